@@ -1,0 +1,1 @@
+// Program hooks that the framework calls, as supplied by test programs.
