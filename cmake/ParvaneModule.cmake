@@ -1,9 +1,12 @@
+include(Sanitizers)
+
 # Common compile settings of every project target.
 function(parvane_target_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   if(PARVANE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  parvane_sanitizer_settings(${target})
   target_include_directories(${target} PUBLIC
     "${PROJECT_SOURCE_DIR}/Zelk/Source"
     "${PROJECT_SOURCE_DIR}/PVN/Source")
@@ -27,10 +30,27 @@ function(parvane_module name)
   endif()
 endfunction()
 
+# CTest labels given to single tests by their GoogleTest names ("Suite.Test").
+# Each label holds GoogleTest filter patterns; a test takes the first label
+# whose patterns match it (one label per test). The ThreadSanitizer run
+# selects the label "tsan".
+#   parvane_test_labels(LABEL pattern...)   (call before the parvane_test calls)
+function(parvane_test_labels label)
+  get_property(labels GLOBAL PROPERTY PARVANE_TEST_LABELS)
+  if(NOT label IN_LIST labels)
+    set_property(GLOBAL APPEND PROPERTY PARVANE_TEST_LABELS ${label})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY PARVANE_TEST_LABEL_${label} ${ARGN})
+endfunction()
+parvane_test_labels(tsan
+  "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*")
+
 # One GoogleTest program from every test source of a folder under tests/.
-#   parvane_test(NAME DIR dir DEPENDS lib...)
+#   parvane_test(NAME DIR dir DEPENDS lib... [LABEL label])
+# LABEL gives every test of the program that label in place of the pattern
+# labels above.
 function(parvane_test name)
-  cmake_parse_arguments(T "" "DIR" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;LABEL" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${T_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -39,5 +59,30 @@ function(parvane_test name)
   parvane_target_settings(${name})
   target_link_libraries(${name} PRIVATE ${T_DEPENDS} parvane_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE PARVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+  if(T_LABEL)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${T_LABEL})
+    return()
+  endif()
+  # One discovery per label, filtered to its patterns minus those of the
+  # labels before it, and one for the remaining tests.
+  get_property(labels GLOBAL PROPERTY PARVANE_TEST_LABELS)
+  set(taken "")
+  foreach(label ${labels})
+    get_property(patterns GLOBAL PROPERTY PARVANE_TEST_LABEL_${label})
+    list(JOIN patterns ":" filter)
+    if(taken)
+      list(JOIN taken ":" negative)
+      string(APPEND filter "-${negative}")
+    endif()
+    gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300 LABELS ${label})
+    list(APPEND taken ${patterns})
+  endforeach()
+  set(filter "*")
+  if(taken)
+    list(JOIN taken ":" negative)
+    set(filter "*-${negative}")
+  endif()
+  gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -1,0 +1,486 @@
+#include "Zelk_Core/Log.h"
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "Zelk_Core/Application.h"
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
+#include "Zelk_Platform/Bundle.h"
+
+namespace Zelk {
+
+namespace {
+
+constexpr std::size_t CRITICAL_TEXT_MAX_LENGTH = 32765;
+constexpr std::size_t CRITICAL_LOCATIONS_COUNT = 16;
+constexpr unsigned LOG_NUMBERED_CANDIDATES = 255;
+constexpr const wchar_t* ECHO_OPTION = L"--zelk-macosx-debug-log-to-stdout";
+
+struct LogState {
+    Threading::RecursiveMutex lock;
+    std::atomic<bool> active{false};
+    bool open_attempted = false;
+    int descriptor = -1;
+    std::wstring path;
+    std::wstring folder = L"/tmp";
+    bool echo_scanned = false;
+    bool echo = false;
+};
+
+struct CriticalState {
+    Threading::RecursiveMutex lock;
+    bool in_handler = false;
+    std::array<void*, CRITICAL_LOCATIONS_COUNT> locations{};
+};
+
+// Both live for the whole process (never destroyed), so late static destructors may log.
+LogState& log_state()
+{
+    static LogState* state = new LogState;
+    return *state;
+}
+
+CriticalState& critical_state()
+{
+    static CriticalState* state = new CriticalState;
+    return *state;
+}
+
+// Created by this unit's static initialiser, before any thread can start.
+[[maybe_unused]] const bool g_states_created = (log_state(), critical_state(), true);
+
+void write_all(int descriptor, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+void write_to_standard_error(const std::wstring& text)
+{
+    try {
+        write_all(STDERR_FILENO, Strings::to_multibyte(text));
+    } catch (...) {
+    }
+}
+
+std::wstring limit_critical_text(std::wstring text)
+{
+    if (text.size() > CRITICAL_TEXT_MAX_LENGTH)
+        text.resize(CRITICAL_TEXT_MAX_LENGTH);
+    return text;
+}
+
+std::wstring describe_current_thread(const wchar_t* format_string)
+{
+    const Threading::ThreadHandle thread = Threading::get_current_thread();
+    return Strings::format(format_string, Threading::thread_pointer(thread),
+                           Threading::describe_thread_name(thread).c_str());
+}
+
+void close_refused_candidate(int descriptor)
+{
+    if (::close(descriptor) != 0)
+        Kernel::handle_critical_exception(SystemCallError(L"::close(shared log file)"));
+}
+
+// Opens one candidate as the log: a regular file of this user with one link, locked
+// exclusively. Returns the descriptor, or -1 with the error code that decides about the next.
+int open_log_candidate(const std::wstring& path, int& error)
+{
+    const std::string name = Strings::to_multibyte(path);
+    const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        error = errno;
+        // A symbolic link in the candidate's place is never followed; try the next name.
+        if (error == ELOOP)
+            error = EACCES;
+        return -1;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? EAGAIN : errno;
+        close_refused_candidate(descriptor);
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+        status.st_nlink != 1) {
+        error = EACCES;
+        close_refused_candidate(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+std::wstring format_time(const char* format_string, const std::tm& time)
+{
+    char buffer[63] = {};
+    const std::size_t length = std::strftime(buffer, sizeof(buffer), format_string, &time);
+    return length == 0 ? std::wstring() : Strings::from_multibyte(std::string(buffer, length));
+}
+
+std::wstring build_log_header()
+{
+    std::wstring header = Core::get_application_version_text();
+    std::wstring date;
+    std::wstring zone;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) != nullptr) {
+        date = format_time("%c", local);
+        zone = format_time("%z", local);
+    }
+    header += L" [";
+    if (date.empty()) {
+        header += L"N/A";
+    } else {
+        header += date;
+        if (!zone.empty())
+            header += L" " + zone;
+    }
+    header += L"]\n";
+
+    const std::string bundle_path = Platform::get_main_bundle_path();
+    if (bundle_path.empty())
+        header += L"Failed to obtain main bundle path.\n";
+    else
+        header += L"Bundle path: " + Strings::from_multibyte(bundle_path) + L"\n";
+    return header;
+}
+
+// Called under the log lock.
+void open_log_file(LogState& state)
+{
+    state.open_attempted = true;
+    const char* name = Core::get_application_name();
+    std::wstring candidate = Strings::format(L"%ls/%hs.log", state.folder.c_str(), name);
+    int descriptor = -1;
+    int error = 0;
+    for (unsigned attempt = 0; attempt <= LOG_NUMBERED_CANDIDATES; ++attempt) {
+        if (attempt > 0)
+            candidate = Strings::format(L"%ls/%hs.%u.log", state.folder.c_str(), name, attempt - 1);
+        descriptor = open_log_candidate(candidate, error);
+        if (descriptor >= 0 || (error != EACCES && error != EAGAIN))
+            break;
+    }
+    if (descriptor < 0)
+        Kernel::handle_critical_exception(
+            SystemCallError(Strings::format(L"::open(file '%ls')", candidate.c_str()), error));
+    if (::ftruncate(descriptor, 0) != 0) {
+        const int truncate_error = errno;
+        ::close(descriptor);
+        Kernel::handle_critical_exception(
+            SystemCallError(Strings::format(L"::ftruncate(file '%ls')", candidate.c_str()), truncate_error));
+    }
+    state.descriptor = descriptor;
+    state.path = candidate;
+    Kernel::log_message(build_log_header());
+}
+
+bool is_echo_requested()
+{
+    for (const std::wstring& argument : Kernel::get_arguments())
+        if (argument == ECHO_OPTION)
+            return true;
+    return false;
+}
+
+} // namespace
+
+namespace Kernel {
+
+void log_message(const std::wstring& text)
+{
+    if (text.empty())
+        return;
+    LogState& state = log_state();
+    if (!state.active.load(std::memory_order_acquire)) {
+        write_to_standard_error(text);
+        return;
+    }
+    Threading::RecursiveMutex::Guard guard(state.lock);
+    if (!state.active.load(std::memory_order_relaxed)) {
+        write_to_standard_error(text);
+        return;
+    }
+    if (!state.open_attempted)
+        open_log_file(state);
+    if (state.descriptor < 0) {
+        // Only while the failure to open is itself being reported.
+        write_to_standard_error(text);
+        return;
+    }
+    std::string bytes;
+    try {
+        bytes = Strings::to_utf8(text);
+    } catch (...) {
+        raise_critical_error(L"Logging text conversion failed.");
+    }
+    ssize_t written;
+    do {
+        written = ::write(state.descriptor, bytes.data(), bytes.size());
+    } while (written < 0 && errno == EINTR);
+    if (written != static_cast<ssize_t>(bytes.size()))
+        handle_critical_exception(SystemCallError(L"::write(log file)"));
+
+    if (!state.echo_scanned) {
+        state.echo_scanned = true;
+        state.echo = is_echo_requested();
+    }
+    if (state.echo) {
+        try {
+            const std::string echoed = Strings::to_multibyte(text);
+            std::fwrite(echoed.data(), 1, echoed.size(), stdout);
+            std::fflush(stdout);
+        } catch (...) {
+        }
+    }
+}
+
+void log_message(const wchar_t* text)
+{
+    if (text != nullptr && *text != 0)
+        log_message(std::wstring(text));
+}
+
+std::wstring get_log_file_path()
+{
+    LogState& state = log_state();
+    Threading::RecursiveMutex::Guard guard(state.lock);
+    return state.path;
+}
+
+std::wstring get_secondary_log_file_path() { return std::wstring(); }
+
+void start_process_log()
+{
+    LogState& state = log_state();
+    Threading::RecursiveMutex::Guard guard(state.lock);
+    state.open_attempted = false;
+    state.active.store(true, std::memory_order_release);
+}
+
+void finish_process_log()
+{
+    LogState& state = log_state();
+    Threading::RecursiveMutex::Guard guard(state.lock);
+    if (state.descriptor >= 0)
+        ::close(state.descriptor);
+    state.descriptor = -1;
+    state.open_attempted = false;
+    state.active.store(false, std::memory_order_release);
+}
+
+void set_log_folder(const std::wstring& folder)
+{
+    LogState& state = log_state();
+    Threading::RecursiveMutex::Guard guard(state.lock);
+    state.folder = folder;
+}
+
+void show_message(const std::wstring& text, const std::wstring& title)
+{
+    try {
+        if (Core::show_critical_message(text))
+            return;
+    } catch (...) {
+    }
+    try {
+        if (Core::is_console_output_suppressed())
+            return;
+    } catch (...) {
+    }
+    write_to_standard_error(title + L":\n" + text + L"\n");
+}
+
+void fatal_error(const wchar_t* text)
+{
+    show_message(text != nullptr ? std::wstring(text) : std::wstring(), L"Fatal error");
+    std::abort();
+}
+
+void handle_critical_exception(const Exception& exception)
+{
+    CriticalState& state = critical_state();
+    // Never released: the first critical error ends the process while the others wait.
+    state.lock.lock();
+    if (state.in_handler) {
+        std::wstring text;
+        try {
+            text = limit_critical_text(describe_current_thread(L"Recursive critical exception at thread %p '%hs':\n") +
+                                       describe_exception(exception));
+        } catch (...) {
+            text = L"Recursive critical exception.";
+        }
+        fatal_error(text.c_str());
+    }
+    state.in_handler = true;
+    state.locations.fill(nullptr);
+    OS::capture_call_stack(state.locations.data(), CRITICAL_LOCATIONS_COUNT, 0);
+
+    std::wstring description;
+    std::wstring title;
+    try {
+        description = describe_exception(exception);
+    } catch (...) {
+        description = exception.get_message();
+    }
+    try {
+        title = limit_critical_text(describe_current_thread(L"Critical exception occured at thread %p '%hs'"));
+    } catch (...) {
+        title.clear();
+    }
+    log_message(limit_critical_text(title + L":\n" + description));
+
+    try {
+        if (state.locations[0] != nullptr)
+            log_message(limit_critical_text(L"\nCritical exception call location:\n" +
+                                            OS::describe_call_stack(state.locations.data(), CRITICAL_LOCATIONS_COUNT) +
+                                            L"\n\n"));
+    } catch (...) {
+    }
+    try {
+        const std::wstring location = describe_exception_location(exception);
+        if (!location.empty())
+            log_message(limit_critical_text(L"Possible original exception location:\n" + location + L"\n\n"));
+    } catch (...) {
+    }
+
+    state.in_handler = false;
+    show_message(limit_critical_text(description), title);
+    std::abort();
+}
+
+void raise_critical_error(const std::wstring& text) { handle_critical_exception(Exception(text)); }
+
+void raise_critical_error(const wchar_t* text)
+{
+    handle_critical_exception(Exception(text != nullptr ? std::wstring(text) : std::wstring()));
+}
+
+void handle_caught_exception(const Exception& exception)
+{
+    const std::wstring title = describe_current_thread(L"Exception caught at thread %p '%hs'");
+    const std::wstring description = describe_exception(exception);
+    std::wstring text = title + L":\n" + description + L"\n";
+    const std::wstring location = describe_exception_location(exception);
+    if (!location.empty())
+        text += L"\n" + location + L"\n";
+    log_message(text);
+    show_message(description, title);
+}
+
+void report_exception(const Exception& exception)
+{
+    const Threading::ThreadHandle thread = Threading::get_current_thread();
+    std::wstring text =
+        Strings::format(L"Exception reported at thread %p '%hs':\n%ls\n", Threading::thread_pointer(thread),
+                        Threading::describe_thread_name(thread).c_str(), describe_exception(exception).c_str());
+    const std::wstring location = describe_exception_location(exception);
+    if (!location.empty())
+        text += L"\nPossible original exception location:\n" + location + L"\n";
+    log_message(text);
+}
+
+std::wstring describe_exception_location(const Exception& exception)
+{
+    std::wstring lines;
+    try {
+        for (void* address : exception.get_call_stack()) {
+            if (address == nullptr)
+                break;
+            lines += OS::describe_code_address(address) + L"\n";
+        }
+    } catch (const Exception& error) {
+        log_message(L"[Zelk::Core::Kernel_Platform_Unix] Warning: failed to locate exception source:\n" +
+                    describe_exception(error) + L"\n");
+        return std::wstring();
+    }
+    return lines;
+}
+
+} // namespace Kernel
+
+namespace OS {
+
+__attribute__((noinline)) void capture_call_stack(void** addresses, std::size_t count, std::size_t skip)
+{
+    if (count == 0)
+        return;
+    // Entry 0 is this function, entry 1 its caller.
+    const std::size_t first = skip + 2;
+    std::vector<void*> frames(first + count, nullptr);
+    const int taken = ::backtrace(frames.data(), static_cast<int>(frames.size()));
+    std::size_t copied = 0;
+    for (std::size_t index = first; index < static_cast<std::size_t>(taken > 0 ? taken : 0) && copied < count; ++index)
+        addresses[copied++] = frames[index];
+    if (copied < count)
+        addresses[copied] = nullptr;
+}
+
+std::wstring describe_code_address(const void* address)
+{
+    Dl_info info{};
+    link_map* module_map = nullptr;
+    const bool found = ::dladdr1(address, &info, reinterpret_cast<void**>(&module_map), RTLD_DL_LINKMAP) != 0;
+    const char* module_path = found ? info.dli_fname : nullptr;
+    const std::uintptr_t symbol_address = found ? reinterpret_cast<std::uintptr_t>(info.dli_saddr) : 0;
+
+    std::string module_text = "<unknown file>";
+    if (module_path != nullptr && *module_path != 0) {
+        module_text = module_path;
+        const std::size_t slash = module_text.rfind('/');
+        if (slash != std::string::npos)
+            module_text.erase(0, slash + 1);
+    }
+
+    const auto value = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address));
+    // The program's own symbols are not used. The main program is the module without a
+    // link-map name; dladdr reports it under the name it was started with.
+    const bool in_program = found && ((module_map != nullptr && module_map->l_name != nullptr &&
+                                       module_map->l_name[0] == 0) ||
+                                      (module_path != nullptr && Strings::widen(module_path) == get_process_path(true)));
+    if (in_program)
+        return Strings::format(L"<unknown function> + 0 at 0x%016llx in %hs", value, module_text.c_str());
+
+    const std::string symbol =
+        found && info.dli_sname != nullptr ? demangle_type_name(info.dli_sname) : std::string("<unknown function>");
+    const long long distance =
+        static_cast<long long>(reinterpret_cast<std::uintptr_t>(address) - symbol_address);
+    return Strings::format(L"%hs + %lli at 0x%016llx in %hs", symbol.c_str(), distance, value, module_text.c_str());
+}
+
+std::wstring describe_call_stack(void* const* addresses, std::size_t count)
+{
+    std::wstring lines;
+    for (std::size_t index = 0; index < count && addresses[index] != nullptr; ++index)
+        lines += describe_code_address(addresses[index]) + L"\n";
+    return lines;
+}
+
+} // namespace OS
+
+} // namespace Zelk

@@ -1,0 +1,129 @@
+// The picture format dispatcher and the size-only bitmap.
+#include "Zelk_Graphics/ImageFile.h"
+
+#include "Zelk_Core/Strings.h"
+
+namespace Zelk::Graphics {
+
+namespace {
+
+// Runs one reader; true when it read the picture.
+bool run_reader(int storage_format, BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr,
+                bool metadata_only, ImageMetaDataPtr& extra, bool* hdr_applied)
+{
+    bool read = false;
+    switch (storage_format) {
+    case storage_bmp:
+        return read_bmp(bitmap, stream, metadata_only);
+    case storage_tga:
+        return read_tga(bitmap, stream, metadata_only);
+    case storage_jpeg:
+        return read_jpeg(bitmap, stream, extra, metadata_only);
+    case storage_png:
+        return read_png(bitmap, stream, metadata_only);
+    case storage_tiff:
+        read = read_tiff(bitmap, stream, hdr, metadata_only);
+        break;
+    case storage_pfm:
+        read = read_pfm(bitmap, stream, hdr, metadata_only);
+        break;
+    case storage_openexr:
+        read = read_openexr(bitmap, stream, hdr, metadata_only);
+        break;
+    default:
+        return false;
+    }
+    if (read && hdr_applied != nullptr)
+        *hdr_applied = hdr;
+    return read;
+}
+
+// Order in which storage format 0 tries the readers.
+constexpr int probe_order[] = {storage_tga, storage_jpeg, storage_tiff, storage_png,
+                               storage_pfm, storage_openexr, storage_bmp};
+
+} // namespace
+
+ImageMetaDataPtr load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int storage_format,
+                             bool metadata_only, bool* hdr_applied)
+{
+    ImageMetaDataPtr extra;
+    if (hdr_applied != nullptr)
+        *hdr_applied = false;
+    const std::int64_t start = stream.get_position();
+    try {
+        if (storage_format < 0 || storage_format > storage_openexr)
+            throw InvalidBitmapStorageFormat(Zelk::Strings::format(
+                L"Invalid bitmap storage format %i in %ls.", storage_format, stream.get_description().c_str()));
+        bool read = false;
+        if (storage_format != storage_any) {
+            read = run_reader(storage_format, bitmap, stream, hdr, metadata_only, extra, hdr_applied);
+        } else {
+            bool first = true;
+            for (int format : probe_order) {
+                if (!first)
+                    stream.seek(start, Zelk::IO::Stream::seek_from_start);
+                first = false;
+                if ((read = run_reader(format, bitmap, stream, hdr, metadata_only, extra, hdr_applied)))
+                    break;
+            }
+        }
+        if (!read)
+            throw UnknownBitmapStorageFormat(Zelk::Strings::format(L"Unknown bitmap storage format in %ls (%i was expected).",
+                                                                   stream.get_description().c_str(), storage_format));
+    } catch (...) {
+        stream.seek(start, Zelk::IO::Stream::seek_from_start);
+        throw;
+    }
+    return extra;
+}
+
+BitmapMetadata::BitmapMetadata(Zelk::IO::Stream& stream, int storage_format)
+{
+    const std::int64_t position = stream.get_position();
+    load_bitmap(*this, stream, false, storage_format, true, nullptr);
+    stream.seek(position, Zelk::IO::Stream::seek_from_start);
+}
+
+int BitmapMetadata::get_channel_format() const
+{
+    return pixel_format_channel_format(m_pixel_format);
+}
+
+int BitmapMetadata::get_channel_size() const
+{
+    return pixel_format_channel_size(m_pixel_format);
+}
+
+bool BitmapMetadata::has_alpha() const
+{
+    return pixel_format_has_alpha(m_pixel_format);
+}
+
+bool BitmapMetadata::has_pixel_format(int pixel_format) const
+{
+    return pixel_format == m_pixel_format;
+}
+
+void BitmapMetadata::reset(int width, int height, int pixel_format, bool floating_point)
+{
+    pixel_format_channel_format(pixel_format);
+    pixel_format_has_alpha(pixel_format);
+    set_dimensions(width, height);
+    m_pixel_format = pixel_format;
+    m_floating_point = floating_point;
+}
+
+void BitmapMetadata::fetch_scanline(const void*, int, int, bool)
+{
+    throw Zelk::LogicError(
+        Zelk::Strings::format(L"Scanline fetching is not implemented for bitmap metadata %p.", static_cast<void*>(this)));
+}
+
+void BitmapMetadata::store_scanline(void*, int, int, bool)
+{
+    throw Zelk::LogicError(
+        Zelk::Strings::format(L"Scanline storing is not implemented for bitmap metadata %p.", static_cast<void*>(this)));
+}
+
+} // namespace Zelk::Graphics

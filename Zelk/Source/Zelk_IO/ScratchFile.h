@@ -1,0 +1,63 @@
+// Temporary file of fixed-size blocks, the backing store of memory caches.
+// The file is created exclusively and unlinked at once. Blocks occupy slots of
+// the file; free slots are reused smallest first and trailing ones cut off.
+#pragma once
+
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Threading.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace Zelk::IO
+{
+
+class ScratchFile : public Zelk::Object, public virtual Zelk::Features::NonCopyable
+{
+public:
+    ScratchFile(const std::wstring& path, int block_size);
+    ~ScratchFile() override;
+
+    const std::wstring& get_path() const;
+    int get_block_size() const;
+
+    std::uint32_t create_block();
+    void delete_block(std::uint32_t id);
+    // True when the block is loaded or stored in the file.
+    bool has_block_data(std::uint32_t id);
+    // The block's buffer, read from its slot when stored; the content of a
+    // block never stored is undefined.
+    std::uint8_t* load_block(std::uint32_t id);
+    // Frees the buffer, writing it to the block's slot first when `store` is set.
+    void unload_block(std::uint32_t id, bool store);
+    // Frees buffer and slot; the block stays, without data.
+    void discard_block(std::uint32_t id);
+
+    void release() override;
+    void dispose() override;
+
+    class Implementation;
+
+private:
+    struct Block {
+        std::uint8_t* buffer = nullptr;
+        std::int32_t slot = -1;
+        std::unique_ptr<Zelk::Threading::Mutex> lock;
+    };
+
+    Block& find_block(std::uint32_t id);
+    void free_block(std::uint32_t slot);
+
+    Implementation* m_implementation = nullptr;
+    int m_block_size = 0;
+    std::uint32_t m_next_block_id = 0;
+    std::map<std::uint32_t, Block> m_blocks;
+    std::set<std::uint32_t> m_free_slots;
+    std::uint32_t m_slot_count = 0;
+    Zelk::Threading::Mutex m_lock;
+};
+
+}  // namespace Zelk::IO

@@ -1,0 +1,107 @@
+#include "Zelk_Core/Math.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Zelk_Core/Exception.h"
+
+namespace M = Zelk::Math;
+
+TEST(Math, RoundHalvesToEven)
+{
+    const double cases[][2] = {{0.5, 0},  {1.5, 2},   {2.5, 2},   {3.5, 4},  {2.6, 3},
+                               {-1.5, -2}, {-2.5, -2}, {-2.6, -3}, {0.49, 0}, {1e12 + 0.5, 1e12}};
+    for (const auto& c : cases)
+        EXPECT_EQ(M::round(c[0]), c[1]) << c[0];
+    EXPECT_EQ(M::round(-0.5), 0.0);
+    EXPECT_TRUE(std::signbit(M::round(-0.5)));
+    EXPECT_TRUE(std::isnan(M::round(std::nan(""))));
+    EXPECT_EQ(M::round_to_int(2.5), 2);
+}
+
+TEST(Math, ConversionsAndFractions)
+{
+    EXPECT_EQ(M::truncate(-1.75), -1.0);
+    EXPECT_EQ(M::truncate_to_int(-1.75), -1);
+    EXPECT_EQ(M::floor_to_int(-1.25), -2);
+    EXPECT_EQ(M::ceil_to_int(-1.75), -1);
+    EXPECT_EQ(M::truncate_to_int(3e10), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(M::fraction(-1.25), -0.25);
+    EXPECT_EQ(M::positive_fraction(-0.25), 0.75);
+    EXPECT_EQ(M::positive_fraction(-3.0), 1.0);
+    EXPECT_EQ(M::positive_fraction(3.0), 0.0);
+    double x = -2.75;
+    EXPECT_EQ(M::split_to_int(x), -2);
+    EXPECT_EQ(x, -0.75);
+    double y = 5e9 + 0.5;
+    EXPECT_EQ(M::split_to_int64(y), 5000000000LL);
+    EXPECT_EQ(y, 0.5);
+    EXPECT_EQ(M::remainder(-7.5, -2.0), -1.5);
+    EXPECT_EQ(M::truncate_to_step(7.5, 2.0), 6.0);
+    EXPECT_EQ(M::abs(-0.0), 0.0);
+    EXPECT_FALSE(std::signbit(M::abs(-0.0)));
+}
+
+TEST(Math, Powers)
+{
+    EXPECT_EQ(M::power(-2, 2.0), 0.25);
+    EXPECT_EQ(M::power(0, 0.0), 1.0);
+    EXPECT_EQ(M::power(5, 0.0), 0.0);
+    EXPECT_EQ(M::power(10, 2.0), 1024.0);
+    EXPECT_EQ(M::power(3, -2.0), -8.0);
+    EXPECT_EQ(M::power_unsigned(7, 3.0), 2187.0);
+    EXPECT_EQ(M::power(-1, 4.0), 0.25);
+}
+
+TEST(Math, NormalizeAngle)
+{
+    const double cases[][3] = {{0, 360, 0},   {0, -90, 270}, {0, 450, 90}, {0, -360, 0},
+                               {1, 270, 90},  {1, -90, 90},  {0, 720, 0},  {1, 180, 0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(M::normalize_angle(c[0] != 0, c[1]), c[2]) << c[1];
+    EXPECT_LT(M::normalize_angle(false, 359.9999999999999), 360.0);
+    EXPECT_LT(M::normalize_angle(false, -1e-20), 360.0);
+    EXPECT_DOUBLE_EQ(M::normalize_angle_radians(false, -M::PI / 2), 1.5 * M::PI);
+    EXPECT_DOUBLE_EQ(M::normalize_angle_radians(true, 1.5 * M::PI), 0.5 * M::PI);
+}
+
+TEST(Math, NoiseAndRandomSequence)
+{
+    EXPECT_DOUBLE_EQ(M::integer_noise(0), 1376312589.0 / 2147483647.0);
+    EXPECT_EQ(M::integer_noise(12345), M::integer_noise(12345));
+    for (int i = -1000; i < 1000; i += 7) {
+        const double n = M::integer_noise(i);
+        EXPECT_GE(n, 0.0);
+        EXPECT_LE(n, 1.0);
+    }
+
+    std::uint32_t state = 0;
+    EXPECT_EQ(M::next_random_int(state), 2025220u);
+    EXPECT_EQ(state, 2802067423u);
+
+    std::uint32_t other = 0;
+    const double r = M::next_random(other);
+    EXPECT_EQ(other, 2802067423u);
+    EXPECT_DOUBLE_EQ(r, ((988u << 10) | (42756u & 0x3FF)) * 4.656612875245797e-10);
+    for (int i = 0; i < 1000; ++i) {
+        const double v = M::next_random(other);
+        EXPECT_GE(v, 0.0);
+        EXPECT_LE(v, 1.0);
+    }
+}
+
+TEST(Math, CheckIntConversion)
+{
+    EXPECT_NO_THROW(M::check_int_conversion(-2147483648.0));
+    EXPECT_NO_THROW(M::check_int_conversion(2147483647.0));
+    try {
+        M::check_int_conversion(2147483648.0);
+        FAIL();
+    } catch (const Zelk::RuntimeError& error) {
+        EXPECT_EQ(error.get_message(),
+                  L"Conversion for double value '2.14748e+09' to integer failed due to limits of target type.");
+    }
+    EXPECT_THROW(M::check_int_conversion(std::nan("")), Zelk::RuntimeError);
+}

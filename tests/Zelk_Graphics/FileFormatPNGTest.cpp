@@ -1,0 +1,109 @@
+// PNG reader and writer.
+#include "ImageFileTestSupport.h"
+
+#include "Zelk_Graphics/FileFormatPNG.h"
+
+#include <png.h>
+
+using namespace Zelk::Graphics;
+using namespace ImageFileTest;
+
+namespace {
+
+// A 2x2 PNG made directly with libpng.
+Bytes libpng_file(int colour_type, int depth, int interlace, const Bytes& pixels, bool palette = false)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out, [](png_structp p, png_bytep data, size_t n) {
+            auto* b = static_cast<Bytes*>(png_get_io_ptr(p));
+            b->insert(b->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, 2, 2, depth, colour_type, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[2] = {{255, 0, 0}, {0, 0, 255}};
+    if (palette)
+        png_set_PLTE(png, info, colours, 2);
+    png_write_info(png, info);
+    png_set_interlace_handling(png);
+    const std::size_t row = pixels.size() / 2;
+    for (int pass = 0; pass < (interlace ? 7 : 1); ++pass)
+        for (int y = 0; y < 2; ++y)
+            png_write_row(png, pixels.data() + y * row);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(FileFormatPNGTest, RoundTripInEveryLayout)
+{
+    BitmapRGBA_U16 source;
+    fill_pattern(source, 7, 5);
+    struct Case
+    {
+        int format, channel_format, pixel_format;
+        double tolerance;
+    } cases[] = {{1, 1, 3, 1.0 / 255}, {2, 1, 5, 1.0 / 255}, {1, 2, 11, 0}, {2, 2, 13, 0}, {0, 0, 13, 0}};
+    for (const Case& c : cases)
+        for (int compression : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << c.pixel_format << " " << compression);
+            const Bytes file =
+                write_bytes([&](auto& s) { write_png(source, s, c.format, c.channel_format, compression); });
+            ViewStream view(file);
+            EXPECT_EQ(BitmapMetadata(view.stream, storage_png).get_pixel_format(), c.pixel_format);
+            BitmapRGBA_U16 read;
+            load_bitmap(read, view.stream, false, storage_png);
+            EXPECT_LE(max_difference(source, read, c.pixel_format == 5 || c.pixel_format == 13), c.tolerance);
+        }
+    // A float bitmap writes 16 bits per sample.
+    BitmapRGB_F32 real;
+    fill_pattern(real, 3, 3);
+    const Bytes file = write_bytes([&](auto& s) { write_png(real, s, 0, 0, 3); });
+    ViewStream view(file);
+    EXPECT_EQ(BitmapMetadata(view.stream, storage_png).get_pixel_format(), 11);
+}
+
+TEST(FileFormatPNGTest, PaletteAndGreyAreExpandedAndInterlacedIsNotRead)
+{
+    struct Case
+    {
+        Bytes file;
+        int pixel_format;
+        std::uint8_t first[4];
+    } cases[] = {
+        {libpng_file(PNG_COLOR_TYPE_PALETTE, 8, PNG_INTERLACE_NONE, {1, 0, 0, 1}, true), 3, {0, 0, 255, 255}},
+        {libpng_file(PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE, {9, 0, 0, 0}), 3, {9, 9, 9, 255}},
+        {libpng_file(PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE, {9, 80, 0, 0, 0, 0, 0, 0}), 5, {9, 9, 9, 80}},
+    };
+    for (const Case& c : cases) {
+        ViewStream view(c.file);
+        EXPECT_EQ(BitmapMetadata(view.stream, storage_png).get_pixel_format(), c.pixel_format);
+        BitmapRGBA_U8 read;
+        load_bitmap(read, view.stream, false, storage_png);
+        EXPECT_EQ(Bytes(read.get_row_data(0), read.get_row_data(0) + 4), Bytes(c.first, c.first + 4));
+    }
+    const Bytes interlaced = libpng_file(PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_ADAM7, {1, 2, 3, 4});
+    EXPECT_EQ(load_error(interlaced, storage_png), "Zelk::Graphics::UnknownBitmapStorageFormat");
+}
+
+TEST(FileFormatPNGTest, ErrorsOfTheWriter)
+{
+    BitmapRGB_U8 source(2, 2);
+    OwnedStream out;
+    EXPECT_THROW(write_png(source, out.stream, 3, 0, 0), InvalidPNGBitmapFormat);
+    EXPECT_THROW(write_png(source, out.stream, 0, 3, 0), InvalidPNGChannelFormat);
+    EXPECT_THROW(write_png(source, out.stream, 0, 0, 4), InvalidPNGCompression);
+    EXPECT_EQ(out.stream.get_size(), 0u);
+}
+
+TEST(FileFormatPNGTest, DamagedFilesEndInExceptions)
+{
+    BitmapRGBA_U8 source;
+    fill_pattern(source, 16, 12);
+    const Bytes file = write_bytes([&](auto& s) { write_png(source, s, 2, 1, 0); });
+    expect_damage_handled(file, storage_png, file.size() - 12); // the last chunk, IEND, is not needed
+}
+
+} // namespace

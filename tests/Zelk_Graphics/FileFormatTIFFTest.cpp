@@ -1,0 +1,140 @@
+// TIFF reader and writer.
+#include "ImageFileTestSupport.h"
+
+#include "Zelk_Graphics/FileFormatTIFF.h"
+
+#include <tiffio.h>
+
+#include <unistd.h>
+
+using namespace Zelk::Graphics;
+using namespace ImageFileTest;
+
+namespace {
+
+// A 2x2 RGBA picture of 8 bits made directly with libtiff, tiled when asked.
+Bytes libtiff_file(std::uint16_t extra_type, bool tiled, std::uint16_t photometric, const Bytes& pixels)
+{
+    char path[] = "/tmp/parvane-tiff-XXXXXX";
+    const int fd = mkstemp(path);
+    close(fd);
+    TIFF* tiff = TIFFOpen(path, "w");
+    const std::uint16_t samples = photometric == PHOTOMETRIC_PALETTE ? 1 : 4;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (samples == 4)
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra_type);
+    std::vector<std::uint16_t> map(256, 0);
+    map[1] = 65535;
+    if (photometric == PHOTOMETRIC_PALETTE)
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    if (tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+        Bytes tile(16 * 16 * samples, 0);
+        for (int y = 0; y < 2; ++y)
+            std::memcpy(tile.data() + y * 16 * samples, pixels.data() + y * 2 * samples, 2 * samples);
+        TIFFWriteTile(tiff, tile.data(), 0, 0, 0, 0);
+    } else {
+        for (std::uint32_t y = 0; y < 2; ++y)
+            TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(pixels.data() + y * 2 * samples), y, 0);
+    }
+    TIFFClose(tiff);
+    const Bytes bytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    unlink(path);
+    return bytes;
+}
+
+Bytes first_pixel(const Bytes& file, int& pixel_format)
+{
+    ViewStream view(file);
+    pixel_format = BitmapMetadata(view.stream, storage_tiff).get_pixel_format();
+    BitmapRGBA_U8 read;
+    load_bitmap(read, view.stream, false, storage_tiff);
+    return Bytes(read.get_row_data(0), read.get_row_data(0) + 4);
+}
+
+TEST(FileFormatTIFFTest, RoundTripInEveryChannelFormat)
+{
+    BitmapRGBA_F32 source;
+    fill_pattern(source, 7, 5);
+    const double tolerances[] = {0, 0, 1.0 / 255, 2.0 / 65535, 2e-3, 1e-6, 1e-6};
+    for (int channel_format = 2; channel_format <= 6; ++channel_format)
+        for (int format : {1, 2})
+            for (int compression : {0, 1, 2}) {
+                SCOPED_TRACE(testing::Message() << channel_format << " " << format << " " << compression);
+                const Bytes file = write_bytes(
+                    [&](auto& s) { write_tiff(source, s, false, format, channel_format, compression); });
+                ViewStream view(file);
+                const BitmapMetadata metadata(view.stream, storage_tiff);
+                const int expected = (channel_format == 2 ? 3 : 7 + 4 * (channel_format - 2)) + (format == 2 ? 2 : 0);
+                EXPECT_EQ(metadata.get_pixel_format(), expected);
+                EXPECT_EQ(metadata.is_floating_point(), channel_format >= 4);
+                BitmapRGBA_F32 read;
+                load_bitmap(read, view.stream, false, storage_tiff);
+                // Colours go premultiplied into the file and are divided on reading.
+                EXPECT_LE(max_difference(source, read, format == 2), tolerances[channel_format] * 4 + 1e-6);
+            }
+}
+
+TEST(FileFormatTIFFTest, AlphaIsDividedOutOnEveryPath)
+{
+    int pixel_format = -1;
+    // Stored premultiplied: (90, 50, 0) at alpha 200 is (114.75, 63.75, 0) straight.
+    const Bytes associated = {90, 50, 0, 200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(first_pixel(libtiff_file(EXTRASAMPLE_ASSOCALPHA, false, PHOTOMETRIC_RGB, associated), pixel_format),
+              (Bytes{115, 64, 0, 200}));
+    EXPECT_EQ(pixel_format, 5);
+    EXPECT_EQ(first_pixel(libtiff_file(EXTRASAMPLE_ASSOCALPHA, true, PHOTOMETRIC_RGB, associated), pixel_format),
+              (Bytes{115, 64, 0, 200}));
+    // Unassociated alpha is straight in the file and stays so, also through
+    // the RGBA interface, which premultiplies it.
+    const Bytes straight = {200, 100, 40, 128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (bool tiled : {false, true}) {
+        const Bytes got = first_pixel(libtiff_file(EXTRASAMPLE_UNASSALPHA, tiled, PHOTOMETRIC_RGB, straight), pixel_format);
+        EXPECT_EQ(pixel_format, 5);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got[c], straight[c], 1) << "tiled " << tiled << " channel " << c;
+    }
+}
+
+TEST(FileFormatTIFFTest, PaletteIsReadThroughTheRGBAInterface)
+{
+    int pixel_format = -1;
+    EXPECT_EQ(first_pixel(libtiff_file(0, false, PHOTOMETRIC_PALETTE, {1, 0, 0, 1}), pixel_format),
+              (Bytes{255, 255, 255, 255}));
+    EXPECT_EQ(pixel_format, 3);
+}
+
+TEST(FileFormatTIFFTest, ErrorsOfTheWriter)
+{
+    BitmapRGB_U8 source(2, 2);
+    OwnedStream out;
+    EXPECT_THROW(write_tiff(source, out.stream, false, 3, 0, 0), InvalidTIFFBitmapFormat);
+    try {
+        write_tiff(source, out.stream, false, 0, 7, 0);
+        FAIL();
+    } catch (const InvalidTIFFChannelFormat& error) {
+        EXPECT_EQ(error.get_message().rfind(L"Invalid TIFF channel format 7 (memory stream ", 0), 0u);
+    }
+    EXPECT_THROW(write_tiff(source, out.stream, false, 0, 0, 3), InvalidTIFFCompression);
+    EXPECT_EQ(out.stream.get_size(), 0u);
+}
+
+TEST(FileFormatTIFFTest, DamagedFilesEndInExceptions)
+{
+    BitmapRGBA_U8 source;
+    fill_pattern(source, 16, 12);
+    const Bytes file = write_bytes([&](auto& s) { write_tiff(source, s, false, 2, 2, 1); });
+    // The writer puts the directory after the strips.
+    expect_damage_handled(file, storage_tiff, file.size());
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "IOTestSupport.h"
+
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_IO/File.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace Zelk::IO;
+using IOTest::message_of;
+using IOTest::TempFolder;
+
+namespace
+{
+
+std::unique_ptr<File> open_file(const std::wstring& path, int mode)
+{
+    return std::make_unique<File>(path, mode);
+}
+
+}  // namespace
+
+TEST(File, CreatesPrivateFileAndReadsBackWhatWasWritten)
+{
+    TempFolder folder;
+    auto file = open_file(folder.path(L"data.bin"), File::mode_create);
+    EXPECT_TRUE(file->is_writable());
+    file->write(5, "hello");
+    EXPECT_EQ(file->get_position(), 5);
+    EXPECT_EQ(file->get_size(), 5u);
+    EXPECT_EQ(file->seek(0, 0), 0);
+    char buffer[5];
+    file->read(5, buffer);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    EXPECT_EQ(file->get_description(), L"file '" + folder.path(L"data.bin") + L"'");
+    IOTest::release(file);
+
+    struct stat status;
+    ASSERT_EQ(::stat(folder.native("data.bin").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST(File, CreateModeTruncatesAndUpdateModeKeepsContent)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("a"), "0123456789");
+    auto update = open_file(folder.path(L"a"), File::mode_update);
+    EXPECT_EQ(update->get_position(), 0);
+    EXPECT_EQ(update->get_size(), 10u);
+    update->write(2, "xy");
+    IOTest::release(update);
+    EXPECT_EQ(IOTest::read_text(folder.native("a")), "xy23456789");
+
+    auto create = open_file(folder.path(L"a"), File::mode_create);
+    EXPECT_EQ(create->get_size(), 0u);
+    IOTest::release(create);
+}
+
+TEST(File, ReadToTheEndSucceedsAndOneByteMoreFails)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("a"), "abcdef");
+    auto file = open_file(folder.path(L"a"), File::mode_read);
+    EXPECT_FALSE(file->is_writable());
+    char buffer[8];
+    file->read(4, buffer);
+    file->read(2, buffer);
+    file->seek(4, 0);
+    const std::wstring message = message_of<IOError>([&] { file->read(3, buffer); });
+    EXPECT_EQ(message.rfind(L"::read(descriptor ", 0), 0u);
+    EXPECT_NE(message.find(L", size 3, file '" + folder.path(L"a") + L"') failed."), std::wstring::npos);
+    EXPECT_EQ(file->get_position(), 6);  // after the bytes that were transferred
+    IOTest::release(file);
+}
+
+TEST(File, SeekMethodsAndErrors)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("a"), "0123456789");
+    auto file = open_file(folder.path(L"a"), File::mode_read);
+    EXPECT_EQ(file->seek(0, 1), 10);
+    EXPECT_EQ(file->seek(-4, 1), 6);
+    EXPECT_EQ(file->seek(-2, 2), 4);
+    EXPECT_EQ(file->seek(3, 0), 3);
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { file->seek(0, 3); }),
+              L"Invalid seek method 3 for file '" + folder.path(L"a") + L"'.");
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { file->seek(0, -1); }),
+              L"Invalid seek method -1 for file '" + folder.path(L"a") + L"'.");
+    const std::wstring message = message_of<SeekError>([&] { file->seek(-20, 0); });
+    EXPECT_NE(message.find(L"offset -20, method 0"), std::wstring::npos);
+    EXPECT_EQ(file->get_position(), 3);
+    IOTest::release(file);
+}
+
+TEST(File, OpeningErrors)
+{
+    TempFolder folder;
+    const std::wstring missing = folder.path(L"missing/x");
+    EXPECT_EQ(message_of<FileNotFound>([&] { File file(missing, 0); }), L"File '" + missing + L"' not found.");
+    EXPECT_EQ(message_of<FileNotFound>([&] { File file(missing, 1); }), L"File '" + missing + L"' not found.");
+    const std::wstring path = folder.path(L"a");
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { File file(path, 3); }),
+              L"Invalid file access mode 3 for file '" + path + L"'.");
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { File file(path, -1); }),
+              L"Invalid file access mode -1 for file '" + path + L"'.");
+
+    // Another refusal than a missing node names the call.
+    IOTest::write_text(folder.native("locked"), "x");
+    ::chmod(folder.native("locked").c_str(), 0);
+    if (::geteuid() != 0) {
+        const std::wstring locked = folder.path(L"locked");
+        EXPECT_EQ(message_of<Zelk::SystemCallError>([&] {
+                      File file(locked, 0);
+                  }).rfind(L"::open(file '" + locked + L"') failed with error code 13", 0),
+                  0u);
+    }
+}
+
+TEST(File, WritingToReadOnlyFileAndZeroSizeTransfers)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("a"), "abc");
+    auto file = open_file(folder.path(L"a"), File::mode_read);
+    EXPECT_EQ(message_of<InvalidFileAccessMode>([&] { file->write(1, "x"); }),
+              L"Invalid file access mode for writing to file '" + folder.path(L"a") + L"'.");
+    file->write(0, "x");
+    file->release();
+    // Zero bytes do nothing even on a released file.
+    file->read(0, nullptr);
+    file->write(0, nullptr);
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { file->get_size(); }),
+              L"Internal file handle was released for file '" + folder.path(L"a") + L"'.");
+    EXPECT_THROW(file->seek(0, 0), Zelk::StateError);
+    file->release();  // a second release is harmless
+    file.reset();
+}
+
+TEST(File, SizeOfSomethingThatIsNoRegularFile)
+{
+    TempFolder folder;
+    auto file = open_file(folder.path(), File::mode_read);
+    const std::wstring message = message_of<Zelk::RuntimeError>([&] { file->get_size(); });
+    EXPECT_EQ(message.rfind(L"Unexpected mode ", 0), 0u);
+    EXPECT_NE(message.find(L" for file '" + folder.path() + L"' (descriptor "), std::wstring::npos);
+    IOTest::release(file);
+}
+
+TEST(File, ModificationTimeIsInFileTimeUnits)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("a"), "abc");
+    struct stat status;
+    ASSERT_EQ(::stat(folder.native("a").c_str(), &status), 0);
+    auto file = open_file(folder.path(L"a"), File::mode_read);
+    EXPECT_EQ(file->get_modification_time(),
+              static_cast<std::uint64_t>(Zelk::OS::unix_time_to_file_time(status.st_mtime)));
+    EXPECT_EQ(file->get_modification_time() / 10000000ull,
+              static_cast<std::uint64_t>(status.st_mtime) + 11644473600ull);
+    IOTest::release(file);
+}
+
+// A read must collect every byte even when the system hands them over in pieces
+// (here a FIFO fed in small, delayed chunks).
+TEST(File, ReadCollectsPartialTransfers)
+{
+    TempFolder folder;
+    const std::string fifo = folder.native("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int descriptor = ::open(fifo.c_str(), O_WRONLY);
+        for (int i = 0; i < 8; ++i) {
+            const char chunk[4] = {static_cast<char>('a' + i), 'b', 'c', 'd'};
+            (void)!::write(descriptor, chunk, 4);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::close(descriptor);
+    });
+    auto file = open_file(folder.path(L"fifo"), File::mode_read);
+    std::vector<char> buffer(32);
+    file->read(buffer.size(), buffer.data());
+    writer.join();
+    EXPECT_EQ(std::string(buffer.data(), 4), "abcd");
+    EXPECT_EQ(std::string(buffer.data() + 28, 4), "hbcd");
+    IOTest::release(file);
+}
+
+TEST(File, DestroyedUnreleasedWhileUnwindingClosesSilently)
+{
+    TempFolder folder;
+    try {
+        File file(folder.path(L"a"), File::mode_create);
+        throw std::runtime_error("unwind");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder.native("a")));
+}

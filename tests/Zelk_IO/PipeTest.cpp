@@ -1,0 +1,237 @@
+#include "IOTestSupport.h"
+
+#include "Zelk_IO/Pipe.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace Zelk::IO;
+using IOTest::message_of;
+using IOTest::TempFolder;
+
+namespace
+{
+
+PipeLocation location_in(const TempFolder& folder, int timeout_ms = 10000)
+{
+    PipeLocation location;
+    location.folder = folder.native();
+    location.suffix = "_test";
+    location.open_timeout_ms = timeout_ms;
+    return location;
+}
+
+// A connected pair: the master is built on this thread, the slave on another.
+struct Pair {
+    std::unique_ptr<MasterPipe> master;
+    std::unique_ptr<SlavePipe> slave;
+
+    explicit Pair(const PipeLocation& location)
+    {
+        auto slave_future = std::async(std::launch::async, [location] {
+            // The slave needs the FIFOs the master creates.
+            for (int i = 0; i < 1000; ++i) {
+                struct stat status;
+                if (::stat(get_pipe_path(location, false).c_str(), &status) == 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return std::make_unique<SlavePipe>(L"42/42", location);
+        });
+        master = std::make_unique<MasterPipe>(location);
+        slave = slave_future.get();
+    }
+    ~Pair()
+    {
+        if (slave)
+            IOTest::release(slave);
+        if (master)
+            IOTest::release(master);
+    }
+};
+
+}  // namespace
+
+TEST(Pipe, PathsNameTheUserAndTheDefaultsUseTmp)
+{
+    const std::string uid = std::to_string(::geteuid());
+    EXPECT_EQ(get_pipe_path(PipeLocation(), true), "/tmp/HostParvanePipeRead" + uid);
+    EXPECT_EQ(get_pipe_path(PipeLocation(), false), "/tmp/HostParvanePipeWrite" + uid);
+    PipeLocation location;
+    location.folder = "/x";
+    location.suffix = "_7";
+    EXPECT_EQ(get_pipe_path(location, true), "/x/HostParvanePipeRead" + uid + "_7");
+}
+
+TEST(Pipe, RequestsAndRepliesAcrossThreads)
+{
+    TempFolder folder;
+    Pair pair(location_in(folder));
+    EXPECT_EQ(pair.master->get_name(), L"42/42");
+
+    for (const std::string& path :
+         {get_pipe_path(location_in(folder), true), get_pipe_path(location_in(folder), false)}) {
+        struct stat status;
+        ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+
+    char buffer[4] = {};
+    EXPECT_EQ(pair.master->poll(4, buffer), MasterPipe::poll_empty);
+    EXPECT_EQ(pair.master->poll(0, buffer), MasterPipe::poll_read);
+    pair.slave->write(4, "REQ1");
+    EXPECT_EQ(pair.master->poll(4, buffer), MasterPipe::poll_read);
+    EXPECT_EQ(std::string(buffer, 4), "REQ1");
+    pair.master->write(3, "ack");
+    pair.slave->read(3, buffer);
+    EXPECT_EQ(std::string(buffer, 3), "ack");
+    pair.master->write(0, nullptr);
+    pair.slave->read(0, nullptr);
+
+    // Far more than a FIFO holds at once, in both directions.
+    std::vector<std::uint8_t> big(3 * 1024 * 1024 + 5);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<std::uint8_t>(i * 31);
+    std::vector<std::uint8_t> back(big.size());
+    std::thread writer([&] { pair.master->write(big.size(), big.data()); });
+    pair.slave->read(back.size(), back.data());
+    writer.join();
+    EXPECT_EQ(back, big);
+    std::thread reply([&] { pair.slave->write(big.size(), big.data()); });
+    pair.master->read(back.size(), back.data());
+    reply.join();
+    EXPECT_EQ(back, big);
+}
+
+TEST(Pipe, SlaveClosingIsSeenByPollAndWritesFailInsteadOfKillingTheProcess)
+{
+    TempFolder folder;
+    Pair pair(location_in(folder));
+    pair.slave->write(2, "hi");
+    IOTest::release(pair.slave);
+    char buffer[4] = {};
+    EXPECT_EQ(pair.master->poll(4, buffer), MasterPipe::poll_closed);  // only 2 bytes came before the end
+    EXPECT_EQ(std::string(buffer, 2), "hi");
+    EXPECT_EQ(pair.master->poll(4, buffer), MasterPipe::poll_closed);
+    const std::wstring message = message_of<Zelk::OSCallError>([&] { pair.master->write(4, "data"); });
+    EXPECT_EQ(message.rfind(L"(block 4, child pipe ", 0), 0u);
+    EXPECT_NE(message.find(L"with error code " + std::to_wstring(EPIPE)), std::wstring::npos);
+}
+
+TEST(Pipe, SlaveWithoutFifosFailsAtOnceAndMasterWithoutSlaveTimesOut)
+{
+    TempFolder folder;
+    const auto start = std::chrono::steady_clock::now();
+    const std::wstring message = message_of<Zelk::OSCallError>([&] { SlavePipe slave(L"42/42", location_in(folder)); });
+    EXPECT_EQ(message.rfind(L"::open failed with error code " + std::to_wstring(ENOENT), 0), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    const std::wstring timeout = message_of<Zelk::OSCallError>([&] { MasterPipe master(location_in(folder, 150)); });
+    EXPECT_EQ(timeout.rfind(L"::open failed with error code " + std::to_wstring(ETIMEDOUT), 0), 0u);
+
+    // The FIFOs exist now, but no master holds them: the slave gives up after its wait.
+    const std::wstring waited =
+        message_of<Zelk::OSCallError>([&] { SlavePipe slave(L"42/42", location_in(folder, 150)); });
+    EXPECT_EQ(waited.rfind(L"::open failed with error code " + std::to_wstring(ETIMEDOUT), 0), 0u);
+}
+
+TEST(Pipe, ExistingFifosAreReusedAndForeignNodesRefused)
+{
+    TempFolder folder;
+    {
+        Pair first(location_in(folder));
+        first.slave->write(1, "a");
+    }
+    {
+        Pair second(location_in(folder));  // the FIFOs of the first pair stay and are reused
+        char byte = 0;
+        second.slave->write(1, "b");
+        second.master->read(1, &byte);
+        EXPECT_EQ(byte, 'b');
+    }
+
+    // A regular file in place of the FIFO is refused.
+    TempFolder other;
+    const PipeLocation location = location_in(other);
+    IOTest::write_text(get_pipe_path(location, true), "not a fifo");
+    EXPECT_EQ(message_of<Zelk::OSCallError>([&] { SlavePipe slave(L"42/42", location); })
+                  .rfind(L"::open failed with error code " + std::to_wstring(EPERM), 0),
+              0u);
+    EXPECT_EQ(IOTest::read_text(get_pipe_path(location, true)), "not a fifo");
+    EXPECT_EQ(message_of<Zelk::OSCallError>([&] { MasterPipe master(location); })
+                  .rfind(Zelk::Strings::from_utf8("Unexpected parent read pipe '" + get_pipe_path(location, true) +
+                                                  "' creation. failed"),
+                         0),
+              0u);
+    std::filesystem::remove(get_pipe_path(location, true));
+    std::filesystem::create_symlink(other.native("target"), get_pipe_path(location, false));
+    EXPECT_EQ(
+        message_of<Zelk::OSCallError>([&] {
+            MasterPipe master(location);
+        }).rfind(Zelk::Strings::from_utf8("Unexpected parent write pipe '" + get_pipe_path(location, false) + "'"), 0),
+        0u);
+    EXPECT_FALSE(std::filesystem::exists(other.native("target")));
+}
+
+TEST(Pipe, PairAcrossTwoProcesses)
+{
+    TempFolder folder;
+    const PipeLocation location = location_in(folder);
+    // The master creates the FIFOs in the child process; the slave waits for them here.
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        int status = 1;
+        try {
+            MasterPipe master(location);
+            char request[5] = {};
+            unsigned result = MasterPipe::poll_empty;
+            for (int i = 0; i < 5000 && result == MasterPipe::poll_empty; ++i) {
+                result = master.poll(5, request);
+                if (result == MasterPipe::poll_empty)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (result == MasterPipe::poll_read && std::string(request, 5) == "hello") {
+                master.write(5, "world");
+                if (master.poll(1, request) != MasterPipe::poll_empty)  // nothing more yet
+                    status = 3;
+                char end = 0;
+                for (int i = 0; i < 5000 && (result = master.poll(1, &end)) == MasterPipe::poll_empty; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                status = (status == 1 && result == MasterPipe::poll_closed) ? 0 : 2;
+            }
+            master.release();
+        } catch (...) {
+            status = 4;
+        }
+        ::_exit(status);
+    }
+
+    std::unique_ptr<SlavePipe> slave;
+    for (int i = 0; i < 5000 && !slave; ++i) {
+        try {
+            slave = std::make_unique<SlavePipe>(L"42/42", location);
+        } catch (const Zelk::OSCallError&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // FIFOs not created yet
+        }
+    }
+    ASSERT_TRUE(slave);
+    slave->write(5, "hello");
+    char reply[5] = {};
+    slave->read(5, reply);
+    EXPECT_EQ(std::string(reply, 5), "world");
+    IOTest::release(slave);
+
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

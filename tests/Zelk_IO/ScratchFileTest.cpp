@@ -1,0 +1,199 @@
+#include "IOTestSupport.h"
+
+#include "Zelk_IO/ScratchFile.h"
+#include "Zelk_IO/Stream.h"
+
+#include <atomic>
+#include <cstring>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace Zelk::IO;
+using IOTest::message_of;
+using IOTest::TempFolder;
+
+namespace
+{
+
+constexpr int block_size = 4096;
+
+// Size of the unlinked file behind the scratch file, through the process's descriptor table.
+long long file_size_of(const std::wstring& path)
+{
+    const std::string target = IOTest::narrow(path) + " (deleted)";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto link = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && link.string() == target) {
+            struct stat status;
+            if (::stat(entry.path().c_str(), &status) == 0)
+                return status.st_size;
+        }
+    }
+    return -1;
+}
+
+void fill(std::uint8_t* buffer, std::uint8_t value)
+{
+    std::memset(buffer, value, block_size);
+}
+
+void delete_all(ScratchFile& file, std::initializer_list<std::uint32_t> ids)
+{
+    for (const std::uint32_t id : ids)
+        file.delete_block(id);
+}
+
+}  // namespace
+
+TEST(ScratchFile, CreatedUnlinkedAndExclusive)
+{
+    TempFolder folder;
+    const std::wstring path = folder.path(L"cache.tmp");
+    auto file = std::make_unique<ScratchFile>(path, block_size);
+    EXPECT_FALSE(std::filesystem::exists(folder.native("cache.tmp")));
+    EXPECT_EQ(file->get_path(), path);
+    EXPECT_EQ(file->get_block_size(), block_size);
+    IOTest::release(file);
+
+    IOTest::write_text(folder.native("taken"), "x");
+    EXPECT_EQ(message_of<Zelk::SystemCallError>([&] {
+                  ScratchFile taken(folder.path(L"taken"), block_size);
+              }).rfind(L"::open(scratch file '" + folder.path(L"taken") + L"') failed", 0),
+              0u);
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { ScratchFile zero(path, 0); }),
+              L"Zero block size for scratch file '" + path + L"'.");
+    // A link at the path is not followed.
+    std::filesystem::create_symlink(folder.native("elsewhere"), folder.native("link"));
+    EXPECT_THROW(ScratchFile linked(folder.path(L"link"), block_size), Zelk::SystemCallError);
+    EXPECT_FALSE(std::filesystem::exists(folder.native("elsewhere")));
+}
+
+TEST(ScratchFile, SlotsAreReusedAndTrailingSlotsCutOff)
+{
+    TempFolder folder;
+    const std::wstring path = folder.path(L"s");
+    auto file = std::make_unique<ScratchFile>(path, block_size);
+    const std::uint32_t a = file->create_block();
+    const std::uint32_t b = file->create_block();
+    const std::uint32_t c = file->create_block();
+
+    fill(file->load_block(a), 'a');
+    file->unload_block(a, true);  // slot 0
+    fill(file->load_block(b), 'b');
+    file->unload_block(b, true);  // slot 1
+    EXPECT_EQ(file_size_of(path), 2 * block_size);
+
+    file->discard_block(a);  // slot 0 becomes free, the file keeps its length
+    EXPECT_EQ(file_size_of(path), 2 * block_size);
+    fill(file->load_block(c), 'c');
+    file->unload_block(c, true);  // reuses slot 0
+    EXPECT_EQ(file_size_of(path), 2 * block_size);
+    EXPECT_EQ(file->load_block(c)[block_size - 1], 'c');
+    EXPECT_EQ(file->load_block(b)[0], 'b');
+    file->unload_block(b, false);
+    file->unload_block(c, false);
+
+    // Blocks in slots 0 (c), 1 (b), 2 (a): freeing 1 then 2 leaves a one-slot file.
+    fill(file->load_block(a), 'A');
+    file->unload_block(a, true);
+    EXPECT_EQ(file_size_of(path), 3 * block_size);
+    file->discard_block(b);
+    EXPECT_EQ(file_size_of(path), 3 * block_size);
+    file->discard_block(a);
+    EXPECT_EQ(file_size_of(path), block_size);
+
+    delete_all(*file, {a, b, c});
+    EXPECT_EQ(file_size_of(path), 0);
+    IOTest::release(file);
+}
+
+TEST(ScratchFile, BlockIdsAndDataStates)
+{
+    TempFolder folder;
+    auto file = std::make_unique<ScratchFile>(folder.path(L"s"), block_size);
+    EXPECT_EQ(file->create_block(), 0u);
+    EXPECT_EQ(file->create_block(), 1u);
+    EXPECT_EQ(file->create_block(), 2u);
+    file->delete_block(2);
+    EXPECT_EQ(file->create_block(), 2u);
+    file->delete_block(1);
+    EXPECT_EQ(file->create_block(), 3u);
+
+    EXPECT_FALSE(file->has_block_data(0));
+    file->load_block(0);
+    EXPECT_TRUE(file->has_block_data(0));
+    file->unload_block(0, false);
+    EXPECT_FALSE(file->has_block_data(0));
+    fill(file->load_block(0), 1);
+    file->unload_block(0, true);
+    EXPECT_TRUE(file->has_block_data(0));
+    fill(file->load_block(0), 2);
+    file->unload_block(0, false);  // back to the stored bytes
+    EXPECT_EQ(file->load_block(0)[7], 1);
+    file->unload_block(0, false);
+    file->unload_block(0, false);  // not loaded: nothing happens
+
+    EXPECT_EQ(message_of<ScratchBlockNotFound>([&] { file->load_block(99); }),
+              L"Scratch block 99 not found in scratch file '" + folder.path(L"s") + L"'.");
+    EXPECT_THROW(file->has_block_data(1), ScratchBlockNotFound);
+    EXPECT_THROW(file->unload_block(1, true), ScratchBlockNotFound);
+    EXPECT_THROW(file->discard_block(1), ScratchBlockNotFound);
+    EXPECT_THROW(file->delete_block(1), ScratchBlockNotFound);
+
+    delete_all(*file, {0, 2, 3});
+    IOTest::release(file);
+}
+
+TEST(ScratchFile, ReleaseWithBlocksLeftReportsAndCloses)
+{
+    TempFolder folder;
+    const std::wstring path = folder.path(L"s");
+    auto file = std::make_unique<ScratchFile>(path, block_size);
+    file->create_block();
+    file->load_block(0);  // still loaded: freed by the destruction
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { file->release(); }),
+              L"Blocks still present in scratch file '" + path + L"' (count 1).");
+    EXPECT_EQ(file_size_of(path), -1);  // closed
+    file.reset();
+}
+
+TEST(ScratchFile, ParallelTransfersOfDifferentBlocks)
+{
+    TempFolder folder;
+    auto file = std::make_unique<ScratchFile>(folder.path(L"s"), block_size);
+    constexpr int threads = 6;
+    constexpr int rounds = 40;
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < threads * 2; ++i)
+        ids.push_back(file->create_block());
+
+    std::vector<std::thread> workers;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < rounds; ++round) {
+                for (int k = 0; k < 2; ++k) {
+                    const std::uint32_t id = ids[t * 2 + k];
+                    const auto value = static_cast<std::uint8_t>(t * 16 + k + round);
+                    fill(file->load_block(id), value);
+                    file->unload_block(id, true);
+                    const std::uint8_t* back = file->load_block(id);
+                    if (back[0] != value || back[block_size - 1] != value)
+                        ++mismatches;
+                    if (round % 3 == 0)
+                        file->discard_block(id);
+                    else
+                        file->unload_block(id, false);
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    for (const std::uint32_t id : ids)
+        file->delete_block(id);
+    IOTest::release(file);
+}

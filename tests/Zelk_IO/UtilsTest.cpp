@@ -1,0 +1,394 @@
+#include "IOTestSupport.h"
+
+#include "Zelk_IO/Utils.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Zelk::IO;
+using IOTest::message_of;
+using IOTest::TempFolder;
+
+namespace
+{
+
+std::set<std::wstring> names_of(const NodeInfoList& list)
+{
+    std::set<std::wstring> names;
+    for (const NodeInfo& node : list)
+        names.insert(node.name);
+    return names;
+}
+
+// Switches the current folder for one test.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const std::string& folder) : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
+// Sets an environment variable for one test.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const std::string& value) : m_name(name)
+    {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (m_had)
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+}  // namespace
+
+TEST(PathText, CombineSplitAndExtension)
+{
+    const struct {
+        std::wstring folder, name, expected;
+    } combines[] = {
+        {L"", L"a", L"a"}, {L"/x", L"", L"/x"}, {L"/x", L"/y", L"/y"}, {L"/x/", L"a", L"/x/a"}, {L"/x", L"a", L"/x/a"},
+    };
+    for (const auto& c : combines)
+        EXPECT_EQ(combine_path(c.folder, c.name), c.expected);
+
+    const struct {
+        std::wstring path, folder, name;
+    } splits[] = {
+        {L"/a/b/", L"/a/", L"b"},       {L"b", L"", L"b"},       {L"a/b", L"a/", L"b"}, {L"/", L"/", L""},
+        {L"/a/./c/../b", L"/a/", L"b"}, {L"a/b//", L"a/", L"b"},
+    };
+    for (const auto& s : splits) {
+        std::wstring folder, name;
+        split_path(s.path, folder, name);
+        EXPECT_EQ(folder, s.folder) << IOTest::narrow(s.path);
+        EXPECT_EQ(name, s.name) << IOTest::narrow(s.path);
+    }
+
+    const struct {
+        std::wstring name, base, extension;
+    } extensions[] = {
+        {L"a.tar.gz", L"a.tar", L"gz"},
+        {L"plain", L"plain", L""},
+        {L".hidden", L"", L"hidden"},
+        {L"dir.d/file", L"dir", L"d/file"},
+    };
+    for (const auto& e : extensions) {
+        std::wstring base, extension;
+        split_extension(e.name, base, extension);
+        EXPECT_EQ(base, e.base);
+        EXPECT_EQ(extension, e.extension);
+    }
+
+    EXPECT_EQ(get_file_name(L"/a/b\\c.txt"), L"c.txt");
+    EXPECT_EQ(get_file_name(L"name"), L"name");
+    EXPECT_EQ(to_forward_slashes(L"a\\b\\c"), L"a/b/c");
+    std::wstring folder = L"/x";
+    ensure_trailing_separator(folder);
+    ensure_trailing_separator(folder);
+    EXPECT_EQ(folder, L"/x/");
+    EXPECT_TRUE(is_absolute_path(L"/x"));
+    EXPECT_FALSE(is_absolute_path(L"x"));
+    EXPECT_FALSE(is_absolute_path(L""));
+    EXPECT_EQ(get_path_separator(), L"/");
+}
+
+TEST(PathText, AbsolutePath)
+{
+    TempFolder folder;
+    const std::string real = std::filesystem::canonical(folder.native()).string();
+    CurrentFolder current(real);
+    const std::wstring w = Zelk::Strings::from_utf8(real);
+    EXPECT_EQ(get_absolute_path(L"a/../b"), w + L"/b");
+    EXPECT_EQ(get_absolute_path(L""), w);
+    EXPECT_EQ(get_absolute_path(L"/.."), L"/");
+    EXPECT_EQ(get_absolute_path(L"/a/./b//c"), L"/a/b/c");
+    {
+        ScopedVariable home("HOME", "/nonexistent-home-for-test");
+        const std::wstring expanded = get_absolute_path(L"~/x");
+        EXPECT_TRUE(is_absolute_path(expanded));
+        EXPECT_EQ(get_file_name(expanded), L"x");
+        EXPECT_EQ(expanded.find(L'~'), std::wstring::npos);
+    }
+    // Non-ASCII names pass through the UTF-8 form unchanged.
+    EXPECT_EQ(get_absolute_path(L"/t\u00e9st/\u0444"), L"/t\u00e9st/\u0444");
+}
+
+TEST(FileSystem, NodeQueriesAndDeletion)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("f.txt"), "x");
+    NodeInfo info;
+    ASSERT_TRUE(get_node_info(folder.path(L"f.txt"), info));
+    EXPECT_EQ(info.name, L"f.txt");
+    EXPECT_EQ(info.type, NodeInfo::type_file);
+    EXPECT_GT(info.time, 116444736000000000ull);
+    EXPECT_TRUE(file_exists(folder.path(L"f.txt")));
+    EXPECT_FALSE(directory_exists(folder.path(L"f.txt")));
+    EXPECT_TRUE(directory_exists(folder.path()));
+    EXPECT_FALSE(get_node_info(folder.path(L"f.txt/below"), info));  // ENOTDIR: nothing there
+    EXPECT_FALSE(get_node_info(folder.path(std::wstring(5000, L'n')), info));
+    EXPECT_EQ(get_file_time(folder.path(L"f.txt")), info.time);
+    EXPECT_EQ(message_of<FileNotFound>([&] { get_file_time(folder.path()); }),
+              L"File not found (file '" + folder.path() + L"').");
+    EXPECT_EQ(message_of<DirectoryNotFound>([&] { get_directory_time(folder.path(L"f.txt")); }),
+              L"Directory not found (directory '" + folder.path(L"f.txt") + L"').");
+    EXPECT_GT(get_directory_time(folder.path()), 0u);
+
+    EXPECT_TRUE(delete_file(folder.path(L"f.txt"), false));
+    EXPECT_FALSE(delete_file(folder.path(L"f.txt"), true));
+    EXPECT_EQ(message_of<Zelk::SystemCallError>([&] {
+                  delete_file(folder.path(L"f.txt"));
+              }).rfind(L"::unlink(path '" + folder.path(L"f.txt") + L"') failed with error code 2", 0),
+              0u);
+
+    EXPECT_GT(get_free_space(folder.path()), 0u);
+    EXPECT_THROW(get_free_space(folder.path(L"missing")), Zelk::SystemCallError);
+
+    make_directory(folder.path(L"d"));
+    EXPECT_THROW(make_directory(folder.path(L"d")), Zelk::SystemCallError);
+    rename(folder.path(L"d"), folder.path(L"e"));
+    EXPECT_TRUE(directory_exists(folder.path(L"e")));
+    EXPECT_EQ(message_of<Zelk::SystemCallError>([&] {
+                  rename(folder.path(L"d"), folder.path(L"f"));
+              }).rfind(L"::rename(source '" + folder.path(L"d") + L"', target '" + folder.path(L"f") + L"') failed", 0),
+              0u);
+    remove_directory(folder.path(L"e"));
+    EXPECT_THROW(remove_directory(folder.path(L"e")), Zelk::SystemCallError);
+}
+
+TEST(FileSystem, NodeListMasksFiltersAndErrors)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.native("sub"));
+    IOTest::write_text(folder.native("a.txt"), "1");
+    IOTest::write_text(folder.native("b.png"), "2");
+    IOTest::write_text(folder.native(".hidden"), "3");
+
+    NodeInfoList list;
+    get_node_list(folder.path(), L"*", filter_all, list);
+    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"a.txt", L"b.png", L"sub"}));
+    get_node_list(folder.path(), L"*", filter_directories, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].type, NodeInfo::type_directory);
+    get_node_list(folder.path(), L"*.txt", filter_files, list);
+    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"a.txt"}));
+    get_node_list(folder.path(), L".*", filter_files, list);
+    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L".hidden"}));
+    get_node_list(folder.path(), L"*", 0, list);
+    EXPECT_TRUE(list.empty());
+    get_node_list(folder.path(L"missing"), L"*", filter_all, list);
+    EXPECT_TRUE(list.empty());
+
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { get_node_list(folder.path(), L"*", 4, list); }),
+              L"Invalid node list filter types 4 (path '" + folder.path() + L"', mask '*').");
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { get_node_list(L"", L"*", 3, list); }), L"Empty node list path.");
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { get_node_list(folder.path(), L"", 3, list); }),
+              L"Empty node list mask (path '" + folder.path() + L"').");
+}
+
+// Glob characters in the folder's own name match only themselves.
+TEST(FileSystem, NodeListOfFolderWithWildcardCharacters)
+{
+    TempFolder folder;
+    for (const char* name : {"[x]", "a*b", "q?"}) {
+        const std::string sub = folder.native(name);
+        std::filesystem::create_directories(sub);
+        IOTest::write_text(sub + "/inside.txt", "1");
+    }
+    std::filesystem::create_directories(folder.native("x"));  // what "[x]" would match unescaped
+    std::filesystem::create_directories(folder.native("aXb"));
+    for (const wchar_t* name : {L"[x]", L"a*b", L"q?"}) {
+        NodeInfoList list;
+        get_node_list(folder.path(name), L"*", filter_all, list);
+        EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"inside.txt"})) << IOTest::narrow(name);
+    }
+}
+
+TEST(FileSystem, ListingsSkipLinksToNothingAndOtherTypes)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("file"), "1");
+    std::filesystem::create_directories(folder.native("dir"));
+    std::filesystem::create_symlink(folder.native("nothing"), folder.native("dangling"));
+    std::filesystem::create_symlink(folder.native("dir"), folder.native("dirlink"));
+    IOTest::write_text(folder.native(".dot"), "1");
+
+    NodeInfoList list;
+    get_node_list(folder.path(), L"*", filter_all, list);
+    // The listing follows links: the link to a folder lists as a folder, the dangling one not at all.
+    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"file", L"dir", L"dirlink"}));
+
+    list_directory_entries(folder.path(), filter_all, list);
+    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"file", L"dir", L".dot"}));
+    for (const NodeInfo& node : list)
+        EXPECT_EQ(node.time, 0u);
+    list_directory_entries(folder.path(), filter_files, list);
+    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"file", L".dot"}));
+    const std::wstring missing = folder.path(L"missing");
+    EXPECT_EQ(message_of<Zelk::OSCallError>([&] {
+                  list_directory_entries(missing, filter_all, list);
+              }).rfind(L"::opendir:Cannot open specified directory " + missing + L". failed with error code 2", 0),
+              0u);
+}
+
+TEST(FileSystem, TreeOperations)
+{
+    TempFolder folder;
+    const std::string source = folder.native("src");
+    std::filesystem::create_directories(source + "/inner/deep");
+    IOTest::write_text(source + "/one.txt", "one");
+    IOTest::write_text(source + "/inner/two.txt", "two");
+    IOTest::write_text(source + "/inner/deep/three.bin", std::string(10000, 'z'));
+    IOTest::write_text(source + "/.skip", "hidden");
+
+    int calls = 0;
+    auto count = [](void* argument) { ++*static_cast<int*>(argument); };
+    copy_directory(folder.path(L"src"), folder.path(L"copy/of/src"), count, &calls);
+    EXPECT_EQ(calls, 3 + 3);  // one per file, one per folder
+    EXPECT_EQ(IOTest::read_text(folder.native("copy/of/src/inner/deep/three.bin")), std::string(10000, 'z'));
+    EXPECT_FALSE(std::filesystem::exists(folder.native("copy/of/src/.skip")));
+
+    EXPECT_EQ(count_nodes(folder.path(L"src"), false), 6u);
+    EXPECT_EQ(count_nodes(folder.path(L"src"), true), 3u);
+    EXPECT_EQ(count_nodes(folder.path(L"missing"), false), 0u);
+    EXPECT_EQ(count_files(folder.path(L"src"), L"*.txt"), 2u);
+    EXPECT_EQ(count_files(folder.path(L"missing"), L"*"), 0u);
+
+    EXPECT_TRUE(directories_equal(folder.path(L"src"), folder.path(L"copy/of/src")));
+    IOTest::write_text(folder.native("copy/of/src/extra"), "only in the copy");
+    EXPECT_TRUE(directories_equal(folder.path(L"src"), folder.path(L"copy/of/src")));
+    IOTest::write_text(folder.native("copy/of/src/inner/two.txt"), "TWO");
+    EXPECT_FALSE(directories_equal(folder.path(L"src"), folder.path(L"copy/of/src")));
+    EXPECT_FALSE(directories_equal(folder.path(L"src"), folder.path(L"missing")));
+
+    EXPECT_TRUE(files_equal(folder.path(L"src/one.txt"), folder.path(L"copy/of/src/one.txt")));
+    EXPECT_FALSE(files_equal(folder.path(L"src/one.txt"), folder.path(L"src/inner/two.txt")));
+    EXPECT_FALSE(files_equal(folder.path(L"src/one.txt"), folder.path(L"missing")));
+    EXPECT_FALSE(files_equal(folder.path(L"src"), folder.path(L"src")));
+
+    clear_directory(folder.path(L"copy"));
+    EXPECT_TRUE(directory_exists(folder.path(L"copy")));
+    EXPECT_TRUE(is_directory_empty(folder.path(L"copy")));
+
+    int deletions = 0;
+    delete_directory(folder.path(L"src"), count, &deletions);
+    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(deletions, 4 + 3);            // hidden file included
+    delete_directory(folder.path(L"src"));  // nothing there: nothing happens
+}
+
+TEST(FileSystem, HiddenFilesAndLinksInDeletion)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.native("d"));
+    IOTest::write_text(folder.native("d/.only"), "x");
+    EXPECT_TRUE(is_directory_empty(folder.path(L"d")));
+    EXPECT_TRUE(is_directory_empty(folder.path(L"missing")));
+    delete_directory(folder.path(L"d"));
+    EXPECT_FALSE(std::filesystem::exists(folder.native("d")));
+
+    // A link is never followed or removed: the folder stays and the error names rmdir.
+    std::filesystem::create_directories(folder.native("keep"));
+    IOTest::write_text(folder.native("keep/precious"), "x");
+    std::filesystem::create_directories(folder.native("e"));
+    std::filesystem::create_directory_symlink(folder.native("keep"), folder.native("e/link"));
+    EXPECT_THROW(delete_directory(folder.path(L"e")), Zelk::SystemCallError);
+    EXPECT_TRUE(std::filesystem::exists(folder.native("keep/precious")));
+}
+
+TEST(FileSystem, CreateDirectories)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.native("a"));
+    create_directories(folder.path(L"a/b/c"));
+    EXPECT_TRUE(directory_exists(folder.path(L"a/b/c")));
+    create_directories(folder.path(L"a/b/c"));
+    IOTest::write_text(folder.native("file"), "x");
+    EXPECT_THROW(create_directories(folder.path(L"file/sub")), Zelk::SystemCallError);
+}
+
+TEST(FileSystem, CopyFileReplacesTargetWithPrivateCopy)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("src"), std::string(9000, 'q'));
+    ::chmod(folder.native("src").c_str(), 0644);
+    IOTest::write_text(folder.native("dst"), std::string(20000, 'w'));
+    copy_file(folder.path(L"src"), folder.path(L"dst"));
+    EXPECT_EQ(IOTest::read_text(folder.native("dst")), std::string(9000, 'q'));
+    EXPECT_THROW(copy_file(folder.path(L"missing"), folder.path(L"dst2")), FileNotFound);
+    EXPECT_FALSE(std::filesystem::exists(folder.native("dst2")));
+    copy_file(folder.path(L"src"), folder.path(L"dst3"));
+    struct stat status;
+    ASSERT_EQ(::stat(folder.native("dst3").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST(FileSystem, UniqueNames)
+{
+    TempFolder folder;
+    const std::wstring stem = folder.path(L"name");
+    EXPECT_EQ(make_unique_path(stem, L".pvxml"), stem + L".pvxml");
+    IOTest::write_text(folder.native("name.pvxml"), "x");
+    EXPECT_EQ(make_unique_path(stem, L".pvxml"), stem + L" (1).pvxml");
+    std::filesystem::create_directories(folder.native("name (1).pvxml"));  // any node type counts
+    EXPECT_EQ(make_unique_path(stem, L".pvxml"), stem + L" (2).pvxml");
+
+    const std::wstring x = folder.path(L"X");
+    EXPECT_EQ(make_unique_copy_directory(x), x);
+    std::filesystem::create_directories(folder.native("X"));
+    EXPECT_EQ(make_unique_copy_directory(x), x + L" - Copy");
+    std::filesystem::create_directories(folder.native("X - Copy"));
+    EXPECT_EQ(make_unique_copy_directory(x), x + L" - Copy (2)");
+    std::filesystem::create_directories(folder.native("X - Copy (2)"));
+    EXPECT_EQ(make_unique_copy_directory(x), x + L" - Copy (3)");
+}
+
+TEST(SystemFolders, FromTheEnvironment)
+{
+    TempFolder folder;
+    {
+        ScopedVariable tmp("TMPDIR", folder.native("tmp"));
+        EXPECT_EQ(get_temp_directory(), folder.path(L"tmp"));
+        EXPECT_TRUE(directory_exists(folder.path(L"tmp")));
+    }
+    {
+        ScopedVariable tmp("TMPDIR", "relative/not/used");
+        EXPECT_EQ(get_temp_directory(), L"/tmp");
+    }
+    {
+        ScopedVariable data("XDG_DATA_HOME", folder.native("xdg/data"));
+        EXPECT_EQ(get_application_support_directory(), folder.path(L"xdg/data"));
+        EXPECT_TRUE(directory_exists(folder.path(L"xdg/data")));
+    }
+    {
+        ScopedVariable data("XDG_DATA_HOME", "");
+        const std::wstring support = get_application_support_directory();
+        EXPECT_TRUE(is_absolute_path(support));
+        EXPECT_NE(support.find(L"/.local/share"), std::wstring::npos);
+    }
+    EXPECT_EQ(find_folder(domain_user, 0x666f6f20), L"");  // unknown type
+}
