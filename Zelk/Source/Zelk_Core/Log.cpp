@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "Zelk_Core/Application.h"
@@ -171,8 +172,9 @@ std::wstring build_log_header()
     return header;
 }
 
-// Called under the log lock.
-void open_log_file(LogState& state)
+// Called under the log lock. A failure is returned, not raised, so that the caller can
+// leave the log lock before the critical-error handling takes the critical lock.
+std::optional<SystemCallError> open_log_file(LogState& state)
 {
     state.open_attempted = true;
     const char* name = Core::get_application_name();
@@ -187,17 +189,16 @@ void open_log_file(LogState& state)
             break;
     }
     if (descriptor < 0)
-        Kernel::handle_critical_exception(
-            SystemCallError(Strings::format(L"::open(file '%ls')", candidate.c_str()), error));
+        return SystemCallError(Strings::format(L"::open(file '%ls')", candidate.c_str()), error);
     if (::ftruncate(descriptor, 0) != 0) {
         const int truncate_error = errno;
         ::close(descriptor);
-        Kernel::handle_critical_exception(
-            SystemCallError(Strings::format(L"::ftruncate(file '%ls')", candidate.c_str()), truncate_error));
+        return SystemCallError(Strings::format(L"::ftruncate(file '%ls')", candidate.c_str()), truncate_error);
     }
     state.descriptor = descriptor;
     state.path = candidate;
     Kernel::log_message(build_log_header());
+    return std::nullopt;
 }
 
 bool is_echo_requested()
@@ -221,43 +222,59 @@ void log_message(const std::wstring& text)
         write_to_standard_error(text);
         return;
     }
-    Threading::RecursiveMutex::Guard guard(state.lock);
-    if (!state.active.load(std::memory_order_relaxed)) {
-        write_to_standard_error(text);
-        return;
-    }
-    if (!state.open_attempted)
-        open_log_file(state);
-    if (state.descriptor < 0) {
-        // Only while the failure to open is itself being reported.
-        write_to_standard_error(text);
-        return;
-    }
-    std::string bytes;
-    try {
-        bytes = Strings::to_utf8(text);
-    } catch (...) {
-        raise_critical_error(L"Logging text conversion failed.");
-    }
-    ssize_t written;
-    do {
-        written = ::write(state.descriptor, bytes.data(), bytes.size());
-    } while (written < 0 && errno == EINTR);
-    if (written != static_cast<ssize_t>(bytes.size()))
-        handle_critical_exception(SystemCallError(L"::write(log file)"));
-
-    if (!state.echo_scanned) {
-        state.echo_scanned = true;
-        state.echo = is_echo_requested();
-    }
-    if (state.echo) {
-        try {
-            const std::string echoed = Strings::to_multibyte(text);
-            std::fwrite(echoed.data(), 1, echoed.size(), stdout);
-            std::fflush(stdout);
-        } catch (...) {
+    // A failure is reported after the log lock is left: the critical-error handling takes
+    // the critical lock and then logs, so raising it under the log lock could deadlock with
+    // another thread's critical error.
+    std::optional<SystemCallError> failure;
+    bool conversion_failed = false;
+    {
+        Threading::RecursiveMutex::Guard guard(state.lock);
+        if (!state.active.load(std::memory_order_relaxed)) {
+            write_to_standard_error(text);
+            return;
+        }
+        if (!state.open_attempted)
+            failure = open_log_file(state);
+        if (!failure && state.descriptor < 0) {
+            // Only while the failure to open is itself being reported.
+            write_to_standard_error(text);
+            return;
+        }
+        if (!failure) {
+            std::string bytes;
+            try {
+                bytes = Strings::to_utf8(text);
+            } catch (...) {
+                conversion_failed = true;
+            }
+            if (!conversion_failed) {
+                ssize_t written;
+                do {
+                    written = ::write(state.descriptor, bytes.data(), bytes.size());
+                } while (written < 0 && errno == EINTR);
+                if (written != static_cast<ssize_t>(bytes.size()))
+                    failure = SystemCallError(L"::write(log file)");
+            }
+        }
+        if (!failure && !conversion_failed) {
+            if (!state.echo_scanned) {
+                state.echo_scanned = true;
+                state.echo = is_echo_requested();
+            }
+            if (state.echo) {
+                try {
+                    const std::string echoed = Strings::to_multibyte(text);
+                    std::fwrite(echoed.data(), 1, echoed.size(), stdout);
+                    std::fflush(stdout);
+                } catch (...) {
+                }
+            }
         }
     }
+    if (conversion_failed)
+        raise_critical_error(L"Logging text conversion failed.");
+    if (failure)
+        handle_critical_exception(*failure);
 }
 
 void log_message(const wchar_t* text)
