@@ -1,0 +1,76 @@
+// The process-wide store of cache items: byte sizes, lock counts and least-recently-used order of the items of
+// every cache, with eviction of unlocked items above a byte limit, and the folder for scratch files.
+#pragma once
+
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Threading.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+namespace PVNLib
+{
+
+class Cache;
+
+class CacheStorage : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    CacheStorage(std::uint64_t limit, const std::wstring& temporary_path);
+    ~CacheStorage() override;
+
+    void release() override;
+    void dispose() override {}
+
+    // ArgumentError for 0; evicts at once as far as the items allow.
+    void set_limit(std::uint64_t limit);
+    std::uint64_t get_limit();
+    std::uint64_t get_used_size();
+    std::size_t get_item_count();
+
+    // Probes the folder with a scratch file before it takes it; on failure the old folder stays.
+    void set_temporary_path(const std::wstring& path);
+    std::wstring get_temporary_path();
+
+    // Registers a new item locked once, as the most recently used, then purges.
+    void add_item(const void* item, Cache* cache, std::uint64_t size);
+    void lock_item(const void* item);
+    void unlock_item(const void* item);
+    // Requires a locked item; a grown item triggers a purge.
+    void set_item_size(const void* item, std::uint64_t size);
+    // Gives up the caller's single lock and the item together.
+    void remove_item(const void* item);
+    // Removes an item nobody holds.
+    void drop_item(const void* item);
+
+    // Diagnostics of tests: whether the item is registered and its lock count (0 when absent).
+    bool has_item(const void* item);
+    std::int32_t get_lock_count(const void* item);
+
+private:
+    struct ItemInfo
+    {
+        Cache* cache = nullptr;
+        std::uint64_t size = 0;
+        std::list<const void*>::iterator position;
+        std::int32_t lock_count = 0;
+    };
+
+    using ItemMap = std::map<const void*, ItemInfo>;
+
+    ItemMap::iterator find_item(const void* item);
+    void purge_surplus();
+    std::wstring describe_cache(const ItemInfo& info) const;
+
+    Zelk::Threading::Mutex m_items_mutex;
+    ItemMap m_items;
+    std::list<const void*> m_lru; // most recently used first
+    std::uint64_t m_used_size = 0;
+    std::uint64_t m_limit = 0;
+    std::wstring m_temporary_path;
+    Zelk::Threading::Mutex m_path_mutex;
+};
+
+} // namespace PVNLib

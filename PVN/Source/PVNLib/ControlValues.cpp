@@ -1,0 +1,173 @@
+#include "PVNLib/ControlValues.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace PVNLib
+{
+
+namespace
+{
+
+// Values above 1 become 1; values not above 0, NaN included, become 0.
+double clamp_unit(double value)
+{
+    if (value > 1.0)
+        return 1.0;
+    if (!(value > 0.0))
+        return 0.0;
+    return value;
+}
+
+double clamp_range(double value, double low, double high)
+{
+    if (value < low)
+        return low;
+    if (value > high)
+        return high;
+    return value;
+}
+
+} // namespace
+
+ControlPoint::ControlPoint(uint32_t type, double x, double y)
+    : m_type(type)
+{
+    if (type > Symmetrical)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid control point type %d", static_cast<int>(type)));
+    set_position(x, y);
+}
+
+void ControlPoint::set_position(double x, double y)
+{
+    m_position.x = clamp_range(x, 0.0, 1.0);
+    m_position.y = clamp_range(y, 0.0, 1.0);
+}
+
+bool ControlPoint::operator==(const ControlPoint& other) const
+{
+    if (this == &other)
+        return true;
+    return m_type == other.m_type && m_position.x == other.m_position.x && m_position.y == other.m_position.y &&
+           m_handle1.x == other.m_handle1.x && m_handle1.y == other.m_handle1.y &&
+           m_handle2.x == other.m_handle2.x && m_handle2.y == other.m_handle2.y;
+}
+
+MapControlImageSettings::MapControlImageSettings(bool external_images_enabled, const std::wstring& input_image,
+                                                 bool hdr_enabled, const ImagePlacement& placement)
+    : m_external_images_enabled(external_images_enabled), m_input_image(input_image), m_hdr_enabled(hdr_enabled),
+      m_placement(placement)
+{
+}
+
+void MapControlImageSettings::set_external_images_enabled(bool enabled)
+{
+    m_external_images_enabled = enabled;
+    if (!enabled)
+        m_input_image.clear();
+}
+
+bool colors_identical(const RGBAColor& a, const RGBAColor& b)
+{
+    return std::memcmp(&a, &b, sizeof(RGBAColor)) == 0;
+}
+
+void ColorMapControlValue::assign(const MapControlImageSettings& settings)
+{
+    m_settings = settings;
+    apply_invariants();
+}
+
+void ColorMapControlValue::set_color(double r, double g, double b, double a)
+{
+    m_color = RGBAColor{r, g, b, a};
+    apply_invariants();
+}
+
+void ColorMapControlValue::set_alpha_enabled(bool enabled)
+{
+    m_alpha_enabled = enabled;
+    apply_invariants();
+}
+
+void ColorMapControlValue::apply_invariants()
+{
+    if (!m_settings.is_hdr_enabled())
+    {
+        m_color.r = clamp_unit(m_color.r);
+        m_color.g = clamp_unit(m_color.g);
+        m_color.b = clamp_unit(m_color.b);
+        m_color.a = clamp_unit(m_color.a);
+    }
+    if (!m_alpha_enabled)
+        m_color.a = 1.0;
+}
+
+bool ColorMapControlValue::operator==(const ColorMapControlValue& other) const
+{
+    return m_settings == other.m_settings && colors_identical(m_color, other.m_color) &&
+           m_alpha_enabled == other.m_alpha_enabled;
+}
+
+void GrayscaleMapControlValue::assign(const MapControlImageSettings& settings)
+{
+    m_settings = settings;
+    if (!m_settings.is_hdr_enabled())
+        m_value = clamp_unit(m_value);
+}
+
+void GrayscaleMapControlValue::set_value(double value)
+{
+    m_value = m_settings.is_hdr_enabled() ? value : clamp_unit(value);
+}
+
+bool GrayscaleMapControlValue::operator==(const GrayscaleMapControlValue& other) const
+{
+    return m_settings == other.m_settings && m_value == other.m_value;
+}
+
+CurveDefinition::CurveDefinition()
+    : m_points{ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 1.0, 1.0)}
+{
+}
+
+CurveDefinition::CurveDefinition(const std::vector<ControlPoint>& points, int32_t left_type, int32_t right_type,
+                                 bool periodic)
+    : m_points(points), m_left_type(left_type), m_right_type(right_type), m_periodic(periodic)
+{
+}
+
+void CurveDefinition::set_control_points(const std::vector<ControlPoint>& points)
+{
+    if (&points != &m_points)
+        m_points = points;
+}
+
+void CurveDefinition::check_continuation_type(int32_t type)
+{
+    if (static_cast<uint32_t>(type) > 5u)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid curve continuation type %d", type));
+}
+
+void CurveDefinition::set_left_continuation_type(int32_t type)
+{
+    check_continuation_type(type);
+    m_left_type = type;
+}
+
+void CurveDefinition::set_right_continuation_type(int32_t type)
+{
+    check_continuation_type(type);
+    m_right_type = type;
+}
+
+bool CurveDefinition::operator==(const CurveDefinition& other) const
+{
+    return (this == &other || m_points == other.m_points) && m_left_type == other.m_left_type &&
+           m_right_type == other.m_right_type && m_periodic == other.m_periodic;
+}
+
+} // namespace PVNLib

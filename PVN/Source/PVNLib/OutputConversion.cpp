@@ -1,0 +1,244 @@
+#include "PVNLib/OutputConversion.h"
+
+#include "PVNLib/Utils.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <cmath>
+
+namespace PVNLib
+{
+
+namespace G = Zelk::Graphics;
+
+namespace
+{
+
+// Power of one normalised value keeping its sign; 0 and negative values give the negative power.
+inline double signed_power(double v, double exponent)
+{
+    const double w = std::pow(std::fabs(v), exponent);
+    return v > 0 ? w : -w;
+}
+
+template <class BitmapType>
+void adjust_gamma_typed(BitmapType& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    using Pixel = typename BitmapType::pixel_type;
+    constexpr int32_t format = Pixel::channel_format;
+    if (!Utils::check_gamma_adjustment(bitmap.get_width(), bitmap.get_height(), left, top, right, bottom, exponent))
+        return;
+    for (int y = top; y < bottom; ++y)
+    {
+        Pixel* row = bitmap.get_row(y);
+        for (int x = left; x < right; ++x)
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                auto& value = row[x].channels[channel];
+                value = G::channel_from_unit<format>(signed_power(G::channel_to_unit<format>(value), exponent));
+            }
+    }
+}
+
+template <class BitmapType>
+void clamp_typed(BitmapType& bitmap)
+{
+    for (int y = 0; y < bitmap.get_height(); ++y)
+    {
+        auto* row = bitmap.get_row(y);
+        for (int x = 0; x < bitmap.get_width(); ++x)
+            for (auto& value : row[x].channels)
+                value = value > 1 ? 1 : (value > 0 ? value : 0);
+    }
+}
+
+constexpr uint32_t seed_x = 702395077u;
+constexpr uint32_t seed_y = 915488749u;
+constexpr int dither_tile = 16;
+
+inline uint32_t generator_step(uint32_t state)
+{
+    return state * 1103515245u + 12345u;
+}
+
+inline int floor_div(int value, int divisor)
+{
+    const int q = value / divisor;
+    return (value % divisor != 0 && value < 0) ? q - 1 : q;
+}
+
+inline bool uses_dither(int channel_format, bool double_rows)
+{
+    if (channel_format == 4)
+        return double_rows;
+    if (channel_format == 5)
+        return !double_rows;
+    return true;
+}
+
+// Amplitude: one destination step less the resolution of the rows.
+double dither_amplitude(int channel_format, bool double_rows)
+{
+    const double epsilon = double_rows ? std::ldexp(1.0, -52) : std::ldexp(1.0, -23);
+    switch (channel_format)
+    {
+    case 0:
+        return 1.0 / 255.0 - epsilon;
+    case 1:
+        return 1.0 / 32768.0 - epsilon;
+    case 2:
+        return 1.0 / 65535.0 - epsilon;
+    case 3:
+        return static_cast<double>(static_cast<float>(G::half(0.00097656f))) - epsilon;
+    case 4:
+        return std::ldexp(1.0, -23) - epsilon;
+    case 5:
+        return std::ldexp(1.0, -52) - epsilon;
+    default:
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected output channel format %i.", channel_format));
+    }
+}
+
+template <class BitmapType>
+void dither_typed(BitmapType& bitmap, int origin_x, int origin_y, int channel_format, bool double_rows)
+{
+    using Value = typename BitmapType::pixel_type::channel_type;
+    const double amplitude = dither_amplitude(channel_format, double_rows);
+    if (!uses_dither(channel_format, double_rows))
+        return;
+    const bool clamp = channel_format <= 2;
+    for (int j = 0; j < bitmap.get_height(); ++j)
+    {
+        const int y = origin_y + j;
+        const int tile_y = floor_div(y, dither_tile);
+        const int r = y - dither_tile * tile_y;
+        auto* row = bitmap.get_row(j);
+        uint32_t state = 0;
+        for (int i = 0; i < bitmap.get_width(); ++i)
+        {
+            const int x = origin_x + i;
+            if (i == 0 || floor_div(x, dither_tile) * dither_tile == x)
+            {
+                const int tile_x = floor_div(x, dither_tile) * dither_tile;
+                state = (seed_y * static_cast<uint32_t>(dither_tile * tile_y)) ^ (seed_x * static_cast<uint32_t>(tile_x));
+                const uint32_t steps = 8u * static_cast<uint32_t>(dither_tile * r + x - tile_x);
+                for (uint32_t k = 0; k < steps; ++k)
+                    state = generator_step(state);
+            }
+            for (auto& value : row[i].channels)
+            {
+                const uint32_t a = state = generator_step(state);
+                const uint32_t b = state = generator_step(state);
+                const uint32_t n = ((a >> 1) & 0x7FFF8000u) | (b >> 16);
+                const double noise = (static_cast<double>(n) / 2147483647.0 - 0.5) * amplitude;
+                double v = static_cast<double>(value) + noise;
+                if (clamp)
+                    v = v > 1 ? 1 : (v > 0 ? v : 0);
+                value = static_cast<Value>(v);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void adjust_gamma(G::BitmapRGBA_U8& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapRGBA_U15& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapRGBA_U16& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapRGBA_F16& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapRGBA_F32& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapRGBA_F64& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapBase& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    if (auto* b0 = dynamic_cast<G::BitmapRGBA_U8*>(&bitmap))
+        adjust_gamma(*b0, left, top, right, bottom, exponent);
+    else if (auto* b1 = dynamic_cast<G::BitmapRGBA_U15*>(&bitmap))
+        adjust_gamma(*b1, left, top, right, bottom, exponent);
+    else if (auto* b2 = dynamic_cast<G::BitmapRGBA_U16*>(&bitmap))
+        adjust_gamma(*b2, left, top, right, bottom, exponent);
+    else if (auto* b3 = dynamic_cast<G::BitmapRGBA_F16*>(&bitmap))
+        adjust_gamma(*b3, left, top, right, bottom, exponent);
+    else if (auto* b4 = dynamic_cast<G::BitmapRGBA_F32*>(&bitmap))
+        adjust_gamma(*b4, left, top, right, bottom, exponent);
+    else if (auto* b5 = dynamic_cast<G::BitmapRGBA_F64*>(&bitmap))
+        adjust_gamma(*b5, left, top, right, bottom, exponent);
+    else
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected bitmap %p for gamma adjustment.",
+                                                        static_cast<const void*>(&bitmap)));
+}
+
+void clamp_to_unit(G::BitmapRGBA_F32& bitmap)
+{
+    clamp_typed(bitmap);
+}
+
+void clamp_to_unit(G::BitmapRGBA_F64& bitmap)
+{
+    clamp_typed(bitmap);
+}
+
+void dither(G::BitmapRGBA_F32& bitmap, int origin_x, int origin_y, int channel_format)
+{
+    dither_typed(bitmap, origin_x, origin_y, channel_format, false);
+}
+
+void dither(G::BitmapRGBA_F64& bitmap, int origin_x, int origin_y, int channel_format)
+{
+    dither_typed(bitmap, origin_x, origin_y, channel_format, true);
+}
+
+void convert_output(G::BitmapRGBA_F32& bitmap, int origin_x, int origin_y, int channel_format, bool dithering)
+{
+    if (dithering)
+        dither(bitmap, origin_x, origin_y, channel_format);
+    else if (channel_format >= 0 && channel_format <= 2)
+        clamp_to_unit(bitmap);
+}
+
+void convert_output(G::BitmapRGBA_F64& bitmap, int origin_x, int origin_y, int channel_format, bool dithering)
+{
+    if (dithering)
+        dither(bitmap, origin_x, origin_y, channel_format);
+    else if (channel_format >= 0 && channel_format <= 2)
+        clamp_to_unit(bitmap);
+}
+
+void convert_to_half_rgba(const double pixel[4], G::half result[4])
+{
+    for (int i = 0; i < 4; ++i)
+        result[i] = G::half(static_cast<float>(pixel[i]));
+}
+
+void convert_to_half_rgbx(const double pixel[4], G::half result[4])
+{
+    for (int i = 0; i < 3; ++i)
+        result[i] = G::half(static_cast<float>(pixel[i]));
+    result[3] = G::half(0.0f);
+}
+
+} // namespace PVNLib

@@ -1,0 +1,295 @@
+#include "ComponentTestClasses.h"
+
+#include "PVNLib/ComponentRegistrar.h"
+#include "PVNLib/FilterFileSchema.h"
+#include "PVNLib/NoteComponent.h"
+#include "PVNLib/RootComponent.h"
+
+#include "Zelk_Core/Languages.h"
+#include "Zelk_IO/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+using namespace PVNLib;
+using namespace PVNLib::Serialization;
+using namespace ParvaneTests;
+
+namespace
+{
+
+// A group base whose reading rebuilds the group's inner components, as the map and curve groups do.
+class LoadTestGroup : public SamplableComponent
+{
+public:
+    LoadTestGroup(ComponentManager* manager, TheComponentDispatcher& dispatcher, const std::wstring& class_name,
+                  const ComponentCreateParams& params)
+        : SamplableComponent(manager, params, dispatcher.get_interface_description(class_name)),
+          m_class_info(dispatcher.get_class_info(class_name)), m_group_info(this, L"TestMapGroupRoot")
+    {
+    }
+    ~LoadTestGroup() override { prepare_destruction(); }
+
+    void release() override
+    {
+        Zelk::DeferredException deferred;
+        deferred.run([&] { m_group_info.release(); });
+        deferred.run([&] { SamplableComponent::release(); });
+        deferred.raise_if_any();
+    }
+
+    const ClassInfo& get_class_info() const override { return m_class_info; }
+    bool depends_on_position() const override { return true; }
+    bool is_a_group() const override { return true; }
+    GroupInfo& get_group_info() override { return m_group_info; }
+    void fetch(FetchItemHolder& holder) override
+    {
+        SamplableComponent::fetch(holder);
+        get_component_manager()->instantiate_group(get_name());
+    }
+
+    static const wchar_t* get_base_class_name() { return L"LoadTestGroup"; }
+    static const wchar_t* get_base_display_name() { return L"Group"; }
+    static uint32_t get_class_type() { return CLASS_TYPE_MAP; }
+    static uint32_t get_class_domain() { return CLASS_DOMAIN_GROUP; }
+    static uint32_t get_serialization_kind() { return 1; }
+    static uint32_t get_instantiation_kind() { return 0; }
+    static void create_component_schema(const std::wstring&, Schema& item)
+    {
+        FilterComponent::create_component_schema(item);
+    }
+
+private:
+    ClassInfo m_class_info;
+    GroupInfo m_group_info;
+};
+
+const bool group_registered = CustomComponentRegistrar<LoadTestGroup>::register_class();
+
+std::string read_bytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string fixture_path(const char* name)
+{
+    return std::string(PARVANE_TEST_DATA_DIR) + "/PVNLib/filters/" + name;
+}
+
+std::unique_ptr<DataItem> read_filter(const std::string& text)
+{
+    Zelk::IO::MemoryStream stream;
+    stream.write(text.size(), text.data());
+    stream.seek(0, Zelk::IO::Stream::seek_from_start);
+    XMLSerializer serializer(get_filter_schema());
+    std::unique_ptr<DataItem> root;
+    try
+    {
+        root = serializer.read(stream, false);
+    }
+    catch (...)
+    {
+        stream.release();
+        throw;
+    }
+    stream.release();
+    return root;
+}
+
+std::string write_filter(TheComponentDispatcher& dispatcher, const ComponentManager& manager, const DataItem& root)
+{
+    std::unique_ptr<Schema> schema = create_filter_schema(dispatcher, manager);
+    Zelk::IO::MemoryStream stream;
+    XMLSerializer(*schema).write(stream, root);
+    std::string text(stream.get_size(), '\0');
+    stream.seek(0, Zelk::IO::Stream::seek_from_start);
+    stream.read(text.size(), text.data());
+    stream.release();
+    return text;
+}
+
+// The curve presets resource: "Soft" is built from two maps, the second feeding the first.
+DataItem make_curve_presets()
+{
+    DataItem presets(L"CurvePresets");
+    DataItem& entry = presets.add_unique_item(L"Index").add_item(L"CurvePreset");
+    entry.add_parameter(TYPE_ID, L"id").set_id(L"Soft");
+    entry.add_parameter(TYPE_ID, L"source").set_id(L"soft_out");
+    entry.add_unique_item(L"Name").add_parameter(TYPE_STRING, L"value").set_string(Zelk::LocalizedString(L"Soft"));
+    DataItem& out = presets.add_item(L"TestMap");
+    out.add_parameter(TYPE_ID, L"id").set_id(L"soft_out");
+    out.add_unique_item(L"Source").add_parameter(TYPE_ID, L"source").set_id(L"soft_in");
+    presets.add_item(L"TestMap").add_parameter(TYPE_ID, L"id").set_id(L"soft_in");
+    return presets;
+}
+
+class FilterLoadSaveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Zelk::Languages::is_language_supported("de"))
+            Zelk::Languages::add_language("de");
+        ensure_test_point_type();
+        ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
+        (void)NoteComponent::get_class_info_static();
+        (void)RootComponent::get_class_info_static();
+        (void)group_registered;
+    }
+    void TearDown() override
+    {
+        if (manager)
+        {
+            manager->release();
+            manager.reset();
+        }
+        dispatcher.release();
+        ComponentDefaults::remove_instance();
+    }
+
+    // Registers the filter's custom classes, then builds the manager from the filter item.
+    void load(const DataItem& root)
+    {
+        if (root.has_item(L"CustomClasses"))
+            dispatcher.load_custom_classes(root.get_item(L"CustomClasses"),
+                                           root.has_item(L"Groups") ? &root.get_item(L"Groups") : nullptr);
+        manager = std::make_unique<ComponentManager>(dispatcher, &curve_presets, root);
+    }
+
+    std::string save(const DataItem& original)
+    {
+        DataItem root(L"Filter");
+        dispatcher.save_custom_classes(root, *manager);
+        manager->save(root);
+        root.add_unique_item(original.get_item(L"Information"));
+        return write_filter(dispatcher, *manager, root);
+    }
+
+    DataItem curve_presets = make_curve_presets();
+    TheComponentDispatcher dispatcher;
+    std::unique_ptr<ComponentManager> manager;
+};
+
+TEST_F(FilterLoadSaveTest, FixtureRoundTripsByteForByte)
+{
+    const std::string original = read_bytes(fixture_path("round_trip.pvxml"));
+    ASSERT_FALSE(original.empty());
+    std::unique_ptr<DataItem> root = read_filter(original);
+    load(*root);
+
+    // The graph is complete: connections inside the group and at the top level, the note's two texts.
+    EXPECT_EQ(manager->get_root_map().get_name(), L"result");
+    auto& top = dynamic_cast<TestMap&>(*manager->get_component(L"blend top"));
+    EXPECT_EQ(top.point(L"Source").get_connected_component()->get_name(), L"zebra");
+    EXPECT_DOUBLE_EQ(top.point(L"Amount").get_value(), 0.25);
+    auto& inner = dynamic_cast<TestMap&>(*manager->get_component(L"inner b"));
+    EXPECT_EQ(inner.get_group_name(), L"group 01");
+    EXPECT_EQ(inner.get_name_in_group(), L"groupped_testmap_02");
+    EXPECT_DOUBLE_EQ(inner.point(L"Amount").get_value(), 2.0);
+    Property text = manager->get_component(L"note 01")->get_property(L"Text", 1);
+    EXPECT_EQ(text.get_localized_text().get_exact_value("de"), L"Notiz");
+    EXPECT_EQ(text.get_localized_text().get_exact_value("en"), L"Note");
+    EXPECT_FALSE(dispatcher.is_serializing());
+
+    EXPECT_EQ(save(*root), original);
+}
+
+TEST_F(FilterLoadSaveTest, CurvePresetsOfTheManagerAreUsable)
+{
+    load(*read_filter(read_bytes(fixture_path("round_trip.pvxml"))));
+    EXPECT_TRUE(manager->is_curve_preset(L"Soft"));
+    SamplableComponent* soft = manager->get_curve_preset(L"Soft");
+    ASSERT_NE(soft, nullptr);
+    EXPECT_TRUE(soft->is_service_component());
+    EXPECT_TRUE(dynamic_cast<TestMap&>(*soft).point(L"Source").is_connected());
+    manager->unreference_curve_preset(L"Soft");
+}
+
+TEST_F(FilterLoadSaveTest, BadFilesLeaveNothingBuilt)
+{
+    const std::string original = read_bytes(fixture_path("round_trip.pvxml"));
+    // Malformed XML and a schema violation fail in the reader, before any component exists.
+    EXPECT_THROW(read_filter(original.substr(0, original.size() / 2)), SerializationError);
+    std::string unknown = original;
+    unknown.replace(unknown.find("<Note "), 6, "<Nope ");
+    EXPECT_THROW(read_filter(unknown), SerializationError);
+}
+
+struct LoadFailure
+{
+    const char* name;
+    std::function<void(DataItem&)> damage;
+    const wchar_t* message_start;
+};
+
+TEST_F(FilterLoadSaveTest, FailedLoadsReleaseTheHalfBuiltGraph)
+{
+    const std::string original = read_bytes(fixture_path("round_trip.pvxml"));
+    const std::vector<LoadFailure> cases = {
+        {"no root", [](DataItem& root) { root.get_item(L"Components").remove_unique_item(L"Result"); },
+         L"Cannot find root component in component manager"},
+        {"unknown input",
+         [](DataItem& root) {
+             DataItem& map = *std::next(root.get_item(L"Components").get_items().begin(), 0);
+             map.add_unique_item(L"Nothing").add_parameter(TYPE_ID, L"source").set_id(L"zebra");
+         },
+         L"Connection point 'Nothing' not found in component interface"},
+        {"twice grouped",
+         [](DataItem& root) {
+             DataItem copy = *root.get_item(L"GroupNames").get_items().begin();
+             root.get_item(L"GroupNames").add_item(copy);
+         },
+         L"Group with name group 01 already exists in the list of group names"},
+    };
+    for (const LoadFailure& failure : cases)
+    {
+        SCOPED_TRACE(failure.name);
+        std::unique_ptr<DataItem> root = read_filter(original);
+        failure.damage(*root);
+        dispatcher.unload_custom_classes();
+        try
+        {
+            load(*root);
+            ADD_FAILURE() << "load succeeded";
+        }
+        catch (const Zelk::Exception& error)
+        {
+            EXPECT_EQ(error.get_message().rfind(failure.message_start, 0), 0u) << Zelk::Strings::narrow(error.get_message());
+        }
+        EXPECT_FALSE(manager);
+        EXPECT_FALSE(dispatcher.is_serializing());
+    }
+}
+
+TEST_F(FilterLoadSaveTest, PresetFileWithLinearOrDuplicateFailsEveryConstruction)
+{
+    DataItem linear = make_curve_presets();
+    linear.get_item(L"Index").get_items().begin()->get_parameter(L"id").set_id(L"Linear");
+    DataItem duplicate = make_curve_presets();
+    duplicate.get_item(L"Index").add_item(*duplicate.get_item(L"Index").get_items().begin());
+    EXPECT_THROW(ComponentManager(dispatcher, &linear), Zelk::RuntimeError);
+    EXPECT_THROW(ComponentManager(dispatcher, &duplicate), Zelk::RuntimeError);
+    EXPECT_THROW(ComponentManager(dispatcher, nullptr), Zelk::StateError);
+}
+
+TEST_F(FilterLoadSaveTest, SavingWritesOnlyTopLevelNonServiceComponents)
+{
+    manager = std::make_unique<ComponentManager>(dispatcher, &curve_presets);
+    manager->create_component(L"TestMap", L"plain");
+    manager->get_curve_preset(L"Soft");
+    DataItem root(L"Filter");
+    manager->save(root);
+    const DataItem& components = root.get_item(L"Components");
+    EXPECT_EQ(components.get_items().size(), 1u);
+    EXPECT_EQ(components.get_items().begin()->get_parameter(L"id").get_id(), L"plain");
+    EXPECT_TRUE(components.has_item(L"Result"));
+    EXPECT_TRUE(root.has_item(L"GroupNames"));
+    EXPECT_THROW(manager->save(root), DataItemAlreadyPresent);
+    manager->unreference_curve_preset(L"Soft");
+}
+
+} // namespace
