@@ -90,7 +90,11 @@ TEST(FilterFileSchema, MinimalFilterRoundTrip)
 {
     DataItem filter(L"Filter");
     // Every filter holds its "Result" root.
-    filter.add_unique_item(L"Components").add_unique_item(L"Result").add_parameter(TYPE_ID, L"id").set_id(L"result");
+    DataItem& result = filter.add_unique_item(L"Components").add_unique_item(L"Result");
+    result.add_parameter(TYPE_ID, L"id").set_id(L"result");
+    // ---- Added by ROOT: the root's item requires its filter type ----
+    result.add_unique_item(L"FilterType").add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(0);
+    // ---- end of ROOT's addition ----
     DataItem& information = filter.add_unique_item(L"Information");
     information.add_parameter(TYPE_ID, L"author").set_id(L"me");
     information.add_parameter(TYPE_STRING, L"name").set_string(Zelk::LocalizedString(L"Test"));

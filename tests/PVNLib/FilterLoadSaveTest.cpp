@@ -1,7 +1,10 @@
 #include "ComponentTestClasses.h"
 
 #include "PVNLib/ComponentRegistrar.h"
+#include "PVNLib/Controls/IntSliderControlComponent.h"
+#include "PVNLib/Controls/ValueControlComponent.h"
 #include "PVNLib/FilterFileSchema.h"
+#include "PVNLib/LightingSettings.h"
 #include "PVNLib/NoteComponent.h"
 #include "PVNLib/RootComponent.h"
 
@@ -68,6 +71,43 @@ private:
 };
 
 const bool group_registered = CustomComponentRegistrar<LoadTestGroup>::register_class();
+
+// A map with inputs that controls drive: "Count" (integer, six choices), "Direction" (angle) and "Flag"
+// (boolean).
+class LoadTestTarget : public SamplableComponent
+{
+public:
+    LoadTestTarget(ComponentManager* manager, const ComponentCreateParams& params)
+        : SamplableComponent(manager, params, get_class_interface_description())
+    {
+    }
+    ~LoadTestTarget() override { prepare_destruction(); }
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    bool depends_on_position() const override { return true; }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"LoadTestTarget", L"Load Test Target", L"Test", 1, true, CLASS_TYPE_MAP);
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        ComponentInterfaceDescription description;
+        description.add_connection_point(L"Count", L"Count", CONNECTION_POINT_UNSIGNED, 0).set_unsigned_range(1, 6);
+        description.add_connection_point(L"Direction", L"Direction", CONNECTION_POINT_ANGLE, 0);
+        description.add_connection_point(L"Flag", L"Flag", CONNECTION_POINT_BOOL, 0);
+        return description;
+    }
+    static void create_component_schema(Schema& item)
+    {
+        RenderableComponent::create_component_schema(item);
+        get_class_interface_description().create_schema(item);
+    }
+    static void create_defaults_schema(Schema& item) { get_class_interface_description().create_schema(item); }
+};
+
+const bool target_registered = ComponentRegistrar<LoadTestTarget>::register_class();
 
 std::string read_bytes(const std::string& path)
 {
@@ -139,6 +179,7 @@ protected:
         (void)NoteComponent::get_class_info_static();
         (void)RootComponent::get_class_info_static();
         (void)group_registered;
+        (void)target_registered;
     }
     void TearDown() override
     {
@@ -165,6 +206,36 @@ protected:
         DataItem root(L"Filter");
         dispatcher.save_custom_classes(root, *manager);
         manager->save(root);
+        root.add_unique_item(original.get_item(L"Information"));
+        return write_filter(dispatcher, *manager, root);
+    }
+
+    // Saves the graph together with the presets of the original filter. Each preset is applied to the graph
+    // and stored back from it; the default preset goes last, so that the graph ends with its values. The
+    // settings and notes of a preset are no business of the graph and are copied.
+    std::string save_with_presets(const DataItem& original)
+    {
+        const DataItem& stored = original.get_item(L"Presets");
+        DataItem presets(L"Presets");
+        auto rebuild = [&](const DataItem& preset, DataItem& target) {
+            LightingSettings lighting;
+            RootComponent::read_lighting_settings(preset, lighting);
+            manager->apply_preset(preset.get_item(L"Controls"), lighting);
+            for (const auto& entry : preset.get_parameters())
+                target.add_parameter(entry.second);
+            target.add_unique_item(preset.get_item(L"Settings"));
+            LightingSettings applied;
+            manager->store_preset(target.add_unique_item(L"Controls"), applied);
+            RootComponent::write_lighting_settings(target, applied);
+        };
+        for (const DataItem& preset : stored.get_items())
+            rebuild(preset, presets.add_item(L"Preset"));
+        rebuild(stored.get_item(L"DefaultPreset"), presets.add_unique_item(L"DefaultPreset"));
+
+        DataItem root(L"Filter");
+        dispatcher.save_custom_classes(root, *manager);
+        manager->save(root);
+        root.add_unique_item(std::move(presets));
         root.add_unique_item(original.get_item(L"Information"));
         return write_filter(dispatcher, *manager, root);
     }
@@ -196,6 +267,69 @@ TEST_F(FilterLoadSaveTest, FixtureRoundTripsByteForByte)
     EXPECT_FALSE(dispatcher.is_serializing());
 
     EXPECT_EQ(save(*root), original);
+}
+
+TEST_F(FilterLoadSaveTest, FilterWithControlsAndPresetsRoundTripsByteForByte)
+{
+    const std::string original = read_bytes(fixture_path("presets_round_trip.pvxml"));
+    ASSERT_FALSE(original.empty());
+    std::unique_ptr<DataItem> root = read_filter(original);
+    load(*root);
+
+    auto& count = dynamic_cast<IntSliderControlComponent&>(*manager->get_component(L"intslider 01"));
+    uint32_t minimum = 0;
+    uint32_t maximum = 0;
+    count.get_unsigned_range(minimum, maximum);
+    EXPECT_EQ(maximum, 8u);  // a filter saved once is not clamped again
+    EXPECT_EQ(count.get_unsigned(), 3u);
+    EXPECT_EQ(count.get_localized_name().get_exact_value("de"), L"Anzahl");
+    EXPECT_TRUE(dynamic_cast<CheckboxControlComponent&>(*manager->get_component(L"checkbox 01")).get_bool());
+    auto& target = dynamic_cast<RenderableComponent&>(*manager->get_component(L"target"));
+    EXPECT_EQ(target.get_interface().get_connection_point(L"Direction")->get_connected_component()->get_name(),
+              L"angle 01");
+    EXPECT_EQ(manager->get_component(L"inner")->get_group_name(), L"group 01");
+    Property text = manager->get_component(L"note 01")->get_property(L"Text", 1);
+    EXPECT_EQ(text.get_localized_text().get_exact_value("de"), L"Erste Zeile\r\nZweite Zeile");
+    EXPECT_EQ(manager->count_connected_controls(), 3u);
+
+    // The second preset sets the controls and the lighting it holds.
+    const DataItem& strong = *root->get_item(L"Presets").get_items().begin();
+    LightingSettings lighting;
+    ASSERT_TRUE(RootComponent::read_lighting_settings(strong, lighting));
+    manager->apply_preset(strong.get_item(L"Controls"), lighting);
+    EXPECT_EQ(count.get_unsigned(), 8u);
+    EXPECT_FALSE(dynamic_cast<CheckboxControlComponent&>(*manager->get_component(L"checkbox 01")).get_bool());
+    EXPECT_EQ(dynamic_cast<const RootComponent&>(manager->get_root_map()).get_lighting_settings().m_environment.m_name,
+              L"Sky");
+
+    const std::string saved = save_with_presets(*root);
+    EXPECT_EQ(saved, original);
+    if (saved != original)
+        std::ofstream("/tmp/presets_round_trip.saved.pvxml", std::ios::binary) << saved;
+}
+
+TEST_F(FilterLoadSaveTest, LoadingClampsIntegerSlidersOfOlderFiltersAndPresetsFollow)
+{
+    // Without the clamp flag (a filter written before it existed) the slider's maximum of 8 is lowered to
+    // the six choices of the input it drives once the filter is loaded; the presets follow when updated.
+    std::string text = read_bytes(fixture_path("presets_round_trip.pvxml"));
+    const std::string flag = "\t\t\t<ClampRange value=\"false\"/>\r\n";
+    ASSERT_NE(text.find(flag), std::string::npos);
+    text.erase(text.find(flag), flag.size());
+    std::unique_ptr<DataItem> root = read_filter(text);
+    load(*root);
+    auto& count = dynamic_cast<IntSliderControlComponent&>(*manager->get_component(L"intslider 01"));
+    uint32_t minimum = 0;
+    uint32_t maximum = 0;
+    count.get_unsigned_range(minimum, maximum);
+    EXPECT_EQ(maximum, 6u);
+    EXPECT_EQ(count.get_unsigned(), 3u);
+
+    const DataItem& strong = *root->get_item(L"Presets").get_items().begin();
+    const std::unique_ptr<DataItem> controls = manager->update_preset(strong.get_item(L"Controls"));
+    DataParameter id(TYPE_ID, L"id");
+    id.set_id(L"intslider 01");
+    EXPECT_EQ(controls->get_item_with_parameter(id).get_item(L"Value").get_parameter(L"value").get_unsigned(), 6u);
 }
 
 TEST_F(FilterLoadSaveTest, CurvePresetsOfTheManagerAreUsable)

@@ -201,11 +201,15 @@ TEST(Pipe, PairAcrossTwoProcesses)
             }
             if (result == MasterPipe::poll_read && std::string(request, 5) == "hello") {
                 master.write(5, "world");
-                if (master.poll(1, request) != MasterPipe::poll_empty)  // nothing more yet
+                // Nothing more arrives; the slave may already have closed its end.
+                result = master.poll(1, request);
+                if (result == MasterPipe::poll_read)
                     status = 3;
                 char end = 0;
-                for (int i = 0; i < 5000 && (result = master.poll(1, &end)) == MasterPipe::poll_empty; ++i)
+                for (int i = 0; i < 5000 && result == MasterPipe::poll_empty; ++i) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    result = master.poll(1, &end);
+                }
                 status = (status == 1 && result == MasterPipe::poll_closed) ? 0 : 2;
             }
             master.release();

@@ -1,14 +1,20 @@
 // Base of the tiled bitmap caches: a plane of integer pixel coordinates divided into fixed-size cells whose
-// data the derived cache creates, fills, saves and frees.
+// data the derived cache creates, fills, saves and frees. Cell data lives as items of the shared cache storage;
+// with a scratch file evicted cells are written to their scratch block and read back later. Each thread keeps
+// one locked current cell per cache, so that reads inside it take no lock at all.
 #pragma once
 
 #include "PVNLib/Cache.h"
 
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
+#include "Zelk_Core/Threading.h"
 #include "Zelk_Graphics/UserInt.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Zelk::IO
 {
@@ -29,13 +35,37 @@ public:
     };
 
     // Tiling: coordinates fold into width x height (both non-zero means wrapped) and a folded coordinate is
-    // scaled by the factor of its axis.
+    // scaled by the factor of its axis (0 < factor <= 1).
     struct WrappingRegion
     {
         int32_t width = 0;
         int32_t height = 0;
         double scale_x = 1.0;
         double scale_y = 1.0;
+    };
+
+    class Cell : public Zelk::Features::NonCopyable
+    {
+    public:
+        Cell(BitmapCache* cache, const Zelk::Graphics::IntRect& rect);
+
+        const Zelk::Graphics::IntRect& get_rect() const { return m_rect; }
+        bool contains(int32_t x, int32_t y) const
+        {
+            return x >= m_rect.left && x < m_rect.right && y >= m_rect.top && y < m_rect.bottom;
+        }
+
+    private:
+        friend class BitmapCache;
+
+        BitmapCache* m_cache;
+        Zelk::Graphics::IntRect m_rect;
+        uint32_t m_block = 0;
+        bool m_modified = false;
+        Zelk::Threading::Mutex m_mutex;
+        // Read without the mutex by threads waiting for the cell and by has_cell_data.
+        std::atomic<bool> m_filling{false};
+        std::atomic<void*> m_data{nullptr};
     };
 
     // A scratch block size above 0 makes the cache keep evicted cells in a scratch file, one block per cell,
@@ -47,9 +77,8 @@ public:
     void release() override;
     void dispose() override;
 
-    // No cell is held or stored yet: nothing to give back, every item may go.
-    void release_current_item() override {}
-    bool try_evict_item(const void* item) override { return true; }
+    void release_current_item() override { release_current_cell(); }
+    bool try_evict_item(const void* item) override;
 
     const Size& get_cell_size() const { return m_cell_size; }
     bool is_fixed() const { return m_fixed; }
@@ -60,6 +89,39 @@ public:
     bool is_wrapped() const { return m_wrapping_region.width != 0 && m_wrapping_region.height != 0; }
     // StateError "Bitmap cache %ls is not wrapped." unless both sides are non-zero.
     Size get_wrap_size() const;
+    const WrappingRegion& get_wrapping_region() const { return m_wrapping_region; }
+
+    // The cell holding the point, its data present and locked for the calling thread, which keeps it as its
+    // current cell until it asks for a point outside it. `fill_argument` goes to fill_cell.
+    Cell& get_cell(int32_t x, int32_t y, void* fill_argument = nullptr)
+    {
+        if (is_wrapped())
+            wrap_point(x, y);
+        Cell* current = static_cast<Cell*>(m_current_cell.get());
+        if (current != nullptr && current->contains(x, y))
+            return *current;
+        return get_cell_slow(x, y, fill_argument);
+    }
+    // StateError "Missing data from bitmap cache cell %p (cache %ls)." when the cell has none.
+    void* get_data(Cell& cell) const;
+    // The same, marking the cell modified so that its data is written out when evicted.
+    void* get_data_for_writing(Cell& cell) const;
+    Zelk::Graphics::IntRect get_cell_rect(int32_t x, int32_t y) const;
+    // Folds a point into the wrapping region (only for a wrapped cache).
+    void wrap_point(int32_t& x, int32_t& y) const;
+
+    void set_execution_context(Zelk::Threading::ExecutionContext* context);
+    void reset_execution_context();
+    Zelk::Threading::ExecutionContext* get_execution_context() const;
+    void check_execution_context();
+    void abort_execution_context();
+
+    bool has_cell_data(int32_t x, int32_t y) const;
+    void drop_cell_data(Cell& cell);
+    bool drop_cell_data_at(int32_t x, int32_t y);
+    void release_current_cell();
+    void release_cells();
+    void destroy_cells();
 
     // Cell side per axis for a bitmap side v: 128 up to 128, v / 8 up to 1024, else v / 16, clamped to 32..512.
     static Size calculate_cell_size(const Size& size);
@@ -76,12 +138,29 @@ protected:
     virtual bool fill_cell(void* data, void* argument) = 0;
 
 private:
+    struct CellNode;
+
+    Cell& get_cell_slow(int32_t x, int32_t y, void* fill_argument);
+    Cell* find_cell(int32_t x, int32_t y, bool create) const;
+    Cell* find_current_for(int32_t x, int32_t y) const;
+    void prepare_cell(Cell& cell, void* fill_argument);
+    void lock_cell(Cell& cell);
+    void destroy_cell(Cell& cell, Zelk::DeferredException& deferred);
+    void delete_nodes(CellNode* node, Zelk::DeferredException& deferred);
+
     Size m_cell_size;
     WrappingRegion m_wrapping_region;
     bool m_fixed;
     int32_t m_scratch_block_size;
     bool m_sparse_only;
     std::unique_ptr<Zelk::IO::ScratchFile> m_scratch_file;
+    mutable std::atomic<CellNode*> m_root{nullptr};
+    mutable Zelk::Threading::Mutex m_root_mutex;
+    std::vector<std::unique_ptr<Cell>> m_grid;
+    int32_t m_grid_columns = 0;
+    int32_t m_grid_rows = 0;
+    Zelk::Threading::ThreadLocal m_current_cell;
+    Zelk::Threading::ThreadLocal m_execution_context;
 };
 
 } // namespace PVNLib

@@ -8,6 +8,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
 #include <memory>
 
 using Zelk::Strings::format;
@@ -128,6 +129,29 @@ void ComponentInterface::remove_connection_point(const std::wstring& name)
     m_points.erase(it);
     destroy_point(point);
     m_owner->notify_changed(nullptr);
+}
+
+void ComponentInterface::replace_connection_point(const std::wstring& name, const ConnectionPointDescriptor& descriptor)
+{
+    auto it = std::find_if(m_points.begin(), m_points.end(),
+                           [&](const ConnectionPoint* point) { return point->get_name() == name; });
+    if (it == m_points.end())
+        throw Zelk::RuntimeError(format(L"Missing connection point '%ls' in the component '%ls'(%ls).", name.c_str(),
+                                        m_owner->get_name().c_str(), Zelk::describe_object(m_owner).c_str()));
+    ConnectionPoint* old_point = *it;
+    if (old_point->is_connected())
+        throw Zelk::RuntimeError(format(L"Cannot replace connection point %ls('%ls'), because it is still connected.",
+                                        name.c_str(), Zelk::describe_object(old_point).c_str()));
+    ControlComponent* control = old_point->get_proxy_control_component();
+    if (control != nullptr)
+        old_point->set_proxy_control_component(nullptr);
+    std::unique_ptr<ConnectionPoint> new_point(
+        ConnectionPointRegistry::create_connection_point(m_manager, descriptor, m_owner));
+    if (control != nullptr)
+        new_point->set_proxy_control_component(control);
+    *it = new_point.release();
+    old_point->release();
+    destroy_point(old_point);
 }
 
 ComponentInterfaceDescription ComponentInterface::create_interface_description() const

@@ -39,6 +39,9 @@ public:
 
     void add_connection_point(const ConnectionPointDescriptor& descriptor);
     void remove_connection_point(const std::wstring& name);
+    // Puts a point built from the descriptor in place of the named one, which must not be connected; the
+    // control component behind the old point moves to the new one. The owner is not notified.
+    void replace_connection_point(const std::wstring& name, const ConnectionPointDescriptor& descriptor);
     ComponentInterfaceDescription create_interface_description() const;
 
 private:

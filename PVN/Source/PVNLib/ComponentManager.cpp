@@ -3,8 +3,12 @@
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentDispatcher.h"
 #include "PVNLib/ConnectionPoint.h"
+#include "PVNLib/Controls/ControlComponent.h"
+#include "PVNLib/Controls/MapControlComponent.h"
 #include "PVNLib/FilterComponent.h"
+#include "PVNLib/LightingSettings.h"
 #include "PVNLib/Map.h"
+#include "PVNLib/MapControlSamplingSources.h"
 #include "PVNLib/Renderer.h"
 #include "PVNLib/RootComponent.h"
 #include "PVNLib/SamplableComponent.h"
@@ -551,14 +555,17 @@ void ComponentManager::remove_component(const std::wstring& name)
     remove_entry(it);
 }
 
+// The name is copied: removal deletes the component that owns the string.
 void ComponentManager::remove_component(FilterComponent* component)
 {
-    remove_component(component->get_name());
+    const std::wstring name = component->get_name();
+    remove_component(name);
 }
 
 ComponentManager::Components::iterator ComponentManager::remove_component_with_sources(FilterComponent* component)
 {
-    return remove_component_with_sources(component->get_name());
+    const std::wstring name = component->get_name();
+    return remove_component_with_sources(name);
 }
 
 ComponentManager::Components::iterator ComponentManager::remove_component_with_sources(const std::wstring& name)
@@ -975,9 +982,106 @@ int32_t ComponentManager::mark_samplables_changed()
 {
     NotificationGuard guard(*this);
     for (const auto& entry : m_components)
+    {
         if (auto* samplable = dynamic_cast<SamplableComponent*>(entry.second))
             samplable->mark_changed();
+        // The image source of a map control samples the control's image, which a preset may have replaced.
+        if (auto* map_control = dynamic_cast<MapControlComponent*>(entry.second))
+            map_control->get_image_source().mark_changed();
+    }
     return guard.unlock();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presets
+
+RootComponent& ComponentManager::get_lighting_root() const
+{
+    FilterComponent* component = find_component(L"result");
+    auto* root = dynamic_cast<RootComponent*>(component);
+    if (root == nullptr)
+        throw Zelk::StateError(format(L"Unexpected root component type '%ls'(%ls).", L"result",
+                                      Zelk::describe_object(component).c_str()));
+    return *root;
+}
+
+void ComponentManager::store_control_preset(DataItem& controls, const ControlComponent& control) const
+{
+    const ClassInfo& info = control.get_class_info();
+    const uint32_t kind = info.get_preset_kind();
+    if (kind == 0)
+        return;
+    if (kind > 3)
+        throw Zelk::StateError(format(L"Unexpected kind %i.", static_cast<int>(kind)));
+    DataItem& item =
+        kind == 1 ? controls.add_item(info.get_class_name()) : controls.add_unique_item(info.get_class_name());
+    // Presets name a control by its component name, also inside a group.
+    item.add_parameter(TYPE_ID, L"id").set_id(control.get_name());
+    StoreItemHolder holder(item);
+    control.store_preset(holder);
+}
+
+void ComponentManager::apply_preset(const DataItem& controls, const LightingSettings& lighting)
+{
+    NotificationGuard guard(*this);
+    for_each_child(controls, [&](const DataItem& entry) {
+        const std::wstring& id = entry.get_parameter(L"id").get_id();
+        if (!has_component(id))
+            return;
+        auto* control = dynamic_cast<ControlComponent*>(get_renderable_component(id));
+        if (control == nullptr || !control->is_connected_to(m_root_map, false))
+            return;
+        FetchItemHolder holder(entry);
+        control->fetch_preset(holder);
+    });
+    mark_samplables_changed();
+    guard.unlock();
+    get_lighting_root().set_lighting_settings(lighting);
+}
+
+void ComponentManager::store_preset(DataItem& controls, LightingSettings& lighting) const
+{
+    for (ControlComponent* control : collect_connected_controls())
+        store_control_preset(controls, *control);
+    lighting = get_lighting_root().get_lighting_settings();
+}
+
+std::unique_ptr<DataItem> ComponentManager::update_preset(const DataItem& controls)
+{
+    auto updated = std::make_unique<DataItem>(controls);
+    std::map<std::wstring, ControlComponent*> connected;
+    for (ControlComponent* control : collect_connected_controls())
+        connected.emplace(control->get_name(), control);
+    std::map<std::wstring, ControlComponent*> all;
+    for (const auto& entry : m_components)
+        if (auto* control = dynamic_cast<ControlComponent*>(entry.second))
+            all.emplace(entry.first, control);
+
+    std::vector<std::wstring> ids;
+    for (const DataItem& entry : updated->get_items())
+        ids.push_back(entry.get_parameter(L"id").get_id());
+    DataParameter id_parameter(TYPE_ID, L"id");
+    for (const std::wstring& id : ids)
+    {
+        id_parameter.set_id(id);
+        DataItem& entry = updated->get_item_with_parameter(id_parameter);
+        auto listed = connected.find(id);
+        if (listed != connected.end())
+        {
+            listed->second->on_control_listed(entry);
+            connected.erase(listed);
+            continue;
+        }
+        auto other = all.find(id);
+        if (other != all.end())
+            other->second->on_control_listed(entry);
+        else
+            updated->remove_item(entry);
+    }
+    // Connected controls the preset does not know yet join with their current values.
+    for (const auto& entry : connected)
+        store_control_preset(*updated, *entry.second);
+    return updated;
 }
 
 // ---------------------------------------------------------------------------------------------

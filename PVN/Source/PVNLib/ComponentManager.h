@@ -4,6 +4,7 @@
 // look at the filter as a whole.
 #pragma once
 
+#include "PVNLib/ComponentInterfaceDescription.h"
 #include "PVNLib/GroupInfo.h"
 
 #include "Zelk_Core/Languages.h"
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,9 +35,12 @@ class DataItem;
 }
 
 class ConnectionPoint;
+class ControlComponent;
 class FilterComponent;
+class LightingSettings;
 class Map;
 class RenderableComponent;
+class RootComponent;
 class SamplableComponent;
 class TheComponentDispatcher;
 
@@ -181,6 +187,18 @@ public:
     // Sets the changed flag of every samplable component; returns the lock count after its own unlock.
     int32_t mark_samplables_changed();
 
+    // Presets ---------------------------------------------------------------------------------
+
+    // Sets the values of the controls connected to the root map from a preset's "Controls" item, then the
+    // root component's lighting. Entries of unknown, unconnected or non-control components are passed over.
+    void apply_preset(const Serialization::DataItem& controls, const LightingSettings& lighting);
+    // Writes the values of every control connected to the root map into a "Controls" item and copies the
+    // root component's lighting.
+    void store_preset(Serialization::DataItem& controls, LightingSettings& lighting) const;
+    // A copy of a preset's "Controls" item brought in line with the current controls: entries of deleted
+    // controls are dropped, the others adjusted by their control, connected controls without an entry added.
+    std::unique_ptr<Serialization::DataItem> update_preset(const Serialization::DataItem& controls);
+
     // Whole-filter queries --------------------------------------------------------------------
 
     bool has_discrete_components(const RenderableComponent* component = nullptr) const;
@@ -193,9 +211,26 @@ public:
     bool is_seamless_suppressed() const;
     bool has_connected_image() const;
     bool has_connected_selection() const;
+    // True when a scriptable component's script is not marked safe.
+    bool has_unsafe_scripts() const;
+    // The codes of the problems that keep the filter from being submitted, in the order found.
+    std::vector<int32_t> get_submission_warnings() const;
     uint64_t count_components_of_class(const std::wstring& class_name) const;
     void get_component_names_of_class(const std::wstring& class_name, NameSet& names) const;
     void get_components_of_class(const std::wstring& class_name, ComponentSet& components) const;
+
+    // Controls --------------------------------------------------------------------------------
+
+    // Replaces the names by those of every control connected to the root map, in the filter's order: the
+    // given order (unknown names dropped, new controls appended by name), or by type, caption and name.
+    void get_controls_order(std::vector<std::wstring>& names, bool automatic) const;
+    // Per language, the captions of the connected controls in the filter's order, one per line.
+    Zelk::LocalizedString get_controls_text(const std::vector<std::wstring>& order, bool automatic) const;
+    uint64_t count_connected_controls() const;
+    // The descriptor of a group input driven like the control, or none for a control that drives no input.
+    static std::optional<ConnectionPointDescriptor> create_control_input_descriptor(const std::wstring& name,
+                                                                                    const std::wstring& caption,
+                                                                                    const ControlComponent& control);
 
     // Groups and selections -------------------------------------------------------------------
 
@@ -243,6 +278,12 @@ private:
                          const std::wstring& group_name, bool connect);
 
     bool has_perk(uint32_t byte, const RenderableComponent* component) const;
+    // The control components connected to the root map (not looking through groups), in name order.
+    std::vector<ControlComponent*> collect_connected_controls() const;
+    // Adds a control's preset entry to a "Controls" item by its class's preset kind.
+    void store_control_preset(Serialization::DataItem& controls, const ControlComponent& control) const;
+    // The component "result" as the root component that holds the filter's lighting.
+    RootComponent& get_lighting_root() const;
 
     TheComponentDispatcher& m_dispatcher;
     Components m_components;

@@ -4,6 +4,9 @@
 #include "PVNLib/ConnectionPoint.h"
 #include "PVNLib/ConnectionPoints/AngleConnectionPoint.h"
 #include "PVNLib/ConnectionPoints/BoolConnectionPoint.h"
+#include "PVNLib/ConnectionPoints/ColorConnectionPoint.h"
+#include "PVNLib/ConnectionPoints/CurveConnectionPoint.h"
+#include "PVNLib/ConnectionPoints/GrayscaleConnectionPoint.h"
 #include "PVNLib/ConnectionPoints/ListConnectionPoint.h"
 #include "PVNLib/ConnectionPoints/UnsignedConnectionPoint.h"
 #include "PVNLib/Serialization.h"
@@ -428,13 +431,12 @@ void register_builtin_connection_point_types()
                             &declare_unsigned_defaults, &declare_custom_unsigned, true);
     Registry::register_type(2, L"Angle", &create_point<AngleConnectionPoint>, &declare_angle, &declare_real_defaults,
                             &declare_custom_angle, true);
-    // The colour, greyscale and curve point classes register their factories with these declarations.
-    Registry::register_type(3, L"Color", nullptr, &declare_color, &declare_color_defaults, &declare_custom_color,
-                            true);
-    Registry::register_type(4, L"Grayscale", nullptr, &declare_grayscale, &declare_grayscale_defaults,
-                            &declare_custom_grayscale, true);
-    Registry::register_type(5, L"Curve", nullptr, &declare_curve, &declare_curve_defaults, &declare_custom_curve,
-                            true);
+    Registry::register_type(3, L"Color", &create_point<ColorConnectionPoint>, &declare_color, &declare_color_defaults,
+                            &declare_custom_color, true);
+    Registry::register_type(4, L"Grayscale", &create_point<GrayscaleConnectionPoint>, &declare_grayscale,
+                            &declare_grayscale_defaults, &declare_custom_grayscale, true);
+    Registry::register_type(5, L"Curve", &create_point<CurveConnectionPoint>, &declare_curve, &declare_curve_defaults,
+                            &declare_custom_curve, true);
     Registry::register_type(6, L"List", &create_point<ListConnectionPoint>, &declare_list, &declare_unsigned_defaults,
                             &declare_custom_list, false);
 }

@@ -1,5 +1,8 @@
 #include "PVNLib/ControlValues.h"
 
+#include "PVNLib/Serialization.h"
+#include "PVNLib/Utils.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -168,6 +171,108 @@ bool CurveDefinition::operator==(const CurveDefinition& other) const
 {
     return (this == &other || m_points == other.m_points) && m_left_type == other.m_left_type &&
            m_right_type == other.m_right_type && m_periodic == other.m_periodic;
+}
+
+// ---- Curve definition items ----
+
+namespace
+{
+
+CurveVector read_vector(const Serialization::DataItem& item, const wchar_t* name)
+{
+    CurveVector vector;
+    Utils::read_point(item.get_item(name), vector.x, vector.y);
+    return vector;
+}
+
+void write_vector(Serialization::DataItem& item, const wchar_t* name, const CurveVector& vector)
+{
+    Utils::write_point(item.add_unique_item(name), vector.x, vector.y);
+}
+
+} // namespace
+
+void CurveDefinition::fetch(const Serialization::DataItem& item)
+{
+    using namespace Serialization;
+    m_points.clear();
+    for (const DataItem& child : item.get_item(L"ControlPoints").get_items())
+    {
+        if (child.get_name() != L"ControlPoint")
+            throw Zelk::ArgumentError(
+                Zelk::Strings::format(L"Unexpected item name '%ls'.", child.get_name().c_str()));
+        const CurveVector position = read_vector(child, L"Position");
+        ControlPoint point(child.get_item(L"Type").get_parameter(L"value").get_unsigned(), position.x, position.y);
+        switch (point.get_type())
+        {
+        case Smooth:
+            point.set_smooth_handle1(read_vector(child, L"Handle1"));
+            point.set_smooth_handle2(read_vector(child, L"Handle2"));
+            break;
+        case Cusp:
+            point.set_cusp_handles(read_vector(child, L"Handle1"), read_vector(child, L"Handle2"));
+            break;
+        case Symmetrical:
+            point.set_symmetrical_handle(read_vector(child, L"Handle"), true);
+            break;
+        default:
+            break;
+        }
+        m_points.push_back(point);
+    }
+    m_periodic = item.get_item(L"Periodic").get_parameter(L"value").get_boolean();
+    if (m_periodic)
+    {
+        m_left_type = 3;
+        m_right_type = 3;
+        return;
+    }
+    m_left_type = static_cast<int32_t>(item.get_item(L"LeftContinuationType").get_parameter(L"value").get_unsigned());
+    check_continuation_type(m_left_type);
+    m_right_type =
+        static_cast<int32_t>(item.get_item(L"RightContinuationType").get_parameter(L"value").get_unsigned());
+    check_continuation_type(m_right_type);
+}
+
+void CurveDefinition::store(Serialization::DataItem& item) const
+{
+    using namespace Serialization;
+    DataItem& points = item.add_unique_item(L"ControlPoints");
+    for (const ControlPoint& point : m_points)
+    {
+        DataItem& child = points.add_item(L"ControlPoint");
+        child.add_unique_item(L"Type").add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(point.get_type());
+        write_vector(child, L"Position", point.get_position());
+        if (point.get_type() == Smooth || point.get_type() == Cusp)
+        {
+            write_vector(child, L"Handle1", point.get_handle1());
+            write_vector(child, L"Handle2", point.get_handle2());
+        }
+        else if (point.get_type() == Symmetrical)
+        {
+            write_vector(child, L"Handle", point.get_handle1());
+        }
+    }
+    item.add_unique_item(L"LeftContinuationType")
+        .add_parameter(TYPE_UNSIGNED, L"value")
+        .set_unsigned(static_cast<uint32_t>(m_left_type));
+    item.add_unique_item(L"RightContinuationType")
+        .add_parameter(TYPE_UNSIGNED, L"value")
+        .set_unsigned(static_cast<uint32_t>(m_right_type));
+    item.add_unique_item(L"Periodic").add_parameter(TYPE_BOOLEAN, L"value").set_boolean(m_periodic);
+}
+
+void CurveDefinition::create_schema(Serialization::Schema& item)
+{
+    using namespace Serialization;
+    Schema& point = item.add_item(L"ControlPoints", ITEM_REQUIRED_UNIQUE).add_item(L"ControlPoint", ITEM_NORMAL);
+    Utils::create_unsigned_value_schema(point.add_item(L"Type", ITEM_REQUIRED_UNIQUE));
+    Utils::create_point_schema(point.add_item(L"Position", ITEM_REQUIRED_UNIQUE));
+    for (const wchar_t* handle : {L"Handle", L"Handle1", L"Handle2"})
+        Utils::create_point_schema(point.add_item(handle, ITEM_UNIQUE));
+    Utils::create_unsigned_value_schema(item.add_item(L"LeftContinuationType", ITEM_REQUIRED_UNIQUE));
+    Utils::create_unsigned_value_schema(item.add_item(L"RightContinuationType", ITEM_REQUIRED_UNIQUE));
+    Utils::create_bool_value_schema(item.add_item(L"Periodic", ITEM_REQUIRED_UNIQUE));
 }
 
 } // namespace PVNLib

@@ -11,6 +11,12 @@
 namespace PVNLib
 {
 
+namespace Serialization
+{
+class DataItem;
+class Schema;
+} // namespace Serialization
+
 class MapControlImageSettings
 {
 public:
@@ -105,6 +111,12 @@ public:
 
     // Same points in order, same continuation types and periodic flag.
     bool operator==(const CurveDefinition& other) const;
+
+    // File items inside the owner's item: "ControlPoints" with one "ControlPoint" per point, the two
+    // continuation types and "Periodic". A periodic definition reads Repeat on both sides.
+    void fetch(const Serialization::DataItem& item);
+    void store(Serialization::DataItem& item) const;
+    static void create_schema(Serialization::Schema& item);
 
 private:
     std::vector<ControlPoint> m_points;

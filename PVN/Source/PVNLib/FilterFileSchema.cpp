@@ -5,6 +5,7 @@
 #include "PVNLib/ComponentInterfaceDescription.h"
 #include "PVNLib/ComponentRegistry.h"
 #include "PVNLib/ConnectionPointRegistry.h"
+#include "PVNLib/RootComponent.h"
 #include "PVNLib/Utils.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -118,50 +119,6 @@ void declare_components(Schema& components, const wchar_t* excluded)
     }
 }
 
-void declare_occlusion_settings(Schema& settings)
-{
-    add_value(settings, L"RayDirections", Utils::create_unsigned_value_schema);
-    add_value(settings, L"TraceDistance", Utils::create_real_value_schema);
-    add_value(settings, L"RayJittering", Utils::create_bool_value_schema);
-    add_value(settings, L"RayBounce", Utils::create_bool_value_schema);
-    add_value(settings, L"AvoidStreaks", Utils::create_bool_value_schema);
-    add_value(settings, L"DirectSamples", Utils::create_unsigned_value_schema);
-    add_value(settings, L"ROQuality", Utils::create_unsigned_value_schema);
-}
-
-// The lighting part of every preset, which the root component fills.
-void declare_preset_lighting(Schema& preset)
-{
-    Schema& lighting = add_unique(preset, L"Lighting");
-    add_value(lighting, L"Height", Utils::create_real_value_schema);
-    add_value(lighting, L"PBRElevation", Utils::create_unsigned_value_schema, ITEM_UNIQUE);
-    add_value(lighting, L"PBRCustomHeight", Utils::create_real_value_schema, ITEM_UNIQUE);
-
-    Schema& environment = add_required(lighting, L"Environment");
-    add_value(environment, L"Source", Utils::create_id_value_schema);
-    add_value(environment, L"Brightness", Utils::create_real_value_schema);
-    add_value(environment, L"Saturation", Utils::create_real_value_schema);
-    add_value(environment, L"Rotation", Utils::create_real_value_schema);
-    Utils::create_point3_schema(add_unique(environment, L"RotationAxis"));
-
-    Schema& ambience = add_unique(lighting, L"Ambience");
-    Utils::create_rgb_schema(add_required(ambience, L"AmbientLight"));
-    add_value(ambience, L"Shadowing", Utils::create_unsigned_value_schema);
-    declare_occlusion_settings(add_unique(ambience, L"CurrentOcclusionSettings"));
-    declare_occlusion_settings(add_unique(ambience, L"CustomOcclusionSettings"));
-    Schema& artistic = add_unique(ambience, L"ArtisticSettings");
-    add_value(artistic, L"BlackPoint", Utils::create_real_value_schema);
-    add_value(artistic, L"Midtones", Utils::create_real_value_schema);
-    add_value(artistic, L"WhitePoint", Utils::create_real_value_schema);
-
-    Schema& light = add_normal(lighting, L"Light");
-    Utils::create_rgb_schema(add_required(light, L"Color"));
-    add_value(light, L"Latitude", Utils::create_real_value_schema);
-    add_value(light, L"Longitude", Utils::create_real_value_schema);
-    add_value(light, L"AngularWidthIndex", Utils::create_unsigned_value_schema);
-    add_value(light, L"AffectDiffuseSpecular", Utils::create_unsigned_value_schema);
-}
-
 // The content shared by "DefaultPreset" and every "Preset".
 void declare_preset(Schema& preset)
 {
@@ -178,7 +135,8 @@ void declare_preset(Schema& preset)
     add_parameter(settings, L"clip_hdr_for_result", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
     add_parameter(settings, L"jittering_sampling", TYPE_UNSIGNED, PARAMETER_OPTIONAL);
 
-    declare_preset_lighting(preset);
+    // The root component declares the lighting part it reads and writes.
+    RootComponent::create_lighting_schema(preset);
 
     add_parameter(preset, L"preview_image", TYPE_ID, PARAMETER_OPTIONAL);
     add_parameter(preset, L"notes", TYPE_STRING, PARAMETER_OPTIONAL);

@@ -1,13 +1,16 @@
 // Queries of the component manager over the filter as a whole: perks of the outputs, the seamless
-// check over the sample-flow graph, connected inputs, and the group and selection analysis of the editor.
+// check over the sample-flow graph, connected inputs, scripts, submission warnings, the controls and their
+// order, and the group and selection analysis of the editor.
 #include "PVNLib/ComponentManager.h"
 
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentPerks.h"
 #include "PVNLib/ConnectionPoint.h"
 #include "PVNLib/Controls/ControlComponent.h"
+#include "PVNLib/Controls/IntSliderControlComponent.h"
 #include "PVNLib/FilterComponent.h"
 #include "PVNLib/GraphRepresentation.h"
+#include "PVNLib/GroupRootComponents.h" // GROUPS: group root classes
 #include "PVNLib/Map.h"
 #include "PVNLib/RootComponent.h"
 #include "PVNLib/SamplableComponent.h"
@@ -15,7 +18,9 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
 #include <limits>
+#include <map>
 
 using Zelk::Strings::format;
 
@@ -33,6 +38,41 @@ bool is_group_root_class(const std::wstring& class_name)
 bool is_one_of(const std::wstring& class_name, const wchar_t* a, const wchar_t* b, const wchar_t* c)
 {
     return class_name == a || class_name == b || class_name == c;
+}
+
+// Warnings that inputs report as properties of their own, with their submission warning codes.
+struct InputWarning
+{
+    const wchar_t* property;
+    int32_t code;
+};
+
+constexpr InputWarning INPUT_WARNINGS[] = {
+    {L"ParticleAdapterWarning", 13},      {L"CroppedBomberParticleWarning", 14}, {L"ClampWarning", 15},
+    {L"DirectSlaveConnectWarning", 16},   {L"MissingRequiredSlaveWarning", 17},  {L"MetadataSuppressorsWarning", 18},
+    {L"SlaveInAccumulatedWarning", 19},
+};
+
+// Codes 4, 5 and the seven input warnings: the input walk ends once all of them are found.
+constexpr size_t INPUT_CODES_COUNT = 9;
+
+constexpr size_t MAXIMUM_CONTROLS = 100;
+
+// The automatic controls order: by control type, then by caption in the current language (letter case
+// ignored), then by component name.
+bool precedes_in_controls_order(const ControlComponent* a, const ControlComponent* b, const std::string& language)
+{
+    if (a == b)
+        return false;
+    const uint32_t type_a = a->get_control_type();
+    const uint32_t type_b = b->get_control_type();
+    if (type_a != type_b)
+        return type_a < type_b;
+    const int captions = Zelk::Strings::compare_no_case(a->get_localized_name().get_value(language),
+                                                        b->get_localized_name().get_value(language));
+    if (captions != 0)
+        return captions < 0;
+    return a->get_name() < b->get_name();
 }
 
 } // namespace
@@ -151,6 +191,94 @@ bool ComponentManager::has_connected_selection() const
     return false;
 }
 
+bool ComponentManager::has_unsafe_scripts() const
+{
+    // A script is safe only when its script settings are marked so. The settings object comes with the
+    // script components; a scriptable component whose settings cannot be read counts as unsafe.
+    for (const auto& entry : m_components)
+    {
+        const auto* renderable = dynamic_cast<const RenderableComponent*>(entry.second);
+        if (renderable != nullptr && renderable->is_scriptable_component())
+            return true;
+    }
+    return false;
+}
+
+std::vector<int32_t> ComponentManager::get_submission_warnings() const
+{
+    std::vector<int32_t> codes;
+    const std::vector<ControlComponent*> controls = collect_connected_controls();
+    if (controls.empty())
+        codes.push_back(1);
+    else if (controls.size() > MAXIMUM_CONTROLS)
+        codes.push_back(2);
+
+    const std::string language = Zelk::Languages::get_current_language();
+    for (const ControlComponent* control : controls)
+    {
+        if (control->get_localized_name().get_value(language).empty())
+        {
+            codes.push_back(3);
+            break;
+        }
+    }
+    std::set<std::wstring> captions;
+    for (const ControlComponent* control : controls)
+    {
+        if (!captions.insert(control->get_localized_name().get_value(language)).second)
+        {
+            codes.push_back(9);
+            break;
+        }
+    }
+    for (const ControlComponent* control : controls)
+    {
+        const auto* slider = dynamic_cast<const IntSliderControlComponent*>(control);
+        if (slider == nullptr)
+            continue;
+        uint32_t minimum = 0;
+        uint32_t maximum = 0;
+        slider->get_unsigned_range(minimum, maximum);
+        if (maximum >= minimum && maximum - minimum == 1)
+        {
+            codes.push_back(10);
+            break;
+        }
+    }
+    if (has_unsafe_scripts())
+        codes.push_back(11);
+
+    std::set<int32_t> input_codes;
+    auto add_input_code = [&](int32_t code) {
+        if (input_codes.insert(code).second)
+            codes.push_back(code);
+    };
+    for (const auto& entry : m_components)
+    {
+        const auto* renderable = dynamic_cast<const RenderableComponent*>(entry.second);
+        if (renderable == nullptr || renderable->is_service_component() ||
+            !renderable->is_connected_to(m_root_map, true))
+            continue;
+        for (const ConnectionPoint* point : renderable->get_interface())
+        {
+            if (!point->is_visible())
+                continue;
+            if (point->is_required() && !point->is_self_supplied() && !point->is_connected())
+                add_input_code(4);
+            if (point->is_controlled() && !point->is_connection_sensible())
+                add_input_code(5);
+            PropertiesList properties;
+            point->get_properties(properties, PROPERTY_INTERFACE_ORDINARY);
+            for (const InputWarning& warning : INPUT_WARNINGS)
+                if (has_property(properties, warning.property))
+                    add_input_code(warning.code);
+            if (input_codes.size() == INPUT_CODES_COUNT)
+                return codes;
+        }
+    }
+    return codes;
+}
+
 uint64_t ComponentManager::count_components_of_class(const std::wstring& class_name) const
 {
     uint64_t count = 0;
@@ -174,6 +302,128 @@ void ComponentManager::get_components_of_class(const std::wstring& class_name, C
     for (const auto& entry : m_components)
         if (entry.second != nullptr && entry.second->get_class_info().get_class_name() == class_name)
             components.insert(entry.second);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+std::vector<ControlComponent*> ComponentManager::collect_connected_controls() const
+{
+    std::vector<ControlComponent*> controls;
+    for (const auto& entry : m_components)
+    {
+        auto* control = dynamic_cast<ControlComponent*>(entry.second);
+        if (control != nullptr && control->is_connected_to(m_root_map, false))
+            controls.push_back(control);
+    }
+    return controls;
+}
+
+uint64_t ComponentManager::count_connected_controls() const
+{
+    return collect_connected_controls().size();
+}
+
+void ComponentManager::get_controls_order(std::vector<std::wstring>& names, bool automatic) const
+{
+    std::vector<ControlComponent*> ordered = collect_connected_controls();
+    if (automatic)
+    {
+        const std::string language = Zelk::Languages::get_current_language();
+        std::stable_sort(ordered.begin(), ordered.end(), [&](const ControlComponent* a, const ControlComponent* b) {
+            return precedes_in_controls_order(a, b, language);
+        });
+    }
+    else
+    {
+        std::map<std::wstring, ControlComponent*> remaining;
+        for (ControlComponent* control : ordered)
+            remaining.emplace(control->get_name(), control);
+        ordered.clear();
+        for (const std::wstring& name : names)
+        {
+            auto it = remaining.find(name);
+            if (it == remaining.end())
+                continue;
+            ordered.push_back(it->second);
+            remaining.erase(it);
+        }
+        // Controls the stored order does not know yet follow by name.
+        for (const auto& entry : remaining)
+            ordered.push_back(entry.second);
+    }
+    names.clear();
+    for (const ControlComponent* control : ordered)
+        names.push_back(control->get_name());
+}
+
+Zelk::LocalizedString ComponentManager::get_controls_text(const std::vector<std::wstring>& order,
+                                                          bool automatic) const
+{
+    std::vector<std::wstring> names = order;
+    get_controls_order(names, automatic);
+    Zelk::LocalizedString text;
+    for (const std::wstring& name : names)
+    {
+        FilterComponent* component = find_component(name);
+        if (component == nullptr)
+            throw Zelk::RuntimeError(format(L"Control component %ls not found in component manageger", name.c_str()));
+        const ControlComponent* control = Zelk::checked_cast<ControlComponent>(component);
+        const Zelk::LocalizedString caption = ControlComponent::get_name_property(*control).get_localized_string();
+        for (const auto& [language, value] : caption.get_values())
+        {
+            std::wstring lines = text.get_exact_value(language);
+            if (!lines.empty())
+                lines += L"\n";
+            lines += value;
+            text.set_value(lines, language);
+        }
+    }
+    return text;
+}
+
+std::optional<ConnectionPointDescriptor> ComponentManager::create_control_input_descriptor(
+    const std::wstring& name, const std::wstring& caption, const ControlComponent& control)
+{
+    auto descriptor = [&](uint32_t type, uint32_t flags) {
+        return ConnectionPointDescriptor(name, caption, type, flags, 1, 0);
+    };
+    const uint32_t hdr = control.is_hdr_mode() ? uint32_t(CONNECTION_POINT_HDR) : 0u;
+    switch (control.get_control_type())
+    {
+    case CONTROL_COLOR_MAP:
+        return descriptor(CONNECTION_POINT_COLOR, hdr);
+    case CONTROL_GRAYSCALE_MAP:
+        return descriptor(CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE | hdr);
+    case CONTROL_SLIDER:
+    {
+        ConnectionPointDescriptor result = descriptor(CONNECTION_POINT_GRAYSCALE, 0);
+        double minimum = 0.0;
+        double maximum = 0.0;
+        control.get_real_range(minimum, maximum);
+        result.set_double_range(minimum, maximum);
+        return result;
+    }
+    case CONTROL_ANGLE:
+        return descriptor(CONNECTION_POINT_ANGLE, 0);
+    case CONTROL_INT_SLIDER:
+    {
+        ConnectionPointDescriptor result = descriptor(CONNECTION_POINT_UNSIGNED, 0);
+        uint32_t minimum = 0;
+        uint32_t maximum = 0;
+        control.get_unsigned_range(minimum, maximum);
+        result.set_unsigned_range(minimum, maximum);
+        return result;
+    }
+    case CONTROL_VALUE:
+        return descriptor(CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_HDR);
+    case CONTROL_CHECKBOX:
+        return descriptor(CONNECTION_POINT_BOOL, 0);
+    case CONTROL_CURVE:
+        return descriptor(CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED | CONNECTION_POINT_SELF_SUPPLIED);
+    default:
+        return std::nullopt;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,8 +639,11 @@ void ComponentManager::collect_downstream_points(const RenderableComponent* comp
 
 bool ComponentManager::is_root_like(const FilterComponent* component)
 {
+    // ---- Group roots by their classes (GROUPS) ----
     return dynamic_cast<const RootComponent*>(component) != nullptr ||
-           is_group_root_class(component->get_class_info().get_class_name());
+           dynamic_cast<const MapGroupRootComponent*>(component) != nullptr ||
+           dynamic_cast<const CurveGroupRootComponent*>(component) != nullptr;
+    // ---- end of GROUPS ----
 }
 
 bool ComponentManager::feeds_no_member(const ComponentSet& members, const FilterComponent* component)

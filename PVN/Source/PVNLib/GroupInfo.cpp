@@ -1,7 +1,11 @@
 #include "PVNLib/GroupInfo.h"
 
 #include "PVNLib/ClassInfo.h"
+#include "PVNLib/ComponentInterface.h"
+#include "PVNLib/ComponentInterfaceDescription.h"
 #include "PVNLib/ComponentManager.h"
+#include "PVNLib/ConnectionPoint.h"
+#include "PVNLib/Controls/ControlComponent.h"
 #include "PVNLib/SamplableComponent.h"
 #include "PVNLib/Serialization.h"
 
@@ -9,6 +13,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <limits>
+#include <optional>
 
 using Zelk::Strings::format;
 using namespace PVNLib::Serialization;
@@ -171,6 +176,8 @@ void GroupInfo::add_component(FilterComponent* component, const std::wstring& gr
                                          group_name.c_str()));
     m_names.add(component->get_name(), group_id);
     component->set_name_in_group(group_id);
+    if (auto* control = dynamic_cast<ControlComponent*>(component))
+        attach_proxy_point(*control, group_id);
     if (component->get_class_info().get_class_name() == m_root_class_name)
     {
         if (m_root_component != nullptr)
@@ -181,10 +188,48 @@ void GroupInfo::add_component(FilterComponent* component, const std::wstring& gr
 
 void GroupInfo::remove_component(FilterComponent* component)
 {
+    const std::wstring group_id = component->get_name_in_group();
     component->set_name_in_group(L"");
     m_names.remove_component_name(component->get_name());
     if (component == m_root_component)
         m_root_component = nullptr;
+    if (dynamic_cast<ControlComponent*>(component) != nullptr)
+        detach_proxy_point(group_id);
+}
+
+ConnectionPoint& GroupInfo::get_control_connection_point(const std::wstring& component_name) const
+{
+    const std::wstring& group_id = m_names.get_group_id(component_name);
+    ConnectionPoint* point = m_group_component->get_interface().find_connection_point(group_id);
+    if (point == nullptr)
+        throw Zelk::ArgumentError(format(L"Unable to find a connection point associated with the control component '%ls'",
+                                         component_name.c_str()));
+    return *point;
+}
+
+bool GroupInfo::has_control_for_connection_point(const std::wstring& point_name) const
+{
+    return m_names.has_group_id(point_name);
+}
+
+std::wstring GroupInfo::get_control_component_name(const std::wstring& point_name) const
+{
+    if (!m_names.has_group_id(point_name))
+        throw Zelk::StateError(format(L"Group %ls doesn't have a control associated with the connection point '%ls'",
+                                      m_group_component->get_name().c_str(), point_name.c_str()));
+    return m_names.get_component_name(point_name);
+}
+
+void GroupInfo::fetch()
+{
+    m_names.clear();
+    m_group_component->get_component_manager()->instantiate_group(m_group_component->get_name());
+}
+
+void GroupInfo::assign_group_ids(const std::map<std::wstring, std::wstring>& classes, ComponentGroupNames& names)
+{
+    for (const auto& [component_name, class_name] : classes)
+        names.add(component_name, names.generate_group_id(class_name));
 }
 
 void GroupInfo::store(DataItem& group_names_item) const
@@ -241,6 +286,90 @@ const DataItem& GroupDescriptor::get_item() const
     if (!m_item)
         throw Zelk::LogicError(L"Serialization item of the group descriptor is not initialized yet");
     return *m_item;
+}
+
+// ---- Proxy connection points of inner control components ----
+// Each control inside a group, except the obsolete colour control, stands behind a point of the group
+// component's interface named by the control's group id.
+
+namespace
+{
+
+std::optional<ConnectionPointDescriptor> make_proxy_descriptor(const std::wstring& group_id,
+                                                               const std::wstring& caption,
+                                                               const ControlComponent& control)
+{
+    const uint32_t hdr = control.is_hdr_mode() ? static_cast<uint32_t>(CONNECTION_POINT_HDR) : 0u;
+    switch (control.get_control_type())
+    {
+    case CONTROL_COLOR_MAP:
+        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_COLOR, hdr, 1, 0);
+    case CONTROL_GRAYSCALE_MAP:
+        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_GRAYSCALE,
+                                         hdr | CONNECTION_POINT_SAMPLABLE, 1, 0);
+    case CONTROL_SLIDER:
+    {
+        ConnectionPointDescriptor descriptor(group_id, caption, CONNECTION_POINT_GRAYSCALE, 0, 1, 0);
+        double minimum = 0.0;
+        double maximum = 0.0;
+        control.get_real_range(minimum, maximum);
+        descriptor.set_double_range(minimum, maximum);
+        return descriptor;
+    }
+    case CONTROL_ANGLE:
+        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_ANGLE, 0, 1, 0);
+    case CONTROL_INT_SLIDER:
+    {
+        ConnectionPointDescriptor descriptor(group_id, caption, CONNECTION_POINT_UNSIGNED, 0, 1, 0);
+        uint32_t minimum = 0;
+        uint32_t maximum = 0;
+        control.get_unsigned_range(minimum, maximum);
+        descriptor.set_unsigned_range(minimum, maximum);
+        return descriptor;
+    }
+    case CONTROL_VALUE:
+        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_HDR, 1, 0);
+    case CONTROL_CHECKBOX:
+        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_BOOL, 0, 1, 0);
+    case CONTROL_CURVE:
+        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_CURVE,
+                                         CONNECTION_POINT_SELF_SUPPLIED | CONNECTION_POINT_REQUIRED, 1, 0);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void GroupInfo::attach_proxy_point(ControlComponent& control, const std::wstring& group_id)
+{
+    if (control.get_control_type() == CONTROL_COLOR)
+        return;
+    ComponentInterface& interface = m_group_component->get_interface();
+    ConnectionPoint* point = interface.find_connection_point(group_id);
+    if (point == nullptr)
+    {
+        if (const std::optional<ConnectionPointDescriptor> descriptor =
+                make_proxy_descriptor(group_id, control.get_localized_name().get_value(), control))
+        {
+            interface.add_connection_point(*descriptor);
+            point = interface.find_connection_point(group_id);
+            if (point != nullptr && point->can_take_control_value())
+                point->set_value_from_control(control);
+        }
+    }
+    if (point == nullptr)
+        throw Zelk::RuntimeError(format(L"Missing proxy connection point '%ls' for control component %ls(%ls).",
+                                        group_id.c_str(), control.get_name().c_str(),
+                                        Zelk::describe_object(&control).c_str()));
+    point->set_proxy_control_component(&control);
+}
+
+void GroupInfo::detach_proxy_point(const std::wstring& group_id)
+{
+    ComponentInterface& interface = m_group_component->get_interface();
+    if (interface.has_connection_point(group_id))
+        interface.remove_connection_point(group_id);
 }
 
 } // namespace PVNLib

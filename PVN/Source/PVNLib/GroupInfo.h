@@ -16,6 +16,8 @@ namespace Serialization
 class DataItem;
 }
 
+class ConnectionPoint;
+class ControlComponent;
 class FilterComponent;
 class SamplableComponent;
 
@@ -65,6 +67,11 @@ public:
     const std::wstring& get_group_id(const std::wstring& component_name) const;
     const ComponentGroupNames& get_names() const { return m_names; }
 
+    // The group component's proxy point of an inner control, found by the control's group id.
+    ConnectionPoint& get_control_connection_point(const std::wstring& component_name) const;
+    bool has_control_for_connection_point(const std::wstring& point_name) const;
+    std::wstring get_control_component_name(const std::wstring& point_name) const;
+
     // Joins a component whose group name is already set to the group component's name.
     void add_component(FilterComponent* component);
     void add_component(FilterComponent* component, const std::wstring& group_id);
@@ -72,9 +79,21 @@ public:
 
     // Writes a "Group" child with the members' ids and names into the filter's "GroupNames" item.
     void store(Serialization::DataItem& group_names_item) const;
+    // Rebuilds the inner components from the group class's content and the filter's group names; each
+    // rebuilt component joins under its stored id.
+    void fetch();
+
+    // Gives each component (name to class name, in name order) a new id generated against the table.
+    static void assign_group_ids(const std::map<std::wstring, std::wstring>& classes, ComponentGroupNames& names);
 
 private:
     void empty_group();
+
+    // ---- Proxy connection points of inner control components ----
+    // Finds or adds the group component's point named by the id and links the control behind it.
+    void attach_proxy_point(ControlComponent& control, const std::wstring& group_id);
+    // Removes the point named by the id, which drops its link to the control.
+    void detach_proxy_point(const std::wstring& group_id);
 
     SamplableComponent* m_group_component;
     SamplableComponent* m_root_component = nullptr;

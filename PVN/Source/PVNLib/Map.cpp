@@ -153,6 +153,14 @@ void Map::process_export_multidata()
     throw Zelk::RuntimeError(L"Simple component doesn't support processing of export rendering multidata.");
 }
 
+// ---- Added by the renderer (RENDER) ----
+void Map::sample_export_multidata(ExportRenderingMultidata& /*data*/, SamplingContext& /*context*/,
+                                  const MetadataStack* /*states*/, uint64_t /*sampling_flags*/)
+{
+    throw Zelk::RuntimeError(L"Simple component doesn't support processing of export rendering multidata.");
+}
+// ---- end of the renderer's addition ----
+
 void Map::sample_multichannel()
 {
     throw Zelk::RuntimeError(L"Simple component doesn't support multi-channel data.");

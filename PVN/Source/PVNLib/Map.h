@@ -3,6 +3,7 @@
 // the keys of per-sample shared values.
 #pragma once
 
+#include "PVNLib/ExportRenderingMultidata.h"
 #include "PVNLib/SamplableComponent.h"
 #include "PVNLib/SamplingContext.h"
 
@@ -171,6 +172,13 @@ public:
     virtual void sample_export(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                uint64_t caller_key);
     virtual void process_export_multidata();
+    // ---- Added by the renderer (RENDER): several export channels of one sample point at once ----
+    // Fills the slot of every channel the map computes and the surface data of the point. The base
+    // raises RuntimeError "Simple component doesn't support processing of export rendering multidata.";
+    // the root component overrides it.
+    virtual void sample_export_multidata(ExportRenderingMultidata& data, SamplingContext& context,
+                                         const MetadataStack* states, uint64_t sampling_flags);
+    // ---- end of the renderer's addition ----
     // True makes the cached read hand out colours clamped to 0..1.
     virtual bool clamps_output() const { return false; }
     virtual bool can_generate_bounds(const MapBound& bound) const { return false; }

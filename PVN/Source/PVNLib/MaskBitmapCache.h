@@ -4,6 +4,7 @@
 #include "PVNLib/BitmapCache.h"
 #include "PVNLib/MaskBlock.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace PVNLib
@@ -26,6 +27,27 @@ public:
     void dispose() override;
 
     int32_t get_channel_format() const { return m_channel_format; }
+
+    // The value at a point (wrapped into the cache when it has a wrap size), on the 0..1 scale of the block.
+    double get_value(int32_t x, int32_t y)
+    {
+        if (is_wrapped())
+            wrap_point(x, y);
+        Cell& cell = get_cell(x, y);
+        const MaskBlock& block = *static_cast<const MaskBlock*>(get_data(cell));
+        return block.get_value(x - block.get_rect().left, y - block.get_rect().top);
+    }
+
+    // Raw values from the start point to the right (`get_row`) or down the column -1 - y of the picture turned
+    // by a quarter (`get_rotated_row`); the cache must hold F64 values for double and F32 values for float
+    // buffers, else ArgumentError.
+    void get_row(int32_t x, int32_t y, double* values, std::size_t count);
+    void get_row(int32_t x, int32_t y, float* values, std::size_t count);
+    void get_rotated_row(int32_t x, int32_t y, double* values, std::size_t count);
+    void get_rotated_row(int32_t x, int32_t y, float* values, std::size_t count);
+    // Bilinear samples along the direction (a, b) from the centre of the start pixel.
+    void sample_row_along(int32_t x, int32_t y, double a, double b, double* values, std::size_t count);
+    void sample_row_along(int32_t x, int32_t y, double a, double b, float* values, std::size_t count);
     void set_callback_data(void* callback_data) { m_callback_data = callback_data; }
     void* get_callback_data() const { return m_callback_data; }
 
@@ -38,6 +60,11 @@ protected:
     bool fill_cell(void* data, void* argument) override;
 
 private:
+    template <class Value>
+    void read_row(int32_t x, int32_t y, Value* values, std::size_t count, bool rotated);
+    template <class Value>
+    void sample_along(int32_t x, int32_t y, double a, double b, Value* values, std::size_t count);
+
     FillCallback m_callback = nullptr;
     void* m_callback_data = nullptr;
     int32_t m_channel_format = 0;

@@ -1,6 +1,8 @@
-// Declarations of shared values (metadata) that components publish and read while sampling.
+// Shared values (metadata) that components publish and read while sampling: the declarations that the
+// sample-flow graph collects and the stack of dependency states handed down every sampling call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <tuple>
@@ -32,5 +34,40 @@ struct MetadataDeclaration
 };
 
 using MetadataDeclarationSet = std::set<MetadataDeclaration>;
+
+// One dependency state: a shared value published under a key; the entry does not own the bytes.
+struct MetadataEntry
+{
+    uint64_t key = 0;
+    const void* value = nullptr;
+    uint64_t size = 0;
+};
+
+constexpr std::size_t METADATA_STACK_SIZE = 32;
+
+// Fixed array of dependency states, filled from the front; a key of 0 ends it. Handed down every
+// sampling call by pointer; a null pointer stands for an empty stack.
+struct MetadataStack
+{
+    MetadataEntry entries[METADATA_STACK_SIZE];
+};
+
+// The value of the entry with the key, scanning from the front up to the first free entry; null when the
+// key is absent or its entry has no value.
+inline const void* find_metadata(const MetadataStack& stack, uint64_t key)
+{
+    for (const MetadataEntry& entry : stack.entries)
+    {
+        if (entry.key == 0)
+            return nullptr;
+        if (entry.key == key)
+            return entry.value;
+    }
+    return nullptr;
+}
+
+// Points the entry of the key at a new value; RuntimeError "Cannot replace metadata due to the missing
+// key." when the key is absent.
+void replace_metadata(MetadataStack& stack, uint64_t key, const void* value);
 
 } // namespace PVNLib

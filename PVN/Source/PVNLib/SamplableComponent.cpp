@@ -1,5 +1,6 @@
 #include "PVNLib/SamplableComponent.h"
 
+#include "PVNLib/ComponentManager.h"
 #include "PVNLib/ConnectionPoint.h"
 #include "PVNLib/GraphView.h"
 #include "PVNLib/Renderer.h"
@@ -57,21 +58,89 @@ void SamplableComponent::compute_sample(SampleRecord& /*record*/, SamplingContex
     throw Zelk::LogicError(L"Specific implementation of compute_sample is required.");
 }
 
+void SamplableComponent::prepare(Renderer& renderer)
+{
+    const RenderingSettings& s = renderer.get_effective_settings();
+    PerksMemo memo;
+    const Perks perks = get_perks(memo);
+    if (m_renderer == nullptr)
+        m_is_changed = true;
+    else
+    {
+        const RenderingSettings& l = m_last_settings;
+        // Doubles compare exactly; a NaN size always differs.
+        const bool kernel_changed =
+            s.supersampling_kernel != l.supersampling_kernel ||
+            (s.supersampling_kernel >= 2 && (s.jitter_amount != l.jitter_amount || s.full_antialiasing != l.full_antialiasing));
+        m_is_changed =
+            m_is_modified || m_needs_high_precision != m_high_precision_in_force ||
+            m_needs_derivative != m_derivative_in_force || !(s.size == l.size) ||
+            (perks[PERK_RANDOMIZABLE] != 0 && s.variation != l.variation) || s.seamless != l.seamless ||
+            (perks[PERK_BLUR_RADIUS] != 0 && s.optimize_blurs != l.optimize_blurs) ||
+            s.output_width != l.output_width || s.output_height != l.output_height ||
+            !(s.sampling_rate == l.sampling_rate) || kernel_changed ||
+            (perks[PERK_CLIP] != 0 && s.clip_hdr_for_result != l.clip_hdr_for_result) ||
+            (perks[PERK_BASE] != 0 && s.result_blending != l.result_blending) ||
+            (perks[PERK_NORMAL_CACHE] != 0 && (s.use_cache_preservation != l.use_cache_preservation ||
+                                               !(s.cache_preservation_megapixels == l.cache_preservation_megapixels))) ||
+            s.unsafe_scripts_enabled != l.unsafe_scripts_enabled ||
+            s.lua_instructions_limit != l.lua_instructions_limit || !(s.channels == l.channels) ||
+            s.antialiasing_off != l.antialiasing_off;
+    }
+    m_renderer = &renderer;
+    m_last_settings = s;
+}
+
 void SamplableComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
 {
-    m_renderer = &renderer;
-    if (!is_changed())
-        return;
-    const double step = renderer.get_sampling_step();
-    if (std::isfinite(step) && step > 0.0)
-        m_sampling_scale = 1.0 / step;
-    m_flow_values = flow_values;
+    if (m_renderer == nullptr)
+        m_renderer = &renderer;
+    if (is_changed())
+    {
+        for (ConnectionPoint* point : get_outgoing_connections())
+            if (point->notifies_source_initialization())
+                if (auto* owner = dynamic_cast<SamplableComponent*>(point->get_component()))
+                    owner->on_source_changed(point);
+
+        const RenderingSettings& settings = renderer.get_effective_settings();
+        const double scale = settings.size / settings.sampling_rate;
+        m_seamless_pixels[0] = settings.output_width;
+        m_seamless_pixels[1] = settings.output_height;
+        if (settings.seamless && get_component_manager()->has_discrete_components())
+            Renderer::fit_discrete_seamless_size(m_seamless_pixels[0], m_seamless_pixels[1], scale);
+        m_seamless_region[0] = m_seamless_pixels[0] * (1.0 / scale);
+        m_seamless_region[1] = m_seamless_pixels[1] * (1.0 / scale);
+        if (!(m_seamless_region[0] > 0.0 && m_seamless_region[1] > 0.0))
+            Zelk::Helpers::raise_check_failed("m_seamless_region.x > 0.0 && m_seamless_region.y > 0.0",
+                                              L"invalid seamless region", "initialize",
+                                              "PVN/Source/PVNLib/SamplableComponent", __LINE__);
+        m_high_precision_in_force = m_needs_high_precision;
+        m_derivative_in_force = m_needs_derivative;
+        m_sampling_scale = scale;
+        m_output_width = settings.output_width;
+        m_output_height = settings.output_height;
+        m_flow_values = flow_values;
+    }
+    m_is_modified = false;
+}
+
+bool SamplableComponent::is_bitmap_based_upstream() const
+{
+    if (is_bitmap_based())
+        return true;
+    for (const ConnectionPoint* point : get_interface())
+        if (point->has_samplable_source())
+            if (const auto* source = dynamic_cast<const SamplableComponent*>(
+                    point->get_connected_component()->get_samplable_source()))
+                if (source->is_bitmap_based_upstream())
+                    return true;
+    return false;
 }
 
 void SamplableComponent::register_outgoing_connection(ConnectionPoint* point, bool add)
 {
     RenderableComponent::register_outgoing_connection(point, add);
-    update_consumer_flags();
+    update_precision_needs();
 }
 
 Renderer& SamplableComponent::get_renderer() const
@@ -82,7 +151,7 @@ Renderer& SamplableComponent::get_renderer() const
     return *m_renderer;
 }
 
-void SamplableComponent::update_consumer_flags()
+void SamplableComponent::update_precision_needs()
 {
     bool high_precision = false;
     bool derivative = false;
@@ -112,7 +181,7 @@ void SamplableComponent::update_source_flags(ConnectionPoint& point)
     if (!source->has_samplable_source())
         return;
     if (auto* samplable = dynamic_cast<SamplableComponent*>(source->get_samplable_source()))
-        samplable->update_consumer_flags();
+        samplable->update_precision_needs();
 }
 
 // ---- Sample-flow graph and change marks ----

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "PVNLib/FilterComponent.h"
+#include "PVNLib/RenderingSettings.h"
 #include "PVNLib/SamplingContext.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -30,7 +33,7 @@ public:
     const RenderableComponent* get_samplable_source() const override { return this; }
     void propagate_change(ConnectionPoint* point) override;
 
-    // True when the component must be initialised again for the next pass.
+    // True when the component must be initialised again in this pass (decided by prepare).
     bool is_changed() const { return m_is_changed; }
     bool is_modified() const { return m_is_modified; }
     uint32_t get_change_counter() const { return m_change_counter; }
@@ -57,9 +60,20 @@ public:
     // Computes one sample into the record. Every class that can be sampled implements it.
     virtual void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                 uint64_t caller_key);
-    // Prepares the component for a pass: binds the renderer and, when its rendering parameters changed,
-    // takes the sampling scale and the flow values. Subclasses call the base first.
+    // Binds the renderer and decides whether the component must be initialised again: after a change of its
+    // own, of the precision needs, or of a rendering setting that can change its output (perks decide which
+    // optional settings count). Subclasses call the base first.
+    virtual void prepare(Renderer& renderer);
+    // Per-pass initialisation: tells the components fed with source-change notification, then, when changed,
+    // takes the sampling scale, the seamless region and the flow values; clears the modified flag.
+    // Subclasses call the base first and do their own work only when is_changed.
     virtual void initialize(Renderer& renderer, const SampleFlowValues& flow_values);
+    // Called by a source of one of this component's inputs marked with source-change notification when the
+    // source re-initialises after a change.
+    virtual void on_source_changed(ConnectionPoint* point) {}
+    // Whether the output is read from a raster, and whether that holds here or anywhere upstream.
+    virtual bool is_bitmap_based() const { return false; }
+    virtual bool is_bitmap_based_upstream() const;
     // Creates and frees the component's per-thread state in one worker's sampling context.
     virtual void bind_sampling_context(SamplingContext& context) {}
     virtual void unbind_sampling_context(SamplingContext& context) {}
@@ -71,6 +85,21 @@ public:
     bool has_renderer() const { return m_renderer != nullptr; }
     // Pixels per sample unit at the last pass (1 before the first).
     double get_sampling_scale() const { return m_sampling_scale; }
+    // The rendering settings of the last prepare (the record's defaults before the first).
+    const RenderingSettings& get_last_settings() const { return m_last_settings; }
+    // The seamless region in sample units (NaN before the first initialisation) and in pixels.
+    double get_seamless_region_x() const { return m_seamless_region[0]; }
+    double get_seamless_region_y() const { return m_seamless_region[1]; }
+    int32_t get_seamless_region_width() const { return m_seamless_pixels[0]; }
+    int32_t get_seamless_region_height() const { return m_seamless_pixels[1]; }
+    // Wraps a sample point into the seamless region when the last settings are seamless.
+    void wrap_point(double& x, double& y) const
+    {
+        if (!m_last_settings.seamless)
+            return;
+        x = wrap_coordinate(x, m_seamless_region[0]);
+        y = wrap_coordinate(y, m_seamless_region[1]);
+    }
     // Output size of the last pass in pixels (1 x 1 before the first).
     int32_t get_output_width() const { return m_output_width; }
     int32_t get_output_height() const { return m_output_height; }
@@ -88,12 +117,30 @@ public:
     bool needs_derivative() const { return m_needs_derivative; }
     // Recomputes both flags from the points this component feeds; on a change notifies it and walks on
     // through its own inputs.
-    void update_consumer_flags();
+    void update_precision_needs();
     // Lets the samplable source connected to one of this component's inputs recompute its flags.
     void update_source_flags(ConnectionPoint& point);
 
 private:
+    static double wrap_coordinate(double v, double size)
+    {
+        if (v >= size)
+            return v - std::trunc(v / size) * size;
+        if (v < 0.0)
+        {
+            if (v <= -size)
+                v -= std::trunc(v / size) * size;
+            return v + size;
+        }
+        return v;
+    }
+
     Renderer* m_renderer = nullptr;
+    RenderingSettings m_last_settings;
+    bool m_high_precision_in_force = false;
+    bool m_derivative_in_force = false;
+    double m_seamless_region[2] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    int32_t m_seamless_pixels[2] = {1, 1};
     double m_sampling_scale = 1.0;
     int32_t m_output_width = 1;
     int32_t m_output_height = 1;
@@ -120,7 +167,11 @@ public:
     // control component drives.
     virtual void add_to_graph(GraphView& graph);
     // Makes the next pass initialise the component again.
-    void mark_changed() { m_is_changed = true; }
+    void mark_changed()
+    {
+        m_is_changed = true;
+        m_is_modified = true;
+    }
 };
 
 

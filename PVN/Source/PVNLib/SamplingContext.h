@@ -2,6 +2,8 @@
 // (metadata stack) handed down a sampling call, the checksum merge and the per-thread sampling context.
 #pragma once
 
+#include "PVNLib/MetadataStack.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
@@ -32,23 +34,6 @@ struct SampleRecord
     uint32_t checksum = 0;
     // Results that export-aware components add.
     uint64_t further_results[4] = {0, 0, 0, 0};
-};
-
-// One dependency state: a shared value published under a key; the entry does not own the bytes.
-struct MetadataEntry
-{
-    uint64_t key = 0;
-    const void* value = nullptr;
-    uint64_t size = 0;
-};
-
-constexpr std::size_t METADATA_STACK_SIZE = 32;
-
-// Fixed array of dependency states, filled from the front; a key of 0 ends it. Handed down every
-// sampling call by pointer; a null pointer stands for an empty stack.
-struct MetadataStack
-{
-    MetadataEntry entries[METADATA_STACK_SIZE];
 };
 
 // Merges a value into a running sampling checksum: the Adler-32 step over the value's four bytes,

@@ -151,8 +151,8 @@ void check(Client& client)
         client.pending = nullptr;
         std::rethrow_exception(pending);
     }
-    if (client.failed)
-        throw TIFFModuleError(Zelk::Strings::format(L"TIFF %hs: %hs.", client.module, client.message));
+    if (client.failed) { fprintf(stderr,"DBG %s %s\n",client.module,client.message);
+        throw TIFFModuleError(Zelk::Strings::format(L"TIFF %hs: %hs.", client.module, client.message)); }
 }
 
 // Raises the pending failure or, when there is none, the given message.

@@ -1,5 +1,8 @@
 #include "PVNLib/ConnectionPoints/PointHelpers.h"
 
+#include "PVNLib/ComponentManager.h"
+#include "PVNLib/FilterComponent.h"
+
 #include "Zelk_Core/Strings.h"
 
 using Zelk::Strings::format;
@@ -94,6 +97,69 @@ void raise_unexpected_type(uint32_t type, bool state_error)
     if (state_error)
         throw Zelk::StateError(message);
     throw Zelk::ArgumentError(message);
+}
+
+// ---- Placeholder sources ----
+
+bool placeholder_feeds(const RenderableComponent& placeholder, const ConnectionPoint& point)
+{
+    return placeholder.get_outgoing_connections().count(const_cast<ConnectionPoint*>(&point)) != 0;
+}
+
+void create_placeholder(ConnectionPoint& point, const wchar_t* class_name, RenderableComponent*& placeholder)
+{
+    placeholder = point.get_component_manager()->create_service_component(class_name);
+    if (!point.is_connected())
+    {
+        placeholder->register_outgoing_connection(&point, true);
+        point.notify_changed();
+    }
+}
+
+void remove_placeholder(ConnectionPoint& point, RenderableComponent*& placeholder)
+{
+    if (placeholder == nullptr)
+        return;
+    if (placeholder_feeds(*placeholder, point))
+    {
+        placeholder->register_outgoing_connection(&point, false);
+        point.notify_changed();
+    }
+    point.get_component_manager()->remove_component(placeholder->get_name());
+    placeholder = nullptr;
+}
+
+void release_placeholder(ConnectionPoint& point, RenderableComponent*& placeholder, Zelk::DeferredException& deferred)
+{
+    if (placeholder == nullptr)
+        return;
+    RenderableComponent* component = placeholder;
+    placeholder = nullptr;
+    deferred.run([&] {
+        if (placeholder_feeds(*component, point))
+            component->register_outgoing_connection(&point, false);
+    });
+    deferred.run([&] { point.get_component_manager()->remove_component(component->get_name()); });
+}
+
+void update_placeholder_feeding(ConnectionPoint& point, RenderableComponent& placeholder)
+{
+    const bool feeds = placeholder_feeds(placeholder, point);
+    if (point.get_connected_component() == &placeholder)
+    {
+        if (!feeds)
+            placeholder.register_outgoing_connection(&point, true);
+    }
+    else if (feeds)
+    {
+        placeholder.register_outgoing_connection(&point, false);
+    }
+}
+
+void update_placeholder_visibility(ConnectionPoint& point, RenderableComponent& placeholder)
+{
+    if (point.is_visible() != placeholder_feeds(placeholder, point))
+        placeholder.register_outgoing_connection(&point, point.is_visible());
 }
 
 } // namespace PVNLib::PointHelpers

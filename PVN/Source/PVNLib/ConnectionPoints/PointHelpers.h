@@ -101,4 +101,22 @@ bool set_scalar_value_property(ConnectionPoint& point, const Property& property,
 
 [[noreturn]] void raise_unexpected_type(uint32_t type, bool state_error);
 
+// ---- Placeholder sources of required colour and greyscale points ----
+// A placeholder is a service component of the point's component manager that feeds the point while nothing
+// else is connected to it, so that the owner always finds a map to sample.
+
+// True when the placeholder has the point among its outgoing connections (whatever the point's visibility).
+bool placeholder_feeds(const RenderableComponent& placeholder, const ConnectionPoint& point);
+// Creates the service component of the class into the slot; it starts feeding the point when nothing is
+// connected. The slot is filled before the change notification, so that handlers see the placeholder.
+void create_placeholder(ConnectionPoint& point, const wchar_t* class_name, RenderableComponent*& placeholder);
+// Stops the feeding (notifying the point's owner) and deletes the placeholder; clears the pointer.
+void remove_placeholder(ConnectionPoint& point, RenderableComponent*& placeholder);
+// As remove_placeholder without notification; each step is tried and the first failure kept.
+void release_placeholder(ConnectionPoint& point, RenderableComponent*& placeholder, Zelk::DeferredException& deferred);
+// After a connect or disconnect: the placeholder feeds the point exactly while it is the point's source.
+void update_placeholder_feeding(ConnectionPoint& point, RenderableComponent& placeholder);
+// After a visibility change: the placeholder feeds the point exactly while the point is visible.
+void update_placeholder_visibility(ConnectionPoint& point, RenderableComponent& placeholder);
+
 } // namespace PVNLib::PointHelpers

@@ -1,6 +1,9 @@
 #include "PVNLib/Controls/ControlClasses.h"
 
 #include "PVNLib/ComponentRegistrar.h"
+#include "PVNLib/Controls/ColorMapControlComponent.h"
+#include "PVNLib/Controls/CurveControlComponent.h"
+#include "PVNLib/Controls/GrayscaleMapControlComponent.h"
 #include "PVNLib/Controls/IntSliderControlComponent.h"
 #include "PVNLib/Controls/ValueControlComponent.h"
 
@@ -13,6 +16,10 @@ const ClassInfo* find_control_class_info(uint32_t control_type)
 {
     switch (control_type)
     {
+    case CONTROL_COLOR_MAP:
+        return &ColorMapControlComponent::get_class_info_static();
+    case CONTROL_GRAYSCALE_MAP:
+        return &GrayscaleMapControlComponent::get_class_info_static();
     case CONTROL_COLOR:
         return &ColorControlComponent::get_class_info_static();
     case CONTROL_SLIDER:
@@ -25,6 +32,8 @@ const ClassInfo* find_control_class_info(uint32_t control_type)
         return &ValueControlComponent::get_class_info_static();
     case CONTROL_CHECKBOX:
         return &CheckboxControlComponent::get_class_info_static();
+    case CONTROL_CURVE:
+        return &CurveControlComponent::get_class_info_static();
     default:
         return nullptr;
     }
@@ -34,12 +43,15 @@ void register_builtin_control_components()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        ControlComponentRegistrar<ColorMapControlComponent>::register_class();
+        ControlComponentRegistrar<GrayscaleMapControlComponent>::register_class();
         ControlComponentRegistrar<ColorControlComponent>::register_class();
         ControlComponentRegistrar<SliderControlComponent>::register_class();
         ControlComponentRegistrar<AngleControlComponent>::register_class();
         ControlComponentRegistrar<IntSliderControlComponent>::register_class();
         ControlComponentRegistrar<CheckboxControlComponent>::register_class();
         ControlComponentRegistrar<ValueControlComponent>::register_class();
+        ControlComponentRegistrar<CurveControlComponent>::register_class();
     });
 }
 

@@ -26,6 +26,15 @@ public:
     void store_preset(StoreItemHolder& holder) const override;
     void adjust_preset_entry(Serialization::DataItem& entry);
     void on_filter_loaded();
+    // ---- Component manager hooks: the manager lists the control's entry while it updates a preset, and
+    // completes every component's setup once it has loaded a filter. ----
+    void on_control_listed(Serialization::DataItem& item) override
+    {
+        adjust_preset_entry(item);
+        ControlComponent::on_control_listed(item);
+    }
+    void complete_setup() override { on_filter_loaded(); }
+    // ---- end of the component manager hooks ----
 
     uint32_t get_control_type() const override { return CONTROL_INT_SLIDER; }
     uint32_t get_unsigned() const override { return m_value; }

@@ -1,0 +1,65 @@
+// Base of the colour and greyscale map controls: a constant or an input image, or inside a group the map that
+// feeds the group input the control stands behind. The control samples nothing itself; it hands out its image
+// source or its sample source, service maps it owns.
+#pragma once
+
+#include "PVNLib/ControlValues.h"
+#include "PVNLib/Controls/ControlComponent.h"
+
+namespace PVNLib
+{
+
+class MapControlImageSource;
+class MapControlSampleSource;
+
+class MapControlComponent : public ControlComponent, public virtual Zelk::Features::NonCopyable
+{
+public:
+    ~MapControlComponent() override;
+
+    Property get_property(const std::wstring& name, uint32_t interface_id) const override;
+    void set_property(const Property& property) override;
+    void fetch(FetchItemHolder& holder) override;
+    void store(StoreItemHolder& holder) const override;
+    bool has_samplable_source() const override { return true; }
+    void on_group_changed() override;
+    void fetch_preset(FetchItemHolder& holder) override;
+    void store_preset(StoreItemHolder& holder) const override;
+    RenderableComponent* get_samplable_source() override;
+    const RenderableComponent* get_samplable_source() const override;
+    void propagate_change(ConnectionPoint* point) override;
+    Perks collect_perks(PerksMemo& memo) const override;
+    bool is_hdr_mode() const override { return get_image_settings().is_hdr_enabled(); }
+    // The sample source while the proxy connection point has a samplable source, else the image source.
+    Map* get_map() const override;
+    void on_proxy_changed() override;
+
+    virtual bool has_image_source() const = 0;
+    // StateError "Image source is not initialized" before the subclass created it.
+    virtual MapControlImageSource& get_image_source() const = 0;
+    virtual bool has_sample_source() const = 0;
+    // StateError "Sample source is not initialized" before the subclass created it.
+    virtual MapControlSampleSource& get_sample_source() const = 0;
+    virtual const MapControlImageSettings& get_image_settings() const = 0;
+    // Adopts different settings and hands the value to the service components.
+    virtual void set_image_settings(const MapControlImageSettings& settings) = 0;
+
+    // Points the sample source at the map connected to the proxy connection point (or at none).
+    void update_sample_source();
+
+    static void create_component_schema(Serialization::Schema& item);
+    static void create_placement_schema(Serialization::Schema& item);
+    static void create_preset_schema(Serialization::Schema& item);
+
+protected:
+    MapControlComponent(ComponentManager* manager, const ComponentInterfaceDescription& description,
+                        const ComponentCreateParams& params);
+
+    // Deletes a service component through the component manager; clears the pointer.
+    void delete_service_component(RenderableComponent*& component);
+
+private:
+    bool uses_sample_source() const;
+};
+
+} // namespace PVNLib

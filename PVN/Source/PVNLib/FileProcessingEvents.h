@@ -1,0 +1,81 @@
+// Events by which file-processing work reports progress, per-file errors and completion to the party that asked
+// for it; the requester, serial and tag let the receiver recognise its own request.
+#pragma once
+
+#include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Exception.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace PVNLib
+{
+
+class FileProcessingBaseEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+public:
+    FileProcessingBaseEvent(const void* requester, std::int32_t serial, std::uint64_t tag)
+        : m_requester(requester), m_serial(serial), m_tag(tag)
+    {
+    }
+    FileProcessingBaseEvent(const FileProcessingBaseEvent& other)
+        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_requester(other.m_requester),
+          m_serial(other.m_serial), m_tag(other.m_tag)
+    {
+    }
+
+    const void* m_requester;
+    std::int32_t m_serial;
+    std::uint64_t m_tag;
+};
+
+class FileProcessingProcessEvent : public FileProcessingBaseEvent
+{
+    ZELK_DECLARE_EVENT(FileProcessingProcessEvent)
+public:
+    FileProcessingProcessEvent(const void* requester, std::int32_t serial, std::uint64_t tag, std::int32_t done,
+                               std::int32_t total, const std::wstring& id, const std::wstring& path)
+        : FileProcessingBaseEvent(requester, serial, tag), m_done(done), m_total(total), m_id(id), m_path(path)
+    {
+    }
+
+    std::int32_t m_done;
+    std::int32_t m_total;
+    std::wstring m_id;
+    std::wstring m_path;
+    std::uint64_t m_first_extra = 0;
+    std::uint64_t m_second_extra = 0;
+};
+
+class FileProcessingErrorEvent : public FileProcessingBaseEvent
+{
+    ZELK_DECLARE_EVENT(FileProcessingErrorEvent)
+public:
+    FileProcessingErrorEvent(const void* requester, std::int32_t serial, std::uint64_t tag,
+                             const Zelk::Exception& exception, const std::wstring& id, const std::wstring& path)
+        : FileProcessingBaseEvent(requester, serial, tag), m_exception(exception.clone()), m_id(id), m_path(path)
+    {
+    }
+
+    std::shared_ptr<Zelk::Exception> m_exception;
+    std::wstring m_id;
+    std::wstring m_path;
+};
+
+class FileProcessingCompleteEvent : public FileProcessingBaseEvent
+{
+    ZELK_DECLARE_EVENT(FileProcessingCompleteEvent)
+public:
+    FileProcessingCompleteEvent(const void* requester, std::int32_t serial, std::uint64_t tag, bool completed,
+                                const std::set<std::wstring>& failed_paths)
+        : FileProcessingBaseEvent(requester, serial, tag), m_completed(completed), m_failed_paths(failed_paths)
+    {
+    }
+
+    bool m_completed;
+    std::set<std::wstring> m_failed_paths;
+};
+
+} // namespace PVNLib

@@ -1,0 +1,142 @@
+// Service maps of the map controls: the image source answers the control's constant (or its input image) and
+// the sample source samples the map that feeds the group input the control stands behind. Components driven
+// by a map control sample whichever of the two the control hands out.
+#pragma once
+
+#include "PVNLib/ControlValues.h"
+#include "PVNLib/Map.h"
+
+namespace PVNLib
+{
+
+class ClassInfo;
+
+class MapControlImageSource : public Map, public virtual Zelk::Features::NonCopyable
+{
+public:
+    ~MapControlImageSource() override;
+
+    void dispose() override {}
+    Perks get_own_perks() const override;
+
+    // The image settings at the head of the control value the source holds.
+    virtual const MapControlImageSettings& get_image_settings() const = 0;
+
+protected:
+    // ArgumentError "Only service instance of component %ls can be created." unless the creation parameters
+    // ask for a service instance.
+    MapControlImageSource(ComponentManager* manager, const ComponentCreateParams& params);
+};
+
+class ColorMapControlImageSource : public MapControlImageSource, public virtual Zelk::Features::NonCopyable
+{
+public:
+    ColorMapControlImageSource(ComponentManager* manager, const ComponentCreateParams& params);
+    ~ColorMapControlImageSource() override;
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t caller_key) override;
+    const MapControlImageSettings& get_image_settings() const override { return m_value.get_settings(); }
+
+    // Keeps a copy of the control's value; a different value marks the source changed.
+    void set_value(const ColorMapControlValue& value);
+    const ColorMapControlValue& get_value() const { return m_value; }
+
+    static const ClassInfo& get_class_info_static();
+    static ComponentInterfaceDescription get_class_interface_description();
+
+private:
+    ColorMapControlValue m_value;
+    RGBAColor m_prepared_color;
+};
+
+class GrayscaleMapControlImageSource : public MapControlImageSource, public virtual Zelk::Features::NonCopyable
+{
+public:
+    GrayscaleMapControlImageSource(ComponentManager* manager, const ComponentCreateParams& params);
+    ~GrayscaleMapControlImageSource() override;
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t caller_key) override;
+    const MapControlImageSettings& get_image_settings() const override { return m_value.get_settings(); }
+
+    void set_value(const GrayscaleMapControlValue& value);
+    const GrayscaleMapControlValue& get_value() const { return m_value; }
+
+    static const ClassInfo& get_class_info_static();
+    static ComponentInterfaceDescription get_class_interface_description();
+
+private:
+    GrayscaleMapControlValue m_value;
+    double m_prepared_grey = 0.0;
+};
+
+class MapControlSampleSource : public Map, public virtual Zelk::Features::NonCopyable
+{
+public:
+    ~MapControlSampleSource() override;
+
+    void dispose() override {}
+    Perks collect_perks(PerksMemo& memo) const override;
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
+
+    bool is_hdr() const { return m_hdr; }
+    void set_hdr(bool hdr);
+    // Points the source at a map (or none); true when the map or its change count differs from the last.
+    bool set_input(Map* input);
+    bool has_input() const { return m_input != nullptr; }
+    // StateError "Map input component is not initialized for the component %ls (%ls)" without a map.
+    Map& get_input() const;
+
+protected:
+    MapControlSampleSource(ComponentManager* manager, const ComponentCreateParams& params);
+
+    // Samples the input at the record, clamped unless HDR.
+    void sample_input(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                      uint64_t caller_key) const;
+
+private:
+    bool m_hdr = false;
+    Map* m_input = nullptr;
+    uint32_t m_input_revision = 0;
+};
+
+class ColorMapControlSampleSource : public MapControlSampleSource, public virtual Zelk::Features::NonCopyable
+{
+public:
+    ColorMapControlSampleSource(ComponentManager* manager, const ComponentCreateParams& params);
+    ~ColorMapControlSampleSource() override;
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t caller_key) override;
+
+    bool is_alpha_enabled() const { return m_alpha_enabled; }
+    void set_alpha_enabled(bool enabled);
+
+    static const ClassInfo& get_class_info_static();
+    static ComponentInterfaceDescription get_class_interface_description();
+
+private:
+    bool m_alpha_enabled = true;
+};
+
+class GrayscaleMapControlSampleSource : public MapControlSampleSource, public virtual Zelk::Features::NonCopyable
+{
+public:
+    GrayscaleMapControlSampleSource(ComponentManager* manager, const ComponentCreateParams& params);
+    ~GrayscaleMapControlSampleSource() override;
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t caller_key) override;
+
+    static const ClassInfo& get_class_info_static();
+    static ComponentInterfaceDescription get_class_interface_description();
+};
+
+} // namespace PVNLib

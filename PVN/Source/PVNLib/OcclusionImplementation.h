@@ -1,0 +1,118 @@
+// Ambient and reflective occlusion of the height field that a lit root's height input describes: horizons
+// traced along a table of ray directions, integrated over the hemisphere above the surface (ambient) and
+// over a cone around the mirror direction of the view (reflective). Results are raw factors in 0..1.
+#pragma once
+
+#include "PVNLib/LightingSettings.h"
+
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Threading.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace PVNLib
+{
+
+class CacheStorage;
+class Map;
+class MaskBlock;
+class MaskBitmapCache;
+class RootComponent;
+class SamplingContext;
+struct SampleRecord;
+
+class OcclusionImplementation
+{
+public:
+    static constexpr uint32_t MAX_NUMBER_OF_CONE_RAYS = 3200;
+    static constexpr uint32_t JITTER_SETS = 256;
+
+    // The height field and the render values the occlusion reads.
+    struct Inputs
+    {
+        // The height map, or none with its constant.
+        Map* height_map = nullptr;
+        double height_constant = 0.0;
+        // The reflection blur: absent, connected to a map, or a constant.
+        bool has_reflection_blur = false;
+        Map* reflection_blur_map = nullptr;
+        double reflection_blur_constant = 0.0;
+        double height_scale = 1.0;
+        // Pixels per sample unit, the image in pixels, seamless tiling and its region in pixels.
+        double pixel_scale = 1.0;
+        int32_t image_width = 1;
+        int32_t image_height = 1;
+        bool seamless = false;
+        int32_t region_width = 1;
+        int32_t region_height = 1;
+        // Where the per-pixel heights are kept; without a storage they are sampled on every read.
+        CacheStorage* cache_storage = nullptr;
+    };
+
+    explicit OcclusionImplementation(RootComponent& root);
+    OcclusionImplementation(const OcclusionImplementation&) = delete;
+    OcclusionImplementation& operator=(const OcclusionImplementation&) = delete;
+
+    ~OcclusionImplementation();
+
+    // Validates the settings (ArgumentError), builds the direction and cone tables and, when asked or missing,
+    // a new cache of the per-pixel heights.
+    void initialize(const OcclusionSettings& settings, const Inputs& inputs, bool rebuild_height_cache);
+    // Binds the height cache to the calling worker's execution context, and releases it after the worker.
+    void set_execution_context(Zelk::Threading::ExecutionContext* context);
+    void reset_execution_context();
+    void release_caches();
+    // Fills the factors asked for; the record's checksum is left as it was on entry.
+    void get_occlusion(SampleRecord& record, SamplingContext& context, const double normal[3], double* ambient,
+                       double* reflective) const;
+
+    double get_reflection_fov() const { return m_reflection_fov; }
+    uint32_t get_cone_ray_count() const { return m_cone_latitude_steps * m_cone_longitude_steps; }
+
+    // The generator and the pixel hash of the tables, in unsigned 32-bit arithmetic.
+    static double draw_random(uint32_t& state);
+    static double hash_pixel(uint32_t n);
+
+private:
+    struct Direction
+    {
+        double x;
+        double y;
+        double azimuth;
+    };
+    struct ConeRay
+    {
+        double x;
+        double y;
+        double z;
+    };
+
+    static bool fill_heights(MaskBlock& block, void* occlusion, void* argument);
+    void build_ray_directions();
+    void build_reflective_occlusion_tables();
+    double level0(int32_t x, int32_t y, SamplingContext& context) const;
+    double bilinear_height(double px, double py, SamplingContext& context) const;
+    double direct_height(double x, double y, SamplingContext& context) const;
+    double trace(double px, double py, double dx, double dy, double h0, SamplingContext& context) const;
+    double reflective_integral(const double r[3], double fov, uint32_t set, const double (*boundaries)[2],
+                               const double* horizons, uint32_t sectors) const;
+
+    RootComponent& m_root;
+    OcclusionSettings m_settings;
+    Inputs m_inputs;
+    bool m_ray_bounce = false;
+    uint32_t m_quality_steps = 4;
+    double m_reflection_fov = 1.5707963267948966;
+    bool m_fov_constant = true;
+    uint32_t m_direction_sets = 0;
+    std::vector<Direction> m_directions;
+    uint32_t m_cone_latitude_steps = 0;
+    uint32_t m_cone_longitude_steps = 0;
+    double m_latitude_step = 0.0;
+    std::vector<double> m_ring_weights;
+    std::vector<ConeRay> m_cone_rays;
+    Zelk::SharedObjectRef<MaskBitmapCache> m_heights;
+};
+
+} // namespace PVNLib

@@ -1,0 +1,24 @@
+// The anti-aliasing phase of the final pass: more samples inside every pixel on an edge (or every pixel),
+// averaged with the pixel's own full-resolution sample.
+#pragma once
+
+#include "PVNLib/ExportChannels.h"
+#include "PVNLib/RenderTarget.h"
+#include "PVNLib/SamplingContext.h"
+
+#include <cstdint>
+
+namespace PVNLib
+{
+
+class Map;
+class RenderParams;
+
+// Supersamples the selected pixels of the rows from the scanline count on: every pixel with the all-pixels
+// flag, else those whose dirty bit is set. A row's results are written once the row is done, so an abort
+// leaves the row in progress as the full-resolution pass left it. False when aborted.
+bool process_supersampling_pass(Map& map, uint64_t sampling_flags, SamplingContext& context,
+                                ExportChannelsMask mask, int32_t x0, int32_t y0, RenderTarget& target,
+                                bool all_pixels, uint32_t& scanline_count, const RenderParams& params);
+
+} // namespace PVNLib

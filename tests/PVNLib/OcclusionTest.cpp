@@ -1,0 +1,205 @@
+// Ambient and reflective occlusion of height fields: open and flat fields, plateaus, walls, the trace and fov
+// limits, the cone table size and the determinism of the jittered tables.
+#include "ComponentTestClasses.h"
+
+#include "PVNLib/CacheStorage.h"
+#include "PVNLib/ComponentRegistrar.h"
+#include "PVNLib/Map.h"
+#include "PVNLib/OcclusionImplementation.h"
+#include "PVNLib/Renderer.h"
+#include "PVNLib/RootComponent.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace PVNLib;
+using ParvaneTests::ModelFixture;
+
+namespace
+{
+
+// Height 0 left of the wall, 1 from the wall on (sample units).
+class OcclusionTestWall : public Map
+{
+public:
+    OcclusionTestWall(ComponentManager* manager, const ComponentCreateParams& params)
+        : Map(manager, params, ComponentInterfaceDescription())
+    {
+    }
+    ~OcclusionTestWall() override { prepare_destruction(); }
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    void compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t) override
+    {
+        const double h = record.x >= wall ? 1.0 : 0.0;
+        record.red = record.green = record.blue = h;
+        record.alpha = 1.0;
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"OcclusionTestWall", L"Wall", L"Test", PLACEMENT_MAPS, true, CLASS_TYPE_MAP);
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description() { return {}; }
+    static void create_component_schema(Serialization::Schema& item) { FilterComponent::create_component_schema(item); }
+    static void create_defaults_schema(Serialization::Schema&) {}
+
+    double wall = 1e9;
+};
+
+const bool wall_registered = ComponentRegistrar<OcclusionTestWall>::register_class();
+
+class OcclusionTest : public ModelFixture, public ::testing::Test
+{
+protected:
+    OcclusionTest()
+    {
+        (void)wall_registered;
+        wall = dynamic_cast<OcclusionTestWall*>(manager->create_component(L"OcclusionTestWall", L"wall"));
+        wall->initialize(renderer, {});
+        scope = std::make_unique<Renderer::ThreadSamplingScope>(renderer, std::vector<SamplableComponent*>{wall});
+        inputs.height_map = wall;
+        inputs.height_scale = 0.1;
+        inputs.pixel_scale = 100.0;
+        inputs.image_width = 100;
+        inputs.image_height = 100;
+    }
+    ~OcclusionTest() override
+    {
+        scope->close();
+        scope.reset();
+        renderer.release();
+    }
+
+    OcclusionImplementation& engine(const OcclusionSettings& settings)
+    {
+        occlusion = std::make_unique<OcclusionImplementation>(dynamic_cast<RootComponent&>(manager->get_root_map()));
+        occlusion->initialize(settings, inputs, true);
+        return *occlusion;
+    }
+
+    void query(const OcclusionSettings& settings, double x, double y, const double n[3], double& ambient,
+               double& reflective)
+    {
+        SampleRecord record;
+        record.x = x;
+        record.y = y;
+        record.checksum = 77;
+        engine(settings).get_occlusion(record, scope->get_context(), n, &ambient, &reflective);
+        EXPECT_EQ(record.checksum, 77u);
+    }
+
+    Renderer renderer{nullptr, nullptr, nullptr, nullptr};
+    std::unique_ptr<Renderer::ThreadSamplingScope> scope;
+    OcclusionTestWall* wall = nullptr;
+    OcclusionImplementation::Inputs inputs;
+    std::unique_ptr<OcclusionImplementation> occlusion;
+};
+
+const double UP[3] = {0.0, 0.0, 1.0};
+
+} // namespace
+
+TEST_F(OcclusionTest, OpenFlatFieldAndPlateauAreFullyLit)
+{
+    const OcclusionSettings settings(0.2, 8, false, false, 3, 1, 3, true);
+    double ambient = 0.0, reflective = 0.0;
+    query(settings, 0.305, 0.405, UP, ambient, reflective);
+    EXPECT_NEAR(ambient, 1.0, 1e-9);
+    EXPECT_NEAR(reflective, 1.0, 1e-9);
+
+    wall->wall = -1e9;  // everything at the full height scale: nothing is traced
+    inputs.height_scale = 1.0;
+    query(settings, 0.305, 0.405, UP, ambient, reflective);
+    EXPECT_EQ(ambient, 1.0);
+    EXPECT_EQ(reflective, 1.0);
+}
+
+TEST_F(OcclusionTest, WallOccludesPartOfTheSky)
+{
+    wall->wall = 0.32;
+    const OcclusionSettings settings(0.2, 8, false, false, 3, 0, 3, true);
+    double ambient = 0.0, reflective = 0.0;
+    query(settings, 0.305, 0.405, UP, ambient, reflective);
+    EXPECT_LT(ambient, 0.95) << ambient;
+    EXPECT_GT(ambient, 0.4);
+
+    // Heights kept in a cache give the same result as heights sampled on every read.
+    CacheStorage* storage = new CacheStorage(16ull << 20, L"/tmp");
+    inputs.cache_storage = storage;
+    double cached = 0.0;
+    {
+        SampleRecord record;
+        record.x = 0.305;
+        record.y = 0.405;
+        OcclusionImplementation& cached_engine = engine(settings);
+        cached_engine.set_execution_context(&renderer.get_execution_context());
+        cached_engine.get_occlusion(record, scope->get_context(), UP, &cached, nullptr);
+        cached_engine.reset_execution_context();
+        cached_engine.release_caches();
+    }
+    EXPECT_DOUBLE_EQ(cached, ambient);
+    inputs.cache_storage = nullptr;
+    storage->release();
+    delete storage;
+
+    // A trace shorter than the first step sees nothing.
+    const OcclusionSettings short_trace(0.001, 8, false, false, 3, 0, 3, true);
+    query(short_trace, 0.305, 0.405, UP, ambient, reflective);
+    EXPECT_NEAR(ambient, 1.0, 1e-9);
+}
+
+TEST_F(OcclusionTest, JitteredTablesDependOnlyOnThePixel)
+{
+    wall->wall = 0.32;
+    const OcclusionSettings settings(0.2, 6, true, false, 3, 0, 3, true);
+    double first = 0.0, second = 0.0, reflective = 0.0;
+    query(settings, 0.305, 0.405, UP, first, reflective);
+    query(settings, 0.305, 0.405, UP, second, reflective);
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(OcclusionTest, ReflectionBelowTheConeGivesZero)
+{
+    const double tilt = 80.0 * 3.141592653589793 / 180.0;
+    const double n[3] = {std::sin(tilt), 0.0, std::cos(tilt)};
+    const OcclusionSettings settings(0.2, 8, false, false, 3, 0, 3, true);
+    double ambient = 0.0, reflective = 1.0;
+    query(settings, 0.305, 0.405, n, ambient, reflective);
+    EXPECT_EQ(reflective, 0.0);
+}
+
+TEST_F(OcclusionTest, ConeTableLimitsAndFovCheck)
+{
+    inputs.has_reflection_blur = true;
+    inputs.reflection_blur_map = wall;  // connected: the widest cone
+    const OcclusionSettings best(0.2, 4, true, false, 3, 0, 10, true);
+    EXPECT_EQ(engine(best).get_cone_ray_count(), 3200u);
+
+    inputs.reflection_blur_map = nullptr;
+    inputs.reflection_blur_constant = 1.5;
+    try
+    {
+        engine(best);
+        ADD_FAILURE() << "accepted";
+    }
+    catch (const Zelk::Helpers::CheckFailed& error)
+    {
+        EXPECT_NE(error.get_message().find(L"Invalid reflection fov angle = "), std::wstring::npos);
+    }
+    EXPECT_THROW(engine(OcclusionSettings()), Zelk::ArgumentError);
+}
+
+TEST(OcclusionRandom, GeneratorAndHashUseUnsignedArithmetic)
+{
+    uint32_t state = 0;
+    EXPECT_NEAR(OcclusionImplementation::draw_random(state), 2.5255605590183104e-05, 1e-15);
+    EXPECT_EQ(state, 3554416254u);
+    EXPECT_NEAR(OcclusionImplementation::hash_pixel(5), 0.8564706658276127, 1e-15);
+    EXPECT_NEAR(OcclusionImplementation::hash_pixel(0), 1376312589.0 / 2147483647.0, 1e-15);
+}

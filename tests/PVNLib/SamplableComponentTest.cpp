@@ -1,0 +1,202 @@
+// The samplable base: change detection across passes, seamless wrapping, precision needs spreading upstream,
+// dependency order and raster-backed sources.
+#include "ComponentTestClasses.h"
+
+#include "PVNLib/ComponentInterface.h"
+#include "PVNLib/ComponentRegistrar.h"
+#include "PVNLib/Map.h"
+#include "PVNLib/RenderTarget.h"
+#include "PVNLib/Renderer.h"
+#include "PVNLib/RenderingBlock.h"
+#include "PVNLib/RootComponent.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace PVNLib;
+using ParvaneTests::ModelFixture;
+
+namespace
+{
+
+// A map with one colour input; perks and the raster answer can be set per instance.
+class SamplableTestMap : public Map
+{
+public:
+    SamplableTestMap(ComponentManager* manager, const ComponentCreateParams& params)
+        : Map(manager, params, get_class_interface_description())
+    {
+    }
+    ~SamplableTestMap() override { prepare_destruction(); }
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    Perks get_own_perks() const override { return perks; }
+    bool is_bitmap_based() const override { return bitmap_based; }
+    void compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t) override
+    {
+        record.red = record.green = record.blue = 0.5;
+        record.alpha = 1.0;
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"SamplableTestMap", L"Samplable", L"Test", PLACEMENT_MAPS, true, CLASS_TYPE_MAP);
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        ComponentInterfaceDescription description;
+        description.add_connection_point(L"Input", L"Input", CONNECTION_POINT_COLOR, 0);
+        return description;
+    }
+    static void create_component_schema(Serialization::Schema& item)
+    {
+        FilterComponent::create_component_schema(item);
+        get_class_interface_description().create_schema(item);
+    }
+    static void create_defaults_schema(Serialization::Schema&) {}
+
+    Perks perks{};
+    bool bitmap_based = false;
+};
+
+const bool samplable_test_map_registered = ComponentRegistrar<SamplableTestMap>::register_class();
+
+class SamplableTest : public ModelFixture, public ::testing::Test
+{
+protected:
+    SamplableTest() { (void)samplable_test_map_registered; }
+    ~SamplableTest() override { renderer.release(); }
+
+    SamplableTestMap& create(const wchar_t* name)
+    {
+        return dynamic_cast<SamplableTestMap&>(*manager->create_component(L"SamplableTestMap", name));
+    }
+
+    // One render of a single pixel: the renderer prepares and initialises the map with these settings.
+    void render(Map& map, const RenderingSettings& settings)
+    {
+        renderer.set_settings(settings);
+        RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
+        RenderTarget target;
+        target.add(1, &block);
+        renderer.render(target, map, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false, false, false,
+                        true, 1, 0);
+    }
+
+    Renderer renderer{nullptr, nullptr, nullptr, nullptr};
+};
+
+} // namespace
+
+TEST_F(SamplableTest, PrepareDecidesWhetherTheComponentChanged)
+{
+    SamplableTestMap& map = create(L"map");
+    EXPECT_TRUE(map.is_changed());
+    RenderingSettings settings;
+    render(map, settings);
+    EXPECT_TRUE(map.is_changed());  // first pass
+    render(map, settings);
+    EXPECT_FALSE(map.is_changed());
+
+    settings.variation = 7;  // a new seed matters only to randomizable components
+    render(map, settings);
+    EXPECT_FALSE(map.is_changed());
+    map.perks[PERK_RANDOMIZABLE] = 1;
+    settings.variation = 8;
+    render(map, settings);
+    EXPECT_TRUE(map.is_changed());
+
+    settings.supersampling_kernel = 1;
+    render(map, settings);
+    EXPECT_TRUE(map.is_changed());
+    settings.jitter_amount = 0.5;  // jitter counts only from kernel 2 on
+    render(map, settings);
+    EXPECT_FALSE(map.is_changed());
+    settings.supersampling_kernel = 2;
+    render(map, settings);
+    settings.jitter_amount = 0.25;
+    render(map, settings);
+    EXPECT_TRUE(map.is_changed());
+
+    map.notify_changed(nullptr);
+    render(map, settings);
+    EXPECT_TRUE(map.is_changed());
+    render(map, settings);
+    EXPECT_FALSE(map.is_changed());
+}
+
+TEST_F(SamplableTest, SeamlessRegionWrapsSamplePoints)
+{
+    SamplableTestMap& map = create(L"map");
+    double x = -3.0, y = 7.0;
+    map.wrap_point(x, y);  // not seamless: unchanged
+    EXPECT_EQ(x, -3.0);
+    RenderingSettings settings;
+    settings.seamless = true;
+    settings.output_width = 2;
+    settings.output_height = 1;
+    render(map, settings);
+    EXPECT_EQ(map.get_seamless_region_x(), 2.0);
+    EXPECT_EQ(map.get_seamless_region_y(), 1.0);
+    struct Case
+    {
+        double x, y, wrapped_x, wrapped_y;
+    };
+    const Case cases[] = {{2.5, -0.25, 0.5, 0.75}, {-2.0, 1.0, 2.0, 0.0}, {1.0, 0.5, 1.0, 0.5}, {-4.5, 3.25, 1.5, 0.25}};
+    for (const Case& test : cases)
+    {
+        double px = test.x, py = test.y;
+        map.wrap_point(px, py);
+        EXPECT_DOUBLE_EQ(px, test.wrapped_x) << test.x;
+        EXPECT_DOUBLE_EQ(py, test.wrapped_y) << test.y;
+    }
+}
+
+TEST_F(SamplableTest, HeightInputNeedsSpreadUpstreamAndOrderTheComponents)
+{
+    auto& root = dynamic_cast<RootComponent&>(manager->get_root_map());
+    root.set_filter_type(1);
+    SamplableTestMap& near = create(L"near");
+    SamplableTestMap& far = create(L"far");
+    near.get_interface().get_connection_point(L"Input")->connect(&far);
+    EXPECT_FALSE(far.needs_high_precision());
+    root.get_interface().get_connection_point(L"Height")->connect(&near);
+    EXPECT_TRUE(near.needs_high_precision());
+    EXPECT_TRUE(near.needs_derivative());
+    EXPECT_TRUE(far.needs_high_precision());
+    EXPECT_TRUE(far.needs_derivative());
+
+    std::vector<SamplableComponent*> components;
+    root.collect_samplable_components(components);
+    const auto position = [&](const SamplableComponent* component) {
+        return std::find(components.begin(), components.end(), component) - components.begin();
+    };
+    EXPECT_LT(position(&far), position(&near));
+    EXPECT_LT(position(&near), position(&root));
+    EXPECT_EQ(components.back(), &root);
+
+    EXPECT_FALSE(near.is_bitmap_based_upstream());
+    far.bitmap_based = true;
+    EXPECT_TRUE(near.is_bitmap_based_upstream());
+    EXPECT_FALSE(near.is_bitmap_based());
+}
+
+TEST_F(SamplableTest, RendererIsKnownOnlyAfterPrepare)
+{
+    SamplableTestMap& map = create(L"map");
+    try
+    {
+        map.get_renderer();
+        ADD_FAILURE() << "no error";
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message().find(L"Renderer was not initialized in samplable component "), 0u);
+    }
+    map.prepare(renderer);
+    EXPECT_EQ(&map.get_renderer(), &renderer);
+}
