@@ -337,7 +337,7 @@ TEST_F(GroupFilesTest, NestedGroupsWithProxyInputsRoundTripByteForByte)
     const std::string original =
         read_bytes(std::string(PARVANE_TEST_DATA_DIR) + "/PVNLib/filters/groups_nested.pvxml");
     ASSERT_FALSE(original.empty());
-    try { load(original); } catch (const Zelk::Exception& e) { FAIL() << Zelk::Strings::to_utf8(e.get_message()); }
+    load(original);
 
     auto& outer = dynamic_cast<MapGroup&>(*manager->get_component(L"outer"));
     auto& inner = dynamic_cast<MapGroup&>(*manager->get_component(L"inner"));

@@ -21,7 +21,11 @@ namespace
 class LoopsTest : public ::testing::Test, public ModelFixture
 {
 protected:
-    LoopsTest() : renderer(nullptr, nullptr, nullptr, nullptr) { (void)RenderTestMap::get_class_info_static(); }
+    LoopsTest() : renderer(nullptr, nullptr, nullptr, nullptr)
+    {
+        (void)RenderTestMap::get_class_info_static();
+        renderer.get_execution_context().activate();
+    }
     ~LoopsTest() override
     {
         if (scope)
@@ -55,10 +59,11 @@ protected:
 
     // Initialises the components under top for a pass in which every cached sample depends on the loops'
     // pass counts, as the sample flow map records for loop bodies.
-    void start(Map& top, std::initializer_list<const Loop*> loops)
+    void start(std::initializer_list<Map*> tops, std::initializer_list<const Loop*> loops)
     {
         std::vector<SamplableComponent*> components;
-        top.collect_samplable_components(components);
+        for (Map* top : tops)
+            top->collect_samplable_components(components);
         SamplableComponent::SampleFlowValues flow;
         for (const Loop* loop : loops)
         {
@@ -101,7 +106,7 @@ TEST_F(LoopsTest, PositionIterationAndRandomizerGiveTheValuesOfEachPass)
     auto& position = create<LoopPosition>(L"LoopPosition", L"position", &loop);
     auto& iteration = create<LoopIteration>(L"LoopIteration", L"iteration", &loop);
     connect(loop, L"Accumulator", position);
-    start(loop, {&loop});
+    start({&loop, &iteration}, {&loop});
 
     // A body without an Accumulated slave is evaluated once, at pass N.
     EXPECT_DOUBLE_EQ(sample(loop).red, 1.0);
@@ -114,7 +119,6 @@ TEST_F(LoopsTest, PositionIterationAndRandomizerGiveTheValuesOfEachPass)
         EXPECT_DOUBLE_EQ(sample(position, &stack).red, 0.25 * (pass - 1)) << pass;
         EXPECT_DOUBLE_EQ(sample(iteration, &stack).green, static_cast<double>(pass)) << pass;
     }
-    // Outside the loop the preview pass shows, at most pass N.
     Property preview = iteration.get_property(L"IterationPreview", PROPERTY_INTERFACE_ORDINARY);
     preview.set_unsigned(3);
     iteration.set_property(preview);
@@ -127,8 +131,6 @@ TEST_F(LoopsTest, PositionIterationAndRandomizerGiveTheValuesOfEachPass)
 TEST_F(LoopsTest, SlavesWithoutLoopShowMagentaAndRefuseThePreview)
 {
     auto& position = create<LoopPosition>(L"LoopPosition", L"lonely");
-    Renderer::ThreadSamplingScope* none = nullptr;
-    (void)none;
     std::vector<SamplableComponent*> components{&position};
     position.initialize(renderer, {});
     scope = std::make_unique<Renderer::ThreadSamplingScope>(renderer, components);
@@ -148,13 +150,13 @@ TEST_F(LoopsTest, SlavesWithoutLoopShowMagentaAndRefuseThePreview)
 
 TEST_F(LoopsTest, ThousandPassesAccumulateOnARenderingThread)
 {
-    // Body: Accumulated + 1 in green, through the Position slave's start: Position(Start = Accumulated).
+    // Body: Iteration with the Accumulated slave as its offset, so pass c adds c.
     Loop& loop = create_loop(L"loop", 1000);
     auto& accumulated = create<LoopAccumulated>(L"LoopAccumulated", L"accumulated", &loop);
     auto& iteration = create<LoopIteration>(L"LoopIteration", L"iteration", &loop);
     connect(iteration, L"Offset", accumulated);
     connect(loop, L"Accumulator", iteration);
-    start(loop, {&loop});
+    start({&loop}, {&loop});
     double result = 0.0;
     run_on_render_thread([&] {
         Renderer::ThreadSamplingScope thread_scope(renderer, {&loop, &accumulated, &iteration});
@@ -183,7 +185,7 @@ TEST_F(LoopsTest, MisuseRaisesTheLoopErrors)
         loop.get_interface().get_connection_point(L"Accumulator")->get_property(L"DirectSlaveConnectWarning", 1);
     EXPECT_EQ(single.get_display_name(), L"Direct slave connection");
     EXPECT_NE(single.get_string().find(L"slave components (such as"), std::wstring::npos);
-    start(loop, {&loop});
+    start({&loop}, {&loop});
     try
     {
         sample(loop);
@@ -219,7 +221,7 @@ TEST_F(LoopsTest, AccumulatedInsideItsOwnInitialBreaksTheNestingOrder)
     auto& second = create<LoopAccumulated>(L"LoopAccumulated", L"second", &loop);
     connect(first, L"Initial", second);
     connect(loop, L"Accumulator", first);
-    start(loop, {&loop});
+    start({&loop}, {&loop});
     EXPECT_THROW(sample(loop), IncorrectLoopOrderError);
 }
 
@@ -236,7 +238,7 @@ TEST_F(LoopsTest, NestedRestartsStopAtTheNestingLimit)
     connect(step, L"Offset", inner_accumulated);
     connect(inner, L"Accumulator", step);
     connect(outer, L"Accumulator", inner);
-    start(outer, {&outer, &inner});
+    start({&outer}, {&outer, &inner});
     std::wstring failure;
     uint32_t limit = 0;
     run_on_render_thread([&] {
@@ -259,10 +261,3 @@ TEST_F(LoopsTest, NestedRestartsStopAtTheNestingLimit)
 }
 
 } // namespace
-namespace {
-TEST_F(LoopsTest, DebugTmp)
-{
-    try { Loop& loop = create_loop(L"loop", 5); auto& p = create<LoopPosition>(L"LoopPosition", L"position", &loop); connect(loop, L"Accumulator", p); start(loop, {&loop}); sample(loop); }
-    catch (const Zelk::Exception& e) { FAIL() << Zelk::Strings::to_utf8(e.get_message()); }
-}
-}

@@ -129,7 +129,8 @@ TEST_F(OcclusionTest, WallOccludesPartOfTheSky)
     EXPECT_LT(ambient, 0.95) << ambient;
     EXPECT_GT(ambient, 0.4);
 
-    // Heights kept in a cache give the same result as heights sampled on every read.
+    // Heights kept in the cache hierarchy (walked from mip level 3) give the result of heights sampled on every
+    // read at level 0.
     CacheStorage* storage = new CacheStorage(16ull << 20, L"/tmp");
     inputs.cache_storage = storage;
     double cached = 0.0;
@@ -143,7 +144,24 @@ TEST_F(OcclusionTest, WallOccludesPartOfTheSky)
         cached_engine.reset_execution_context();
         cached_engine.release_caches();
     }
-    EXPECT_DOUBLE_EQ(cached, ambient);
+    EXPECT_NEAR(cached, ambient, 1e-4);  // the hierarchy enters cells a few epsilons apart
+    // Any start level finds the same horizons.
+    for (double x : {0.1, 0.25, 0.3105, 0.5})
+    {
+        double by_level[2] = {0.0, 0.0};
+        for (uint32_t level : {0u, 7u})
+        {
+            SampleRecord record;
+            record.x = x;
+            record.y = 0.405;
+            OcclusionImplementation& levelled = engine(OcclusionSettings(0.2, 8, false, false, level, 0, 3, true));
+            levelled.set_execution_context(&renderer.get_execution_context());
+            levelled.get_occlusion(record, scope->get_context(), UP, &by_level[level == 0 ? 0 : 1], nullptr);
+            levelled.reset_execution_context();
+            levelled.release_caches();
+        }
+        EXPECT_NEAR(by_level[0], by_level[1], 1e-4) << x;
+    }
     inputs.cache_storage = nullptr;
     storage->release();
     delete storage;

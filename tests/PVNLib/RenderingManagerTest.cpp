@@ -110,8 +110,9 @@ const bool probe_registered = ComponentRegistrar<ProbeMap>::register_class();
 class GridStorage : public RenderingStorage
 {
 public:
-    GridStorage(int32_t width, int32_t height, int32_t cell, uint32_t flags, RenderableComponent* source)
-        : RenderingStorage(0, true), m_flags(flags), m_source(source)
+    GridStorage(int32_t width, int32_t height, int32_t cell, uint32_t flags, RenderableComponent* source,
+                int32_t kind = 0)
+        : RenderingStorage(kind, true), m_flags(flags), m_source(source)
     {
         for (int32_t y = 0; y < height; y += cell)
             for (int32_t x = 0; x < width; x += cell)
@@ -289,6 +290,7 @@ public:
     void on_complete(RenderCompleteEventArgs& arguments)
     {
         ++reports;
+        // The items still in flight besides the reporting one.
         max_counter = std::max(max_counter, manager->get_rendering_threads_counter());
         if (arguments.result == 0)
             ++completed[{arguments.item.origin_x, arguments.item.origin_y}];
@@ -761,6 +763,41 @@ TEST(RenderingManagerTest, ItemPresetsAreAppliedOnTheCreatorThreadBeforeTheHandO
     EXPECT_EQ(parallel.manager->get_rendering_threads_counter(), 0);
     EXPECT_TRUE(parallel.storage->get_in_progress().empty());
     EXPECT_EQ(parallel.storage->get_queue().size(), parallel.storage->size());
+}
+
+TEST(RenderingManagerTest, ManyFiltersStorageRendersItemsOneAtATimeAsTheyCome)
+{
+    ManagerFixture fixture(4, 0x0);
+    // A storage of the kind that renders thumbnails: items are added one by one.
+    GridStorage storage(64, 48, 16, 0x0, fixture.map, 1);
+    fixture.manager->set_rendering_storage(&storage);
+    fixture.map->work = 20000;
+    for (int32_t x : {0, 16})
+        ASSERT_TRUE(storage.add_queue_item(x, 0, nullptr, fixture.map, 0, nullptr, 0));
+    fixture.manager->update_rendering();
+    EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), 1);
+    // Items added while rendering join the queue; the running render only notes that there is more.
+    for (int32_t x : {32, 48})
+        ASSERT_TRUE(storage.add_queue_item(x, 0, nullptr, fixture.map, 0, nullptr, 0));
+    fixture.manager->update_rendering();
+    ASSERT_TRUE(fixture.pump_until_complete());
+    EXPECT_EQ(storage.get_completed().size(), 4u);
+    EXPECT_EQ(storage.get_max_active(), 1);
+    // No other item was in flight when a result arrived.
+    EXPECT_EQ(fixture.max_counter, 0);
+
+    // A stop keeps what was not rendered as requests, and the next start takes them back.
+    for (int32_t y : {0, 16})
+        ASSERT_TRUE(storage.add_queue_item(0, y + 16, nullptr, fixture.map, 0, nullptr, 1));
+    fixture.manager->update_rendering();
+    fixture.manager->stop_rendering();
+    EXPECT_FALSE(storage.get_requests().empty());
+    fixture.manager->start_rendering();
+    ASSERT_TRUE(fixture.pump_until_complete());
+    EXPECT_EQ(storage.get_completed().size(), 6u);
+    EXPECT_TRUE(storage.get_requests().empty());
+    fixture.manager->set_rendering_storage(fixture.storage.get());
+    storage.release();
 }
 
 TEST(RenderingManagerTest, WorkerEventsCopyTheirPayloads)

@@ -179,9 +179,11 @@ void LoopSlave::initialize(Renderer& renderer, const SampleFlowValues& flow_valu
 void LoopSlave::refresh_input(Input& input)
 {
     input.map = input.point->is_connected() ? input.point->get_map() : nullptr;
+    if (input.map != nullptr)
+        return;
     if (input.grey)
     {
-        const double value = input.point->get_real_value();
+        const double value = input.point->get_big_value();
         std::fill(std::begin(input.constant), std::end(input.constant), value);
     }
     else
@@ -523,8 +525,8 @@ LoopIteration::LoopIteration(ComponentManager* manager, const ComponentCreatePar
     m_multiplier.grey = true;
     m_offset.point->set_perks(1);
     m_multiplier.point->set_perks(1);
-    m_offset.point->apply_default_real_value(params.get_defaults(), 0.0);
-    m_multiplier.point->apply_default_real_value(params.get_defaults(), 1.0);
+    m_offset.point->apply_default_big_value(params.get_defaults(), 0.0);
+    m_multiplier.point->apply_default_big_value(params.get_defaults(), 1.0);
 }
 
 LoopIteration::~LoopIteration()

@@ -138,6 +138,8 @@ OcclusionImplementation::~OcclusionImplementation()
 
 void OcclusionImplementation::release_caches()
 {
+    for (auto& cache : m_maximum_caches)
+        cache.reset();
     m_heights.reset();
 }
 
@@ -145,6 +147,9 @@ void OcclusionImplementation::set_execution_context(Zelk::Threading::ExecutionCo
 {
     if (m_heights)
         m_heights->set_execution_context(context);
+    for (auto& cache : m_maximum_caches)
+        if (cache)
+            cache->set_execution_context(context);
 }
 
 void OcclusionImplementation::reset_execution_context()
@@ -154,6 +159,47 @@ void OcclusionImplementation::reset_execution_context()
         m_heights->release_current_cell();
         m_heights->reset_execution_context();
     }
+    for (auto& cache : m_maximum_caches)
+        if (cache)
+        {
+            cache->release_current_cell();
+            cache->reset_execution_context();
+        }
+}
+
+bool OcclusionImplementation::fill_maximum(MaskBlock& block, void* data, void* /*argument*/)
+{
+    const LevelFill& fill = *static_cast<const LevelFill*>(data);
+    const OcclusionImplementation& occlusion = *fill.occlusion;
+    const Zelk::Graphics::IntRect& rect = block.get_rect();
+    if (block.is_modified())
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Unexpected min height mipmap calculation request for complete block (%i;%i %i;%i) (ambient occlusion %p).",
+            rect.left, rect.top, rect.right, rect.bottom, static_cast<const void*>(&occlusion)));
+    SamplingContext& context = occlusion.m_inputs.height_map->get_renderer().get_sampling_context();
+    std::vector<double> row(static_cast<std::size_t>(rect.get_width()));
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+    {
+        for (int32_t x = rect.left; x < rect.right; ++x)
+        {
+            const uint32_t below = fill.level - 1;
+            row[static_cast<std::size_t>(x - rect.left)] = std::max(
+                std::max(occlusion.level_value(below, 2 * x, 2 * y, context),
+                         occlusion.level_value(below, 2 * x + 1, 2 * y, context)),
+                std::max(occlusion.level_value(below, 2 * x, 2 * y + 1, context),
+                         occlusion.level_value(below, 2 * x + 1, 2 * y + 1, context)));
+        }
+        block.load_row(row.data(), Zelk::Graphics::PixelFormat::GREY_F64, y - rect.top, 1.0);
+    }
+    block.mark_modified();
+    return true;
+}
+
+double OcclusionImplementation::level_value(uint32_t level, int32_t x, int32_t y, SamplingContext& context) const
+{
+    if (level == 0)
+        return level0(x, y, context);
+    return m_maximum_caches[level - 1]->get_value(x, y);
 }
 
 bool OcclusionImplementation::fill_heights(MaskBlock& block, void* data, void* /*argument*/)
@@ -218,9 +264,16 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
             wrap = {inputs.region_width, inputs.region_height};
         else if (m_ray_bounce)
             wrap = {inputs.image_width, inputs.image_height};
-        m_heights.reset();
+        release_caches();
         m_heights = Zelk::SharedObjectRef<MaskBitmapCache>(
             new MaskBitmapCache(inputs.cache_storage, &fill_heights, this, 5, cell, wrap, false));
+        for (uint32_t level = 1; level <= 7; ++level)
+        {
+            const BitmapCache::Size level_cell{std::max(cell.width >> level, 1), std::max(cell.height >> level, 1)};
+            m_level_fills[level - 1] = LevelFill{this, level};
+            m_maximum_caches[level - 1] = Zelk::SharedObjectRef<MaskBitmapCache>(new MaskBitmapCache(
+                inputs.cache_storage, &fill_maximum, &m_level_fills[level - 1], 5, level_cell, BitmapCache::Size{}, false));
+        }
     }
 }
 
@@ -373,47 +426,57 @@ double OcclusionImplementation::trace(double px, double py, double dx, double dy
         consider(height, distance);
         ++step;
     }
-    // Cell by cell from the last fixed step.
+    // Cell by cell from the last fixed step: cross into the next pixel, then walk the hierarchy.
     const double epsilon = 0.0001;
     double cx = px + dx * FIRST_STEPS[6];
     double cy = py + dy * FIRST_STEPS[6];
-    const double offset_x = dx >= 0.0 ? 1.0 : 0.0;
-    const double offset_y = dy >= 0.0 ? 1.0 : 0.0;
-    for (;;)
-    {
-        const double line_x = std::floor(cx) + offset_x;
-        const double line_y = std::floor(cy) + offset_y;
-        const double delta_x = std::abs(line_x - cx);
-        const double delta_y = std::abs(line_y - cy);
-        const double a = std::abs(dx * delta_y);
-        const double b = std::abs(dy * delta_x);
-        if (std::abs(a - b) < 0.0000001)
-        {
-            cx = line_x;
-            cy = line_y;
-        }
-        else if (a > b)
-        {
-            cx = line_x;
-            cy += delta_x * dy / std::abs(dx);
-        }
-        else
-        {
-            cy = line_y;
-            cx += delta_y * dx / std::abs(dy);
-        }
-        cx += epsilon * dx;
-        cy += epsilon * dy;
-        const double distance = std::hypot(cx - px, cy - py);
-        if (distance >= limit)
-            break;
-        const double units = distance / s;
-        if (m > hs / (units * units))
-            break;
-        consider(level0(static_cast<int32_t>(std::floor(cx)), static_cast<int32_t>(std::floor(cy)), context),
-                 distance);
-    }
+    const double line_x = std::floor(cx) + (dx >= 0.0 ? 1.0 : 0.0);
+    const double line_y = std::floor(cy) + (dy >= 0.0 ? 1.0 : 0.0);
+    const double delta_x = std::abs(line_x - cx) / std::max(std::abs(dx), 1e-300);
+    const double delta_y = std::abs(line_y - cy) / std::max(std::abs(dy), 1e-300);
+    const double start = FIRST_STEPS[6] + std::min(delta_x, delta_y) + epsilon;
+    if (start >= limit)
+        return std::sqrt(m);
+    const uint32_t level = m_maximum_caches[0] ? m_settings.m_heightmap_miplevel : 0;
+    walk(level, start, limit, px, py, dx, dy, h0, m, context);
     return std::sqrt(m);
+}
+
+bool OcclusionImplementation::walk(uint32_t level, double from, double to, double px, double py, double dx, double dy,
+                                   double h0, double& m, SamplingContext& context) const
+{
+    const double s = m_inputs.pixel_scale;
+    const double hs = m_inputs.height_scale;
+    const double epsilon = 0.0001;
+    const double size = static_cast<double>(1u << level);
+    double t = from;
+    while (t < to)
+    {
+        const double x = (px + dx * t) / size;
+        const double y = (py + dy * t) / size;
+        const double units = t / s;
+        if (m > hs / (units * units))
+            return false;
+        // Where the ray leaves this cell: the nearer of its next vertical and horizontal grid lines.
+        const double next_x = std::floor(x) + (dx >= 0.0 ? 1.0 : 0.0);
+        const double next_y = std::floor(y) + (dy >= 0.0 ? 1.0 : 0.0);
+        const double to_x = dx != 0.0 ? std::abs(next_x - x) * size / std::abs(dx) : HUGE_VAL;
+        const double to_y = dy != 0.0 ? std::abs(next_y - y) * size / std::abs(dy) : HUGE_VAL;
+        const double exit = std::min(t + std::min(to_x, to_y), to);
+        const double maximum = level_value(level, static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)),
+                                           context);
+        const double dz = maximum * hs - h0;
+        const double value = dz * std::abs(dz) / (units * units);
+        if (value > m)
+        {
+            if (level == 0)
+                m = value;
+            else if (!walk(level - 1, t + epsilon, exit - epsilon, px, py, dx, dy, h0, m, context))
+                return false;
+        }
+        t = exit + epsilon;
+    }
+    return true;
 }
 
 void OcclusionImplementation::get_occlusion(SampleRecord& record, SamplingContext& context, const double n[3],

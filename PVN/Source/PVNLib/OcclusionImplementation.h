@@ -88,7 +88,21 @@ private:
         double z;
     };
 
+    // Fill record of a level above 0: the engine and the level.
+    struct LevelFill
+    {
+        OcclusionImplementation* occlusion = nullptr;
+        uint32_t level = 0;
+    };
+
     static bool fill_heights(MaskBlock& block, void* occlusion, void* argument);
+    static bool fill_maximum(MaskBlock& block, void* fill, void* argument);
+    // The highest level-0 value under a texel of the level.
+    double level_value(uint32_t level, int32_t x, int32_t y, SamplingContext& context) const;
+    // Walks the ray's stretch from `from` to `to` (pixels, distances from the traced point) cell by cell in the
+    // level; false once no higher relief can matter.
+    bool walk(uint32_t level, double from, double to, double px, double py, double dx, double dy, double h0,
+              double& m, SamplingContext& context) const;
     void build_ray_directions();
     void build_reflective_occlusion_tables();
     double level0(int32_t x, int32_t y, SamplingContext& context) const;
@@ -113,6 +127,9 @@ private:
     std::vector<double> m_ring_weights;
     std::vector<ConeRay> m_cone_rays;
     Zelk::SharedObjectRef<MaskBitmapCache> m_heights;
+    // Maximum heights of 2^k x 2^k pixels for the levels 1 to 7.
+    Zelk::SharedObjectRef<MaskBitmapCache> m_maximum_caches[7];
+    LevelFill m_level_fills[7];
 };
 
 } // namespace PVNLib
