@@ -166,23 +166,34 @@ void BM_RenderThroughManager(benchmark::State& state)
     auto storage = std::make_unique<BlockStorage>(map);
     manager->set_rendering_storage(storage.get());
 
+    // The creator's environment runs as in an application: it sleeps until a worker's result wakes it, and the
+    // last result of a render ends the run.
+    struct Stopper
+    {
+        RenderingManager* manager;
+        Zelk::OS::Environment* master;
+        void on_complete(RenderCompleteEventArgs&)
+        {
+            if (manager->is_rendering_complete())
+                master->stop();
+        }
+        void on_exception(RenderExceptionEventArgs&) { master->stop(); }
+    } stopper{manager.get(), &master};
+    manager->m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(&stopper, &Stopper::on_complete));
+    manager->m_render_exception_event.subscribe(Zelk::Events::make_invoke_adapter(&stopper, &Stopper::on_exception));
+
     double seconds = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         manager->start_rendering();
-        const auto deadline = start + std::chrono::minutes(5);
-        while (!manager->is_rendering_complete())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                state.SkipWithError("render did not finish");
-                break;
-            }
-            if (!manager->get_environment().process_slave_pass(&master))
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
+        master.run();
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!manager->is_rendering_complete())
+        {
+            state.SkipWithError("render failed");
+            break;
+        }
         state.SetIterationTime(elapsed);
         seconds += elapsed;
     }

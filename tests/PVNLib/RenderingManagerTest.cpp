@@ -401,6 +401,10 @@ TEST(RenderingManagerTest, RendersEveryItemOnceWithAtMostOneItemPerWorker)
         ManagerFixture fixture(test.threads, test.flags);
         fixture.map->work = 2000;
         fixture.manager->start_rendering();
+        // A progressive storage starts on one worker and spreads at the first result; a parallel one gives
+        // every worker an item at once; any other renders one item at a time.
+        const int32_t at_start = test.flags == 0x100 ? static_cast<int32_t>(test.threads) : 1;
+        EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), at_start);
         ASSERT_TRUE(fixture.pump_until_complete());
 
         EXPECT_EQ(fixture.completed.size(), fixture.storage->size());

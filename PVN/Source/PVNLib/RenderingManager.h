@@ -316,11 +316,15 @@ public:
     bool has_rendering_storage() const { return m_rendering_storage != nullptr; }
     void set_data_exchange(DataExchange* data_exchange);
 
+    // Starts over from a rebuilt queue. Refused (StateError) from inside the manager's own result handlers and
+    // while an abort dispatches the results of the items in flight.
     void start_rendering();
+    // Aborts the workers, dispatching every result still on its way, and clears the queue. Refused while an
+    // abort is dispatching results.
     void stop_rendering();
     // The queue's content changed.
     void update_rendering();
-    // Start over.
+    // Start over; refused like start_rendering.
     void restart_rendering();
     bool is_rendering_complete() const;
     // Mode 0: worker threads at priority level 1; mode 1: level 0; any other mode: level 2.
@@ -340,6 +344,7 @@ public:
     UIEvent m_render_exception_event;
     UIEvent m_preset_images_loading_process_event;
     UIEvent m_preset_images_loading_error_event;
+    // Raised by no handler yet: the image store reports no per-file limitations.
     UIEvent m_preset_images_loading_limitation_event;
     UIEvent m_preset_images_loading_complete_event;
 
