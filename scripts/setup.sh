@@ -15,6 +15,7 @@ packages=(
   liblua5.3-dev
   libclucene-dev
   unzip
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

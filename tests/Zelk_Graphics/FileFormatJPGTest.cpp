@@ -3,6 +3,7 @@
 
 #include "Zelk_Graphics/FileFormatJPG.h"
 
+#include <chrono>
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -175,6 +176,43 @@ TEST(FileFormatJPGTest, DamagedFilesEndInExceptionsOrAreRead)
     // Data ending inside the scan are read with an end-of-image marker
     // supplied, so only prefixes without a complete header must fail.
     expect_damage_handled(file, storage_jpeg, 200);
+}
+
+// A JPEG whose frame header claims far more blocks than its entropy-coded
+// data could hold (at least one bit per 8x8 block) is refused before the
+// codec decodes filler for it; a small claim is read from the filler.
+TEST(FileFormatJPGTest, ClaimsTheDataCannotHoldAreRefused)
+{
+    BitmapRGB_U8 source;
+    fill_pattern(source, 32, 32);
+    const Bytes file = write_bytes([&](auto& s) { write_jpeg(source, s, nullptr, 75, false); });
+    std::size_t sof = 0;
+    for (std::size_t i = 2; i + 9 < file.size() && sof == 0; ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xC0)
+            sof = i;
+    ASSERT_NE(sof, 0u);
+    const auto claiming = [&](unsigned width, unsigned height) {
+        Bytes patched = file;
+        patched[sof + 5] = static_cast<std::uint8_t>(height >> 8);
+        patched[sof + 6] = static_cast<std::uint8_t>(height);
+        patched[sof + 7] = static_cast<std::uint8_t>(width >> 8);
+        patched[sof + 8] = static_cast<std::uint8_t>(width);
+        return patched;
+    };
+
+    // 4000x3000 with 4:2:0 sampling: 281250 blocks, more than 35 kB of data.
+    ViewStream large(claiming(4000, 3000));
+    BitmapRGB_U8 refused;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(load_bitmap(refused, large.stream, false, storage_jpeg), UnknownBitmapStorageFormat);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    EXPECT_EQ(refused.get_width(), 0);
+
+    ViewStream small(claiming(300, 200));
+    BitmapRGB_U8 read;
+    load_bitmap(read, small.stream, false, storage_jpeg);
+    EXPECT_EQ(read.get_width(), 300);
+    EXPECT_EQ(read.get_height(), 200);
 }
 
 } // namespace

@@ -138,3 +138,79 @@ TEST(FileFormatTIFFTest, DamagedFilesEndInExceptions)
 }
 
 } // namespace
+
+namespace {
+
+// A tiled picture of 8-bit RGB that spans several 16x16 tiles in both
+// directions, each pixel (x, y) holding (x, y, x + y).
+Bytes tiled_rgb_file(int width, int height, std::uint16_t orientation, std::uint16_t compression)
+{
+    char path[] = "/tmp/parvane-tiff-XXXXXX";
+    const int fd = mkstemp(path);
+    close(fd);
+    TIFF* tiff = TIFFOpen(path, "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+    for (int ty = 0; ty < height; ty += 16)
+        for (int tx = 0; tx < width; tx += 16) {
+            Bytes tile(16 * 16 * 3, 0);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    std::uint8_t* p = tile.data() + (y * 16 + x) * 3;
+                    p[0] = static_cast<std::uint8_t>(tx + x);
+                    p[1] = static_cast<std::uint8_t>(ty + y);
+                    p[2] = static_cast<std::uint8_t>(tx + x + ty + y);
+                }
+            TIFFWriteTile(tiff, tile.data(), static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty), 0, 0);
+        }
+    TIFFClose(tiff);
+    std::ifstream in(path, std::ios::binary);
+    Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    unlink(path);
+    return bytes;
+}
+
+// Tiled files go through the RGBA interface, edge tiles cut to the picture
+// and rows stored bottom first turned over; uncompressed tiles of a size that
+// is no whole number of kilobytes (16x16x3 bytes) included.
+TEST(FileFormatTIFFTest, TiledFilesAreRead)
+{
+    for (std::uint16_t compression : {COMPRESSION_NONE, COMPRESSION_ADOBE_DEFLATE})
+    for (std::uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT}) {
+        SCOPED_TRACE(testing::Message() << "compression " << compression << " orientation " << orientation);
+        const int width = 37, height = 21;
+        ViewStream view(tiled_rgb_file(width, height, orientation, compression));
+        const BitmapMetadata metadata(view.stream, storage_tiff);
+        EXPECT_EQ(metadata.get_pixel_format(), PixelFormat::RGB_U8);
+        BitmapRGB_U8 read;
+        load_bitmap(read, view.stream, false, storage_tiff);
+        ASSERT_EQ(read.get_width(), width);
+        ASSERT_EQ(read.get_height(), height);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            const int stored = orientation == ORIENTATION_TOPLEFT ? y : height - 1 - y;
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = read.get_row_data(y) + x * 3;
+                wrong += p[0] != x || p[1] != stored || p[2] != x + stored;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+
+        // The RGBA interface keeps to the image memory budget as well.
+        set_image_memory_budget(std::uint64_t(width) * height * 3 - 1);
+        BitmapRGB_U8 refused;
+        EXPECT_THROW(load_bitmap(refused, view.stream, false, storage_tiff), UnknownBitmapStorageFormat);
+        set_image_memory_budget(default_image_memory_budget);
+        EXPECT_EQ(refused.get_width(), 0);
+    }
+}
+
+} // namespace

@@ -4,6 +4,8 @@
 #include "Zelk_Graphics/FileFormatBMP.h"
 #include "Zelk_Graphics/FileFormatPNG.h"
 
+#include <functional>
+
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
@@ -74,6 +76,82 @@ TEST(ImageFileTest, EmptyAndTinyStreamsAreRefusedByEveryReader)
         for (int format = 0; format <= 7; ++format)
             EXPECT_EQ(load_error(bytes, format), "Zelk::Graphics::UnknownBitmapStorageFormat")
                 << format << " " << bytes.size();
+}
+
+// Restores the default image memory budget at the end of a test.
+struct BudgetGuard
+{
+    ~BudgetGuard() { set_image_memory_budget(default_image_memory_budget); }
+};
+
+struct BudgetCase
+{
+    const char* name;
+    int storage_format;
+    std::function<void(BitmapBase&, Zelk::IO::Stream&)> write;
+};
+
+// Every reader refuses a picture one byte over the budget before the bitmap
+// is sized, with the answer that the data are not a picture it reads, and
+// reads it at exactly the budget: width x height x the bytes per pixel of the
+// format it hands to reset.
+TEST(ImageFileTest, EveryReaderKeepsToTheImageMemoryBudget)
+{
+    EXPECT_EQ(get_image_memory_budget(), default_image_memory_budget);
+    const BudgetCase cases[] = {
+        {"BMP", storage_bmp, [](BitmapBase& b, Zelk::IO::Stream& s) { write_bmp(b, s, 2, true, true); }},
+        {"TGA", storage_tga, [](BitmapBase& b, Zelk::IO::Stream& s) { write_tga(b, s, 3, false); }},
+        {"PFM", storage_pfm, [](BitmapBase& b, Zelk::IO::Stream& s) { write_pfm(b, s, false); }},
+        {"JPEG", storage_jpeg, [](BitmapBase& b, Zelk::IO::Stream& s) { write_jpeg(b, s, nullptr, 90, false); }},
+        {"PNG", storage_png, [](BitmapBase& b, Zelk::IO::Stream& s) { write_png(b, s, 2, 2, 0); }},
+        {"TIFF", storage_tiff, [](BitmapBase& b, Zelk::IO::Stream& s) { write_tiff(b, s, false, 2, 2, 1); }},
+        {"OpenEXR", storage_openexr,
+         [](BitmapBase& b, Zelk::IO::Stream& s) { write_openexr(b, s, false, 2, 2, 0, false); }},
+    };
+    BudgetGuard guard;
+    BitmapRGBA_F32 source;
+    fill_pattern(source, 37, 23);
+    for (const BudgetCase& c : cases) try {
+        SCOPED_TRACE(c.name);
+        const Bytes file = write_bytes([&](Zelk::IO::Stream& s) { c.write(source, s); });
+        ViewStream view(file);
+        const int pixel_format = BitmapMetadata(view.stream, c.storage_format).get_pixel_format();
+        const std::uint64_t needed = 37 * 23 * std::uint64_t(pixel_format_size(pixel_format));
+        EXPECT_TRUE(fits_image_memory_budget(37, 23, pixel_format));
+
+        set_image_memory_budget(needed - 1);
+        EXPECT_FALSE(fits_image_memory_budget(37, 23, pixel_format));
+        for (int format : {c.storage_format, int(storage_any)}) {
+            BitmapRGBA_F32 refused;
+            EXPECT_THROW(load_bitmap(refused, view.stream, false, format), UnknownBitmapStorageFormat);
+            EXPECT_EQ(refused.get_width(), 0);
+            EXPECT_EQ(view.stream.get_position(), 0);
+        }
+        set_image_memory_budget(needed);
+        BitmapRGBA_F32 read;
+        load_bitmap(read, view.stream, false, c.storage_format);
+        EXPECT_EQ(read.get_width(), 37);
+        set_image_memory_budget(default_image_memory_budget);
+    } catch (const Zelk::Exception& error) {
+        ADD_FAILURE() << c.name << ": " << Zelk::Strings::to_utf8(error.get_message());
+    }
+}
+
+// The budget arithmetic cannot overflow: sizes whose byte count passes 2^64
+// are refused, whatever the budget.
+TEST(ImageFileTest, ImageMemoryBudgetArithmetic)
+{
+    BudgetGuard guard;
+    set_image_memory_budget(~std::uint64_t(0));
+    EXPECT_TRUE(fits_image_memory_budget(0x7FFFFFFF, 0x7FFFFFFF, PixelFormat::RGB_U8));
+    EXPECT_FALSE(fits_image_memory_budget(0x7FFFFFFF, 0x7FFFFFFF, PixelFormat::RGBA_F64));
+    EXPECT_FALSE(fits_image_memory_budget(std::int64_t(1) << 62, 8, PixelFormat::RGB_U8));
+    EXPECT_FALSE(fits_image_memory_budget(-1, 1, PixelFormat::RGB_U8));
+    EXPECT_FALSE(fits_image_memory_budget(1, 1, PixelFormat::count));
+    set_image_memory_budget(0);
+    EXPECT_FALSE(fits_image_memory_budget(1, 1, PixelFormat::BGR_U8));
+    EXPECT_TRUE(fits_image_memory_budget(0, 1, PixelFormat::BGR_U8));
+    EXPECT_EQ(image_memory_budget_message(3, 4), L"Image of 3x4 pixels exceeds the image memory budget of 0 bytes.");
 }
 
 } // namespace

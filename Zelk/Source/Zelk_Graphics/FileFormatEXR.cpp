@@ -3,6 +3,7 @@
 
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageFile.h"
 
 #include <OpenEXR/Iex.h>
 #include <Imath/half.h>
@@ -14,8 +15,12 @@
 #include <OpenEXR/ImfThreading.h>
 #include <OpenEXR/ImfVersion.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace Zelk::Graphics {
@@ -92,6 +97,270 @@ void limit_image_size()
                                          error.what()));
 }
 
+// The headers of a file, walked before the library reads them: the library
+// allocates every attribute value, a preview image and each string of a
+// string vector at the size the file gives, and the offset tables and line
+// buffers at sizes the first part's header implies. Each size is checked
+// against the bytes the stream holds and, where it sizes memory by the
+// picture, against the image memory budget.
+class HeaderCheck
+{
+public:
+    HeaderCheck(Zelk::IO::Stream& stream, std::int64_t start)
+        : m_stream(stream), m_start(start), m_size(stream.get_size() - static_cast<std::uint64_t>(start))
+    {
+    }
+
+    // False when the headers declare more than the file or the budget can hold.
+    bool run()
+    {
+        std::uint8_t prefix[8];
+        if (!read(prefix, sizeof(prefix)))
+            return false;
+        const std::uint32_t flags = get_u32(prefix + 4);
+        const bool multipart = (flags & 0x1000) != 0;
+        m_tiled = (flags & 0x200) != 0;
+        // A zero byte ends a header; a single-part file has one, and an empty
+        // header ends the list of a multi-part file.
+        bool first_part = true;
+        bool header_empty = true;
+        std::string name;
+        for (;;) {
+            if (!read_name(name))
+                return false;
+            if (name.empty()) {
+                if (!multipart || header_empty)
+                    break;
+                first_part = false;
+                header_empty = true;
+                continue;
+            }
+            header_empty = false;
+            if (!attribute(name, first_part))
+                return false;
+        }
+        if (multipart && m_tile_width != 0)
+            m_tiled = true;
+        return within_budget();
+    }
+
+private:
+    static std::uint32_t get_u32(const std::uint8_t* p)
+    {
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    }
+
+    static std::int64_t get_i32(const std::uint8_t* p) { return static_cast<std::int32_t>(get_u32(p)); }
+
+    std::uint64_t left() const
+    {
+        const std::int64_t position = m_stream.get_position() - m_start;
+        return position >= 0 && std::uint64_t(position) <= m_size ? m_size - std::uint64_t(position) : 0;
+    }
+
+    bool read(void* buffer, std::uint64_t count)
+    {
+        if (count > left())
+            return false;
+        m_stream.read(count, buffer);
+        return true;
+    }
+
+    // A name of at most 255 characters and its terminating zero byte.
+    bool read_name(std::string& name)
+    {
+        name.clear();
+        for (;;) {
+            char c = 0;
+            if (!read(&c, 1))
+                return false;
+            if (c == 0)
+                return true;
+            if (name.size() == 255)
+                return false;
+            name += c;
+        }
+    }
+
+    // Bytes the library reads for a value of a type of fixed size; 0 for the
+    // other types.
+    static std::uint64_t fixed_size(const std::string& type)
+    {
+        static const std::pair<const char*, std::uint64_t> sizes[] = {
+            {"box2i", 16},      {"box2f", 16},         {"v2i", 8},         {"v2f", 8},
+            {"v2d", 16},        {"v3i", 12},           {"v3f", 12},        {"v3d", 24},
+            {"m33f", 36},       {"m33d", 72},          {"m44f", 64},       {"m44d", 128},
+            {"int", 4},         {"float", 4},          {"double", 8},      {"rational", 8},
+            {"compression", 1}, {"lineOrder", 1},      {"envmap", 1},      {"deepImageState", 1},
+            {"keycode", 28},    {"chromaticities", 32}, {"timecode", 8},   {"tiledesc", 9},
+        };
+        for (const auto& [name, size] : sizes)
+            if (type == name)
+                return size;
+        return 0;
+    }
+
+    bool skip(std::uint64_t count)
+    {
+        if (count > left())
+            return false;
+        m_stream.seek(static_cast<std::int64_t>(count), Zelk::IO::Stream::seek_from_current);
+        return true;
+    }
+
+    // Walks one attribute value as the library reads it: the library does
+    // not skip to the end of the declared size, so each type is consumed the
+    // way it parses it.
+    bool attribute(const std::string& name, bool first_part)
+    {
+        std::string type;
+        std::uint8_t size_bytes[4];
+        if (!read_name(type) || !read(size_bytes, sizeof(size_bytes)))
+            return false;
+        const std::int64_t size = get_i32(size_bytes);
+        if (size < 0)
+            return false;
+        if (const std::uint64_t fixed = fixed_size(type)) {
+            std::uint8_t value[128];
+            if (!read(value, fixed))
+                return false;
+            if (name == "chunkCount" && type == "int") {
+                // Every chunk has an entry of 8 bytes in the offset table.
+                const std::int64_t chunks = get_i32(value);
+                return chunks >= 0 && std::uint64_t(chunks) <= m_size / 8;
+            }
+            if (!first_part)
+                return true;
+            if (name == "dataWindow" && type == "box2i") {
+                m_width = get_i32(value + 8) - get_i32(value) + 1;
+                m_height = get_i32(value + 12) - get_i32(value + 4) + 1;
+            } else if (name == "compression" && type == "compression") {
+                m_compression = value[0];
+            } else if (name == "tiles" && type == "tiledesc") {
+                m_tile_width = get_u32(value);
+                m_tile_height = get_u32(value + 4);
+            }
+            return true;
+        }
+        if (type == "chlist")
+            return channels(first_part);
+        if (type == "floatvector")
+            return skip(std::uint64_t(size) / 4 * 4);
+        if (type == "preview") {
+            // Width and height, then four bytes for each pixel, allocated first.
+            std::uint8_t dimensions[8];
+            return read(dimensions, sizeof(dimensions)) &&
+                   skip(std::uint64_t(get_u32(dimensions)) * get_u32(dimensions + 4) * 4);
+        }
+        if (type == "stringvector") {
+            // Strings of a length each until the declared size is reached.
+            for (std::int64_t done = 0; done < size;) {
+                std::uint8_t length_bytes[4];
+                if (!read(length_bytes, sizeof(length_bytes)))
+                    return false;
+                const std::int64_t length = get_i32(length_bytes);
+                if (length < 0 || !skip(std::uint64_t(length)))
+                    return false;
+                done += 4 + length;
+            }
+            return true;
+        }
+        // Strings, ID manifests and values of unknown types: the declared
+        // size, allocated before it is read.
+        return skip(std::uint64_t(size));
+    }
+
+    // Names, each followed by pixel type (0 unsigned int, 1 half, 2 float),
+    // linear flag, three reserved bytes and two sampling rates; an empty name
+    // ends the list.
+    bool channels(bool first_part)
+    {
+        std::string channel;
+        for (;;) {
+            if (!read_name(channel))
+                return false;
+            if (channel.empty())
+                return true;
+            std::uint8_t fields[16];
+            if (!read(fields, sizeof(fields)))
+                return false;
+            if (!first_part)
+                continue;
+            const std::uint32_t type = get_u32(fields);
+            m_channel_bytes += type == 1 ? 2 : 4;
+            if (channel == "R" || channel == "G" || channel == "B" || channel == "A") {
+                m_colour_channels |= 1u << (channel == "R" ? 0 : channel == "G" ? 1 : channel == "B" ? 2 : 3);
+                m_all_half = m_all_half && type == 1;
+            }
+        }
+    }
+
+    // Lines the library decodes at once with each compression.
+    static std::uint64_t lines_per_block(unsigned compression)
+    {
+        switch (compression) {
+        case 3: // ZIP
+        case 5: // PXR24
+            return 16;
+        case 4: // PIZ
+        case 6: // B44
+        case 7: // B44A
+        case 8: // DWAA
+            return 32;
+        case 9: // DWAB
+            return 256;
+        default:
+            return 1;
+        }
+    }
+
+    bool within_budget() const
+    {
+        if (m_width <= 0 || m_height <= 0)
+            return true;  // the library refuses such windows itself
+        if ((m_colour_channels & 7) == 7) {
+            const bool alpha = (m_colour_channels & 8) != 0;
+            const int pixel_format = m_all_half ? (alpha ? PixelFormat::RGBA_F16 : PixelFormat::RGB_F16)
+                                                : (alpha ? PixelFormat::RGBA_F32 : PixelFormat::RGB_F32);
+            if (!fits_image_memory_budget(m_width, m_height, pixel_format))
+                return false;
+        }
+        // The buffers of the library, one block of lines or tiles of every
+        // channel for each of twice the worker threads.
+        std::uint64_t tiles = 0;
+        std::uint64_t block = 0;
+        std::uint64_t total = 0;
+        const std::uint64_t width = std::max<std::uint64_t>(std::uint64_t(m_width), m_tiled ? m_tile_width : 0);
+        const std::uint64_t lines = m_tiled ? m_tile_height : lines_per_block(m_compression);
+        const std::uint64_t buffers = std::max(1, 2 * Imf::globalThreadCount());
+        if (__builtin_mul_overflow(width, lines, &block) || __builtin_mul_overflow(block, m_channel_bytes, &block) ||
+            __builtin_mul_overflow(block, buffers, &total) || total > get_image_memory_budget())
+            return false;
+        if (m_tiled) {
+            // Every tile of the first level has an entry of 8 bytes in the offset table.
+            if (m_tile_width == 0 || m_tile_height == 0)
+                return true;  // the library refuses such tiles itself
+            tiles = ((std::uint64_t(m_width) - 1) / m_tile_width + 1) * ((std::uint64_t(m_height) - 1) / m_tile_height + 1);
+            if (tiles > m_size / 8)
+                return false;
+        }
+        return true;
+    }
+
+    Zelk::IO::Stream& m_stream;
+    std::int64_t m_start;
+    std::uint64_t m_size;
+    bool m_tiled = false;
+    std::int64_t m_width = 0;
+    std::int64_t m_height = 0;
+    unsigned m_compression = 0;
+    std::uint32_t m_tile_width = 0;
+    std::uint32_t m_tile_height = 0;
+    std::uint64_t m_channel_bytes = 0;
+    unsigned m_colour_channels = 0;
+    bool m_all_half = true;
+};
+
 bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool metadata_only)
 {
     StreamImfIStream input(stream);
@@ -114,6 +383,8 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool metadat
                       (alpha == nullptr || alpha->type == Imf::HALF);
     const int pixel_format = half ? (alpha != nullptr ? PixelFormat::RGBA_F16 : PixelFormat::RGB_F16)
                                   : (alpha != nullptr ? PixelFormat::RGBA_F32 : PixelFormat::RGB_F32);
+    if (!fits_image_memory_budget(width, height, pixel_format))
+        return false;
 
     bitmap.reset(static_cast<int>(std::min<std::int64_t>(width, 0x7FFFFFFF)),
                  static_cast<int>(std::min<std::int64_t>(height, 0x7FFFFFFF)), pixel_format, true);
@@ -154,6 +425,9 @@ bool read_openexr(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool m
     char magic[4];
     stream.read(sizeof(magic), magic);
     if (!Imf::isImfMagic(magic))
+        return false;
+    stream.seek(start, Zelk::IO::Stream::seek_from_start);
+    if (!HeaderCheck(stream, start).run())
         return false;
     stream.seek(start, Zelk::IO::Stream::seek_from_start);
     limit_image_size();

@@ -514,8 +514,38 @@ std::size_t page_size()
 
 // Codec memory beyond which whole-image buffers (progressive and multi-scan
 // files) are refused instead of allocated: the codec then reports that it has
-// no backing store.
+// no backing store. The image memory budget lowers it further.
 constexpr long codec_memory_limit = 2L * 1024 * 1024 * 1024;
+
+long codec_memory_to_use()
+{
+    return static_cast<long>(std::min<std::uint64_t>(codec_memory_limit, get_image_memory_budget()));
+}
+
+// Smallest picture whose data are checked against its size: decoding this
+// many blocks of filler takes a few milliseconds.
+constexpr std::uint64_t unchecked_blocks = 1 << 15;
+
+// Every 8x8 block of every component takes at least one bit of entropy-coded
+// data (its DC difference in a sequential or a first progressive scan), so a
+// stream shorter than one byte per 8 blocks is no picture of the declared size:
+// the codec would make up the rest from nothing, at the cost of decoding it.
+bool data_can_hold_blocks(const jpeg_decompress_struct& codec, const Source& source)
+{
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < codec.num_components; ++i) {
+        const jpeg_component_info& component = codec.comp_info[i];
+        blocks += std::uint64_t(component.width_in_blocks) * component.height_in_blocks;  // each below 2^29
+    }
+    if (blocks <= unchecked_blocks)
+        return true;
+    const std::uint64_t size = source.stream->get_size();
+    const std::int64_t position = source.stream->get_position();
+    const std::uint64_t left =
+        (position >= 0 && size > std::uint64_t(position) ? size - std::uint64_t(position) : 0) +
+        source.pub.bytes_in_buffer;
+    return blocks / 8 <= left;
+}
 
 bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMetaData>& metadata,
             bool metadata_only)
@@ -541,7 +571,7 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
     if (!jpeg_protected(state.errors, [&] { jpeg_create_decompress(codec); }))
         raise_failure(state.errors, pending);
     state.created = true;
-    codec->mem->max_memory_to_use = codec_memory_limit;
+    codec->mem->max_memory_to_use = codec_memory_to_use();
 
     state.source.pub.init_source = on_init_source;
     state.source.pub.fill_input_buffer = on_fill_input_buffer;
@@ -572,10 +602,18 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
             metadata->parse(marker->data + sizeof(exif_prefix), marker->data_length - sizeof(exif_prefix));
     }
 
+    // The declared size is checked before the codec sizes anything by it.
     if (!jpeg_protected(state.errors, [&] {
             codec->out_color_space = JCS_RGB;
-            jpeg_start_decompress(codec);
+            jpeg_calc_output_dimensions(codec);
         }))
+        raise_failure(state.errors, pending);
+    if (!fits_image_memory_budget(codec->output_width, codec->output_height, PixelFormat::RGB_U8))
+        throw JPEGError(image_memory_budget_message(codec->output_width, codec->output_height));
+    if (!data_can_hold_blocks(*codec, state.source))
+        throw JPEGError(L"Image data are too short for the JPEG image dimensions.");
+
+    if (!jpeg_protected(state.errors, [&] { jpeg_start_decompress(codec); }))
         raise_failure(state.errors, pending);
     const JDIMENSION width = codec->output_width;
     const JDIMENSION height = codec->output_height;

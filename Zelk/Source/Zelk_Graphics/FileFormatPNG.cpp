@@ -5,6 +5,7 @@
 #include "Zelk_Graphics/FileFormatPNG.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageFile.h"
 
 #include <png.h>
 
@@ -183,6 +184,8 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     const std::uint64_t left = position >= 0 && size > std::uint64_t(position) ? size - std::uint64_t(position) : 0;
     if (stored_row * height > (left + 64) * 1032)
         throw PNGError(L"Image data are too short for the PNG image dimensions.");
+    if (!fits_image_memory_budget(width, height, pixel_format))
+        throw PNGError(image_memory_budget_message(width, height));
     bitmap.reset(static_cast<int>(width), static_cast<int>(height), pixel_format, false);
     if (metadata_only)
         return true;

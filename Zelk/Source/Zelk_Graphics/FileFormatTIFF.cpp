@@ -5,6 +5,7 @@
 #include "Zelk_Graphics/FileFormatTIFF.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageFile.h"
 
 #include <Imath/half.h>
 #include <tiffio.h>
@@ -21,8 +22,14 @@ namespace Zelk::Graphics {
 
 namespace {
 
-// Largest single allocation the codec may make for a file being read.
+// Largest single allocation the codec may make for a file being read; the
+// reader's own row buffers keep to it as well.
 constexpr tmsize_t read_allocation_limit = tmsize_t(1) << 30;
+
+// Rows the RGBA interface decodes per call at most, as bytes of its raster:
+// a whole strip or row of tiles per call, so that no strip or tile is decoded
+// once for each of its rows.
+constexpr std::uint64_t raster_band_limit = std::uint64_t(64) << 20;
 
 // State of one open handle, shared with the client procedures and handlers.
 struct Client
@@ -151,8 +158,8 @@ void check(Client& client)
         client.pending = nullptr;
         std::rethrow_exception(pending);
     }
-    if (client.failed) { fprintf(stderr,"DBG %s %s\n",client.module,client.message);
-        throw TIFFModuleError(Zelk::Strings::format(L"TIFF %hs: %hs.", client.module, client.message)); }
+    if (client.failed)
+        throw TIFFModuleError(Zelk::Strings::format(L"TIFF %hs: %hs.", client.module, client.message));
 }
 
 // Raises the pending failure or, when there is none, the given message.
@@ -304,6 +311,18 @@ void unpremultiply(void* row, std::size_t pixels, int pixel_format)
     }
 }
 
+// Refuses a picture larger than the image memory budget, or one whose single
+// row the reader could not buffer, before anything is sized by it.
+void check_size(Client& client, std::uint32_t width, std::uint32_t height, int pixel_format, std::uint64_t row_bytes)
+{
+    check(client);
+    if (!fits_image_memory_budget(width, height, pixel_format))
+        throw TIFFModuleError(image_memory_budget_message(width, height));
+    if (row_bytes > std::uint64_t(read_allocation_limit))
+        throw TIFFModuleError(Zelk::Strings::format(L"TIFFScanlineSize: Row of %llu bytes is too large.",
+                                                    static_cast<unsigned long long>(row_bytes)));
+}
+
 // Pixel format of the direct path; -1 when the layout needs the RGBA interface.
 int direct_pixel_format(unsigned sample_format, unsigned bits, unsigned samples, int extra_type)
 {
@@ -368,6 +387,7 @@ bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
         std::uint32_t width = 0, height = 0;
         if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1)
             fail(client, L"TIFFGetField: Failed to get width/height tags.");
+        check_size(client, width, height, pixel_format, std::uint64_t(bits / 8) * samples * width);
         bitmap.reset(static_cast<int>(std::min<std::uint32_t>(width, 0x7FFFFFFF)),
                      static_cast<int>(std::min<std::uint32_t>(height, 0x7FFFFFFF)), pixel_format, floating_point);
         if (metadata_only) {
@@ -425,6 +445,7 @@ bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
     pixel_format = alpha ? PixelFormat::RGBA_U8 : PixelFormat::RGB_U8;
     const std::uint32_t width = rgba.image.width;
     const std::uint32_t height = rgba.image.height;
+    check_size(client, width, height, pixel_format, std::uint64_t(width) * 4);
     bitmap.reset(static_cast<int>(std::min<std::uint32_t>(width, 0x7FFFFFFF)),
                  static_cast<int>(std::min<std::uint32_t>(height, 0x7FFFFFFF)), pixel_format, floating_point);
     if (metadata_only) {
@@ -434,29 +455,64 @@ bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
         return true;
     }
 
-    // One row per call, top row first; pictures stored bottom row first are
-    // read from their last stored row.
+    // A band of stored rows per call: a whole strip or row of tiles as far as
+    // the raster limit allows. The rows come out top row first; pictures
+    // stored bottom row first are read from their last band, which the codec
+    // turns over.
     rgba.image.req_orientation = ORIENTATION_TOPLEFT;
     const bool bottom_up = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
                            orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
-    std::vector<std::uint32_t> raster(width);
-    for (std::uint32_t row = 0; row < height; ++row) {
-        rgba.image.row_offset = static_cast<int>(bottom_up ? height - 1 - row : row);
+    std::uint32_t band = 1;
+    TIFFGetFieldDefaulted(tiff, tiled ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP, &band);
+    band = std::clamp<std::uint32_t>(band, 1, height);
+    band = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(band, std::max<std::uint64_t>(1, raster_band_limit / (std::uint64_t(width) * 4))));
+
+    // The codec checks that an uncompressed tile fills its read buffer, whose
+    // size it rounds up to whole kilobytes when the file is not mapped into
+    // memory: a buffer of exactly one tile lets it read such tiles.
+    std::vector<std::uint8_t> tile_buffer;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (tiled && compression == COMPRESSION_NONE) {
+        const tmsize_t tile_size = TIFFTileSize(tiff);
+        check(client);
+        if (tile_size <= 0 || tile_size > read_allocation_limit)
+            fail(client, L"TIFFTileSize: Invalid tile size.");
+        tile_buffer.resize(static_cast<std::size_t>(tile_size));
+        if (TIFFReadBufferSetup(tiff, tile_buffer.data(), tile_size) != 1)
+            fail(client, L"TIFFReadBufferSetup: Failed to set up the tile buffer.");
+        check(client);
+    }
+
+    std::vector<std::uint32_t> raster(std::size_t(width) * band);
+    const std::uint32_t bands = (height - 1) / band + 1;
+    for (std::uint32_t i = 0; i < bands; ++i) {
+        // Stored rows first .. first + count - 1, which are picture rows
+        // top .. top + count - 1.
+        const std::uint32_t first = (bottom_up ? bands - 1 - i : i) * band;
+        const std::uint32_t count = std::min(band, height - first);
+        const std::uint32_t top = bottom_up ? height - first - count : first;
+        rgba.image.row_offset = static_cast<int>(first);
         rgba.image.col_offset = 0;
-        if (TIFFRGBAImageGet(&rgba.image, raster.data(), width, 1) <= 0)
+        if (TIFFRGBAImageGet(&rgba.image, raster.data(), width, count) <= 0)
             fail(client, L"TIFFRGBAImageGet: Failed to get image.");
         check(client);
-        // Packed as red in the low byte: red, green, blue, alpha in memory.
-        for (std::uint32_t& pixel : raster) {
-            const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(TIFFGetR(pixel)),
-                                           static_cast<std::uint8_t>(TIFFGetG(pixel)),
-                                           static_cast<std::uint8_t>(TIFFGetB(pixel)),
-                                           static_cast<std::uint8_t>(TIFFGetA(pixel))};
-            std::memcpy(&pixel, bytes, 4);
+        for (std::uint32_t r = 0; r < count; ++r) {
+            std::uint32_t* row = raster.data() + std::size_t(r) * width;
+            // Packed as red in the low byte: red, green, blue, alpha in memory.
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint32_t pixel = row[x];
+                const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(TIFFGetR(pixel)),
+                                               static_cast<std::uint8_t>(TIFFGetG(pixel)),
+                                               static_cast<std::uint8_t>(TIFFGetB(pixel)),
+                                               static_cast<std::uint8_t>(TIFFGetA(pixel))};
+                std::memcpy(row + x, bytes, 4);
+            }
+            if (premultiplied)
+                unpremultiply(row, width, PixelFormat::RGBA_U8);
+            bitmap.fetch_scanline(row, PixelFormat::RGBA_U8, static_cast<int>(top + r), floating_point);
         }
-        if (premultiplied)
-            unpremultiply(raster.data(), width, PixelFormat::RGBA_U8);
-        bitmap.fetch_scanline(raster.data(), PixelFormat::RGBA_U8, static_cast<int>(row), floating_point);
     }
     TIFFRGBAImageEnd(&rgba.image);
     rgba.begun = false;

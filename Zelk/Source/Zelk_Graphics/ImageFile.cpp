@@ -2,6 +2,9 @@
 #include "Zelk_Graphics/ImageFile.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/Pixel.h"
+
+#include <atomic>
 
 namespace Zelk::Graphics {
 
@@ -42,7 +45,38 @@ bool run_reader(int storage_format, BitmapBase& bitmap, Zelk::IO::Stream& stream
 constexpr int probe_order[] = {storage_tga, storage_jpeg, storage_tiff, storage_png,
                                storage_pfm, storage_openexr, storage_bmp};
 
+std::atomic<std::uint64_t> image_memory_budget{default_image_memory_budget};
+
 } // namespace
+
+void set_image_memory_budget(std::uint64_t bytes)
+{
+    image_memory_budget.store(bytes, std::memory_order_relaxed);
+}
+
+std::uint64_t get_image_memory_budget()
+{
+    return image_memory_budget.load(std::memory_order_relaxed);
+}
+
+bool fits_image_memory_budget(std::int64_t width, std::int64_t height, int pixel_format)
+{
+    if (width < 0 || height < 0 || pixel_format < 0 || pixel_format >= PixelFormat::count)
+        return false;
+    std::uint64_t pixels = 0;
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), &pixels) ||
+        __builtin_mul_overflow(pixels, static_cast<std::uint64_t>(pixel_format_size(pixel_format)), &bytes))
+        return false;
+    return bytes <= get_image_memory_budget();
+}
+
+std::wstring image_memory_budget_message(std::int64_t width, std::int64_t height)
+{
+    return Zelk::Strings::format(L"Image of %llux%llu pixels exceeds the image memory budget of %llu bytes.",
+                                 static_cast<long long>(width), static_cast<long long>(height),
+                                 static_cast<unsigned long long>(get_image_memory_budget()));
+}
 
 ImageMetaDataPtr load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int storage_format,
                              bool metadata_only, bool* hdr_applied)

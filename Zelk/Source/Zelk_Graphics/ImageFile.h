@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Zelk {
 
@@ -48,6 +49,22 @@ enum StorageFormat : int
     storage_pfm = 6,
     storage_openexr = 7,
 };
+
+// Memory that the pixels of one picture being read may take, for the whole
+// process. Every reader compares width x height x the bytes per pixel of the
+// pixel format it hands to reset (with 64-bit arithmetic that cannot
+// overflow) against it after reading the header and refuses a larger picture
+// with its own error, before any bitmap is sized or any pixel decoded. A
+// budget of 0 refuses every picture.
+constexpr std::uint64_t default_image_memory_budget = std::uint64_t(4) << 30;
+void set_image_memory_budget(std::uint64_t bytes);
+std::uint64_t get_image_memory_budget();
+// True when width x height pixels of the pixel format fit the budget; false
+// for negative sizes and unknown pixel formats.
+bool fits_image_memory_budget(std::int64_t width, std::int64_t height, int pixel_format);
+// The text of the readers' refusal: "Image of %llux%llu pixels exceeds the
+// image memory budget of %llu bytes."
+std::wstring image_memory_budget_message(std::int64_t width, std::int64_t height);
 
 // Reads a picture from the stream's current position into the bitmap, in the
 // given storage format or, for 0, in the first format whose reader accepts it.

@@ -1,0 +1,1012 @@
+// Writes the seed corpora of the image fuzz targets and the hostile image
+// files of the tests. Every file is built here, byte by byte or through the
+// codec libraries from pixels made up here; no outside sample file is used.
+//   make_corpus <fuzz/corpus folder> <hostile images folder> <hostile engine files folder>
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+#include <minizip/zip.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfOutputFile.h>
+#include <half.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+fs::path g_corpus;
+fs::path g_hostile;
+fs::path g_hostile_engine;
+
+void save(const fs::path& path, const Bytes& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "make_corpus: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+Bytes load(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void seed(const std::string& target, const std::string& name, const Bytes& bytes)
+{
+    save(g_corpus / target / name, bytes);
+    save(g_corpus / "image_probe" / (target + "_" + name), bytes);
+}
+
+void hostile(const std::string& name, const Bytes& bytes) { save(g_hostile / name, bytes); }
+
+Bytes truncated(Bytes bytes, std::size_t keep)
+{
+    bytes.resize(std::min(keep, bytes.size()));
+    return bytes;
+}
+
+void put16le(Bytes& b, unsigned v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); }
+void put32le(Bytes& b, std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); }
+void put16be(Bytes& b, unsigned v) { b.push_back((v >> 8) & 0xFF); b.push_back(v & 0xFF); }
+void put32be(Bytes& b, std::uint32_t v) { for (int i = 3; i >= 0; --i) b.push_back((v >> (8 * i)) & 0xFF); }
+void append(Bytes& b, const std::string& text) { b.insert(b.end(), text.begin(), text.end()); }
+
+// A colourful test pattern channel value in 0..255.
+std::uint8_t pattern(int x, int y, int c) { return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) & 0xFF); }
+
+// ---------------------------------------------------------------- BMP
+
+struct BmpOptions
+{
+    int width = 5, height = 3, bits = 24;
+    bool file_header = true, top_down = false;
+    int compression = 0;
+    std::uint32_t masks[3] = {0xFF0000, 0xFF00, 0xFF};
+};
+
+Bytes make_bmp(const BmpOptions& o)
+{
+    const int bpp = o.bits / 8;
+    const int stride = (bpp * o.width + 3) & ~3;
+    const int masks = o.compression == 3 ? 12 : 0;
+    Bytes b;
+    if (o.file_header) {
+        append(b, "BM");
+        put32le(b, 54 + masks + stride * o.height);
+        put32le(b, 0);
+        put32le(b, 54 + masks);
+    }
+    put32le(b, 40);
+    put32le(b, o.width);
+    put32le(b, static_cast<std::uint32_t>(o.top_down ? -o.height : o.height));
+    put16le(b, 1);
+    put16le(b, o.bits);
+    put32le(b, o.compression);
+    put32le(b, stride * o.height);
+    put32le(b, 2835);
+    put32le(b, 2835);
+    put32le(b, 0);
+    put32le(b, 0);
+    if (o.compression == 3)
+        for (auto m : o.masks)
+            put32le(b, m);
+    for (int y = 0; y < o.height; ++y) {
+        for (int x = 0; x < o.width; ++x)
+            for (int c = 0; c < bpp; ++c)
+                b.push_back(pattern(x, y, c));
+        for (int p = bpp * o.width; p < stride; ++p)
+            b.push_back(0xFF);
+    }
+    return b;
+}
+
+void bmp_files()
+{
+    BmpOptions o;
+    const Bytes plain = make_bmp(o);
+    seed("image_bmp", "24_bottom_up.bmp", plain);
+    o.top_down = true;
+    seed("image_bmp", "24_top_down.bmp", make_bmp(o));
+    o.bits = 32;
+    seed("image_bmp", "32_top_down.bmp", make_bmp(o));
+    o.compression = 3;
+    seed("image_bmp", "32_bitfields_bgr.bmp", make_bmp(o));
+    o.masks[0] = 0xFF;
+    o.masks[2] = 0xFF0000;
+    seed("image_bmp", "32_bitfields_rgb.bmp", make_bmp(o));
+    o.bits = 24;
+    seed("image_bmp", "24_bitfields_rgb.bmp", make_bmp(o));
+    o.file_header = false;
+    seed("image_bmp", "bare_bitfields.dib", make_bmp(o));
+    o.compression = 0;
+    o.width = 1;
+    o.height = 1;
+    seed("image_bmp", "bare_1x1.dib", make_bmp(o));
+
+    hostile("bmp_one_byte_short.bmp", truncated(plain, plain.size() - 1));
+    hostile("bmp_truncated_header.bmp", truncated(plain, 30));
+    // The small picture's header rewritten to claim 46340 x 46340 pixels.
+    Bytes claims = plain;
+    Bytes size;
+    put32le(size, 46340);
+    put32le(size, 46340);
+    std::copy(size.begin(), size.end(), claims.begin() + 18);
+    hostile("bmp_claims_46340x46340.bmp", claims);
+}
+
+// ---------------------------------------------------------------- TGA
+
+struct TgaOptions
+{
+    int width = 4, height = 3, bits = 24, alpha_bits = 0;
+    int image_type = 2, id_length = 0;
+    int map_type = 0, map_length = 0, map_entry_bits = 0;
+    bool top_down = false, right_to_left = false;
+};
+
+Bytes make_tga_header(const TgaOptions& o)
+{
+    Bytes b;
+    b.push_back(o.id_length);
+    b.push_back(o.map_type);
+    b.push_back(o.image_type);
+    put16le(b, 0);
+    put16le(b, o.map_length);
+    b.push_back(o.map_entry_bits);
+    put16le(b, 0);
+    put16le(b, 0);
+    put16le(b, o.width);
+    put16le(b, o.height);
+    b.push_back(o.bits);
+    b.push_back(o.alpha_bits | (o.right_to_left ? 0x10 : 0) | (o.top_down ? 0x20 : 0));
+    for (int i = 0; i < o.id_length; ++i)
+        b.push_back('a' + i % 26);
+    for (int i = 0; i < o.map_length * ((o.map_entry_bits + 7) / 8); ++i)
+        b.push_back(pattern(i, 0, 1));
+    return b;
+}
+
+Bytes make_tga(const TgaOptions& o)
+{
+    Bytes b = make_tga_header(o);
+    for (int y = 0; y < o.height; ++y)
+        for (int x = 0; x < o.width; ++x)
+            for (int c = 0; c < o.bits / 8; ++c)
+                b.push_back(pattern(x, y, c));
+    return b;
+}
+
+void tga_files()
+{
+    TgaOptions o;
+    const Bytes plain = make_tga(o);
+    seed("image_tga", "24_bottom_up.tga", plain);
+    o.bits = 32;
+    o.alpha_bits = 8;
+    o.top_down = true;
+    seed("image_tga", "32_alpha_top_down.tga", make_tga(o));
+    o.alpha_bits = 0;
+    o.right_to_left = true;
+    seed("image_tga", "32_mirrored.tga", make_tga(o));
+    o = TgaOptions{};
+    o.id_length = 7;
+    o.map_type = 1;
+    o.map_length = 256;
+    o.map_entry_bits = 24;
+    seed("image_tga", "24_with_id_and_map.tga", make_tga(o));
+
+    // Run-length data (type 10) whose first packet repeats a pixel 128 times in
+    // a row of 4; the reader supports uncompressed data only.
+    o = TgaOptions{};
+    o.image_type = 10;
+    Bytes rle = make_tga_header(o);
+    rle.push_back(0xFF);
+    rle.insert(rle.end(), {1, 2, 3});
+    rle.resize(rle.size() + 64, 0);
+    seed("image_tga", "rle.tga", rle);
+    hostile("tga_rle_run_past_row.tga", rle);
+
+    // Colour-mapped data (type 1) with a 2-entry map and pixel indices up to 255.
+    o = TgaOptions{};
+    o.image_type = 1;
+    o.map_type = 1;
+    o.map_length = 2;
+    o.map_entry_bits = 24;
+    o.bits = 8;
+    Bytes mapped = make_tga_header(o);
+    for (int i = 0; i < o.width * o.height; ++i)
+        mapped.push_back(static_cast<std::uint8_t>(255 - i));
+    seed("image_tga", "color_mapped.tga", mapped);
+    hostile("tga_colormap_index_out_of_range.tga", mapped);
+
+    hostile("tga_truncated.tga", truncated(plain, plain.size() - 5));
+}
+
+// ---------------------------------------------------------------- PFM
+
+Bytes make_pfm(const std::string& header, int width, int height, bool big_endian, std::size_t drop = 0)
+{
+    Bytes b;
+    append(b, header);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const float value = static_cast<float>(pattern(x, y, c)) / 64.0f;
+                std::uint32_t bits;
+                std::memcpy(&bits, &value, 4);
+                if (big_endian)
+                    put32be(b, bits);
+                else
+                    put32le(b, bits);
+            }
+    b.resize(b.size() - drop);
+    return b;
+}
+
+void pfm_files()
+{
+    seed("image_pfm", "little_endian.pfm", make_pfm("PF\n4 3\n-1\n", 4, 3, false));
+    seed("image_pfm", "big_endian.pfm", make_pfm("PF\n4 3\n1.0\n", 4, 3, true));
+    seed("image_pfm", "scaled.pfm", make_pfm("PF\n2 2\n-2.0\n", 2, 2, false));
+    seed("image_pfm", "crlf_blanks.pfm", make_pfm("PF\r\n3 1 -0.5\r\n", 3, 1, false));
+    seed("image_pfm", "grey_type.pfm", make_pfm("Pf\n2 2\n-1\n", 2, 2, false));
+
+    hostile("pfm_zero_scale.pfm", make_pfm("PF\n4 3\n0\n", 4, 3, false));
+    hostile("pfm_nan_scale.pfm", make_pfm("PF\n4 3\nnan\n", 4, 3, false));
+    hostile("pfm_short_data.pfm", make_pfm("PF\n4 3\n-1\n", 4, 3, false, 1));
+    hostile("pfm_huge_dimensions.pfm", make_pfm("PF\n4294967295 4294967295\n-1\n", 1, 1, false));
+}
+
+// ---------------------------------------------------------------- PNG
+
+struct PngOptions
+{
+    int width = 6, height = 4, bit_depth = 8, color_type = PNG_COLOR_TYPE_RGB;
+    int interlace = PNG_INTERLACE_NONE;
+    bool transparency = false;
+};
+
+void png_write_to_vector(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+Bytes make_png(const PngOptions& o)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        std::fprintf(stderr, "make_corpus: libpng failed\n");
+        std::exit(1);
+    }
+    png_set_write_fn(png, &out, png_write_to_vector, nullptr);
+    png_set_IHDR(png, info, o.width, o.height, o.bit_depth, o.color_type, o.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (o.color_type == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
+        png_set_PLTE(png, info, palette, 4);
+        if (o.transparency) {
+            png_byte alpha[2] = {0, 128};
+            png_set_tRNS(png, info, alpha, 2, nullptr);
+        }
+    }
+    png_write_info(png, info);
+    const int channels = png_get_channels(png, info);
+    const std::size_t row_bytes = png_get_rowbytes(png, info);
+    std::vector<Bytes> rows(o.height, Bytes(row_bytes));
+    for (int y = 0; y < o.height; ++y)
+        for (std::size_t i = 0; i < row_bytes; ++i)
+            rows[y][i] = o.color_type == PNG_COLOR_TYPE_PALETTE && o.bit_depth == 8
+                             ? static_cast<std::uint8_t>((i + y) % 4)
+                             : pattern(static_cast<int>(i) / std::max(channels, 1), y, static_cast<int>(i));
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows)
+        pointers.push_back(row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::uint32_t crc_of(const Bytes& b, std::size_t from, std::size_t to)
+{
+    return static_cast<std::uint32_t>(crc32(0, b.data() + from, static_cast<unsigned>(to - from)));
+}
+
+void png_files()
+{
+    PngOptions o;
+    const Bytes rgb = make_png(o);
+    seed("image_png", "rgb8.png", rgb);
+    o.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    seed("image_png", "rgba8.png", make_png(o));
+    o.bit_depth = 16;
+    seed("image_png", "rgba16.png", make_png(o));
+    o.color_type = PNG_COLOR_TYPE_RGB;
+    seed("image_png", "rgb16.png", make_png(o));
+    o.color_type = PNG_COLOR_TYPE_GRAY;
+    o.bit_depth = 8;
+    seed("image_png", "grey8.png", make_png(o));
+    o.bit_depth = 1;
+    seed("image_png", "grey1.png", make_png(o));
+    o.bit_depth = 8;
+    o.color_type = PNG_COLOR_TYPE_GRAY_ALPHA;
+    seed("image_png", "grey_alpha8.png", make_png(o));
+    o.color_type = PNG_COLOR_TYPE_PALETTE;
+    o.transparency = true;
+    seed("image_png", "palette_trns.png", make_png(o));
+    o = PngOptions{};
+    o.interlace = PNG_INTERLACE_ADAM7;
+    seed("image_png", "interlaced.png", make_png(o));
+
+    hostile("png_truncated.png", truncated(rgb, rgb.size() - 20));
+    // The IHDR of the small picture rewritten to claim 46340 x 46340 pixels
+    // (8.6 GB as RGBA), with its CRC fixed so that the header itself is valid.
+    Bytes claims = rgb;
+    claims[16] = claims[20] = 0;
+    claims[17] = claims[21] = 0;
+    claims[18] = claims[22] = 46340 >> 8;
+    claims[19] = claims[23] = 46340 & 0xFF;
+    const std::uint32_t crc = crc_of(claims, 12, 29);
+    claims[29] = crc >> 24;
+    claims[30] = (crc >> 16) & 0xFF;
+    claims[31] = (crc >> 8) & 0xFF;
+    claims[32] = crc & 0xFF;
+    hostile("png_claims_46340x46340.png", claims);
+}
+
+// ---------------------------------------------------------------- JPEG
+
+struct JpegOptions
+{
+    int width = 16, height = 8, components = 3;
+    J_COLOR_SPACE space = JCS_RGB;
+    bool progressive = false;
+    int restart_rows = 0;
+    Bytes app1;  // data of an APP1 segment ("Exif" + two zero bytes + structure)
+};
+
+Bytes make_jpeg(const JpegOptions& o)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = o.width;
+    cinfo.image_height = o.height;
+    cinfo.input_components = o.components;
+    cinfo.in_color_space = o.space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 80, TRUE);
+    if (o.progressive)
+        jpeg_simple_progression(&cinfo);
+    cinfo.restart_in_rows = o.restart_rows;
+    jpeg_start_compress(&cinfo, TRUE);
+    if (!o.app1.empty())
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, o.app1.data(), static_cast<unsigned>(o.app1.size()));
+    Bytes row(static_cast<std::size_t>(o.width * o.components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int i = 0; i < o.width * o.components; ++i)
+            row[i] = pattern(i / o.components, cinfo.next_scanline, i % o.components);
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&cinfo, &pointer, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// A TIFF structure of EXIF data: directory 0 with an Exif and a GPS
+// directory and a chained thumbnail directory 1. With `loop`, directory 1
+// names directory 0 as its successor.
+Bytes make_exif(bool little_endian, bool loop)
+{
+    Bytes b;
+    auto p16 = [&](unsigned v) { little_endian ? put16le(b, v) : put16be(b, v); };
+    auto p32 = [&](std::uint32_t v) { little_endian ? put32le(b, v) : put32be(b, v); };
+    auto set32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = little_endian ? (v >> (8 * i)) & 0xFF : (v >> (8 * (3 - i))) & 0xFF;
+    };
+    append(b, little_endian ? "II" : "MM");
+    p16(42);
+    p32(8);
+    // Directory 0 at 8: 5 entries.
+    p16(5);
+    p16(0x010F); p16(2); p32(6); const std::size_t make_at = b.size(); p32(0);     // text at an offset
+    p16(0x0112); p16(3); p32(1); p16(1); p16(0);                                    // 16-bit in the field
+    p16(0x011A); p16(5); p32(1); const std::size_t ratio_at = b.size(); p32(0);    // fraction at an offset
+    p16(0x8769); p16(4); p32(1); const std::size_t exif_at = b.size(); p32(0);     // Exif directory
+    p16(0x8825); p16(4); p32(1); const std::size_t gps_at = b.size(); p32(0);      // GPS directory
+    const std::size_t next_at = b.size();
+    p32(0);
+    set32(make_at, static_cast<std::uint32_t>(b.size()));
+    append(b, "Maker");
+    b.push_back(0);
+    set32(ratio_at, static_cast<std::uint32_t>(b.size()));
+    p32(72);
+    p32(1);
+    set32(exif_at, static_cast<std::uint32_t>(b.size()));
+    p16(2);
+    p16(0x9000); p16(7); p32(4); append(b, "0230");
+    p16(0xA002); p16(3); p32(3); const std::size_t dims_at = b.size(); p32(0);     // 3 values at an offset
+    p32(0);
+    set32(dims_at, static_cast<std::uint32_t>(b.size()));
+    p16(640); p16(480); p16(1);
+    set32(gps_at, static_cast<std::uint32_t>(b.size()));
+    p16(1);
+    p16(0x0000); p16(1); p32(4); b.insert(b.end(), {2, 3, 0, 0});
+    p32(0);
+    const std::uint32_t thumb = static_cast<std::uint32_t>(b.size());
+    set32(next_at, thumb);
+    p16(1);
+    p16(0x0103); p16(3); p32(1); p16(6); p16(0);
+    p32(loop ? 8 : 0);
+    return b;
+}
+
+Bytes exif_segment(const Bytes& structure)
+{
+    Bytes b;
+    append(b, "Exif");
+    b.push_back(0);
+    b.push_back(0);
+    b.insert(b.end(), structure.begin(), structure.end());
+    return b;
+}
+
+void jpeg_files()
+{
+    JpegOptions o;
+    const Bytes rgb = make_jpeg(o);
+    seed("image_jpeg", "rgb.jpg", rgb);
+    o.progressive = true;
+    seed("image_jpeg", "progressive.jpg", make_jpeg(o));
+    o.progressive = false;
+    o.restart_rows = 1;
+    seed("image_jpeg", "restart.jpg", make_jpeg(o));
+    o.restart_rows = 0;
+    o.components = 1;
+    o.space = JCS_GRAYSCALE;
+    seed("image_jpeg", "grey.jpg", make_jpeg(o));
+    o.components = 4;
+    o.space = JCS_CMYK;
+    seed("image_jpeg", "cmyk.jpg", make_jpeg(o));
+    o = JpegOptions{};
+    o.app1 = exif_segment(make_exif(true, false));
+    seed("image_jpeg", "exif_ii.jpg", make_jpeg(o));
+    o.app1 = exif_segment(make_exif(false, false));
+    seed("image_jpeg", "exif_mm.jpg", make_jpeg(o));
+    o.app1 = exif_segment(make_exif(true, true));
+    const Bytes looping = make_jpeg(o);
+    hostile("jpeg_exif_looping_directory.jpg", looping);
+
+    save(g_corpus / "exif" / "ii.tiff", make_exif(true, false));
+    save(g_corpus / "exif" / "mm.tiff", make_exif(false, false));
+    save(g_corpus / "exif" / "loop.tiff", make_exif(true, true));
+    save(g_corpus / "exif" / "first_offset_0.tiff", Bytes{'I', 'I', 42, 0, 0, 0, 0, 0});
+
+    hostile("jpeg_header_only.jpg", truncated(rgb, 40));
+    // The frame header of the small picture rewritten to claim 65000 x 65000.
+    Bytes claims = rgb;
+    for (std::size_t i = 2; i + 9 < claims.size(); ++i)
+        if (claims[i] == 0xFF && claims[i + 1] == 0xC0) {
+            claims[i + 5] = claims[i + 7] = 65000 >> 8;
+            claims[i + 6] = claims[i + 8] = 65000 & 0xFF;
+            break;
+        }
+    hostile("jpeg_claims_65000x65000.jpg", claims);
+    hostile("jpeg_soi_only.jpg", Bytes{0xFF, 0xD8});
+    hostile("jpeg_truncated_scan.jpg", truncated(rgb, rgb.size() - 60));
+}
+
+// ---------------------------------------------------------------- TIFF
+
+struct TiffOptions
+{
+    int width = 6, height = 4, samples = 3, bits = 8;
+    int sample_format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_RGB;
+    int compression = COMPRESSION_NONE, orientation = ORIENTATION_TOPLEFT;
+    int extra = -1;  // EXTRASAMPLE_* of a fourth sample
+    bool tiled = false, planar_separate = false;
+};
+
+Bytes make_tiff(const TiffOptions& o)
+{
+    const fs::path path = fs::temp_directory_path() / ("parvane_corpus_" + std::to_string(getpid()) + ".tif");
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (tiff == nullptr) {
+        std::fprintf(stderr, "make_corpus: cannot write a TIFF file\n");
+        std::exit(1);
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, o.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, o.height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, o.samples);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, o.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, o.sample_format);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, o.photometric);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, o.compression);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, o.orientation);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, o.planar_separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    if (o.extra >= 0) {
+        const std::uint16_t extra = static_cast<std::uint16_t>(o.extra);
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    if (o.photometric == PHOTOMETRIC_PALETTE) {
+        std::vector<std::uint16_t> map(1u << o.bits);
+        for (std::size_t i = 0; i < map.size(); ++i)
+            map[i] = static_cast<std::uint16_t>(i * 4111);
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    }
+    const int planes = o.planar_separate ? o.samples : 1;
+    const int per_pixel = o.planar_separate ? 1 : o.samples;
+    if (o.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+        Bytes tile(static_cast<std::size_t>(TIFFTileSize(tiff)));
+        for (std::size_t i = 0; i < tile.size(); ++i)
+            tile[i] = pattern(static_cast<int>(i), 1, 2);
+        for (int y = 0; y < o.height; y += 16)
+            for (int x = 0; x < o.width; x += 16)
+                for (int s = 0; s < planes; ++s)
+                    TIFFWriteTile(tiff, tile.data(), x, y, 0, static_cast<std::uint16_t>(s));
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2);
+        Bytes row(static_cast<std::size_t>((o.width * per_pixel * o.bits + 7) / 8));
+        for (int s = 0; s < planes; ++s)
+            for (int y = 0; y < o.height; ++y) {
+                for (std::size_t i = 0; i < row.size(); ++i)
+                    row[i] = pattern(static_cast<int>(i), y, s);
+                if (o.sample_format == SAMPLEFORMAT_IEEEFP && o.bits == 32)
+                    for (std::size_t i = 0; i + 4 <= row.size(); i += 4) {
+                        const float v = static_cast<float>(row[i]) / 100.0f;
+                        std::memcpy(&row[i], &v, 4);
+                    }
+                TIFFWriteScanline(tiff, row.data(), y, static_cast<std::uint16_t>(s));
+            }
+    }
+    TIFFClose(tiff);
+    Bytes out = load(path);
+    fs::remove(path);
+    return out;
+}
+
+void tiff_files()
+{
+    TiffOptions o;
+    const Bytes rgb = make_tiff(o);
+    seed("image_tiff", "rgb8.tif", rgb);
+    o.samples = 4;
+    o.extra = EXTRASAMPLE_ASSOCALPHA;
+    seed("image_tiff", "rgba8_associated.tif", make_tiff(o));
+    o.bits = 16;
+    o.extra = EXTRASAMPLE_UNASSALPHA;
+    seed("image_tiff", "rgba16_unassociated.tif", make_tiff(o));
+    o = TiffOptions{};
+    o.bits = 32;
+    o.sample_format = SAMPLEFORMAT_IEEEFP;
+    seed("image_tiff", "rgb_float32.tif", make_tiff(o));
+    o.bits = 16;
+    seed("image_tiff", "rgb_float16.tif", make_tiff(o));
+    o.bits = 64;
+    seed("image_tiff", "rgb_float64.tif", make_tiff(o));
+    o = TiffOptions{};
+    o.compression = COMPRESSION_LZW;
+    seed("image_tiff", "rgb8_lzw.tif", make_tiff(o));
+    o.compression = COMPRESSION_ADOBE_DEFLATE;
+    seed("image_tiff", "rgb8_deflate.tif", make_tiff(o));
+    o.compression = COMPRESSION_PACKBITS;
+    o.orientation = ORIENTATION_BOTLEFT;
+    seed("image_tiff", "rgb8_bottom_left.tif", make_tiff(o));
+    o = TiffOptions{};
+    o.tiled = true;
+    seed("image_tiff", "rgb8_tiled.tif", make_tiff(o));
+    o = TiffOptions{};
+    o.planar_separate = true;
+    seed("image_tiff", "rgb8_planar.tif", make_tiff(o));
+    o = TiffOptions{};
+    o.samples = 1;
+    o.photometric = PHOTOMETRIC_MINISBLACK;
+    seed("image_tiff", "grey8.tif", make_tiff(o));
+    o.photometric = PHOTOMETRIC_PALETTE;
+    o.bits = 4;
+    seed("image_tiff", "palette4.tif", make_tiff(o));
+
+    hostile("tiff_truncated.tif", truncated(rgb, rgb.size() / 2));
+    // The image width and length tags of the small picture rewritten to claim
+    // 65000 x 65000 (little-endian directory).
+    Bytes claims = rgb;
+    const std::uint32_t ifd = claims[4] | claims[5] << 8 | claims[6] << 16 | static_cast<std::uint32_t>(claims[7]) << 24;
+    const unsigned count = claims[ifd] | claims[ifd + 1] << 8;
+    for (unsigned e = 0; e < count; ++e) {
+        const std::size_t at = ifd + 2 + 12 * e;
+        const unsigned tag = claims[at] | claims[at + 1] << 8;
+        if (tag == TIFFTAG_IMAGEWIDTH || tag == TIFFTAG_IMAGELENGTH) {
+            claims[at + 8] = 65000 & 0xFF;
+            claims[at + 9] = 65000 >> 8;
+        }
+    }
+    hostile("tiff_claims_65000x65000.tif", claims);
+}
+
+// ---------------------------------------------------------------- OpenEXR
+
+struct ExrOptions
+{
+    int width = 5, height = 4;
+    std::vector<std::pair<const char*, Imf::PixelType>> channels{
+        {"R", Imf::HALF}, {"G", Imf::HALF}, {"B", Imf::HALF}};
+    Imf::Compression compression = Imf::ZIP_COMPRESSION;
+    Imf::LineOrder order = Imf::INCREASING_Y;
+    int origin = 0;
+};
+
+Bytes make_exr(const ExrOptions& o)
+{
+    const fs::path path = fs::temp_directory_path() / ("parvane_corpus_" + std::to_string(getpid()) + ".exr");
+    const Imath::Box2i window(Imath::V2i(o.origin, o.origin),
+                              Imath::V2i(o.origin + o.width - 1, o.origin + o.height - 1));
+    Imf::Header header(window, window);
+    header.compression() = o.compression;
+    header.lineOrder() = o.order;
+    std::vector<std::vector<float>> floats;
+    std::vector<std::vector<half>> halves;
+    Imf::FrameBuffer frame;
+    const std::size_t count = static_cast<std::size_t>(o.width) * o.height;
+    for (std::size_t c = 0; c < o.channels.size(); ++c) {
+        const auto& [name, type] = o.channels[c];
+        header.channels().insert(name, Imf::Channel(type));
+        const long shift = -(static_cast<long>(o.origin) * o.width + o.origin);
+        if (type == Imf::HALF) {
+            halves.emplace_back(count);
+            for (std::size_t i = 0; i < count; ++i)
+                halves.back()[i] = static_cast<float>(pattern(static_cast<int>(i), 0, static_cast<int>(c))) / 50.0f;
+            frame.insert(name, Imf::Slice(Imf::HALF, reinterpret_cast<char*>(halves.back().data() + shift),
+                                          sizeof(half), sizeof(half) * o.width));
+        } else {
+            floats.emplace_back(count);
+            for (std::size_t i = 0; i < count; ++i)
+                floats.back()[i] = static_cast<float>(pattern(static_cast<int>(i), 1, static_cast<int>(c))) / 50.0f;
+            frame.insert(name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(floats.back().data() + shift),
+                                          sizeof(float), sizeof(float) * o.width));
+        }
+    }
+    {
+        Imf::OutputFile file(path.c_str(), header, 1);
+        file.setFrameBuffer(frame);
+        file.writePixels(o.height);
+    }
+    Bytes out = load(path);
+    fs::remove(path);
+    return out;
+}
+
+void exr_files()
+{
+    ExrOptions o;
+    const Bytes rgb = make_exr(o);
+    seed("image_openexr", "rgb_half_zip.exr", rgb);
+    o.channels.push_back({"A", Imf::HALF});
+    o.compression = Imf::PIZ_COMPRESSION;
+    seed("image_openexr", "rgba_half_piz.exr", make_exr(o));
+    o.channels.back().second = Imf::FLOAT;
+    o.compression = Imf::RLE_COMPRESSION;
+    seed("image_openexr", "rgb_half_alpha_float_rle.exr", make_exr(o));
+    o = ExrOptions{};
+    for (auto& channel : o.channels)
+        channel.second = Imf::FLOAT;
+    o.compression = Imf::PXR24_COMPRESSION;
+    seed("image_openexr", "rgb_float_pxr24.exr", make_exr(o));
+    o.compression = Imf::NO_COMPRESSION;
+    o.order = Imf::DECREASING_Y;
+    seed("image_openexr", "rgb_float_decreasing.exr", make_exr(o));
+    o = ExrOptions{};
+    o.compression = Imf::ZIPS_COMPRESSION;
+    o.origin = 3;
+    seed("image_openexr", "rgb_half_zips_offset_window.exr", make_exr(o));
+    o = ExrOptions{};
+    o.channels = {{"Y", Imf::HALF}};
+    o.compression = Imf::B44_COMPRESSION;
+    seed("image_openexr", "luminance_b44.exr", make_exr(o));
+    o = ExrOptions{};
+    o.channels.push_back({"Z", Imf::FLOAT});
+    o.compression = Imf::DWAA_COMPRESSION;
+    seed("image_openexr", "rgbz_dwaa.exr", make_exr(o));
+
+    hostile("exr_truncated.exr", truncated(rgb, rgb.size() - 30));
+    // A header claiming 65000 x 65000 pixels and its line offset table, with
+    // no pixel data.
+    {
+        const fs::path path = fs::temp_directory_path() / ("parvane_corpus_" + std::to_string(getpid()) + ".exr");
+        const Imath::Box2i window(Imath::V2i(0, 0), Imath::V2i(64999, 64999));
+        Imf::Header header(window, window);
+        header.compression() = Imf::PIZ_COMPRESSION;
+        for (const char* name : {"R", "G", "B"})
+            header.channels().insert(name, Imf::Channel(Imf::HALF));
+        {
+            Imf::OutputFile file(path.c_str(), header, 1);
+        }
+        hostile("exr_claims_65000x65000.exr", load(path));
+        fs::remove(path);
+    }
+}
+
+// ---------------------------------------------------------------- zip
+
+struct ZipEntrySpec
+{
+    std::string name;
+    std::string data;
+    int method = Z_DEFLATED;
+};
+
+Bytes make_zip(const std::vector<ZipEntrySpec>& entries)
+{
+    const fs::path path = fs::temp_directory_path() / ("parvane_corpus_" + std::to_string(getpid()) + ".zip");
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (zip == nullptr) {
+        std::fprintf(stderr, "make_corpus: cannot write a zip file\n");
+        std::exit(1);
+    }
+    for (const auto& entry : entries) {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, entry.method, 1, 0,
+                                -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0x800, 0);
+        zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    Bytes out = load(path);
+    fs::remove(path);
+    return out;
+}
+
+void zip_files()
+{
+    const Bytes project = make_zip({{"project.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Project/>\r\n"},
+                                    {"images/a.png", std::string(300, 'a')},
+                                    {"images/b.png", "stored", 0}});
+    save(g_corpus / "zip_extract" / "project.zip", project);
+    save(g_corpus / "zip_extract" / "backup.zip",
+         make_zip({{"System/Version", "1.000"}, {"Library/Library.xml", "<Library/>"}, {"empty", ""}}));
+    save(g_corpus / "zip_extract" / "unsafe_names.zip",
+         make_zip({{"../x", "up"}, {"/etc/x", "root"}, {"a\\..\\..\\x", "back"}, {"ok.txt", "fine"}}));
+
+    save(g_hostile_engine / "zip_parent_entry.zip", make_zip({{"../x", "escape"}}));
+    save(g_hostile_engine / "zip_absolute_entry.zip", make_zip({{"/etc/x", "escape"}}));
+    save(g_hostile_engine / "zip_backslash_parent_entry.zip", make_zip({{"a\\..\\..\\x", "escape"}}));
+    save(g_hostile_engine / "zip_truncated.zip", truncated(project, project.size() / 2));
+    // A stored entry whose data no longer match their CRC.
+    Bytes damaged = make_zip({{"a.txt", "hello world", 0}});
+    damaged[30 + 5 + 3] ^= 0x20;
+    save(g_hostile_engine / "zip_bad_crc.zip", damaged);
+}
+
+// ---------------------------------------------------------------- XML
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void xml_files()
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+    const auto seed_xml = [&](const std::string& name, const std::string& body) {
+        save(g_corpus / "xml_schema" / name, text(declaration + body));
+    };
+    seed_xml("all_types.xml",
+             "<Doc flag=\"true\" count=\"-12\" size=\"4294967295\" offset=\"9223372036854775807\" "
+             "length=\"18446744073709551615\" scale=\"0.10000000000000001\" id=\"a&amp;b&lt;&gt;&quot;&apos;\" "
+             "title-en=\"Title\" title-de=\"Titel\" data=\"AAEC/w==\">\r\n"
+             "\t<Header version=\"3\"/>\r\n"
+             "\t<Options anything=\"goes\" at-all=\"x\"/>\r\n"
+             "\t<Item name=\"one\" value=\"1.0000000000000000e-04\">\r\n"
+             "\t\t<Inner text=\"\">\r\n\t\t\t<Leaf bits=\"QUJD\"/>\r\n\t\t</Inner>\r\n"
+             "\t</Item>\r\n"
+             "\t<Item name=\"two\" value=\"nan\"/>\r\n"
+             "\t<RequiredHDRInput/>\r\n"
+             "</Doc>\r\n");
+    seed_xml("minimal.xml", "<Doc>\r\n\t<Header version=\"0\"/>\r\n</Doc>\r\n");
+    seed_xml("class_definition.xml",
+             "<Doc>\r\n\t<Header version=\"1\"/>\r\n\t<CustomClasses>\r\n"
+             "\t\t<Definition name=\"Mine\"/>\r\n\t</CustomClasses>\r\n\t<Components/>\r\n</Doc>\r\n");
+    seed_xml("lenient.xml",
+             "<Doc unknown=\"1\"><Header version=\"1\"/><Unknown><Item name=\"x\"/></Unknown>"
+             "<!-- comment --><?pi data?>text</Doc>");
+    seed_xml("doctype_entities.xml",
+             "<!DOCTYPE Doc [<!ENTITY e \"expanded\"><!ATTLIST Doc id CDATA \"default\">]>"
+             "<Doc id=\"&e;&#x41;\"><Header version=\"1\"/></Doc>");
+    // Filter files: the required items, then the optional ones of every kind.
+    const auto seed_filter = [&](const std::string& name, const std::string& body) {
+        save(g_corpus / "xml_filter" / name, text(declaration + body));
+    };
+    const std::string information = "\t<Information author=\"me\" name-en=\"Seed\" major_version=\"1\" "
+                                    "minor_version=\"0\"/>\r\n";
+    seed_filter("minimal.pvxml", "<Filter>\r\n\t<Components/>\r\n" + information + "</Filter>\r\n");
+    seed_filter("sections.pvxml",
+                "<Filter>\r\n\t<CustomClasses>\r\n\t\t<MapGroup name=\"Mine\" display_name-en=\"Mine\">\r\n"
+                "\t\t\t<Color name=\"in\" display_name=\"In\"/>\r\n"
+                "\t\t\t<IntSlider name=\"n\" display_name=\"N\">\r\n\t\t\t\t<Range min=\"0\" max=\"9\"/>\r\n"
+                "\t\t\t</IntSlider>\r\n\t\t</MapGroup>\r\n\t</CustomClasses>\r\n"
+                "\t<Components/>\r\n"
+                "\t<GroupNames>\r\n\t\t<Group id=\"g\">\r\n\t\t\t<Components>\r\n"
+                "\t\t\t\t<Component name=\"c\" group_id=\"g\"/>\r\n\t\t\t</Components>\r\n\t\t</Group>\r\n"
+                "\t</GroupNames>\r\n"
+                "\t<Groups>\r\n\t\t<Group id=\"g\">\r\n\t\t\t<Components/>\r\n\t\t</Group>\r\n\t</Groups>\r\n"
+                "\t<SettingsOverride>\r\n\t\t<Size value=\"1\"/>\r\n\t\t<Variation value=\"2\"/>\r\n"
+                "\t\t<Seamless value=\"0\"/>\r\n\t\t<ResultBlending value=\"1\"/>\r\n\t</SettingsOverride>\r\n"
+                "\t<Locks>\r\n\t\t<Settings size=\"true\" variation=\"false\"/>\r\n\t\t<Controls>\r\n"
+                "\t\t\t<Control id=\"c\" lock=\"true\"/>\r\n\t\t</Controls>\r\n\t</Locks>\r\n" +
+                    information +
+                    "\t<ControlsOrder>\r\n\t\t<Automatic value=\"false\"/>\r\n\t\t<Items>\r\n"
+                    "\t\t\t<Item id=\"c\" order=\"1\"/>\r\n\t\t</Items>\r\n\t</ControlsOrder>\r\n"
+                    "\t<FilterEditor>\r\n\t\t<Item id=\"c\">\r\n\t\t\t<Position left=\"1\" top=\"-2\"/>\r\n"
+                    "\t\t</Item>\r\n\t\t<ThumbnailSize value=\"64\"/>\r\n"
+                    "\t\t<Canvas left=\"0\" top=\"0\" zoom_factor=\"100\"/>\r\n"
+                    "\t\t<Viewport left=\"0\" top=\"0\" zoom_factor=\"-1\"/>\r\n"
+                    "\t\t<LockPreview>\r\n\t\t\t<Locked value=\"true\"/>\r\n"
+                    "\t\t\t<LockedComponent name=\"c\"/>\r\n\t\t</LockPreview>\r\n\t</FilterEditor>\r\n"
+                    "</Filter>\r\n");
+    seed_filter("presets.pvxml",
+                "<Filter>\r\n\t<Components/>\r\n\t<Presets>\r\n\t\t<DefaultPreset notes-en=\"n\">\r\n"
+                "\t\t\t<Settings size_factor=\"1\" variation=\"0\" seamless=\"false\" antialiasing=\"2\" "
+                "map_type=\"0\" edges_only=\"false\"/>\r\n"
+                "\t\t\t<Lighting>\r\n\t\t\t\t<Height value=\"0.5\"/>\r\n\t\t\t\t<Environment>\r\n"
+                "\t\t\t\t\t<Source value=\"sky\"/>\r\n\t\t\t\t\t<Brightness value=\"1\"/>\r\n"
+                "\t\t\t\t\t<Saturation value=\"1\"/>\r\n\t\t\t\t\t<Rotation value=\"0\"/>\r\n"
+                "\t\t\t\t</Environment>\r\n\t\t\t\t<Light>\r\n"
+                "\t\t\t\t\t<Color red=\"1\" green=\"1\" blue=\"1\"/>\r\n\t\t\t\t\t<Latitude value=\"45\"/>\r\n"
+                "\t\t\t\t\t<Longitude value=\"0\"/>\r\n\t\t\t\t\t<AngularWidthIndex value=\"1\"/>\r\n"
+                "\t\t\t\t\t<AffectDiffuseSpecular value=\"0\"/>\r\n\t\t\t\t</Light>\r\n"
+                "\t\t\t</Lighting>\r\n\t\t\t<Controls/>\r\n\t\t</DefaultPreset>\r\n\t</Presets>\r\n" +
+                    information + "</Filter>\r\n");
+
+    // Hostile documents of the serializer's tests (root "Doc").
+    const auto hostile_xml = [&](const std::string& name, const std::string& body) {
+        save(g_hostile_engine / name, text(declaration + body));
+    };
+    std::string laughs = "<!DOCTYPE Doc [\n<!ENTITY l0 \"ha\">\n";
+    for (int i = 1; i <= 9; ++i)
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"" + [&] {
+            std::string refs;
+            for (int k = 0; k < 10; ++k)
+                refs += "&l" + std::to_string(i - 1) + ";";
+            return refs;
+        }() + "\">\n";
+    hostile_xml("xml_billion_laughs.xml", laughs + "]>\n<Doc id=\"&l9;\"/>\n");
+    std::string quadratic = "<!DOCTYPE Doc [<!ENTITY big \"" + std::string(100000, 'x') + "\">]>\n<Doc id=\"";
+    for (int i = 0; i < 20000; ++i)
+        quadratic += "&big;";
+    hostile_xml("xml_quadratic_blowup.xml", quadratic + "\"/>\n");
+    hostile_xml("xml_external_entity_attribute.xml",
+                "<!DOCTYPE Doc [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<Doc id=\"&x;\"/>\n");
+    hostile_xml("xml_external_entity_content.xml",
+                "<!DOCTYPE Doc [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<Doc>&x;</Doc>\n");
+    hostile_xml("xml_external_dtd.xml", "<!DOCTYPE Doc SYSTEM \"file:///etc/passwd\">\n<Doc/>\n");
+    hostile_xml("xml_external_parameter_entity.xml",
+                "<!DOCTYPE Doc [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]>\n<Doc/>\n");
+    hostile_xml("xml_undefined_entity.xml", "<Doc id=\"&nothing;\"/>\n");
+    hostile_xml("xml_truncated.xml", "<Doc><Item name=\"a\"");
+
+    save(g_corpus / "xml_schema" / "latin1.xml",
+         text("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Doc title-fr=\"caf\xE9\"><Header version=\"1\"/></Doc>"));
+}
+
+// ---------------------------------------------------------------- host exchange
+
+// A host's answers: the first byte chooses the client's requests, then the
+// version check state and the 55-byte host description in the host's byte
+// order, then an answer of each requested kind.
+void host_exchange_files()
+{
+    const auto host_info = [](bool big_endian, int width, int height, int image_format, int mask_format) {
+        Bytes b;
+        auto p32 = [&](std::uint32_t v) { big_endian ? put32be(b, v) : put32le(b, v); };
+        auto p64 = [&](double d) {
+            std::uint64_t v;
+            std::memcpy(&v, &d, 8);
+            for (int i = 0; i < 8; ++i)
+                b.push_back(static_cast<std::uint8_t>(v >> (8 * (big_endian ? 7 - i : i))));
+        };
+        p32(width);
+        p32(height);
+        p32(image_format);
+        p32(mask_format);
+        p64(72.0);
+        p32(1);
+        p64(2.2);
+        p32(0);
+        p32(0);
+        p32(width);
+        p32(height);
+        b.insert(b.end(), {1, 1, 1});
+        return b;
+    };
+    const auto session = [&](std::uint8_t choice, bool big_endian, const Bytes& tail) {
+        Bytes b{choice};
+        if (big_endian)
+            put32be(b, 0);
+        else
+            put32le(b, 0);
+        const Bytes info = host_info(big_endian, 8, 6, 0, 0);
+        b.insert(b.end(), info.begin(), info.end());
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
+    save(g_corpus / "host_exchange" / "start_little_endian.bin", session(0, false, {}));
+    save(g_corpus / "host_exchange" / "start_big_endian.bin", session(0, true, {}));
+    // Every request answered "declined".
+    Bytes declined;
+    for (int i = 0; i < 8; ++i)
+        put32le(declined, 1);
+    save(g_corpus / "host_exchange" / "all_declined.bin", session(0xFF, false, declined));
+    // Every request answered "failed" with a message.
+    Bytes failed;
+    for (int i = 0; i < 8; ++i) {
+        put32le(failed, 2);
+        put32le(failed, 2);
+        put32le(failed, 'n');
+        put32le(failed, 'o');
+    }
+    save(g_corpus / "host_exchange" / "all_failed.bin", session(0xFF, false, failed));
+    Bytes version_failed{0};
+    put32le(version_failed, 2);
+    put32le(version_failed, 3);
+    for (char c : std::string("old"))
+        put32le(version_failed, static_cast<std::uint8_t>(c));
+    save(g_corpus / "host_exchange" / "version_failed.bin", version_failed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <corpus folder> <hostile images folder> <hostile engine files folder>\n",
+                     argv[0]);
+        return 2;
+    }
+    g_corpus = argv[1];
+    g_hostile = argv[2];
+    g_hostile_engine = argv[3];
+    bmp_files();
+    tga_files();
+    pfm_files();
+    png_files();
+    jpeg_files();
+    tiff_files();
+    exr_files();
+    zip_files();
+    xml_files();
+    host_exchange_files();
+    return 0;
+}

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds and runs the test suites under the sanitizers:
+#   address  build-asan: AddressSanitizer + UndefinedBehaviorSanitizer, every
+#            test but the fuzz replays
+#   replay   build-asan: the fuzz replays (label "fuzz"), every seed and
+#            regression file of every fuzz target
+#   thread   build-tsan: ThreadSanitizer, the tests labelled "tsan"
+# Usage: scripts/sanitizers.sh [address|replay|thread]...
+#   (default: address replay thread, which together cover the whole suite)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+kinds=("$@")
+[[ ${#kinds[@]} -gt 0 ]] || kinds=(address replay thread)
+
+# Sanitizer builds test the code, not its speed: -O1 keeps them quick to build
+# and run while keeping stack traces readable. Benchmarks are not built.
+configure() {
+  local dir=$1 kind=$2 fuzz=ON
+  [[ $kind == thread ]] && fuzz=OFF
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DPARVANE_SANITIZE="$kind" -DPARVANE_WERROR=ON -DPARVANE_BUILD_BENCH=OFF -DPARVANE_BUILD_FUZZ=$fuzz >/dev/null
+}
+
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A single allocation above 16 GiB is a fault here, not a request to the
+# kernel's overcommit (the fuzz replays set a tighter limit of their own).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:max_allocation_size_mb=16384}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+for kind in "${kinds[@]}"; do
+  case $kind in
+    address|replay)
+      dir=${PARVANE_ASAN_DIR:-$root/build-asan}
+      configure "$dir" address
+      cmake --build "$dir" --parallel "$jobs"
+      if [[ $kind == address ]]; then select=(-LE fuzz); else select=(-L fuzz); fi
+      ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 "${select[@]}"
+      ;;
+    thread)
+      dir=${PARVANE_TSAN_DIR:-$root/build-tsan}
+      configure "$dir" thread
+      cmake --build "$dir" --parallel "$jobs"
+      # ThreadSanitizer needs the fixed memory layout it was built for; kernels
+      # with more address-space randomisation than it supports get it switched
+      # off for the run.
+      run=()
+      probe=$(mktemp -d)
+      printf 'int main(){return 0;}\n' >"$probe/p.cpp"
+      if g++ -fsanitize=thread "$probe/p.cpp" -o "$probe/p" 2>/dev/null && ! "$probe/p" >/dev/null 2>&1; then
+        run=(setarch "$(uname -m)" -R)
+      fi
+      rm -rf "$probe"
+      # The label selects the threading, environment, cache and rendering tests.
+      if [[ -z $(ctest --test-dir "$dir" -N -L tsan | grep -E '^ *Test *#') ]]; then
+        echo "sanitizers: no tests labelled tsan yet"
+      else
+        "${run[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -L tsan
+      fi
+      ;;
+    *)
+      echo "usage: $0 [address|replay|thread]..." >&2
+      exit 2
+      ;;
+  esac
+done
