@@ -101,7 +101,7 @@ const bool heavy_registered = ComponentRegistrar<HeavyMap>::register_class();
 class BlockStorage : public RenderingStorage
 {
 public:
-    explicit BlockStorage(RenderableComponent* source) : RenderingStorage(0, true), m_source(source)
+    explicit BlockStorage(RenderableComponent* source) : RenderingStorage(0, false), m_source(source)
     {
         for (int32_t y = 0; y < image_side; y += block_side)
             for (int32_t x = 0; x < image_side; x += block_side)

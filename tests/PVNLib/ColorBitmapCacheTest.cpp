@@ -289,8 +289,8 @@ TEST_F(ColorBitmapCacheTest, RowReadersEqualDirectSampling)
                 Source source;
                 ColorBitmapCache cache(&storage, &Source::fill, &source, {}, layout.scale_x, layout.scale_y, high,
                                        {16, 16}, {layout.wrap_width, layout.wrap_height}, false, mode);
-                Reference reference{pattern,          mode, high, layout.wrap_width, layout.wrap_height,
-                                    layout.scale_x, layout.scale_y};
+                const Reference reference{pattern, mode, high, layout.wrap_width, layout.wrap_height,
+                                          layout.scale_x, layout.scale_y};
                 for (const auto& start : starts)
                     for (const auto& caller : caller_scales)
                     {

@@ -229,3 +229,26 @@ TEST(DispatcherTest, LoadRefusals)
     EXPECT_DEATH(dispatcher.load_custom_classes(empty_name, nullptr), "Class name could not be empty\\.");
     dispatcher.release();
 }
+
+TEST(DispatcherTest, SavingWritesTheGroupsCurrentInputsWithoutAnExplicitRefresh)
+{
+    DataItem root(L"Filter");
+    {
+        ModelFixture fixture;
+        ensure_test_point_type();
+        TheComponentDispatcher& dispatcher = fixture.dispatcher;
+        dispatcher.add_custom_class(dispatcher.create_custom_class(L"TestGroupBase"));
+        auto& group = dynamic_cast<TestGroup&>(*fixture.manager->create_component(L"TestGroupBase01", L"group"));
+        group.get_interface().add_connection_point(ConnectionPointDescriptor(L"Proxy", L"Proxy", TEST_POINT_TYPE, 0, 1, 0));
+        dispatcher.save_custom_classes(root, *fixture.manager);
+        EXPECT_EQ(dispatcher.get_custom_class(L"TestGroupBase01").get_interface_description().size(), 1u);
+    }
+
+    TheComponentDispatcher loaded;
+    loaded.load_custom_classes(root.get_item(L"CustomClasses"), &root.get_item(L"Groups"));
+    const ComponentInterfaceDescription& inputs = loaded.get_custom_class(L"TestGroupBase01").get_interface_description();
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs.begin()->get_name(), L"Proxy");
+    EXPECT_EQ(inputs.begin()->get_group_interface(), 1u);
+    loaded.release();
+}

@@ -74,12 +74,13 @@ TEST(FailedRenderDumpTest, DumpListsFilterSettingsStorageAndItem)
     const RenderingSettings& settings = fixture.context.get_renderer().get_effective_settings();
     const std::wstring block = Zelk::Strings::format(
         L"[PVNLib::RenderingManager] Rendering settings dump:\nSize: %g\nSeed: %u\nSeamless: false\nOptimize blur "
-        L"radius: %ls\nSupersample explicit inputs: false\nOutput size: %ix%i\nSampling rate: %g\nSupersampling "
-        L"kernel: %i\nJitter: %g\nBruteforce: %ls\nHigh precision bitmap: false\nBlend with original image: %ls\n\n",
+        L"radius: %ls\nSupersample explicit inputs: %ls\nOutput size: %ix%i\nSampling rate: %g\nSupersampling "
+        L"kernel: %i\nJitter: %g\nBruteforce: %ls\nHigh precision bitmap: %ls\nBlend with original image: %ls\n\n",
         settings.size, static_cast<uint32_t>(settings.variation), settings.optimize_blurs ? L"true" : L"false",
-        settings.output_width, settings.output_height, settings.sampling_rate,
-        static_cast<int32_t>(settings.supersampling_kernel), settings.jitter_amount,
-        settings.full_antialiasing ? L"true" : L"false", settings.result_blending ? L"true" : L"false");
+        settings.supersample_explicit_inputs ? L"true" : L"false", settings.output_width, settings.output_height,
+        settings.sampling_rate, static_cast<int32_t>(settings.supersampling_kernel), settings.jitter_amount,
+        settings.full_antialiasing ? L"true" : L"false", settings.high_precision_bitmap ? L"true" : L"false",
+        settings.result_blending ? L"true" : L"false");
     EXPECT_NE(dump.find(block), std::wstring::npos) << std::string(dump.begin(), dump.end());
     const std::wstring tail =
         Zelk::Strings::format(L"[PVNLib::RenderingManager] Rendering storage: %ls\n\n",

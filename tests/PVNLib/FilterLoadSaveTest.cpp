@@ -6,6 +6,7 @@
 #include "PVNLib/FilterFileSchema.h"
 #include "PVNLib/LightingSettings.h"
 #include "PVNLib/NoteComponent.h"
+#include "PVNLib/Preset.h"
 #include "PVNLib/RootComponent.h"
 
 #include "Zelk_Core/Languages.h"
@@ -326,7 +327,9 @@ TEST_F(FilterLoadSaveTest, LoadingClampsIntegerSlidersOfOlderFiltersAndPresetsFo
     EXPECT_EQ(count.get_unsigned(), 3u);
 
     const DataItem& strong = *root->get_item(L"Presets").get_items().begin();
-    const std::unique_ptr<DataItem> controls = manager->update_preset(strong.get_item(L"Controls"));
+    Preset preset(strong);
+    manager->update_preset(preset);
+    const DataItem* controls = &preset.get_controls();
     DataParameter id(TYPE_ID, L"id");
     id.set_id(L"intslider 01");
     EXPECT_EQ(controls->get_item_with_parameter(id).get_item(L"Value").get_parameter(L"value").get_unsigned(), 6u);

@@ -3,6 +3,7 @@
 #include "PVNLib/ComponentRegistrar.h"
 #include "PVNLib/Controls/IntSliderControlComponent.h"
 #include "PVNLib/Controls/ValueControlComponent.h"
+#include "PVNLib/FilterInfo.h"
 #include "PVNLib/Map.h"
 
 #include "Zelk_Core/Languages.h"
@@ -123,11 +124,11 @@ TEST(FilterQueriesTest, PerkQueriesLookAtOutputsOrTheGivenComponent)
     TestMap& inner = fixture.create_map(L"inner");
     TestMap& output = fixture.create_map(L"output");
     output.point(L"Source").connect(&inner);
-    EXPECT_EQ(manager.get_filter_type(), FILTER_TYPE_TEXTURE);
+    EXPECT_EQ(manager.get_filter_type(), FilterType(FilterType::TEXTURE));
 
     inner.set_own_perks(perks_with(PERK_INPUT_IMAGE_LOADED));
     EXPECT_TRUE(manager.has_image_source_components());  // reaches the output through its perks
-    EXPECT_EQ(manager.get_filter_type(), FILTER_TYPE_EFFECT);
+    EXPECT_EQ(manager.get_filter_type(), FilterType(FilterType::EFFECT));
 
     TestMap& side = fixture.create_map(L"side");
     output.point(L"Amount").connect(&side);
@@ -365,7 +366,10 @@ TEST(FilterQueriesTest, ControlsOrderAndText)
     Zelk::LocalizedString german(L"Winkel", "de");
     german.set_value(L"Angle", "en");
     d.set_localized_name(german);
-    const Zelk::LocalizedString text = manager.get_controls_text({L"d", L"b"}, false);
+    FilterInfo info;
+    info.get_controls_order() = {L"d", L"b"};
+    info.set_controls_order_automatic(false);
+    const Zelk::LocalizedString text = manager.get_controls_text(info);
     EXPECT_EQ(text.get_exact_value("en"), L"Angle\nZeta\nbeta\nAlpha\nalpha");
     EXPECT_EQ(text.get_exact_value("de"), L"Winkel");
 }

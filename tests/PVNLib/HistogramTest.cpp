@@ -234,7 +234,8 @@ TEST(OutputConversionTest, HalfConversion)
 
 TEST(ImageBlockTest, ReadsAndStoresEveryFormat)
 {
-    const std::uint8_t bgr[3] = {1, 2, 3};
+    // A scanline is as wide as the block: two BGR pixels.
+    const std::uint8_t bgr[6] = {1, 2, 3, 1, 2, 3};
     for (int format = 0; format < 6; ++format)
     {
         ImageBlock block({10, 20, 12, 22}, format);

@@ -6,6 +6,7 @@
 #include "PVNLib/Controls/ValueControlComponent.h"
 #include "PVNLib/LightingSettings.h"
 #include "PVNLib/Map.h"
+#include "PVNLib/Preset.h"
 #include "PVNLib/RootComponent.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,15 @@ using namespace ParvaneTests;
 
 namespace
 {
+
+// Updates a preset holding a copy of the controls and answers the preset's new "Controls" item.
+std::unique_ptr<DataItem> update_controls(ComponentManager& manager, const DataItem& controls)
+{
+    Preset preset;
+    preset.set_controls(std::make_unique<DataItem>(controls));
+    manager.update_preset(preset);
+    return std::make_unique<DataItem>(preset.get_controls());
+}
 
 // A map with one input for each kind of control the presets test uses.
 class PresetTarget : public SamplableComponent
@@ -136,16 +146,15 @@ TEST_F(PresetsTest, EntriesOfUnconnectedUnknownOrOtherComponents)
     DataItem stale(L"Controls");
     add_unsigned_value(add_entry(stale, L"IntSliderControl", L"deleted"), 2);
     add_unsigned_value(add_entry(stale, L"IntSliderControl", L"loose"), 12);
-    const std::unique_ptr<DataItem> updated = manager.update_preset(stale);
+    const std::unique_ptr<DataItem> updated = update_controls(manager, stale);
     EXPECT_EQ(entry_ids(*updated), (std::vector<std::wstring>{L"loose"}));
     EXPECT_EQ(entry_value(*updated, L"loose"), 5u);  // lowered to the slider's maximum
-    EXPECT_EQ(entry_value(stale, L"loose"), 12u);    // the preset's own item is not touched
 
     DataItem without_value(L"Controls");
     add_entry(without_value, L"IntSliderControl", L"loose");
     try
     {
-        manager.update_preset(without_value);
+        update_controls(manager, without_value);
         ADD_FAILURE();
     }
     catch (const Zelk::StateError& error)
@@ -155,7 +164,7 @@ TEST_F(PresetsTest, EntriesOfUnconnectedUnknownOrOtherComponents)
     }
     DataItem without_id(L"Controls");
     without_id.add_item(L"IntSliderControl");
-    EXPECT_THROW(manager.update_preset(without_id), DataParameterNotFound);
+    EXPECT_THROW(update_controls(manager, without_id), DataParameterNotFound);
 
     // With no root component under "result", the lighting cannot be applied or stored.
     manager.remove_component(L"result");
@@ -211,7 +220,7 @@ TEST_F(PresetsTest, ConnectedControlsRoundTripThroughAPreset)
     add_unsigned_value(add_entry(older, L"IntSliderControl", L"gone"), 1);
     add_unsigned_value(add_entry(older, L"IntSliderControl", L"count"), 9);
     add_unsigned_value(add_entry(older, L"IntSliderControl", L"loose"), 2);
-    const std::unique_ptr<DataItem> updated = manager.update_preset(older);
+    const std::unique_ptr<DataItem> updated = update_controls(manager, older);
     EXPECT_EQ(entry_ids(*updated), (std::vector<std::wstring>{L"count", L"loose", L"flag", L"turn"}));
     EXPECT_EQ(entry_value(*updated, L"count"), 5u);
 }

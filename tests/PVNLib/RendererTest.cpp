@@ -3,10 +3,12 @@
 // for bit, supersampling means, several export channels, the edge and dirty views and curve graphs.
 #include "RenderTestMaps.h"
 
+#include "PVNLib/CacheStorage.h"
 #include "PVNLib/EdgeProcessor.h"
 #include "PVNLib/RenderTarget.h"
 #include "PVNLib/Renderer.h"
 #include "PVNLib/RenderingBlock.h"
+#include "PVNLib/ResultBitmapCache.h"
 #include "PVNLib/SampleRecipes.h"
 
 #include "Zelk_Core/Exception.h"
@@ -537,4 +539,62 @@ TEST_F(RenderCallTest, WorkersShareOneRenderer)
     for (int i = 0; i < count; ++i)
         EXPECT_TRUE(same_pixels(jobs[static_cast<std::size_t>(i)]->block, references[static_cast<std::size_t>(i)]->block))
             << i;
+}
+
+TEST_F(RenderCallTest, ResultCacheBlocksResumeAfterEvictionAsIfNeverEvicted)
+{
+    // Three cells of a result cache with room for about two: every pass of every block evicts another block
+    // half-rendered, and its pixels, masks and progressive state must come back as they were.
+    map->pattern = RenderTestMap::Pattern::NOISE;
+    for (uint32_t kernel : {0u, 2u})
+    {
+        SCOPED_TRACE(testing::Message() << "kernel " << kernel);
+        renderer.set_settings(make_settings(kernel));
+        const int32_t side = 16;
+        const uint64_t cell_bytes = ResultBitmapCache::get_cell_payload_size(side, side, false, true);
+        CacheStorage storage(cell_bytes * 2 + cell_bytes / 2, L"/tmp");
+        auto cache = std::make_unique<ResultBitmapCache>(&storage, false, true, 3 * side, side, side, side);
+
+        std::vector<std::unique_ptr<Job>> references;
+        for (int32_t i = 0; i < 3; ++i)
+            references.push_back(std::make_unique<Job>(i * side, 0, side, side, false));
+
+        uint64_t cached_samples = 0;
+        uint64_t reference_samples = 0;
+        std::size_t fewest_items = 3;
+        for (RenderPass pass = 4; pass >= 0; --pass)
+            for (int32_t i = 0; i < 3; ++i)
+            {
+                uint64_t before = map->samples;
+                RenderingBlock& block =
+                    *static_cast<RenderingBlock*>(cache->get_data_for_writing(cache->get_cell(i * side, 0)));
+                RenderTarget target;
+                target.add(1, &block);
+                EXPECT_EQ(render_pass(renderer, target, *map, 4, 0, pass), 0) << "pass " << pass;
+                EXPECT_TRUE(block.is_complete() || block.get_current_pass() == pass);
+                cached_samples += map->samples - before;
+                fewest_items = std::min(fewest_items, storage.get_item_count());
+
+                before = map->samples;
+                EXPECT_EQ(render_pass(renderer, references[static_cast<std::size_t>(i)]->target, *map, 4, 0, pass), 0);
+                reference_samples += map->samples - before;
+            }
+        EXPECT_LE(fewest_items, 2u) << "blocks were evicted";
+        EXPECT_EQ(cached_samples, reference_samples) << "no pixel rendered twice";
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const Job& reference = *references[static_cast<std::size_t>(i)];
+            const auto& block = *static_cast<const RenderingBlock*>(cache->get_data(cache->get_cell(i * side, 0)));
+            EXPECT_TRUE(block.is_complete());
+            EXPECT_TRUE(same_pixels(reference.block, block)) << "block " << i;
+            for (int32_t y = 0; y < side; ++y)
+                for (int32_t x = 0; x < side; ++x)
+                    ASSERT_EQ(reference.block.get_dirty_bitmap().get(x, y), block.get_dirty_bitmap().get(x, y));
+        }
+        EXPECT_TRUE(cache->is_complete());
+        cache->release_current_cell();
+        cache->release();
+        cache.reset();
+        storage.release();
+    }
 }

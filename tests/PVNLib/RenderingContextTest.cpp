@@ -1,18 +1,23 @@
-// Rendering context: blank filters, loading a filter item (with the failure report and the registry that
-// stays as it was), applying a preset's state, the correction of requested settings, output sizes, output
+// Rendering context: blank filters, reloading a filter (with the failure report and the registry that
+// stays as it was), applying and storing presets, the correction of requested settings, output sizes, output
 // types and export channels.
 #include "ComponentTestClasses.h"
 
 #include "PVNLib/ComponentDefaults.h"
 #include "PVNLib/ComponentDispatcher.h"
 #include "PVNLib/ComponentManager.h"
+#include "PVNLib/Controls/IntSliderControlComponent.h"
 #include "PVNLib/FilterFileSchema.h"
+#include "PVNLib/FilterInfo.h"
 #include "PVNLib/LightingSettings.h"
 #include "PVNLib/Map.h"
+#include "PVNLib/Preset.h"
+#include "PVNLib/RootComponent.h"
 #include "PVNLib/RenderingContext.h"
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Languages.h"
 #include "Zelk_IO/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +78,11 @@ class RenderingContextTest : public ::testing::Test
 protected:
     RenderingContextTest() : context(nullptr, nullptr, static_cast<DataExchange*>(nullptr), nullptr, &curve_presets, true)
     {
+        // The preset fixture holds German texts and the shared test point type; each test runs
+        // in a process of its own under CTest.
+        if (!Zelk::Languages::is_language_supported("de"))
+            Zelk::Languages::add_language("de");
+        ParvaneTests::ensure_test_point_type();
         ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
     }
     ~RenderingContextTest() override
@@ -164,10 +174,22 @@ TEST_F(RenderingContextTest, BlankFilterSizesItsOutput)
               L"Cannot get discrete value sizes because of improper settings.");
 }
 
-TEST_F(RenderingContextTest, LoadingAFilterItemAndItsFailureReport)
+// A filter information over an item tree that has no presets yet: it gets a default one.
+static std::unique_ptr<FilterInfo> make_filter(const DataItem& filter_item)
+{
+    auto root = std::make_unique<DataItem>(filter_item);
+    Preset().store(root->add_unique_item(L"Presets").add_unique_item(L"DefaultPreset"));
+    auto info = std::make_unique<FilterInfo>();
+    info->load_from_item(std::move(root));
+    return info;
+}
+
+TEST_F(RenderingContextTest, ReloadingAFilterAndItsFailureReport)
 {
     std::unique_ptr<DataItem> good = read_filter_file("render/good_filter.pvxml");
-    context.load_filter_item(*good, L"good-filter", nullptr);
+    const std::unique_ptr<FilterInfo> good_filter = make_filter(*good);
+    EXPECT_TRUE(context.reload_filter(good_filter.get()));
+    EXPECT_FALSE(context.reload_filter(good_filter.get())) << "the same filter again changes nothing";
     ASSERT_TRUE(context.has_filter());
     ComponentManager* loaded = &context.get_component_manager();
     TheComponentDispatcher* registry = &loaded->get_component_dispatcher();
@@ -178,8 +200,10 @@ TEST_F(RenderingContextTest, LoadingAFilterItemAndItsFailureReport)
     // registry. Its item cannot be written with the filter file schema either, so the dump is dropped.
     auto bad = std::make_unique<DataItem>(*good);
     bad->remove_unique_item(L"CustomClasses");
+    const std::unique_ptr<FilterInfo> bad_filter = make_filter(*bad);
+    bad_filter->set_localized_name(Zelk::LocalizedString(L"broken-filter"));
     ::testing::internal::CaptureStderr();
-    EXPECT_ANY_THROW(context.load_filter_item(*bad, L"broken-filter", nullptr));
+    EXPECT_ANY_THROW(context.reload_filter(bad_filter.get()));
     std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("\n[PVNLib::RenderingContext] Failed to load filter broken-filter.\n"), std::string::npos);
     EXPECT_EQ(log.find("Failed filter dump"), std::string::npos);
@@ -192,8 +216,10 @@ TEST_F(RenderingContextTest, LoadingAFilterItemAndItsFailureReport)
     map.add_parameter(TYPE_ID, L"id").set_id(L"dangling");
     map.add_unique_item(L"Source").add_parameter(TYPE_ID, L"source").set_id(L"NoSuchSource");
     dangling.add_unique_item(good->get_item(L"Information"));
+    const std::unique_ptr<FilterInfo> dangling_filter = make_filter(dangling);
+    dangling_filter->set_localized_name(Zelk::LocalizedString(L"dangling-filter"));
     ::testing::internal::CaptureStderr();
-    EXPECT_ANY_THROW(context.load_filter_item(dangling, L"dangling-filter", nullptr));
+    EXPECT_ANY_THROW(context.reload_filter(dangling_filter.get()));
     log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("\n[PVNLib::RenderingContext] Failed to load filter dangling-filter.\n"), std::string::npos);
     EXPECT_NE(log.find("[PVNLib::RenderingContext] Failed filter dump:\n"), std::string::npos);
@@ -202,28 +228,84 @@ TEST_F(RenderingContextTest, LoadingAFilterItemAndItsFailureReport)
     EXPECT_EQ(&loaded->get_component_dispatcher(), registry);
     EXPECT_TRUE(registry->has_custom_classes());
     EXPECT_NE(loaded->find_component(L"zebra"), nullptr);
+    EXPECT_FALSE(context.reload_filter(good_filter.get())) << "the failures kept the loaded filter";
+
+    // A filter whose file cannot be read is reported the same way.
+    FilterInfo unreadable;
+    Version version;
+    ASSERT_EQ(unreadable.read_header(std::wstring(PARVANE_TEST_DATA_DIR L"/PVNLib/filters/header_self_closing.pvxml"),
+                                     version),
+              FILTER_READ_OK);
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(context.reload_filter(&unreadable), Zelk::StateError);
+    log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[PVNLib::RenderingContext] Failed to load filter /"), std::string::npos) << log;
+    EXPECT_NE(log.find("header_self_closing.pvxml.\n"), std::string::npos) << log;
 
     context.unload_filter();
     EXPECT_FALSE(context.has_filter());
-    EXPECT_EQ(context.get_generation(), 1);
 }
 
-TEST_F(RenderingContextTest, ApplyingAPresetState)
+TEST_F(RenderingContextTest, ApplyingAndStoringPresets)
 {
-    context.create_blank_filter();
+    FilterInfo info;
+    Version version;
+    ASSERT_EQ(info.load(std::wstring(PARVANE_TEST_DATA_DIR L"/PVNLib/filters/presets_round_trip.pvxml"), version),
+              FILTER_READ_OK);
+    context.set_settings(sized(800, 600));
+    ASSERT_TRUE(context.reload_filter(&info));
+    ComponentManager& manager = context.get_component_manager();
+    auto& count = dynamic_cast<IntSliderControlComponent&>(*manager.get_component(L"intslider 01"));
+    EXPECT_EQ(count.get_unsigned(), 3u);
+    EXPECT_EQ(context.get_settings(false).size, 600.0) << "the default preset's size factor of 1";
+    // The default preset had no channels: it was given those of the filter's type.
+    EXPECT_TRUE(info.get_default_preset().get_settings().has_all_channels());
+
     const int32_t generation = context.get_generation();
-    DataItem controls(L"Controls");
-    LightingSettings lighting;
-    RenderingSettings settings = sized(256, 128);
-    settings.variation = 3;
-    context.apply_preset_state(controls, lighting, settings, L"PREVIEW_IMAGE");
+    Preset& strong = info.get_preset(1);
+    context.apply_preset(&strong);
     EXPECT_EQ(context.get_generation(), generation + 1);
-    EXPECT_EQ(context.get_preview_image(), L"PREVIEW_IMAGE");
-    EXPECT_EQ(context.get_settings(true).output_width, 256);
-    EXPECT_EQ(context.get_settings(true).size, 128.0);
+    EXPECT_EQ(count.get_unsigned(), 8u);
+    const RenderingSettings requested = context.get_settings(false);
+    EXPECT_EQ(requested.size, 240.0) << "600 / 2.5";
+    EXPECT_EQ(requested.variation, 7);
+    EXPECT_TRUE(requested.seamless);
+    EXPECT_EQ(requested.supersampling_kernel, 2u);
+    EXPECT_TRUE(requested.full_antialiasing);
+    EXPECT_EQ(dynamic_cast<RootComponent&>(manager.get_root_map()).get_lighting_settings().m_environment.m_name, L"Sky");
+    EXPECT_EQ(context.get_preview_image(), L"LIFESAVER_OPAQUE");
     EXPECT_FALSE(context.has_images_to_load());
-    EXPECT_EQ(message_of([&] { context.drop_preset_image(L"MISSING"); }),
-              L"Image id 'MISSING' is not in current to-load list");
+
+    // Storing takes the current values back: size factor from the size, map type Final or the mask's.
+    count.set_unsigned(5);
+    Preset stored;
+    context.store_to_preset(stored);
+    EXPECT_EQ(stored.get_settings().m_size_factor, 2.5);
+    EXPECT_EQ(stored.get_settings().m_variation, 7u);
+    EXPECT_EQ(stored.get_settings().m_map_type, 0u);
+    EXPECT_EQ(stored.get_lighting(), strong.get_lighting());
+    DataParameter id(TYPE_ID, L"id");
+    id.set_id(L"intslider 01");
+    EXPECT_EQ(stored.get_controls().get_item_with_parameter(id).get_item(L"Value").get_parameter(L"value").get_unsigned(),
+              5u);
+    context.store_to_preset(stored, 4);
+    EXPECT_EQ(stored.get_settings().m_map_type,
+              static_cast<uint32_t>(ExportRenderingInfo::ExportChannelInfo::get_map_type(4)));
+
+    // Refreshing drops entries of controls the filter no longer has.
+    Preset& with_stale = info.get_preset(1);
+    with_stale.get_controls().add_item(L"IntSliderControl").add_parameter(TYPE_ID, L"id").set_id(L"gone");
+    context.refresh_presets_controls(info);
+    id.set_id(L"gone");
+    EXPECT_FALSE(with_stale.get_controls().has_item_with_parameter(id));
+
+    // Aligning the presets with a legacy channels type: a map type the new set allows stays.
+    const RenderingSettings::ChannelsSettings legacy(1);
+    info.get_preset(1).get_settings().m_map_type = 18;
+    context.validate_presets_export_channels_settings(info, legacy);
+    EXPECT_EQ(info.get_default_preset().get_settings().m_channels, legacy);
+    EXPECT_EQ(info.get_preset(1).get_settings().m_map_type, 0u) << "a channel the set does not allow falls back to Final";
+    EXPECT_THROW(context.apply_preset(nullptr), Zelk::ArgumentError);
 }
 
 TEST_F(RenderingContextTest, ReloadRules)

@@ -71,11 +71,20 @@ public:
     static void create_component_schema(Serialization::Schema& item) { FilterComponent::create_component_schema(item); }
     static void create_defaults_schema(Serialization::Schema&) {}
 
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        Map::initialize(renderer, flow_values);
+        initializations.fetch_add(1);
+        initialized.store(true, std::memory_order_release);
+    }
+
     void compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack* states, uint64_t) override
     {
         const int32_t x = read_metadata(states, PIXEL_COLUMN_METADATA_KEY);
         const int32_t y = read_metadata(states, PIXEL_ROW_METADATA_KEY);
         samples.fetch_add(1, std::memory_order_relaxed);
+        if (!initialized.load(std::memory_order_acquire))
+            unprepared_samples.fetch_add(1, std::memory_order_relaxed);
         if (hold.load(std::memory_order_acquire))
         {
             held.store(true, std::memory_order_release);
@@ -98,6 +107,9 @@ public:
     }
 
     std::atomic<uint64_t> samples{0};
+    std::atomic<uint64_t> unprepared_samples{0};
+    std::atomic<bool> initialized{false};
+    std::atomic<int> initializations{0};
     std::atomic<uint32_t> work{0};
     std::atomic<bool> hold{false};
     std::atomic<bool> held{false};
@@ -105,14 +117,13 @@ public:
 
 const bool probe_registered = ComponentRegistrar<ProbeMap>::register_class();
 
-// A tiled image of standalone blocks, one item per block, all rendered in the final pass. Every item prepares
-// the components, since with several workers any item may be the first of a run.
+// A tiled image of standalone blocks, one item per block, all rendered in the final pass.
 class GridStorage : public RenderingStorage
 {
 public:
     GridStorage(int32_t width, int32_t height, int32_t cell, uint32_t flags, RenderableComponent* source,
-                int32_t kind = 0)
-        : RenderingStorage(kind, true), m_flags(flags), m_source(source)
+                int32_t kind = 0, bool prepare_every_item = false)
+        : RenderingStorage(kind, prepare_every_item), m_flags(flags), m_source(source)
     {
         for (int32_t y = 0; y < height; y += cell)
             for (int32_t x = 0; x < width; x += cell)
@@ -132,6 +143,14 @@ public:
     // Renders of the blocks from a given column on fail, with a plain or a workflow error.
     RenderTarget get_mutable_render_target(const QueueItem& item) override
     {
+        // The item that prepares the components starts its render only once another item samples.
+        if (delay_preparing_item.load() && item.prepare_components)
+        {
+            auto* probe = dynamic_cast<ProbeMap*>(m_source);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (probe != nullptr && probe->samples.load() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         const int32_t fail_from = fail_column.load();
         if (fail_from >= 0 && item.origin_x >= fail_from)
         {
@@ -196,6 +215,7 @@ public:
     std::atomic<int> cleanups{0};
     std::atomic<int32_t> fail_column{-1};
     std::atomic<bool> workflow_failure{false};
+    std::atomic<bool> delay_preparing_item{false};
     bool accept_workflow = false;
     int payloads = 0;
     Preset* preset = nullptr;
@@ -418,6 +438,36 @@ TEST(RenderingManagerTest, RendersEveryItemOnceWithAtMostOneItemPerWorker)
         EXPECT_LE(fixture.max_counter, limit);
         EXPECT_EQ(fixture.storage->get_completed().size(), fixture.storage->size());
         fixture.expect_image();
+    }
+}
+
+TEST(RenderingManagerTest, ParallelItemsAllSeePreparedComponents)
+{
+    // Only the first item of a rebuilt queue asks for preparation; another worker's item may reach the renderer
+    // before it does.
+    for (uint32_t threads : {2u, 4u})
+    {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        ManagerFixture fixture(threads, 0x100);
+        ASSERT_FALSE(fixture.storage->get_prepare_every_item());
+        fixture.map->work = 2000;
+        fixture.storage->delay_preparing_item = true;
+        for (int run = 0; run < 3; ++run)
+        {
+            // Every run of a rebuilt queue prepares the components again, once.
+            fixture.completed.clear();
+            fixture.map->samples = 0;
+            const int initializations = fixture.map->initializations.load();
+            fixture.manager->start_rendering();
+            ASSERT_TRUE(fixture.pump_until_complete());
+            EXPECT_TRUE(fixture.exceptions.empty())
+                << (fixture.exceptions.empty() ? std::string() : Zelk::Strings::to_utf8(fixture.exceptions[0]));
+            EXPECT_EQ(fixture.completed.size(), fixture.storage->size());
+            EXPECT_GE(fixture.map->initializations.load(), initializations + 1) << "run " << run;
+            fixture.expect_image();
+        }
+        EXPECT_TRUE(fixture.map->initialized.load());
+        EXPECT_EQ(fixture.map->unprepared_samples.load(), 0u);
     }
 }
 

@@ -94,6 +94,15 @@ TEST(RenderingSettingsTest, EqualityComparesEveryFieldAndTheChannels)
     b = a;
     b.antialiasing_off = true;
     EXPECT_FALSE(a == b);
+    // The two flags that only some readers use are part of the record all the same.
+    EXPECT_FALSE(a.supersample_explicit_inputs);
+    EXPECT_FALSE(a.high_precision_bitmap);
+    b = a;
+    b.supersample_explicit_inputs = true;
+    EXPECT_FALSE(a == b);
+    b = a;
+    b.high_precision_bitmap = true;
+    EXPECT_FALSE(a == b);
 }
 
 TEST(CurveRenderingSettingsTest, DefaultsAndChecks)

@@ -129,6 +129,53 @@ TEST_F(SamplableTest, PrepareDecidesWhetherTheComponentChanged)
     EXPECT_FALSE(map.is_changed());
 }
 
+TEST_F(SamplableTest, PerksDecideWhichOptionalSettingsMatter)
+{
+    SamplableTestMap& map = create(L"map");
+    RenderingSettings settings;
+    render(map, settings);
+    render(map, settings);
+    ASSERT_FALSE(map.is_changed());
+
+    // Each optional setting is ignored without its perk and re-initialises the component with it.
+    struct Case
+    {
+        int perk;
+        void (*change)(RenderingSettings&);
+    };
+    const Case cases[] = {
+        {PERK_BLUR_RADIUS, [](RenderingSettings& s) { s.optimize_blurs = !s.optimize_blurs; }},
+        {PERK_SUPERSAMPLE_INPUTS,
+         [](RenderingSettings& s) { s.supersample_explicit_inputs = !s.supersample_explicit_inputs; }},
+        {PERK_CLIP, [](RenderingSettings& s) { s.clip_hdr_for_result = !s.clip_hdr_for_result; }},
+        {PERK_BASE, [](RenderingSettings& s) { s.result_blending = !s.result_blending; }},
+        {PERK_NORMAL_CACHE, [](RenderingSettings& s) { s.cache_preservation_megapixels += 1.0; }},
+    };
+    for (const Case& test : cases)
+    {
+        map.perks = Perks{};
+        test.change(settings);
+        render(map, settings);
+        EXPECT_FALSE(map.is_changed()) << "perk " << test.perk;
+        map.perks[test.perk] = 1;
+        test.change(settings);
+        render(map, settings);
+        EXPECT_TRUE(map.is_changed()) << "perk " << test.perk;
+        render(map, settings);
+    }
+
+    // The high-precision bitmap flag, the force modes and the mask mode never matter.
+    map.perks.fill(1);
+    render(map, settings);
+    settings.high_precision_bitmap = true;
+    settings.size_override = 1;
+    settings.variation_override = 1;
+    settings.seamless_override = 2;
+    settings.result_blending_override = 3;
+    render(map, settings);
+    EXPECT_FALSE(map.is_changed());
+}
+
 TEST_F(SamplableTest, SeamlessRegionWrapsSamplePoints)
 {
     SamplableTestMap& map = create(L"map");

@@ -61,13 +61,6 @@ public:
     // pixel in 32-bit words). Also the scratch block size of the cache's cell size.
     static uint64_t get_item_size(int32_t width, int32_t height, bool high_precision);
 
-    bool is_high_precision() const { return m_high_precision; }
-    int32_t get_sampling_mode() const { return m_sampling_mode; }
-    double get_scale_x() const { return m_scale_x; }
-    double get_scale_y() const { return m_scale_y; }
-    const RenderDraftOptions& get_rendering_options() const { return m_rendering_options; }
-    bool is_callback_based() const { return m_callback != nullptr; }
-
     // The callback's context; StateError on a component cache.
     void* get_context() const;
     void set_context(void* context);

@@ -416,6 +416,10 @@ void TheComponentDispatcher::save_custom_classes(DataItem& root_item, const Comp
     start_serialization();
     try
     {
+        // ---- Added by the groups (GROUPS-2): a saved group class always carries the inputs its instances
+        // have now, so that a filter saved without a refresh of its own loads again ----
+        refresh_custom_class_interfaces(manager);
+        // ---- end of the groups' addition ----
         update_group_descriptors(manager);
         DataItem& custom_classes = root_item.add_unique_item(L"CustomClasses");
         DataItem& groups = root_item.add_unique_item(L"Groups");

@@ -61,6 +61,7 @@ public:
     void load_custom_classes(const Serialization::DataItem& custom_classes_item,
                              const Serialization::DataItem* groups_item);
     // Adds "CustomClasses" and "Groups" to the filter's root item; nothing when there are no custom classes.
+    // The group classes take their first instances' current inputs first.
     void save_custom_classes(Serialization::DataItem& root_item, const ComponentManager& manager);
     void refresh_custom_class_interfaces(const ComponentManager& manager);
 

@@ -8,6 +8,7 @@
 #include "PVNLib/FilterComponent.h"
 #include "PVNLib/LightingSettings.h"
 #include "PVNLib/Map.h"
+#include "PVNLib/Preset.h"
 #include "PVNLib/MapControlSamplingSources.h"
 #include "PVNLib/Renderer.h"
 #include "PVNLib/RootComponent.h"
@@ -1046,9 +1047,9 @@ void ComponentManager::store_preset(DataItem& controls, LightingSettings& lighti
     lighting = get_lighting_root().get_lighting_settings();
 }
 
-std::unique_ptr<DataItem> ComponentManager::update_preset(const DataItem& controls)
+void ComponentManager::update_preset(Preset& preset)
 {
-    auto updated = std::make_unique<DataItem>(controls);
+    auto updated = std::make_unique<DataItem>(preset.get_controls());
     std::map<std::wstring, ControlComponent*> connected;
     for (ControlComponent* control : collect_connected_controls())
         connected.emplace(control->get_name(), control);
@@ -1081,7 +1082,7 @@ std::unique_ptr<DataItem> ComponentManager::update_preset(const DataItem& contro
     // Connected controls the preset does not know yet join with their current values.
     for (const auto& entry : connected)
         store_control_preset(*updated, *entry.second);
-    return updated;
+    preset.set_controls(std::move(updated));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "PVNLib/ComponentInterfaceDescription.h"
 #include "PVNLib/GroupInfo.h"
+#include "PVNLib/Version.h"
 
 #include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Object.h"
@@ -37,19 +38,14 @@ class DataItem;
 class ConnectionPoint;
 class ControlComponent;
 class FilterComponent;
+class FilterInfo;
 class LightingSettings;
+class Preset;
 class Map;
 class RenderableComponent;
 class RootComponent;
 class SamplableComponent;
 class TheComponentDispatcher;
-
-// Filter types: an effect works on the source image, a texture does not.
-enum FilterType : int32_t
-{
-    FILTER_TYPE_EFFECT = 1,
-    FILTER_TYPE_TEXTURE = 2,
-};
 
 // Which kind of source an input takes.
 enum SourceKind : int32_t
@@ -195,9 +191,9 @@ public:
     // Writes the values of every control connected to the root map into a "Controls" item and copies the
     // root component's lighting.
     void store_preset(Serialization::DataItem& controls, LightingSettings& lighting) const;
-    // A copy of a preset's "Controls" item brought in line with the current controls: entries of deleted
-    // controls are dropped, the others adjusted by their control, connected controls without an entry added.
-    std::unique_ptr<Serialization::DataItem> update_preset(const Serialization::DataItem& controls);
+    // Brings a preset's "Controls" item in line with the current controls: entries of deleted controls are
+    // dropped, the others adjusted by their control, connected controls without an entry added.
+    void update_preset(Preset& preset);
 
     // Whole-filter queries --------------------------------------------------------------------
 
@@ -225,7 +221,8 @@ public:
     // given order (unknown names dropped, new controls appended by name), or by type, caption and name.
     void get_controls_order(std::vector<std::wstring>& names, bool automatic) const;
     // Per language, the captions of the connected controls in the filter's order, one per line.
-    Zelk::LocalizedString get_controls_text(const std::vector<std::wstring>& order, bool automatic) const;
+    // The filter's order is its stored controls order and automatic flag.
+    Zelk::LocalizedString get_controls_text(const FilterInfo& info) const;
     uint64_t count_connected_controls() const;
     // The descriptor of a group input driven like the control, or none for a control that drives no input.
     static std::optional<ConnectionPointDescriptor> create_control_input_descriptor(const std::wstring& name,

@@ -3,9 +3,12 @@
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentInterfaceDescription.h"
 #include "PVNLib/ComponentRegistrar.h"
+#include "PVNLib/GraphView.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+
+#include <algorithm>
 
 namespace PVNLib
 {
@@ -85,6 +88,29 @@ Perks CurveControlSamplingSource::collect_perks(PerksMemo& memo) const
     for (size_t i = 0; i < PERKS_COUNT; ++i)
         perks[i] = (perks[i] != 0 || connected[i] != 0) ? 1 : 0;
     return perks;
+}
+
+void CurveControlSamplingSource::add_to_graph(GraphView& graph)
+{
+    Curve::add_to_graph(graph);
+    if (m_connected_curve != nullptr)
+        graph.add_flow(m_connected_curve, nullptr, this);
+}
+
+void CurveControlSamplingSource::collect_samplable_components(std::vector<SamplableComponent*>& components)
+{
+    if (std::find(components.begin(), components.end(), this) != components.end())
+        return;
+    if (m_connected_curve != nullptr)
+        m_connected_curve->collect_samplable_components(components);
+    Curve::collect_samplable_components(components);
+}
+
+bool CurveControlSamplingSource::is_bitmap_based_upstream() const
+{
+    if (m_connected_curve != nullptr && m_connected_curve->is_bitmap_based_upstream())
+        return true;
+    return Curve::is_bitmap_based_upstream();
 }
 
 void CurveControlSamplingSource::compute_sample(SampleRecord& record, SamplingContext& context,

@@ -22,6 +22,9 @@ public:
     void dispose() override {}
     const ClassInfo& get_class_info() const override { return get_class_info_static(); }
     Perks collect_perks(PerksMemo& memo) const override;
+    void add_to_graph(GraphView& graph) override;
+    void collect_samplable_components(std::vector<SamplableComponent*>& components) override;
+    bool is_bitmap_based_upstream() const override;
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t caller_key) override;
 

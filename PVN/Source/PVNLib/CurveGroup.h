@@ -2,46 +2,23 @@
 // filter, and its output is what feeds the "Source" of its inner "CurveGroupResult" component.
 #pragma once
 
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/GroupInfo.h"
 #include "PVNLib/Curve.h"
+#include "PVNLib/GroupComponentBase.h"
 
-#include <memory>
 #include <string>
 
 namespace PVNLib
 {
 
-class CurveGroupRootComponent;
-class TheComponentDispatcher;
-
-class CurveGroup : public Curve, public virtual Zelk::Features::NonCopyable
+class CurveGroup : public GroupComponent<Curve, CurveGroupRootComponent>
 {
 public:
     CurveGroup(ComponentManager* manager, TheComponentDispatcher& dispatcher, const std::wstring& class_name,
              const ComponentCreateParams& params);
     ~CurveGroup() override;
 
-    void release() override;
-    void dispose() override;
-
-    const ClassInfo& get_class_info() const override { return m_class_info; }
-    std::wstring get_display_name() const override;
-    void get_properties(PropertiesList& properties, uint32_t interface_id) const override;
-    Property get_property(const std::wstring& name, uint32_t interface_id) const override;
-    void set_property(const Property& property) override;
-    void fetch(FetchItemHolder& holder) override;
-    bool is_custom_component() const override { return true; }
-    bool is_a_group() const override { return true; }
-    GroupInfo& get_group_info() override { return *m_group_info; }
-    void propagate_change(ConnectionPoint* point) override;
-    Perks collect_perks(PerksMemo& memo) const override;
-    void add_to_graph(GraphView& graph) override;
-    void collect_samplable_components(std::vector<SamplableComponent*>& components) override;
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t caller_key) override;
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
-    bool is_bitmap_based_upstream() const override;
     // Position dependent when the root is; without a root, when any connected input's source is.
     bool depends_on_position() const override;
 
@@ -52,15 +29,6 @@ public:
     static uint32_t get_class_domain() { return CLASS_DOMAIN_GROUP; }
     static uint32_t get_serialization_kind() { return 1; }
     static uint32_t get_instantiation_kind() { return 0; }
-    static void create_component_schema(const std::wstring& class_name, Serialization::Schema& item);
-
-private:
-    SamplableComponent* find_root() const;
-
-    TheComponentDispatcher& m_dispatcher;
-    ClassInfo m_class_info;
-    CurveGroupRootComponent* m_root = nullptr;
-    std::unique_ptr<GroupInfo> m_group_info;
 };
 
 } // namespace PVNLib

@@ -31,6 +31,12 @@ Guarded read_locked(Mutex& mutex, const Guarded& value)
     return value;
 }
 
+// Half, single and double precision channels hold high-dynamic-range pictures.
+bool is_floating_point_channel_format(std::int32_t channel_format)
+{
+    return channel_format >= 3;
+}
+
 } // namespace
 
 DataExchange::DataExchange(CacheStorage* cache_storage, bool gamma_correction, double gamma)
@@ -89,6 +95,7 @@ DataExchange::DataExchange(const DataExchange& other) : Zelk::Object(), m_cache_
         m_proxy_sampling_rate = source.m_proxy_sampling_rate;
         m_is_proxy_mode = source.m_is_proxy_mode;
         m_is_image_gamma_corrected = source.m_is_image_gamma_corrected;
+        m_is_hdr_image = source.m_is_hdr_image;
     }
     set_gamma(source.get_gamma());
     set_shade(source.get_shade());
@@ -121,6 +128,7 @@ void DataExchange::open_remote(const std::wstring& pipe_name, const Zelk::IO::Pi
     if (info.has_mask)
         m_mask_cache = Zelk::SharedObjectRef<MaskBitmapCache>(
             new MaskBitmapCache(m_cache_storage, &DataExchange::fill_remote_mask, this, 0, cells, size, false));
+    m_is_hdr_image = is_floating_point_channel_format(info.image_format);
 }
 
 void DataExchange::release()
@@ -215,6 +223,7 @@ void DataExchange::set_image(Zelk::IO::Stream& stream, ProgressCallback callback
     m_proxy_mask_cache.reset();
     m_mask_cache.reset();
     ++m_image_revision;
+    m_is_hdr_image = is_floating_point_channel_format(cache->get_channel_format());
     m_image_cache = cache;
     m_histogram = histogram;
     m_proxy_image_cache = proxy;
@@ -234,6 +243,7 @@ void DataExchange::create_image(std::int32_t width, std::int32_t height, const d
     if (m_proxy_sampling_rate >= 2)
         proxy = build_proxy_image(cache, m_proxy_sampling_rate);
     m_is_image_gamma_corrected = false;
+    m_is_hdr_image = false;
     m_proxy_mask_cache.reset();
     m_mask_cache.reset();
     ++m_image_revision;
@@ -276,6 +286,7 @@ void DataExchange::remove_image_and_mask()
     m_proxy_image_cache.reset();
     m_histogram.reset();
     m_image_cache.reset();
+    m_is_hdr_image = false;
 }
 
 void DataExchange::remove_mask()
@@ -349,6 +360,14 @@ std::int32_t DataExchange::get_image_revision()
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
     return m_image_revision;
 }
+
+// ---- Added by the map control sources (GROUPS-2) ----
+bool DataExchange::is_hdr_image()
+{
+    Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
+    return m_is_hdr_image;
+}
+// ---- end of the map control sources' addition ----
 
 double DataExchange::get_image_resolution()
 {

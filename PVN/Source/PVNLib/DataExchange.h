@@ -84,6 +84,10 @@ public:
     bool has_selection();
     Zelk::Graphics::IntRect get_full_image_rect();
     std::int32_t get_image_revision();
+    // ---- Added by the map control sources (GROUPS-2): the HDR-image flag ----
+    // Whether the current image was loaded with floating-point channels (a high-dynamic-range picture).
+    bool is_hdr_image();
+    // ---- end of the map control sources' addition ----
     double get_image_resolution();
     std::int32_t get_image_units();
     Histogram& get_histogram(Zelk::Threading::ExecutionContext* context);
@@ -160,6 +164,7 @@ private:
     bool m_gamma_correction = false;
     Zelk::Threading::Mutex m_gamma_correction_lock;
     bool m_is_image_gamma_corrected = false;
+    bool m_is_hdr_image = false; // added by the map control sources (GROUPS-2)
     Zelk::Threading::RecursiveMutex m_lock;
     std::shared_ptr<Histogram> m_histogram;
     std::shared_ptr<Zelk::Graphics::IImageMetaData> m_image_metadata;

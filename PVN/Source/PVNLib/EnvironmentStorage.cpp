@@ -129,6 +129,14 @@ std::unique_ptr<EnvironmentStorage::BitmapHandle> EnvironmentStorage::get_previe
     return acquire_bitmap(id, true, nullptr);
 }
 
+// CMDR-2 begin: lets a render without any environment at hand shade without one.
+bool EnvironmentStorage::has_environments()
+{
+    Zelk::Threading::RecursiveMutex::Guard guard(m_mutex);
+    return !m_environments.empty();
+}
+// CMDR-2 end
+
 std::wstring EnvironmentStorage::choose_default_environment_id(const std::wstring& preferred_id)
 {
     Zelk::Threading::RecursiveMutex::Guard guard(m_mutex);

@@ -115,6 +115,8 @@ public:
                                                          Zelk::Threading::ExecutionContext* context) = 0;
 
     bool has_environment(const std::wstring& id);
+    // CMDR-2: true when the storage holds at least one environment (built-in or the user's).
+    bool has_environments();
     EnvironmentInfo get_environment(const std::wstring& id);
     std::unique_ptr<BitmapHandle> get_bitmap(const std::wstring& id, Zelk::Threading::ExecutionContext* context);
     std::unique_ptr<BitmapHandle> get_preview_bitmap(const std::wstring& id);

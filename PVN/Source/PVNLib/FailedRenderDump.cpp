@@ -125,16 +125,16 @@ std::wstring build_failed_rendering_dump(RenderingContext& context, const Render
                                   build_filter_dump(context).c_str());
 
     const RenderingSettings& settings = context.get_renderer().get_effective_settings();
-    // The settings have no flags of their own for supersampled explicit inputs and high-precision bitmaps.
     text += L"[PVNLib::RenderingManager] Rendering settings dump:\n";
     text += Zelk::Strings::format(
         L"Size: %g\nSeed: %u\nSeamless: %ls\nOptimize blur radius: %ls\nSupersample explicit inputs: %ls\nOutput "
         L"size: %ix%i\nSampling rate: %g\nSupersampling kernel: %i\nJitter: %g\nBruteforce: %ls\nHigh precision "
         L"bitmap: %ls\nBlend with original image: %ls\n\n",
         settings.size, static_cast<uint32_t>(settings.variation), flag(settings.seamless),
-        flag(settings.optimize_blurs), flag(false), settings.output_width, settings.output_height,
-        settings.sampling_rate, static_cast<int32_t>(settings.supersampling_kernel), settings.jitter_amount,
-        flag(settings.full_antialiasing), flag(false), flag(settings.result_blending));
+        flag(settings.optimize_blurs), flag(settings.supersample_explicit_inputs), settings.output_width,
+        settings.output_height, settings.sampling_rate, static_cast<int32_t>(settings.supersampling_kernel),
+        settings.jitter_amount, flag(settings.full_antialiasing), flag(settings.high_precision_bitmap),
+        flag(settings.result_blending));
 
     text += Zelk::Strings::format(L"[PVNLib::RenderingManager] Rendering storage: %ls\n\n",
                                   Zelk::describe_object(&storage).c_str());

@@ -9,6 +9,7 @@
 #include "PVNLib/Controls/ControlComponent.h"
 #include "PVNLib/Controls/IntSliderControlComponent.h"
 #include "PVNLib/FilterComponent.h"
+#include "PVNLib/FilterInfo.h"
 #include "PVNLib/GraphRepresentation.h"
 #include "PVNLib/GroupRootComponents.h" // GROUPS: group root classes
 #include "PVNLib/Map.h"
@@ -124,7 +125,7 @@ bool ComponentManager::has_pixel_size_components(const RenderableComponent* comp
 
 FilterType ComponentManager::get_filter_type() const
 {
-    return has_image_source_components() ? FILTER_TYPE_EFFECT : FILTER_TYPE_TEXTURE;
+    return FilterType(has_image_source_components() ? FilterType::EFFECT : FilterType::TEXTURE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -357,11 +358,10 @@ void ComponentManager::get_controls_order(std::vector<std::wstring>& names, bool
         names.push_back(control->get_name());
 }
 
-Zelk::LocalizedString ComponentManager::get_controls_text(const std::vector<std::wstring>& order,
-                                                          bool automatic) const
+Zelk::LocalizedString ComponentManager::get_controls_text(const FilterInfo& info) const
 {
-    std::vector<std::wstring> names = order;
-    get_controls_order(names, automatic);
+    std::vector<std::wstring> names = info.get_controls_order();
+    get_controls_order(names, info.is_controls_order_automatic());
     Zelk::LocalizedString text;
     for (const std::wstring& name : names)
     {

@@ -192,16 +192,16 @@ bool Client::read_additional_data(std::vector<std::uint8_t>& data)
     return true;
 }
 
-bool Client::read_image(ImageBlock& block, bool use_gamma, double gamma)
+template <class ReadRows>
+bool Client::read_block(const Rect& rect, std::uint32_t command, const wchar_t* what, ReadRows read_rows)
 {
-    const Rect rect = to_rect(block.get_rect());
     if (!is_rect_in_range(rect, m_host_info))
         throw Zelk::ArgumentError(
-            format(L"Invalid read image rectangle (%i;%i %i;%i).", rect.left, rect.top, rect.right, rect.bottom));
+            format(L"Invalid read %ls rectangle (%i;%i %i;%i).", what, rect.left, rect.top, rect.right, rect.bottom));
     if (rect.right <= rect.left || rect.bottom <= rect.top)
         return true;
     Exchange exchange(*this);
-    m_wire.write_u32(ReadImage);
+    m_wire.write_u32(command);
     m_wire.write_rect(rect);
     const std::uint32_t state = m_wire.read_u32();
     if (state == Declined)
@@ -211,60 +211,49 @@ bool Client::read_image(ImageBlock& block, bool use_gamma, double gamma)
     }
     if (state == Failed)
     {
-        raise_failure(exchange, format(L"Failed to read image (%i;%i %i;%i).", rect.left, rect.top, rect.right, rect.bottom));
+        raise_failure(exchange,
+                      format(L"Failed to read %ls (%i;%i %i;%i).", what, rect.left, rect.top, rect.right, rect.bottom));
     }
     if (state != Success)
-        throw Zelk::StateError(format(L"Invalid read image response state %u.", state));
-    double ratio = 1.0;
-    if (gamma > 0 && use_gamma && m_host_info.gamma > 0 && std::fabs(m_host_info.gamma - gamma) > 1e-6)
-        ratio = m_host_info.gamma / gamma;
-    const std::int32_t format_number = ImageBlock::get_rgba_pixel_format(m_host_info.image_format);
-    const std::uint64_t row_size =
-        static_cast<std::uint64_t>(rect.right - rect.left) * get_image_pixel_size(m_host_info.image_format);
-    m_row.resize(row_size);
-    for (std::int32_t row = 0; row < rect.bottom - rect.top; ++row)
-    {
-        m_wire.read_rows(m_row.data(), row_size, get_channel_size(m_host_info.image_format));
-        block.fetch_scanline(m_row.data(), format_number, row, ratio);
-    }
+        throw Zelk::StateError(format(L"Invalid read %ls response state %u.", what, state));
+    read_rows();
     exchange.complete();
     return true;
+}
+
+bool Client::read_image(ImageBlock& block, bool use_gamma, double gamma)
+{
+    const Rect rect = to_rect(block.get_rect());
+    return read_block(rect, ReadImage, L"image", [&] {
+        double ratio = 1.0;
+        if (gamma > 0 && use_gamma && m_host_info.gamma > 0 && std::fabs(m_host_info.gamma - gamma) > 1e-6)
+            ratio = m_host_info.gamma / gamma;
+        const std::int32_t format_number = ImageBlock::get_rgba_pixel_format(m_host_info.image_format);
+        const std::uint64_t row_size =
+            static_cast<std::uint64_t>(rect.right - rect.left) * get_image_pixel_size(m_host_info.image_format);
+        m_row.resize(row_size);
+        for (std::int32_t row = 0; row < rect.bottom - rect.top; ++row)
+        {
+            m_wire.read_rows(m_row.data(), row_size, get_channel_size(m_host_info.image_format));
+            block.fetch_scanline(m_row.data(), format_number, row, ratio);
+        }
+    });
 }
 
 bool Client::read_mask(MaskBlock& block)
 {
     const Rect rect = to_rect(block.get_rect());
-    if (!is_rect_in_range(rect, m_host_info))
-        throw Zelk::ArgumentError(
-            format(L"Invalid read mask rectangle (%i;%i %i;%i).", rect.left, rect.top, rect.right, rect.bottom));
-    if (rect.right <= rect.left || rect.bottom <= rect.top)
-        return true;
-    Exchange exchange(*this);
-    m_wire.write_u32(ReadMask);
-    m_wire.write_rect(rect);
-    const std::uint32_t state = m_wire.read_u32();
-    if (state == Declined)
-    {
-        exchange.complete();
-        return false;
-    }
-    if (state == Failed)
-    {
-        raise_failure(exchange, format(L"Failed to read mask (%i;%i %i;%i).", rect.left, rect.top, rect.right, rect.bottom));
-    }
-    if (state != Success)
-        throw Zelk::StateError(format(L"Invalid read mask response state %u.", state));
-    const std::int32_t format_number = grey_pixel_format(m_host_info.mask_format);
-    const std::uint64_t row_size =
-        static_cast<std::uint64_t>(rect.right - rect.left) * get_mask_pixel_size(m_host_info.mask_format);
-    m_row.resize(row_size);
-    for (std::int32_t row = 0; row < rect.bottom - rect.top; ++row)
-    {
-        m_wire.read_rows(m_row.data(), row_size, get_channel_size(m_host_info.mask_format));
-        block.load_row(m_row.data(), format_number, row, 1.0);
-    }
-    exchange.complete();
-    return true;
+    return read_block(rect, ReadMask, L"mask", [&] {
+        const std::int32_t format_number = grey_pixel_format(m_host_info.mask_format);
+        const std::uint64_t row_size =
+            static_cast<std::uint64_t>(rect.right - rect.left) * get_mask_pixel_size(m_host_info.mask_format);
+        m_row.resize(row_size);
+        for (std::int32_t row = 0; row < rect.bottom - rect.top; ++row)
+        {
+            m_wire.read_rows(m_row.data(), row_size, get_channel_size(m_host_info.mask_format));
+            block.load_row(m_row.data(), format_number, row, 1.0);
+        }
+    });
 }
 
 template <class BitmapType>

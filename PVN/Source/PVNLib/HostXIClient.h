@@ -61,6 +61,11 @@ private:
     [[noreturn]] void raise_failure(Exchange& exchange, const std::wstring& text);
     template <class BitmapType>
     bool write_image(const BitmapType& bitmap, std::int32_t x, std::int32_t y, bool high_precision);
+    // The request/answer of read_image and read_mask: checks the rectangle, sends the command with it and reads
+    // the answer state; on success read_rows() takes the rows. False when the host declines. `what` names the
+    // bitmap kind in messages.
+    template <class ReadRows>
+    bool read_block(const Rect& rect, std::uint32_t command, const wchar_t* what, ReadRows read_rows);
 
     Zelk::Threading::Mutex m_mutex;
     std::unique_ptr<PipeTransport> m_transport;

@@ -86,6 +86,16 @@ void Map::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
     m_clamps_output = clamps_output();
 }
 
+void Map::initialize_again_as_changed(Renderer& renderer, const SampleFlowValues& flow_values,
+                                     const wchar_t* check_message, const char* file, unsigned line)
+{
+    notify_changed(nullptr);
+    mark_changed();
+    Map::initialize(renderer, flow_values);
+    if (!is_changed())
+        Zelk::Helpers::raise_check_failed("is_changed()", check_message, "initialize", file, line);
+}
+
 void Map::bind_sampling_context(SamplingContext& context)
 {
     SamplableComponent::bind_sampling_context(context);

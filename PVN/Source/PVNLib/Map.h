@@ -241,9 +241,21 @@ public:
 
     // StateError "Component %ls cannot generate bounds" unless can_generate_bounds accepts the record.
     const MapBound& set_bound(const MapBound& bound);
+    // ---- Added for the component classes (IMAGEIN): forgets the stored bound, so has_bound answers false ----
+    void clear_bound() { m_bound.reset(); }
+    // ---- end of the IMAGEIN addition ----
 
     uint32_t get_sampling_context_slot() const { return m_sampling_context_slot; }
     double get_sampling_delta() const { return m_sampling_delta; }
+
+protected:
+    // Forgets the stored bound.
+    void reset_bound() { m_bound.reset(); }
+    // For a map that reads a data exchange whose image changed under the same cache (a new revision that
+    // prepare cannot see): notifies the change, marks the map changed and runs the map initialisation again.
+    // Fails the check "is_changed()" with the caller's text when the map still is not marked changed.
+    void initialize_again_as_changed(Renderer& renderer, const SampleFlowValues& flow_values,
+                                     const wchar_t* check_message, const char* file, unsigned line);
 
 private:
     const CacheEntry& read_entry(const SampleRecord& record, SamplingContext& context, const MetadataStack* states,

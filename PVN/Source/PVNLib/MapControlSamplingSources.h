@@ -4,28 +4,69 @@
 #pragma once
 
 #include "PVNLib/ControlValues.h"
+#include "PVNLib/ImagePlacementTransform.h"
 #include "PVNLib/Map.h"
+
+#include "Zelk_Core/Object.h"
 
 namespace PVNLib
 {
 
 class ClassInfo;
+class DataExchange;
+class ImageBitmapCache;
 
 class MapControlImageSource : public Map, public virtual Zelk::Features::NonCopyable
 {
 public:
     ~MapControlImageSource() override;
 
+    void release() override;
     void dispose() override {}
     Perks get_own_perks() const override;
+    // Binds the control's image when one is loaded: the exchange of the renderer's input image storage, its
+    // working cache, the image-space transform of the placement and the bound.
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
+    void bind_sampling_context(SamplingContext& context) override;
+    void unbind_sampling_context(SamplingContext& context) override;
+    bool clamps_output() const override { return get_image_settings().is_hdr_enabled(); }
+    bool can_generate_bounds(const MapBound&) const override
+    {
+        return get_image_settings().is_external_images_enabled();
+    }
+    bool generate_bound() const override { return get_image_settings().is_image_loaded(); }
 
     // The image settings at the head of the control value the source holds.
     virtual const MapControlImageSettings& get_image_settings() const = 0;
+
+    // Sample point (x, y, 1) times this matrix (row vectors) gives the image coordinates (u, v, 1).
+    const PlacementMatrix& get_image_space_transform() const { return m_transform; }
 
 protected:
     // ArgumentError "Only service instance of component %ls can be created." unless the creation parameters
     // ask for a service instance.
     MapControlImageSource(ComponentManager* manager, const ComponentCreateParams& params);
+
+    // Reads the bound image at the record's point into its colour: false (and transparent black) outside an
+    // untiled image, false (and magenta) where the point is too far away to read, else true.
+    bool sample_image(SampleRecord& record) const;
+    bool is_hdr_image() const { return m_hdr_image; }
+    double get_image_gamma() const { return m_gamma; }
+
+private:
+    void forget_image();
+    void read_pixel(double color[4], int32_t column, int32_t row, bool mirror) const;
+
+    double m_image_width = 1.0;
+    double m_image_height = 1.0;
+    double m_snap_tolerance = 0.0;
+    Zelk::SharedObjectRef<ImageBitmapCache> m_image_cache;
+    DataExchange* m_image_exchange = nullptr;
+    int32_t m_image_revision = 0;
+    bool m_hdr_image = false;
+    double m_gamma = 1.0;
+    bool m_derivative = false;
+    PlacementMatrix m_transform;
 };
 
 class ColorMapControlImageSource : public MapControlImageSource, public virtual Zelk::Features::NonCopyable
@@ -82,7 +123,16 @@ public:
 
     void dispose() override {}
     Perks collect_perks(PerksMemo& memo) const override;
+    void add_to_graph(GraphView& graph) override;
+    void collect_samplable_components(std::vector<SamplableComponent*>& components) override;
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
+    bool is_bitmap_based_upstream() const override;
+    bool clamps_output() const override { return m_hdr; }
+    // The bound queries answer for the map input while one is set.
+    bool can_generate_bounds(const MapBound& bound) const override;
+    bool generate_bound() const override;
+    bool has_bound() const override;
+    const MapBound& get_bound() const override;
 
     bool is_hdr() const { return m_hdr; }
     void set_hdr(bool hdr);

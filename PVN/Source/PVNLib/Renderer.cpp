@@ -165,12 +165,41 @@ Renderer::Renderer(CacheStorage* cache_storage, EnvironmentStorage* environment_
 
 Renderer::~Renderer()
 {
+    unbind_components();
     prepare_destruction();
 }
 
 void Renderer::release()
 {
+    unbind_components();
     Zelk::Object::release();
+}
+
+void Renderer::attach_component(SamplableComponent& component)
+{
+    Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);
+    if (std::find(m_bound_components.begin(), m_bound_components.end(), &component) == m_bound_components.end())
+        m_bound_components.push_back(&component);
+}
+
+void Renderer::detach_component(SamplableComponent& component)
+{
+    // Settings lock first, as at the start of a run.
+    Zelk::Threading::RecursiveMutex::Guard settings_guard(m_settings_lock);
+    Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);
+    std::erase(m_bound_components, &component);
+    if (std::erase(m_prepared_components, &component) != 0)
+        m_preparation_requested = true;
+}
+
+void Renderer::unbind_components()
+{
+    Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);
+    for (SamplableComponent* component : m_bound_components)
+        if (component->m_renderer == this)
+            component->m_renderer = nullptr;
+    m_bound_components.clear();
+    m_prepared_components.clear();
 }
 
 void Renderer::dispose()
@@ -281,6 +310,25 @@ std::vector<SamplableComponent*> Renderer::copy_prepared_components()
     return m_prepared_components;
 }
 
+void Renderer::request_preparation()
+{
+    Zelk::Threading::RecursiveMutex::Guard guard(m_settings_lock);
+    m_preparation_requested = true;
+}
+
+bool Renderer::is_preparation_requested()
+{
+    Zelk::Threading::RecursiveMutex::Guard guard(m_settings_lock);
+    return m_preparation_requested;
+}
+
+bool Renderer::is_prepared(SamplableComponent& component)
+{
+    Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);
+    return std::find(m_prepared_components.begin(), m_prepared_components.end(), &component) !=
+           m_prepared_components.end();
+}
+
 int32_t Renderer::prepare_components(SamplableComponent& component, bool first, ExportChannelsMask channels,
                                      bool prepare)
 {
@@ -290,8 +338,12 @@ int32_t Renderer::prepare_components(SamplableComponent& component, bool first, 
     {
         apply_settings_for_run();
         m_channels = channels;
-        if (prepare)
+        // Runs start under the settings lock, so later calls of this run wait here until the components are
+        // prepared. A preparation that stops half-way leaves the request set for the next run. A component that
+        // was never prepared is prepared whatever the flag says: it cannot render otherwise.
+        if (prepare || m_preparation_requested || !is_prepared(component))
         {
+            m_preparation_requested = true;
             Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);
             try
             {
@@ -323,6 +375,7 @@ int32_t Renderer::prepare_components(SamplableComponent& component, bool first, 
                         throw;
                     }
                 }
+                m_preparation_requested = false;
             }
             catch (const Zelk::Threading::ExecutionContext::Aborted& aborted)
             {
@@ -336,16 +389,11 @@ int32_t Renderer::prepare_components(SamplableComponent& component, bool first, 
             }
         }
     }
-    else
-    {
-        Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);
-        if (std::find(m_prepared_components.begin(), m_prepared_components.end(), &component) ==
-            m_prepared_components.end())
-            throw Zelk::ArgumentError(Zelk::Strings::format(L"Incompatible component '%ls'(%ls) in renderer %p.",
-                                                            component.get_name().c_str(),
-                                                            Zelk::describe_object(&component).c_str(),
-                                                            static_cast<const void*>(this)));
-    }
+    else if (!is_prepared(component))
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Incompatible component '%ls'(%ls) in renderer %p.",
+                                                        component.get_name().c_str(),
+                                                        Zelk::describe_object(&component).c_str(),
+                                                        static_cast<const void*>(this)));
     return m_execution_context.is_active() ? RESULT_DONE : RESULT_ABORTED;
 }
 

@@ -220,6 +220,20 @@ public:
     // The calling thread's sampling context; StateError outside a render.
     SamplingContext& get_sampling_context() const;
 
+    // Makes the next run prepare the components whatever the prepare flag of the call that starts it. The
+    // rendering manager calls it when it hands out an item that asks for preparation: with several workers
+    // another item's render may start the run before that item's render arrives, and every render of the run
+    // must find the components prepared. Cleared once a run has prepared them.
+    void request_preparation();
+    bool is_preparation_requested();
+
+    // The components bound to this renderer by a pass (SamplableComponent::prepare). A component registers
+    // when it is bound and leaves when it binds to another renderer or is destroyed; one that leaves while
+    // prepared makes the next run prepare again. Releasing the renderer unbinds those still registered, so a
+    // filter may outlive the renderers that drew it.
+    void attach_component(SamplableComponent& component);
+    void detach_component(SamplableComponent& component);
+
     // Renders as much of the target as the pass asks for: 0 done for this call, 1 aborted, 2 not finished.
     // params: the render parameters to use; null for the renderer's own (built from its effective settings
     // at the start of a run).
@@ -242,6 +256,8 @@ private:
     int32_t prepare_components(SamplableComponent& component, bool first, ExportChannelsMask channels,
                                bool prepare);
     void apply_settings_for_run();
+    bool is_prepared(SamplableComponent& component);
+    void unbind_components();
     std::vector<SamplableComponent*> copy_prepared_components();
 
     int32_t render_progressive(RenderTarget& target, Map& map, uint64_t sampling_flags, SamplingContext& context,
@@ -270,7 +286,12 @@ private:
     Zelk::Threading::ExecutionContext m_execution_context;
     // Render calls in progress; the first call of a run finds 0. Guarded by the settings lock.
     uint32_t m_calls_in_progress = 0;
+    // The next run prepares the components (request_preparation, or a preparation that did not finish).
+    // Guarded by the settings lock.
+    bool m_preparation_requested = false;
     std::vector<SamplableComponent*> m_prepared_components;
+    // Every component bound to this renderer (attach_component). Guarded by the list lock.
+    std::vector<SamplableComponent*> m_bound_components;
     // The sample-flow map of the prepared components.
     std::unique_ptr<SampleFlowMap> m_sample_flow_map;
     Zelk::Threading::ThreadLocal m_sampling_context;

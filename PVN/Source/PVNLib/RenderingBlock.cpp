@@ -387,6 +387,21 @@ void RenderingBlock::create_progressive_info(bool simple)
     }
 }
 
+void RenderingBlock::restore_progressive_info(bool simple)
+{
+    const void* self = this;
+    if (m_progressive_storage == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Rendering block %p has no stored progressive info to restore", self));
+    if (has_progressive_info())
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Progressive info for rendering block %p has already been created", self));
+    if (simple)
+        m_simple_info = std::make_unique<SimpleProgressiveInfo>(m_width, m_height, m_progressive_storage);
+    else
+        m_surface_info = std::make_unique<SurfaceProgressiveInfo>(m_width, m_height, m_progressive_storage);
+}
+
 void RenderingBlock::clear_progressive_infos()
 {
     if (m_simple_info)

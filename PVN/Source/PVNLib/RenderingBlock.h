@@ -231,6 +231,10 @@ public:
     template <class Element>
     ProgressiveInfo<Element>* get_progressive_info();
     void create_progressive_info(bool simple);
+    // The progressive info of a block built over stored memory, taken up again with the done bits and elements
+    // that the memory holds (a block restored from a cache's scratch storage). StateError for a block without
+    // progressive memory of its own or one that already has an info.
+    void restore_progressive_info(bool simple);
     void clear_progressive_infos();
 
     // Back to the uninitialised state without freeing anything.

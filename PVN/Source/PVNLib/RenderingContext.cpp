@@ -7,7 +7,9 @@
 #include "PVNLib/FilterComponent.h"
 #include "PVNLib/DataExchangeMap.h"
 #include "PVNLib/FilterFileSchema.h"
+#include "PVNLib/FilterInfo.h"
 #include "PVNLib/Map.h"
+#include "PVNLib/Preset.h"
 #include "PVNLib/RootComponent.h"
 #include "PVNLib/Serialization.h"
 #include "PVNLib/Utils.h"
@@ -67,6 +69,55 @@ int32_t get_root_channels_type(const Map& root)
 int32_t get_shorter_side(const RenderingSettings& settings)
 {
     return std::min(settings.output_width, settings.output_height);
+}
+
+// The filter's offline id for the log; a filter that has none yet is named by its file or its name, so
+// that the report never hides the failure it reports.
+std::wstring describe_filter(const FilterInfo& info)
+{
+    try
+    {
+        return info.get_offline_id();
+    }
+    catch (const Zelk::Exception&)
+    {
+        return info.get_path().empty() ? info.get_name() : info.get_path();
+    }
+}
+
+// Logs a filter that could not be loaded, with a dump of the whole filter file tree when its data was
+// read (the data item alone lacks the items the schema requires). A dump that cannot be written is
+// dropped: the failure of the load is what the caller goes on with.
+void report_failed_load(FilterInfo& info)
+{
+    Zelk::Kernel::log_message(Zelk::Strings::format(L"\n[PVNLib::RenderingContext] Failed to load filter %ls.\n",
+                                                    describe_filter(info).c_str()));
+    if (!info.is_loaded())
+        return;
+    try
+    {
+        const std::unique_ptr<Serialization::DataItem> filter_item = info.build_item();
+        const Serialization::Schema* schema = info.get_schema();
+        std::string text;
+        Zelk::IO::MemoryStream stream;
+        try
+        {
+            Serialization::XMLSerializer serializer(schema != nullptr ? *schema : get_filter_schema());
+            serializer.write(stream, *filter_item);
+            text.assign(reinterpret_cast<const char*>(stream.get_data()), static_cast<std::size_t>(stream.get_size()));
+        }
+        catch (...)
+        {
+            stream.release();
+            throw;
+        }
+        stream.release();
+        Zelk::Kernel::log_message(Zelk::Strings::format(L"[PVNLib::RenderingContext] Failed filter dump:\n%ls\n\n",
+                                                        Zelk::Strings::from_utf8(text).c_str()));
+    }
+    catch (...)
+    {
+    }
 }
 
 } // namespace
@@ -138,8 +189,7 @@ void RenderingContext::create_blank_filter()
     set_settings(settings);
 }
 
-void RenderingContext::load_filter_item(const Serialization::DataItem& filter_item, const std::wstring& offline_id,
-                                        const Serialization::Schema* schema)
+void RenderingContext::load_filter_item(const Serialization::DataItem& filter_item)
 {
     auto dispatcher = std::make_unique<TheComponentDispatcher>();
     std::unique_ptr<ComponentManager> manager;
@@ -160,32 +210,6 @@ void RenderingContext::load_filter_item(const Serialization::DataItem& filter_it
         catch (const Zelk::Exception& error)
         {
             Zelk::Kernel::report_exception(error);
-        }
-        Zelk::Kernel::log_message(
-            Zelk::Strings::format(L"\n[PVNLib::RenderingContext] Failed to load filter %ls.\n", offline_id.c_str()));
-        try
-        {
-            std::string text;
-            Zelk::IO::MemoryStream stream;
-            try
-            {
-                Serialization::XMLSerializer serializer(schema != nullptr ? *schema : get_filter_schema());
-                serializer.write(stream, filter_item);
-                text.assign(reinterpret_cast<const char*>(stream.get_data()),
-                            static_cast<std::size_t>(stream.get_size()));
-            }
-            catch (...)
-            {
-                stream.release();
-                throw;
-            }
-            stream.release();
-            Zelk::Kernel::log_message(Zelk::Strings::format(L"[PVNLib::RenderingContext] Failed filter dump:\n%ls\n\n",
-                                                            Zelk::Strings::from_utf8(text).c_str()));
-        }
-        catch (...)
-        {
-            // The dump only helps the report; the failure of the load is what goes on.
         }
         try
         {
@@ -209,11 +233,38 @@ bool RenderingContext::reload_filter(FilterInfo* info)
     if (!m_reloadable && has_filter())
         throw Zelk::StateError(Zelk::Strings::format(L"Cannot reload filter for rendering context %p.",
                                                      static_cast<const void*>(this)));
-    if (info != nullptr && info == m_filter_info)
+    if (info == nullptr)
+        throw Zelk::ArgumentError(L"Filter information is null pointer.");
+    if (info == m_filter_info)
         return false;
-    // Filter information objects belong to the filter library, which this build does not hold yet; the load
-    // of their item tree is load_filter_item.
-    throw Zelk::LogicError(L"Specific implementation of reload_filter is required.");
+
+    // The item is read from the file on first use; a filter that cannot be read is reported like one that
+    // cannot be built, and the context keeps its filter, its registry and its settings.
+    try
+    {
+        load_filter_item(info->get_data_item());
+    }
+    catch (...)
+    {
+        report_failed_load(*info);
+        throw;
+    }
+
+    const SettingsOverrides& overrides = info->get_settings_overrides();
+    m_settings.size_override = static_cast<int32_t>(overrides.m_size);
+    m_settings.variation_override = static_cast<int32_t>(overrides.m_variation);
+    m_settings.seamless_override = static_cast<int32_t>(overrides.m_seamless);
+    m_settings.result_blending_override = static_cast<int32_t>(overrides.m_result_blending);
+
+    const RenderingSettings::ChannelsSettings channels(get_root_channels_type(m_component_manager->get_root_map()));
+    info->fill_unset_channels_settings(channels);
+    m_settings.channels = info->get_default_preset().get_settings().m_channels;
+
+    apply_preset(&info->get_default_preset());
+    set_settings(m_settings);
+    if (m_reloadable)
+        m_filter_info = info;
+    return true;
 }
 
 void RenderingContext::unload_filter()
@@ -226,23 +277,76 @@ void RenderingContext::unload_filter()
     free_manager(m_component_manager);
 }
 
-void RenderingContext::apply_preset(Preset* /*preset*/)
-{
-    get_component_manager();
-    // Presets belong to the filter library, which this build does not hold yet; their state is applied by
-    // apply_preset_state.
-    throw Zelk::LogicError(L"Specific implementation of apply_preset is required.");
-}
-
-void RenderingContext::apply_preset_state(const Serialization::DataItem& controls, const LightingSettings& lighting,
-                                          const RenderingSettings& settings, const std::wstring& preview_image)
+void RenderingContext::apply_preset(Preset* preset)
 {
     ComponentManager& manager = get_component_manager();
+    if (preset == nullptr)
+        throw Zelk::ArgumentError(L"Preset is null pointer.");
     ++m_generation;
-    manager.apply_preset(controls, lighting);
+    manager.apply_preset(preset->get_controls(), preset->get_lighting());
     collect_preset_images();
+    RenderingSettings settings = m_settings;
+    preset->get_settings().apply_to(settings);
     set_settings(settings);
-    set_preview_image(preview_image);
+    set_preview_image(preset->get_preview_image());
+}
+
+void RenderingContext::store_to_preset(Preset& preset) const
+{
+    const ComponentManager& manager = get_component_manager();
+    auto controls = std::make_unique<Serialization::DataItem>(L"Controls");
+    LightingSettings lighting;
+    manager.store_preset(*controls, lighting);
+    preset.set_controls(std::move(controls));
+    preset.set_lighting(lighting);
+    PresetSettings settings = preset.get_settings();
+    settings.from_rendering_settings(m_settings);
+    settings.m_map_type = 0;
+    preset.set_settings(settings);
+    preset.set_preview_image(m_preview_image);
+}
+
+void RenderingContext::store_to_preset(Preset& preset, ExportChannelsMask mask) const
+{
+    store_to_preset(preset);
+    PresetSettings settings = preset.get_settings();
+    settings.m_map_type = static_cast<uint32_t>(ExportRenderingInfo::ExportChannelInfo::get_map_type(mask));
+    preset.set_settings(settings);
+}
+
+void RenderingContext::refresh_presets_controls(FilterInfo& info)
+{
+    ComponentManager& manager = get_component_manager();
+    for (uint32_t number = 0; number < info.get_presets_count(); ++number)
+        manager.update_preset(info.get_preset(number));
+}
+
+void RenderingContext::validate_presets_export_channels_settings(FilterInfo& info,
+                                                                 const RenderingSettings::ChannelsSettings& channels)
+{
+    using ChannelInfo = ExportRenderingInfo::ExportChannelInfo;
+    for (uint32_t number = 0; number < info.get_presets_count(); ++number)
+    {
+        Preset& preset = info.get_preset(number);
+        PresetSettings settings = preset.get_settings();
+        bool changed = false;
+        if (settings.m_channels.type != channels.type)
+        {
+            settings.m_channels = channels;
+            changed = true;
+        }
+        const ExportChannelsMask mask = ChannelInfo::get_channel_mask(static_cast<int32_t>(settings.m_map_type));
+        const ExportChannelsMask allowed =
+            ExportRenderingInfo::get_allowed_export_channels(settings.m_channels, settings.m_channels.set);
+        if ((mask & ~allowed) == 0)
+        {
+            if (changed)
+                preset.set_settings(settings);
+            continue;
+        }
+        settings.m_map_type = static_cast<uint32_t>(ChannelInfo::get_map_type(allowed & (~allowed + 1)));
+        preset.set_settings(settings);
+    }
 }
 
 void RenderingContext::collect_preset_images()

@@ -64,19 +64,6 @@ public:
     virtual void unload_filter();
     virtual void apply_preset(Preset* preset);
 
-    // The load of a filter's item tree: a fresh class registry takes the item's custom classes and groups,
-    // and a component manager is built over it; only when both succeed do they replace the current ones.
-    // A failure is logged as "[PVNLib::RenderingContext] Failed to load filter %ls." with the offline id,
-    // followed by a dump of the item (written with the schema, or the filter file schema when none), and
-    // rethrown; the context keeps its filter, its registry and its settings. Clears the loaded filter
-    // information.
-    void load_filter_item(const Serialization::DataItem& filter_item, const std::wstring& offline_id,
-                          const Serialization::Schema* schema);
-    // The preset part of apply_preset once the preset's settings are converted: applies the controls and
-    // the lighting, collects the images to load, sets the settings and the preview image.
-    void apply_preset_state(const Serialization::DataItem& controls, const LightingSettings& lighting,
-                            const RenderingSettings& settings, const std::wstring& preview_image);
-
     bool has_filter() const { return m_component_manager != nullptr; }
     // StateError "Missing component manager in rendering context %p." without a filter.
     ComponentManager& get_component_manager() const;
@@ -112,6 +99,16 @@ public:
     void set_preview_image(const std::wstring& image_id);
     const std::wstring& get_preview_image() const { return m_preview_image; }
 
+    // The current control values, lighting, settings and preview image into a preset (map type Final), or
+    // with a one-channel mask whose MapType the preset takes.
+    void store_to_preset(Preset& preset) const;
+    void store_to_preset(Preset& preset, ExportChannelsMask mask) const;
+    // Brings the "Controls" item of every factory preset in line with the filter's current controls.
+    void refresh_presets_controls(FilterInfo& info);
+    // Gives every factory preset the channels type of the settings and a map type its channels allow.
+    void validate_presets_export_channels_settings(FilterInfo& info,
+                                                   const RenderingSettings::ChannelsSettings& channels);
+
     ExportChannelsMask get_export_channels(ExportRenderingInfo::ChannelList& list) const;
     ExportChannelsMask get_export_channels(const RenderingSettings::ChannelsSettings& settings,
                                            ExportRenderingInfo::ChannelList& list) const;
@@ -129,6 +126,9 @@ public:
                                       const FilterComponent* component) const;
 
 private:
+    // The load of a filter's item tree: a fresh class registry takes the item's custom classes and groups,
+    // and a component manager is built over it; only when both succeed do they replace the current ones.
+    void load_filter_item(const Serialization::DataItem& filter_item);
     void collect_preset_images();
     bool is_root(const FilterComponent* component) const;
 

@@ -572,6 +572,10 @@ int32_t RenderingManager::post_next_item(uint32_t worker)
     {
         get_component_manager();
         storage.item_starting(item);
+        // Another worker's item may start the renderer's run before this one arrives; the run prepares the
+        // components whichever item starts it.
+        if (item.prepare_components)
+            get_renderer().request_preparation();
         m_workers.at(worker)->post_event(RenderingStartEvent(&m_environment, this, &get_renderer(), item));
     }
     catch (...)

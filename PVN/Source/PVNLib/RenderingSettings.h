@@ -32,6 +32,8 @@ struct RenderingSettings
     int32_t variation = 0;
     bool seamless = false;
     bool optimize_blurs = true;
+    // Components that read explicit inputs (blurs and other bitmap-backed components) supersample them.
+    bool supersample_explicit_inputs = false;
     int32_t output_width = 1;
     int32_t output_height = 1;
     double sampling_rate = 1.0;
@@ -39,6 +41,8 @@ struct RenderingSettings
     double jitter_amount = 0.0;
     bool full_antialiasing = false;
     bool clip_hdr_for_result = false;
+    // The result is kept in high-precision blocks; no component's output depends on it.
+    bool high_precision_bitmap = false;
     bool result_blending = true;
     bool unsafe_scripts_enabled = false;
     uint32_t lua_instructions_limit = 0;

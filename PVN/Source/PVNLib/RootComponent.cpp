@@ -877,12 +877,8 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
         else
         {
             // A new revision of the same source image: initialise again as changed.
-            notify_changed(nullptr);
-            mark_changed();
-            Map::initialize(renderer, flow_values);
-            if (!is_changed())
-                Zelk::Helpers::raise_check_failed("is_changed()", L"unnoticed source data exchange change",
-                                                  "initialize", "PVN/Source/PVNLib/RootComponent", __LINE__);
+            initialize_again_as_changed(renderer, flow_values, L"unnoticed source data exchange change",
+                                        "PVN/Source/PVNLib/RootComponent", __LINE__);
             hold = true;
         }
         if (hold)
@@ -960,6 +956,17 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
 
         auto* storage = dynamic_cast<MainEnvironmentStorage*>(renderer.get_environment_storage());
         EnvironmentStorage* base_storage = renderer.get_environment_storage();
+        // CMDR-2 begin: a storage without any environment (an installation without the built-in set)
+        // shades with no environment, which the shading allows, instead of failing every block.
+        if (base_storage != nullptr && !base_storage->has_environments())
+        {
+            m_environment_handle.reset();
+            m_environment_name.clear();
+            m_shading.environment = nullptr;
+            m_shading.min_exponent = 1;
+        }
+        else
+        // CMDR-2 end
         if (base_storage != nullptr)
         {
             std::wstring name = m_lighting.m_environment.m_name;

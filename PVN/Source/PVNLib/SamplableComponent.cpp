@@ -32,6 +32,25 @@ SamplableComponent::SamplableComponent(ComponentManager* manager, const Componen
 SamplableComponent::~SamplableComponent()
 {
     prepare_destruction();
+    unbind_renderer();
+}
+
+void SamplableComponent::bind_renderer(Renderer& renderer)
+{
+    if (m_renderer == &renderer)
+        return;
+    renderer.attach_component(*this);
+    if (m_renderer != nullptr)
+        m_renderer->detach_component(*this);
+    m_renderer = &renderer;
+}
+
+void SamplableComponent::unbind_renderer()
+{
+    if (m_renderer == nullptr)
+        return;
+    m_renderer->detach_component(*this);
+    m_renderer = nullptr;
 }
 
 void SamplableComponent::release()
@@ -77,6 +96,7 @@ void SamplableComponent::prepare(Renderer& renderer)
             m_needs_derivative != m_derivative_in_force || !(s.size == l.size) ||
             (perks[PERK_RANDOMIZABLE] != 0 && s.variation != l.variation) || s.seamless != l.seamless ||
             (perks[PERK_BLUR_RADIUS] != 0 && s.optimize_blurs != l.optimize_blurs) ||
+            (perks[PERK_SUPERSAMPLE_INPUTS] != 0 && s.supersample_explicit_inputs != l.supersample_explicit_inputs) ||
             s.output_width != l.output_width || s.output_height != l.output_height ||
             !(s.sampling_rate == l.sampling_rate) || kernel_changed ||
             (perks[PERK_CLIP] != 0 && s.clip_hdr_for_result != l.clip_hdr_for_result) ||
@@ -87,14 +107,14 @@ void SamplableComponent::prepare(Renderer& renderer)
             s.lua_instructions_limit != l.lua_instructions_limit || !(s.channels == l.channels) ||
             s.antialiasing_off != l.antialiasing_off;
     }
-    m_renderer = &renderer;
+    bind_renderer(renderer);
     m_last_settings = s;
 }
 
 void SamplableComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
 {
     if (m_renderer == nullptr)
-        m_renderer = &renderer;
+        bind_renderer(renderer);
     if (is_changed())
     {
         for (ConnectionPoint* point : get_outgoing_connections())

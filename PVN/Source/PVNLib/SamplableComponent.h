@@ -122,6 +122,14 @@ public:
     void update_source_flags(ConnectionPoint& point);
 
 private:
+    friend class Renderer;
+
+    // Binds the component to the renderer of a pass and registers it there, leaving the renderer it was bound
+    // to before; a renderer that goes away unbinds every component still registered with it, and a component
+    // that is destroyed leaves its renderer, so neither keeps a pointer to the other beyond its life.
+    void bind_renderer(Renderer& renderer);
+    void unbind_renderer();
+
     static double wrap_coordinate(double v, double size)
     {
         if (v >= size)

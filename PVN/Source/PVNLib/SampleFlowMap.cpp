@@ -29,13 +29,6 @@ constexpr uint32_t PIXEL_X_INDEX = 2;
 constexpr uint32_t PIXEL_Y_INDEX = 3;
 
 
-// The key that an input with the key-mixing perk hands to its source.
-uint64_t mix_point_into_key(uint64_t key, const ConnectionPoint* point)
-{
-    const uint64_t value = reinterpret_cast<uintptr_t>(point);
-    return key ^ ((value << 7) ^ (value >> 3));
-}
-
 void count_keys(const SampleFlowMapVertexData& consumer, SampleFlowMapVertexData& source, const ConnectionPoint* point)
 {
     const uint64_t weight = (point != nullptr && point->has_perks(PERK_DOUBLE_WEIGHT)) ? 2 : 1;
@@ -45,7 +38,7 @@ void count_keys(const SampleFlowMapVertexData& consumer, SampleFlowMapVertexData
         return;
     const bool mixes = point != nullptr && point->has_perks(PERK_MIXES_KEY);
     for (const auto& entry : consumer.m_key_counts)
-        source.m_key_counts[mixes ? mix_point_into_key(entry.first, point) : entry.first] += weight;
+        source.m_key_counts[mixes ? mix_sample_key(entry.first, point) : entry.first] += weight;
 }
 
 } // namespace

@@ -73,4 +73,13 @@ private:
 // "Unexpected sample cache type value %d." otherwise.
 uint64_t sample_key_for_cache_type(int32_t type);
 
+// ---- Added for the component classes (IMAGEIN): the key that an input with the key-mixing perk (4) hands ----
+// to its source, the point's address mixed into the caller's key. Same formula as the flow map's key counting.
+inline uint64_t mix_sample_key(uint64_t key, const void* point)
+{
+    const uint64_t value = reinterpret_cast<uintptr_t>(point);
+    return key ^ ((value << 7) ^ (value >> 3));
+}
+// ---- end of the IMAGEIN addition ----
+
 } // namespace PVNLib

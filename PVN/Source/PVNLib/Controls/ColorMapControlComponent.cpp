@@ -63,36 +63,6 @@ ColorMapControlComponent::~ColorMapControlComponent()
     prepare_destruction();
 }
 
-void ColorMapControlComponent::release()
-{
-    Zelk::DeferredException deferred;
-    deferred.run([&] { delete_service_component(m_image_source); });
-    deferred.run([&] { delete_service_component(m_sample_source); });
-    deferred.run([&] { MapControlComponent::release(); });
-    deferred.raise_if_any();
-}
-
-void ColorMapControlComponent::dispose()
-{
-    delete_service_component(m_image_source);
-    delete_service_component(m_sample_source);
-    MapControlComponent::dispose();
-}
-
-MapControlImageSource& ColorMapControlComponent::get_image_source() const
-{
-    if (m_image_source == nullptr)
-        throw Zelk::StateError(L"Image source is not initialized");
-    return static_cast<ColorMapControlImageSource&>(*m_image_source);
-}
-
-MapControlSampleSource& ColorMapControlComponent::get_sample_source() const
-{
-    if (m_sample_source == nullptr)
-        throw Zelk::StateError(L"Sample source is not initialized");
-    return static_cast<ColorMapControlSampleSource&>(*m_sample_source);
-}
-
 void ColorMapControlComponent::push_value()
 {
     static_cast<ColorMapControlImageSource&>(get_image_source()).set_value(m_value);
@@ -260,33 +230,6 @@ void ColorMapControlComponent::on_proxy_changed()
         return;
     m_value = value;
     push_value();
-}
-
-// ---- Remapped getters: a point driven by a map control samples the control's map ----
-
-bool ColorMapControlComponent::get_remapped_bool(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"bool");
-}
-
-uint32_t ColorMapControlComponent::get_remapped_unsigned(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"unsigned value");
-}
-
-double ColorMapControlComponent::get_remapped_real(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"real");
-}
-
-double ColorMapControlComponent::get_remapped_value(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"big value");
-}
-
-RGBAColor ColorMapControlComponent::get_remapped_color(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"color");
 }
 
 const ClassInfo& ColorMapControlComponent::get_class_info_static()

@@ -17,8 +17,6 @@ public:
     ColorMapControlComponent(ComponentManager* manager, const ComponentCreateParams& params);
     ~ColorMapControlComponent() override;
 
-    void release() override;
-    void dispose() override;
     const ClassInfo& get_class_info() const override { return get_class_info_static(); }
     void get_properties(PropertiesList& properties, uint32_t interface_id) const override;
     Property get_property(const std::wstring& name, uint32_t interface_id) const override;
@@ -31,16 +29,7 @@ public:
     bool is_alpha_enabled() const override { return m_value.is_alpha_enabled(); }
     uint32_t get_control_type() const override { return CONTROL_COLOR_MAP; }
     RGBAColor get_color() const override { return m_value.get_color(); }
-    bool get_remapped_bool(const ConnectionPoint& point) const override;
-    uint32_t get_remapped_unsigned(const ConnectionPoint& point) const override;
-    double get_remapped_real(const ConnectionPoint& point) const override;
-    double get_remapped_value(const ConnectionPoint& point) const override;
-    RGBAColor get_remapped_color(const ConnectionPoint& point) const override;
     void on_proxy_changed() override;
-    bool has_image_source() const override { return m_image_source != nullptr; }
-    MapControlImageSource& get_image_source() const override;
-    bool has_sample_source() const override { return m_sample_source != nullptr; }
-    MapControlSampleSource& get_sample_source() const override;
     const MapControlImageSettings& get_image_settings() const override { return m_value.get_settings(); }
     void set_image_settings(const MapControlImageSettings& settings) override;
 
@@ -57,8 +46,6 @@ private:
     void push_value();
 
     ColorMapControlValue m_value;
-    RenderableComponent* m_image_source = nullptr;
-    RenderableComponent* m_sample_source = nullptr;
 };
 
 } // namespace PVNLib

@@ -62,36 +62,6 @@ GrayscaleMapControlComponent::~GrayscaleMapControlComponent()
     prepare_destruction();
 }
 
-void GrayscaleMapControlComponent::release()
-{
-    Zelk::DeferredException deferred;
-    deferred.run([&] { delete_service_component(m_image_source); });
-    deferred.run([&] { delete_service_component(m_sample_source); });
-    deferred.run([&] { MapControlComponent::release(); });
-    deferred.raise_if_any();
-}
-
-void GrayscaleMapControlComponent::dispose()
-{
-    delete_service_component(m_image_source);
-    delete_service_component(m_sample_source);
-    MapControlComponent::dispose();
-}
-
-MapControlImageSource& GrayscaleMapControlComponent::get_image_source() const
-{
-    if (m_image_source == nullptr)
-        throw Zelk::StateError(L"Image source is not initialized");
-    return static_cast<GrayscaleMapControlImageSource&>(*m_image_source);
-}
-
-MapControlSampleSource& GrayscaleMapControlComponent::get_sample_source() const
-{
-    if (m_sample_source == nullptr)
-        throw Zelk::StateError(L"Sample source is not initialized");
-    return static_cast<GrayscaleMapControlSampleSource&>(*m_sample_source);
-}
-
 void GrayscaleMapControlComponent::push_value()
 {
     static_cast<GrayscaleMapControlImageSource&>(get_image_source()).set_value(m_value);
@@ -240,33 +210,6 @@ void GrayscaleMapControlComponent::on_proxy_changed()
         return;
     m_value = value;
     push_value();
-}
-
-// ---- Remapped getters: a point driven by a map control samples the control's map ----
-
-bool GrayscaleMapControlComponent::get_remapped_bool(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"bool");
-}
-
-uint32_t GrayscaleMapControlComponent::get_remapped_unsigned(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"unsigned value");
-}
-
-double GrayscaleMapControlComponent::get_remapped_real(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"real");
-}
-
-double GrayscaleMapControlComponent::get_remapped_value(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"big value");
-}
-
-RGBAColor GrayscaleMapControlComponent::get_remapped_color(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"color");
 }
 
 const ClassInfo& GrayscaleMapControlComponent::get_class_info_static()

@@ -68,6 +68,63 @@ MapControlComponent::~MapControlComponent()
     prepare_destruction();
 }
 
+void MapControlComponent::release()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] { delete_service_component(m_image_source); });
+    deferred.run([&] { delete_service_component(m_sample_source); });
+    deferred.run([&] { ControlComponent::release(); });
+    deferred.raise_if_any();
+}
+
+void MapControlComponent::dispose()
+{
+    delete_service_component(m_image_source);
+    delete_service_component(m_sample_source);
+    ControlComponent::dispose();
+}
+
+MapControlImageSource& MapControlComponent::get_image_source() const
+{
+    if (m_image_source == nullptr)
+        throw Zelk::StateError(L"Image source is not initialized");
+    return static_cast<MapControlImageSource&>(*m_image_source);
+}
+
+MapControlSampleSource& MapControlComponent::get_sample_source() const
+{
+    if (m_sample_source == nullptr)
+        throw Zelk::StateError(L"Sample source is not initialized");
+    return static_cast<MapControlSampleSource&>(*m_sample_source);
+}
+
+// ---- Remapped getters ----
+
+bool MapControlComponent::get_remapped_bool(const ConnectionPoint&) const
+{
+    raise_remapped_not_implemented(L"bool");
+}
+
+uint32_t MapControlComponent::get_remapped_unsigned(const ConnectionPoint&) const
+{
+    raise_remapped_not_implemented(L"unsigned value");
+}
+
+double MapControlComponent::get_remapped_real(const ConnectionPoint&) const
+{
+    raise_remapped_not_implemented(L"real");
+}
+
+double MapControlComponent::get_remapped_value(const ConnectionPoint&) const
+{
+    raise_remapped_not_implemented(L"big value");
+}
+
+RGBAColor MapControlComponent::get_remapped_color(const ConnectionPoint&) const
+{
+    raise_remapped_not_implemented(L"color");
+}
+
 void MapControlComponent::delete_service_component(RenderableComponent*& component)
 {
     if (component == nullptr)

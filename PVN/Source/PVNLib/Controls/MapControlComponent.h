@@ -17,6 +17,9 @@ class MapControlComponent : public ControlComponent, public virtual Zelk::Featur
 public:
     ~MapControlComponent() override;
 
+    // Delete the image and sample sources, then release or dispose the control.
+    void release() override;
+    void dispose() override;
     Property get_property(const std::wstring& name, uint32_t interface_id) const override;
     void set_property(const Property& property) override;
     void fetch(FetchItemHolder& holder) override;
@@ -33,13 +36,19 @@ public:
     // The sample source while the proxy connection point has a samplable source, else the image source.
     Map* get_map() const override;
     void on_proxy_changed() override;
+    // A point driven by a map control samples the control's map: each of these raises "not implemented".
+    bool get_remapped_bool(const ConnectionPoint& point) const override;
+    uint32_t get_remapped_unsigned(const ConnectionPoint& point) const override;
+    double get_remapped_real(const ConnectionPoint& point) const override;
+    double get_remapped_value(const ConnectionPoint& point) const override;
+    RGBAColor get_remapped_color(const ConnectionPoint& point) const override;
 
-    virtual bool has_image_source() const = 0;
+    bool has_image_source() const { return m_image_source != nullptr; }
     // StateError "Image source is not initialized" before the subclass created it.
-    virtual MapControlImageSource& get_image_source() const = 0;
-    virtual bool has_sample_source() const = 0;
+    MapControlImageSource& get_image_source() const;
+    bool has_sample_source() const { return m_sample_source != nullptr; }
     // StateError "Sample source is not initialized" before the subclass created it.
-    virtual MapControlSampleSource& get_sample_source() const = 0;
+    MapControlSampleSource& get_sample_source() const;
     virtual const MapControlImageSettings& get_image_settings() const = 0;
     // Adopts different settings and hands the value to the service components.
     virtual void set_image_settings(const MapControlImageSettings& settings) = 0;
@@ -57,6 +66,10 @@ protected:
 
     // Deletes a service component through the component manager; clears the pointer.
     void delete_service_component(RenderableComponent*& component);
+
+    // The service maps the subclass creates in its constructor, of its own image and sample source classes.
+    RenderableComponent* m_image_source = nullptr;
+    RenderableComponent* m_sample_source = nullptr;
 
 private:
     bool uses_sample_source() const;

@@ -1,0 +1,739 @@
+#include "CmdRenderer/LocalApplication.h"
+
+#include "PVNCommon/StandardImages.h"
+
+#include "PVNLib/CacheStorage.h"
+#include "PVNLib/ComponentDefaults.h"
+#include "PVNLib/ComponentManager.h"
+#include "PVNLib/CurvePresets.h"
+#include "PVNLib/DataExchange.h"
+#include "PVNLib/ExportChannels.h"
+#include "PVNLib/FilterInfo.h"
+#include "PVNLib/Preset.h"
+#include "PVNLib/MainEnvironmentStorage.h"
+#include "PVNLib/Map.h"
+#include "PVNLib/ResultBitmapCache.h"
+#include "PVNLib/Serialization.h"
+#include "PVNLib/Version.h"
+
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/Utils.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <cwchar>
+
+namespace PVN_CmdRenderer
+{
+
+using Zelk::Strings::format;
+using ChannelInfo = PVNLib::ExportRenderingInfo::ExportChannelInfo;
+
+namespace
+{
+
+LocalApplication* s_instance = nullptr;
+
+// Every message goes through the single format "%ls".
+void print(const std::wstring& text)
+{
+    std::wprintf(L"%ls", text.c_str());
+    std::fflush(stdout);
+}
+
+std::string version_text()
+{
+    return Zelk::Strings::narrow(PVNLib::get_application_version().to_string());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Image ids
+
+LocalApplication::CmdRendererImageIDConverter::CmdRendererImageIDConverter(const std::wstring& folder)
+    : m_folder(folder)
+{
+    for (const auto& [id, info] : PVN::get_standard_images())
+        m_files[id] = info.file_name;
+}
+
+std::wstring LocalApplication::CmdRendererImageIDConverter::convert(const std::wstring& id)
+{
+    const auto found = m_files.find(id);
+    return found == m_files.end() ? id : Zelk::IO::combine_path(m_folder, found->second);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and shut-down
+
+LocalApplication::LocalApplication()
+{
+    if (s_instance != nullptr)
+        throw Zelk::StateError(L"Only one instance of LocalApplication at a time is supported.");
+    const std::wstring program_folder = Zelk::OS::get_process_folder();
+    // Resources lie next to the executable in the build tree and in the installed tree.
+    m_resources_folder = Zelk::IO::get_absolute_path(Zelk::IO::combine_path(program_folder, L"Resources"));
+    m_application_folder = Zelk::IO::get_absolute_path(program_folder);
+    m_user_data_folder = Zelk::IO::get_absolute_path(
+        Zelk::IO::combine_path(Zelk::IO::get_application_support_directory(), L"Parvane"));
+    m_environment = std::make_unique<Zelk::OS::Environment>();
+    const uint64_t memory = Zelk::OS::get_physical_memory_size();
+    const uint64_t quarter = Zelk::OS::get_address_space_size() / 4;
+    m_cache_storage = std::make_unique<PVNLib::CacheStorage>(std::min(memory, quarter) * 55 / 100,
+                                                             Zelk::IO::get_temp_directory());
+    m_image_id_converter = std::make_unique<CmdRendererImageIDConverter>(m_application_folder);
+    m_curve_presets = std::make_unique<PVNLib::CurvePresetsCache>(m_resources_folder);
+    PVNLib::ComponentDefaults::create_instance(Zelk::IO::combine_path(m_user_data_folder, L"ComponentDefaults.xml"));
+    s_instance = this;
+    m_environment_storage = std::make_unique<PVNLib::MainEnvironmentStorage>(
+        Zelk::IO::combine_path(m_application_folder, L"Environments"),
+        Zelk::IO::combine_path(m_user_data_folder, L"MyEnvironments"));
+    m_data_exchange = std::make_unique<PVNLib::DataExchange>(m_cache_storage.get(), m_options.get_gamma_correction(),
+                                                             m_options.get_gamma());
+    m_data_exchange_storage = std::make_unique<PVNLib::DataExchangeStorage>(
+        m_environment.get(), m_cache_storage.get(), m_image_id_converter.get(), m_options.get_gamma_correction(),
+        m_options.get_gamma());
+    m_data_exchange_storage->on_loading_exception = [this](const auto& arguments) { on_loading_exception(arguments); };
+    PVNLib::DataExchange::Shade shade = m_data_exchange->get_shade();
+    shade.m_color[0] = 1.0;
+    shade.m_color[1] = 0.0;
+    shade.m_color[2] = 1.0;
+    shade.m_color[3] = 1.0;
+    m_data_exchange->set_shade(shade);
+    m_environment->add_handler(Zelk::OS::MethodEventHandler<RenderStartEvent, LocalApplication>(
+        &LocalApplication::on_render_start_event, this));
+}
+
+LocalApplication::~LocalApplication()
+{
+    prepare_destruction();
+}
+
+void LocalApplication::release()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] { finish_task(); });
+    deferred.run([&] { m_result_caches.clear(); });
+    deferred.run([&] {
+        const Zelk::OS::MethodEventHandler<RenderStartEvent, LocalApplication> handler(
+            &LocalApplication::on_render_start_event, this);
+        if (m_environment && m_environment->has_handler(handler))
+            m_environment->remove_handler(handler);
+    });
+    deferred.run([&] {
+        if (m_data_exchange)
+            m_data_exchange->release();
+        m_data_exchange.reset();
+    });
+    deferred.run([&] {
+        if (m_data_exchange_storage)
+            m_data_exchange_storage->release();
+        m_data_exchange_storage.reset();
+    });
+    deferred.run([&] {
+        if (m_cache_storage)
+            m_cache_storage->release();
+    });
+    deferred.run([&] {
+        if (m_environment_storage)
+            m_environment_storage->release();
+        m_environment_storage.reset();
+    });
+    deferred.run([&] {
+        if (m_tasks_list)
+            m_tasks_list->release();
+        m_tasks_list.reset();
+    });
+    deferred.run([&] { m_options.release(); });
+    Zelk::Object::release();
+    deferred.raise_if_any();
+}
+
+void LocalApplication::dispose()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+LocalApplication& LocalApplication::get_instance()
+{
+    if (s_instance == nullptr)
+        throw Zelk::StateError(L"No LocalApplication instance is available.");
+    return *s_instance;
+}
+
+PVNLib::MainEnvironmentStorage& LocalApplication::get_environment_storage()
+{
+    if (!m_environment_storage)
+        throw Zelk::StateError(L"Missing environment storage.");
+    return *m_environment_storage;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command line
+
+void LocalApplication::run()
+{
+    const std::string version = version_text();
+    print(format(L"Parvane command line renderer, version %hs.\n", version.c_str()));
+    print(L"Renders the tasks of a task file into image files.\n\n");
+    process_command_line();
+}
+
+std::wstring LocalApplication::get_usage_text() const
+{
+    return format(L"Usage:\t%ls [-l log_file_name_prefix] task_file\n\n", Zelk::OS::get_process_path(false).c_str());
+}
+
+void LocalApplication::process_command_line()
+{
+    const std::vector<std::wstring>& arguments = Zelk::Kernel::get_arguments();
+    if (arguments.size() != 1 || arguments[0] == L"/?")
+    {
+        print(get_usage_text());
+        return;
+    }
+    const std::wstring& argument = arguments[0];
+    const std::wstring lower = Zelk::Strings::to_lower(argument);
+    if (lower == L"/help")
+    {
+        print(get_usage_text());
+        return;
+    }
+    if (lower == L"/v")
+    {
+        print(format(L"Version: %hs\n", version_text().c_str()));
+        return;
+    }
+    if (!Zelk::IO::file_exists(Zelk::IO::get_absolute_path(argument)))
+    {
+        print(format(L"Tasks file '%ls' not found.\n\n", argument.c_str()));
+        return;
+    }
+    try
+    {
+        auto list = std::make_unique<TasksList>(argument);
+        if (m_tasks_list)
+            m_tasks_list->release();
+        m_tasks_list = std::move(list);
+    }
+    catch (const XMLParseError& error)
+    {
+        print(error.get_message());
+        return;
+    }
+    m_task_file_path = argument;
+    m_environment->post_event(RenderStartEvent());
+    m_environment->run();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Task loop
+
+bool LocalApplication::on_render_start_event(Zelk::OS::Environment& environment, RenderStartEvent&)
+{
+    environment.add_task(MethodTaskAdapter<LocalApplication>(this, &LocalApplication::start_next_task, true));
+    return true;
+}
+
+void LocalApplication::post_next()
+{
+    m_environment->post_event(RenderStartEvent());
+}
+
+void LocalApplication::skip_task(const std::wstring& message)
+{
+    print(message);
+    print(L"Rendering task skipped.\n\n");
+    ++m_processed_tasks;
+    post_next();
+}
+
+bool LocalApplication::stop_environment(Zelk::OS::Environment& environment)
+{
+    environment.stop();
+    return true;
+}
+
+void LocalApplication::stop_task_processing()
+{
+    m_environment->add_task(MethodTaskAdapter<LocalApplication>(this, &LocalApplication::stop_environment, true));
+}
+
+bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
+{
+    if (m_current_task != nullptr)
+    {
+        finish_task();
+        m_current_task = m_tasks_list->get_next_task(*m_current_task);
+    }
+    else
+    {
+        m_current_task = m_tasks_list->get_first_task();
+    }
+    if (m_current_task == nullptr)
+    {
+        stop_task_processing();
+        if (m_tasks_list->get_tasks_count() > 0)
+            print(format(L"Tasks completed %d. Tasks failed %d.\n", m_completed_tasks,
+                         m_processed_tasks - m_completed_tasks));
+        return true;
+    }
+    const TasksList::Task& task = *m_current_task;
+    print(format(L"Starting rendering task (%d of %d).\n", task.index + 1, m_tasks_list->get_tasks_count()));
+
+    bool failed = false;
+    if (task.filter_path.empty() || !Zelk::IO::file_exists(task.filter_path))
+    {
+        print(format(L"Filter '%ls' could not be found.\n", task.filter_path.c_str()));
+        failed = true;
+    }
+    if (!task.image_path.empty())
+    {
+        if (!Zelk::IO::file_exists(task.image_path))
+        {
+            print(format(L"Image file '%ls' could not be found.\n", task.image_path.c_str()));
+            failed = true;
+        }
+    }
+    else if (static_cast<int32_t>(task.image_width) < 1 || static_cast<int32_t>(task.image_height) < 1)
+    {
+        print(format(L"Image file '%ls' must have the dimensions of 1x1 pixels or larger.\n", task.image_path.c_str()));
+        failed = true;
+    }
+    else if (std::max(task.image_width, task.image_height) > 65536)
+    {
+        print(format(L"The image dimensions must not exceed %ux%u pixels.\n", 65536u, 65536u));
+        failed = true;
+    }
+    if (!task.selection_path.empty() && !Zelk::IO::file_exists(task.selection_path))
+    {
+        print(format(L"Selection '%ls' could not be found.\n", task.selection_path.c_str()));
+        failed = true;
+    }
+    if (failed)
+    {
+        skip_task(L"");
+        return true;
+    }
+
+    try
+    {
+        PVNCommon::BitmapFormatOptions* options = task.create_format_options(m_tasks_list->get_file_format_options());
+        options->release();
+        delete options;
+    }
+    catch (const Zelk::Exception& error)
+    {
+        skip_task(error.get_message() + L"\n");
+        return true;
+    }
+
+    if (!load_task_inputs(task))
+        return true;
+
+    const PVNCommon::RenderingOptions options = task.create_rendering_options(m_tasks_list->get_rendering_options());
+    m_rendering_manager = create_rendering_manager(environment, options);
+    PVNLib::RenderingManager& manager = *m_rendering_manager;
+    manager.m_render_start_event.subscribe(Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_render_start));
+    manager.m_render_complete_event.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_render_complete));
+    manager.m_render_exception_event.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_render_exception));
+    manager.m_preset_images_loading_process_event.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_preset_images_loading_process));
+    manager.m_preset_images_loading_error_event.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_preset_images_loading_error));
+    manager.m_preset_images_loading_complete_event.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_preset_images_loading_complete));
+
+    PVNLib::DataExchange::Shade shade = m_data_exchange->get_shade();
+    shade.m_dither = options.dither;
+    m_data_exchange->set_shade(shade);
+    apply_temporary_files_location(options.temporary_files_location);
+
+    PVNLib::RenderingSettings settings = manager.get_settings(false);
+    int32_t width = 0;
+    int32_t height = 0;
+    m_data_exchange->get_working_image_size(width, height);
+    settings.output_width = width;
+    settings.output_height = height;
+    settings.size = std::max(width, height);
+    manager.set_settings(settings);
+
+    manager.reload_filter(m_current_filter.get());
+    PVNLib::Map& root_map = manager.get_component_manager().get_root_map();
+
+    m_output_storage = std::make_unique<OutputRenderingStorage>(m_data_exchange.get(), &root_map, m_result_caches);
+    manager.set_rendering_storage(m_output_storage.get());
+
+    uint32_t preset_number = task.preset_index;
+    // Every preset of a filter read from its file is a factory preset (in a user filter they are all
+    // editable too, so the read-only count would be 0).
+    if (preset_number >= m_current_filter->get_presets_count())
+    {
+        print(format(L"Preset '%u' could not be found. Default preset will be rendered instead.\n", preset_number));
+        preset_number = 0;
+    }
+    PVNLib::Preset& preset = m_current_filter->get_preset(preset_number);
+    manager.apply_preset(&preset);
+    const auto map_type = static_cast<int32_t>(preset.get_settings().m_map_type);
+    m_output_storage->set_export_channels(ChannelInfo::get_channel_mask(map_type));
+
+    if (!m_current_filter->get_missing_environments(*m_environment_storage).empty())
+        print(L"Some of lighting environments required for this filter are missing.\n"
+              L"The default environment will be used instead.\n");
+
+    manager.request_images_loading(true);
+    return true;
+}
+
+bool LocalApplication::load_task_inputs(const TasksList::Task& task)
+{
+    try
+    {
+        m_data_exchange->set_gamma(task.gamma_value);
+        m_data_exchange->set_gamma_correction(task.gamma_correction);
+        if (!task.image_path.empty())
+        {
+            Zelk::IO::File file(task.image_path, Zelk::IO::File::mode_read);
+            print(L"\r Loading input image");
+            try
+            {
+                m_data_exchange->set_image(file);
+            }
+            catch (...)
+            {
+                file.release();
+                throw;
+            }
+            print(L"\r                     ");
+            file.release();
+        }
+        else
+        {
+            const double white[4] = {1.0, 1.0, 1.0, 1.0};
+            m_data_exchange->create_image(static_cast<int32_t>(task.image_width),
+                                          static_cast<int32_t>(task.image_height), white);
+        }
+        load_filter(task.filter_path);
+        if (!task.selection_path.empty())
+        {
+            print(L"\r Loading selection image");
+            Zelk::IO::File file(task.selection_path, Zelk::IO::File::mode_read);
+            try
+            {
+                m_data_exchange->set_mask(file);
+            }
+            catch (...)
+            {
+                file.release();
+                throw;
+            }
+            print(L"\r                        ");
+            file.release();
+        }
+        else if (m_data_exchange->has_mask())
+        {
+            m_data_exchange->remove_mask();
+        }
+    }
+    catch (const Zelk::MaskBitmapSizeMismatch& error)
+    {
+        skip_task(format(L"%ls.\n", error.get_message().c_str()));
+        return false;
+    }
+    catch (const Zelk::Exception&)
+    {
+        skip_task(L"");
+        return false;
+    }
+    return true;
+}
+
+void LocalApplication::load_filter(const std::wstring& path)
+{
+    auto filter = std::make_unique<PVNLib::FilterInfo>();
+    PVNLib::Version version;
+    const uint32_t status = filter->load(path, version);
+    if (status != PVNLib::FILTER_READ_OK)
+        throw Zelk::RuntimeError(format(L"Filter '%ls' could not be read.", path.c_str()));
+    m_current_filter = std::move(filter);
+}
+
+std::unique_ptr<PVNLib::RenderingManager>
+LocalApplication::create_rendering_manager(Zelk::OS::Environment& environment,
+                                           const PVNCommon::RenderingOptions& options)
+{
+    const uint32_t threads = options.use_multithreading ? Zelk::OS::get_processor_count() : 1;
+    return std::make_unique<PVNLib::RenderingManager>(
+        &environment, m_cache_storage.get(), m_environment_storage.get(), m_data_exchange.get(),
+        m_data_exchange_storage.get(), &m_curve_presets->get_presets(), threads, false, false);
+}
+
+bool LocalApplication::apply_temporary_files_location(const std::wstring& folder)
+{
+    try
+    {
+        m_cache_storage->set_temporary_path(folder.empty() ? Zelk::IO::get_temp_directory() : folder);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void LocalApplication::finish_task()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (!m_rendering_manager)
+            return;
+        if (m_rendering_manager->has_rendering_storage())
+            m_rendering_manager->stop_rendering();
+        m_rendering_manager->release();
+        m_rendering_manager.reset();
+    });
+    deferred.run([&] {
+        if (!m_output_storage)
+            return;
+        m_output_storage->release();
+        m_output_storage.reset();
+    });
+    for (auto& entry : m_result_caches)
+        deferred.run([&] {
+            if (entry.second)
+                entry.second->release_current_cell();
+        });
+    deferred.raise_if_any();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render events
+
+void LocalApplication::on_loading_exception(const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& arguments)
+{
+    if (arguments.exception != nullptr)
+        Zelk::Kernel::handle_caught_exception(*arguments.exception);
+}
+
+void LocalApplication::on_preset_images_loading_process(PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
+{
+    if (arguments.image_file != m_last_external_image)
+    {
+        m_last_external_image = arguments.image_file;
+        print(L"\n");
+    }
+    const int32_t total = std::max(arguments.total, 1);
+    const int32_t percent = static_cast<int32_t>((arguments.done + 1) * 100.0 / total);
+    print(format(L"\rLoading external images: %ls - %3i%%", Zelk::IO::get_file_name(arguments.image_file).c_str(),
+                 percent));
+}
+
+void LocalApplication::on_preset_images_loading_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments)
+{
+    print(format(L"\nAn error occurred while loading %ls. Filter controls referring to this image will use their "
+                 L"values or overrides (when they are available.)\n",
+                 arguments.image_file.c_str()));
+}
+
+void LocalApplication::on_preset_images_loading_complete(PVNLib::PresetImagesLoadingCompleteEventArgs&)
+{
+    m_last_external_image.clear();
+    print(L"\n");
+    if (m_output_storage && m_output_storage->get_export_channels() == 0)
+    {
+        // A preset that names no known export channel leaves nothing to render or save.
+        print(L"The preset selects no export channel.\n");
+        skip_task(L"");
+        return;
+    }
+    m_rendering_manager->start_rendering();
+}
+
+void LocalApplication::on_render_start(PVNLib::RenderStartEventArgs&)
+{
+    print(L"\r  0% completed...");
+    m_start_time = Zelk::OS::get_time();
+}
+
+void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs&)
+{
+    if (!m_rendering_manager->is_rendering_complete())
+    {
+        const auto percentage = static_cast<uint32_t>(m_output_storage->get_progress().first * 100.0);
+        if (percentage == m_last_percentage)
+            return;
+        m_last_percentage = percentage;
+        print(format(L"\r%3i%% completed...", static_cast<int32_t>(percentage)));
+        return;
+    }
+    m_last_percentage = 0;
+    m_start_time = Zelk::OS::get_time() - m_start_time;
+    print(format(L"\rRendering completed in %g secs.\n", m_start_time));
+    save_results();
+    print(L"\n");
+    ++m_completed_tasks;
+    ++m_processed_tasks;
+    post_next();
+}
+
+void LocalApplication::save_results()
+{
+    const TasksList::Task& task = *m_current_task;
+    std::wstring folder;
+    std::wstring name;
+    Zelk::IO::split_path(task.result_path, folder, name);
+    if (!folder.empty())
+        Zelk::IO::create_directories(folder);
+    ChannelInfo::for_each_channel(m_rendering_manager->get_rendering_storage().get_export_channels(), [&](uint64_t bit) {
+        print(format(L"Saving render to '%ls'.\n", task.result_path.c_str()));
+        Zelk::IO::File file(task.result_path, Zelk::IO::File::mode_create);
+        try
+        {
+            struct Writer
+            {
+                LocalApplication* application;
+                Zelk::IO::Stream* stream;
+            } writer{this, &file};
+            m_data_exchange->write_result(get_result_cache(bit), &LocalApplication::write_result_image, &writer);
+        }
+        catch (...)
+        {
+            file.release();
+            throw;
+        }
+        file.release();
+        return true;
+    });
+}
+
+void LocalApplication::write_result_image(void* data, Zelk::Graphics::BitmapBase& bitmap)
+{
+    struct Writer
+    {
+        LocalApplication* application;
+        Zelk::IO::Stream* stream;
+    };
+    auto* writer = static_cast<Writer*>(data);
+    LocalApplication& self = *writer->application;
+    const TasksList::Task& task = *self.m_current_task;
+    PVNCommon::BitmapFormatOptions* options =
+        task.create_format_options(self.m_tasks_list->get_file_format_options());
+    Zelk::DeferredException deferred;
+    try
+    {
+        options->save_bitmap(bitmap, *writer->stream, self.m_data_exchange->get_image_metadata(),
+                             task.gamma_correction);
+    }
+    catch (...)
+    {
+        deferred.run([&] { options->release(); });
+        delete options;
+        throw;
+    }
+    options->release();
+    delete options;
+}
+
+void LocalApplication::on_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
+{
+    if (m_current_task != nullptr)
+    {
+        Zelk::Kernel::log_message(format(L"An exception occured while rendering filter '%ls' with preset index %d.\n",
+                                         m_current_task->filter_path.c_str(), m_current_task->preset_index));
+        write_error_log(arguments.exception.get_message());
+    }
+    Zelk::Kernel::handle_caught_exception(arguments.exception);
+    if (m_rendering_manager->has_rendering_storage())
+        m_rendering_manager->stop_rendering();
+    ++m_processed_tasks;
+    post_next();
+}
+
+// The error log: a file of the user's own temporary folder whose name holds nothing from the command line.
+// A link in its place is refused rather than followed.
+void LocalApplication::write_error_log(const std::wstring& message)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::wstring folder = Zelk::IO::get_temp_directory();
+    Zelk::IO::ensure_trailing_separator(folder);
+    const std::wstring path = format(L"%lsCmdRendererErrors-%ls-%d-%02d-%02d.log", folder.c_str(),
+                                     m_log_name_prefix.c_str(), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const std::wstring context =
+        m_current_task ? format(L"  %ls, Task %d", m_task_file_path.c_str(), m_current_task->index + 1) : L"";
+    const std::wstring record =
+        format(L"%d-%02d-%02d %02d:%02d:%02d%ls:\r\n%ls\r\n", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+               local.tm_hour, local.tm_min, local.tm_sec, context.c_str(), message.c_str());
+    const int descriptor = ::open(Zelk::IO::to_native_path(path).c_str(),
+                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return;
+    const std::string bytes = Zelk::Strings::to_utf8(record);
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    static_cast<void>(written);
+    ::close(descriptor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Result caches
+
+void LocalApplication::ensure_result_caches(uint64_t mask)
+{
+    const std::size_t n = ChannelInfo::count_channels(mask);
+    const std::size_t m = m_result_caches.size();
+    m_result_caches.reserve(n);
+    std::size_t i = 0;
+    ChannelInfo::for_each_channel(mask, [&](uint64_t bit) {
+        if (i < m)
+            m_result_caches[i].first = bit;
+        else
+            m_result_caches.emplace_back(bit, nullptr);
+        ++i;
+        return true;
+    });
+    m_result_caches.resize(n);
+    update_result_caches();
+}
+
+void LocalApplication::update_result_caches()
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    m_data_exchange->get_working_image_size(width, height);
+    for (auto& entry : m_result_caches)
+    {
+        if (entry.second && !entry.second->is_progressive())
+        {
+            const auto size = entry.second->get_wrap_size();
+            if (size.width == width && size.height == height)
+                continue;
+        }
+        entry.second = m_data_exchange->create_result_cache(false);
+    }
+}
+
+PVNLib::ResultBitmapCache& LocalApplication::get_result_cache(uint64_t channel_bit)
+{
+    if (m_result_caches.empty())
+        throw Zelk::StateError(L"No result cache available.");
+    const auto found = std::lower_bound(m_result_caches.begin(), m_result_caches.end(), channel_bit,
+                                        [](const auto& entry, uint64_t bit) { return entry.first < bit; });
+    if (found == m_result_caches.end() || found->first != channel_bit || !found->second)
+        throw Zelk::StateError(
+            format(L"Missing result cache for the channel %i.", static_cast<int32_t>(channel_bit)));
+    return *found->second;
+}
+
+} // namespace PVN_CmdRenderer

@@ -1,0 +1,98 @@
+#include "CmdRenderer/OutputRenderingStorage.h"
+
+#include "CmdRenderer/LocalApplication.h"
+
+#include "PVNLib/ExportChannels.h"
+#include "PVNLib/RenderingBlock.h"
+
+namespace PVN_CmdRenderer
+{
+
+using ChannelInfo = PVNLib::ExportRenderingInfo::ExportChannelInfo;
+
+OutputRenderingStorage::OutputRenderingStorage(PVNLib::DataExchange* data_exchange,
+                                               PVNLib::RenderableComponent* root_map, ResultCacheList& result_caches)
+    : PVNLib::RenderingStorage(0, false), m_data_exchange(data_exchange), m_root_map(root_map),
+      m_result_caches(result_caches)
+{
+}
+
+OutputRenderingStorage::~OutputRenderingStorage()
+{
+    prepare_destruction();
+}
+
+PVNLib::RenderTarget OutputRenderingStorage::get_target(const QueueItem& item, bool writing) const
+{
+    const uint64_t mask = get_export_channels();
+    PVNLib::RenderTarget target;
+    ChannelInfo::for_each_channel(mask, [&](uint64_t bit) {
+        PVNLib::ResultBitmapCache& cache = LocalApplication::get_instance().get_result_cache(bit);
+        auto& cell = cache.get_cell(item.origin_x, item.origin_y);
+        void* data = writing ? cache.get_data_for_writing(cell) : cache.get_data(cell);
+        target.add(bit, static_cast<PVNLib::RenderingBlock*>(data));
+        return true;
+    });
+    return target;
+}
+
+PVNLib::RenderTarget OutputRenderingStorage::get_render_target(const QueueItem& item) const
+{
+    return get_target(item, false);
+}
+
+PVNLib::RenderTarget OutputRenderingStorage::get_mutable_render_target(const QueueItem& item)
+{
+    return get_target(item, true);
+}
+
+void OutputRenderingStorage::cleanup()
+{
+    for (auto& entry : m_result_caches)
+        if (entry.second)
+            entry.second->release_current_cell();
+}
+
+void OutputRenderingStorage::do_rebuild_queue(int32_t, uint64_t)
+{
+    const uint64_t mask = get_export_channels();
+    LocalApplication::get_instance().ensure_result_caches(mask);
+    clear_completed();
+    ChannelInfo::for_each_channel(
+        mask, [&](uint64_t bit) {
+            LocalApplication::get_instance().get_result_cache(bit).release_cells();
+            return true;
+        });
+    build_queue();
+}
+
+void OutputRenderingStorage::rebuild_queue()
+{
+    PVNLib::RenderingStorage::rebuild_queue();
+    build_queue();
+}
+
+void OutputRenderingStorage::build_queue()
+{
+    std::vector<QueueItem> items;
+    if (!m_result_caches.empty() && m_result_caches.front().second)
+    {
+        const PVNLib::ResultBitmapCache& cache = *m_result_caches.front().second;
+        const auto wrap = cache.get_wrap_size();
+        const auto& cell = cache.get_cell_size();
+        for (int32_t y = 0; y < wrap.height; y += cell.height)
+            for (int32_t x = 0; x < wrap.width; x += cell.width)
+            {
+                QueueItem item;
+                item.origin_x = x;
+                item.origin_y = y;
+                item.source = m_root_map;
+                item.prepare_components = true;
+                if (!is_completed(item))
+                    items.push_back(item);
+            }
+    }
+    set_queue(items);
+}
+
+} // namespace PVN_CmdRenderer

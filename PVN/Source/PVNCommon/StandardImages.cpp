@@ -1,0 +1,191 @@
+#include "PVNCommon/StandardImages.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+struct Picture
+{
+    const wchar_t* display_name;
+    const wchar_t* number;
+};
+
+// Table order; the number is the one the picture's files carry.
+const Picture s_pictures[8] = {{L"Lifesaver", L"1"}, {L"Garlic", L"2"},   {L"Milkshake", L"36"},
+                               {L"Kingfisher", L"3"}, {L"Ladybug", L"4"}, {L"Lionfish", L"5"},
+                               {L"Tree", L"6"},       {L"Window", L"7"}};
+
+// Signatures of the installed source images and library previews (size << 32 | Adler-32), rows 1 to 16; 0
+// where the installation ships no such file.
+const uint64_t s_source_signatures[16] = {};
+const uint64_t s_preview_signatures[16] = {};
+const uint64_t s_preview_mask_signatures[8] = {};
+
+struct Row
+{
+    std::wstring id;
+    std::wstring display_name;
+    std::wstring number;
+    bool opaque;
+    int picture;
+};
+
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> table = [] {
+        std::vector<Row> result;
+        for (int opaque = 1; opaque >= 0; --opaque)
+            for (int i = 0; i < 8; ++i)
+                result.push_back({Zelk::Strings::to_upper(std::wstring(s_pictures[i].display_name)) +
+                                      (opaque ? L"_OPAQUE" : L"_TRANSPARENT"),
+                                  s_pictures[i].display_name, s_pictures[i].number, opaque != 0, i});
+        return result;
+    }();
+    return table;
+}
+
+std::wstring file_of(const Row& row, const wchar_t* rendition, const wchar_t* extension)
+{
+    return std::wstring(L"Previews/") + rendition + (row.opaque ? L"Opaque" : L"Transparent") + row.number +
+           row.display_name + extension;
+}
+
+std::wstring mask_of(const Row& row, const wchar_t* rendition)
+{
+    return std::wstring(L"Previews/") + rendition + L"Mask" + row.number + row.display_name + L".bmp";
+}
+
+StandardImageFiles rendition_files(const Row& row, const wchar_t* rendition)
+{
+    return {file_of(row, rendition, row.opaque ? L".bmp" : L".tga"), mask_of(row, rendition)};
+}
+
+StandardImageInfo info_of(const Row& row, std::size_t index)
+{
+    return {file_of(row, L"StandardImage", L".tga"), row.display_name, s_source_signatures[index]};
+}
+
+std::vector<StandardImageListEntry> list_of(bool opaque)
+{
+    std::vector<StandardImageListEntry> list;
+    for (std::size_t i = 0; i < rows().size(); ++i)
+        if (rows()[i].opaque == opaque)
+        {
+            const StandardImageInfo info = info_of(rows()[i], i);
+            list.push_back({rows()[i].id, info.file_name, info.display_name, info.signature});
+        }
+    return list;
+}
+
+std::map<std::wstring, StandardImageFiles> renditions(const wchar_t* rendition)
+{
+    std::map<std::wstring, StandardImageFiles> map;
+    for (const Row& row : rows())
+        map[row.id] = rendition_files(row, rendition);
+    return map;
+}
+
+} // namespace
+
+const std::map<std::wstring, StandardImageInfo>& get_standard_images()
+{
+    static const auto map = [] {
+        std::map<std::wstring, StandardImageInfo> result;
+        for (std::size_t i = 0; i < rows().size(); ++i)
+            result[rows()[i].id] = info_of(rows()[i], i);
+        return result;
+    }();
+    return map;
+}
+
+const std::map<std::wstring, StandardImageInfo>& get_opaque_standard_images()
+{
+    static const auto map = [] {
+        std::map<std::wstring, StandardImageInfo> result;
+        for (std::size_t i = 0; i < rows().size(); ++i)
+            if (rows()[i].opaque)
+                result[rows()[i].id] = info_of(rows()[i], i);
+        return result;
+    }();
+    return map;
+}
+
+const std::vector<StandardImageListEntry>& get_opaque_standard_image_list()
+{
+    static const auto list = list_of(true);
+    return list;
+}
+
+const std::vector<StandardImageListEntry>& get_transparent_standard_image_list()
+{
+    static const auto list = list_of(false);
+    return list;
+}
+
+const std::map<std::wstring, std::wstring>& get_standard_image_counterparts()
+{
+    static const auto map = [] {
+        std::map<std::wstring, std::wstring> result;
+        for (std::size_t i = 0; i < 8; ++i)
+        {
+            result[rows()[i].id] = rows()[i + 8].id;
+            result[rows()[i + 8].id] = rows()[i].id;
+        }
+        return result;
+    }();
+    return map;
+}
+
+bool is_opaque_standard_image(const std::wstring& id)
+{
+    const bool opaque = get_opaque_standard_images().count(id) != 0;
+    bool transparent = false;
+    for (const StandardImageListEntry& entry : get_transparent_standard_image_list())
+        transparent = transparent || entry.id == id;
+    if (opaque && transparent)
+        throw Zelk::LogicError(Zelk::Strings::format(
+            L"Image with id '%ls' is in opaque and transparent image sets which is incorrect", id.c_str()));
+    if (!opaque && !transparent)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Image with id '%ls' is not a standard image", id.c_str()));
+    return opaque;
+}
+
+const std::map<std::wstring, StandardImageFiles>& get_preset_thumbnail_images()
+{
+    static const auto map = renditions(L"PresetThumbnail");
+    return map;
+}
+
+const std::map<std::wstring, StandardImageFiles>& get_filter_thumbnail_images()
+{
+    static const auto map = renditions(L"FilterThumbnail");
+    return map;
+}
+
+const std::map<std::wstring, StandardImageSignedFiles>& get_library_preview_images()
+{
+    static const auto map = [] {
+        std::map<std::wstring, StandardImageSignedFiles> result;
+        for (std::size_t i = 0; i < rows().size(); ++i)
+        {
+            const StandardImageFiles files = rendition_files(rows()[i], L"FilterLibraryPreview");
+            result[rows()[i].id] = {files.image_file, s_preview_signatures[i], files.mask_file,
+                                    s_preview_mask_signatures[rows()[i].picture]};
+        }
+        return result;
+    }();
+    return map;
+}
+
+const std::map<std::wstring, StandardImageFiles>& get_download_form_preview_images()
+{
+    static const auto map = renditions(L"DownloadFormPreview");
+    return map;
+}
+
+} // namespace PVN

@@ -1,0 +1,520 @@
+// End-to-end tests of the command-line renderer: the real program runs on task lists written to a
+// scratch folder, and its console output, exit status and result files are checked from outside.
+#include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/File.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const char* const usage_line = "Usage:\tpvn-cmdrenderer [-l log_file_name_prefix] task_file\n\n";
+
+struct RunResult
+{
+    int status = -1;
+    std::string output;
+};
+
+// Runs the renderer with the arguments in the folder; HOME and TMPDIR point into the folder so that the
+// program's user data and scratch files stay there.
+RunResult run_renderer(const std::vector<std::string>& arguments, const fs::path& folder)
+{
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0)
+        return {};
+    const std::string home = (folder / "home").string();
+    const std::string temp = (folder / "tmp").string();
+    fs::create_directories(home);
+    fs::create_directories(temp);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::dup2(pipe_ends[1], STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(127);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("TMPDIR", temp.c_str(), 1);
+        std::vector<char*> argv;
+        std::string program = PARVANE_CMDRENDERER;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = arguments;
+        for (std::string& argument : copies)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe_ends[1]);
+    RunResult run;
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t count = ::read(pipe_ends[0], buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        run.output.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string read_text(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void write_text(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// One task element. The result element's body (format options) goes in result_body.
+struct TaskSpec
+{
+    std::string filter = "filters/FlatColor.pvxml";
+    std::string result = "out/flat.png";
+    std::string format = "PNG";
+    std::string result_body;
+    std::string image = "";
+    unsigned width = 16;
+    unsigned height = 12;
+    std::string selection = "";
+    unsigned preset = 0;
+    std::string extra;
+};
+
+std::string task_xml(const TaskSpec& task)
+{
+    std::ostringstream text;
+    text << "\t<Task>\n\t\t<Image value=\"" << task.image << "\" width=\"" << task.width << "\" height=\""
+         << task.height << "\"/>\n"
+         << "\t\t<Selection value=\"" << task.selection << "\"/>\n"
+         << "\t\t<Result path=\"" << task.result << "\"";
+    if (!task.format.empty())
+        text << " format=\"" << task.format << "\"";
+    if (task.result_body.empty())
+        text << "/>\n";
+    else
+        text << ">\n\t\t\t<Options>" << task.result_body << "</Options>\n\t\t</Result>\n";
+    text << "\t\t<Filter value=\"" << task.filter << "\"/>\n\t\t<Preset value=\"" << task.preset << "\"/>\n"
+         << task.extra << "\t</Task>\n";
+    return text.str();
+}
+
+std::string tasks_xml(const std::vector<TaskSpec>& tasks, const std::string& global = "")
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n" + global;
+    for (const TaskSpec& task : tasks)
+        text += task_xml(task);
+    return text + "</Tasks>\n";
+}
+
+std::string example_filter_path()
+{
+    return std::string(PARVANE_EXAMPLES_DIR) + "/filters/FlatColor.pvxml";
+}
+
+class CmdRendererTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        m_folder = fs::temp_directory_path() /
+                   ("pvn-cmdrenderer-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder / "filters");
+        fs::copy_file(example_filter_path(), m_folder / "filters/FlatColor.pvxml");
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            fs::remove_all(m_folder);
+    }
+
+    RunResult render(const std::vector<TaskSpec>& tasks, const std::string& global = "")
+    {
+        write_text(m_folder / "tasks.xml", tasks_xml(tasks, global));
+        return run_renderer({"tasks.xml"}, m_folder);
+    }
+
+    // The file's pixels as RGBA floats; fails the test when it cannot be read.
+    Zelk::Graphics::BitmapRGBA_F32 read_image(const fs::path& path, bool hdr)
+    {
+        Zelk::Graphics::BitmapRGBA_F32 bitmap;
+        Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_read);
+        try
+        {
+            Zelk::Graphics::load_bitmap(bitmap, file, hdr, Zelk::Graphics::storage_any);
+        }
+        catch (...)
+        {
+            file.release();
+            throw;
+        }
+        file.release();
+        return bitmap;
+    }
+
+    fs::path m_folder;
+};
+
+std::string banner_start()
+{
+    return "Parvane command line renderer, version ";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command line
+
+TEST(CmdRendererCommandLineTest, UsageVersionAndBanner)
+{
+    const fs::path folder = fs::temp_directory_path() / ("pvn-cmdrenderer-cl-" + std::to_string(::getpid()));
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool usage;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"/?"}, true},
+        {{"/help"}, true},
+        {{"/HELP"}, true},
+        {{"/Help"}, true},
+        {{"a.xml", "b.xml"}, true},
+        {{"-l", "prefix", "tasks.xml"}, true},
+        {{"/v"}, false},
+        {{"/V"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.empty() ? std::string("(none)") : c.arguments[0]);
+        const RunResult run = run_renderer(c.arguments, folder);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output.rfind(banner_start(), 0), 0u) << run.output;
+        if (c.usage)
+        {
+            EXPECT_NE(run.output.find(usage_line), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("Version: "), std::string::npos);
+        }
+        else
+        {
+            EXPECT_EQ(run.output.find("Usage:"), std::string::npos);
+            const std::size_t at = run.output.find("Version: ");
+            ASSERT_NE(at, std::string::npos) << run.output;
+            // The short version text: major number, a point and three digits, as in the banner.
+            const std::string line = run.output.substr(at + 9);
+            const std::size_t point = line.find('.');
+            ASSERT_NE(point, std::string::npos);
+            EXPECT_EQ(line.size(), point + 5) << line;
+            EXPECT_NE(run.output.find("version " + line.substr(0, point + 4) + ".\n"), std::string::npos);
+        }
+    }
+    // "/?" is matched exactly; any other spelling is a task file name.
+    EXPECT_NE(run_renderer({"/?x"}, folder).output.find("Tasks file '/?x' not found.\n\n"), std::string::npos);
+    fs::remove_all(folder);
+}
+
+TEST_F(CmdRendererTest, MissingTaskFile)
+{
+    const RunResult run = run_renderer({"no such tasks.xml"}, m_folder);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("Tasks file 'no such tasks.xml' not found.\n\n"), std::string::npos) << run.output;
+    // A folder is not a task file.
+    EXPECT_NE(run_renderer({"filters"}, m_folder).output.find("Tasks file 'filters' not found."), std::string::npos);
+}
+
+TEST_F(CmdRendererTest, MalformedTaskFilesAreRejectedWhole)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const std::string good = tasks_xml({TaskSpec()});
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const Case cases[] = {
+        {"no selection", replaced("<Selection value=\"\"/>", ""), "Selection"},
+        {"selection without value", replaced("<Selection value=\"\"/>", "<Selection/>"), "value"},
+        {"not xml", "this is not a task list", ""},
+        {"wrong root", "<?xml version=\"1.0\"?>\n<Jobs/>\n", ""},
+        {"bad unsigned", replaced("<Preset value=\"0\"/>", "<Preset value=\"x\"/>"), ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        write_text(m_folder / "bad.xml", c.text);
+        const RunResult run = run_renderer({"bad.xml"}, m_folder);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output.find("Starting rendering task"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Tasks completed"), std::string::npos);
+        // The reader's message follows the banner.
+        const std::size_t banner_end = run.output.find("\n\n");
+        ASSERT_NE(banner_end, std::string::npos);
+        EXPECT_GT(run.output.size(), banner_end + 2) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(fs::exists(m_folder / "out"));
+}
+
+TEST_F(CmdRendererTest, EmptyTaskListPrintsNoSummary)
+{
+    const RunResult run = render({}, "\t<GlobalSettings/>\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.find("Starting rendering task"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Tasks completed"), std::string::npos) << run.output;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering and saving
+
+TEST_F(CmdRendererTest, RendersFlatColourToTheExactPath)
+{
+    TaskSpec task;
+    task.result = "out/new/folder/flat.png";
+    const RunResult run = render({task});
+    const fs::path result = fs::absolute(m_folder / task.result);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Starting rendering task (1 of 1).\n"), std::string::npos) << run.output;
+    // The first progress line is literal text, at the start of the render.
+    EXPECT_NE(run.output.find("\r  0% completed..."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\rRendering completed in "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Saving render to '" + result.string() + "'.\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 0.\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Internal error"), std::string::npos) << run.output;
+    ASSERT_TRUE(fs::is_regular_file(result));
+    const auto bitmap = read_image(result, false);
+    ASSERT_EQ(bitmap.get_width(), 16);
+    ASSERT_EQ(bitmap.get_height(), 12);
+    for (int y = 0; y < bitmap.get_height(); ++y)
+        for (int x = 0; x < bitmap.get_width(); ++x)
+        {
+            const float* pixel = reinterpret_cast<const float*>(bitmap.get_row_data(y)) + 4 * x;
+            ASSERT_NEAR(pixel[0], 1.0f, 1e-3) << x << "," << y;
+            ASSERT_NEAR(pixel[1], 0.5f, 3e-3) << x << "," << y;
+            ASSERT_NEAR(pixel[2], 0.0f, 1e-3) << x << "," << y;
+            ASSERT_NEAR(pixel[3], 1.0f, 1e-3) << x << "," << y;
+        }
+}
+
+} // namespace
+
+namespace
+{
+
+// One task per format and option set, all in one task list; every file must hold the flat colour.
+TEST_F(CmdRendererTest, SavesEveryFormatWithItsOptions)
+{
+    struct Case
+    {
+        const char* format;
+        const char* options;
+        const char* file;
+        bool hdr;
+        float tolerance;
+    };
+    // High-dynamic-range files hold linear values: the gamma-corrected 0.5 is stored as 0.5^2.2.
+    const Case cases[] = {
+        {"PNG", "", "png8.png", false, 3e-3f},
+        {"png", "<BitDepth value=\"16\"/><ImageCompression value=\"NONE\"/>", "png16.png", false, 3e-3f},
+        {"PNG", "<BitDepth value=\"8\"/><IncludeTransparency value=\"false\"/><ImageCompression value=\"BEST\"/>",
+         "png_opaque.png", false, 3e-3f},
+        {"JPG", "<Quality value=\"90\"/>", "q90.jpg", false, 0.03f},
+        {"JPG", "<Quality value=\"100\"/><FullPrecision value=\"false\"/>", "q100.jpg", false, 0.03f},
+        {"EXR", "", "default.exr", true, 3e-3f},
+        {"EXR", "<BitDepth value=\"16\"/><ImageCompression value=\"PIZ\"/>", "half_piz.exr", true, 3e-3f},
+        {"EXR", "<BitDepth value=\"32\"/><ImageCompression value=\"NONE\"/><FlipRowOrder value=\"true\"/>",
+         "float_none.exr", true, 3e-3f},
+        {"PFM", "", "flat.pfm", true, 3e-3f},
+        {"BMP", "<BitDepth value=\"24\"/>", "rgb.bmp", false, 3e-3f},
+        {"BMP", "<BitDepth value=\"32\"/><FlipRowOrder value=\"true\"/>", "rgba.bmp", false, 3e-3f},
+        {"TIF", "", "default.tif", false, 3e-3f},
+        {"TIF", "<BitDepth value=\"16\"/><FloatFormat value=\"false\"/><ImageCompression value=\"LZW\"/>",
+         "u16_lzw.tif", false, 3e-3f},
+        {"TIF", "<BitDepth value=\"32\"/><ImageCompression value=\"DEFLATE\"/>", "f32.tif", true, 3e-3f},
+        {"TGA", "<BitDepth value=\"24\"/>", "rgb.tga", false, 3e-3f},
+        {"TGA", "<BitDepth value=\"32\"/><IncludeTransparency value=\"true\"/><FlipRowOrder value=\"true\"/>",
+         "rgba.tga", false, 3e-3f},
+    };
+    std::vector<TaskSpec> tasks;
+    for (const Case& c : cases)
+    {
+        TaskSpec task;
+        task.format = c.format;
+        task.result_body = c.options;
+        task.result = std::string("out/") + c.file;
+        tasks.push_back(task);
+    }
+    const RunResult run = render(tasks);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string summary = "Tasks completed " + std::to_string(tasks.size()) + ". Tasks failed 0.\n";
+    EXPECT_NE(run.output.find(summary), std::string::npos) << run.output;
+    EXPECT_EQ(count_of(run.output, "Saving render to '"), tasks.size());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const fs::path path = m_folder / "out" / c.file;
+        ASSERT_TRUE(fs::is_regular_file(path));
+        EXPECT_GT(fs::file_size(path), 0u);
+        const auto bitmap = read_image(path, c.hdr);
+        ASSERT_EQ(bitmap.get_width(), 16);
+        ASSERT_EQ(bitmap.get_height(), 12);
+        for (int y = 0; y < bitmap.get_height(); ++y)
+            for (int x = 0; x < bitmap.get_width(); ++x)
+            {
+                const float* pixel = reinterpret_cast<const float*>(bitmap.get_row_data(y)) + 4 * x;
+                ASSERT_NEAR(pixel[0], 1.0f, c.tolerance) << x << "," << y;
+                ASSERT_NEAR(pixel[1], c.hdr ? std::pow(0.5f, 2.2f) : 0.5f, c.tolerance) << x << "," << y;
+                ASSERT_NEAR(pixel[2], 0.0f, c.tolerance) << x << "," << y;
+                ASSERT_NEAR(pixel[3], 1.0f, c.tolerance) << x << "," << y;
+            }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Skipped and failed tasks
+
+TEST_F(CmdRendererTest, MissingFilesAndBadSizesSkipTheTaskAndCountItFailed)
+{
+    TaskSpec good;
+    TaskSpec missing_filter;
+    missing_filter.filter = "filters/Missing.pvxml";
+    missing_filter.result = "out/never.png";
+    TaskSpec missing_both = missing_filter;
+    missing_both.selection = "masks/none.png";
+    TaskSpec zero;
+    zero.width = 0;
+    TaskSpec too_wide;
+    too_wide.width = 70000;
+    too_wide.height = 10;
+    TaskSpec missing_image;
+    missing_image.image = "images/none.png";
+    TaskSpec bad_format;
+    bad_format.format = "XYZ";
+    TaskSpec last = good;
+    last.result = "out/last.png";
+    const RunResult run = render({good, missing_filter, missing_both, zero, too_wide, missing_image, bad_format, last});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string filter = (m_folder / "filters/Missing.pvxml").string();
+    const std::string selection = (m_folder / "masks/none.png").string();
+    const std::string image = (m_folder / "images/none.png").string();
+    // Every check is made and reported before the one skip line.
+    EXPECT_NE(run.output.find("Starting rendering task (2 of 8).\nFilter '" + filter +
+                              "' could not be found.\nRendering task skipped.\n\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Starting rendering task (3 of 8).\nFilter '" + filter + "' could not be found.\n" +
+                              "Selection '" + selection + "' could not be found.\nRendering task skipped.\n\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Image file '' must have the dimensions of 1x1 pixels or larger.\n"
+                              "Rendering task skipped.\n\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("The image dimensions must not exceed 65536x65536 pixels.\nRendering task skipped.\n\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Image file '" + image + "' could not be found.\nRendering task skipped.\n\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Unknown file saving format index XYZ.\nRendering task skipped.\n\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(count_of(run.output, "Rendering task skipped."), 6u);
+    EXPECT_NE(run.output.find("Tasks completed 2. Tasks failed 6.\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/flat.png"));
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/last.png"));
+    EXPECT_FALSE(fs::exists(m_folder / "out/never.png"));
+}
+
+TEST_F(CmdRendererTest, PresetOutOfRangeRendersTheDefaultPreset)
+{
+    TaskSpec task;
+    task.preset = 1;
+    const RunResult run = render({task});
+    EXPECT_NE(run.output.find("Preset '1' could not be found. Default preset will be rendered instead.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 0.\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/flat.png"));
+}
+
+TEST_F(CmdRendererTest, PresetWithoutExportChannelIsSkippedAndFailed)
+{
+    std::string filter = read_text(m_folder / "filters/FlatColor.pvxml");
+    const std::string from = "map_type=\"10\"";
+    ASSERT_NE(filter.find(from), std::string::npos);
+    filter.replace(filter.find(from), from.size(), "map_type=\"40\"");
+    write_text(m_folder / "filters/NoChannel.pvxml", filter);
+    TaskSpec task;
+    task.filter = "filters/NoChannel.pvxml";
+    TaskSpec good;
+    good.result = "out/good.png";
+    const RunResult run = render({task, good});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("The preset selects no export channel.\nRendering task skipped.\n\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 1.\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(m_folder / "out/flat.png"));
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/good.png"));
+}
+
+TEST_F(CmdRendererTest, NonAsciiPathsArePrintedAndWritten)
+{
+    fs::create_directories(m_folder / "Filtér");
+    fs::copy_file(m_folder / "filters/FlatColor.pvxml", m_folder / "Filtér/Farbe ü.pvxml");
+    TaskSpec task;
+    task.filter = "Filtér/Farbe ü.pvxml";
+    task.result = "Ergebnis ж/bild ü.png";
+    TaskSpec missing;
+    missing.filter = "Filtér/fehlt ß.pvxml";
+    const RunResult run = render({task, missing});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const fs::path result = m_folder / "Ergebnis ж/bild ü.png";
+    EXPECT_NE(run.output.find("Saving render to '" + result.string() + "'.\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Filter '" + (m_folder / "Filtér/fehlt ß.pvxml").string() + "' could not be found.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 1.\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(result));
+}
+
+} // namespace
