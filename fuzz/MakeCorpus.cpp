@@ -986,6 +986,94 @@ void host_exchange_files()
     save(g_corpus / "host_exchange" / "version_failed.bin", version_failed);
 }
 
+// ---------------------------------------------------------------- task lists
+
+// Task lists of the renderer in the form of examples/tasks: global settings,
+// tasks with every optional item, then cut and nested variants.
+void task_list_files()
+{
+    const auto seed_tasks = [](const std::string& name, const std::string& body) {
+        save(g_corpus / "task_list" / name, text(body));
+    };
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const std::string gamma = "\t\t<Gamma>\n\t\t\t<GammaValue value=\"2.2\"/>\n"
+                              "\t\t\t<GammaCorrection value=\"true\"/>\n\t\t</Gamma>\n";
+    const auto task = [](const std::string& image, const std::string& result, const std::string& extra) {
+        return "\t<Task>\n\t\t<Image value=\"" + image + "\"/>\n\t\t<Selection value=\"\"/>\n"
+               "\t\t<Result path=\"" + result + "\" format=\"PNG\"/>\n"
+               "\t\t<Filter value=\"filters/Flat.pvxml\"/>\n\t\t<Preset value=\"0\"/>\n" + extra + "\t</Task>\n";
+    };
+    const std::string flat = declaration + "<Tasks>\n\t<GlobalSettings>\n" + gamma + "\t</GlobalSettings>\n" +
+                             task("\" width=\"256\" height=\"256", "output/flat.png", "") + "</Tasks>\n";
+    seed_tasks("flat_color.xml", flat);
+    const std::string two = declaration + "<Tasks>\n" + task("images/a.png", "output/a.png", "") +
+                            task("images/b.png", "output/b.png", "") + "</Tasks>\n";
+    seed_tasks("two_tasks.xml", two);
+
+    const auto value = [](const std::string& name, const std::string& v) {
+        return "<" + name + " value=\"" + v + "\"/>";
+    };
+    const std::string rendering =
+        value("UseMultithreading", "true") + value("Dither", "false") + value("Progressive", "true") +
+        value("ProgressivePasses", "3") + value("ProgressiveDegradation", "0.5") +
+        value("DoublePrecisionOutputCache", "false") + value("OptimizeBlurs", "true") +
+        value("AntiAliasBitmapComponentSources", "true") + value("Jitter", "0.25") +
+        value("TemporaryFilesLocation", "tmp") + value("RAMUsageLimit", "512") +
+        value("ReducePreviewSize", "false") + value("ShowRenderingCompleteNotice", "false") +
+        value("NormalMapFlipY", "true") + value("UseCachePreservation", "true") +
+        value("CachePreservationMegapixels", "16") + value("UseDebugScripts", "false");
+    const std::string formats =
+        value("DefaultFormat", "TIF") + "<BMP>" + value("BitDepth", "24") + value("FlipRowOrder", "false") +
+        "</BMP><JPG>" + value("Quality", "90") + value("FullPrecision", "true") + "</JPG><TIF>" +
+        value("BitDepth", "16") + value("FloatFormat", "false") + value("IncludeTransparency", "true") +
+        value("ImageCompression", "LZW") + "</TIF><TGA>" + value("BitDepth", "32") +
+        value("IncludeTransparency", "true") + value("FlipRowOrder", "true") + "</TGA><PNG>" +
+        value("BitDepth", "8") + value("IncludeTransparency", "false") + value("ImageCompression", "BEST") +
+        "</PNG><EXR>" + value("BitDepth", "16") + value("IncludeTransparency", "true") +
+        value("ImageCompression", "PIZ") + value("FlipRowOrder", "false") + "</EXR><PFM/>";
+    const std::string options_task =
+        "\t<Task>\n\t\t<Image value=\"images/a.png\" width=\"7\" height=\"5\"/>\n"
+        "\t\t<Selection value=\"images/mask.png\"/>\n\t\t<Result path=\"output/a.tif\" format=\"tif\">"
+        "<Options>" + value("BitDepth", "32") + value("IncludeTransparency", "true") +
+        value("ImageCompression", "DEFLATE") + value("FlipRowOrder", "false") + value("FloatFormat", "true") +
+        value("Quality", "75") + value("FullPrecision", "false") + "</Options></Result>\n"
+        "\t\t<RenderingOptions>" + rendering + "</RenderingOptions>\n"
+        "\t\t<Filter value=\"filters/Flat.pvxml\"/>\n\t\t<Preset value=\"4294967295\"/>\n"
+        "\t\t<Gamma>" + value("GammaValue", "1.0") + value("GammaCorrection", "false") + "</Gamma>\n\t</Task>\n";
+    const std::string full = declaration + "<Tasks>\n\t<GlobalRenderingOptions>" + rendering +
+                             "</GlobalRenderingOptions>\n\t<GlobalSettings>\n\t\t<RenderingOptions>" + rendering +
+                             "</RenderingOptions>\n\t\t<BitmapFormatOptions>" + formats +
+                             "</BitmapFormatOptions>\n" + gamma + "\t</GlobalSettings>\n" + options_task +
+                             task("images/b.png", "output/b.jpg", "") + "</Tasks>\n";
+    seed_tasks("every_item.xml", full);
+    seed_tasks("empty_list.xml", declaration + "<Tasks/>\n");
+
+    // Cut inside the declaration, a start tag, an attribute value and a task.
+    for (std::size_t keep : {std::size_t{20}, std::size_t{60}, std::size_t{150}, full.size() / 2, full.size() - 10})
+        seed_tasks("every_item_cut_" + std::to_string(keep) + ".xml", full.substr(0, keep));
+    // Items nested where they do not belong, deeply and repeatedly.
+    std::string deep = declaration + "<Tasks>";
+    for (int i = 0; i < 64; ++i)
+        deep += "<Task>";
+    for (int i = 0; i < 64; ++i)
+        deep += "</Task>";
+    seed_tasks("nested_tasks.xml", deep + "</Tasks>\n");
+    seed_tasks("nested_settings.xml",
+               declaration + "<Tasks><GlobalSettings><GlobalSettings>" + gamma +
+                   "</GlobalSettings></GlobalSettings><Task><Task>" + task("a", "b", "") + "</Task></Task></Tasks>\n");
+    seed_tasks("repeated_unique.xml",
+               declaration + "<Tasks>" + task("a", "b", gamma + gamma) +
+                   "<GlobalSettings/><GlobalSettings/></Tasks>\n");
+    seed_tasks("missing_required.xml",
+               declaration + "<Tasks><Task><Image value=\"a\"/><Preset value=\"-1\"/></Task></Tasks>\n");
+    seed_tasks("bad_values.xml",
+               declaration + "<Tasks><GlobalSettings><BitmapFormatOptions>" +
+                   formats.substr(formats.find("/>") + 2) + value("DefaultFormat", "NOPE") +
+                   "</BitmapFormatOptions><Gamma>" +
+                   value("GammaValue", "1e999") + value("GammaCorrection", "maybe") + "</Gamma></GlobalSettings>" +
+                   task("\" width=\"99999999999", "output/x.qqq", "") + "</Tasks>\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -1008,5 +1096,6 @@ int main(int argc, char** argv)
     zip_files();
     xml_files();
     host_exchange_files();
+    task_list_files();
     return 0;
 }

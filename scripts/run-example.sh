@@ -5,20 +5,24 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PARVANE_BUILD_DIR:-$root/build}
-tasks=examples/tasks/flat_color.xml
+task_lists=(examples/tasks/flat_color.xml examples/tasks/images.xml)
 
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVANE_WERROR=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target pvn-cmdrenderer
+cmake --build "$build" --parallel "$(nproc)" --target pvn-cmdrenderer pvn-example-images
 
-# The task list names its files relative to the repository root.
+# The task lists name their files relative to the repository root.
 cd "$root"
 renderer="$build/PVN/Source/CmdRenderer/pvn-cmdrenderer"
-"$renderer" "$tasks" | tr '\r' '\n' | sed '/% completed\.\.\.$/d'
+# The source images of the image examples are written by our own generator.
+"$build/PVN/Source/CmdRenderer/pvn-example-images" examples/output/images
+for tasks in "${task_lists[@]}"; do
+  "$renderer" "$tasks" | tr '\r' '\n' | sed '/% completed\.\.\.$/d'
+done
 
 echo
 echo "run-example.sh: images written:"
-grep -o 'path="[^"]*"' "$tasks" | sed 's/^path="//; s/"$//' | while read -r image; do
+cat "${task_lists[@]}" | grep -o 'path="[^"]*"' | sed 's/^path="//; s/"$//' | while read -r image; do
   if [[ -f "$image" ]]; then
     echo "  $root/$image ($(stat -c %s "$image") bytes)"
   else

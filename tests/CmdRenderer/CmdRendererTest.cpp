@@ -1,6 +1,7 @@
 // End-to-end tests of the command-line renderer: the real program runs on task lists written to a
 // scratch folder, and its console output, exit status and result files are checked from outside.
 #include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_Graphics/FileFormatPNG.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
@@ -515,6 +516,204 @@ TEST_F(CmdRendererTest, NonAsciiPathsArePrintedAndWritten)
         << run.output;
     EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 1.\n"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::is_regular_file(result));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Source images, selections and render failures
+
+// An 8-bit RGB pattern in which neighbouring pixels differ in every channel.
+Zelk::Graphics::BitmapRGB_U8 pattern(int width, int height)
+{
+    Zelk::Graphics::BitmapRGB_U8 bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* pixel = bitmap.get_row_data(y) + 3 * x;
+            pixel[0] = static_cast<uint8_t>(x * 7 + y);
+            pixel[1] = static_cast<uint8_t>(y * 11 + 3 * x);
+            pixel[2] = static_cast<uint8_t>((x ^ y) * 5);
+        }
+    return bitmap;
+}
+
+// A grey selection: white in the left half, black in the right half.
+Zelk::Graphics::BitmapRGB_U8 half_selection(int width, int height)
+{
+    Zelk::Graphics::BitmapRGB_U8 bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* pixel = bitmap.get_row_data(y) + 3 * x;
+            pixel[0] = pixel[1] = pixel[2] = x < width / 2 ? 255 : 0;
+        }
+    return bitmap;
+}
+
+void write_png_file(Zelk::Graphics::BitmapBase& bitmap, const fs::path& path)
+{
+    fs::create_directories(path.parent_path());
+    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
+    try
+    {
+        Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgb, Zelk::Graphics::png_channel_8_bits,
+                                  Zelk::Graphics::png_compression_default);
+    }
+    catch (...)
+    {
+        file.release();
+        throw;
+    }
+    file.release();
+}
+
+uint8_t to_byte(float value)
+{
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+class CmdRendererImageTest : public CmdRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        CmdRendererTest::SetUp();
+        for (const char* name : {"ImagePassThrough.pvxml", "Selection.pvxml"})
+            fs::copy_file(std::string(PARVANE_EXAMPLES_DIR) + "/filters/" + name, m_folder / "filters" / name);
+    }
+};
+
+TEST_F(CmdRendererImageTest, ImagePassThroughReproducesTheSourcePixels)
+{
+    auto source = pattern(70, 45);
+    write_png_file(source, m_folder / "images/source.png");
+    TaskSpec task;
+    task.filter = "filters/ImagePassThrough.pvxml";
+    task.image = "images/source.png";
+    task.result = "out/copy.png";
+    // Dithering stays on (the default): exact 8-bit values must survive it.
+    TaskSpec single = task;
+    single.result = "out/copy_single.png";
+    single.extra = "\t\t<RenderingOptions><UseMultithreading value=\"false\"/></RenderingOptions>\n";
+    const RunResult run = render({task, single});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 2. Tasks failed 0.\n"), std::string::npos) << run.output;
+    for (const char* name : {"out/copy.png", "out/copy_single.png"})
+    {
+        ASSERT_TRUE(fs::is_regular_file(m_folder / name)) << name;
+        const auto copy = read_image(m_folder / name, false);
+        ASSERT_EQ(copy.get_width(), 70);
+        ASSERT_EQ(copy.get_height(), 45);
+        int differences = 0;
+        for (int y = 0; y < 45; ++y)
+            for (int x = 0; x < 70; ++x)
+            {
+                const float* got = reinterpret_cast<const float*>(copy.get_row_data(y)) + 4 * x;
+                const uint8_t* expected = source.get_row_data(y) + 3 * x;
+                for (int c = 0; c < 3; ++c)
+                    if (to_byte(got[c]) != expected[c] && differences++ < 5)
+                        ADD_FAILURE() << name << " pixel " << x << "," << y << " channel " << c << ": "
+                                      << int(to_byte(got[c])) << " != " << int(expected[c]);
+                if (to_byte(got[3]) != 255 && differences++ < 5)
+                    ADD_FAILURE() << name << " alpha at " << x << "," << y;
+            }
+        EXPECT_EQ(differences, 0) << name;
+    }
+}
+
+TEST_F(CmdRendererImageTest, SelectionIsRenderedAndAWrongSizedOneSkipsTheTask)
+{
+    auto source = pattern(40, 30);
+    write_png_file(source, m_folder / "images/source.png");
+    auto fitting = half_selection(40, 30);
+    write_png_file(fitting, m_folder / "images/half.png");
+    auto small = half_selection(20, 20);
+    write_png_file(small, m_folder / "images/small.png");
+    TaskSpec wrong;
+    wrong.filter = "filters/Selection.pvxml";
+    wrong.image = "images/source.png";
+    wrong.selection = "images/small.png";
+    wrong.result = "out/never.png";
+    TaskSpec good = wrong;
+    good.selection = "images/half.png";
+    good.result = "out/selection.png";
+    // Without a selection the whole image is selected.
+    TaskSpec none = wrong;
+    none.selection = "";
+    none.result = "out/all.png";
+    const RunResult run = render({wrong, good, none});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::size_t mismatch =
+        run.output.find(" size (20;20) does not match image bitmap size (40;30), data exchange ");
+    ASSERT_NE(mismatch, std::string::npos) << run.output;
+    EXPECT_NE(run.output.rfind("Mask bitmap ", mismatch), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("..\nRendering task skipped.\n\n", mismatch),
+              run.output.find('\n', mismatch) - 2)
+        << run.output;
+    EXPECT_EQ(count_of(run.output, "Rendering task skipped."), 1u) << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 2. Tasks failed 1.\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(m_folder / "out/never.png"));
+    ASSERT_TRUE(fs::is_regular_file(m_folder / "out/selection.png"));
+    ASSERT_TRUE(fs::is_regular_file(m_folder / "out/all.png"));
+    const auto selected = read_image(m_folder / "out/selection.png", false);
+    const auto all = read_image(m_folder / "out/all.png", false);
+    ASSERT_EQ(selected.get_width(), 40);
+    ASSERT_EQ(selected.get_height(), 30);
+    for (int y = 0; y < 30; y += 7)
+        for (int x : {0, 10, 19, 20, 30, 39})
+        {
+            const float* got = reinterpret_cast<const float*>(selected.get_row_data(y)) + 4 * x;
+            EXPECT_EQ(to_byte(got[0]), x < 20 ? 255 : 0) << x << "," << y;
+            const float* whole = reinterpret_cast<const float*>(all.get_row_data(y)) + 4 * x;
+            EXPECT_EQ(to_byte(whole[0]), 255) << x << "," << y;
+        }
+}
+
+// A loop whose accumulated slave takes another accumulated slave of the same loop as its initial value:
+// every sample of the render fails.
+std::string failing_loop_filter(const std::string& flat_color)
+{
+    std::string filter = flat_color;
+    const std::size_t begin = filter.find("\t\t\t<PBRAlbedo");
+    const std::string type = "<FilterType value=\"2\"/>";
+    const std::size_t end = filter.find(type) + type.size();
+    filter.replace(begin, end - begin, "\t\t\t<Source source=\"loop\"/>\n\t\t\t<FilterType value=\"0\"/>");
+    const std::string components = "\t\t<Loop id=\"loop\">\n\t\t\t<Accumulator source=\"first\"/>\n"
+                                   "\t\t\t<Iterations value=\"2\"/>\n\t\t</Loop>\n"
+                                   "\t\t<LoopAccumulated id=\"first\" master=\"loop\">\n"
+                                   "\t\t\t<Initial source=\"second\" red=\"0\" green=\"0\" blue=\"0\" alpha=\"1\"/>\n"
+                                   "\t\t\t<IterationPreview value=\"2\"/>\n"
+                                   "\t\t</LoopAccumulated>\n"
+                                   "\t\t<LoopAccumulated id=\"second\" master=\"loop\">\n"
+                                   "\t\t\t<Initial red=\"0\" green=\"0\" blue=\"0\" alpha=\"1\"/>\n"
+                                   "\t\t\t<IterationPreview value=\"2\"/>\n\t\t</LoopAccumulated>\n";
+    filter.insert(filter.find("\t</Components>"), components);
+    const std::string map_type = "map_type=\"10\"";
+    filter.replace(filter.find(map_type), map_type.size(), "map_type=\"1\"");
+    return filter;
+}
+
+TEST_F(CmdRendererTest, RenderExceptionFailsTheTaskOnceAndTheNextTaskRuns)
+{
+    write_text(m_folder / "filters/Failing.pvxml", failing_loop_filter(read_text(m_folder / "filters/FlatColor.pvxml")));
+    TaskSpec failing;
+    failing.filter = "filters/Failing.pvxml";
+    failing.result = "out/failed.png";
+    // Many blocks on every worker, so that several fail before the render stops.
+    failing.width = 1024;
+    failing.height = 1024;
+    TaskSpec single = failing;
+    single.extra = "\t\t<RenderingOptions><UseMultithreading value=\"false\"/></RenderingOptions>\n";
+    TaskSpec good;
+    const RunResult run = render({failing, single, good});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(count_of(run.output, "Internal error. For details, see log file at "), 2u) << run.output;
+    for (int task = 1; task <= 3; ++task)
+        EXPECT_EQ(count_of(run.output, "Starting rendering task (" + std::to_string(task) + " of 3).\n"), 1u)
+            << run.output;
+    EXPECT_EQ(count_of(run.output, "Tasks completed "), 1u) << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 2.\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(m_folder / "out/failed.png"));
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/flat.png"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ComponentTestClasses.h"
 
 #include "PVNLib/CacheStorage.h"
+#include "PVNLib/ColorBitmapCache.h"
 #include "PVNLib/ComponentRegistrar.h"
 #include "PVNLib/Map.h"
 #include "PVNLib/OcclusionImplementation.h"
@@ -79,7 +80,7 @@ protected:
     OcclusionImplementation& engine(const OcclusionSettings& settings)
     {
         occlusion = std::make_unique<OcclusionImplementation>(dynamic_cast<RootComponent&>(manager->get_root_map()));
-        occlusion->initialize(settings, inputs, true);
+        occlusion->initialize(settings, inputs, true, true);
         return *occlusion;
     }
 
@@ -211,6 +212,103 @@ TEST_F(OcclusionTest, ConeTableLimitsAndFovCheck)
         EXPECT_NE(error.get_message().find(L"Invalid reflection fov angle = "), std::wstring::npos);
     }
     EXPECT_THROW(engine(OcclusionSettings()), Zelk::ArgumentError);
+}
+
+TEST_F(OcclusionTest, OutputCacheGivesTheFactorsComputedAtPixelCentres)
+{
+    wall->wall = 0.32;
+    const double tilt = 0.3;
+    const double tilted[3] = {std::sin(tilt), 0.0, std::cos(tilt)};
+    CacheStorage* storage = new CacheStorage(16ull << 20, L"/tmp");
+    inputs.cache_storage = storage;
+    inputs.renderer = &renderer;
+    struct Case
+    {
+        OcclusionSettings settings;
+        bool seamless;
+    };
+    // Plain, jittered with bounce (wrapped at the image) and seamless (wrapped at the region).
+    const Case cases[] = {
+        {OcclusionSettings(0.2, 8, false, false, 3, 0, 3, true), false},
+        {OcclusionSettings(0.2, 6, true, true, 2, 1, 2, false), false},
+        {OcclusionSettings(0.2, 5, false, false, 0, 0, 3, true), true},
+    };
+    for (const Case& test : cases)
+    {
+        inputs.seamless = test.seamless;
+        inputs.region_width = test.seamless ? 50 : 100;
+        inputs.region_height = test.seamless ? 50 : 100;
+        // The pixels the uncached engine computes, and the normal the cache fill takes from the height map at each.
+        const int32_t pixels[][2] = {{29, 40}, {31, 40}, {33, 12}, {0, 99}, {99, 0}, {60, 70}};
+        for (const auto& pixel : pixels)
+        {
+            const double x = (pixel[0] + 0.5) / inputs.pixel_scale;
+            const double y = (pixel[1] + 0.5) / inputs.pixel_scale;
+            SampleRecord probe;
+            probe.x = x;
+            probe.y = y;
+            Map::Normal sampled;
+            wall->sample_normal(sampled, probe, scope->get_context(), 0, inputs.height_scale);
+            const double normal[3] = {sampled[0], sampled[1], sampled[2]};
+            double results[2][2] = {{-1.0, -1.0}, {-1.0, -1.0}};
+            for (bool cached : {false, true})
+            {
+                inputs.use_output_cache = cached;
+                OcclusionImplementation& engine_in_use = engine(test.settings);
+                engine_in_use.set_execution_context(&renderer.get_execution_context());
+                SampleRecord record;
+                record.x = x;
+                record.y = y;
+                double* result = results[cached ? 1 : 0];
+                engine_in_use.get_occlusion(record, scope->get_context(), normal, &result[0], &result[1]);
+                if (cached)
+                {
+                    // The cache holds the factors for the pixel's own normal, whatever the caller passes.
+                    double again = -1.0;
+                    engine_in_use.get_occlusion(record, scope->get_context(), tilted, &again, nullptr);
+                    EXPECT_EQ(again, result[0]);
+                }
+                engine_in_use.reset_execution_context();
+                engine_in_use.release_caches();
+            }
+            EXPECT_EQ(results[0][0], results[1][0]) << pixel[0] << "," << pixel[1];
+            EXPECT_EQ(results[0][1], results[1][1]) << pixel[0] << "," << pixel[1];
+        }
+        // Off a pixel centre the cache is not read: the factors follow the point's own normal.
+        inputs.use_output_cache = true;
+        OcclusionImplementation& engine_in_use = engine(test.settings);
+        engine_in_use.set_execution_context(&renderer.get_execution_context());
+        SampleRecord record;
+        record.x = 0.305;
+        record.y = 0.4;
+        double up = 0.0, leaning = 0.0;
+        engine_in_use.get_occlusion(record, scope->get_context(), UP, &up, nullptr);
+        engine_in_use.get_occlusion(record, scope->get_context(), tilted, &leaning, nullptr);
+        EXPECT_NE(up, leaning);
+        engine_in_use.reset_execution_context();
+        engine_in_use.release_caches();
+    }
+    inputs.seamless = false;
+
+    // A cache in use that was never built.
+    inputs.use_output_cache = true;
+    occlusion = std::make_unique<OcclusionImplementation>(dynamic_cast<RootComponent&>(manager->get_root_map()));
+    try
+    {
+        occlusion->initialize(OcclusionSettings(0.2, 8, false, false, 3, 0, 3, true), inputs, true, false);
+        ADD_FAILURE() << "accepted";
+    }
+    catch (const Zelk::Helpers::CheckFailed& error)
+    {
+        EXPECT_NE(error.get_message().find(L"Invalid skipping of occlusion output cache initialization"),
+                  std::wstring::npos);
+    }
+    occlusion->release_caches();
+    occlusion.reset();
+    inputs.use_output_cache = false;
+    inputs.cache_storage = nullptr;
+    storage->release();
+    delete storage;
 }
 
 TEST(OcclusionRandom, GeneratorAndHashUseUnsignedArithmetic)

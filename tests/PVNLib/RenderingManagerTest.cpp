@@ -5,6 +5,7 @@
 #include "PVNLib/DataExchangeStorage.h"
 #include "PVNLib/FileProcessingEvents.h"
 #include "PVNLib/Map.h"
+#include "PVNLib/Preset.h"
 #include "PVNLib/RenderingBlock.h"
 #include "PVNLib/RenderingManager.h"
 #include "PVNLib/Serialization.h"
@@ -74,6 +75,7 @@ public:
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
         Map::initialize(renderer, flow_values);
+        channels.store(renderer.get_channels());
         initializations.fetch_add(1);
         initialized.store(true, std::memory_order_release);
     }
@@ -110,6 +112,8 @@ public:
     std::atomic<uint64_t> unprepared_samples{0};
     std::atomic<bool> initialized{false};
     std::atomic<int> initializations{0};
+    // The export channels of the last render.
+    std::atomic<uint64_t> channels{0};
     std::atomic<uint32_t> work{0};
     std::atomic<bool> hold{false};
     std::atomic<bool> held{false};
@@ -793,10 +797,45 @@ TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
     ComponentDefaults::remove_instance();
 }
 
+TEST(RenderingManagerTest, ItemPresetsRenderTheChannelTheyWereStoredWith)
+{
+    // The storage's export channels are not what the preset asks for.
+    const uint64_t storage_channels = 1 | 2 | 1024;
+    for (uint32_t map_type : {0u, 1u})
+    {
+        Preset preset;
+        preset.get_settings().m_map_type = map_type;
+        ManagerFixture fixture(1, 0x0, 32, 32, 16);
+        fixture.storage->set_export_channels(storage_channels);
+        fixture.storage->preset = &preset;
+        fixture.manager->start_rendering();
+        ASSERT_TRUE(fixture.pump_until_complete()) << map_type;
+        EXPECT_EQ(fixture.map->channels.load(), 1u) << map_type;
+        EXPECT_TRUE(fixture.exceptions.empty());
+    }
+    // Other channels reach the renderer, which finds no block for them in a target of the final image (MapType 4
+    // is the Normal channel, bit 7; MapType 17 is Emission, bit 17).
+    const std::pair<uint32_t, const wchar_t*> refused[] = {{4, L"channel 128."}, {17, L"channel 131072."}};
+    for (const auto& [map_type, name] : refused)
+    {
+        Preset preset;
+        preset.get_settings().m_map_type = map_type;
+        ManagerFixture fixture(1, 0x0, 32, 32, 16);
+        fixture.storage->set_export_channels(storage_channels);
+        fixture.storage->preset = &preset;
+        fixture.manager->start_rendering();
+        ASSERT_TRUE(fixture.pump([&] { return !fixture.exceptions.empty(); }, 10.0)) << map_type;
+        EXPECT_NE(fixture.exceptions.front().find(name), std::wstring::npos)
+            << std::string(fixture.exceptions.front().begin(), fixture.exceptions.front().end());
+        fixture.manager->stop_rendering();
+    }
+}
+
 TEST(RenderingManagerTest, ItemPresetsAreAppliedOnTheCreatorThreadBeforeTheHandOver)
 {
+    Preset preset;  // the final image
     ManagerFixture fixture(2, 0x0);
-    fixture.storage->preset = reinterpret_cast<Preset*>(uintptr_t(0x1000));
+    fixture.storage->preset = &preset;
     fixture.manager->start_rendering();
     ASSERT_TRUE(fixture.pump_until_complete());
     ASSERT_EQ(fixture.manager->preset_threads.size(), fixture.storage->size());
@@ -810,7 +849,7 @@ TEST(RenderingManagerTest, ItemPresetsAreAppliedOnTheCreatorThreadBeforeTheHandO
 
     // Several items at once cannot each change the filter.
     ManagerFixture parallel(2, 0x100);
-    parallel.storage->preset = reinterpret_cast<Preset*>(uintptr_t(0x1000));
+    parallel.storage->preset = &preset;
     expect_message<Zelk::StateError>([&] { parallel.manager->start_rendering(); },
                                      L"Unable to reload rendering manager content in the multithreading mode.");
     EXPECT_TRUE(parallel.manager->preset_threads.empty());

@@ -247,3 +247,42 @@ TEST_F(SamplableTest, RendererIsKnownOnlyAfterPrepare)
     map.prepare(renderer);
     EXPECT_EQ(&map.get_renderer(), &renderer);
 }
+
+// A filter and the renderers that draw it live independently: a renderer that goes leaves no component bound to
+// it, a component that goes leaves its renderer, and a component drawn by another renderer moves there.
+TEST_F(SamplableTest, RendererAndComponentsMayGoInEitherOrder)
+{
+    SamplableTestMap& kept = create(L"kept");
+    SamplableTestMap& removed = create(L"removed");
+    kept.get_interface().get_connection_point(L"Input")->connect(&removed);
+    RenderingSettings settings;
+    {
+        Renderer first{nullptr, nullptr, nullptr, nullptr};
+        first.set_settings(settings);
+        RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
+        RenderTarget target;
+        target.add(1, &block);
+        EXPECT_EQ(first.render(target, kept, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false,
+                               false, false, true, 1, 0),
+                  0);
+        EXPECT_EQ(&kept.get_renderer(), &first);
+        EXPECT_EQ(&removed.get_renderer(), &first);
+        first.release();
+    }
+    EXPECT_FALSE(kept.has_renderer());
+    EXPECT_FALSE(removed.has_renderer());
+    // Bound to a new renderer the component counts as changed and is initialised again.
+    render(kept, settings);
+    EXPECT_TRUE(kept.is_changed());
+    EXPECT_EQ(&kept.get_renderer(), &renderer);
+    // The renderer drops a component removed from the filter and prepares its run again.
+    manager->remove_component(L"removed");
+    render(kept, settings);
+    EXPECT_EQ(&kept.get_renderer(), &renderer);
+    // A component prepared by another renderer leaves this one.
+    Renderer other{nullptr, nullptr, nullptr, nullptr};
+    kept.prepare(other);
+    EXPECT_EQ(&kept.get_renderer(), &other);
+    other.release();
+    EXPECT_FALSE(kept.has_renderer());
+}

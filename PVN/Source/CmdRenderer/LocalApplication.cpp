@@ -244,8 +244,14 @@ bool LocalApplication::on_render_start_event(Zelk::OS::Environment& environment,
     return true;
 }
 
-void LocalApplication::post_next()
+void LocalApplication::count_task(bool completed)
 {
+    if (m_task_counted)
+        return;
+    m_task_counted = true;
+    if (completed)
+        ++m_completed_tasks;
+    ++m_processed_tasks;
     m_environment->post_event(RenderStartEvent());
 }
 
@@ -253,8 +259,7 @@ void LocalApplication::skip_task(const std::wstring& message)
 {
     print(message);
     print(L"Rendering task skipped.\n\n");
-    ++m_processed_tasks;
-    post_next();
+    count_task(false);
 }
 
 bool LocalApplication::stop_environment(Zelk::OS::Environment& environment)
@@ -279,6 +284,7 @@ bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
     {
         m_current_task = m_tasks_list->get_first_task();
     }
+    m_task_counted = false;
     if (m_current_task == nullptr)
     {
         stop_task_processing();
@@ -568,6 +574,9 @@ void LocalApplication::on_render_start(PVNLib::RenderStartEventArgs&)
 
 void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs&)
 {
+    // Blocks that end after a render exception belong to a task that is already counted as failed.
+    if (m_task_counted)
+        return;
     if (!m_rendering_manager->is_rendering_complete())
     {
         const auto percentage = static_cast<uint32_t>(m_output_storage->get_progress().first * 100.0);
@@ -582,9 +591,7 @@ void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs&)
     print(format(L"\rRendering completed in %g secs.\n", m_start_time));
     save_results();
     print(L"\n");
-    ++m_completed_tasks;
-    ++m_processed_tasks;
-    post_next();
+    count_task(true);
 }
 
 void LocalApplication::save_results()
@@ -647,6 +654,14 @@ void LocalApplication::write_result_image(void* data, Zelk::Graphics::BitmapBase
 
 void LocalApplication::on_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
 {
+    // Every worker whose block fails reports it, some of them while stop_rendering below drains the workers'
+    // results. The task fails once, on the first report; the later ones only reach the process log.
+    if (m_task_counted)
+    {
+        Zelk::Kernel::report_exception(arguments.exception);
+        return;
+    }
+    count_task(false);
     if (m_current_task != nullptr)
     {
         Zelk::Kernel::log_message(format(L"An exception occured while rendering filter '%ls' with preset index %d.\n",
@@ -656,8 +671,6 @@ void LocalApplication::on_render_exception(PVNLib::RenderExceptionEventArgs& arg
     Zelk::Kernel::handle_caught_exception(arguments.exception);
     if (m_rendering_manager->has_rendering_storage())
         m_rendering_manager->stop_rendering();
-    ++m_processed_tasks;
-    post_next();
 }
 
 // The error log: a file of the user's own temporary folder whose name holds nothing from the command line.

@@ -116,7 +116,9 @@ private:
     void stop_task_processing();
     void finish_task();
     void skip_task(const std::wstring& message);
-    void post_next();
+    // Counts the current task as processed (and completed when it was) and posts the next loop step, once per
+    // task.
+    void count_task(bool completed);
     // Returns false when the task is skipped.
     bool load_task_inputs(const TasksList::Task& task);
     std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(Zelk::OS::Environment& environment,
@@ -158,6 +160,9 @@ private:
     std::wstring m_last_external_image;
     uint32_t m_completed_tasks = 0;
     uint32_t m_processed_tasks = 0;
+    // The current task has been counted (completed, failed or skipped) and the next step is posted; events
+    // of its render that arrive later change nothing.
+    bool m_task_counted = false;
     PVNCommon::Options m_options;
 };
 

@@ -1,5 +1,6 @@
 #include "PVNLib/OcclusionImplementation.h"
 
+#include "PVNLib/ColorBitmapCache.h"
 #include "PVNLib/Map.h"
 #include "PVNLib/MaskBitmapCache.h"
 #include "PVNLib/Renderer.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace PVNLib
 {
@@ -138,9 +140,25 @@ OcclusionImplementation::~OcclusionImplementation()
 
 void OcclusionImplementation::release_caches()
 {
+    // Every cache goes even when one fails; the first failure is raised at the end.
+    std::exception_ptr failure;
+    auto release = [&failure](auto& cache) {
+        try
+        {
+            cache.reset();
+        }
+        catch (...)
+        {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    release(m_heights);
     for (auto& cache : m_maximum_caches)
-        cache.reset();
-    m_heights.reset();
+        release(cache);
+    release(m_output_cache);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void OcclusionImplementation::set_execution_context(Zelk::Threading::ExecutionContext* context)
@@ -150,6 +168,8 @@ void OcclusionImplementation::set_execution_context(Zelk::Threading::ExecutionCo
     for (auto& cache : m_maximum_caches)
         if (cache)
             cache->set_execution_context(context);
+    if (m_output_cache)
+        m_output_cache->set_execution_context(context);
 }
 
 void OcclusionImplementation::reset_execution_context()
@@ -165,6 +185,11 @@ void OcclusionImplementation::reset_execution_context()
             cache->release_current_cell();
             cache->reset_execution_context();
         }
+    if (m_output_cache)
+    {
+        m_output_cache->release_current_cell();
+        m_output_cache->reset_execution_context();
+    }
 }
 
 bool OcclusionImplementation::fill_maximum(MaskBlock& block, void* data, void* /*argument*/)
@@ -224,8 +249,66 @@ bool OcclusionImplementation::fill_heights(MaskBlock& block, void* data, void* /
     return true;
 }
 
+bool OcclusionImplementation::fill_output(RenderingBlock& block, void* data)
+{
+    const auto& occlusion = *static_cast<const OcclusionImplementation*>(data);
+    const RenderingBlock::Rectangle& rectangle = block.get_rectangle();
+    if (block.is_complete())
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Unexpected ambient occlusion request for complete block (%i;%i %i;%i) (ambient occlusion %p).",
+            rectangle.x0, rectangle.y0, rectangle.x1, rectangle.y1, data));
+    const Inputs& inputs = occlusion.m_inputs;
+    Renderer& renderer = *inputs.renderer;
+    Zelk::Threading::ExecutionContext& execution = renderer.get_execution_context();
+    SamplingContext& context = renderer.get_sampling_context();
+    const BitmapCache::Size cell = BitmapCache::calculate_cell_size({inputs.image_width, inputs.image_height});
+    const int64_t check_interval = std::max(cell.width, cell.height);
+    const double s = inputs.pixel_scale;
+    RenderingBlock::HighPrecisionBitmap& bitmap = block.get_high_precision_bitmap();
+    int64_t done = 0;
+    execution.check_aborted();
+    for (int32_t y = 0; y < bitmap.get_height(); ++y)
+    {
+        auto* row = bitmap.get_row(y);
+        for (int32_t x = 0; x < bitmap.get_width(); ++x)
+        {
+            const int32_t column = rectangle.x0 + x;
+            const int32_t line = rectangle.y0 + y;
+            const double px = (column + 0.5) / s;
+            const double py = (line + 0.5) / s;
+            double normal[3] = {0.0, 0.0, 1.0};
+            if (inputs.normal_cache != nullptr)
+            {
+                double cached[4];
+                inputs.normal_cache->get_color(cached, column, line, false);
+                std::copy(cached, cached + 3, normal);
+            }
+            else if (inputs.height_map != nullptr)
+            {
+                SampleRecord record;
+                record.x = px;
+                record.y = py;
+                Map::Normal sampled;
+                inputs.height_map->sample_normal(sampled, record, context, 0, inputs.height_scale);
+                std::copy(sampled.begin(), sampled.end(), normal);
+            }
+            double ambient = 1.0;
+            double reflective = 1.0;
+            occlusion.compute(px, py, true, context, normal, &ambient, &reflective);
+            row[x].channels[0] = ambient;
+            row[x].channels[1] = reflective;
+            row[x].channels[2] = 0.0;
+            row[x].channels[3] = 1.0;
+            if (++done % check_interval == 0)
+                execution.check_aborted();
+        }
+    }
+    block.set_complete(true);
+    return true;
+}
+
 void OcclusionImplementation::initialize(const OcclusionSettings& settings, const Inputs& inputs,
-                                         bool rebuild_height_cache)
+                                         bool rebuild_height_cache, bool rebuild_output_cache)
 {
     settings.validate();
     m_settings = settings;
@@ -275,6 +358,26 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
                 inputs.cache_storage, &fill_maximum, &m_level_fills[level - 1], 5, level_cell, BitmapCache::Size{}, false));
         }
     }
+
+    m_use_output_cache = inputs.use_output_cache && inputs.cache_storage != nullptr && inputs.renderer != nullptr;
+    if (!m_use_output_cache)
+        return;
+    if (rebuild_output_cache)
+    {
+        const BitmapCache::Size size{inputs.image_width, inputs.image_height};
+        const BitmapCache::Size wrap = inputs.seamless || m_ray_bounce
+                                           ? BitmapCache::Size{inputs.region_width, inputs.region_height}
+                                           : BitmapCache::Size{};
+        m_output_cache.reset();
+        m_output_cache = Zelk::SharedObjectRef<ColorBitmapCache>(new ColorBitmapCache(
+            inputs.cache_storage, &fill_output, this,
+            RenderDraftOptions::from_settings(inputs.renderer->get_effective_settings()), 1.0, 1.0, true,
+            BitmapCache::calculate_cell_size(size), wrap, false, ColorBitmapCache::SAMPLING_NEAREST));
+    }
+    else if (!m_output_cache)
+        Zelk::Helpers::raise_check_failed("m_output_cache.get() != 0",
+                                          L"Invalid skipping of occlusion output cache initialization", "initialize",
+                                          "PVN/Source/PVNLib/OcclusionImplementation", __LINE__);
 }
 
 void OcclusionImplementation::build_ray_directions()
@@ -483,18 +586,39 @@ void OcclusionImplementation::get_occlusion(SampleRecord& record, SamplingContex
                                             double* ambient, double* reflective) const
 {
     const double s = m_inputs.pixel_scale;
-    const double hs = m_inputs.height_scale;
     const double px = record.x * s;
     const double py = record.y * s;
     auto centred = [](double v) {
         const double fraction = v - std::trunc(v);
         return std::abs(std::abs(fraction) - 0.5) <= 0.00000001;
     };
+    const bool pixel_centre = centred(px) && centred(py);
+    if (pixel_centre && m_use_output_cache)
+    {
+        double cached[4];
+        m_output_cache->get_color(cached, static_cast<int32_t>(std::trunc(px)), static_cast<int32_t>(std::trunc(py)),
+                                  false);
+        if (ambient != nullptr)
+            *ambient = cached[0];
+        if (reflective != nullptr)
+            *reflective = cached[1];
+        return;
+    }
+    compute(record.x, record.y, pixel_centre, context, n, ambient, reflective);
+}
+
+void OcclusionImplementation::compute(double x, double y, bool pixel_mode, SamplingContext& context,
+                                      const double n[3], double* ambient, double* reflective) const
+{
+    const double s = m_inputs.pixel_scale;
+    const double hs = m_inputs.height_scale;
+    const double px = x * s;
+    const double py = y * s;
     double h0;
-    if (centred(px) && centred(py))
+    if (pixel_mode)
         h0 = level0(static_cast<int32_t>(std::floor(px)), static_cast<int32_t>(std::floor(py)), context) * hs;
     else if (m_settings.m_direct_samples > 0)
-        h0 = direct_height(record.x, record.y, context) * hs;
+        h0 = direct_height(x, y, context) * hs;
     else
         h0 = bilinear_height(px, py, context) * hs;
     if (hs - h0 < 0.00000001 && n[2] >= 0.99999999)
@@ -596,8 +720,8 @@ void OcclusionImplementation::get_occlusion(SampleRecord& record, SamplingContex
     if (!m_fov_constant && m_inputs.reflection_blur_map != nullptr)
     {
         SampleRecord blur;
-        blur.x = record.x;
-        blur.y = record.y;
+        blur.x = x;
+        blur.y = y;
         m_inputs.reflection_blur_map->sample_cached(blur, context, nullptr, 0);
         fov = std::max((blur.red + blur.green + blur.blue) / 3.0 * blur.alpha * HALF_PI, 0.00001);
     }

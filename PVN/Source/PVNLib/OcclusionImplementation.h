@@ -15,9 +15,12 @@ namespace PVNLib
 {
 
 class CacheStorage;
+class ColorBitmapCache;
 class Map;
 class MaskBlock;
 class MaskBitmapCache;
+class Renderer;
+class RenderingBlock;
 class RootComponent;
 class SamplingContext;
 struct SampleRecord;
@@ -48,6 +51,12 @@ public:
         int32_t region_height = 1;
         // Where the per-pixel heights are kept; without a storage they are sampled on every read.
         CacheStorage* cache_storage = nullptr;
+        // Keep both factors per output pixel (needs the storage and the renderer, whose execution context the
+        // fill checks for an abort); the normals of the pixels come from the normal cache when there is one,
+        // else from the height map.
+        bool use_output_cache = false;
+        ColorBitmapCache* normal_cache = nullptr;
+        Renderer* renderer = nullptr;
     };
 
     explicit OcclusionImplementation(RootComponent& root);
@@ -57,13 +66,16 @@ public:
     ~OcclusionImplementation();
 
     // Validates the settings (ArgumentError), builds the direction and cone tables and, when asked or missing,
-    // a new cache of the per-pixel heights.
-    void initialize(const OcclusionSettings& settings, const Inputs& inputs, bool rebuild_height_cache);
-    // Binds the height cache to the calling worker's execution context, and releases it after the worker.
+    // a new cache of the per-pixel heights. With the output cache in use, builds a new one when asked; one that
+    // was never built is a CheckFailed.
+    void initialize(const OcclusionSettings& settings, const Inputs& inputs, bool rebuild_height_cache,
+                    bool rebuild_output_cache);
+    // Binds the caches to the calling worker's execution context, and releases them after the worker.
     void set_execution_context(Zelk::Threading::ExecutionContext* context);
     void reset_execution_context();
     void release_caches();
-    // Fills the factors asked for; the record's checksum is left as it was on entry.
+    // Fills the factors asked for; the record's checksum is left as it was on entry. On a pixel centre the
+    // factors come from the output cache when it is in use.
     void get_occlusion(SampleRecord& record, SamplingContext& context, const double normal[3], double* ambient,
                        double* reflective) const;
 
@@ -96,6 +108,10 @@ private:
     };
 
     static bool fill_heights(MaskBlock& block, void* occlusion, void* argument);
+    static bool fill_output(RenderingBlock& block, void* occlusion);
+    // Both factors at the point (sample units); pixel mode takes the point's height from its pixel.
+    void compute(double x, double y, bool pixel_mode, SamplingContext& context, const double n[3], double* ambient,
+                 double* reflective) const;
     static bool fill_maximum(MaskBlock& block, void* fill, void* argument);
     // The highest level-0 value under a texel of the level.
     double level_value(uint32_t level, int32_t x, int32_t y, SamplingContext& context) const;
@@ -130,6 +146,9 @@ private:
     // Maximum heights of 2^k x 2^k pixels for the levels 1 to 7.
     Zelk::SharedObjectRef<MaskBitmapCache> m_maximum_caches[7];
     LevelFill m_level_fills[7];
+    // Ambient (red) and reflective (green) factors per output pixel.
+    Zelk::SharedObjectRef<ColorBitmapCache> m_output_cache;
+    bool m_use_output_cache = false;
 };
 
 } // namespace PVNLib

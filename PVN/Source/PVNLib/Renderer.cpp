@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace PVNLib
 {
@@ -177,28 +178,37 @@ void Renderer::release()
 
 void Renderer::attach_component(SamplableComponent& component)
 {
-    Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);
+    Zelk::Threading::Mutex::Guard guard(m_binding_lock);
     if (std::find(m_bound_components.begin(), m_bound_components.end(), &component) == m_bound_components.end())
         m_bound_components.push_back(&component);
 }
 
 void Renderer::detach_component(SamplableComponent& component)
 {
-    // Settings lock first, as at the start of a run.
-    Zelk::Threading::RecursiveMutex::Guard settings_guard(m_settings_lock);
-    Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);
-    std::erase(m_bound_components, &component);
-    if (std::erase(m_prepared_components, &component) != 0)
-        m_preparation_requested = true;
+    // Only the binding lock: a component moves between renderers while the new one prepares it, under that
+    // renderer's locks, so this one's settings and list locks must not be taken here. The prepared list may
+    // keep the pointer until the next run, which prepares again (take_lost_bindings) before using the list.
+    Zelk::Threading::Mutex::Guard guard(m_binding_lock);
+    if (std::erase(m_bound_components, &component) != 0)
+        m_bindings_lost = true;
+}
+
+bool Renderer::take_lost_bindings()
+{
+    Zelk::Threading::Mutex::Guard guard(m_binding_lock);
+    return std::exchange(m_bindings_lost, false);
 }
 
 void Renderer::unbind_components()
 {
+    {
+        Zelk::Threading::Mutex::Guard guard(m_binding_lock);
+        for (SamplableComponent* component : m_bound_components)
+            if (component->m_renderer == this)
+                component->m_renderer = nullptr;
+        m_bound_components.clear();
+    }
     Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);
-    for (SamplableComponent* component : m_bound_components)
-        if (component->m_renderer == this)
-            component->m_renderer = nullptr;
-    m_bound_components.clear();
     m_prepared_components.clear();
 }
 
@@ -341,7 +351,9 @@ int32_t Renderer::prepare_components(SamplableComponent& component, bool first, 
         // Runs start under the settings lock, so later calls of this run wait here until the components are
         // prepared. A preparation that stops half-way leaves the request set for the next run. A component that
         // was never prepared is prepared whatever the flag says: it cannot render otherwise.
-        if (prepare || m_preparation_requested || !is_prepared(component))
+        // A component that left this renderer (destroyed, or bound to another one) makes the run prepare again.
+        const bool bindings_lost = take_lost_bindings();
+        if (prepare || m_preparation_requested || bindings_lost || !is_prepared(component))
         {
             m_preparation_requested = true;
             Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);

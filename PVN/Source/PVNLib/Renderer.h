@@ -228,8 +228,8 @@ public:
     bool is_preparation_requested();
 
     // The components bound to this renderer by a pass (SamplableComponent::prepare). A component registers
-    // when it is bound and leaves when it binds to another renderer or is destroyed; one that leaves while
-    // prepared makes the next run prepare again. Releasing the renderer unbinds those still registered, so a
+    // when it is bound and leaves when it binds to another renderer or is destroyed; one that leaves makes the
+    // next run prepare again. Releasing the renderer unbinds those still registered, so a
     // filter may outlive the renderers that drew it.
     void attach_component(SamplableComponent& component);
     void detach_component(SamplableComponent& component);
@@ -258,6 +258,7 @@ private:
     void apply_settings_for_run();
     bool is_prepared(SamplableComponent& component);
     void unbind_components();
+    bool take_lost_bindings();
     std::vector<SamplableComponent*> copy_prepared_components();
 
     int32_t render_progressive(RenderTarget& target, Map& map, uint64_t sampling_flags, SamplingContext& context,
@@ -290,8 +291,11 @@ private:
     // Guarded by the settings lock.
     bool m_preparation_requested = false;
     std::vector<SamplableComponent*> m_prepared_components;
-    // Every component bound to this renderer (attach_component). Guarded by the list lock.
+    // Every component bound to this renderer (attach_component), and whether one left since the last run
+    // started. Guarded by the binding lock, which is taken last and never held while taking another lock.
     std::vector<SamplableComponent*> m_bound_components;
+    bool m_bindings_lost = false;
+    Zelk::Threading::Mutex m_binding_lock;
     // The sample-flow map of the prepared components.
     std::unique_ptr<SampleFlowMap> m_sample_flow_map;
     Zelk::Threading::ThreadLocal m_sampling_context;

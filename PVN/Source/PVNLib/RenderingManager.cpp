@@ -2,9 +2,11 @@
 
 #include "PVNLib/ComponentManager.h"
 #include "PVNLib/Curve.h"
+#include "PVNLib/ExportChannels.h"
 #include "PVNLib/FailedRenderDump.h"
 #include "PVNLib/FileProcessingEvents.h"
 #include "PVNLib/Map.h"
+#include "PVNLib/Preset.h"
 #include "PVNLib/Renderer.h"
 #include "PVNLib/RootComponent.h"
 
@@ -83,7 +85,11 @@ int32_t RenderingTask::render_item(const RenderingStartEvent& event)
     {
         if (auto* map = dynamic_cast<Map*>(component))
         {
-            const uint64_t channels = dynamic_cast<RootComponent*>(map) != nullptr ? storage.get_export_channels() : 1;
+            uint64_t channels = dynamic_cast<RootComponent*>(map) != nullptr ? storage.get_export_channels() : 1;
+            // A preset renders the one channel it was stored with.
+            if (item.preset != nullptr)
+                channels = ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
+                    static_cast<int32_t>(item.preset->get_settings().m_map_type));
             RenderTarget target = storage.get_mutable_render_target(item);
             result = renderer.render(target, *map, 0, storage.get_start_pass(), storage.get_end_pass(), item.pass,
                                      item.jump_ahead, item.ignore_invalid_pass, item.reset_progressive_info,

@@ -1064,7 +1064,12 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
             inputs.region_width = get_seamless_region_width();
             inputs.region_height = get_seamless_region_height();
             inputs.cache_storage = renderer.get_cache_storage();
-            m_occlusion->initialize(m_applied_occlusion, inputs, m_bounce_changed || m_settings_changed);
+            // The factors are kept per output pixel while the normals are.
+            inputs.use_output_cache = m_normal_cache_in_use;
+            inputs.normal_cache = m_normal_cache_in_use ? m_normal_cache.get() : nullptr;
+            inputs.renderer = &renderer;
+            m_occlusion->initialize(m_applied_occlusion, inputs, m_bounce_changed || m_settings_changed,
+                                    m_occlusion_rebuild);
         }
         m_occlusion_rebuild = false;
         m_settings_changed = false;
