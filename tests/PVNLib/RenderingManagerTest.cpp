@@ -815,9 +815,11 @@ TEST(RenderingManagerTest, ItemPresetsRenderTheChannelTheyWereStoredWith)
     }
     // Other channels reach the renderer, which finds no block for them in a target of the final image (MapType 4
     // is the Normal channel, bit 7; MapType 17 is Emission, bit 17).
-    const std::pair<uint32_t, const wchar_t*> refused[] = {{4, L"channel 128."}, {17, L"channel 131072."}};
-    for (const auto& [map_type, name] : refused)
+    const std::vector<std::pair<uint32_t, std::wstring>> refused = {{4, L"channel 128."}, {17, L"channel 131072."}};
+    for (const auto& entry : refused)
     {
+        const uint32_t map_type = entry.first;
+        const std::wstring name = entry.second;
         Preset preset;
         preset.get_settings().m_map_type = map_type;
         ManagerFixture fixture(1, 0x0, 32, 32, 16);
