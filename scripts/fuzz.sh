@@ -48,7 +48,8 @@ status=${PIPESTATUS[0]}
 set -e
 # Executions: the final statistics of a single process, else the fork
 # supervisor's last "#<runs>" line.
-runs=$(grep -E '^stat::number_of_executed_units' "$build/fuzz_$target.log" | awk '{s+=$2} END {print s+0}')
+# (A fork run prints no statistics: grep finding nothing must not end the script.)
+runs=$({ grep -E '^stat::number_of_executed_units' "$build/fuzz_$target.log" || true; } | awk '{s+=$2} END {print s+0}')
 if [[ $runs -eq 0 ]]; then
   runs=$(grep -o -E '^#[0-9]+' "$build/fuzz_$target.log" | tr -d '#' | sort -n | tail -1)
 fi
