@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -166,13 +167,18 @@ TEST_F(CacheStorageTest, ReleaseWithItemsFailsWithBothCounts)
 
 TEST_F(CacheStorageTest, RefusedTemporaryFolderKeepsThePrevious)
 {
+    // A folder of this test's own: other test programs probe the shared temporary folder meanwhile.
+    const std::filesystem::path own = std::filesystem::temp_directory_path() /
+        ("parvane-cache-probe-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(own);
+    storage.set_temporary_path(own.wstring());
     const std::wstring previous = storage.get_temporary_path();
     EXPECT_THROW(storage.set_temporary_path(L"/nonexistent-folder/for/cache"), Zelk::Exception);
     EXPECT_THROW(storage.set_temporary_path(L""), Zelk::ArgumentError);
     EXPECT_EQ(storage.get_temporary_path(), previous);
     // The probe leaves nothing behind.
-    for (const auto& entry : std::filesystem::directory_iterator(temp_folder()))
-        EXPECT_EQ(entry.path().filename().string().find("Parvane Cache Storage"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(own));
+    std::filesystem::remove_all(own);
 }
 
 } // namespace

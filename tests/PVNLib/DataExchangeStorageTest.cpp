@@ -60,8 +60,8 @@ struct Recorder
     }
     bool on_complete(Zelk::OS::Environment&, FileProcessingCompleteEvent& event)
     {
-        events.push_back("complete " + std::to_string(event.m_serial) + " failed " +
-                         std::to_string(event.m_failed_paths.size()));
+        events.push_back((event.m_completed ? "complete " : "incomplete ") + std::to_string(event.m_serial) +
+                         " failed " + std::to_string(event.m_failed_paths.size()));
         return true;
     }
     bool on_loading_complete(Zelk::OS::Environment& environment, DataExchangeStorage::LoadingCompleteEvent& event)
@@ -199,6 +199,26 @@ TEST_F(DataExchangeStorageTest, RefusesBadRequests)
     storage->add_request(request({}, 2));
     run();
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"complete 2 failed 0", "loaded 2"}));
+}
+
+TEST_F(DataExchangeStorageTest, RequestsEndedByUnexpectedErrorsAreAnsweredIncomplete)
+{
+    // A folder is no image file and no per-file error either: the loading ends with an exception. A queued
+    // request whose ids cannot be converted ends when it comes up. Both requesters still hear of the end.
+    write_png(folder / "a.png", 2, 2);
+    fs::create_directory(folder / "folder.png");
+    std::vector<std::wstring> exceptions;
+    storage->on_loading_exception = [&](const DataExchangeStorage::LoadingExceptionEventArgs& arguments) {
+        exceptions.push_back(arguments.exception->get_message());
+    };
+    storage->add_request(request({L"a", L"folder"}, 1));
+    storage->add_request(request({L"bad"}, 2));
+    storage->add_request(request({}, 3));
+    run();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"progress 1 a", "incomplete 1 failed 1",
+                                                         "incomplete 2 failed 0", "complete 3 failed 0", "loaded 3"}));
+    EXPECT_EQ(exceptions.size(), 2u);
+    EXPECT_TRUE(storage->has_image(L"a"));
 }
 
 TEST_F(DataExchangeStorageTest, CancellingAQueuedRequestKeepsThePendingCancellation)

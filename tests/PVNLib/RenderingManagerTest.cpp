@@ -25,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace PVNLib;
 
 namespace
@@ -739,64 +743,101 @@ TEST(RenderingManagerTest, PresetImageEventsOfTheCurrentGenerationReachTheSubscr
     EXPECT_EQ(seen.size(), 3u);
 }
 
-// Disabled: under heavy load the parked item occasionally never comes back within the deadline
-// (about one run in twenty); the hand-back after loading needs a closer look before this runs in CI.
-TEST(RenderingManagerTest, DISABLED_ParkedItemsComeBackWhenTheLoaderIsDone)
+// The loader may finish before or after the other items: both orders must render the parked item.
+TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
 {
-    // The manager's image store is a loader whose owner environment is processed on this thread too.
-    struct MissingConverter : DataExchangeStorageBase::ImageIDConverter
+    for (const bool loader_last : {false, true})
     {
-        std::wstring convert(const std::wstring& id) override { return L"/nonexistent/parvane/" + id + L".png"; }
-    } converter;
-    Zelk::OS::Environment master;
-    Zelk::OS::Environment owner(&master);
-    CacheStorage cache_storage(16u << 20, L"/tmp");
-    auto loader = std::make_unique<DataExchangeStorage>(&owner, &cache_storage, &converter, false, 1.0);
-    ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
-    Serialization::DataItem curve_presets(L"CurvePresets");
-    curve_presets.add_unique_item(L"Index");
-    auto manager = std::make_unique<RenderingManager>(&master, nullptr, nullptr, static_cast<DataExchange*>(nullptr),
-                                                      loader.get(), &curve_presets, 1, false, true);
-    manager->create_blank_filter();
-    RenderingSettings settings = manager->get_settings(false);
-    settings.output_width = settings.output_height = 32;
-    settings.size = 32;
-    manager->set_settings(settings);
-    auto* map = dynamic_cast<ProbeMap*>(
-        manager->get_component_manager().create_component(L"RenderingManagerProbeMap", L"probe"));
-    GridStorage storage(32, 32, 16, 0x0, map);
-    manager->set_rendering_storage(&storage);
+        // The manager's image store is a loader whose owner environment is processed on this thread too. With
+        // the loader last, the image is a named pipe: the loading thread waits in its open until the test opens
+        // the other end, and then fails with an unexpected error (not a regular file), which must answer the
+        // waiting item as well.
+        const std::string fifo = "/tmp/parvane-parked-" + std::to_string(::getpid()) + ".png";
+        ::unlink(fifo.c_str());
+        if (loader_last)
+        {
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        }
+        struct MissingConverter : DataExchangeStorageBase::ImageIDConverter
+        {
+            std::wstring path;
+            std::wstring convert(const std::wstring&) override { return path; }
+        } converter;
+        converter.path = loader_last ? Zelk::Strings::from_utf8(fifo) : L"/nonexistent/parvane/sky.png";
+        Zelk::OS::Environment master;
+        Zelk::OS::Environment owner(&master);
+        CacheStorage cache_storage(16u << 20, L"/tmp");
+        auto loader = std::make_unique<DataExchangeStorage>(&owner, &cache_storage, &converter, false, 1.0);
+        ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
+        Serialization::DataItem curve_presets(L"CurvePresets");
+        curve_presets.add_unique_item(L"Index");
+        auto manager = std::make_unique<RenderingManager>(&master, nullptr, nullptr,
+                                                          static_cast<DataExchange*>(nullptr), loader.get(),
+                                                          &curve_presets, 1, false, true);
+        manager->create_blank_filter();
+        RenderingSettings settings = manager->get_settings(false);
+        settings.output_width = settings.output_height = 32;
+        settings.size = 32;
+        manager->set_settings(settings);
+        auto* map = dynamic_cast<ProbeMap*>(
+            manager->get_component_manager().create_component(L"RenderingManagerProbeMap", L"probe"));
+        GridStorage storage(32, 32, 16, 0x0, map);
+        manager->set_rendering_storage(&storage);
 
-    storage.get_next_item(2, 0);
-    const Item item = *storage.get_in_progress().begin();
-    manager->get_environment().post_event(MissingInputImagesEvent(
-        &manager->get_worker(0),
-        RenderingStartEvent(&manager->get_environment(), manager.get(), &manager->get_renderer(), item), {L"sky"}));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool complete = false;
-    while (!complete && std::chrono::steady_clock::now() < deadline)
-    {
-        const bool worked = manager->get_environment().process_slave_pass(&master) | owner.process_slave_pass(&master);
-        complete = manager->is_rendering_complete();
-        if (!worked)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        storage.get_next_item(2, 0);
+        const Item item = *storage.get_in_progress().begin();
+        manager->get_environment().post_event(MissingInputImagesEvent(
+            &manager->get_worker(0),
+            RenderingStartEvent(&manager->get_environment(), manager.get(), &manager->get_renderer(), item),
+            {L"sky"}));
+        const auto pump = [&](const std::function<bool()>& done) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+            {
+                const bool worked =
+                    manager->get_environment().process_slave_pass(&master) | owner.process_slave_pass(&master);
+                if (!worked)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            return done();
+        };
+        if (loader_last)
+        {
+            // Every other item finishes while the parked one still waits: the render must not stop for it.
+            EXPECT_TRUE(pump([&] {
+                return storage.get_completed().size() + 1 == storage.size() && storage.is_queue_empty() &&
+                       storage.get_in_progress().empty();
+            }));
+            EXPECT_EQ(storage.get_waiting_for_images().size(), 1u);
+            EXPECT_FALSE(manager->is_rendering_complete());
+        }
+        // However often the reader opens the pipe: the loading fails and the item renders without the image.
+        EXPECT_TRUE(pump([&] {
+            if (loader_last)
+            {
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+            return manager->is_rendering_complete();
+        })) << loader_last;
+        // The parked item rendered after the loading ended, with whatever images there were.
+        EXPECT_EQ(storage.get_completed().size(), storage.size()) << loader_last;
+        bool requested = false;
+        for (const Item& done : storage.get_completed())
+            if (done.origin_x == item.origin_x && done.origin_y == item.origin_y)
+                requested = done.images_requested;
+        EXPECT_TRUE(requested) << loader_last;
+
+        manager->release();
+        manager.reset();
+        storage.release();
+        loader->release();
+        loader.reset();
+        cache_storage.release();
+        ComponentDefaults::remove_instance();
+        ::unlink(fifo.c_str());
     }
-    EXPECT_TRUE(complete);
-    // The parked item rendered after the loading ended, with whatever images there were.
-    EXPECT_EQ(storage.get_completed().size(), storage.size());
-    bool requested = false;
-    for (const Item& done : storage.get_completed())
-        if (done.origin_x == item.origin_x && done.origin_y == item.origin_y)
-            requested = done.images_requested;
-    EXPECT_TRUE(requested);
-
-    manager->release();
-    manager.reset();
-    storage.release();
-    loader->release();
-    loader.reset();
-    cache_storage.release();
-    ComponentDefaults::remove_instance();
 }
 
 TEST(RenderingManagerTest, ItemPresetsRenderTheChannelTheyWereStoredWith)

@@ -297,6 +297,7 @@ void DataExchangeStorage::finish_current_request(Zelk::OS::Environment* loader_e
     m_current_request.reset();
     while (!m_queue.empty())
     {
+        const ImageRequest head = m_queue.front();
         try
         {
             process_next_request(loader_environment);
@@ -309,8 +310,19 @@ void DataExchangeStorage::finish_current_request(Zelk::OS::Environment* loader_e
                 on_loading_exception({&error, nullptr, false, nullptr, nullptr, 0, 0});
             else
                 Zelk::Kernel::log_message(L"[PVNLib::DataExchangeStorage] " + error.get_message());
+            answer_unfinished_request(head.notification_environment, head.requester, head.serial, head.tag, {});
         }
     }
+}
+
+void DataExchangeStorage::answer_unfinished_request(Zelk::OS::Environment* notification_environment,
+                                                    const void* requester, std::int32_t serial, std::uint64_t tag,
+                                                    const std::set<std::wstring>& failed_paths)
+{
+    // A requester waiting for its images (a rendering manager's parked items) hears of every request that ends,
+    // also of one an unexpected error ended: it is told the request did not complete.
+    if (notification_environment != nullptr)
+        notification_environment->post_event(FileProcessingCompleteEvent(requester, serial, tag, false, failed_paths));
 }
 
 bool DataExchangeStorage::on_loading_complete(Zelk::OS::Environment&, LoadingCompleteEvent& event)
@@ -332,6 +344,19 @@ bool DataExchangeStorage::on_loading_exception_event(Zelk::OS::Environment&, Loa
         const LoadingStartEvent& start = event.m_start;
         on_loading_exception({event.m_exception.get(), &start.m_images, start.m_reload,
                               start.m_notification_environment, start.m_requester, start.m_serial, start.m_tag});
+    }
+    {
+        const LoadingStartEvent& start = event.m_start;
+        std::set<std::wstring> ids;
+        for (const auto& image : start.m_images)
+            ids.insert(image.first);
+        const std::set<std::wstring> missing = get_missing_images(ids);
+        std::set<std::wstring> failed;
+        for (const auto& image : start.m_images)
+            if (missing.count(image.first) != 0)
+                failed.insert(image.second);
+        answer_unfinished_request(start.m_notification_environment, start.m_requester, start.m_serial, start.m_tag,
+                                  failed);
     }
     finish_current_request(event.m_loader_environment);
     return true;

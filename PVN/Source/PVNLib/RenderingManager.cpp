@@ -837,7 +837,9 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
     {
         if ((flags & RenderingStorage::FLAG_PROGRESSIVE) != 0)
             m_fanned_out = true;
-        if (m_rendering_threads_counter == 0 && m_aborting == 0)
+        // Items waiting for their images are still to be rendered: stopping now would abort them when they
+        // come back.
+        if (m_rendering_threads_counter == 0 && m_aborting == 0 && storage.get_waiting_for_images().empty())
             stop_rendering();
         return go_on;
     }
@@ -1036,6 +1038,12 @@ bool RenderingManager::on_preset_images_loading_complete(Environment& environmen
     if (m_images_request)
         images = m_images_request->ids;
     m_images_request.reset();
+    // A loading that an unexpected error ended leaves images missing: controls use their values instead, as
+    // after a failed file.
+    if (!event.m_completed)
+        if (DataExchangeStorage* loader = get_image_loader())
+            for (const std::wstring& id : loader->get_missing_images(images))
+                drop_preset_image(id);
     PresetImagesLoadingCompleteEventArgs arguments(this, images);
     m_preset_images_loading_complete_event.raise(arguments);
     return true;
