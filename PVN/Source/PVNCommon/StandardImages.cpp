@@ -20,11 +20,22 @@ const Picture s_pictures[8] = {{L"Lifesaver", L"1"}, {L"Garlic", L"2"},   {L"Mil
                                {L"Kingfisher", L"3"}, {L"Ladybug", L"4"}, {L"Lionfish", L"5"},
                                {L"Tree", L"6"},       {L"Window", L"7"}};
 
-// Signatures of the installed source images and library previews (size << 32 | Adler-32), rows 1 to 16; 0
-// where the installation ships no such file.
-const uint64_t s_source_signatures[16] = {};
-const uint64_t s_preview_signatures[16] = {};
-const uint64_t s_preview_mask_signatures[8] = {};
+// Signatures (size << 32 | Adler-32 from the state 0) of the picture files installed in "Previews": the
+// source images and the library preview images in row order (rows 1 to 8 opaque, 9 to 16 transparent), and
+// the library preview masks by picture. They change whenever the pictures are redrawn.
+const uint64_t s_source_signatures[16] = {
+    0x000c00129b509b07ull, 0x000c0012ef98e2dbull, 0x000c0012fa5c0532ull, 0x000c0012a2bcf858ull,
+    0x000c0012493e04c5ull, 0x000c001235f72289ull, 0x000c00123f81fc1eull, 0x000c0012d2b7a619ull,
+    0x00100012092ab622ull, 0x00100012c9f3434eull, 0x00100012cb371cb8ull, 0x00100012009c0e01ull,
+    0x00100012f5e32801ull, 0x0010001260ca6d20ull, 0x00100012c5fffae1ull, 0x00100012fa35f85dull};
+const uint64_t s_preview_signatures[16] = {
+    0x000c0036059d9bf4ull, 0x000c003659e5e3c8ull, 0x000c003664a9061full, 0x000c00360d09f945ull,
+    0x000c0036b37c05b2ull, 0x000c0036a0352376ull, 0x000c0036a9bffd0bull, 0x000c00363d04a706ull,
+    0x00100012092ab622ull, 0x00100012c9f3434eull, 0x00100012cb371cb8ull, 0x00100012009c0e01ull,
+    0x00100012f5e32801ull, 0x0010001260ca6d20ull, 0x00100012c5fffae1ull, 0x00100012fa35f85dull};
+const uint64_t s_preview_mask_signatures[8] = {
+    0x000c00361ce2b18full, 0x000c0036e86e6523ull, 0x000c0036342ef3afull, 0x000c003614388c52ull,
+    0x000c0036aaa17298ull, 0x000c00369bb73a76ull, 0x000c0036c5247fc8ull, 0x000c00367bde2674ull};
 
 struct Row
 {

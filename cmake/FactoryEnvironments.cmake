@@ -1,0 +1,1 @@
+# The factory lighting environments and area lights: generated at build time into the renderer's "Environments" folder.
