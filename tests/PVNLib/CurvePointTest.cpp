@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
 using namespace ParvaneTests;
@@ -167,4 +171,44 @@ TEST(CurvePointTest, NumericControlsSelectPresetsThroughTheListRemapping)
     PropertiesList properties;
     point.get_properties(properties, PROPERTY_INTERFACE_ALL);
     EXPECT_EQ(properties.size(), 4u);
+}
+
+TEST(CurvePointTest, RequiredPointRefusesEveryListOperation)
+{
+    CurveFixture fixture;
+    CurveConnectionPoint& point = fixture.add_point(L"Shape", CONNECTION_POINT_REQUIRED);
+    const std::wstring object = Zelk::describe_object(&point);
+    const std::wstring count = L"Strings count getter available for non-required connection points " + object + L".";
+    const std::wstring remapper = L"Remapper settings are available for non-required connection points only.";
+    const std::wstring conversions = L"Conversions to list are available for non-required connection points only.";
+    uint32_t minimum = 0;
+    uint32_t maximum = 0;
+    const std::vector<std::pair<std::function<void()>, std::wstring>> cases{
+        {[&] { point.get_string_count(); }, count},
+        {[&] { point.get_unsigned_range(minimum, maximum); }, count},
+        {[&] { point.get_string(0); },
+         L"Strings getter available for non-required connection points " + object + L"."},
+        {[&] { point.add_string(L"Linear"); },
+         L"Strings adder available for non-required connection points " + object + L"."},
+        {[&] { point.check_string_index(0); }, L"Range checks are available for non-required connection points only."},
+        {[&] { point.set_unsigned_value(0); },
+         L"Cannot set unsigned value for required connection point " + point.describe() + L"."},
+        {[&] { point.reset_remapper(); }, remapper},
+        {[&] { point.get_remapper(); }, remapper},
+        {[&] { point.convert_bool_to_list(true); }, conversions},
+        {[&] { point.convert_ranged_unsigned_to_list(1, 1, 3); }, conversions},
+        {[&] { point.convert_color_to_list(RGBAColor{1.0, 1.0, 1.0, 1.0}); }, conversions},
+    };
+    for (const auto& [call, expected] : cases)
+        EXPECT_EQ(message_of<Zelk::RuntimeError>(call), expected);
+
+    // Files and properties leave the list value and its remapper out.
+    DataItem item(L"Shape");
+    point.store_value(item);
+    EXPECT_FALSE(item.has_parameter(L"value"));
+    point.fetch(item);
+    PropertiesList properties;
+    point.get_properties(properties, PROPERTY_INTERFACE_ALL);
+    EXPECT_FALSE(has_property(properties, L"RemapperChecked"));
+    EXPECT_THROW(point.get_property(L"StoredValue", 1), PropertyNotFoundError);
 }

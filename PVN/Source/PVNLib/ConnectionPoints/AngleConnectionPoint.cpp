@@ -13,16 +13,6 @@ using namespace PVNLib::Serialization;
 namespace PVNLib
 {
 
-namespace
-{
-
-bool angles_differ(double a, double b)
-{
-    return Remapper::reals_differ(a, b);
-}
-
-} // namespace
-
 AngleConnectionPoint::AngleConnectionPoint(ComponentManager* manager, const std::wstring& name,
                                            const std::wstring& caption, uint32_t type, uint32_t flags,
                                            uint32_t group_interface, RenderableComponent* owner)
@@ -52,14 +42,12 @@ double AngleConnectionPoint::get_real_value() const
         return get_source_control_component().get_remapped_real(*this);
     if (!is_connected())
         return m_value;
-    throw Zelk::RuntimeError(format(L"Cannot get angle value for mapped connection point %ls.", describe().c_str()));
+    PointHelpers::raise_mapped_value(*this, L"angle");
 }
 
 void AngleConnectionPoint::set_real_value(double value)
 {
-    if (is_connected())
-        throw Zelk::StateError(
-            format(L"Unable to set ui value for connected connection point %ls.", describe().c_str()));
+    PointHelpers::check_unconnected(*this, L"ui value");
     check_angle_range(value);
     if (value == m_value)
         return;
@@ -100,7 +88,7 @@ void AngleConnectionPoint::store_value(DataItem& item) const
 
 void AngleConnectionPoint::fetch_remapper(const DataItem& item)
 {
-    if (!is_controlled() || !get_source_control_component().supports_remapping())
+    if (!PointHelpers::has_remapper_settings(*this))
         return;
     auto read = [&](const wchar_t* name, double& field, bool checked) {
         if (const DataParameter* parameter = PointHelpers::find_value_item(item, name))
@@ -140,7 +128,7 @@ void AngleConnectionPoint::fetch_remapper(const DataItem& item)
 
 void AngleConnectionPoint::store_remapper(DataItem& item) const
 {
-    if (!is_controlled() || !get_source_control_component().supports_remapping())
+    if (!PointHelpers::has_remapper_settings(*this))
         return;
     auto write = [&](const wchar_t* name, double value) {
         PointHelpers::add_value_item(item, name, TYPE_REAL).set_real(value);
@@ -173,29 +161,15 @@ void AngleConnectionPoint::store_remapper(DataItem& item) const
 
 int32_t AngleConnectionPoint::check_class_connection(const ClassInfo& info) const
 {
-    switch (info.get_class_type())
-    {
-    case CLASS_TYPE_MAP:
-    case CLASS_TYPE_CURVE:
-        return CONNECTION_INCOMPATIBLE;
-    case CLASS_TYPE_VALUE:
-        return CONNECTION_ALLOWED;
-    case CLASS_TYPE_NON_RENDERABLE:
-        return CONNECTION_UNCONNECTABLE;
-    default:
-        throw Zelk::StateError(format(L"Unexpected class type %i.", static_cast<int>(info.get_class_type())));
-    }
+    return PointHelpers::class_connection_result(info, CONNECTION_INCOMPATIBLE, CONNECTION_INCOMPATIBLE,
+                                                 CONNECTION_ALLOWED);
 }
 
 void AngleConnectionPoint::connected_control_value_changed(const ControlComponent& control, bool force)
 {
-    ConnectionPoint::connected_control_value_changed(control, force);
-    if (force)
-        return;
-    const std::optional<bool> differ =
-        PointHelpers::control_values_differ(*this, control, PVNLIB_POINT_CONVERSIONS(angle), angles_differ);
-    if (differ.value_or(false))
-        notify_changed();
+    // Map and curve controls hand no angle, so they never change it.
+    PointHelpers::notify_control_value_change(*this, control, force, PVNLIB_POINT_CONVERSIONS(angle),
+                                              Remapper::reals_differ, [](uint32_t) { return false; });
 }
 
 // ---- Conversions: every computed angle is wrapped into [0, 360] ----
@@ -217,9 +191,7 @@ double AngleConnectionPoint::convert_unsigned_to_angle(uint32_t value) const
 {
     if (!is_controlled())
         raise_not_controlled();
-    uint32_t minimum = 0;
-    uint32_t maximum = 0;
-    get_source_control_component().get_unsigned_range(minimum, maximum);
+    const auto [minimum, maximum] = PointHelpers::source_unsigned_range(*this);
     return convert_ranged_unsigned_to_angle(value, minimum, maximum);
 }
 
@@ -234,9 +206,7 @@ double AngleConnectionPoint::convert_real_to_angle(double value) const
 {
     if (!is_controlled())
         raise_not_controlled();
-    double minimum = 0.0;
-    double maximum = 0.0;
-    get_source_control_component().get_real_range(minimum, maximum);
+    const auto [minimum, maximum] = PointHelpers::source_real_range(*this);
     return interpolate((value - minimum) / (maximum - minimum));
 }
 
@@ -257,7 +227,7 @@ double AngleConnectionPoint::convert_color_to_angle(const RGBAColor& value) cons
 {
     if (!is_controlled())
         raise_not_controlled();
-    return interpolate((value.r + value.g + value.b) * value.a / 3.0);
+    return interpolate(PointHelpers::color_level(value));
 }
 
 ConnectionPoint::SensibleConnections AngleConnectionPoint::get_sensible_connections() const
@@ -334,10 +304,7 @@ const std::vector<AngleRemapperProperty>& angle_remapper_properties()
 
 const AngleRemapperProperty* find_angle_remapper_property(const std::wstring& name)
 {
-    for (const AngleRemapperProperty& entry : angle_remapper_properties())
-        if (name == entry.name)
-            return &entry;
-    return nullptr;
+    return PointHelpers::find_named(angle_remapper_properties(), name);
 }
 
 } // namespace
@@ -382,7 +349,7 @@ void AngleConnectionPoint::set_property(const Property& property)
             check_angle_range(value);
         const double before = get_real_value();
         m_remapper.*entry->field = value;
-        if (angles_differ(get_real_value(), before))
+        if (Remapper::reals_differ(get_real_value(), before))
             notify_changed();
         return;
     }

@@ -7,6 +7,8 @@
 
 #include "Zelk_Core/Strings.h"
 
+#include <functional>
+
 using Zelk::Strings::format;
 using namespace PVNLib::Serialization;
 
@@ -41,17 +43,12 @@ bool BoolConnectionPoint::get_bool_value() const
         return get_source_control_component().get_remapped_bool(*this);
     if (!is_connected())
         return m_value;
-    throw Zelk::RuntimeError(format(L"Cannot get bool value for mapped connection point %ls.", describe().c_str()));
+    PointHelpers::raise_mapped_value(*this, L"bool");
 }
 
 Map* BoolConnectionPoint::get_map() const
 {
-    if (!m_is_samplable)
-        throw Zelk::RuntimeError(
-            format(L"Cannot get map value for non-samplable connection point %ls.", describe().c_str()));
-    if (is_connected())
-        return get_map_source();
-    throw Zelk::RuntimeError(format(L"Cannot get map value for unconnected connection point %ls.", describe().c_str()));
+    return PointHelpers::get_flagged_map(*this, m_is_samplable);
 }
 
 SamplableComponent* BoolConnectionPoint::get_samplable_component() const
@@ -61,8 +58,7 @@ SamplableComponent* BoolConnectionPoint::get_samplable_component() const
 
 void BoolConnectionPoint::set_bool_value(bool value)
 {
-    if (is_connected())
-        throw Zelk::StateError(format(L"Unable to set value for connected connection point %ls.", describe().c_str()));
+    PointHelpers::check_unconnected(*this, L"value");
     if (value == m_value)
         return;
     m_value = value;
@@ -98,7 +94,7 @@ void BoolConnectionPoint::store_value(DataItem& item) const
 
 void BoolConnectionPoint::fetch_remapper(const DataItem& item)
 {
-    if (!is_controlled() || !get_source_control_component().supports_remapping())
+    if (!PointHelpers::has_remapper_settings(*this))
         return;
     const uint32_t type = get_source_control_component().get_control_type();
     if (type < CONTROL_COLOR || type > CONTROL_CHECKBOX)
@@ -113,7 +109,7 @@ void BoolConnectionPoint::fetch_remapper(const DataItem& item)
 
 void BoolConnectionPoint::store_remapper(DataItem& item) const
 {
-    if (!is_controlled() || !get_source_control_component().supports_remapping())
+    if (!PointHelpers::has_remapper_settings(*this))
         return;
     const uint32_t type = get_source_control_component().get_control_type();
     if (type < CONTROL_COLOR || type > CONTROL_CHECKBOX)
@@ -126,19 +122,9 @@ void BoolConnectionPoint::store_remapper(DataItem& item) const
 
 int32_t BoolConnectionPoint::check_class_connection(const ClassInfo& info) const
 {
-    switch (info.get_class_type())
-    {
-    case CLASS_TYPE_MAP:
-        return m_is_samplable ? CONNECTION_ALLOWED : CONNECTION_INCOMPATIBLE;
-    case CLASS_TYPE_CURVE:
-        return CONNECTION_INCOMPATIBLE;
-    case CLASS_TYPE_VALUE:
-        return CONNECTION_ALLOWED;
-    case CLASS_TYPE_NON_RENDERABLE:
-        return CONNECTION_UNCONNECTABLE;
-    default:
-        throw Zelk::StateError(format(L"Unexpected class type %i.", static_cast<int>(info.get_class_type())));
-    }
+    return PointHelpers::class_connection_result(
+        info, m_is_samplable ? CONNECTION_ALLOWED : CONNECTION_INCOMPATIBLE, CONNECTION_INCOMPATIBLE,
+        CONNECTION_ALLOWED);
 }
 
 bool BoolConnectionPoint::has_samplable_source() const
@@ -153,15 +139,8 @@ bool BoolConnectionPoint::has_connected_component() const
 
 void BoolConnectionPoint::connected_control_value_changed(const ControlComponent& control, bool force)
 {
-    ConnectionPoint::connected_control_value_changed(control, force);
-    if (force)
-        return;
-    const std::optional<bool> differ = PointHelpers::control_values_differ(
-        *this, control, PVNLIB_POINT_CONVERSIONS(bool), [](bool a, bool b) { return a != b; });
-    if (differ.has_value() ? *differ
-                           : control.get_control_type() == CONTROL_COLOR_MAP ||
-                                 control.get_control_type() == CONTROL_GRAYSCALE_MAP)
-        notify_changed();
+    PointHelpers::notify_control_value_change(*this, control, force, PVNLIB_POINT_CONVERSIONS(bool),
+                                              std::not_equal_to<bool>(), PointHelpers::is_map_control);
 }
 
 // ---- Conversions: a comparison with the threshold, exclusive-or Invert ----
@@ -180,9 +159,7 @@ bool BoolConnectionPoint::convert_unsigned_to_bool(uint32_t value) const
 {
     if (!is_controlled())
         raise_not_controlled();
-    uint32_t minimum = 0;
-    uint32_t maximum = 0;
-    get_source_control_component().get_unsigned_range(minimum, maximum);
+    const auto [minimum, maximum] = PointHelpers::source_unsigned_range(*this);
     return convert_ranged_unsigned_to_bool(value, minimum, maximum);
 }
 
@@ -198,9 +175,7 @@ bool BoolConnectionPoint::convert_real_to_bool(double value) const
 {
     if (!is_controlled())
         raise_not_controlled();
-    double minimum = 0.0;
-    double maximum = 0.0;
-    get_source_control_component().get_real_range(minimum, maximum);
+    const auto [minimum, maximum] = PointHelpers::source_real_range(*this);
     return above_threshold((value - minimum) / (maximum - minimum)) != get_remapper().m_invert;
 }
 
@@ -219,7 +194,7 @@ bool BoolConnectionPoint::convert_angle_to_bool(double value) const
 
 bool BoolConnectionPoint::convert_color_to_bool(const RGBAColor& value) const
 {
-    return above_threshold((value.r + value.g + value.b) * value.a / 3.0) != get_remapper().m_invert;
+    return above_threshold(PointHelpers::color_level(value)) != get_remapper().m_invert;
 }
 
 std::wstring BoolConnectionPoint::get_remapper_target_name() const

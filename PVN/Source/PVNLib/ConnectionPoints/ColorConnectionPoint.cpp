@@ -20,22 +20,19 @@ namespace PVNLib
 namespace
 {
 
-enum class Dynamic
-{
-    ANY,
-    HDR_ONLY,
-    LDR_ONLY,
-};
+using PointHelpers::range_fraction;
+using PointHelpers::RemapperRange;
+using PointHelpers::unsigned_fraction;
 
 // One remapper property of the colour point: the control types that use it, its display name and value type
-// (0 for a colour that follows the point's HDR flag), and the field it shows.
+// (0 for a colour that follows the point's HDR flag), the HDR flags that show it, and the field it shows.
 struct ColorRemapperProperty
 {
     const wchar_t* name;
     std::vector<uint32_t> types;
     const wchar_t* display_name;
     uint32_t property_type;
-    Dynamic dynamic;
+    RemapperRange range;
     RGBAColor ColorRemapperSettings::*color;
     double ColorRemapperSettings::*real;
 };
@@ -44,25 +41,26 @@ const std::vector<ColorRemapperProperty>& remapper_properties()
 {
     using S = ColorRemapperSettings;
     static const std::vector<ColorRemapperProperty> properties{
-        {L"RemapperMinimum", {CONTROL_INT_SLIDER, CONTROL_SLIDER}, L"Minimum", 0, Dynamic::ANY, &S::m_minimum,
-         nullptr},
-        {L"RemapperMaximum", {CONTROL_INT_SLIDER, CONTROL_SLIDER}, L"Maximum", 0, Dynamic::ANY, &S::m_maximum,
-         nullptr},
-        {L"RemapperBaseColor", {CONTROL_ANGLE}, L"Base Color", 0, Dynamic::ANY, &S::m_base_color, nullptr},
-        {L"RemapperHueOffset", {CONTROL_ANGLE}, L"Hue Offset", PROPERTY_ANGLE, Dynamic::ANY, nullptr, &S::m_offset},
-        {L"RemapperChecked", {CONTROL_CHECKBOX}, L"Checked", 0, Dynamic::ANY, &S::m_checked, nullptr},
-        {L"RemapperUnchecked", {CONTROL_CHECKBOX}, L"Unchecked", 0, Dynamic::ANY, &S::m_unchecked, nullptr},
-        {L"RemapperColorAt0", {CONTROL_VALUE}, L"Color at 0", PROPERTY_HDR_COLOR, Dynamic::HDR_ONLY, &S::m_color_at0,
-         nullptr},
-        {L"RemapperColorAt1", {CONTROL_VALUE}, L"Color at 1", PROPERTY_HDR_COLOR, Dynamic::HDR_ONLY, &S::m_color_at1,
-         nullptr},
-        {L"RemapperSourceMinimum", {CONTROL_VALUE}, L"Source Minimum", PROPERTY_VALUE, Dynamic::LDR_ONLY, nullptr,
-         &S::m_source_minimum},
-        {L"RemapperSourceMaximum", {CONTROL_VALUE}, L"Source Maximum", PROPERTY_VALUE, Dynamic::LDR_ONLY, nullptr,
-         &S::m_source_maximum},
-        {L"RemapperTargetMinimum", {CONTROL_VALUE}, L"Target Minimum", PROPERTY_COLOR, Dynamic::LDR_ONLY,
+        {L"RemapperMinimum", {CONTROL_INT_SLIDER, CONTROL_SLIDER}, L"Minimum", 0, RemapperRange::ANY,
+         &S::m_minimum, nullptr},
+        {L"RemapperMaximum", {CONTROL_INT_SLIDER, CONTROL_SLIDER}, L"Maximum", 0, RemapperRange::ANY,
+         &S::m_maximum, nullptr},
+        {L"RemapperBaseColor", {CONTROL_ANGLE}, L"Base Color", 0, RemapperRange::ANY, &S::m_base_color, nullptr},
+        {L"RemapperHueOffset", {CONTROL_ANGLE}, L"Hue Offset", PROPERTY_ANGLE, RemapperRange::ANY, nullptr,
+         &S::m_offset},
+        {L"RemapperChecked", {CONTROL_CHECKBOX}, L"Checked", 0, RemapperRange::ANY, &S::m_checked, nullptr},
+        {L"RemapperUnchecked", {CONTROL_CHECKBOX}, L"Unchecked", 0, RemapperRange::ANY, &S::m_unchecked, nullptr},
+        {L"RemapperColorAt0", {CONTROL_VALUE}, L"Color at 0", PROPERTY_HDR_COLOR, RemapperRange::HDR_ONLY,
+         &S::m_color_at0, nullptr},
+        {L"RemapperColorAt1", {CONTROL_VALUE}, L"Color at 1", PROPERTY_HDR_COLOR, RemapperRange::HDR_ONLY,
+         &S::m_color_at1, nullptr},
+        {L"RemapperSourceMinimum", {CONTROL_VALUE}, L"Source Minimum", PROPERTY_VALUE, RemapperRange::LDR_ONLY,
+         nullptr, &S::m_source_minimum},
+        {L"RemapperSourceMaximum", {CONTROL_VALUE}, L"Source Maximum", PROPERTY_VALUE, RemapperRange::LDR_ONLY,
+         nullptr, &S::m_source_maximum},
+        {L"RemapperTargetMinimum", {CONTROL_VALUE}, L"Target Minimum", PROPERTY_COLOR, RemapperRange::LDR_ONLY,
          &S::m_target_minimum, nullptr},
-        {L"RemapperTargetMaximum", {CONTROL_VALUE}, L"Target Maximum", PROPERTY_COLOR, Dynamic::LDR_ONLY,
+        {L"RemapperTargetMaximum", {CONTROL_VALUE}, L"Target Maximum", PROPERTY_COLOR, RemapperRange::LDR_ONLY,
          &S::m_target_maximum, nullptr},
     };
     return properties;
@@ -70,28 +68,12 @@ const std::vector<ColorRemapperProperty>& remapper_properties()
 
 const ColorRemapperProperty* find_remapper_property(const std::wstring& name)
 {
-    for (const ColorRemapperProperty& property : remapper_properties())
-        if (name == property.name)
-            return &property;
-    return nullptr;
+    return PointHelpers::find_named(remapper_properties(), name);
 }
 
 RGBAColor lerp(const RGBAColor& a, const RGBAColor& b, double t)
 {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-// The fraction of v in [minimum, maximum]; the differences are taken as unsigned integers. An empty range
-// gives 0.
-double unsigned_fraction(uint32_t value, uint32_t minimum, uint32_t maximum)
-{
-    const uint32_t width = maximum - minimum;
-    return width == 0 ? 0.0 : static_cast<double>(value - minimum) / width;
-}
-
-double real_fraction(double value, double minimum, double maximum)
-{
-    return maximum == minimum ? 0.0 : (value - minimum) / (maximum - minimum);
 }
 
 const wchar_t* COLOR_CHANNELS[] = {L"red", L"green", L"blue", L"alpha"};
@@ -133,10 +115,7 @@ ColorConnectionPoint::~ColorConnectionPoint()
 
 void ColorConnectionPoint::release()
 {
-    Zelk::DeferredException deferred;
-    PointHelpers::release_placeholder(*this, m_warning_component, deferred);
-    deferred.run([&] { ConnectionPoint::release(); });
-    deferred.raise_if_any();
+    PointHelpers::release_with_placeholder(*this, m_warning_component);
 }
 
 void ColorConnectionPoint::dispose()
@@ -207,23 +186,13 @@ RGBAColor ColorConnectionPoint::get_color_value() const
             return control.get_remapped_color(*this);
     }
     if (is_connected())
-        throw Zelk::RuntimeError(
-            format(L"Cannot get color value for mapped connection point %ls.", describe().c_str()));
+        PointHelpers::raise_mapped_value(*this, L"color");
     return m_color;
 }
 
 Map* ColorConnectionPoint::get_map() const
 {
-    if ((m_is_required || is_connected()) && (m_warning_component != nullptr || is_connected()))
-    {
-        if (is_connected())
-            return get_map_source();
-        auto* map = dynamic_cast<Map*>(m_warning_component);
-        if (map == nullptr)
-            Zelk::raise_type_cast_error(m_warning_component, "PVNLib::Map");
-        return map;
-    }
-    throw Zelk::RuntimeError(format(L"Cannot get map value for unconnected connection point %ls.", describe().c_str()));
+    return PointHelpers::get_fed_map(*this, m_is_required, m_warning_component);
 }
 
 SamplableComponent* ColorConnectionPoint::get_samplable_component() const
@@ -236,8 +205,7 @@ void ColorConnectionPoint::set_color_value(const RGBAColor& value)
     if (m_is_required)
         throw Zelk::RuntimeError(
             format(L"Cannot set color value for required connection point %ls.", describe().c_str()));
-    if (is_connected())
-        throw Zelk::StateError(format(L"Unable to set value for connected connection point %ls.", describe().c_str()));
+    PointHelpers::check_unconnected(*this, L"value");
     if (&value == &m_color || colors_identical(value, m_color))
         return;
     m_color = value;
@@ -294,7 +262,7 @@ void ColorConnectionPoint::store_value(DataItem& item) const
 
 void ColorConnectionPoint::fetch_remapper(const DataItem& item)
 {
-    if (m_is_required || !is_controlled() || !get_source_control_component().supports_remapping())
+    if (m_is_required || !PointHelpers::has_remapper_settings(*this))
         return;
     const uint32_t type = get_source_control_component().get_control_type();
     auto read_color = [&](const wchar_t* name, RGBAColor& target, bool checked) {
@@ -345,7 +313,7 @@ void ColorConnectionPoint::fetch_remapper(const DataItem& item)
 
 void ColorConnectionPoint::store_remapper(DataItem& item) const
 {
-    if (m_is_required || !is_controlled() || !get_source_control_component().supports_remapping())
+    if (m_is_required || !PointHelpers::has_remapper_settings(*this))
         return;
     const uint32_t type = get_source_control_component().get_control_type();
     auto write_item = [&](const wchar_t* name, const RGBAColor& color) {
@@ -391,19 +359,8 @@ void ColorConnectionPoint::store_remapper(DataItem& item) const
 
 int32_t ColorConnectionPoint::check_class_connection(const ClassInfo& info) const
 {
-    switch (info.get_class_type())
-    {
-    case CLASS_TYPE_MAP:
-        return CONNECTION_ALLOWED;
-    case CLASS_TYPE_CURVE:
-        return CONNECTION_INCOMPATIBLE;
-    case CLASS_TYPE_VALUE:
-        return m_is_required ? CONNECTION_NEEDS_SAMPLABLE : CONNECTION_ALLOWED;
-    case CLASS_TYPE_NON_RENDERABLE:
-        return CONNECTION_UNCONNECTABLE;
-    default:
-        throw Zelk::StateError(format(L"Unexpected class type %i.", static_cast<int>(info.get_class_type())));
-    }
+    return PointHelpers::class_connection_result(info, CONNECTION_ALLOWED, CONNECTION_INCOMPATIBLE,
+                                                 m_is_required ? CONNECTION_NEEDS_SAMPLABLE : CONNECTION_ALLOWED);
 }
 
 bool ColorConnectionPoint::has_samplable_source() const
@@ -415,18 +372,12 @@ bool ColorConnectionPoint::has_samplable_source() const
 
 RenderableComponent* ColorConnectionPoint::get_connected_component() const
 {
-    if (!is_connected() && m_warning_component != nullptr)
-        return m_warning_component;
-    return ConnectionPoint::get_connected_component();
+    return PointHelpers::get_source_or_placeholder(*this, m_warning_component);
 }
 
 bool ColorConnectionPoint::has_connected_component() const
 {
-    if (!is_visible())
-        return false;
-    if (is_connected())
-        return true;
-    return m_is_required && m_warning_component != nullptr;
+    return PointHelpers::has_fed_component(*this, m_is_required, m_warning_component);
 }
 
 void ColorConnectionPoint::connected_control_value_changed(const ControlComponent& control, bool force)
@@ -434,13 +385,8 @@ void ColorConnectionPoint::connected_control_value_changed(const ControlComponen
     if (m_is_required && control.get_class_info().get_class_type() != CLASS_TYPE_MAP)
         throw Zelk::RuntimeError(
             L"Connected control value change interface are available for non-required connection points only.");
-    ConnectionPoint::connected_control_value_changed(control, force);
-    if (force)
-        return;
-    const std::optional<bool> differ =
-        PointHelpers::control_values_differ(*this, control, PVNLIB_POINT_CONVERSIONS(color), PointHelpers::colors_differ);
-    if (!differ.has_value() || *differ)
-        notify_changed();
+    PointHelpers::notify_control_value_change(*this, control, force, PVNLIB_POINT_CONVERSIONS(color),
+                                              PointHelpers::colors_differ, [](uint32_t) { return true; });
 }
 
 // ---- Remapping ----
@@ -470,9 +416,7 @@ RGBAColor ColorConnectionPoint::convert_unsigned_to_color(uint32_t value) const
     check_conversion();
     if (!is_controlled())
         raise_not_controlled();
-    uint32_t minimum = 0;
-    uint32_t maximum = 0;
-    get_source_control_component().get_unsigned_range(minimum, maximum);
+    const auto [minimum, maximum] = PointHelpers::source_unsigned_range(*this);
     const ColorRemapperSettings& remapper = get_remapper();
     return lerp(remapper.m_minimum, remapper.m_maximum, unsigned_fraction(value, minimum, maximum));
 }
@@ -492,11 +436,9 @@ RGBAColor ColorConnectionPoint::convert_real_to_color(double value) const
     check_conversion();
     if (!is_controlled())
         raise_not_controlled();
-    double minimum = 0.0;
-    double maximum = 0.0;
-    get_source_control_component().get_real_range(minimum, maximum);
+    const auto [minimum, maximum] = PointHelpers::source_real_range(*this);
     const ColorRemapperSettings& remapper = get_remapper();
-    return lerp(remapper.m_minimum, remapper.m_maximum, real_fraction(value, minimum, maximum));
+    return lerp(remapper.m_minimum, remapper.m_maximum, range_fraction(value, minimum, maximum));
 }
 
 RGBAColor ColorConnectionPoint::convert_big_value_to_color(double value) const
@@ -514,7 +456,7 @@ RGBAColor ColorConnectionPoint::convert_big_value_to_color(double value) const
                 at0.b * (1.0 - value) + at1.b * value, at0.a * (1.0 - c) + at1.a * c};
     }
     const double t =
-        Remapper::clamp_unit(real_fraction(value, remapper.m_source_minimum, remapper.m_source_maximum));
+        Remapper::clamp_unit(range_fraction(value, remapper.m_source_minimum, remapper.m_source_maximum));
     return lerp(remapper.m_target_minimum, remapper.m_target_maximum, t);
 }
 
@@ -576,48 +518,17 @@ void ColorConnectionPoint::get_properties(PropertiesList& properties, uint32_t i
 {
     ConnectionPoint::get_properties(properties, interface_mask);
     // The switches exist on group interface points only; ordinary points do not list them.
-    auto add_switches = [&](uint32_t id) {
-        if (!is_group_interface_point())
-            return;
-        properties.push_back(get_property(L"RequiredInput", id));
-        properties.push_back(get_property(L"HDRInput", id));
-    };
-    if (interface_mask == PROPERTY_INTERFACE_ALL)
-    {
-        const uint32_t id = get_property_interface_id(PROPERTY_INTERFACE_ALL, PROPERTY_INTERFACE_PROXY);
-        if (!m_is_required)
-            for (const ColorRemapperProperty& entry : remapper_properties())
-                if (entry.dynamic == Dynamic::ANY || (entry.dynamic == Dynamic::HDR_ONLY) == m_is_hdr)
-                    properties.push_back(get_property(entry.name, id));
-        add_switches(id);
-    }
-    else if (interface_mask == PROPERTY_INTERFACE_PROXY)
-    {
-        add_switches(PROPERTY_INTERFACE_PROXY);
-    }
-    else if (interface_mask == PROPERTY_INTERFACE_ORDINARY)
-    {
-        if (m_is_required || !is_controlled() || !is_remapping_used())
-            return;
-        const uint32_t type = get_source_control_component().get_control_type();
-        if (type < CONTROL_COLOR || type > CONTROL_CHECKBOX)
-            PointHelpers::raise_unexpected_type(type, true);
-        for (const ColorRemapperProperty& entry : remapper_properties())
-        {
-            const bool uses = std::find(entry.types.begin(), entry.types.end(), type) != entry.types.end();
-            if (uses && (entry.dynamic == Dynamic::ANY || (entry.dynamic == Dynamic::HDR_ONLY) == m_is_hdr))
-                properties.push_back(get_property(entry.name, PROPERTY_INTERFACE_ORDINARY));
-        }
-    }
+    PointHelpers::list_remapper_properties(*this, properties, interface_mask, remapper_properties(), m_is_hdr,
+                                           !m_is_required, is_group_interface_point());
 }
 
 Property ColorConnectionPoint::get_remapper_property(const std::wstring& name, uint32_t interface_id) const
 {
     const ColorRemapperProperty& entry = *find_remapper_property(name);
     check_remapper_property_get(name, entry.types, interface_id);
-    if (entry.dynamic == Dynamic::HDR_ONLY && !m_is_hdr)
+    if (entry.range == RemapperRange::HDR_ONLY && !m_is_hdr)
         throw Zelk::StateError(format(L"Property '%ls' is available for HDR connection points only.", name.c_str()));
-    if (entry.dynamic == Dynamic::LDR_ONLY && m_is_hdr)
+    if (entry.range == RemapperRange::LDR_ONLY && m_is_hdr)
         throw Zelk::StateError(format(L"Property '%ls' is available for LDR connection points only.", name.c_str()));
     if (entry.color != nullptr)
     {
@@ -644,14 +555,10 @@ Property ColorConnectionPoint::get_property(const std::wstring& name, uint32_t i
 {
     if (name == get_name())
     {
-        if ((interface_id & PROPERTY_INTERFACE_PROXY) != 0 && !is_group_interface_point())
-            raise_proxy_not_supported();
+        PointHelpers::check_proxy_interface(*this, interface_id);
         if (is_connected())
-        {
-            Property property = make_property(name, get_display_name(), PROPERTY_ITEM_REFERENCE, 2, interface_id, true);
-            property.set_item_reference(ConnectionPoint::get_connected_component());
-            return property;
-        }
+            return PointHelpers::make_reference_property(*this, name, 2, interface_id,
+                                                         ConnectionPoint::get_connected_component());
         if (m_is_required)
             return make_property(name, get_display_name(),
                                  m_warning_component != nullptr ? PROPERTY_MARKER_15 : PROPERTY_MARKER_16, 2,
@@ -670,14 +577,7 @@ Property ColorConnectionPoint::get_property(const std::wstring& name, uint32_t i
             return get_remapper_property(name, interface_id);
     }
     if (is_group_interface_point() && (name == L"RequiredInput" || name == L"HDRInput"))
-    {
-        const bool required = name == L"RequiredInput";
-        Property property =
-            make_property(name, required ? L"Required" : L"HDR", PROPERTY_BOOL, 1, interface_id, false);
-        property.set_attributes(required ? 265 : 257);
-        property.set_bool(required ? m_is_required : m_is_hdr);
-        return property;
-    }
+        return PointHelpers::make_input_switch(*this, name, interface_id, m_is_required, m_is_hdr);
     return ConnectionPoint::get_property(name, interface_id);
 }
 
@@ -708,9 +608,9 @@ bool ColorConnectionPoint::set_remapper_property(const Property& property)
     if (entry == nullptr)
         return false;
     check_remapper_property_set(name, entry->types, property.get_interface());
-    if (entry->dynamic == Dynamic::HDR_ONLY && !m_is_hdr)
+    if (entry->range == RemapperRange::HDR_ONLY && !m_is_hdr)
         throw Zelk::StateError(format(L"Property '%ls' is available for HDR connection points only.", name.c_str()));
-    if (entry->dynamic == Dynamic::LDR_ONLY && m_is_hdr)
+    if (entry->range == RemapperRange::LDR_ONLY && m_is_hdr)
         throw Zelk::StateError(format(L"Property '%ls' is available for LDR connection points only.", name.c_str()));
     if (entry->color != nullptr)
         set_remapper_color(entry->color, property.get_color());
@@ -728,11 +628,7 @@ void ColorConnectionPoint::set_property(const Property& property)
     {
         if (name == get_name())
         {
-            if ((property.get_interface() & PROPERTY_INTERFACE_PROXY) != 0 && !is_group_interface_point())
-                raise_proxy_not_supported();
-            if (is_controlled())
-                throw Zelk::StateError(format(L"Cannot set property '%ls' value for connection point %ls.",
-                                              name.c_str(), describe().c_str()));
+            PointHelpers::check_own_value_settable(*this, property);
             set_color_value(property.get_color());
             return;
         }

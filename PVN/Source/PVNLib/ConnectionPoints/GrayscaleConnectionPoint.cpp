@@ -19,22 +19,19 @@ namespace PVNLib
 namespace
 {
 
-enum class Dynamic
-{
-    ANY,
-    HDR_ONLY,
-    LDR_ONLY,
-};
+using PointHelpers::range_fraction;
+using PointHelpers::RemapperRange;
+using PointHelpers::unsigned_fraction;
 
 // One remapper property of the greyscale point: the control types that use it, its display name, whether its
-// number is shown in the user-interface range of an LDR point, and the field it shows.
+// number is shown in the user-interface range of an LDR point, the HDR flags that show it, and the field it shows.
 struct GrayscaleRemapperProperty
 {
     const wchar_t* name;
     std::vector<uint32_t> types;
     const wchar_t* display_name;
     bool ranged;
-    Dynamic dynamic;
+    RemapperRange range;
     double GrayscaleRemapperSettings::*field;
 };
 
@@ -43,41 +40,25 @@ const std::vector<GrayscaleRemapperProperty>& remapper_properties()
     using S = GrayscaleRemapperSettings;
     const std::vector<uint32_t> scalar_types{CONTROL_INT_SLIDER, CONTROL_SLIDER, CONTROL_ANGLE, CONTROL_COLOR};
     static const std::vector<GrayscaleRemapperProperty> properties{
-        {L"RemapperMinimum", scalar_types, L"Minimum", true, Dynamic::ANY, &S::m_minimum},
-        {L"RemapperMaximum", scalar_types, L"Maximum", true, Dynamic::ANY, &S::m_maximum},
-        {L"RemapperChecked", {CONTROL_CHECKBOX}, L"Checked", true, Dynamic::ANY, &S::m_checked},
-        {L"RemapperUnchecked", {CONTROL_CHECKBOX}, L"Unchecked", true, Dynamic::ANY, &S::m_unchecked},
-        {L"RemapperOffset", {CONTROL_VALUE}, L"Offset", false, Dynamic::HDR_ONLY, &S::m_offset},
-        {L"RemapperMultiplier", {CONTROL_VALUE}, L"Multiplier", false, Dynamic::HDR_ONLY, &S::m_multiplier},
-        {L"RemapperSourceMinimum", {CONTROL_VALUE}, L"Source Minimum", false, Dynamic::LDR_ONLY,
+        {L"RemapperMinimum", scalar_types, L"Minimum", true, RemapperRange::ANY, &S::m_minimum},
+        {L"RemapperMaximum", scalar_types, L"Maximum", true, RemapperRange::ANY, &S::m_maximum},
+        {L"RemapperChecked", {CONTROL_CHECKBOX}, L"Checked", true, RemapperRange::ANY, &S::m_checked},
+        {L"RemapperUnchecked", {CONTROL_CHECKBOX}, L"Unchecked", true, RemapperRange::ANY, &S::m_unchecked},
+        {L"RemapperOffset", {CONTROL_VALUE}, L"Offset", false, RemapperRange::HDR_ONLY, &S::m_offset},
+        {L"RemapperMultiplier", {CONTROL_VALUE}, L"Multiplier", false, RemapperRange::HDR_ONLY, &S::m_multiplier},
+        {L"RemapperSourceMinimum", {CONTROL_VALUE}, L"Source Minimum", false, RemapperRange::LDR_ONLY,
          &S::m_source_minimum},
-        {L"RemapperSourceMaximum", {CONTROL_VALUE}, L"Source Maximum", false, Dynamic::LDR_ONLY,
+        {L"RemapperSourceMaximum", {CONTROL_VALUE}, L"Source Maximum", false, RemapperRange::LDR_ONLY,
          &S::m_source_maximum},
-        {L"RemapperTargetMinimum", {CONTROL_VALUE}, L"Target Minimum", true, Dynamic::LDR_ONLY, &S::m_minimum},
-        {L"RemapperTargetMaximum", {CONTROL_VALUE}, L"Target Maximum", true, Dynamic::LDR_ONLY, &S::m_maximum},
+        {L"RemapperTargetMinimum", {CONTROL_VALUE}, L"Target Minimum", true, RemapperRange::LDR_ONLY, &S::m_minimum},
+        {L"RemapperTargetMaximum", {CONTROL_VALUE}, L"Target Maximum", true, RemapperRange::LDR_ONLY, &S::m_maximum},
     };
     return properties;
 }
 
 const GrayscaleRemapperProperty* find_remapper_property(const std::wstring& name)
 {
-    for (const GrayscaleRemapperProperty& property : remapper_properties())
-        if (name == property.name)
-            return &property;
-    return nullptr;
-}
-
-// The fraction of v in [minimum, maximum]; the differences are taken as unsigned integers. An empty range
-// gives 0.
-double unsigned_fraction(uint32_t value, uint32_t minimum, uint32_t maximum)
-{
-    const uint32_t width = maximum - minimum;
-    return width == 0 ? 0.0 : static_cast<double>(value - minimum) / width;
-}
-
-double real_fraction(double value, double minimum, double maximum)
-{
-    return maximum == minimum ? 0.0 : (value - minimum) / (maximum - minimum);
+    return PointHelpers::find_named(remapper_properties(), name);
 }
 
 } // namespace
@@ -120,10 +101,7 @@ GrayscaleConnectionPoint::~GrayscaleConnectionPoint()
 
 void GrayscaleConnectionPoint::release()
 {
-    Zelk::DeferredException deferred;
-    PointHelpers::release_placeholder(*this, m_warning_component, deferred);
-    deferred.run([&] { ConnectionPoint::release(); });
-    deferred.raise_if_any();
+    PointHelpers::release_with_placeholder(*this, m_warning_component);
 }
 
 void GrayscaleConnectionPoint::dispose()
@@ -282,8 +260,7 @@ double GrayscaleConnectionPoint::get_real_value() const
     {
         const ControlComponent* control = is_controlled() ? &get_source_control_component() : nullptr;
         if (control == nullptr || control->has_samplable_source())
-            throw Zelk::RuntimeError(
-                format(L"Cannot get double value for mapped connection point %ls.", describe().c_str()));
+            PointHelpers::raise_mapped_value(*this, L"double");
         ui_value = control->get_remapped_real(*this);
     }
     const double result = remap_value(ui_value, m_ui_min, m_ui_max, m_range_min, m_range_max);
@@ -302,26 +279,14 @@ double GrayscaleConnectionPoint::get_big_value() const
         return m_value;
     const ControlComponent* control = is_controlled() ? &get_source_control_component() : nullptr;
     if (control == nullptr || control->has_samplable_source())
-        throw Zelk::RuntimeError(
-            format(L"Cannot get double value for mapped connection point %ls.", describe().c_str()));
+        PointHelpers::raise_mapped_value(*this, L"double");
     return control->get_remapped_value(*this);
 }
 
 Map* GrayscaleConnectionPoint::get_map() const
 {
-    if (!m_is_samplable)
-        throw Zelk::RuntimeError(
-            format(L"Cannot get map value for non-samplable connection point %ls.", describe().c_str()));
-    if ((m_is_required || is_connected()) && (m_warning_component != nullptr || is_connected()))
-    {
-        if (is_connected())
-            return get_map_source();
-        auto* map = dynamic_cast<Map*>(m_warning_component);
-        if (map == nullptr)
-            Zelk::raise_type_cast_error(m_warning_component, "PVNLib::Map");
-        return map;
-    }
-    throw Zelk::RuntimeError(format(L"Cannot get map value for unconnected connection point %ls.", describe().c_str()));
+    PointHelpers::check_samplable_map(*this, m_is_samplable);
+    return PointHelpers::get_fed_map(*this, m_is_required, m_warning_component);
 }
 
 SamplableComponent* GrayscaleConnectionPoint::get_samplable_component() const
@@ -344,9 +309,7 @@ void GrayscaleConnectionPoint::set_ui_value(double value)
 {
     if (m_is_required)
         throw Zelk::RuntimeError(L"Value range is available for non-required connection points only.");
-    if (is_connected())
-        throw Zelk::StateError(
-            format(L"Unable to set ui value for connected connection point %ls.", describe().c_str()));
+    PointHelpers::check_unconnected(*this, L"ui value");
     check_ui_range(value);
     if (!Remapper::reals_differ(value, m_value))
         return;
@@ -422,8 +385,7 @@ void GrayscaleConnectionPoint::store_value(DataItem& item) const
 
 void GrayscaleConnectionPoint::fetch_remapper(const DataItem& item)
 {
-    if (m_is_required || m_is_externally_fed || !is_controlled() ||
-        !get_source_control_component().supports_remapping())
+    if (m_is_required || m_is_externally_fed || !PointHelpers::has_remapper_settings(*this))
         return;
     const uint32_t type = get_source_control_component().get_control_type();
     auto read = [&](const wchar_t* name, double& target, bool ranged) {
@@ -469,8 +431,7 @@ void GrayscaleConnectionPoint::fetch_remapper(const DataItem& item)
 
 void GrayscaleConnectionPoint::store_remapper(DataItem& item) const
 {
-    if (m_is_required || m_is_externally_fed || !is_controlled() ||
-        !get_source_control_component().supports_remapping())
+    if (m_is_required || m_is_externally_fed || !PointHelpers::has_remapper_settings(*this))
         return;
     const uint32_t type = get_source_control_component().get_control_type();
     auto write = [&](const wchar_t* name, double value) {
@@ -512,19 +473,9 @@ void GrayscaleConnectionPoint::store_remapper(DataItem& item) const
 
 int32_t GrayscaleConnectionPoint::check_class_connection(const ClassInfo& info) const
 {
-    switch (info.get_class_type())
-    {
-    case CLASS_TYPE_MAP:
-        return m_is_samplable ? CONNECTION_ALLOWED : CONNECTION_INCOMPATIBLE;
-    case CLASS_TYPE_CURVE:
-        return CONNECTION_INCOMPATIBLE;
-    case CLASS_TYPE_VALUE:
-        return m_is_required ? CONNECTION_NEEDS_SAMPLABLE : CONNECTION_ALLOWED;
-    case CLASS_TYPE_NON_RENDERABLE:
-        return CONNECTION_UNCONNECTABLE;
-    default:
-        throw Zelk::StateError(format(L"Unexpected class type %i.", static_cast<int>(info.get_class_type())));
-    }
+    return PointHelpers::class_connection_result(info, m_is_samplable ? CONNECTION_ALLOWED : CONNECTION_INCOMPATIBLE,
+                                                 CONNECTION_INCOMPATIBLE,
+                                                 m_is_required ? CONNECTION_NEEDS_SAMPLABLE : CONNECTION_ALLOWED);
 }
 
 bool GrayscaleConnectionPoint::has_samplable_source() const
@@ -538,18 +489,12 @@ bool GrayscaleConnectionPoint::has_samplable_source() const
 
 RenderableComponent* GrayscaleConnectionPoint::get_connected_component() const
 {
-    if (!is_connected() && m_warning_component != nullptr)
-        return m_warning_component;
-    return ConnectionPoint::get_connected_component();
+    return PointHelpers::get_source_or_placeholder(*this, m_warning_component);
 }
 
 bool GrayscaleConnectionPoint::has_connected_component() const
 {
-    if (!is_visible())
-        return false;
-    if (is_connected())
-        return true;
-    return m_is_required && m_warning_component != nullptr;
+    return PointHelpers::has_fed_component(*this, m_is_required, m_warning_component);
 }
 
 void GrayscaleConnectionPoint::connected_control_value_changed(const ControlComponent& control, bool force)
@@ -557,16 +502,13 @@ void GrayscaleConnectionPoint::connected_control_value_changed(const ControlComp
     if (m_is_required && control.get_class_info().get_class_type() != CLASS_TYPE_MAP)
         throw Zelk::RuntimeError(
             L"Connected numeric control value change interface are available for non-required connection points only.");
-    ConnectionPoint::connected_control_value_changed(control, force);
-    if (force)
-        return;
-    const std::optional<bool> differ =
-        m_is_hdr ? PointHelpers::control_values_differ(*this, control, PVNLIB_POINT_CONVERSIONS(big_value),
-                                                       Remapper::reals_differ)
-                 : PointHelpers::control_values_differ(*this, control, PVNLIB_POINT_CONVERSIONS(real),
-                                                       Remapper::reals_differ);
-    if (!differ.has_value() || *differ)
-        notify_changed();
+    auto always = [](uint32_t) { return true; };
+    if (m_is_hdr)
+        PointHelpers::notify_control_value_change(*this, control, force, PVNLIB_POINT_CONVERSIONS(big_value),
+                                                  Remapper::reals_differ, always);
+    else
+        PointHelpers::notify_control_value_change(*this, control, force, PVNLIB_POINT_CONVERSIONS(real),
+                                                  Remapper::reals_differ, always);
 }
 
 // ---- Remapping ----
@@ -614,9 +556,7 @@ double GrayscaleConnectionPoint::convert_bool_to_real(bool value) const
 double GrayscaleConnectionPoint::convert_unsigned_to_real(uint32_t value) const
 {
     check_real_conversion();
-    uint32_t minimum = 0;
-    uint32_t maximum = 0;
-    get_source_control_component().get_unsigned_range(minimum, maximum);
+    const auto [minimum, maximum] = PointHelpers::source_unsigned_range(*this);
     return scale(unsigned_fraction(value, minimum, maximum));
 }
 
@@ -630,17 +570,15 @@ double GrayscaleConnectionPoint::convert_ranged_unsigned_to_real(uint32_t value,
 double GrayscaleConnectionPoint::convert_real_to_real(double value) const
 {
     check_real_conversion();
-    double minimum = 0.0;
-    double maximum = 0.0;
-    get_source_control_component().get_real_range(minimum, maximum);
-    return scale(real_fraction(value, minimum, maximum));
+    const auto [minimum, maximum] = PointHelpers::source_real_range(*this);
+    return scale(range_fraction(value, minimum, maximum));
 }
 
 double GrayscaleConnectionPoint::convert_big_value_to_real(double value) const
 {
     check_real_conversion();
     const GrayscaleRemapperSettings& remapper = get_remapper();
-    return scale(Remapper::clamp_unit(real_fraction(value, remapper.m_source_minimum, remapper.m_source_maximum)));
+    return scale(Remapper::clamp_unit(range_fraction(value, remapper.m_source_minimum, remapper.m_source_maximum)));
 }
 
 double GrayscaleConnectionPoint::convert_angle_to_real(double value) const
@@ -652,7 +590,7 @@ double GrayscaleConnectionPoint::convert_angle_to_real(double value) const
 double GrayscaleConnectionPoint::convert_color_to_real(const RGBAColor& value) const
 {
     check_real_conversion();
-    return scale((value.r + value.g + value.b) * value.a / 3.0);
+    return scale(PointHelpers::color_level(value));
 }
 
 double GrayscaleConnectionPoint::convert_bool_to_big_value(bool value) const
@@ -665,9 +603,7 @@ double GrayscaleConnectionPoint::convert_bool_to_big_value(bool value) const
 double GrayscaleConnectionPoint::convert_unsigned_to_big_value(uint32_t value) const
 {
     check_big_value_conversion();
-    uint32_t minimum = 0;
-    uint32_t maximum = 0;
-    get_source_control_component().get_unsigned_range(minimum, maximum);
+    const auto [minimum, maximum] = PointHelpers::source_unsigned_range(*this);
     return scale(unsigned_fraction(value, minimum, maximum));
 }
 
@@ -681,10 +617,8 @@ double GrayscaleConnectionPoint::convert_ranged_unsigned_to_big_value(uint32_t v
 double GrayscaleConnectionPoint::convert_real_to_big_value(double value) const
 {
     check_big_value_conversion();
-    double minimum = 0.0;
-    double maximum = 0.0;
-    get_source_control_component().get_real_range(minimum, maximum);
-    return scale(real_fraction(value, minimum, maximum));
+    const auto [minimum, maximum] = PointHelpers::source_real_range(*this);
+    return scale(range_fraction(value, minimum, maximum));
 }
 
 double GrayscaleConnectionPoint::convert_big_value_to_big_value(double value) const
@@ -703,7 +637,7 @@ double GrayscaleConnectionPoint::convert_angle_to_big_value(double value) const
 double GrayscaleConnectionPoint::convert_color_to_big_value(const RGBAColor& value) const
 {
     check_big_value_conversion();
-    return scale((value.r + value.g + value.b) * value.a / 3.0);
+    return scale(PointHelpers::color_level(value));
 }
 
 std::wstring GrayscaleConnectionPoint::get_remapper_target_name() const
@@ -748,47 +682,17 @@ void GrayscaleConnectionPoint::get_properties(PropertiesList& properties, uint32
 {
     ConnectionPoint::get_properties(properties, interface_mask);
     // The switches exist on samplable group interface points only; other points do not list them.
-    auto add_switches = [&](uint32_t id) {
-        if (!m_is_samplable || !is_group_interface_point())
-            return;
-        properties.push_back(get_property(L"RequiredInput", id));
-        properties.push_back(get_property(L"HDRInput", id));
-    };
-    auto listed = [&](const GrayscaleRemapperProperty& entry) {
-        return entry.dynamic == Dynamic::ANY || (entry.dynamic == Dynamic::HDR_ONLY) == m_is_hdr;
-    };
-    if (interface_mask == PROPERTY_INTERFACE_ALL)
-    {
-        const uint32_t id = get_property_interface_id(PROPERTY_INTERFACE_ALL, PROPERTY_INTERFACE_PROXY);
-        if (!m_is_required && !m_is_externally_fed)
-            for (const GrayscaleRemapperProperty& entry : remapper_properties())
-                if (listed(entry))
-                    properties.push_back(get_property(entry.name, id));
-        add_switches(id);
-    }
-    else if (interface_mask == PROPERTY_INTERFACE_PROXY)
-    {
-        add_switches(PROPERTY_INTERFACE_PROXY);
-    }
-    else if (interface_mask == PROPERTY_INTERFACE_ORDINARY)
-    {
-        if (m_is_required || m_is_externally_fed || !is_controlled() || !is_remapping_used())
-            return;
-        const uint32_t type = get_source_control_component().get_control_type();
-        if (type < CONTROL_COLOR || type > CONTROL_CHECKBOX)
-            PointHelpers::raise_unexpected_type(type, true);
-        for (const GrayscaleRemapperProperty& entry : remapper_properties())
-            if (listed(entry) && std::find(entry.types.begin(), entry.types.end(), type) != entry.types.end())
-                properties.push_back(get_property(entry.name, PROPERTY_INTERFACE_ORDINARY));
-    }
+    PointHelpers::list_remapper_properties(*this, properties, interface_mask, remapper_properties(), m_is_hdr,
+                                           !m_is_required && !m_is_externally_fed,
+                                           m_is_samplable && is_group_interface_point());
 }
 
 Property GrayscaleConnectionPoint::get_remapper_property(const std::wstring& name, uint32_t interface_id) const
 {
     const GrayscaleRemapperProperty& entry = *find_remapper_property(name);
-    if (entry.dynamic == Dynamic::LDR_ONLY && m_is_hdr)
+    if (entry.range == RemapperRange::LDR_ONLY && m_is_hdr)
         throw Zelk::RuntimeError(format(L"Property '%ls' available for non-HDR remappers only.", name.c_str()));
-    if (entry.dynamic == Dynamic::HDR_ONLY && !m_is_hdr)
+    if (entry.range == RemapperRange::HDR_ONLY && !m_is_hdr)
         throw Zelk::RuntimeError(format(L"Property '%ls' available for HDR remappers only.", name.c_str()));
     check_remapper_property_get(name, entry.types, interface_id);
     if (entry.ranged)
@@ -803,8 +707,7 @@ Property GrayscaleConnectionPoint::get_property(const std::wstring& name, uint32
     const uint32_t value_kind = m_is_samplable ? 2 : 3;
     if (name == get_name())
     {
-        if ((interface_id & PROPERTY_INTERFACE_PROXY) != 0 && !is_group_interface_point())
-            raise_proxy_not_supported();
+        PointHelpers::check_proxy_interface(*this, interface_id);
         if (is_connected())
         {
             if (!m_is_samplable && !is_controlled())
@@ -813,10 +716,8 @@ Property GrayscaleConnectionPoint::get_property(const std::wstring& name, uint32
                            L"is not a control",
                            Zelk::describe_object(ConnectionPoint::get_connected_component()).c_str(),
                            get_name().c_str(), Zelk::describe_object(this).c_str()));
-            Property property =
-                make_property(name, get_display_name(), PROPERTY_ITEM_REFERENCE, value_kind, interface_id, true);
-            property.set_item_reference(ConnectionPoint::get_connected_component());
-            return property;
+            return PointHelpers::make_reference_property(*this, name, value_kind, interface_id,
+                                                         ConnectionPoint::get_connected_component());
         }
         if (m_is_required || m_is_externally_fed)
             return make_property(name, get_display_name(),
@@ -843,12 +744,7 @@ Property GrayscaleConnectionPoint::get_property(const std::wstring& name, uint32
         if (!m_is_samplable)
             throw Zelk::RuntimeError(
                 format(L"Property '%ls' available for samplable connection points only.", name.c_str()));
-        const bool required = name == L"RequiredInput";
-        Property property =
-            make_property(name, required ? L"Required" : L"HDR", PROPERTY_BOOL, 1, interface_id, false);
-        property.set_attributes(required ? 265 : 257);
-        property.set_bool(required ? m_is_required : m_is_hdr);
-        return property;
+        return PointHelpers::make_input_switch(*this, name, interface_id, m_is_required, m_is_hdr);
     }
     return ConnectionPoint::get_property(name, interface_id);
 }
@@ -874,9 +770,9 @@ bool GrayscaleConnectionPoint::set_remapper_property(const Property& property)
     const GrayscaleRemapperProperty* entry = find_remapper_property(name);
     if (entry == nullptr)
         return false;
-    if (entry->dynamic == Dynamic::LDR_ONLY && m_is_hdr)
+    if (entry->range == RemapperRange::LDR_ONLY && m_is_hdr)
         throw Zelk::RuntimeError(format(L"Property '%ls' available for non-HDR remappers only.", name.c_str()));
-    if (entry->dynamic == Dynamic::HDR_ONLY && !m_is_hdr)
+    if (entry->range == RemapperRange::HDR_ONLY && !m_is_hdr)
         throw Zelk::RuntimeError(format(L"Property '%ls' available for HDR remappers only.", name.c_str()));
     check_remapper_property_set(name, entry->types, property.get_interface());
     double value = 0.0;
@@ -900,13 +796,7 @@ void GrayscaleConnectionPoint::set_property(const Property& property)
     {
         const bool own_name = name == get_name();
         if (own_name)
-        {
-            if ((property.get_interface() & PROPERTY_INTERFACE_PROXY) != 0 && !is_group_interface_point())
-                raise_proxy_not_supported();
-            if (is_controlled())
-                throw Zelk::StateError(format(L"Cannot set property '%ls' value for connection point %ls.",
-                                              name.c_str(), describe().c_str()));
-        }
+            PointHelpers::check_own_value_settable(*this, property);
         if (own_name || name == L"StoredValue")
         {
             if (m_is_hdr)

@@ -6,9 +6,12 @@
 #include "PVNLib/Controls/ControlComponent.h"
 #include "PVNLib/Serialization.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace PVNLib::PointHelpers
 {
@@ -84,6 +87,27 @@ std::optional<bool> control_values_differ(const ConnectionPoint& point, const Co
     }
 }
 
+// Runs the base reaction to a change of the connected control's value, then notifies the point's owner when the
+// converted value changed. A control with no value kind (map and curve controls) notifies when
+// unknown_changes(control type) says so.
+template <class R, class Differ, class Unknown>
+void notify_control_value_change(ConnectionPoint& point, const ControlComponent& control, bool force,
+                                 const Conversions<R>& conversions, Differ differ, Unknown unknown_changes)
+{
+    point.ConnectionPoint::connected_control_value_changed(control, force);
+    if (force)
+        return;
+    const std::optional<bool> changed = control_values_differ(point, control, conversions, differ);
+    if (changed.has_value() ? *changed : unknown_changes(control.get_control_type()))
+        point.notify_changed();
+}
+
+// The control types that drive a point through a map rather than a value.
+inline bool is_map_control(uint32_t type)
+{
+    return type == CONTROL_COLOR_MAP || type == CONTROL_GRAYSCALE_MAP;
+}
+
 // Bit-for-bit difference of two colours.
 inline bool colors_differ(const RGBAColor& a, const RGBAColor& b)
 {
@@ -101,6 +125,139 @@ bool set_scalar_value_property(ConnectionPoint& point, const Property& property,
 
 [[noreturn]] void raise_unexpected_type(uint32_t type, bool state_error);
 
+// ---- Connection and values ----
+
+// The value type's verdict for a candidate class: the given answers for map, curve and value classes; a
+// non-renderable class cannot connect; any other class type is an error.
+int32_t class_connection_result(const ClassInfo& info, int32_t map, int32_t curve, int32_t value);
+
+// Refuses maps to a point that is not samplable.
+void check_samplable_map(const ConnectionPoint& point, bool samplable);
+// The map source of a point that takes maps only when samplable.
+Map* get_flagged_map(const ConnectionPoint& point, bool samplable);
+// The map of a point that a placeholder feeds while it is required and unconnected: the source when connected,
+// else the placeholder.
+Map* get_fed_map(const ConnectionPoint& point, bool required, RenderableComponent* placeholder);
+// The source, or the placeholder while nothing is connected.
+RenderableComponent* get_source_or_placeholder(const ConnectionPoint& point, RenderableComponent* placeholder);
+// A visible point has a component while connected, or while required and fed by its placeholder.
+bool has_fed_component(const ConnectionPoint& point, bool required, const RenderableComponent* placeholder);
+
+[[noreturn]] void raise_mapped_value(const ConnectionPoint& point, const wchar_t* value_kind);
+// Refuses setting the constant (what: "value", "ui value") while a source is connected.
+void check_unconnected(const ConnectionPoint& point, const wchar_t* what);
+
+// The connected control's ranges; the point must be controlled.
+std::pair<uint32_t, uint32_t> source_unsigned_range(const ConnectionPoint& point);
+std::pair<double, double> source_real_range(const ConnectionPoint& point);
+// True while an IntSlider control drives the point.
+bool is_int_slider_controlled(const ConnectionPoint& point);
+// The driving IntSlider's range; an error when no IntSlider drives the point.
+std::pair<uint32_t, uint32_t> get_int_slider_range(const ConnectionPoint& point);
+
+// The fraction of a value in a range; an empty range gives 0.
+inline double range_fraction(double value, double minimum, double maximum)
+{
+    return maximum == minimum ? 0.0 : (value - minimum) / (maximum - minimum);
+}
+
+// The fraction of a value in a range, the differences taken as unsigned integers; an empty range gives 0.
+inline double unsigned_fraction(uint32_t value, uint32_t minimum, uint32_t maximum)
+{
+    const uint32_t width = maximum - minimum;
+    return width == 0 ? 0.0 : static_cast<double>(value - minimum) / width;
+}
+
+// The mean of a colour's channels, weighted by its alpha: the number a colour control hands to numeric points.
+inline double color_level(const RGBAColor& value)
+{
+    return (value.r + value.g + value.b) * value.a / 3.0;
+}
+
+// ---- Files ----
+
+// Remapper settings are read and written while a control that supports remapping drives the point.
+bool has_remapper_settings(const ConnectionPoint& point);
+
+// ---- Properties ----
+
+// The entry of a property table with the given name, or null.
+template <class Entry>
+const Entry* find_named(const std::vector<Entry>& table, const std::wstring& name)
+{
+    for (const Entry& entry : table)
+        if (name == entry.name)
+            return &entry;
+    return nullptr;
+}
+
+// Which remapper properties a colour or greyscale point shows by its HDR flag.
+enum class RemapperRange
+{
+    ANY,
+    HDR_ONLY,
+    LDR_ONLY,
+};
+
+inline bool is_shown(RemapperRange range, bool hdr)
+{
+    return range == RemapperRange::ANY || (range == RemapperRange::HDR_ONLY) == hdr;
+}
+
+// Lists the remapper properties of a table (entries with name, types and range) after the base properties:
+// every entry the HDR flag allows for PROPERTY_INTERFACE_ALL, those of the driving control's type on the ordinary
+// interface while remapping is used, and the "RequiredInput" and "HDRInput" switches where the point has them.
+template <class Entry>
+void list_remapper_properties(const ConnectionPoint& point, PropertiesList& properties, uint32_t interface_mask,
+                              const std::vector<Entry>& table, bool hdr, bool has_remapper, bool has_switches)
+{
+    auto add_switches = [&](uint32_t id) {
+        if (!has_switches)
+            return;
+        properties.push_back(point.get_property(L"RequiredInput", id));
+        properties.push_back(point.get_property(L"HDRInput", id));
+    };
+    if (interface_mask == PROPERTY_INTERFACE_ALL)
+    {
+        const uint32_t id = get_property_interface_id(PROPERTY_INTERFACE_ALL, PROPERTY_INTERFACE_PROXY);
+        if (has_remapper)
+            for (const Entry& entry : table)
+                if (is_shown(entry.range, hdr))
+                    properties.push_back(point.get_property(entry.name, id));
+        add_switches(id);
+    }
+    else if (interface_mask == PROPERTY_INTERFACE_PROXY)
+    {
+        add_switches(PROPERTY_INTERFACE_PROXY);
+    }
+    else if (interface_mask == PROPERTY_INTERFACE_ORDINARY)
+    {
+        if (!has_remapper || !point.is_controlled() || !point.is_remapping_used())
+            return;
+        const uint32_t type = point.get_source_control_component().get_control_type();
+        if (type < CONTROL_COLOR || type > CONTROL_CHECKBOX)
+            raise_unexpected_type(type, true);
+        for (const Entry& entry : table)
+            if (is_shown(entry.range, hdr) &&
+                std::find(entry.types.begin(), entry.types.end(), type) != entry.types.end())
+                properties.push_back(point.get_property(entry.name, PROPERTY_INTERFACE_ORDINARY));
+    }
+}
+
+// Refuses the proxy interface on a point that is not a group interface point.
+void check_proxy_interface(const ConnectionPoint& point, uint32_t interface_id);
+// Checks before the point's own value is set through its property: the proxy interface, and no control driving it.
+void check_own_value_settable(const ConnectionPoint& point, const Property& property);
+// The read-only reference to the component that feeds the point.
+Property make_reference_property(const ConnectionPoint& point, const std::wstring& name, uint32_t kind,
+                                 uint32_t interface_id, RenderableComponent* component);
+// The read-only warning shown while the driving IntSlider reaches beyond the point's range.
+Property make_clamp_warning(const ConnectionPoint& point, const std::wstring& name, uint32_t interface_id,
+                            const std::wstring& text);
+// The "RequiredInput" or "HDRInput" switch of a group interface point.
+Property make_input_switch(const ConnectionPoint& point, const std::wstring& name, uint32_t interface_id,
+                           bool required, bool hdr);
+
 // ---- Placeholder sources of required colour and greyscale points ----
 // A placeholder is a service component of the point's component manager that feeds the point while nothing
 // else is connected to it, so that the owner always finds a map to sample.
@@ -114,6 +271,8 @@ void create_placeholder(ConnectionPoint& point, const wchar_t* class_name, Rende
 void remove_placeholder(ConnectionPoint& point, RenderableComponent*& placeholder);
 // As remove_placeholder without notification; each step is tried and the first failure kept.
 void release_placeholder(ConnectionPoint& point, RenderableComponent*& placeholder, Zelk::DeferredException& deferred);
+// Releases the placeholder, then the point itself; every step is tried and the first failure raised.
+void release_with_placeholder(ConnectionPoint& point, RenderableComponent*& placeholder);
 // After a connect or disconnect: the placeholder feeds the point exactly while it is the point's source.
 void update_placeholder_feeding(ConnectionPoint& point, RenderableComponent& placeholder);
 // After a visibility change: the placeholder feeds the point exactly while the point is visible.

@@ -10,6 +10,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <functional>
 
 using Zelk::Strings::format;
 using namespace PVNLib::Serialization;
@@ -94,11 +95,7 @@ void UnsignedConnectionPoint::check_value_range(uint32_t value) const
 
 void UnsignedConnectionPoint::get_input_range(uint32_t& minimum, uint32_t& maximum) const
 {
-    if (!is_controlled() || dynamic_cast<IntSliderControlComponent*>(&get_source_control_component()) == nullptr)
-        throw Zelk::RuntimeError(L"Cannot get input range for a connection point which is not controlled by IntSlider.");
-    uint32_t low = 0;
-    uint32_t high = 0;
-    get_source_control_component().get_unsigned_range(low, high);
+    const auto [low, high] = PointHelpers::get_int_slider_range(*this);
     const UnsignedRemapperSettings& remapper = get_remapper();
     minimum = low * remapper.m_step + remapper.m_offset;
     maximum = high * remapper.m_step + remapper.m_offset;
@@ -106,7 +103,7 @@ void UnsignedConnectionPoint::get_input_range(uint32_t& minimum, uint32_t& maxim
 
 bool UnsignedConnectionPoint::get_clamp_warning() const
 {
-    if (!is_controlled() || dynamic_cast<IntSliderControlComponent*>(&get_source_control_component()) == nullptr)
+    if (!PointHelpers::is_int_slider_controlled(*this))
         return false;
     uint32_t minimum = 0;
     uint32_t maximum = 0;
@@ -144,18 +141,12 @@ uint32_t UnsignedConnectionPoint::get_unsigned_value() const
     }
     if (!is_connected())
         return m_value;
-    throw Zelk::RuntimeError(
-        format(L"Cannot get unsigned value for mapped connection point %ls.", describe().c_str()));
+    PointHelpers::raise_mapped_value(*this, L"unsigned");
 }
 
 Map* UnsignedConnectionPoint::get_map() const
 {
-    if (!m_is_samplable)
-        throw Zelk::RuntimeError(
-            format(L"Cannot get map value for non-samplable connection point %ls.", describe().c_str()));
-    if (is_connected())
-        return get_map_source();
-    throw Zelk::RuntimeError(format(L"Cannot get map value for unconnected connection point %ls.", describe().c_str()));
+    return PointHelpers::get_flagged_map(*this, m_is_samplable);
 }
 
 SamplableComponent* UnsignedConnectionPoint::get_samplable_component() const
@@ -165,8 +156,7 @@ SamplableComponent* UnsignedConnectionPoint::get_samplable_component() const
 
 void UnsignedConnectionPoint::set_unsigned_value(uint32_t value)
 {
-    if (is_connected())
-        throw Zelk::StateError(format(L"Unable to set value for connected connection point %ls.", describe().c_str()));
+    PointHelpers::check_unconnected(*this, L"value");
     check_value_range(value);
     if (value == m_value)
         return;
@@ -209,7 +199,7 @@ void UnsignedConnectionPoint::store_value(DataItem& item) const
 
 void UnsignedConnectionPoint::fetch_remapper(const DataItem& item)
 {
-    if (!is_controlled() || !get_source_control_component().supports_remapping())
+    if (!PointHelpers::has_remapper_settings(*this))
         return;
     const uint32_t type = get_source_control_component().get_control_type();
     auto read_unsigned = [&](const wchar_t* name, uint32_t& field, bool checked) {
@@ -257,7 +247,7 @@ void UnsignedConnectionPoint::fetch_remapper(const DataItem& item)
 
 void UnsignedConnectionPoint::store_remapper(DataItem& item) const
 {
-    if (!is_controlled() || !get_source_control_component().supports_remapping())
+    if (!PointHelpers::has_remapper_settings(*this))
         return;
     const uint32_t type = get_source_control_component().get_control_type();
     auto write_unsigned = [&](const wchar_t* name, uint32_t value) {
@@ -295,19 +285,9 @@ void UnsignedConnectionPoint::store_remapper(DataItem& item) const
 
 int32_t UnsignedConnectionPoint::check_class_connection(const ClassInfo& info) const
 {
-    switch (info.get_class_type())
-    {
-    case CLASS_TYPE_MAP:
-        return m_is_samplable ? CONNECTION_ALLOWED : CONNECTION_INCOMPATIBLE;
-    case CLASS_TYPE_CURVE:
-        return CONNECTION_INCOMPATIBLE;
-    case CLASS_TYPE_VALUE:
-        return CONNECTION_ALLOWED;
-    case CLASS_TYPE_NON_RENDERABLE:
-        return CONNECTION_UNCONNECTABLE;
-    default:
-        throw Zelk::StateError(format(L"Unexpected class type %i.", static_cast<int>(info.get_class_type())));
-    }
+    return PointHelpers::class_connection_result(
+        info, m_is_samplable ? CONNECTION_ALLOWED : CONNECTION_INCOMPATIBLE, CONNECTION_INCOMPATIBLE,
+        CONNECTION_ALLOWED);
 }
 
 bool UnsignedConnectionPoint::has_samplable_source() const
@@ -322,15 +302,8 @@ bool UnsignedConnectionPoint::has_connected_component() const
 
 void UnsignedConnectionPoint::connected_control_value_changed(const ControlComponent& control, bool force)
 {
-    ConnectionPoint::connected_control_value_changed(control, force);
-    if (force)
-        return;
-    const std::optional<bool> differ = PointHelpers::control_values_differ(
-        *this, control, PVNLIB_POINT_CONVERSIONS(unsigned), [](uint32_t a, uint32_t b) { return a != b; });
-    if (differ.has_value() ? *differ
-                           : control.get_control_type() == CONTROL_COLOR_MAP ||
-                                 control.get_control_type() == CONTROL_GRAYSCALE_MAP)
-        notify_changed();
+    PointHelpers::notify_control_value_change(*this, control, force, PVNLIB_POINT_CONVERSIONS(unsigned),
+                                              std::not_equal_to<uint32_t>(), PointHelpers::is_map_control);
 }
 
 // ---- Conversions ----
@@ -355,9 +328,7 @@ uint32_t UnsignedConnectionPoint::convert_unsigned_to_unsigned(uint32_t value) c
     const UnsignedRemapperSettings& remapper = get_remapper();
     if (remapper.m_flip && dynamic_cast<IntSliderControlComponent*>(&get_source_control_component()) != nullptr)
     {
-        uint32_t low = 0;
-        uint32_t high = 0;
-        get_source_control_component().get_unsigned_range(low, high);
+        const auto [low, high] = PointHelpers::source_unsigned_range(*this);
         value = low + high - value;
     }
     return value * remapper.m_step + remapper.m_offset;
@@ -376,9 +347,7 @@ uint32_t UnsignedConnectionPoint::convert_real_to_unsigned(double value) const
 {
     if (!is_controlled())
         raise_not_controlled();
-    double minimum = 0.0;
-    double maximum = 0.0;
-    get_source_control_component().get_real_range(minimum, maximum);
+    const auto [minimum, maximum] = PointHelpers::source_real_range(*this);
     return interpolate((value - minimum) / (maximum - minimum));
 }
 
@@ -401,7 +370,7 @@ uint32_t UnsignedConnectionPoint::convert_color_to_unsigned(const RGBAColor& val
 {
     if (!is_controlled())
         raise_not_controlled();
-    return interpolate((value.r + value.g + value.b) * value.a / 3.0);
+    return interpolate(PointHelpers::color_level(value));
 }
 
 std::wstring UnsignedConnectionPoint::get_remapper_target_name() const
@@ -498,14 +467,12 @@ Property UnsignedConnectionPoint::get_property(const std::wstring& name, uint32_
         uint32_t minimum = 0;
         uint32_t maximum = 0;
         get_input_range(minimum, maximum);
-        Property property = make_property(name, L"Clamp Warning", PROPERTY_FLAGGED_STRING, 6, interface_id, true);
-        property.set_string(format(
-            L"The incoming value range (%u...%u) exceeds the maximum range of this input (1...%u). To fix this, lower "
-            L"the Max Value of the IntSlider connected to this input, and if it uses remapping, check the remapper "
-            L"settings as well. To see the incoming values, turn Use Remapping on.",
-            minimum, maximum, m_range_max));
-        property.set_string_flag(false);
-        return property;
+        return PointHelpers::make_clamp_warning(
+            *this, name, interface_id,
+            format(L"The incoming value range (%u...%u) exceeds the maximum range of this input (1...%u). To fix "
+                   L"this, lower the Max Value of the IntSlider connected to this input, and if it uses remapping, "
+                   L"check the remapper settings as well. To see the incoming values, turn Use Remapping on.",
+                   minimum, maximum, m_range_max));
     }
     if (name == L"MaxValueRange" && is_group_interface_point())
         return get_proxy_int_slider(nullptr).get_property(L"MaxValueRange", interface_id);
