@@ -21,8 +21,9 @@ struct BlendColor
 
 // (result, background, foreground, opacity in [0, 1]); writes all four channels of the result, which may
 // be the same object as either input.
-using BlendFunction = void (*)(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                               double opacity);
+using BlendSignature = void(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
+                            double opacity);
+using BlendFunction = BlendSignature*;
 
 namespace BlendMaths
 {
@@ -106,6 +107,50 @@ inline double dodge(double b, double c)
     return (b - DODGE_FLOOR) / (c - DODGE_FLOOR);
 }
 
+// The blended value of each colour channel from the background and the foreground channel, red first.
+template <class Rule>
+inline void blend_channels(const BlendColor& b, const BlendColor& f, double (&c)[3], Rule rule)
+{
+    c[0] = rule(b.red, f.red);
+    c[1] = rule(b.green, f.green);
+    c[2] = rule(b.blue, f.blue);
+}
+
+// The blended channels by the rule, composited over the premultiplied background.
+template <bool clamp_colour, class Rule>
+inline void channels_over(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity, Rule rule)
+{
+    double c[3];
+    blend_channels(b, f, c, rule);
+    composite_over<clamp_colour>(result, b, c, f.alpha, opacity);
+}
+
+// The blended channels by the rule, mixed into the background by the opacity.
+template <class Rule>
+inline void channels_mix(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity, Rule rule)
+{
+    double c[3];
+    blend_channels(b, f, c, rule);
+    composite_mix(result, b, c, f.alpha, opacity);
+}
+
+// A colour v computed from both colours (clamped unless hdr) with the foreground filled in where the
+// background is transparent, composited over the background.
+template <bool hdr>
+inline void filled_colour_over(BlendColor& result, const BlendColor& b, const BlendColor& f, double (&v)[3],
+                               double opacity)
+{
+    const double fc[3] = {f.red, f.green, f.blue};
+    double c[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        if constexpr (!hdr)
+            v[i] = clamp_unit(v[i]);
+        c[i] = fill(b.alpha, fc[i], v[i]);
+    }
+    composite_over<!hdr>(result, b, c, f.alpha, opacity);
+}
+
 template <bool hdr>
 inline void normal(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
 {
@@ -117,50 +162,116 @@ inline void normal(BlendColor& result, const BlendColor& b, const BlendColor& f,
 template <bool hdr>
 inline void darken(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
 {
-    const double bc[3] = {b.red, b.green, b.blue};
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-        c[i] = fill(b.alpha, fc[i], fc[i] < bc[i] ? fc[i] : bc[i]);
-    composite_over<!hdr>(result, b, c, f.alpha, opacity);
+    channels_over<!hdr>(result, b, f, opacity,
+                        [&b](double bv, double fv) { return fill(b.alpha, fv, fv < bv ? fv : bv); });
 }
 
 template <bool hdr>
 inline void lighten(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
 {
-    const double bc[3] = {b.red, b.green, b.blue};
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-        c[i] = fill(b.alpha, fc[i], fc[i] > bc[i] ? fc[i] : bc[i]);
-    composite_over<!hdr>(result, b, c, f.alpha, opacity);
+    channels_over<!hdr>(result, b, f, opacity,
+                        [&b](double bv, double fv) { return fill(b.alpha, fv, fv > bv ? fv : bv); });
 }
 
 template <bool hdr>
 inline void multiply(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
 {
     // The background shown over white by its own transparency, times the foreground.
-    const double bc[3] = {b.red, b.green, b.blue};
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-        c[i] = (bc[i] + (1.0 - bc[i]) * (1.0 - b.alpha)) * fc[i];
-    composite_over<!hdr>(result, b, c, f.alpha, opacity);
+    channels_over<!hdr>(result, b, f, opacity,
+                        [&b](double bv, double fv) { return (bv + (1.0 - bv) * (1.0 - b.alpha)) * fv; });
+}
+
+inline void color_burn(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
+{
+    channels_mix(result, b, f, opacity, [&b, &f](double bv, double fv) {
+        return fill(b.alpha, fv, bv > BURN_LIMIT ? 1.0 : burn(bv, (1.0 - fv) * f.alpha * BURN_LIMIT));
+    });
+}
+
+inline void linear_burn(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
+{
+    channels_mix(result, b, f, opacity,
+                 [&b, &f](double bv, double fv) { return fill(b.alpha, fv, clamp_unit(bv + (fv - 1.0) * f.alpha)); });
+}
+
+inline void screen(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
+{
+    channels_over<true>(result, b, f, opacity,
+                        [&b](double bv, double fv) { return 1.0 - (1.0 - bv * b.alpha) * (1.0 - fv); });
+}
+
+inline void color_dodge(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
+{
+    channels_mix(result, b, f, opacity, [&b, &f](double bv, double fv) {
+        return fill(b.alpha, fv, dodge(bv, (1.0 - fv * f.alpha) * BURN_LIMIT));
+    });
 }
 
 template <bool hdr>
 inline void linear_dodge(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
 {
-    const double bc[3] = {b.red, b.green, b.blue};
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        c[i] = fill(b.alpha, fc[i], bc[i] + fc[i] * f.alpha);
+    channels_mix(result, b, f, opacity, [&b, &f](double bv, double fv) {
+        const double v = fill(b.alpha, fv, bv + fv * f.alpha);
         if constexpr (!hdr)
-            c[i] = clamp_unit(c[i]);
-    }
-    composite_mix(result, b, c, f.alpha, opacity);
+            return clamp_unit(v);
+        else
+            return v;
+    });
+}
+
+// Blends whose per-channel rule goes through the foreground fill and the clamped composite.
+template <class Rule>
+inline void filled_over(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity, Rule rule)
+{
+    channels_over<true>(result, b, f, opacity,
+                        [&b, rule](double bv, double fv) { return fill(b.alpha, fv, rule(bv, fv)); });
+}
+
+inline void overlay(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
+{
+    filled_over(result, b, f, opacity, [](double bv, double fv) {
+        return bv < 0.5 ? 2.0 * bv * fv : 1.0 - 2.0 * (1.0 - fv) * (1.0 - bv);
+    });
+}
+
+inline void soft_light(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
+{
+    filled_over(result, b, f, opacity, [](double bv, double fv) {
+        return fv < 0.5 ? 2.0 * bv * fv + (1.0 - 2.0 * fv) * bv * bv
+                        : 2.0 * bv * (1.0 - fv) + (2.0 * fv - 1.0) * std::sqrt(bv);
+    });
+}
+
+inline void hard_light(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
+{
+    filled_over(result, b, f, opacity, [](double bv, double fv) {
+        return fv < 0.5 ? 2.0 * fv * bv : 1.0 - 2.0 * (1.0 - fv) * (1.0 - bv);
+    });
+}
+
+inline void vivid_light(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
+{
+    // No foreground fill: a transparent background does not show the foreground through.
+    channels_mix(result, b, f, opacity, [&f](double bv, double fv) {
+        if (fv <= 0.5)
+            return bv >= BURN_LIMIT ? 1.0 : burn(bv, (1.0 - 2.0 * fv) * f.alpha * BURN_LIMIT);
+        return dodge(bv, (1.0 - (2.0 * fv - 1.0) * f.alpha) * BURN_LIMIT);
+    });
+}
+
+inline void linear_light(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
+{
+    channels_over<true>(result, b, f, opacity, [&b](double bv, double fv) {
+        return clamp_unit(fill(b.alpha, fv, clamp_unit(2.0 * fv + bv - 1.0)));
+    });
+}
+
+// The same in both variants; the foreground fill is part of the formula.
+inline void difference(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
+{
+    channels_mix(result, b, f, opacity, [&b, &f](double bv, double fv) {
+        return bv <= fv ? std::abs(bv * b.alpha - fv * f.alpha) : (std::abs(bv - fv * f.alpha) - fv) * b.alpha + fv;
+    });
 }
 
 // Hue, chroma and luma mixed from both colours (hue-chroma-luma with weights 0.3, 0.59, 0.11).
@@ -190,15 +301,7 @@ inline void hsy_blend(BlendColor& result, const BlendColor& b, const BlendColor&
     double v[3];
     double unused_alpha = 0.0;
     Utils::hsy_to_rgb_simple(hue, chroma, b_luma, v[0], v[1], v[2], unused_alpha);
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        if constexpr (!hdr)
-            v[i] = clamp_unit(v[i]);
-        c[i] = fill(b.alpha, fc[i], v[i]);
-    }
-    composite_over<!hdr>(result, b, c, f.alpha, opacity);
+    filled_colour_over<hdr>(result, b, f, v, opacity);
 }
 
 template <bool hdr>
@@ -206,273 +309,42 @@ inline void luminosity(BlendColor& result, const BlendColor& b, const BlendColor
 {
     double v[3] = {b.red, b.green, b.blue};
     Utils::set_luminance(v[0], v[1], v[2], luma(f.red, f.green, f.blue));
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        if constexpr (!hdr)
-            v[i] = clamp_unit(v[i]);
-        c[i] = fill(b.alpha, fc[i], v[i]);
-    }
-    composite_over<!hdr>(result, b, c, f.alpha, opacity);
-}
-
-// Blends whose blended colour depends on both colours per channel and then goes through the foreground
-// fill and the premultiplied composite.
-template <class Rule>
-inline void filled_over(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity, Rule rule)
-{
-    const double bc[3] = {b.red, b.green, b.blue};
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-        c[i] = fill(b.alpha, fc[i], rule(bc[i], fc[i]));
-    composite_over<true>(result, b, c, f.alpha, opacity);
+    filled_colour_over<hdr>(result, b, f, v, opacity);
 }
 
 } // namespace BlendMaths
 
-inline void blend_normal(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                         double opacity)
-{
-    BlendMaths::normal<false>(result, background, foreground, opacity);
-}
-
-inline void blend_normal_hdr(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                             double opacity)
-{
-    BlendMaths::normal<true>(result, background, foreground, opacity);
-}
-
-inline void blend_darken(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                         double opacity)
-{
-    BlendMaths::darken<false>(result, background, foreground, opacity);
-}
-
-inline void blend_darken_hdr(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                             double opacity)
-{
-    BlendMaths::darken<true>(result, background, foreground, opacity);
-}
-
-inline void blend_multiply(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                           double opacity)
-{
-    BlendMaths::multiply<false>(result, background, foreground, opacity);
-}
-
-inline void blend_multiply_hdr(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                               double opacity)
-{
-    BlendMaths::multiply<true>(result, background, foreground, opacity);
-}
-
-inline void blend_color_burn(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                             double opacity)
-{
-    using namespace BlendMaths;
-    const BlendColor& b = background;
-    const BlendColor& f = foreground;
-    const double bc[3] = {b.red, b.green, b.blue};
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        const double v = bc[i] > BURN_LIMIT ? 1.0 : burn(bc[i], (1.0 - fc[i]) * f.alpha * BURN_LIMIT);
-        c[i] = fill(b.alpha, fc[i], v);
-    }
-    composite_mix(result, b, c, f.alpha, opacity);
-}
-
-inline void blend_linear_burn(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                              double opacity)
-{
-    using namespace BlendMaths;
-    const BlendColor& b = background;
-    const BlendColor& f = foreground;
-    const double bc[3] = {b.red, b.green, b.blue};
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-        c[i] = fill(b.alpha, fc[i], clamp_unit(bc[i] + (fc[i] - 1.0) * f.alpha));
-    composite_mix(result, b, c, f.alpha, opacity);
-}
-
-inline void blend_lighten(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                          double opacity)
-{
-    BlendMaths::lighten<false>(result, background, foreground, opacity);
-}
-
-inline void blend_lighten_hdr(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                              double opacity)
-{
-    BlendMaths::lighten<true>(result, background, foreground, opacity);
-}
-
-inline void blend_screen(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                         double opacity)
-{
-    const BlendColor& b = background;
-    const BlendColor& f = foreground;
-    const double c[3] = {1.0 - (1.0 - b.red * b.alpha) * (1.0 - f.red),
-                         1.0 - (1.0 - b.green * b.alpha) * (1.0 - f.green),
-                         1.0 - (1.0 - b.blue * b.alpha) * (1.0 - f.blue)};
-    BlendMaths::composite_over<true>(result, b, c, f.alpha, opacity);
-}
-
-inline void blend_color_dodge(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                              double opacity)
-{
-    using namespace BlendMaths;
-    const BlendColor& b = background;
-    const BlendColor& f = foreground;
-    const double bc[3] = {b.red, b.green, b.blue};
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-        c[i] = fill(b.alpha, fc[i], dodge(bc[i], (1.0 - fc[i] * f.alpha) * BURN_LIMIT));
-    composite_mix(result, b, c, f.alpha, opacity);
-}
-
-inline void blend_linear_dodge(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                               double opacity)
-{
-    BlendMaths::linear_dodge<false>(result, background, foreground, opacity);
-}
-
-inline void blend_linear_dodge_hdr(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                                   double opacity)
-{
-    BlendMaths::linear_dodge<true>(result, background, foreground, opacity);
-}
-
-inline void blend_overlay(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                          double opacity)
-{
-    BlendMaths::filled_over(result, background, foreground, opacity, [](double b, double f) {
-        return b < 0.5 ? 2.0 * b * f : 1.0 - 2.0 * (1.0 - f) * (1.0 - b);
-    });
-}
-
-inline void blend_soft_light(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                             double opacity)
-{
-    BlendMaths::filled_over(result, background, foreground, opacity, [](double b, double f) {
-        return f < 0.5 ? 2.0 * b * f + (1.0 - 2.0 * f) * b * b : 2.0 * b * (1.0 - f) + (2.0 * f - 1.0) * std::sqrt(b);
-    });
-}
-
-inline void blend_hard_light(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                             double opacity)
-{
-    BlendMaths::filled_over(result, background, foreground, opacity, [](double b, double f) {
-        return f < 0.5 ? 2.0 * f * b : 1.0 - 2.0 * (1.0 - f) * (1.0 - b);
-    });
-}
-
-inline void blend_vivid_light(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                              double opacity)
-{
-    using namespace BlendMaths;
-    const BlendColor& b = background;
-    const BlendColor& f = foreground;
-    const double bc[3] = {b.red, b.green, b.blue};
-    const double fc[3] = {f.red, f.green, f.blue};
-    // No foreground fill: a transparent background does not show the foreground through.
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        if (fc[i] <= 0.5)
-            c[i] = bc[i] >= BURN_LIMIT ? 1.0 : burn(bc[i], (1.0 - 2.0 * fc[i]) * f.alpha * BURN_LIMIT);
-        else
-            c[i] = dodge(bc[i], (1.0 - (2.0 * fc[i] - 1.0) * f.alpha) * BURN_LIMIT);
-    }
-    composite_mix(result, b, c, f.alpha, opacity);
-}
-
-inline void blend_linear_light(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                               double opacity)
-{
-    using namespace BlendMaths;
-    const BlendColor& b = background;
-    const BlendColor& f = foreground;
-    const double bc[3] = {b.red, b.green, b.blue};
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-        c[i] = clamp_unit(fill(b.alpha, fc[i], clamp_unit(2.0 * fc[i] + bc[i] - 1.0)));
-    composite_over<true>(result, b, c, f.alpha, opacity);
-}
-
-// The same in both variants; the foreground fill is part of the formula.
-inline void blend_difference(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                             double opacity)
-{
-    const BlendColor& b = background;
-    const BlendColor& f = foreground;
-    const double bc[3] = {b.red, b.green, b.blue};
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-        c[i] = bc[i] <= fc[i] ? std::abs(bc[i] * b.alpha - fc[i] * f.alpha)
-                              : (std::abs(bc[i] - fc[i] * f.alpha) - fc[i]) * b.alpha + fc[i];
-    BlendMaths::composite_mix(result, b, c, f.alpha, opacity);
-}
-
-inline void blend_difference_hdr(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                                 double opacity)
-{
-    blend_difference(result, background, foreground, opacity);
-}
-
-inline void blend_hue(BlendColor& result, const BlendColor& background, const BlendColor& foreground, double opacity)
-{
-    BlendMaths::hsy_blend<BlendMaths::HsyMix::Hue, false>(result, background, foreground, opacity);
-}
-
-inline void blend_hue_hdr(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                          double opacity)
-{
-    BlendMaths::hsy_blend<BlendMaths::HsyMix::Hue, true>(result, background, foreground, opacity);
-}
-
-inline void blend_saturation(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                             double opacity)
-{
-    BlendMaths::hsy_blend<BlendMaths::HsyMix::Saturation, false>(result, background, foreground, opacity);
-}
-
-inline void blend_saturation_hdr(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                                 double opacity)
-{
-    BlendMaths::hsy_blend<BlendMaths::HsyMix::Saturation, true>(result, background, foreground, opacity);
-}
-
-inline void blend_color(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                        double opacity)
-{
-    BlendMaths::hsy_blend<BlendMaths::HsyMix::Color, false>(result, background, foreground, opacity);
-}
-
-inline void blend_color_hdr(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                            double opacity)
-{
-    BlendMaths::hsy_blend<BlendMaths::HsyMix::Color, true>(result, background, foreground, opacity);
-}
-
-inline void blend_luminosity(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                             double opacity)
-{
-    BlendMaths::luminosity<false>(result, background, foreground, opacity);
-}
-
-inline void blend_luminosity_hdr(BlendColor& result, const BlendColor& background, const BlendColor& foreground,
-                                 double opacity)
-{
-    BlendMaths::luminosity<true>(result, background, foreground, opacity);
-}
+// The blend modes by name. Each name refers straight to its computation, so that a direct call inlines.
+inline constexpr BlendSignature& blend_normal = BlendMaths::normal<false>;
+inline constexpr BlendSignature& blend_normal_hdr = BlendMaths::normal<true>;
+inline constexpr BlendSignature& blend_darken = BlendMaths::darken<false>;
+inline constexpr BlendSignature& blend_darken_hdr = BlendMaths::darken<true>;
+inline constexpr BlendSignature& blend_multiply = BlendMaths::multiply<false>;
+inline constexpr BlendSignature& blend_multiply_hdr = BlendMaths::multiply<true>;
+inline constexpr BlendSignature& blend_color_burn = BlendMaths::color_burn;
+inline constexpr BlendSignature& blend_linear_burn = BlendMaths::linear_burn;
+inline constexpr BlendSignature& blend_lighten = BlendMaths::lighten<false>;
+inline constexpr BlendSignature& blend_lighten_hdr = BlendMaths::lighten<true>;
+inline constexpr BlendSignature& blend_screen = BlendMaths::screen;
+inline constexpr BlendSignature& blend_color_dodge = BlendMaths::color_dodge;
+inline constexpr BlendSignature& blend_linear_dodge = BlendMaths::linear_dodge<false>;
+inline constexpr BlendSignature& blend_linear_dodge_hdr = BlendMaths::linear_dodge<true>;
+inline constexpr BlendSignature& blend_overlay = BlendMaths::overlay;
+inline constexpr BlendSignature& blend_soft_light = BlendMaths::soft_light;
+inline constexpr BlendSignature& blend_hard_light = BlendMaths::hard_light;
+inline constexpr BlendSignature& blend_vivid_light = BlendMaths::vivid_light;
+inline constexpr BlendSignature& blend_linear_light = BlendMaths::linear_light;
+inline constexpr BlendSignature& blend_difference = BlendMaths::difference;
+inline constexpr BlendSignature& blend_difference_hdr = BlendMaths::difference;
+inline constexpr BlendSignature& blend_hue = BlendMaths::hsy_blend<BlendMaths::HsyMix::Hue, false>;
+inline constexpr BlendSignature& blend_hue_hdr = BlendMaths::hsy_blend<BlendMaths::HsyMix::Hue, true>;
+inline constexpr BlendSignature& blend_saturation = BlendMaths::hsy_blend<BlendMaths::HsyMix::Saturation, false>;
+inline constexpr BlendSignature& blend_saturation_hdr =
+    BlendMaths::hsy_blend<BlendMaths::HsyMix::Saturation, true>;
+inline constexpr BlendSignature& blend_color = BlendMaths::hsy_blend<BlendMaths::HsyMix::Color, false>;
+inline constexpr BlendSignature& blend_color_hdr = BlendMaths::hsy_blend<BlendMaths::HsyMix::Color, true>;
+inline constexpr BlendSignature& blend_luminosity = BlendMaths::luminosity<false>;
+inline constexpr BlendSignature& blend_luminosity_hdr = BlendMaths::luminosity<true>;
 
 // Modes as numbered by the blend component's "Mode" input (0 Normal … 18 Luminosity) and by the HDR blend
 // component (0 Normal … 9 Luminosity). Unknown numbers give null.

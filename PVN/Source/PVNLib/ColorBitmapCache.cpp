@@ -330,58 +330,60 @@ void ColorBitmapCache::read_directed_of(Out* begin, Out* end, int32_t x, int32_t
     }
 }
 
+template <class Out>
+void ColorBitmapCache::read_row_scaled(Out* begin, Out* end, int32_t x, int32_t y, double scale_x, double scale_y,
+                                       bool rotated)
+{
+    if (m_high_precision)
+        read_row_of<HighPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, rotated);
+    else
+        read_row_of<LowPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, rotated);
+}
+
+template <class Out>
+void ColorBitmapCache::read_directed_scaled(Out* begin, Out* end, int32_t x, int32_t y, double scale_x,
+                                            double scale_y, double a, double b)
+{
+    if (m_high_precision)
+        read_directed_of<HighPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, a, b);
+    else
+        read_directed_of<LowPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, a, b);
+}
+
 void ColorBitmapCache::read_row(HighPrecisionPixel* begin, HighPrecisionPixel* end, int32_t x, int32_t y,
                                 double scale_x, double scale_y)
 {
-    if (m_high_precision)
-        read_row_of<HighPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, false);
-    else
-        read_row_of<LowPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, false);
+    read_row_scaled(begin, end, x, y, scale_x, scale_y, false);
 }
 
 void ColorBitmapCache::read_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x, int32_t y,
                                       double scale_x, double scale_y)
 {
-    if (m_high_precision)
-        read_row_of<HighPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, false);
-    else
-        read_row_of<LowPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, false);
+    read_row_scaled(begin, end, x, y, scale_x, scale_y, false);
 }
 
 void ColorBitmapCache::read_rotated_row(HighPrecisionPixel* begin, HighPrecisionPixel* end, int32_t x, int32_t y,
                                         double scale_x, double scale_y)
 {
-    if (m_high_precision)
-        read_row_of<HighPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, true);
-    else
-        read_row_of<LowPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, true);
+    read_row_scaled(begin, end, x, y, scale_x, scale_y, true);
 }
 
 void ColorBitmapCache::read_rotated_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x,
                                               int32_t y, double scale_x, double scale_y)
 {
-    if (m_high_precision)
-        read_row_of<HighPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, true);
-    else
-        read_row_of<LowPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, true);
+    read_row_scaled(begin, end, x, y, scale_x, scale_y, true);
 }
 
 void ColorBitmapCache::read_directed_row(HighPrecisionPixel* begin, HighPrecisionPixel* end, int32_t x, int32_t y,
                                          double scale_x, double scale_y, double a, double b)
 {
-    if (m_high_precision)
-        read_directed_of<HighPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, a, b);
-    else
-        read_directed_of<LowPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, a, b);
+    read_directed_scaled(begin, end, x, y, scale_x, scale_y, a, b);
 }
 
 void ColorBitmapCache::read_directed_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x,
                                                int32_t y, double scale_x, double scale_y, double a, double b)
 {
-    if (m_high_precision)
-        read_directed_of<HighPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, a, b);
-    else
-        read_directed_of<LowPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, a, b);
+    read_directed_scaled(begin, end, x, y, scale_x, scale_y, a, b);
 }
 
 // ---- Diagnostics ----

@@ -183,6 +183,12 @@ private:
     void read_row_of(Out* begin, Out* end, int32_t x, int32_t y, double sx, double sy, bool rotated);
     template <class Pixel, class Out>
     void read_directed_of(Out* begin, Out* end, int32_t x, int32_t y, double sx, double sy, double a, double b);
+    // The reads in the stored precision, at the ratios of the cache's scale to the asked one.
+    template <class Out>
+    void read_row_scaled(Out* begin, Out* end, int32_t x, int32_t y, double scale_x, double scale_y, bool rotated);
+    template <class Out>
+    void read_directed_scaled(Out* begin, Out* end, int32_t x, int32_t y, double scale_x, double scale_y, double a,
+                              double b);
 
     Callback m_callback = nullptr;
     void* m_context = nullptr;

@@ -21,16 +21,6 @@ namespace PVNLib
 namespace
 {
 
-// Unique children in name order, then normal children in insertion order.
-template <class Visitor>
-void for_each_child(const DataItem& item, Visitor&& visit)
-{
-    for (const auto& entry : item.get_unique_items())
-        visit(entry.second);
-    for (const DataItem& child : item.get_items())
-        visit(child);
-}
-
 const FilterComponent* find_first_instance(const ComponentManager& manager, const std::wstring& class_name)
 {
     for (const auto& entry : manager.get_components())

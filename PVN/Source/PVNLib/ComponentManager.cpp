@@ -32,16 +32,6 @@ namespace PVNLib
 namespace
 {
 
-// Unique children in name order, then normal children in order.
-template <class Visitor>
-void for_each_child(const DataItem& item, Visitor&& visit)
-{
-    for (const auto& entry : item.get_unique_items())
-        visit(entry.second);
-    for (const DataItem& child : item.get_items())
-        visit(child);
-}
-
 // Holds a renderer's execution context aborted (running work has left it) and activates it again.
 class AbortedExecution : public Zelk::Features::NonCopyable
 {

@@ -57,6 +57,51 @@ void store_value(std::uint8_t* place, std::int32_t channel_format, double value)
 
 constexpr std::int32_t channel_sizes[6] = {1, 2, 2, 2, 4, 8};
 
+// The sampling rate of the proxies; `kind` ("image" or "mask") names the block being prepared.
+std::int32_t check_proxy_rate(std::uint32_t rate, const void* exchange, const wchar_t* kind)
+{
+    if (rate < 2)
+        throw Zelk::StateError(
+            format(L"Invalid sampling rate to prepare proxy %ls block in data exchange %p.", kind, exchange));
+    return static_cast<std::int32_t>(rate);
+}
+
+std::int32_t check_block_format(std::int32_t format_number, const void* block, const wchar_t* kind)
+{
+    if (format_number < 0 || format_number > 5)
+        throw Zelk::ArgumentError(
+            format(L"Unexpected channel format %i for %ls block %p.", format_number, kind, block));
+    return format_number;
+}
+
+// Gives the source cache's current cell back when a block is done, also while an exception unwinds.
+template <class Cache>
+struct CurrentCellRelease
+{
+    Cache& cache;
+    ~CurrentCellRelease()
+    {
+        Zelk::DeferredException deferred;
+        deferred.run([this] { cache.release_current_cell(); });
+    }
+};
+
+// Calls read(x, y) on each source pixel of the n x n square under proxy pixel (left, top), row by row;
+// positions beyond the source repeat its edge.
+template <class Read>
+void visit_source_square(std::int32_t n, std::int32_t left, std::int32_t top, const BitmapCache::Size& full,
+                         Read read)
+{
+    for (std::int32_t y = 0; y < n; ++y)
+        for (std::int32_t x = 0; x < n; ++x)
+        {
+            const std::int64_t sx = static_cast<std::int64_t>(n) * left + x;
+            const std::int64_t sy = static_cast<std::int64_t>(n) * top + y;
+            read(static_cast<std::int32_t>(std::clamp<std::int64_t>(sx, 0, full.width - 1)),
+                 static_cast<std::int32_t>(std::clamp<std::int64_t>(sy, 0, full.height - 1)));
+        }
+}
+
 } // namespace
 
 void DataExchange::get_proxy_image_size(std::int32_t width, std::int32_t height, std::uint32_t rate,
@@ -220,26 +265,11 @@ void DataExchange::fill_proxy_image(ImageBlock& block, void* context)
 {
     auto* self = static_cast<DataExchange*>(context);
     Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
-    const std::uint32_t rate = self->m_proxy_sampling_rate;
-    if (rate < 2)
-        throw Zelk::StateError(format(L"Invalid sampling rate to prepare proxy image block in data exchange %p.",
-                                      static_cast<const void*>(self)));
+    const std::int32_t n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"image");
     Zelk::SharedObjectRef<ImageBitmapCache> source = self->get_image_cache();
-    const std::int32_t format_number = block.get_channel_format();
-    if (format_number < 0 || format_number > 5)
-        throw Zelk::ArgumentError(
-            format(L"Unexpected channel format %i for image block %p.", format_number, static_cast<const void*>(&block)));
-    struct Release
-    {
-        ImageBitmapCache& cache;
-        ~Release()
-        {
-            Zelk::DeferredException deferred;
-            deferred.run([this] { cache.release_current_cell(); });
-        }
-    } release{*source};
+    const std::int32_t format_number = check_block_format(block.get_channel_format(), &block, L"image");
+    const CurrentCellRelease<ImageBitmapCache> release{*source};
     const BitmapCache::Size full = source->get_wrap_size();
-    const auto n = static_cast<std::int32_t>(rate);
     const double weight = 1.0 / n / n;
     const auto& rect = block.get_rect();
     const std::int32_t pixel_size = 4 * channel_sizes[format_number];
@@ -249,17 +279,12 @@ void DataExchange::fill_proxy_image(ImageBlock& block, void* context)
         for (std::int32_t i = 0; i < rect.right - rect.left; ++i)
         {
             double sum[4] = {0, 0, 0, 0};
-            for (std::int32_t y = 0; y < n; ++y)
-                for (std::int32_t x = 0; x < n; ++x)
-                {
-                    const std::int64_t sx = static_cast<std::int64_t>(n) * (rect.left + i) + x;
-                    const std::int64_t sy = static_cast<std::int64_t>(n) * (rect.top + j) + y;
-                    double color[4];
-                    source->get_color(color, static_cast<std::int32_t>(std::clamp<std::int64_t>(sx, 0, full.width - 1)),
-                                      static_cast<std::int32_t>(std::clamp<std::int64_t>(sy, 0, full.height - 1)), false);
-                    for (int k = 0; k < 4; ++k)
-                        sum[k] += color[k];
-                }
+            visit_source_square(n, rect.left + i, rect.top + j, full, [&](std::int32_t x, std::int32_t y) {
+                double color[4];
+                source->get_color(color, x, y, false);
+                for (int k = 0; k < 4; ++k)
+                    sum[k] += color[k];
+            });
             for (int k = 0; k < 4; ++k)
                 store_value(row + i * pixel_size + k * channel_sizes[format_number], format_number, sum[k] * weight);
         }
@@ -271,26 +296,11 @@ bool DataExchange::fill_proxy_mask(MaskBlock& block, void* context, void*)
 {
     auto* self = static_cast<DataExchange*>(context);
     Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
-    const std::uint32_t rate = self->m_proxy_sampling_rate;
-    if (rate < 2)
-        throw Zelk::StateError(format(L"Invalid sampling rate to prepare proxy mask block in data exchange %p.",
-                                      static_cast<const void*>(self)));
+    const std::int32_t n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"mask");
     Zelk::SharedObjectRef<MaskBitmapCache> source = self->get_mask_cache();
-    const std::int32_t format_number = block.get_channel_format();
-    if (format_number < 0 || format_number > 5)
-        throw Zelk::ArgumentError(
-            format(L"Unexpected channel format %i for mask block %p.", format_number, static_cast<const void*>(&block)));
-    struct Release
-    {
-        MaskBitmapCache& cache;
-        ~Release()
-        {
-            Zelk::DeferredException deferred;
-            deferred.run([this] { cache.release_current_cell(); });
-        }
-    } release{*source};
+    check_block_format(block.get_channel_format(), &block, L"mask");
+    const CurrentCellRelease<MaskBitmapCache> release{*source};
     const BitmapCache::Size full = source->get_wrap_size();
-    const auto n = static_cast<std::int32_t>(rate);
     const double weight = 1.0 / n / n;
     const auto& rect = block.get_rect();
     std::vector<double> values(static_cast<std::size_t>(rect.right - rect.left));
@@ -299,14 +309,8 @@ bool DataExchange::fill_proxy_mask(MaskBlock& block, void* context, void*)
         for (std::int32_t i = 0; i < rect.right - rect.left; ++i)
         {
             double sum = 0;
-            for (std::int32_t y = 0; y < n; ++y)
-                for (std::int32_t x = 0; x < n; ++x)
-                {
-                    const std::int64_t sx = static_cast<std::int64_t>(n) * (rect.left + i) + x;
-                    const std::int64_t sy = static_cast<std::int64_t>(n) * (rect.top + j) + y;
-                    sum += source->get_value(static_cast<std::int32_t>(std::clamp<std::int64_t>(sx, 0, full.width - 1)),
-                                             static_cast<std::int32_t>(std::clamp<std::int64_t>(sy, 0, full.height - 1)));
-                }
+            visit_source_square(n, rect.left + i, rect.top + j, full,
+                                [&](std::int32_t x, std::int32_t y) { sum += source->get_value(x, y); });
             const double average = sum * weight;
             values[static_cast<std::size_t>(i)] = average > 1 ? 1 : (average > 0 ? average : 0);
         }

@@ -18,37 +18,10 @@ namespace PVNLib
 {
 
 using namespace Serialization;
+using Zelk::IO::StreamCloser;
 
 namespace
 {
-
-class StreamCloser
-{
-public:
-    explicit StreamCloser(Zelk::IO::Stream& stream) : m_stream(&stream) {}
-    ~StreamCloser()
-    {
-        if (m_stream == nullptr)
-            return;
-        try
-        {
-            m_stream->release();
-        }
-        catch (const Zelk::Exception& error)
-        {
-            Zelk::Kernel::report_exception(error);
-        }
-    }
-    void close()
-    {
-        Zelk::IO::Stream* stream = m_stream;
-        m_stream = nullptr;
-        stream->release();
-    }
-
-private:
-    Zelk::IO::Stream* m_stream;
-};
 
 // Root "Filter" with nothing but the two version numbers of its "Information".
 const Schema& get_version_schema()

@@ -19,38 +19,10 @@ namespace PVNLib
 {
 
 using namespace Serialization;
+using Zelk::IO::StreamCloser;
 
 namespace
 {
-
-// Releases a stream that the caller opened, also while an exception unwinds.
-class StreamCloser
-{
-public:
-    explicit StreamCloser(Zelk::IO::Stream& stream) : m_stream(&stream) {}
-    ~StreamCloser()
-    {
-        if (m_stream == nullptr)
-            return;
-        try
-        {
-            m_stream->release();
-        }
-        catch (const Zelk::Exception& error)
-        {
-            Zelk::Kernel::report_exception(error);
-        }
-    }
-    void close()
-    {
-        Zelk::IO::Stream* stream = m_stream;
-        m_stream = nullptr;
-        stream->release();
-    }
-
-private:
-    Zelk::IO::Stream* m_stream;
-};
 
 const wchar_t* const OVERRIDE_NAMES[] = {L"Size", L"Variation", L"Seamless", L"ResultBlending"};
 

@@ -120,10 +120,8 @@ void Client::raise_failure(Exchange& exchange, const std::wstring& text)
     throw Zelk::RuntimeError(message.empty() ? text : text + L" " + message);
 }
 
-bool Client::read_histogram(std::shared_ptr<Histogram>& histogram)
+bool Client::read_answer(Exchange& exchange, const std::wstring& failure, const wchar_t* request)
 {
-    Exchange exchange(*this);
-    m_wire.write_u32(ReadHistogram);
     const std::uint32_t state = m_wire.read_u32();
     if (state == Declined)
     {
@@ -131,11 +129,26 @@ bool Client::read_histogram(std::shared_ptr<Histogram>& histogram)
         return false;
     }
     if (state == Failed)
-    {
-        raise_failure(exchange, L"Failed to read histogram.");
-    }
+        raise_failure(exchange, failure);
     if (state != Success)
-        throw Zelk::StateError(format(L"Invalid read histogram data response state %u.", state));
+        throw Zelk::StateError(format(L"Invalid %ls response state %u.", request, state));
+    return true;
+}
+
+bool Client::read_final_answer(Exchange& exchange, const std::wstring& failure, const wchar_t* request)
+{
+    const bool success = read_answer(exchange, failure, request);
+    if (success)
+        exchange.complete();
+    return success;
+}
+
+bool Client::read_histogram(std::shared_ptr<Histogram>& histogram)
+{
+    Exchange exchange(*this);
+    m_wire.write_u32(ReadHistogram);
+    if (!read_answer(exchange, L"Failed to read histogram.", L"read histogram data"))
+        return false;
     const std::uint32_t size = m_wire.read_u32();
     if (size > Histogram::get_stream_size(2))
         throw Zelk::StateError(format(L"Invalid histogram data size %u.", size));
@@ -170,18 +183,8 @@ bool Client::read_additional_data(std::vector<std::uint8_t>& data)
 {
     Exchange exchange(*this);
     m_wire.write_u32(ReadAdditionalData);
-    const std::uint32_t state = m_wire.read_u32();
-    if (state == Declined)
-    {
-        exchange.complete();
+    if (!read_answer(exchange, L"Failed to read additional data.", L"read additional data"))
         return false;
-    }
-    if (state == Failed)
-    {
-        raise_failure(exchange, L"Failed to read additional data.");
-    }
-    if (state != Success)
-        throw Zelk::StateError(format(L"Invalid read additional data response state %u.", state));
     const std::uint32_t size = m_wire.read_u32();
     if (size > MAX_ADDITIONAL_DATA_SIZE)
         throw Zelk::StateError(format(L"Invalid additional data size %u.", size));
@@ -203,19 +206,11 @@ bool Client::read_block(const Rect& rect, std::uint32_t command, const wchar_t* 
     Exchange exchange(*this);
     m_wire.write_u32(command);
     m_wire.write_rect(rect);
-    const std::uint32_t state = m_wire.read_u32();
-    if (state == Declined)
-    {
-        exchange.complete();
+    const std::wstring request = std::wstring(L"read ") + what;
+    if (!read_answer(exchange,
+                     format(L"Failed to read %ls (%i;%i %i;%i).", what, rect.left, rect.top, rect.right, rect.bottom),
+                     request.c_str()))
         return false;
-    }
-    if (state == Failed)
-    {
-        raise_failure(exchange,
-                      format(L"Failed to read %ls (%i;%i %i;%i).", what, rect.left, rect.top, rect.right, rect.bottom));
-    }
-    if (state != Success)
-        throw Zelk::StateError(format(L"Invalid read %ls response state %u.", what, state));
     read_rows();
     exchange.complete();
     return true;
@@ -280,20 +275,11 @@ bool Client::write_image(const BitmapType& bitmap, std::int32_t x, std::int32_t 
         bitmap.store_row(m_row.data(), format_number, row);
         m_wire.write_rows(m_row.data(), row_size, get_channel_size(m_host_info.image_format));
     }
-    const std::uint32_t state = m_wire.read_u32();
-    if (state == Success || state == Declined)
-        exchange.complete();
-    if (state == Success)
-        return true;
-    if (state == Declined)
-        return false;
-    if (state == Failed)
-        raise_failure(exchange, format(high_precision ? L"Failed to write high-precision image (%i;%i %i;%i)."
-                                            : L"Failed to write low-precision image (%i;%i %i;%i).",
-                             rect.left, rect.top, rect.right, rect.bottom));
-    throw Zelk::StateError(format(high_precision ? L"Invalid write high-precision image response state %u."
-                                                 : L"Invalid write low-precision image response state %u.",
-                                  state));
+    return read_final_answer(exchange,
+                             format(high_precision ? L"Failed to write high-precision image (%i;%i %i;%i)."
+                                                   : L"Failed to write low-precision image (%i;%i %i;%i).",
+                                    rect.left, rect.top, rect.right, rect.bottom),
+                             high_precision ? L"write high-precision image" : L"write low-precision image");
 }
 
 bool Client::write_low_precision_image(const Zelk::Graphics::BitmapRGBA_F32& bitmap, std::int32_t x, std::int32_t y)
@@ -313,19 +299,10 @@ bool Client::start_processing(std::int32_t total)
     Exchange exchange(*this);
     m_wire.write_u32(StartProcessing);
     m_wire.write_i32(total);
-    const std::uint32_t state = m_wire.read_u32();
-    if (state == Success || state == Declined)
-        exchange.complete();
-    if (state == Success)
-    {
-        m_processing = true;
-        return true;
-    }
-    if (state == Declined)
+    if (!read_final_answer(exchange, L"Failed to start processing.", L"processing start"))
         return false;
-    if (state == Failed)
-        raise_failure(exchange, L"Failed to start processing.");
-    throw Zelk::StateError(format(L"Invalid processing start response state %u.", state));
+    m_processing = true;
+    return true;
 }
 
 bool Client::update_processing(std::int32_t done)
@@ -335,16 +312,7 @@ bool Client::update_processing(std::int32_t done)
     Exchange exchange(*this);
     m_wire.write_u32(UpdateProcessing);
     m_wire.write_i32(done);
-    const std::uint32_t state = m_wire.read_u32();
-    if (state == Success || state == Declined)
-        exchange.complete();
-    if (state == Success)
-        return true;
-    if (state == Declined)
-        return false;
-    if (state == Failed)
-        raise_failure(exchange, L"Failed to update processing.");
-    throw Zelk::StateError(format(L"Invalid processing update response state %u.", state));
+    return read_final_answer(exchange, L"Failed to update processing.", L"processing update");
 }
 
 bool Client::finish_processing(const std::vector<std::uint8_t>* settings)
@@ -362,36 +330,19 @@ bool Client::finish_processing(const std::vector<std::uint8_t>* settings)
         m_wire.write_u32(static_cast<std::uint32_t>(settings->size()));
         m_wire.write_bytes(settings->data(), settings->size());
     }
-    const std::uint32_t state = m_wire.read_u32();
-    if (state == Success || state == Declined)
-        exchange.complete();
-    if (state == Success)
-    {
-        m_processing = false;
-        return true;
-    }
-    if (state == Declined)
+    if (!read_final_answer(exchange, L"Failed to finish processing.", L"processing finish"))
         return false;
-    if (state == Failed)
-        raise_failure(exchange, L"Failed to finish processing.");
-    throw Zelk::StateError(format(L"Invalid processing finish response state %u.", state));
+    m_processing = false;
+    return true;
 }
 
 void Client::cancel_exchange()
 {
     Exchange exchange(*this);
     m_wire.write_u32(CancelExchange);
-    const std::uint32_t state = m_wire.read_u32();
-    if (state == Success || state == Declined)
-        exchange.complete();
-    if (state == Success || state == Declined)
-    {
-        m_processing = false;
-        return;
-    }
-    if (state == Failed)
-        raise_failure(exchange, L"Failed to cancel exchange.");
-    throw Zelk::StateError(format(L"Invalid exchange cancel response state %u.", state));
+    // Declined or done, the exchange is over either way.
+    read_final_answer(exchange, L"Failed to cancel exchange.", L"exchange cancel");
+    m_processing = false;
 }
 
 } // namespace PVNLib::HostXI

@@ -59,6 +59,12 @@ private:
 
     void check_usable() const;
     [[noreturn]] void raise_failure(Exchange& exchange, const std::wstring& text);
+    // Reads the answer state of a request whose data follows a success: true on success (the exchange goes on),
+    // false when the host declines (the exchange is complete). A failure raises `failure` with the host's
+    // message; another state is a StateError naming `request`.
+    bool read_answer(Exchange& exchange, const std::wstring& failure, const wchar_t* request);
+    // The same for a request that ends with its answer: the exchange is complete on success too.
+    bool read_final_answer(Exchange& exchange, const std::wstring& failure, const wchar_t* request);
     template <class BitmapType>
     bool write_image(const BitmapType& bitmap, std::int32_t x, std::int32_t y, bool high_precision);
     // The request/answer of read_image and read_mask: checks the rectangle, sends the command with it and reads

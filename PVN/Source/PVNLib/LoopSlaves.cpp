@@ -48,6 +48,27 @@ void add_grey_input(ComponentInterfaceDescription& description, const wchar_t* n
 
 } // namespace
 
+// The class information and the schemas of a slave class: the slave items and the inputs of its interface
+// description; slaves have no preset schema.
+#define PVNLIB_DEFINE_SLAVE_CLASS(Class, class_name, display_name)                                          \
+    const ClassInfo& Class::get_class_info_static()                                                         \
+    {                                                                                                       \
+        static const ClassInfo info = make_slave_class_info(class_name, display_name);                     \
+        return info;                                                                                        \
+    }                                                                                                       \
+    void Class::create_component_schema(Schema& item)                                                       \
+    {                                                                                                       \
+        add_slave_schema(item, get_class_interface_description());                                          \
+    }                                                                                                       \
+    void Class::create_defaults_schema(Schema& item)                                                        \
+    {                                                                                                       \
+        get_class_interface_description().create_schema(item);                                              \
+    }                                                                                                       \
+    void Class::create_preset_schema(Schema&)                                                               \
+    {                                                                                                       \
+        refuse_preset_schema();                                                                             \
+    }
+
 // ---- Slave base ----
 
 LoopSlave::LoopSlave(ComponentManager* manager, const ComponentCreateParams& params,
@@ -370,11 +391,7 @@ void LoopAccumulated::compute_sample(SampleRecord& record, SamplingContext& cont
         throw Zelk::Threading::ExecutionContext::Aborted(&get_renderer().get_execution_context());
 }
 
-const ClassInfo& LoopAccumulated::get_class_info_static()
-{
-    static const ClassInfo info = make_slave_class_info(L"LoopAccumulated", L"Accumulated");
-    return info;
-}
+PVNLIB_DEFINE_SLAVE_CLASS(LoopAccumulated, L"LoopAccumulated", L"Accumulated")
 
 ComponentInterfaceDescription LoopAccumulated::get_class_interface_description()
 {
@@ -382,21 +399,6 @@ ComponentInterfaceDescription LoopAccumulated::get_class_interface_description()
     add_color_input(description, L"Initial");
     description.set_default_connection(L"Initial", DEFAULT_MAP);
     return description;
-}
-
-void LoopAccumulated::create_component_schema(Schema& item)
-{
-    add_slave_schema(item, get_class_interface_description());
-}
-
-void LoopAccumulated::create_defaults_schema(Schema& item)
-{
-    get_class_interface_description().create_schema(item);
-}
-
-void LoopAccumulated::create_preset_schema(Schema&)
-{
-    refuse_preset_schema();
 }
 
 // ---- Value slaves ----
@@ -484,11 +486,7 @@ void LoopPosition::produce(SampleRecord& record, SamplingContext& context, const
     record.alpha = start[3] + (end[3] - start[3]) * t;
 }
 
-const ClassInfo& LoopPosition::get_class_info_static()
-{
-    static const ClassInfo info = make_slave_class_info(L"LoopPosition", L"Position");
-    return info;
-}
+PVNLIB_DEFINE_SLAVE_CLASS(LoopPosition, L"LoopPosition", L"Position")
 
 ComponentInterfaceDescription LoopPosition::get_class_interface_description()
 {
@@ -496,21 +494,6 @@ ComponentInterfaceDescription LoopPosition::get_class_interface_description()
     add_color_input(description, L"Start");
     add_color_input(description, L"End");
     return description;
-}
-
-void LoopPosition::create_component_schema(Schema& item)
-{
-    add_slave_schema(item, get_class_interface_description());
-}
-
-void LoopPosition::create_defaults_schema(Schema& item)
-{
-    get_class_interface_description().create_schema(item);
-}
-
-void LoopPosition::create_preset_schema(Schema&)
-{
-    refuse_preset_schema();
 }
 
 // ---- Iteration ----
@@ -558,11 +541,7 @@ void LoopIteration::produce(SampleRecord& record, SamplingContext& context, cons
     record.alpha = 1.0;
 }
 
-const ClassInfo& LoopIteration::get_class_info_static()
-{
-    static const ClassInfo info = make_slave_class_info(L"LoopIteration", L"Iteration");
-    return info;
-}
+PVNLIB_DEFINE_SLAVE_CLASS(LoopIteration, L"LoopIteration", L"Iteration")
 
 ComponentInterfaceDescription LoopIteration::get_class_interface_description()
 {
@@ -570,21 +549,6 @@ ComponentInterfaceDescription LoopIteration::get_class_interface_description()
     add_grey_input(description, L"Offset");
     add_grey_input(description, L"Multiplier");
     return description;
-}
-
-void LoopIteration::create_component_schema(Schema& item)
-{
-    add_slave_schema(item, get_class_interface_description());
-}
-
-void LoopIteration::create_defaults_schema(Schema& item)
-{
-    get_class_interface_description().create_schema(item);
-}
-
-void LoopIteration::create_preset_schema(Schema&)
-{
-    refuse_preset_schema();
 }
 
 // ---- Randomizer ----
@@ -648,11 +612,7 @@ void LoopRandomizer::produce(SampleRecord& record, SamplingContext& context, con
     record.alpha = minimum[3] + (maximum[3] - minimum[3]) * t;
 }
 
-const ClassInfo& LoopRandomizer::get_class_info_static()
-{
-    static const ClassInfo info = make_slave_class_info(L"LoopRandomizer", L"Randomizer");
-    return info;
-}
+PVNLIB_DEFINE_SLAVE_CLASS(LoopRandomizer, L"LoopRandomizer", L"Randomizer")
 
 ComponentInterfaceDescription LoopRandomizer::get_class_interface_description()
 {
@@ -663,21 +623,6 @@ ComponentInterfaceDescription LoopRandomizer::get_class_interface_description()
     variation.set_unsigned_range(1, 30000);
     description.add_descriptor(variation);
     return description;
-}
-
-void LoopRandomizer::create_component_schema(Schema& item)
-{
-    add_slave_schema(item, get_class_interface_description());
-}
-
-void LoopRandomizer::create_defaults_schema(Schema& item)
-{
-    get_class_interface_description().create_schema(item);
-}
-
-void LoopRandomizer::create_preset_schema(Schema&)
-{
-    refuse_preset_schema();
 }
 
 namespace

@@ -39,6 +39,51 @@ bool needs_no_antialiasing(const Component& component)
         return false;
 }
 
+// A view rendered in one pass (edges, dirty pixels): every block goes to its last pass; a map that takes no
+// part in anti-aliasing shows black. Otherwise process(lead, done) renders the rows from `done` on (false when
+// aborted; a failure leaves the rows done so far counted), and once all rows are done `paint` finishes the
+// blocks' pixels before they are marked complete.
+template <class Process, class Paint>
+int32_t render_view_pass(RenderTarget& target, const Map& map, Process process, Paint paint)
+{
+    RenderingBlock& lead = target.get_lead_block();
+    target.for_each([](RenderingBlock& block, ExportChannelsMask) { block.set_current_pass(block.get_end_pass()); });
+    auto finish = [&target] {
+        target.for_each([](RenderingBlock& block, ExportChannelsMask) {
+            block.set_complete(true);
+            block.set_current_pass_complete(true);
+        });
+        return Renderer::RESULT_DONE;
+    };
+    if (needs_no_antialiasing(map))
+    {
+        const double black[4] = {0.0, 0.0, 0.0, 1.0};
+        target.for_each([&black](RenderingBlock& block, ExportChannelsMask) { block.fill(black); });
+        return finish();
+    }
+    const uint32_t height = static_cast<uint32_t>(lead.get_height());
+    uint32_t done = lead.get_scanline_count();
+    if (done < height)
+    {
+        bool succeeded = false;
+        try
+        {
+            succeeded = process(lead, done);
+        }
+        catch (...)
+        {
+            target.for_each([done](RenderingBlock& block, ExportChannelsMask) { block.set_scanline_count(done); });
+            throw;
+        }
+        if (!succeeded)
+            return Renderer::RESULT_ABORTED;
+        if (done < height)
+            return Renderer::RESULT_INCOMPLETE;
+    }
+    paint();
+    return finish();
+}
+
 template <class Channel>
 void store_pixel(Channel* pixel, const double (&color)[4])
 {
@@ -630,101 +675,47 @@ int32_t Renderer::render_progressive(RenderTarget& target, Map& map, uint64_t sa
 int32_t Renderer::render_internal_edges(RenderTarget& target, Map& map, uint64_t sampling_flags,
                                         SamplingContext& context, ExportChannelsMask channels)
 {
-    RenderingBlock& lead = target.get_lead_block();
-    target.for_each([](RenderingBlock& block, ExportChannelsMask) { block.set_current_pass(block.get_end_pass()); });
-    auto finish = [&target] {
-        target.for_each([](RenderingBlock& block, ExportChannelsMask) {
-            block.set_complete(true);
-            block.set_current_pass_complete(true);
-        });
-        return RESULT_DONE;
-    };
-    if (needs_no_antialiasing(map))
-    {
-        const double black[4] = {0.0, 0.0, 0.0, 1.0};
-        target.for_each([&black](RenderingBlock& block, ExportChannelsMask) { block.fill(black); });
-        return finish();
-    }
-    const uint32_t height = static_cast<uint32_t>(lead.get_height());
-    uint32_t done = lead.get_scanline_count();
-    if (done < height)
-    {
-        bool succeeded = false;
-        try
-        {
-            succeeded = process_edges_view(map, sampling_flags, context, channels, lead.get_rectangle().x0,
-                                           lead.get_rectangle().y0, target, done);
-        }
-        catch (...)
-        {
-            target.for_each([done](RenderingBlock& block, ExportChannelsMask) { block.set_scanline_count(done); });
-            throw;
-        }
-        if (!succeeded)
-            return RESULT_ABORTED;
-        if (done < height)
-            return RESULT_INCOMPLETE;
-    }
-    return finish();
+    return render_view_pass(
+        target, map,
+        [&](RenderingBlock& lead, uint32_t& done) {
+            return process_edges_view(map, sampling_flags, context, channels, lead.get_rectangle().x0,
+                                      lead.get_rectangle().y0, target, done);
+        },
+        [] {});
 }
 
 int32_t Renderer::render_internal_dirty(RenderTarget& target, Map& map, uint64_t sampling_flags,
                                         SamplingContext& context, ExportChannelsMask channels,
                                         const RenderParams& params)
 {
-    RenderingBlock& lead = target.get_lead_block();
-    target.for_each([](RenderingBlock& block, ExportChannelsMask) { block.set_current_pass(block.get_end_pass()); });
-    auto finish = [&target] {
-        target.for_each([](RenderingBlock& block, ExportChannelsMask) {
-            block.set_complete(true);
-            block.set_current_pass_complete(true);
+    return render_view_pass(
+        target, map,
+        [&](RenderingBlock& lead, uint32_t& done) {
+            if (done == 0)
+                target.for_each([](RenderingBlock& block, ExportChannelsMask) { block.get_dirty_bitmap().clear(); });
+            return process_full_resolution_pass(map, sampling_flags, context, channels, lead.get_rectangle().x0,
+                                                lead.get_rectangle().y0, target, false, done, params);
+        },
+        [&target] {
+            // Each pixel white where the full-resolution pass changed it, else black.
+            target.for_each([](RenderingBlock& block, ExportChannelsMask) {
+                const DirtyBitmap& dirty = block.get_dirty_bitmap();
+                for (int32_t y = 0; y < block.get_height(); ++y)
+                    for (int32_t x = 0; x < block.get_width(); ++x)
+                    {
+                        const double value = dirty.get(x, y) ? 1.0 : 0.0;
+                        const double color[4] = {value, value, value, 1.0};
+                        if (block.is_high_precision())
+                            store_pixel(reinterpret_cast<double*>(block.get_high_precision_bitmap().get_row_data(y)) +
+                                            4 * x,
+                                        color);
+                        else
+                            store_pixel(reinterpret_cast<float*>(block.get_low_precision_bitmap().get_row_data(y)) +
+                                            4 * x,
+                                        color);
+                    }
+            });
         });
-        return RESULT_DONE;
-    };
-    if (needs_no_antialiasing(map))
-    {
-        const double black[4] = {0.0, 0.0, 0.0, 1.0};
-        target.for_each([&black](RenderingBlock& block, ExportChannelsMask) { block.fill(black); });
-        return finish();
-    }
-    const uint32_t height = static_cast<uint32_t>(lead.get_height());
-    uint32_t done = lead.get_scanline_count();
-    if (done < height)
-    {
-        if (done == 0)
-            target.for_each([](RenderingBlock& block, ExportChannelsMask) { block.get_dirty_bitmap().clear(); });
-        bool succeeded = false;
-        try
-        {
-            succeeded = process_full_resolution_pass(map, sampling_flags, context, channels, lead.get_rectangle().x0,
-                                                     lead.get_rectangle().y0, target, false, done, params);
-        }
-        catch (...)
-        {
-            target.for_each([done](RenderingBlock& block, ExportChannelsMask) { block.set_scanline_count(done); });
-            throw;
-        }
-        if (!succeeded)
-            return RESULT_ABORTED;
-        if (done < height)
-            return RESULT_INCOMPLETE;
-    }
-    target.for_each([](RenderingBlock& block, ExportChannelsMask) {
-        const DirtyBitmap& dirty = block.get_dirty_bitmap();
-        for (int32_t y = 0; y < block.get_height(); ++y)
-            for (int32_t x = 0; x < block.get_width(); ++x)
-            {
-                const double value = dirty.get(x, y) ? 1.0 : 0.0;
-                const double color[4] = {value, value, value, 1.0};
-                if (block.is_high_precision())
-                    store_pixel(reinterpret_cast<double*>(block.get_high_precision_bitmap().get_row_data(y)) + 4 * x,
-                                color);
-                else
-                    store_pixel(reinterpret_cast<float*>(block.get_low_precision_bitmap().get_row_data(y)) + 4 * x,
-                                color);
-            }
-    });
-    return finish();
 }
 
 int32_t Renderer::render(RenderTarget& target, Curve& curve, uint64_t sampling_flags, bool use_curve_samples,

@@ -178,6 +178,13 @@ void copy_to(ExportRenderingMultidata::Slot& slot, const double color[4], uint32
     slot.checksum = checksum;
 }
 
+void copy_grey_to(ExportRenderingMultidata::Slot& slot, double value, uint32_t checksum)
+{
+    double color[4];
+    set_grey(color, value);
+    copy_to(slot, color, checksum);
+}
+
 void set_surface(SampleRecord& record, double exponent, const double normal[3])
 {
     record.further_results[0] = std::bit_cast<uint64_t>(exponent);
@@ -193,6 +200,13 @@ void encode_normal(const double n[3], double color[4])
     color[1] = 1.0 - (n[1] + 1.0) / 2.0;
     color[2] = (n[2] + 1.0) / 2.0;
     color[3] = 1.0;
+}
+
+void copy_normal_to(ExportRenderingMultidata::Slot& slot, const double n[3], uint32_t checksum)
+{
+    double color[4];
+    encode_normal(n, color);
+    copy_to(slot, color, checksum);
 }
 
 // Component of a colour by selector: 1 red, 2 green, 3 blue, 13 alpha, anything else 0.
@@ -1510,40 +1524,19 @@ void RootComponent::sample_legacy_multichannel(ExportRenderingMultidata& data, S
     if (wants(KERNEL_DIFFUSE))
         copy_to(data.slots[1], surface.color, color_checksum);
     if (wants(KERNEL_BUMP))
-    {
-        set_grey(color, height);
-        copy_to(data.slots[2], color, height_checksum);
-    }
+        copy_grey_to(data.slots[2], height, height_checksum);
     if (wants(KERNEL_NORMAL))
-    {
-        encode_normal(surface.normal, color);
-        copy_to(data.slots[3], color, normal_checksum);
-    }
+        copy_normal_to(data.slots[3], surface.normal, normal_checksum);
     if (wants(KERNEL_SPECULAR_STRENGTH))
-    {
-        set_grey(color, surface.reflectivity);
-        copy_to(data.slots[4], color, reflectivity_checksum);
-    }
+        copy_grey_to(data.slots[4], surface.reflectivity, reflectivity_checksum);
     if (wants(KERNEL_SPECULAR_EXPONENT))
-    {
-        set_grey(color, 1.0 - surface.reflection_blur);
-        copy_to(data.slots[5], color, blur_checksum);
-    }
+        copy_grey_to(data.slots[5], 1.0 - surface.reflection_blur, blur_checksum);
     if (wants(KERNEL_METALLIC))
-    {
-        set_grey(color, surface.metallic);
-        copy_to(data.slots[6], color, metallic_checksum);
-    }
+        copy_grey_to(data.slots[6], surface.metallic, metallic_checksum);
     if (wants(KERNEL_AMBIENT_OCCLUSION))
-    {
-        set_grey(color, ambient);
-        copy_to(data.slots[7], color, 0);
-    }
+        copy_grey_to(data.slots[7], ambient, 0);
     if (wants(KERNEL_REFLECTIVE_OCCLUSION))
-    {
-        set_grey(color, reflective);
-        copy_to(data.slots[8], color, 0);
-    }
+        copy_grey_to(data.slots[8], reflective, 0);
     if (wants(KERNEL_FINAL | KERNEL_SPECULAR_EXPONENT))
         data.exponent = get_blur_exponent(surface.reflection_blur);
     else if (wants(KERNEL_NORMAL | KERNEL_AMBIENT_OCCLUSION | KERNEL_REFLECTIVE_OCCLUSION))
@@ -1551,8 +1544,14 @@ void RootComponent::sample_legacy_multichannel(ExportRenderingMultidata& data, S
     else
         data.exponent = 0.0;
 
-    for (int channel = 0; channel <= 8; ++channel)
-        if (wants(uint64_t(1) << channel))
+    finish_multichannel(data, 8);
+}
+
+// Composites and clips each wanted slot up to the last channel, in channel order.
+void RootComponent::finish_multichannel(ExportRenderingMultidata& data, int last_channel) const
+{
+    for (int channel = 0; channel <= last_channel; ++channel)
+        if ((data.mask & (uint64_t(1) << channel)) != 0)
         {
             ExportRenderingMultidata::Slot& slot = data.slots[channel];
             double value[4] = {slot.red, slot.green, slot.blue, slot.alpha};
@@ -1616,32 +1615,17 @@ void RootComponent::sample_pbr_multichannel(ExportRenderingMultidata& data, Samp
     if (wants(KERNEL_PBR_ALBEDO))
         copy_to(data.slots[9], surface.albedo, albedo_checksum);
     if (wants(KERNEL_PBR_HEIGHT))
-    {
-        set_grey(color, height);
-        copy_to(data.slots[10], color, height_checksum);
-    }
+        copy_grey_to(data.slots[10], height, height_checksum);
     if (wants(KERNEL_PBR_NORMAL))
-    {
-        encode_normal(surface.normal, color);
-        copy_to(data.slots[11], color, normal_checksum);
-    }
+        copy_normal_to(data.slots[11], surface.normal, normal_checksum);
     if (wants(KERNEL_PBR_ROUGHNESS))
-    {
-        set_grey(color, surface.roughness);
-        copy_to(data.slots[12], color, roughness_checksum);
-    }
+        copy_grey_to(data.slots[12], surface.roughness, roughness_checksum);
     if (wants(KERNEL_PBR_METALLIC))
-    {
-        set_grey(color, surface.metallic);
-        copy_to(data.slots[13], color, metallic_checksum);
-    }
+        copy_grey_to(data.slots[13], surface.metallic, metallic_checksum);
     if (wants(KERNEL_PBR_EMISSION))
         copy_to(data.slots[14], surface.emission, emission_checksum);
     if (wants(KERNEL_PBR_OCCLUSION))
-    {
-        set_grey(color, surface.ambient_occlusion);
-        copy_to(data.slots[15], color, 0);
-    }
+        copy_grey_to(data.slots[15], surface.ambient_occlusion, 0);
     if (wants(KERNEL_FINAL))
         data.exponent = final_exponent;
     else if (wants(KERNEL_PBR_NORMAL | KERNEL_PBR_OCCLUSION))
@@ -1649,15 +1633,7 @@ void RootComponent::sample_pbr_multichannel(ExportRenderingMultidata& data, Samp
     else
         data.exponent = 0.0;
 
-    for (int channel = 0; channel <= 15; ++channel)
-        if (wants(uint64_t(1) << channel))
-        {
-            ExportRenderingMultidata::Slot& slot = data.slots[channel];
-            double value[4] = {slot.red, slot.green, slot.blue, slot.alpha};
-            composite(value, slot.checksum, data.x, data.y);
-            clip(value, slot.checksum);
-            copy_to(slot, value, slot.checksum);
-        }
+    finish_multichannel(data, 15);
 }
 
 void RootComponent::composite_with(double color[4], const double source[4], double weight) const

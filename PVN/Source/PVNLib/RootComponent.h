@@ -177,6 +177,7 @@ private:
     void composite(double color[4], uint32_t& checksum, double x, double y) const;
     void composite_with(double color[4], const double source[4], double weight) const;
     void clip(double color[4], uint32_t& checksum) const;
+    void finish_multichannel(ExportRenderingMultidata& data, int last_channel) const;
     void fill_export(const ExportRenderingInfo::ChannelComposition& layout, const ExportRenderingMultidata& data,
                      ExportRenderingMultidata::Slot& slot) const;
     void release_handles();

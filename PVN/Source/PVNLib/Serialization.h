@@ -309,6 +309,16 @@ private:
     std::unique_ptr<ParameterMap> m_parameters;
 };
 
+// Visits the unique children of an item in name order, then its normal children in insertion order.
+template <class Visitor>
+void for_each_child(const DataItem& item, Visitor&& visit)
+{
+    for (const auto& entry : item.get_unique_items())
+        visit(entry.second);
+    for (const DataItem& child : item.get_items())
+        visit(child);
+}
+
 // Serializers -----------------------------------------------------------------
 
 class Serializer : public virtual Zelk::Features::NonCopyable

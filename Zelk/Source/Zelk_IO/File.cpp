@@ -71,33 +71,22 @@ File::Implementation::Implementation(const std::wstring& path, int mode) : m_pat
 
 void File::Implementation::release()
 {
-    if (m_descriptor != -1) {
-        const int descriptor = m_descriptor;
-        m_descriptor = -1;
-        // The descriptor is gone after close even when it reports an error; never retry.
-        if (::close(descriptor) != 0) {
-            const int code = errno;
-            Zelk::Object::release();
-            throw Zelk::SystemCallError(format(L"::close(descriptor %i, file '%ls')", descriptor, m_path.c_str()),
-                                        code);
-        }
+    const int descriptor = m_descriptor;
+    if (const int code = Detail::close_descriptor(m_descriptor); code != 0) {
+        Zelk::Object::release();
+        throw Zelk::SystemCallError(format(L"::close(descriptor %i, file '%ls')", descriptor, m_path.c_str()), code);
     }
     Zelk::Object::release();
 }
 
 void File::Implementation::dispose()
 {
-    if (m_descriptor != -1) {
-        ::close(m_descriptor);
-        m_descriptor = -1;
-    }
+    Detail::close_descriptor_silently(m_descriptor);
 }
 
 int File::Implementation::get_descriptor() const
 {
-    if (m_descriptor == -1)
-        throw Zelk::StateError(format(L"Internal file handle was released for file '%ls'.", m_path.c_str()));
-    return m_descriptor;
+    return Detail::check_descriptor(m_descriptor, L"file", m_path);
 }
 
 void File::Implementation::read(std::uint64_t size, void* buffer)

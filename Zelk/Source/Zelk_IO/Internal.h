@@ -1,11 +1,14 @@
 // Helpers shared by the sources of this module; not part of its interface.
 #pragma once
 
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <unistd.h>
 
 namespace Zelk::IO::Detail
 {
@@ -39,6 +42,35 @@ template <class Call> auto retry_on_interrupt(Call&& call)
 inline const void* descriptor_as_pointer(int descriptor)
 {
     return reinterpret_cast<const void*>(static_cast<std::intptr_t>(descriptor));
+}
+
+// Closes an open descriptor and marks it closed: the error code when the close failed, else 0. The
+// descriptor is gone after close even when it reports an error, so a close is never retried.
+inline int close_descriptor(int& descriptor)
+{
+    if (descriptor == -1)
+        return 0;
+    const int closing = descriptor;
+    descriptor = -1;
+    return ::close(closing) != 0 ? errno : 0;
+}
+
+// Closes an open descriptor and marks it closed, passing over a failure (disposal after an error).
+inline void close_descriptor_silently(int& descriptor)
+{
+    if (descriptor != -1) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+}
+
+// The descriptor of an open file; StateError once it was closed. `kind` names the file in the message.
+inline int check_descriptor(int descriptor, const wchar_t* kind, const std::wstring& path)
+{
+    if (descriptor == -1)
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Internal file handle was released for %ls '%ls'.", kind, path.c_str()));
+    return descriptor;
 }
 
 // Throws a call error with the given error code. Take the code from errno in

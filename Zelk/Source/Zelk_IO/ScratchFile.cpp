@@ -66,33 +66,24 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
 
 void ScratchFile::Implementation::release()
 {
-    if (m_descriptor != -1) {
-        const int descriptor = m_descriptor;
-        m_descriptor = -1;
-        if (::close(descriptor) != 0) {
-            const int code = errno;
-            Zelk::Object::release();
-            throw Zelk::SystemCallError(format(L"::close(handle %p, scratch file '%ls')",
-                                               Detail::descriptor_as_pointer(descriptor), m_path.c_str()),
-                                        code);
-        }
+    const int descriptor = m_descriptor;
+    if (const int code = Detail::close_descriptor(m_descriptor); code != 0) {
+        Zelk::Object::release();
+        throw Zelk::SystemCallError(format(L"::close(handle %p, scratch file '%ls')",
+                                           Detail::descriptor_as_pointer(descriptor), m_path.c_str()),
+                                    code);
     }
     Zelk::Object::release();
 }
 
 void ScratchFile::Implementation::dispose()
 {
-    if (m_descriptor != -1) {
-        ::close(m_descriptor);
-        m_descriptor = -1;
-    }
+    Detail::close_descriptor_silently(m_descriptor);
 }
 
 int ScratchFile::Implementation::get_descriptor() const
 {
-    if (m_descriptor == -1)
-        throw Zelk::StateError(format(L"Internal file handle was released for scratch file '%ls'.", m_path.c_str()));
-    return m_descriptor;
+    return Detail::check_descriptor(m_descriptor, L"scratch file", m_path);
 }
 
 std::uint8_t* ScratchFile::Implementation::read_slot(std::uint32_t slot)
@@ -192,19 +183,7 @@ std::uint32_t ScratchFile::create_block()
 void ScratchFile::delete_block(std::uint32_t id)
 {
     Zelk::Threading::Mutex::Guard guard(m_lock);
-    Block& block = find_block(id);
-    {
-        Zelk::Threading::Mutex::Guard block_guard(*block.lock);
-        if (block.buffer != nullptr) {
-            m_implementation->free_buffer(block.buffer);
-            block.buffer = nullptr;
-        }
-        if (block.slot != -1) {
-            const auto slot = static_cast<std::uint32_t>(block.slot);
-            block.slot = -1;
-            free_block(slot);
-        }
-    }
+    drop_block_data(find_block(id));
     m_blocks.erase(id);
     m_next_block_id = m_blocks.empty() ? 0 : m_blocks.rbegin()->first + 1;
 }
@@ -260,7 +239,12 @@ void ScratchFile::unload_block(std::uint32_t id, bool store)
 void ScratchFile::discard_block(std::uint32_t id)
 {
     Zelk::Threading::Mutex::Guard guard(m_lock);
-    Block& block = find_block(id);
+    drop_block_data(find_block(id));
+}
+
+// Frees the block's buffer and gives its slot back; runs under the file lock.
+void ScratchFile::drop_block_data(Block& block)
+{
     Zelk::Threading::Mutex::Guard block_guard(*block.lock);
     if (block.buffer != nullptr) {
         m_implementation->free_buffer(block.buffer);

@@ -49,6 +49,7 @@ private:
     };
 
     Block& find_block(std::uint32_t id);
+    void drop_block_data(Block& block);
     void free_block(std::uint32_t slot);
 
     Implementation* m_implementation = nullptr;

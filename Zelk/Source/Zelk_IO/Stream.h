@@ -52,6 +52,21 @@ public:
     virtual std::int64_t seek(std::int64_t offset, int method) = 0;
 };
 
+// Releases a stream that the caller opened, also while an exception unwinds; a failure of that release
+// during unwinding is reported, not thrown. `close` releases at once and lets a failure through.
+class StreamCloser
+{
+public:
+    explicit StreamCloser(Stream& stream) : m_stream(&stream) {}
+    StreamCloser(const StreamCloser&) = delete;
+    StreamCloser& operator=(const StreamCloser&) = delete;
+    ~StreamCloser();
+    void close();
+
+private:
+    Stream* m_stream;
+};
+
 // Text up to the next line feed (a carriage return before it is dropped);
 // the stream stands after the delimiter. `max_length` 0 means no maximum.
 std::string read_line(Stream& stream, std::size_t max_length = 0);

@@ -35,27 +35,9 @@ ColorMapControlComponent::ColorMapControlComponent(ComponentManager* manager, co
     : MapControlComponent(manager, ComponentInterfaceDescription(), params)
 {
     m_value.set_color(175.0 / 255.0, 1.0, 170.0 / 255.0, 1.0);
-    try
-    {
-        m_image_source = manager->create_service_component(L"ColorMapControlImageSource");
-        if (dynamic_cast<ColorMapControlImageSource*>(m_image_source) == nullptr)
-            Zelk::raise_type_cast_error(m_image_source, "PVNLib::ColorMapControlImageSource");
-        m_sample_source = manager->create_service_component(L"ColorMapControlSampleSource");
-        if (dynamic_cast<ColorMapControlSampleSource*>(m_sample_source) == nullptr)
-            Zelk::raise_type_cast_error(m_sample_source, "PVNLib::ColorMapControlSampleSource");
-        push_value();
-    }
-    catch (...)
-    {
-        try
-        {
-            release();
-        }
-        catch (...)
-        {
-        }
-        throw;
-    }
+    create_sources<ColorMapControlImageSource, ColorMapControlSampleSource>(
+        manager, L"ColorMapControlImageSource", "PVNLib::ColorMapControlImageSource",
+        L"ColorMapControlSampleSource", "PVNLib::ColorMapControlSampleSource", [this] { push_value(); });
 }
 
 ColorMapControlComponent::~ColorMapControlComponent()

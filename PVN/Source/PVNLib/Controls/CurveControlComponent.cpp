@@ -2,6 +2,7 @@
 
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentManager.h"
+#include "PVNLib/Controls/ValueControlHelpers.h"
 #include "PVNLib/CurveControlSamplingSource.h"
 #include "PVNLib/PointCurve.h"
 #include "PVNLib/Serialization.h"
@@ -175,30 +176,7 @@ void CurveControlComponent::create_preset_schema(Schema& item)
 
 // ---- Remapped getters: a point driven by a curve control samples the control's curve ----
 
-bool CurveControlComponent::get_remapped_bool(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"bool");
-}
-
-uint32_t CurveControlComponent::get_remapped_unsigned(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"unsigned value");
-}
-
-double CurveControlComponent::get_remapped_real(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"real");
-}
-
-double CurveControlComponent::get_remapped_value(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"big value");
-}
-
-RGBAColor CurveControlComponent::get_remapped_color(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"color");
-}
+PVNLIB_DEFINE_REFUSED_REMAPPED_GETTERS(CurveControlComponent)
 
 const ClassInfo& CurveControlComponent::get_class_info_static()
 {

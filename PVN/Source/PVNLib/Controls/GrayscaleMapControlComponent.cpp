@@ -34,27 +34,9 @@ GrayscaleMapControlComponent::GrayscaleMapControlComponent(ComponentManager* man
     : MapControlComponent(manager, ComponentInterfaceDescription(), params)
 {
     m_value.set_value(0.33);
-    try
-    {
-        m_image_source = manager->create_service_component(L"GrayscaleMapControlImageSource");
-        if (dynamic_cast<GrayscaleMapControlImageSource*>(m_image_source) == nullptr)
-            Zelk::raise_type_cast_error(m_image_source, "PVNLib::GrayscaleMapControlImageSource");
-        m_sample_source = manager->create_service_component(L"GrayscaleMapControlSampleSource");
-        if (dynamic_cast<GrayscaleMapControlSampleSource*>(m_sample_source) == nullptr)
-            Zelk::raise_type_cast_error(m_sample_source, "PVNLib::GrayscaleMapControlSampleSource");
-        push_value();
-    }
-    catch (...)
-    {
-        try
-        {
-            release();
-        }
-        catch (...)
-        {
-        }
-        throw;
-    }
+    create_sources<GrayscaleMapControlImageSource, GrayscaleMapControlSampleSource>(
+        manager, L"GrayscaleMapControlImageSource", "PVNLib::GrayscaleMapControlImageSource",
+        L"GrayscaleMapControlSampleSource", "PVNLib::GrayscaleMapControlSampleSource", [this] { push_value(); });
 }
 
 GrayscaleMapControlComponent::~GrayscaleMapControlComponent()

@@ -1,6 +1,7 @@
 #include "PVNLib/Controls/MapControlComponent.h"
 
 #include "PVNLib/ComponentManager.h"
+#include "PVNLib/Controls/ValueControlHelpers.h"
 #include "PVNLib/MapControlSamplingSources.h"
 #include "PVNLib/Serialization.h"
 #include "PVNLib/Utils.h"
@@ -100,30 +101,7 @@ MapControlSampleSource& MapControlComponent::get_sample_source() const
 
 // ---- Remapped getters ----
 
-bool MapControlComponent::get_remapped_bool(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"bool");
-}
-
-uint32_t MapControlComponent::get_remapped_unsigned(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"unsigned value");
-}
-
-double MapControlComponent::get_remapped_real(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"real");
-}
-
-double MapControlComponent::get_remapped_value(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"big value");
-}
-
-RGBAColor MapControlComponent::get_remapped_color(const ConnectionPoint&) const
-{
-    raise_remapped_not_implemented(L"color");
-}
+PVNLIB_DEFINE_REFUSED_REMAPPED_GETTERS(MapControlComponent)
 
 void MapControlComponent::delete_service_component(RenderableComponent*& component)
 {
@@ -132,6 +110,11 @@ void MapControlComponent::delete_service_component(RenderableComponent*& compone
     RenderableComponent* deleted = component;
     component = nullptr;
     get_component_manager()->remove_component(deleted->get_name());
+}
+
+RenderableComponent* MapControlComponent::create_service_map(ComponentManager* manager, const wchar_t* class_name)
+{
+    return manager->create_service_component(class_name);
 }
 
 bool MapControlComponent::uses_sample_source() const

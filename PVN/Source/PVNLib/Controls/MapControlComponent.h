@@ -66,6 +66,38 @@ protected:
 
     // Deletes a service component through the component manager; clears the pointer.
     void delete_service_component(RenderableComponent*& component);
+    static RenderableComponent* create_service_map(ComponentManager* manager, const wchar_t* class_name);
+
+    // The subclass constructor's work: creates the image and the sample source (service maps of the named
+    // classes, each checked to be an ImageSource or SampleSource; the cast error names `image_type` or
+    // `sample_type`), then runs `push`. On a failure the half-built control is released (a failure of that is
+    // passed over) and the error goes on.
+    template <class ImageSource, class SampleSource, class Push>
+    void create_sources(ComponentManager* manager, const wchar_t* image_class, const char* image_type,
+                        const wchar_t* sample_class, const char* sample_type, Push push)
+    {
+        try
+        {
+            m_image_source = create_service_map(manager, image_class);
+            if (dynamic_cast<ImageSource*>(m_image_source) == nullptr)
+                Zelk::raise_type_cast_error(m_image_source, image_type);
+            m_sample_source = create_service_map(manager, sample_class);
+            if (dynamic_cast<SampleSource*>(m_sample_source) == nullptr)
+                Zelk::raise_type_cast_error(m_sample_source, sample_type);
+            push();
+        }
+        catch (...)
+        {
+            try
+            {
+                release();
+            }
+            catch (...)
+            {
+            }
+            throw;
+        }
+    }
 
     // The service maps the subclass creates in its constructor, of its own image and sample source classes.
     RenderableComponent* m_image_source = nullptr;

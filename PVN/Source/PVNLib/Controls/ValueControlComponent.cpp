@@ -344,7 +344,10 @@ void BasicValueControl<Traits, ValueType>::create_preset_schema(Schema& item)
 
 // ---- The five classes ----
 
-#define PVNLIB_DEFINE_VALUE_CONTROL(Class, class_name, display_name, category, placement)                   \
+// Defines what PVNLIB_DECLARE_VALUE_CONTROL declares; the remapped getters convert the control's value as a
+// value of kind `source`.
+#define PVNLIB_DEFINE_VALUE_CONTROL(Class, class_name, display_name, category, placement, Type, Param, kind,   \
+                                    source)                                                                 \
     Class::Class(ComponentManager* manager, const ComponentCreateParams& params)                            \
         : BasicValueControl(manager, params)                                                                \
     {                                                                                                       \
@@ -354,18 +357,23 @@ void BasicValueControl<Traits, ValueType>::create_preset_schema(Schema& item)
     {                                                                                                       \
         static const ClassInfo info = make_control_class_info(class_name, display_name, category, placement); \
         return info;                                                                                        \
-    }
+    }                                                                                                       \
+    Type Class::get_##kind() const { return get_typed_value(); }                                            \
+    Type Class::get_previous_##kind() const { return get_typed_previous_value(); }                          \
+    void Class::set_##kind(Param value) { set_typed_value(value); }                                         \
+    void Class::set_previous_##kind(Param value) { set_typed_previous_value(value); }                       \
+    PVNLIB_DEFINE_REMAPPED_GETTERS(Class, source, get_##kind())
 
-PVNLIB_DEFINE_VALUE_CONTROL(SliderControlComponent, L"SliderControl", L"Slider Control", L"Controls", 10)
-PVNLIB_DEFINE_VALUE_CONTROL(AngleControlComponent, L"AngleControl", L"Angle Control", L"Controls", 10)
-PVNLIB_DEFINE_VALUE_CONTROL(ValueControlComponent, L"ValueControl", L"Value Control", L"Controls", 10)
-PVNLIB_DEFINE_VALUE_CONTROL(CheckboxControlComponent, L"CheckboxControl", L"Checkbox Control", L"Controls", 10)
-PVNLIB_DEFINE_VALUE_CONTROL(ColorControlComponent, L"ColorControl", L"Color 2.009", L"Obsolete", 3)
-
-double SliderControlComponent::get_real() const { return get_typed_value(); }
-double SliderControlComponent::get_previous_real() const { return get_typed_previous_value(); }
-void SliderControlComponent::set_real(double value) { set_typed_value(value); }
-void SliderControlComponent::set_previous_real(double value) { set_typed_previous_value(value); }
+PVNLIB_DEFINE_VALUE_CONTROL(SliderControlComponent, L"SliderControl", L"Slider Control", L"Controls", 10, double,
+                            double, real, real)
+PVNLIB_DEFINE_VALUE_CONTROL(AngleControlComponent, L"AngleControl", L"Angle Control", L"Controls", 10, double, double,
+                            real, angle)
+PVNLIB_DEFINE_VALUE_CONTROL(ValueControlComponent, L"ValueControl", L"Value Control", L"Controls", 10, double, double,
+                            value, big_value)
+PVNLIB_DEFINE_VALUE_CONTROL(CheckboxControlComponent, L"CheckboxControl", L"Checkbox Control", L"Controls", 10, bool,
+                            bool, bool, bool)
+PVNLIB_DEFINE_VALUE_CONTROL(ColorControlComponent, L"ColorControl", L"Color 2.009", L"Obsolete", 3, RGBAColor,
+                            const RGBAColor&, color, color)
 
 void SliderControlComponent::get_real_range(double& minimum, double& maximum) const
 {
@@ -378,32 +386,6 @@ void SliderControlComponent::get_previous_real_range(double& minimum, double& ma
     minimum = 0.0;
     maximum = 1.0;
 }
-
-PVNLIB_DEFINE_REMAPPED_GETTERS(SliderControlComponent, real, get_real())
-
-double AngleControlComponent::get_real() const { return get_typed_value(); }
-double AngleControlComponent::get_previous_real() const { return get_typed_previous_value(); }
-void AngleControlComponent::set_real(double value) { set_typed_value(value); }
-void AngleControlComponent::set_previous_real(double value) { set_typed_previous_value(value); }
-PVNLIB_DEFINE_REMAPPED_GETTERS(AngleControlComponent, angle, get_real())
-
-double ValueControlComponent::get_value() const { return get_typed_value(); }
-double ValueControlComponent::get_previous_value() const { return get_typed_previous_value(); }
-void ValueControlComponent::set_value(double value) { set_typed_value(value); }
-void ValueControlComponent::set_previous_value(double value) { set_typed_previous_value(value); }
-PVNLIB_DEFINE_REMAPPED_GETTERS(ValueControlComponent, big_value, get_value())
-
-bool CheckboxControlComponent::get_bool() const { return get_typed_value(); }
-bool CheckboxControlComponent::get_previous_bool() const { return get_typed_previous_value(); }
-void CheckboxControlComponent::set_bool(bool value) { set_typed_value(value); }
-void CheckboxControlComponent::set_previous_bool(bool value) { set_typed_previous_value(value); }
-PVNLIB_DEFINE_REMAPPED_GETTERS(CheckboxControlComponent, bool, get_bool())
-
-RGBAColor ColorControlComponent::get_color() const { return get_typed_value(); }
-RGBAColor ColorControlComponent::get_previous_color() const { return get_typed_previous_value(); }
-void ColorControlComponent::set_color(const RGBAColor& value) { set_typed_value(value); }
-void ColorControlComponent::set_previous_color(const RGBAColor& value) { set_typed_previous_value(value); }
-PVNLIB_DEFINE_REMAPPED_GETTERS(ColorControlComponent, color, get_color())
 
 template class BasicValueControl<SliderControlTraits, double>;
 template class BasicValueControl<AngleControlTraits, double>;

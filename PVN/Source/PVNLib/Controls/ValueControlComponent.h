@@ -60,102 +60,54 @@ struct ValueControlTraits;
 struct CheckboxControlTraits;
 struct ColorControlTraits;
 
+// The members every value control class declares: constructor, destructor and class information; its own
+// accessors get_<kind>, get_previous_<kind>, set_<kind> and set_previous_<kind> of values of type Type (taken
+// as Param); the remapped getters; and the routing of the shared setters to its own. Ends in a public section.
+#define PVNLIB_DECLARE_VALUE_CONTROL(Class, Type, Param, kind)                                          \
+public:                                                                                                 \
+    Class(ComponentManager* manager, const ComponentCreateParams& params);                              \
+    ~Class() override;                                                                                  \
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }                \
+    static const ClassInfo& get_class_info_static();                                                    \
+                                                                                                        \
+    Type get_##kind() const override;                                                                   \
+    Type get_previous_##kind() const override;                                                          \
+    void set_##kind(Param value) override;                                                              \
+    virtual void set_previous_##kind(Param value);                                                      \
+    PVNLIB_DECLARE_REMAPPED_GETTERS                                                                     \
+                                                                                                        \
+protected:                                                                                              \
+    void store_previous(const Value& value) override { set_previous_##kind(value); }                    \
+    void set_own_value(const Value& value) override { set_##kind(value); }                              \
+                                                                                                        \
+public:
+
 class SliderControlComponent : public BasicValueControl<SliderControlTraits, double>
 {
-public:
-    SliderControlComponent(ComponentManager* manager, const ComponentCreateParams& params);
-    ~SliderControlComponent() override;
-    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
-    static const ClassInfo& get_class_info_static();
-
-    double get_real() const override;
-    double get_previous_real() const override;
-    void set_real(double value) override;
-    virtual void set_previous_real(double value);
+    PVNLIB_DECLARE_VALUE_CONTROL(SliderControlComponent, double, double, real)
     void get_real_range(double& minimum, double& maximum) const override;
     void get_previous_real_range(double& minimum, double& maximum) const override;
-    PVNLIB_DECLARE_REMAPPED_GETTERS
-
-protected:
-    void store_previous(const Value& value) override { set_previous_real(value); }
-    void set_own_value(const Value& value) override { set_real(value); }
 };
 
 class AngleControlComponent : public BasicValueControl<AngleControlTraits, double>
 {
-public:
-    AngleControlComponent(ComponentManager* manager, const ComponentCreateParams& params);
-    ~AngleControlComponent() override;
-    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
-    static const ClassInfo& get_class_info_static();
-
-    double get_real() const override;
-    double get_previous_real() const override;
-    void set_real(double value) override;
-    virtual void set_previous_real(double value);
-    PVNLIB_DECLARE_REMAPPED_GETTERS
-
-protected:
-    void store_previous(const Value& value) override { set_previous_real(value); }
-    void set_own_value(const Value& value) override { set_real(value); }
+    PVNLIB_DECLARE_VALUE_CONTROL(AngleControlComponent, double, double, real)
 };
 
 class ValueControlComponent : public BasicValueControl<ValueControlTraits, double>
 {
-public:
-    ValueControlComponent(ComponentManager* manager, const ComponentCreateParams& params);
-    ~ValueControlComponent() override;
-    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
-    static const ClassInfo& get_class_info_static();
-
-    double get_value() const override;
-    double get_previous_value() const override;
-    void set_value(double value) override;
-    virtual void set_previous_value(double value);
-    PVNLIB_DECLARE_REMAPPED_GETTERS
-
-protected:
-    void store_previous(const Value& value) override { set_previous_value(value); }
-    void set_own_value(const Value& value) override { set_value(value); }
+    PVNLIB_DECLARE_VALUE_CONTROL(ValueControlComponent, double, double, value)
 };
 
 class CheckboxControlComponent : public BasicValueControl<CheckboxControlTraits, bool>
 {
-public:
-    CheckboxControlComponent(ComponentManager* manager, const ComponentCreateParams& params);
-    ~CheckboxControlComponent() override;
-    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
-    static const ClassInfo& get_class_info_static();
-
-    bool get_bool() const override;
-    bool get_previous_bool() const override;
-    void set_bool(bool value) override;
-    virtual void set_previous_bool(bool value);
-    PVNLIB_DECLARE_REMAPPED_GETTERS
-
-protected:
-    void store_previous(const Value& value) override { set_previous_bool(value); }
-    void set_own_value(const Value& value) override { set_bool(value); }
+    PVNLIB_DECLARE_VALUE_CONTROL(CheckboxControlComponent, bool, bool, bool)
 };
 
 // Obsolete generation kept so that old filters load.
 class ColorControlComponent : public BasicValueControl<ColorControlTraits, RGBAColor>
 {
-public:
-    ColorControlComponent(ComponentManager* manager, const ComponentCreateParams& params);
-    ~ColorControlComponent() override;
-    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
-    static const ClassInfo& get_class_info_static();
-
-    RGBAColor get_color() const override;
-    RGBAColor get_previous_color() const override;
-    void set_color(const RGBAColor& value) override;
-    virtual void set_previous_color(const RGBAColor& value);
-    PVNLIB_DECLARE_REMAPPED_GETTERS
-
-protected:
-    void store_previous(const Value& value) override { set_previous_color(value); }
-    void set_own_value(const Value& value) override { set_color(value); }
+    PVNLIB_DECLARE_VALUE_CONTROL(ColorControlComponent, RGBAColor, const RGBAColor&, color)
 };
 
 } // namespace PVNLib

@@ -1,5 +1,5 @@
-// The remapped getters of the value controls: the control's value converted by the asking point's conversion
-// from the control's own value kind.
+// The remapped getters of the controls: for the value controls, the control's value converted by the asking
+// point's conversion from the control's own value kind; for the controls whose points sample, refusals.
 #pragma once
 
 #include "PVNLib/ComponentInterfaceDescription.h"
@@ -55,6 +55,29 @@ namespace PVNLib
     RGBAColor Class::get_remapped_color(const ConnectionPoint& point) const                              \
     {                                                                                                    \
         return point.convert_##source##_to_color(value_expression);                                      \
+    }
+
+// Defines the five remapped getters of Class as "not implemented" errors: its points sample the control.
+#define PVNLIB_DEFINE_REFUSED_REMAPPED_GETTERS(Class)                                                    \
+    bool Class::get_remapped_bool(const ConnectionPoint&) const                                          \
+    {                                                                                                    \
+        raise_remapped_not_implemented(L"bool");                                                         \
+    }                                                                                                    \
+    uint32_t Class::get_remapped_unsigned(const ConnectionPoint&) const                                  \
+    {                                                                                                    \
+        raise_remapped_not_implemented(L"unsigned value");                                               \
+    }                                                                                                    \
+    double Class::get_remapped_real(const ConnectionPoint&) const                                        \
+    {                                                                                                    \
+        raise_remapped_not_implemented(L"real");                                                         \
+    }                                                                                                    \
+    double Class::get_remapped_value(const ConnectionPoint&) const                                       \
+    {                                                                                                    \
+        raise_remapped_not_implemented(L"big value");                                                    \
+    }                                                                                                    \
+    RGBAColor Class::get_remapped_color(const ConnectionPoint&) const                                    \
+    {                                                                                                    \
+        raise_remapped_not_implemented(L"color");                                                        \
     }
 
 // Declares the remapped getters in a control class.
