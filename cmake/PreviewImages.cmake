@@ -8,33 +8,23 @@ add_executable(pvn-preview-images
 parvane_target_settings(pvn-preview-images)
 target_link_libraries(pvn-preview-images PRIVATE Zelk_Graphics)
 
-# The folder of the renderer (single-configuration generators: known when configuring).
-get_target_property(parvane_previews_program_dir pvn-cmdrenderer RUNTIME_OUTPUT_DIRECTORY)
-if(NOT parvane_previews_program_dir)
-  if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
-    set(parvane_previews_program_dir "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-  else()
-    set(parvane_previews_program_dir "${CMAKE_CURRENT_BINARY_DIR}")
-  endif()
-endif()
-
 # Every file the table names: per picture (number and display name) the two source images and, for each
 # of the four renditions, the opaque image, the transparent image and the shared mask.
 set(parvane_previews_files "")
 foreach(picture 1Lifesaver 2Garlic 36Milkshake 3Kingfisher 4Ladybug 5Lionfish 6Tree 7Window)
   list(APPEND parvane_previews_files
-    "${parvane_previews_program_dir}/Previews/StandardImageOpaque${picture}.tga"
-    "${parvane_previews_program_dir}/Previews/StandardImageTransparent${picture}.tga")
+    "${parvane_renderer_dir}/Previews/StandardImageOpaque${picture}.tga"
+    "${parvane_renderer_dir}/Previews/StandardImageTransparent${picture}.tga")
   foreach(rendition PresetThumbnail FilterThumbnail FilterLibraryPreview DownloadFormPreview)
     list(APPEND parvane_previews_files
-      "${parvane_previews_program_dir}/Previews/${rendition}Opaque${picture}.bmp"
-      "${parvane_previews_program_dir}/Previews/${rendition}Transparent${picture}.tga"
-      "${parvane_previews_program_dir}/Previews/${rendition}Mask${picture}.bmp")
+      "${parvane_renderer_dir}/Previews/${rendition}Opaque${picture}.bmp"
+      "${parvane_renderer_dir}/Previews/${rendition}Transparent${picture}.tga"
+      "${parvane_renderer_dir}/Previews/${rendition}Mask${picture}.bmp")
   endforeach()
 endforeach()
 
 add_custom_command(OUTPUT ${parvane_previews_files}
-  COMMAND pvn-preview-images "${parvane_previews_program_dir}"
+  COMMAND pvn-preview-images "${parvane_renderer_dir}"
   DEPENDS pvn-preview-images
   COMMENT "Drawing the standard preview pictures"
   VERBATIM)
