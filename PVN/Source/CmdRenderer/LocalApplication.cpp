@@ -23,6 +23,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -674,7 +675,8 @@ void LocalApplication::on_render_exception(PVNLib::RenderExceptionEventArgs& arg
 }
 
 // The error log: a file of the user's own temporary folder whose name holds nothing from the command line.
-// A link in its place is refused rather than followed.
+// A link in its place is refused rather than followed, and so is anything but a regular file of this user
+// with one link (a FIFO planted there would otherwise block the open; a hard link would divert the records).
 void LocalApplication::write_error_log(const std::wstring& message)
 {
     const std::time_t now = std::time(nullptr);
@@ -690,9 +692,16 @@ void LocalApplication::write_error_log(const std::wstring& message)
         format(L"%d-%02d-%02d %02d:%02d:%02d%ls:\r\n%ls\r\n", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                local.tm_hour, local.tm_min, local.tm_sec, context.c_str(), message.c_str());
     const int descriptor = ::open(Zelk::IO::to_native_path(path).c_str(),
-                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+        status.st_nlink != 1)
+    {
+        ::close(descriptor);
+        return;
+    }
     const std::string bytes = Zelk::Strings::to_utf8(record);
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
     static_cast<void>(written);

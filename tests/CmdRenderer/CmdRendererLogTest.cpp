@@ -1,0 +1,325 @@
+// The renderer's error log, watched from outside: the real program renders a failing filter with TMPDIR
+// pointing at a private folder, and the log file, its mode and the files planted in its place are checked.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const char* const log_prefix = "CmdRendererErrors-";
+
+struct RunResult
+{
+    int status = -1;
+    std::string output;
+};
+
+std::string read_text(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void write_text(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The local date as the log's name holds it.
+std::string today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[48];
+    std::snprintf(text, sizeof text, "%d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return text;
+}
+
+// Every file under the folder whose name starts with the log's prefix.
+std::vector<fs::path> logs_under(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().rfind(log_prefix, 0) == 0)
+            found.push_back(entry.path());
+    return found;
+}
+
+// A filter whose every sample fails: a loop whose accumulated slave takes another accumulated slave of the
+// same loop as its initial value.
+std::string failing_filter(const std::string& flat_color)
+{
+    std::string filter = flat_color;
+    const std::size_t begin = filter.find("\t\t\t<PBRAlbedo");
+    const std::string type = "<FilterType value=\"2\"/>";
+    const std::size_t end = filter.find(type) + type.size();
+    filter.replace(begin, end - begin, "\t\t\t<Source source=\"loop\"/>\n\t\t\t<FilterType value=\"0\"/>");
+    const std::string components = "\t\t<Loop id=\"loop\">\n\t\t\t<Accumulator source=\"first\"/>\n"
+                                   "\t\t\t<Iterations value=\"2\"/>\n\t\t</Loop>\n"
+                                   "\t\t<LoopAccumulated id=\"first\" master=\"loop\">\n"
+                                   "\t\t\t<Initial source=\"second\" red=\"0\" green=\"0\" blue=\"0\" alpha=\"1\"/>\n"
+                                   "\t\t\t<IterationPreview value=\"2\"/>\n"
+                                   "\t\t</LoopAccumulated>\n"
+                                   "\t\t<LoopAccumulated id=\"second\" master=\"loop\">\n"
+                                   "\t\t\t<Initial red=\"0\" green=\"0\" blue=\"0\" alpha=\"1\"/>\n"
+                                   "\t\t\t<IterationPreview value=\"2\"/>\n\t\t</LoopAccumulated>\n";
+    filter.insert(filter.find("\t</Components>"), components);
+    const std::string map_type = "map_type=\"10\"";
+    filter.replace(filter.find(map_type), map_type.size(), "map_type=\"1\"");
+    return filter;
+}
+
+std::string failing_task_list()
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n\t<Task>\n"
+           "\t\t<Image value=\"\" width=\"32\" height=\"32\"/>\n\t\t<Selection value=\"\"/>\n"
+           "\t\t<Result path=\"out/failed.png\" format=\"PNG\"/>\n"
+           "\t\t<Filter value=\"filters/Failing.pvxml\"/>\n\t\t<Preset value=\"0\"/>\n"
+           "\t\t<RenderingOptions><UseMultithreading value=\"false\"/></RenderingOptions>\n"
+           "\t</Task>\n</Tasks>\n";
+}
+
+class CmdRendererLogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "pvn-errorlog-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_work = m_folder / "work";
+        m_temp = m_folder / "tmp";
+        fs::create_directories(m_work / "filters");
+        fs::create_directories(m_temp);
+        fs::create_directories(m_folder / "home");
+        const std::string flat_color = read_text(std::string(PARVANE_EXAMPLES_DIR) + "/filters/FlatColor.pvxml");
+        ASSERT_FALSE(flat_color.empty());
+        write_text(m_work / "filters/Failing.pvxml", failing_filter(flat_color));
+        write_text(m_work / "tasks.xml", failing_task_list());
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    // Runs the renderer in the work folder with TMPDIR at the private temporary folder. An alarm ends a child
+    // that blocks, so that a hang fails the test instead of stalling it.
+    RunResult run(const std::vector<std::string>& arguments)
+    {
+        int pipe_ends[2];
+        if (::pipe(pipe_ends) != 0)
+            return {};
+        const std::string home = (m_folder / "home").string();
+        const std::string temp = m_temp.string();
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            ::dup2(pipe_ends[1], STDOUT_FILENO);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
+            ::close(pipe_ends[0]);
+            ::close(pipe_ends[1]);
+            if (::chdir(m_work.c_str()) != 0)
+                ::_exit(127);
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("TMPDIR", temp.c_str(), 1);
+            ::unsetenv("XDG_DATA_HOME");
+            ::alarm(60);
+            std::vector<char*> argv;
+            std::string program = PARVANE_CMDRENDERER;
+            argv.push_back(program.data());
+            std::vector<std::string> copies = arguments;
+            for (std::string& argument : copies)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(pipe_ends[1]);
+        RunResult result;
+        char buffer[4096];
+        for (;;)
+        {
+            const ssize_t count = ::read(pipe_ends[0], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            result.output.append(buffer, static_cast<std::size_t>(count));
+        }
+        ::close(pipe_ends[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    // The log's path for the date, as the renderer names it without a prefix.
+    fs::path log_path(const std::string& date) const { return m_temp / (std::string(log_prefix) + "-" + date + ".log"); }
+
+    fs::path m_folder;
+    fs::path m_work;
+    fs::path m_temp;
+};
+
+TEST_F(CmdRendererLogTest, RenderErrorIsLoggedInThePrivateTemporaryFolder)
+{
+    const std::string date = today();
+    const RunResult result = run({"tasks.xml"});
+    if (today() != date)
+        GTEST_SKIP() << "the date changed during the run";
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(count_of(result.output, "Internal error. For details, see log file at "), 1u) << result.output;
+    EXPECT_NE(result.output.find("Tasks completed 0. Tasks failed 1.\n"), std::string::npos) << result.output;
+
+    const std::vector<fs::path> logs = logs_under(m_folder);
+    ASSERT_EQ(logs.size(), 1u) << result.output;
+    EXPECT_EQ(logs[0], log_path(date));
+    struct stat status {};
+    ASSERT_EQ(::lstat(logs[0].c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    // One record: date and time, the task file as typed with the task number, then the message.
+    const std::string text = read_text(logs[0]);
+    EXPECT_EQ(text.rfind(date + " ", 0), 0u) << text;
+    EXPECT_EQ(count_of(text, "  tasks.xml, Task 1:\r\n"), 1u) << text;
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+}
+
+TEST_F(CmdRendererLogTest, RecordsAreAppendedToAnExistingLog)
+{
+    const std::string date = today();
+    const std::string earlier = date + " 00:00:00  old.xml, Task 3:\r\nearlier failure\r\n";
+    write_text(log_path(date), earlier);
+    fs::permissions(log_path(date), fs::perms::owner_read | fs::perms::owner_write);
+    const RunResult first = run({"tasks.xml"});
+    const RunResult second = run({"tasks.xml"});
+    if (today() != date)
+        GTEST_SKIP() << "the date changed during the run";
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(second.status, 0) << second.output;
+    const std::string text = read_text(log_path(date));
+    EXPECT_EQ(text.rfind(earlier, 0), 0u) << text;
+    EXPECT_EQ(count_of(text, "  tasks.xml, Task 1:\r\n"), 2u) << text;
+    EXPECT_EQ(logs_under(m_folder).size(), 1u);
+}
+
+TEST_F(CmdRendererLogTest, NothingButAPrivateRegularFileIsWrittenAtTheLogsPath)
+{
+    struct Case
+    {
+        const char* name;
+        // Plants something at the log's path; a file named victim in the folder must stay as it is.
+        void (*plant)(const fs::path& log, const fs::path& folder);
+    };
+    const Case cases[] = {
+        {"symbolic link to a file",
+         [](const fs::path& log, const fs::path& folder) {
+             write_text(folder / "victim", "untouched");
+             fs::create_symlink(folder / "victim", log);
+         }},
+        {"dangling symbolic link",
+         [](const fs::path& log, const fs::path& folder) { fs::create_symlink(folder / "victim", log); }},
+        {"hard link",
+         [](const fs::path& log, const fs::path& folder) {
+             write_text(folder / "victim", "untouched");
+             fs::create_hard_link(folder / "victim", log);
+         }},
+        {"FIFO",
+         [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"folder",
+         [](const fs::path& log, const fs::path&) { fs::create_directory(log); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string date = today();
+        const fs::path log = log_path(date);
+        const fs::path victims = m_folder / "victims";
+        fs::remove_all(victims);
+        fs::remove_all(log);
+        fs::create_directories(victims);
+        c.plant(log, victims);
+        const bool had_victim = fs::exists(victims / "victim");
+        const fs::file_type planted = fs::symlink_status(log).type();
+
+        const RunResult result = run({"tasks.xml"});
+        if (today() != date)
+            GTEST_SKIP() << "the date changed during the run";
+        // The failure is still reported and the program ends normally.
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(count_of(result.output, "Internal error. For details, see log file at "), 1u) << result.output;
+        if (had_victim)
+        {
+            EXPECT_EQ(read_text(victims / "victim"), "untouched");
+        }
+        else
+        {
+            EXPECT_FALSE(fs::exists(victims / "victim"));
+        }
+        EXPECT_EQ(fs::symlink_status(log).type(), planted);
+        // Nothing was created beside the planted entry.
+        std::size_t entries = 0;
+        for (const auto& entry : fs::directory_iterator(m_temp))
+            if (entry.path().filename().string().rfind(log_prefix, 0) == 0)
+                ++entries;
+        EXPECT_EQ(entries, 1u);
+    }
+    fs::remove_all(log_path(today()));
+}
+
+TEST_F(CmdRendererLogTest, CommandLinePathsCannotMoveTheLog)
+{
+    // The prefix option of the usage text is not taken: the arguments only print the usage.
+    fs::create_directories(m_work / "sub");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-l", "../escaped", "tasks.xml"}, std::vector<std::string>{"-l", "/", "tasks.xml"},
+          std::vector<std::string>{"-l", "sub/x", "tasks.xml"}, std::vector<std::string>{"-l", "tasks.xml"}})
+    {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find("Usage:\t"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Starting rendering task"), std::string::npos) << result.output;
+    }
+    EXPECT_TRUE(logs_under(m_folder).empty());
+
+    // A task file named through other folders: the log still lands in the temporary folder under its own
+    // name; the path as typed appears only inside the record.
+    const std::string date = today();
+    const std::string relative = "sub/../tasks.xml";
+    const std::string absolute = (m_work / "sub" / ".." / "tasks.xml").string();
+    const RunResult first = run({relative});
+    const RunResult second = run({absolute});
+    if (today() != date)
+        GTEST_SKIP() << "the date changed during the run";
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(second.status, 0) << second.output;
+    const std::vector<fs::path> logs = logs_under(m_folder);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0], log_path(date));
+    const std::string text = read_text(logs[0]);
+    EXPECT_EQ(count_of(text, "  " + relative + ", Task 1:\r\n"), 1u) << text;
+    EXPECT_EQ(count_of(text, "  " + absolute + ", Task 1:\r\n"), 1u) << text;
+}
+
+} // namespace
