@@ -4,8 +4,10 @@
 #include "PVNLib/Utils.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
@@ -462,15 +464,25 @@ void FileFormatOptions::set_file_name(const std::wstring& path)
             std::unique_ptr<DataItem> root;
             {
                 Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+                Zelk::IO::StreamCloser closer(file);
                 root = serializer.read(file, false);
-                file.release();
+                closer.close();
             }
             read(*root);
         }
     }
     catch (...)
     {
-        save();
+        // The unreadable file is replaced by the defaults; the reading error is the one the caller sees, also
+        // when the replacement cannot be written.
+        try
+        {
+            save();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::log_message(L"[FileFormatOptions] " + error.get_message() + L"\n");
+        }
         throw;
     }
 }
@@ -490,8 +502,9 @@ void FileFormatOptions::save()
     root.add_unique_item(L"PFM");
     PVNLib::Serialization::XMLSerializer serializer(get_file_schema());
     Zelk::IO::File file(m_file_name, Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
     serializer.write(file, root);
-    file.release();
+    closer.close();
 }
 
 std::wstring FileFormatOptions::get_default_format(bool lower) const

@@ -11,6 +11,7 @@
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_Graphics/FileFormatBMP.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/Stream.h"
 
 #include <cstring>
 #include <limits>
@@ -411,8 +412,9 @@ void ColorBitmapCache::dump_region(int32_t left, int32_t top, int32_t width, int
     if (log)
         return;
     Zelk::IO::File file(path, Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
     Zelk::Graphics::write_bmp(bitmap, file, Zelk::Graphics::bmp_automatic, true, true);
-    file.release();
+    closer.close();
 }
 
 } // namespace PVNLib

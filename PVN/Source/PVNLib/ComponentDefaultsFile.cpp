@@ -9,6 +9,7 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
 using Zelk::Strings::format;
@@ -19,34 +20,6 @@ namespace PVNLib
 
 namespace
 {
-
-// Closes a file that an exception leaves open; the normal path closes it itself to see close errors.
-class FileCloser : public Zelk::Features::NonCopyable
-{
-public:
-    explicit FileCloser(Zelk::IO::File& file) : m_file(&file) {}
-    ~FileCloser()
-    {
-        if (m_file == nullptr)
-            return;
-        try
-        {
-            m_file->release();
-        }
-        catch (...)
-        {
-        }
-    }
-    void close()
-    {
-        Zelk::IO::File* file = m_file;
-        m_file = nullptr;
-        file->release();
-    }
-
-private:
-    Zelk::IO::File* m_file;
-};
 
 Zelk::Threading::Mutex& get_creation_mutex()
 {
@@ -101,7 +74,7 @@ void ComponentDefaults::load()
     try
     {
         Zelk::IO::File file(m_path, Zelk::IO::File::mode_read);
-        FileCloser closer(file);
+        Zelk::IO::StreamCloser closer(file);
         XMLSerializer serializer(*m_schema);
         root = serializer.read(file, false);
         closer.close();
@@ -149,7 +122,7 @@ void ComponentDefaults::save()
     try
     {
         Zelk::IO::File file(temporary, Zelk::IO::File::mode_create);
-        FileCloser closer(file);
+        Zelk::IO::StreamCloser closer(file);
         XMLSerializer serializer(*m_schema);
         serializer.write(file, root);
         closer.close();

@@ -7,6 +7,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/FileFormatEXR.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/Stream.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Utils.h"
 
@@ -25,35 +26,6 @@ namespace
 
 constexpr float SMALLEST_NORMAL_HALF = 0.00006103515625f;
 constexpr float LARGEST_HALF = 65504.0f;
-
-// Releases a framework object when the scope ends unless it was released already; a failure of that late
-// release is dropped, since an earlier exception is then on its way.
-class ReleaseGuard : public Zelk::Features::NonCopyable
-{
-public:
-    explicit ReleaseGuard(Zelk::Object& object) : m_object(&object) {}
-    ~ReleaseGuard()
-    {
-        if (m_object == nullptr)
-            return;
-        try
-        {
-            m_object->release();
-        }
-        catch (...)
-        {
-        }
-    }
-    void release()
-    {
-        Zelk::Object* object = m_object;
-        m_object = nullptr;
-        object->release();
-    }
-
-private:
-    Zelk::Object* m_object;
-};
 
 // Thrown inside the decoder for any size or content that does not fit the file; reported as a decode failure.
 struct CorruptEnvironmentFile
@@ -252,7 +224,7 @@ void MainEnvironmentStorage::load_environments(bool factory, bool light)
         std::unique_ptr<Serialization::DataItem> descriptor;
         {
             Zelk::IO::File file(path, 0);
-            ReleaseGuard closer(file);
+            Zelk::IO::StreamCloser closer(file);
             const uint64_t file_size = file.get_size();
             // Skip the map and preview blocks by their sizes; a size beyond the file ends the read here.
             uint64_t position = 0;
@@ -271,10 +243,10 @@ void MainEnvironmentStorage::load_environments(bool factory, bool light)
             if (!text.empty())
                 file.read(text.size(), text.data());
             Zelk::IO::MemoryStream stream(text.data(), static_cast<int64_t>(text.size()));
-            ReleaseGuard stream_closer(stream);
+            Zelk::IO::StreamCloser stream_closer(stream);
             descriptor = const_cast<Serialization::XMLSerializer&>(get_serializer()).read(stream, false);
-            stream_closer.release();
-            closer.release();
+            stream_closer.close();
+            closer.close();
         }
         EnvironmentInfo info(factory, light, path, *descriptor);
         if (m_environments.count(info.m_id) != 0)
@@ -312,7 +284,7 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
     const int32_t band_height = map.get_height() / static_cast<int32_t>(exponents.size());
 
     Zelk::IO::MemoryStream map_stream;
-    ReleaseGuard map_stream_closer(map_stream);
+    Zelk::IO::StreamCloser map_stream_closer(map_stream);
     write_openexr(map, map_stream, Zelk::Graphics::openexr_compression_piz);
     const uint64_t map_size = 4ull * exponents.size() + map_stream.get_size() + 16;
     ZELK_CHECK(map_size <= static_cast<uint64_t>(std::numeric_limits<uint32_t>::max()), L"environment data is too large");
@@ -332,7 +304,7 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
     Zelk::Graphics::BitmapRGB_F32 preview(target_width, target_height);
     make_preview(map, map.get_height() - band_height, band_height, preview);
     Zelk::IO::MemoryStream preview_stream;
-    ReleaseGuard preview_stream_closer(preview_stream);
+    Zelk::IO::StreamCloser preview_stream_closer(preview_stream);
     write_openexr(preview, preview_stream, Zelk::Graphics::openexr_compression_none);
     const uint64_t preview_size = preview_stream.get_size() + 12;
     ZELK_CHECK(preview_size <= static_cast<uint64_t>(std::numeric_limits<uint32_t>::max()),
@@ -360,7 +332,7 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
     const std::wstring path = Zelk::IO::combine_path(folder, id + L".pvenv");
     {
         Zelk::IO::File file(path, 1);
-        ReleaseGuard closer(file);
+        Zelk::IO::StreamCloser closer(file);
         write_word(file, static_cast<uint32_t>(map_size));
         write_word(file, static_cast<uint32_t>(exponents.size()));
         for (uint32_t exponent : exponents)
@@ -371,12 +343,12 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
         file.write(DATA_HEADER_SIZE, preview_header);
         write_portions(file, preview_stream.get_data(), preview_stream.get_size(), context);
         Zelk::IO::MemoryStream text;
-        ReleaseGuard text_closer(text);
+        Zelk::IO::StreamCloser text_closer(text);
         const_cast<Serialization::XMLSerializer&>(get_serializer()).write(text, descriptor);
         if (text.get_size() != 0)
             file.write(text.get_size(), text.get_data());
-        text_closer.release();
-        closer.release();
+        text_closer.close();
+        closer.close();
     }
     m_environments.emplace(id, EnvironmentInfo(factory, false, path, descriptor));
     return id;
@@ -415,7 +387,7 @@ std::unique_ptr<EnvironmentStorage::BitmapHandle> MainEnvironmentStorage::acquir
         try
         {
             Zelk::IO::File file(info->m_source, 0);
-            ReleaseGuard closer(file);
+            Zelk::IO::StreamCloser closer(file);
             const uint64_t file_size = file.get_size();
             // Every size is checked against what the file still holds before anything is allocated or read.
             auto remaining = [&](uint64_t position) { return position <= file_size ? file_size - position : 0; };
@@ -450,7 +422,7 @@ std::unique_ptr<EnvironmentStorage::BitmapHandle> MainEnvironmentStorage::acquir
             file.read(DATA_HEADER_SIZE, header);
             data.resize(static_cast<std::size_t>(data_size));
             read_portions(file, data.data(), data_size, context);
-            closer.release();
+            closer.close();
         }
         catch (const CorruptEnvironmentFile&)
         {
@@ -459,9 +431,9 @@ std::unique_ptr<EnvironmentStorage::BitmapHandle> MainEnvironmentStorage::acquir
         if (!check_environment_data(data.data(), data.size(), header, context))
             throw Zelk::ArgumentError(failure);
         Zelk::IO::MemoryStream stream(data.data(), static_cast<int64_t>(data.size()));
-        ReleaseGuard stream_closer(stream);
+        Zelk::IO::StreamCloser stream_closer(stream);
         entry->m_image = std::make_unique<EnvironmentBitmap>(stream, context);
-        stream_closer.release();
+        stream_closer.close();
         entry->m_exponents = exponents;
         decoded = true;
     }

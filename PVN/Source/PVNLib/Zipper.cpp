@@ -3,6 +3,7 @@
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
 #include <minizip/unzip.h>
@@ -97,8 +98,9 @@ void Zipper::zip_folder(const std::wstring& folder, const FilterFunction& filter
         {
             const std::wstring entry = Zelk::IO::combine_path(record.folder, record.name);
             Zelk::IO::File file(Zelk::IO::combine_path(folder, entry), 0);
+            Zelk::IO::StreamCloser closer(file);
             add_entry(entry, file);
-            file.release();
+            closer.close();
         }
         if (progress)
             progress(number, total);

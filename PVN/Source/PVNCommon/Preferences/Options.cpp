@@ -6,6 +6,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
@@ -167,8 +168,9 @@ void Options::load()
             std::unique_ptr<DataItem> root;
             {
                 Zelk::IO::File file(m_file_name, Zelk::IO::File::mode_read);
+                Zelk::IO::StreamCloser closer(file);
                 root = m_serializer->read(file, false);
-                file.release();
+                closer.close();
             }
             if (root->has_item(L"Interface"))
             {
@@ -300,8 +302,9 @@ void Options::save()
         put_unsigned(proxy, L"Port", m_proxy_port);
     }
     Zelk::IO::File file(m_file_name, Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
     m_serializer->write(file, root);
-    file.release();
+    closer.close();
 }
 
 void Options::begin_update()
