@@ -743,15 +743,15 @@ TEST(RenderingManagerTest, PresetImageEventsOfTheCurrentGenerationReachTheSubscr
     EXPECT_EQ(seen.size(), 3u);
 }
 
-// The loader may finish before or after the other items: both orders must render the parked item.
+// The loader may answer before or after the other items finish, with a missing file or with an unexpected
+// error: every case renders the parked item, without the image.
 TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
 {
     for (const bool loader_last : {false, true})
     {
         // The manager's image store is a loader whose owner environment is processed on this thread too. With
-        // the loader last, the image is a named pipe: the loading thread waits in its open until the test opens
-        // the other end, and then fails with an unexpected error (not a regular file), which must answer the
-        // waiting item as well.
+        // the loader last the image is a named pipe, which reading refuses with an unexpected error (not a
+        // regular file) that must answer the waiting item as well.
         const std::string fifo = "/tmp/parvane-parked-" + std::to_string(::getpid()) + ".png";
         ::unlink(fifo.c_str());
         if (loader_last)
@@ -784,18 +784,22 @@ TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
         GridStorage storage(32, 32, 16, 0x0, map);
         manager->set_rendering_storage(&storage);
 
+        // A request of nobody's keeps the loader busy: the manager's request queues behind it and starts only
+        // when the owner environment hears that the first one ended.
+        loader->add_request(DataExchangeStorage::ImageRequest{{L"other"}, false, nullptr, nullptr, 0, 0});
         storage.get_next_item(2, 0);
         const Item item = *storage.get_in_progress().begin();
         manager->get_environment().post_event(MissingInputImagesEvent(
             &manager->get_worker(0),
             RenderingStartEvent(&manager->get_environment(), manager.get(), &manager->get_renderer(), item),
             {L"sky"}));
-        const auto pump = [&](const std::function<bool()>& done) {
+        const auto pump = [&](bool with_owner, const std::function<bool()>& done) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!done() && std::chrono::steady_clock::now() < deadline)
             {
-                const bool worked =
-                    manager->get_environment().process_slave_pass(&master) | owner.process_slave_pass(&master);
+                bool worked = manager->get_environment().process_slave_pass(&master);
+                if (with_owner)
+                    worked |= owner.process_slave_pass(&master);
                 if (!worked)
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
@@ -804,23 +808,14 @@ TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
         if (loader_last)
         {
             // Every other item finishes while the parked one still waits: the render must not stop for it.
-            EXPECT_TRUE(pump([&] {
+            EXPECT_TRUE(pump(false, [&] {
                 return storage.get_completed().size() + 1 == storage.size() && storage.is_queue_empty() &&
                        storage.get_in_progress().empty();
             }));
             EXPECT_EQ(storage.get_waiting_for_images().size(), 1u);
             EXPECT_FALSE(manager->is_rendering_complete());
         }
-        // However often the reader opens the pipe: the loading fails and the item renders without the image.
-        EXPECT_TRUE(pump([&] {
-            if (loader_last)
-            {
-                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-                if (writer >= 0)
-                    ::close(writer);
-            }
-            return manager->is_rendering_complete();
-        })) << loader_last;
+        EXPECT_TRUE(pump(true, [&] { return manager->is_rendering_complete(); })) << loader_last;
         // The parked item rendered after the loading ended, with whatever images there were.
         EXPECT_EQ(storage.get_completed().size(), storage.size()) << loader_last;
         bool requested = false;

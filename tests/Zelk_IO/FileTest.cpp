@@ -139,13 +139,30 @@ TEST(File, WritingToReadOnlyFileAndZeroSizeTransfers)
     file.reset();
 }
 
-TEST(File, SizeOfSomethingThatIsNoRegularFile)
+// Reading needs a regular file: a folder, a device or a FIFO without a writer is refused at once, with the
+// error a size query gives, and a FIFO never blocks the open.
+TEST(File, ReadingRefusesAnythingButARegularFile)
 {
     TempFolder folder;
-    auto file = open_file(folder.path(), File::mode_read);
-    const std::wstring message = message_of<Zelk::RuntimeError>([&] { file->get_size(); });
-    EXPECT_EQ(message.rfind(L"Unexpected mode ", 0), 0u);
-    EXPECT_NE(message.find(L" for file '" + folder.path() + L"' (descriptor "), std::wstring::npos);
+    ASSERT_EQ(::mkfifo(folder.native("fifo").c_str(), 0600), 0);
+    const std::wstring paths[] = {folder.path(), L"/dev/null", folder.path(L"fifo")};
+    for (const std::wstring& path : paths) {
+        const std::wstring message = message_of<Zelk::RuntimeError>([&] { File file(path, File::mode_read); });
+        EXPECT_EQ(message.rfind(L"Unexpected mode ", 0), 0u) << IOTest::narrow(path);
+        EXPECT_NE(message.find(L" for file '" + path + L"' (descriptor "), std::wstring::npos) << IOTest::narrow(path);
+    }
+    // A regular file reads as before, and its reads wait again (the descriptor is blocking once open).
+    IOTest::write_text(folder.native("a"), "abc");
+    auto file = open_file(folder.path(L"a"), File::mode_read);
+    EXPECT_EQ(file->get_size(), 3u);
+    int flags = -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path(), ignored) == folder.native("a"))
+            flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFL);
+    }
+    ASSERT_NE(flags, -1);
+    EXPECT_EQ(flags & O_NONBLOCK, 0);
     IOTest::release(file);
 }
 
@@ -164,7 +181,7 @@ TEST(File, ModificationTimeIsInFileTimeUnits)
 }
 
 // A read must collect every byte even when the system hands them over in pieces
-// (here a FIFO fed in small, delayed chunks).
+// (here a FIFO fed in small, delayed chunks; opened for update, as reading takes regular files only).
 TEST(File, ReadCollectsPartialTransfers)
 {
     TempFolder folder;
@@ -179,7 +196,7 @@ TEST(File, ReadCollectsPartialTransfers)
         }
         ::close(descriptor);
     });
-    auto file = open_file(folder.path(L"fifo"), File::mode_read);
+    auto file = open_file(folder.path(L"fifo"), File::mode_update);
     std::vector<char> buffer(32);
     file->read(buffer.size(), buffer.data());
     writer.join();

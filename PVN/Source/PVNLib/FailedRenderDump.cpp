@@ -107,14 +107,11 @@ std::wstring build_filter_dump(RenderingContext& context)
 
     XMLSerializer serializer(*schema);
     Zelk::IO::MemoryStream stream;
-    struct Release
-    {
-        Zelk::IO::MemoryStream& stream;
-        ~Release() { stream.release(); }
-    } release{stream};
+    Zelk::IO::StreamCloser closer(stream);
     serializer.write(stream, filter);
-    return Zelk::Strings::from_utf8(
-        std::string(reinterpret_cast<const char*>(stream.get_data()), static_cast<std::size_t>(stream.get_size())));
+    std::string text(reinterpret_cast<const char*>(stream.get_data()), static_cast<std::size_t>(stream.get_size()));
+    closer.close();
+    return Zelk::Strings::from_utf8(text);
 }
 
 std::wstring build_failed_rendering_dump(RenderingContext& context, const RenderingStorage& storage,

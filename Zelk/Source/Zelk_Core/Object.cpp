@@ -54,6 +54,24 @@ void Object::prepare_destruction()
     Kernel::raise_critical_error(L"Object " + describe_object(this) + L" was not released before destruction.");
 }
 
+ReleaseGuard::~ReleaseGuard()
+{
+    if (m_object == nullptr || m_object->get_release_count() != 0)
+        return;
+    try {
+        m_object->release();
+    } catch (const Exception& error) {
+        Kernel::report_exception(error);
+    }
+}
+
+void ReleaseGuard::release()
+{
+    Object* object = m_object;
+    m_object = nullptr;
+    object->release();
+}
+
 std::string demangle_type_name(const char* mangled_name)
 {
     if (mangled_name == nullptr)

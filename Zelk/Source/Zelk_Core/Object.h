@@ -88,6 +88,21 @@ private:
     std::uint32_t m_release_count = 0;
 };
 
+// Releases an object that the caller created in a scope: `release` on the normal path lets a failure
+// through; otherwise the destructor releases a still live object, also while an exception unwinds, and
+// reports a failure of that late release instead of throwing it.
+class ReleaseGuard {
+public:
+    explicit ReleaseGuard(Object& object) : m_object(&object) {}
+    ReleaseGuard(const ReleaseGuard&) = delete;
+    ReleaseGuard& operator=(const ReleaseGuard&) = delete;
+    ~ReleaseGuard();
+    void release();
+
+private:
+    Object* m_object;
+};
+
 // Demangled form of a run-time type name; the input unchanged when demangling fails.
 std::string demangle_type_name(const char* mangled_name);
 

@@ -49,7 +49,8 @@ File::Implementation::Implementation(const std::wstring& path, int mode) : m_pat
     mode_t permissions = 0;
     switch (mode) {
     case 0:
-        flags |= O_RDONLY;
+        // A FIFO would block the open until a writer appears: nothing waits, and only a regular file is kept.
+        flags |= O_RDONLY | O_NONBLOCK;
         break;
     case 1:
         flags |= O_RDWR | O_CREAT | O_TRUNC;
@@ -67,6 +68,18 @@ File::Implementation::Implementation(const std::wstring& path, int mode) : m_pat
         throw Zelk::SystemCallError(format(L"::open(file '%ls')", path.c_str()), code);
     }
     m_descriptor = descriptor;
+    if (mode == 0) {
+        try {
+            get_size();  // refuses anything but a regular file
+            const int status_flags = ::fcntl(descriptor, F_GETFL);
+            if (status_flags == -1 || ::fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK) == -1)
+                Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::fcntl(descriptor %i, file '%ls')",
+                                                                descriptor, path.c_str());
+        } catch (...) {
+            Detail::close_descriptor_silently(m_descriptor);
+            throw;
+        }
+    }
 }
 
 void File::Implementation::release()

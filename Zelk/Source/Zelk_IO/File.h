@@ -17,7 +17,8 @@ public:
     static constexpr int mode_create = 1;  // created or truncated, read and write, permissions 0600
     static constexpr int mode_update = 2;  // an existing file, read and write
 
-    // Opens the file; FileNotFound when it (or a folder on the way) is missing.
+    // Opens the file; FileNotFound when it (or a folder on the way) is missing. Reading needs a regular
+    // file: anything else (a FIFO, a device, a folder) fails at once with the error of `get_size`.
     File(const std::wstring& path, int mode);
     ~File() override;
 

@@ -1,8 +1,6 @@
 // Stream base and the text readers over any stream.
 #include "Zelk_IO/Stream.h"
 
-#include "Zelk_Core/Log.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -12,27 +10,6 @@ namespace Zelk::IO
 Stream::~Stream()
 {
     prepare_destruction();
-}
-
-StreamCloser::~StreamCloser()
-{
-    if (m_stream == nullptr)
-        return;
-    try
-    {
-        m_stream->release();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        Zelk::Kernel::report_exception(error);
-    }
-}
-
-void StreamCloser::close()
-{
-    Stream* stream = m_stream;
-    m_stream = nullptr;
-    stream->release();
 }
 
 namespace

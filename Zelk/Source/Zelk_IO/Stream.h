@@ -52,19 +52,13 @@ public:
     virtual std::int64_t seek(std::int64_t offset, int method) = 0;
 };
 
-// Releases a stream that the caller opened, also while an exception unwinds; a failure of that release
-// during unwinding is reported, not thrown. `close` releases at once and lets a failure through.
-class StreamCloser
+// Releases a stream that the caller opened, also while an exception unwinds (see `Zelk::ReleaseGuard`);
+// `close` releases at once and lets a failure through.
+class StreamCloser : public Zelk::ReleaseGuard
 {
 public:
-    explicit StreamCloser(Stream& stream) : m_stream(&stream) {}
-    StreamCloser(const StreamCloser&) = delete;
-    StreamCloser& operator=(const StreamCloser&) = delete;
-    ~StreamCloser();
-    void close();
-
-private:
-    Stream* m_stream;
+    explicit StreamCloser(Stream& stream) : Zelk::ReleaseGuard(stream) {}
+    void close() { release(); }
 };
 
 // Text up to the next line feed (a carriage return before it is dropped);

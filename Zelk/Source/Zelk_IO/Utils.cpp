@@ -124,22 +124,6 @@ private:
     DIR* m_directory;
 };
 
-// Releases and deletes a file at the end of a scope; while an exception
-// unwinds the file's destruction closes it silently.
-struct FileReleaser {
-    std::unique_ptr<File>& file;
-    ~FileReleaser()
-    {
-        if (file != nullptr && file->get_release_count() == 0) {
-            try {
-                file->release();
-            } catch (const Zelk::Exception&) {
-            }
-        }
-        file.reset();
-    }
-};
-
 }  // namespace
 
 // ---- Path text ----
@@ -381,23 +365,21 @@ void rename(const std::wstring& source, const std::wstring& target)
 
 void copy_file(const std::wstring& source, const std::wstring& target)
 {
-    std::unique_ptr<File> input(new File(source, File::mode_read));
-    FileReleaser input_releaser{input};
-    std::uint64_t remaining = input->get_size();
-    std::unique_ptr<File> output(new File(target, File::mode_create));
-    FileReleaser output_releaser{output};
+    File input(source, File::mode_read);
+    StreamCloser input_closer(input);
+    std::uint64_t remaining = input.get_size();
+    File output(target, File::mode_create);
+    StreamCloser output_closer(output);
 
     std::vector<std::uint8_t> buffer(Zelk::OS::get_page_size());
     while (remaining > 0) {
         const std::uint64_t chunk = std::min<std::uint64_t>(remaining, buffer.size());
-        input->read(chunk, buffer.data());
-        output->write(chunk, buffer.data());
+        input.read(chunk, buffer.data());
+        output.write(chunk, buffer.data());
         remaining -= chunk;
     }
-    output->release();
-    output.reset();
-    input->release();
-    input.reset();
+    output_closer.close();
+    input_closer.close();
 }
 
 bool files_equal(const std::wstring& a, const std::wstring& b)
@@ -405,27 +387,27 @@ bool files_equal(const std::wstring& a, const std::wstring& b)
     try {
         if (!file_exists(a) || !file_exists(b))
             return false;
-        std::unique_ptr<File> first(new File(a, File::mode_read));
-        FileReleaser first_releaser{first};
-        std::unique_ptr<File> second(new File(b, File::mode_read));
-        FileReleaser second_releaser{second};
+        File first(a, File::mode_read);
+        StreamCloser first_closer(first);
+        File second(b, File::mode_read);
+        StreamCloser second_closer(second);
 
-        std::uint64_t remaining = first->get_size();
-        if (remaining != second->get_size())
+        std::uint64_t remaining = first.get_size();
+        if (remaining != second.get_size())
             return false;
         const std::size_t page = Zelk::OS::get_page_size();
         std::vector<std::uint8_t> buffer_a(page);
         std::vector<std::uint8_t> buffer_b(page);
         while (remaining > 0) {
             const std::uint64_t chunk = std::min<std::uint64_t>(remaining, page);
-            first->read(chunk, buffer_a.data());
-            second->read(chunk, buffer_b.data());
+            first.read(chunk, buffer_a.data());
+            second.read(chunk, buffer_b.data());
             if (std::memcmp(buffer_a.data(), buffer_b.data(), static_cast<std::size_t>(chunk)) != 0)
                 return false;
             remaining -= chunk;
         }
-        first->release();
-        second->release();
+        first_closer.close();
+        second_closer.close();
         return true;
     } catch (const Zelk::Exception&) {
         return false;

@@ -1,0 +1,125 @@
+// The command-line renderer on inputs that fail: every such task is skipped or failed with a message, the
+// process ends normally (no abort, no wait on a FIFO) and the next task still runs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct Outcome
+{
+    bool exited = false;
+    int status = -1;
+    std::string output;
+};
+
+// Runs the renderer on tasks.xml in the folder.
+Outcome run_renderer(const fs::path& folder)
+{
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0)
+        return {};
+    fs::create_directories(folder / "home");
+    fs::create_directories(folder / "tmp");
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::dup2(pipe_ends[1], STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(127);
+        ::setenv("HOME", (folder / "home").c_str(), 1);
+        ::setenv("TMPDIR", (folder / "tmp").c_str(), 1);
+        std::string program = PARVANE_CMDRENDERER;
+        std::string tasks = "tasks.xml";
+        char* argv[] = {program.data(), tasks.data(), nullptr};
+        ::execv(program.c_str(), argv);
+        ::_exit(127);
+    }
+    ::close(pipe_ends[1]);
+    Outcome outcome;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        outcome.output.append(buffer, static_cast<std::size_t>(count));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    outcome.exited = WIFEXITED(status);
+    outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+std::string task(const std::string& image, const std::string& filter, const std::string& selection,
+                 const std::string& result)
+{
+    return "\t<Task>\n\t\t<Image value=\"" + image + "\" width=\"16\" height=\"12\"/>\n\t\t<Selection value=\"" +
+           selection + "\"/>\n\t\t<Result path=\"" + result + "\" format=\"PNG\"/>\n\t\t<Filter value=\"" + filter +
+           "\"/>\n\t\t<Preset value=\"0\"/>\n\t</Task>\n";
+}
+
+void write_text(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+} // namespace
+
+TEST(CmdRendererHostileInputsTest, FailingInputsFailTheirTaskAndTheProcessGoesOn)
+{
+    const std::string good_filter = "filters/FlatColor.pvxml";
+    struct Case
+    {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;  // writes what the first task names
+        std::string image;
+        std::string filter;
+        std::string selection;
+    };
+    const auto fifo = [](const char* name) {
+        return [name](const fs::path& folder) { ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0); };
+    };
+    const Case cases[] = {
+        {"image is a FIFO", fifo("in.png"), "in.png", good_filter, ""},
+        {"selection is a FIFO", fifo("mask.png"), "", good_filter, "mask.png"},
+        {"filter is a FIFO", fifo("f.pvxml"), "", "f.pvxml", ""},
+        {"damaged image",
+         [](const fs::path& folder) { write_text(folder / "in.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); },
+         "in.png", good_filter, ""},
+        {"filter that fails to parse",
+         [](const fs::path& folder) { write_text(folder / "f.pvxml", "<?xml version=\"1.0\"?>\n<Filter><Broken"); },
+         "", "f.pvxml", ""},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path folder = fs::temp_directory_path() / ("pvn-hostile-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "filters");
+        fs::copy_file(std::string(PARVANE_EXAMPLES_DIR) + "/filters/FlatColor.pvxml", folder / good_filter);
+        c.prepare(folder);
+        write_text(folder / "tasks.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n" +
+                                             task(c.image, c.filter, c.selection, "out/first.png") +
+                                             task("", good_filter, "", "out/second.png") + "</Tasks>\n");
+        const Outcome outcome = run_renderer(folder);
+        EXPECT_TRUE(outcome.exited) << c.name << "\n" << outcome.output;
+        EXPECT_EQ(outcome.status, 0) << c.name;
+        EXPECT_NE(outcome.output.find("Tasks completed 1. Tasks failed 1.\n"), std::string::npos)
+            << c.name << "\n" << outcome.output;
+        EXPECT_FALSE(fs::exists(folder / "out/first.png")) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(folder / "out/second.png")) << c.name;
+        fs::remove_all(folder);
+    }
+}
