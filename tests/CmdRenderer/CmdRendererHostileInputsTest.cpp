@@ -1,5 +1,7 @@
 // The command-line renderer on inputs that fail: every such task is skipped or failed with a message, the
 // process ends normally (no abort, no wait on a FIFO) and the next task still runs.
+#include "support/ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,50 +19,12 @@ namespace
 
 namespace fs = std::filesystem;
 
-struct Outcome
-{
-    bool exited = false;
-    int status = -1;
-    std::string output;
-};
+using Outcome = ParvaneTest::ProgramRun;
 
 // Runs the renderer on tasks.xml in the folder.
 Outcome run_renderer(const fs::path& folder)
 {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0)
-        return {};
-    fs::create_directories(folder / "home");
-    fs::create_directories(folder / "tmp");
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        ::dup2(pipe_ends[1], STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);
-        ::close(pipe_ends[0]);
-        ::close(pipe_ends[1]);
-        if (::chdir(folder.c_str()) != 0)
-            ::_exit(127);
-        ::setenv("HOME", (folder / "home").c_str(), 1);
-        ::setenv("TMPDIR", (folder / "tmp").c_str(), 1);
-        std::string program = PARVANE_CMDRENDERER;
-        std::string tasks = "tasks.xml";
-        char* argv[] = {program.data(), tasks.data(), nullptr};
-        ::execv(program.c_str(), argv);
-        ::_exit(127);
-    }
-    ::close(pipe_ends[1]);
-    Outcome outcome;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-        outcome.output.append(buffer, static_cast<std::size_t>(count));
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    outcome.exited = WIFEXITED(status);
-    outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return ParvaneTest::run_in_folder(PARVANE_CMDRENDERER, {"tasks.xml"}, folder);
 }
 
 std::string task(const std::string& image, const std::string& filter, const std::string& selection,

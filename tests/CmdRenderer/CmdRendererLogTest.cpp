@@ -1,5 +1,7 @@
 // The renderer's error log, watched from outside: the real program renders a failing filter with TMPDIR
 // pointing at a private folder, and the log file, its mode and the files planted in its place are checked.
+#include "support/ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,11 +23,7 @@ namespace fs = std::filesystem;
 
 const char* const log_prefix = "CmdRendererErrors-";
 
-struct RunResult
-{
-    int status = -1;
-    std::string output;
-};
+using RunResult = ParvaneTest::ProgramRun;
 
 std::string read_text(const fs::path& path)
 {
@@ -122,54 +120,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_folder); }
 
-    // Runs the renderer in the work folder with TMPDIR at the private temporary folder. An alarm ends a child
-    // that blocks, so that a hang fails the test instead of stalling it.
+    // Runs the renderer in the work folder with TMPDIR at the private temporary folder.
     RunResult run(const std::vector<std::string>& arguments)
     {
-        int pipe_ends[2];
-        if (::pipe(pipe_ends) != 0)
-            return {};
-        const std::string home = (m_folder / "home").string();
-        const std::string temp = m_temp.string();
-        const pid_t child = ::fork();
-        if (child == 0)
-        {
-            ::dup2(pipe_ends[1], STDOUT_FILENO);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDERR_FILENO);
-            ::close(pipe_ends[0]);
-            ::close(pipe_ends[1]);
-            if (::chdir(m_work.c_str()) != 0)
-                ::_exit(127);
-            ::setenv("HOME", home.c_str(), 1);
-            ::setenv("TMPDIR", temp.c_str(), 1);
-            ::unsetenv("XDG_DATA_HOME");
-            ::alarm(60);
-            std::vector<char*> argv;
-            std::string program = PARVANE_CMDRENDERER;
-            argv.push_back(program.data());
-            std::vector<std::string> copies = arguments;
-            for (std::string& argument : copies)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(pipe_ends[1]);
-        RunResult result;
-        char buffer[4096];
-        for (;;)
-        {
-            const ssize_t count = ::read(pipe_ends[0], buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            result.output.append(buffer, static_cast<std::size_t>(count));
-        }
-        ::close(pipe_ends[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        ParvaneTest::ProgramSetting setting;
+        setting.working_folder = m_work;
+        setting.home = m_folder / "home";
+        setting.temp = m_temp;
+        setting.clear_xdg_data_home = true;
+        return ParvaneTest::run_program(PARVANE_CMDRENDERER, arguments, setting);
     }
 
     // The log's path for the date, as the renderer names it without a prefix.

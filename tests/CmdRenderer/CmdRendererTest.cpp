@@ -5,6 +5,8 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include "support/ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -26,60 +28,12 @@ namespace fs = std::filesystem;
 
 const char* const usage_line = "Usage:\tpvn-cmdrenderer [-l log_file_name_prefix] task_file\n\n";
 
-struct RunResult
-{
-    int status = -1;
-    std::string output;
-};
+using RunResult = ParvaneTest::ProgramRun;
 
-// Runs the renderer with the arguments in the folder; HOME and TMPDIR point into the folder so that the
-// program's user data and scratch files stay there.
+// Runs the renderer with the arguments in the folder, with its user data and scratch files there.
 RunResult run_renderer(const std::vector<std::string>& arguments, const fs::path& folder)
 {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0)
-        return {};
-    const std::string home = (folder / "home").string();
-    const std::string temp = (folder / "tmp").string();
-    fs::create_directories(home);
-    fs::create_directories(temp);
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        ::dup2(pipe_ends[1], STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);
-        ::close(pipe_ends[0]);
-        ::close(pipe_ends[1]);
-        if (::chdir(folder.c_str()) != 0)
-            ::_exit(127);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("TMPDIR", temp.c_str(), 1);
-        std::vector<char*> argv;
-        std::string program = PARVANE_CMDRENDERER;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = arguments;
-        for (std::string& argument : copies)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(pipe_ends[1]);
-    RunResult run;
-    char buffer[4096];
-    for (;;)
-    {
-        const ssize_t count = ::read(pipe_ends[0], buffer, sizeof buffer);
-        if (count <= 0)
-            break;
-        run.output.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return ParvaneTest::run_in_folder(PARVANE_CMDRENDERER, arguments, folder);
 }
 
 std::string read_text(const fs::path& path)

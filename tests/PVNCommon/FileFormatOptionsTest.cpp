@@ -12,6 +12,8 @@
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfInputFile.h>
+#include "Zelk_Core/Object.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -40,28 +42,8 @@ using PVNLib::Serialization::DataItem;
 using PVNLib::Serialization::DataParameter;
 namespace Ser = PVNLib::Serialization;
 
-template <class T>
-class ReleaseGuard
-{
-public:
-    explicit ReleaseGuard(T& object) : m_object(object) {}
-    ~ReleaseGuard()
-    {
-        if (m_object.get_release_count() == 0)
-        {
-            try
-            {
-                m_object.release();
-            }
-            catch (...)
-            {
-            }
-        }
-    }
-
-private:
-    T& m_object;
-};
+// Releases an object that the test did not release itself.
+using Zelk::ReleaseGuard;
 
 // An object created by the options and owned by the test.
 struct OwnedOptions

@@ -7,6 +7,8 @@
 
 #include "Zelk_Core/Exception.h"
 
+#include "Zelk_Core/Object.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -30,28 +32,7 @@ using PVNLib::Serialization::DataItem;
 
 // Releases an object that the test did not release itself, so that a failed expectation never destroys a
 // live framework object.
-template <class T>
-class ReleaseGuard
-{
-public:
-    explicit ReleaseGuard(T& object) : m_object(object) {}
-    ~ReleaseGuard()
-    {
-        if (m_object.get_release_count() == 0)
-        {
-            try
-            {
-                m_object.release();
-            }
-            catch (...)
-            {
-            }
-        }
-    }
-
-private:
-    T& m_object;
-};
+using Zelk::ReleaseGuard;
 
 std::string read_text(const fs::path& path)
 {

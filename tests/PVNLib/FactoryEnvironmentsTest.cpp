@@ -8,6 +8,8 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include "support/ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -168,48 +170,14 @@ TEST(FactoryEnvironmentsTest, TheLightsOfTheLightingSettingsArePresent)
 namespace
 {
 
-// Runs the renderer on the task list in the folder; HOME and TMPDIR point into the folder so that the
-// program's user data and scratch files stay there. Returns the exit status and the console output.
+// Runs the renderer on the task list in the folder, with its user data and scratch files there. Returns the
+// exit status and the console output.
 int run_renderer(const fs::path& folder, const std::string& task_file, std::string& output)
 {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0)
-        return -1;
-    const std::string home = (folder / "home").string();
-    const std::string temp = (folder / "tmp").string();
-    fs::create_directories(home);
-    fs::create_directories(temp);
-    const std::string program = (renderer_folder / "pvn-cmdrenderer").string();
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        ::dup2(pipe_ends[1], STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);
-        ::close(pipe_ends[0]);
-        ::close(pipe_ends[1]);
-        if (::chdir(folder.c_str()) != 0)
-            ::_exit(127);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("TMPDIR", temp.c_str(), 1);
-        std::string argument0 = program, argument1 = task_file;
-        char* argv[] = {argument0.data(), argument1.data(), nullptr};
-        ::execv(program.c_str(), argv);
-        ::_exit(127);
-    }
-    ::close(pipe_ends[1]);
-    char buffer[4096];
-    for (;;)
-    {
-        const ssize_t count = ::read(pipe_ends[0], buffer, sizeof buffer);
-        if (count <= 0)
-            break;
-        output.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ParvaneTest::ProgramRun run =
+        ParvaneTest::run_in_folder((renderer_folder / "pvn-cmdrenderer").string(), {task_file}, folder);
+    output += run.output;
+    return run.status;
 }
 
 std::string read_text(const fs::path& path)

@@ -1,0 +1,81 @@
+#include "ProgramRun.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace ParvaneTest
+{
+
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const ProgramSetting& setting)
+{
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0)
+        return {};
+    // Everything the child needs is prepared before the fork.
+    std::vector<std::string> copies;
+    copies.push_back(program);
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string folder = setting.working_folder.string();
+    const std::string home = setting.home.string();
+    const std::string temp = setting.temp.string();
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::dup2(pipe_ends[1], STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+            ::_exit(127);
+        if (!home.empty())
+            ::setenv("HOME", home.c_str(), 1);
+        if (!temp.empty())
+            ::setenv("TMPDIR", temp.c_str(), 1);
+        if (setting.clear_xdg_data_home)
+            ::unsetenv("XDG_DATA_HOME");
+        if (setting.alarm_seconds != 0)
+            ::alarm(setting.alarm_seconds);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe_ends[1]);
+    ProgramRun run;
+    if (child < 0)
+    {
+        ::close(pipe_ends[0]);
+        return run;
+    }
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<std::size_t>(count));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+ProgramRun run_in_folder(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& folder)
+{
+    ProgramSetting setting;
+    setting.working_folder = folder;
+    setting.home = folder / "home";
+    setting.temp = folder / "tmp";
+    std::filesystem::create_directories(setting.home);
+    std::filesystem::create_directories(setting.temp);
+    return run_program(program, arguments, setting);
+}
+
+} // namespace ParvaneTest

@@ -1,0 +1,36 @@
+// Runs a program of the build as a child process, as a user would, and collects its console output.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ParvaneTest
+{
+
+struct ProgramRun
+{
+    bool exited = false;  // ended by exit, not by a signal
+    int status = -1;      // the exit status, -1 when it did not exit
+    std::string output;   // standard output; standard error is dropped
+};
+
+struct ProgramSetting
+{
+    std::filesystem::path working_folder;
+    std::filesystem::path home;  // HOME: user data and settings
+    std::filesystem::path temp;  // TMPDIR: scratch files and logs
+    bool clear_xdg_data_home = false;
+    // An alarm ends a child that blocks, so that a hang fails the test instead of stalling it.
+    unsigned alarm_seconds = 60;
+};
+
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const ProgramSetting& setting);
+
+// Runs the program in the folder with HOME and TMPDIR in its subfolders "home" and "tmp" (created), so that
+// everything the program writes stays in the folder.
+ProgramRun run_in_folder(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& folder);
+
+} // namespace ParvaneTest
