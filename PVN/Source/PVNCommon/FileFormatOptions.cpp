@@ -45,6 +45,21 @@ const Ser::DataParameter& required_value(const DataItem& item, const wchar_t* na
     throw Zelk::ArgumentError(format(L"Unexpected BitDepth value %u.", value));
 }
 
+// Formats with two depths keep 1 for the lower and 2 for the higher one; "BitDepth" may be absent.
+void read_two_depths(const DataItem& item, uint32_t lower, uint32_t higher, uint32_t& code)
+{
+    if (const auto* value = find_value(item, L"BitDepth"))
+    {
+        const uint32_t depth = value->get_unsigned();
+        if (depth == lower)
+            code = 1;
+        else if (depth == higher)
+            code = 2;
+        else
+            bad_bit_depth(depth);
+    }
+}
+
 // Index of the upper-cased id among the names, or ArgumentError "Unexpected ImageCompression value %ls.".
 uint32_t compression_code(const Ser::DataParameter& value, std::initializer_list<const wchar_t*> names,
                           uint32_t first_code)
@@ -161,16 +176,7 @@ void BMPOptionsType::read(const DataItem& item)
 {
     if (const auto* value = find_value(item, L"FlipRowOrder"))
         flip_row_order = value->get_boolean();
-    if (const auto* value = find_value(item, L"BitDepth"))
-    {
-        const uint32_t depth = value->get_unsigned();
-        if (depth == 24)
-            pixel_format = 1;
-        else if (depth == 32)
-            pixel_format = 2;
-        else
-            bad_bit_depth(depth);
-    }
+    read_two_depths(item, 24, 32, pixel_format);
 }
 
 void BMPOptionsType::write(DataItem& parent) const
@@ -305,16 +311,7 @@ PNGOptionsType::~PNGOptionsType()
 
 void PNGOptionsType::read(const DataItem& item)
 {
-    if (const auto* value = find_value(item, L"BitDepth"))
-    {
-        const uint32_t depth = value->get_unsigned();
-        if (depth == 8)
-            bit_depth = 1;
-        else if (depth == 16)
-            bit_depth = 2;
-        else
-            bad_bit_depth(depth);
-    }
+    read_two_depths(item, 8, 16, bit_depth);
     if (const auto* value = find_value(item, L"ImageCompression"))
         compression = compression_code(*value, {L"NONE", L"FAST", L"BEST"}, 1);
     if (const auto* value = find_value(item, L"IncludeTransparency"))
@@ -344,16 +341,7 @@ EXROptionsType::~EXROptionsType()
 
 void EXROptionsType::read(const DataItem& item)
 {
-    if (const auto* value = find_value(item, L"BitDepth"))
-    {
-        const uint32_t depth = value->get_unsigned();
-        if (depth == 16)
-            bit_depth = 1;
-        else if (depth == 32)
-            bit_depth = 2;
-        else
-            bad_bit_depth(depth);
-    }
+    read_two_depths(item, 16, 32, bit_depth);
     if (const auto* value = find_value(item, L"ImageCompression"))
         compression = compression_code(*value, {L"NONE", L"RLE", L"ZIP", L"PIZ", L"PXR24"}, 0);
     if (const auto* value = find_value(item, L"IncludeTransparency"))
