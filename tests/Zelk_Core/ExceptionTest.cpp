@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
 namespace ExceptionTesting {
@@ -17,6 +18,13 @@ __attribute__((noinline)) Zelk::Exception* build_here()
 }
 
 __attribute__((noinline)) void raise_elsewhere(const Zelk::Exception& kept) { kept.raise(); }
+
+// Builds an exception and records, through the same capture, the return address into its own caller.
+__attribute__((noinline)) Zelk::Exception* build_and_note_caller(void** caller)
+{
+    Zelk::OS::capture_call_stack(caller, 1, 0);
+    return new Zelk::Exception(L"built");
+}
 } // namespace ExceptionTesting
 
 using namespace ExceptionTesting;
@@ -48,6 +56,18 @@ TEST(Exception, CloneAndRaiseKeepDynamicTypeAndStack)
     const Zelk::Mixins::Clonable<Zelk::Exception>& base = *original;
     std::unique_ptr<Zelk::Exception> via_base(base.clone());
     EXPECT_NE(dynamic_cast<Zelk::ArgumentError*>(via_base.get()), nullptr);
+}
+
+// The stack leaves out the constructor only: it starts in the function that built the exception,
+// followed by that function's caller.
+TEST(Exception, CallStackStartsInTheBuildingFunction)
+{
+    void* caller[2] = {};
+    std::unique_ptr<Zelk::Exception> error(build_and_note_caller(caller));
+    ASSERT_NE(caller[0], nullptr);
+    const auto& stack = error->get_call_stack();
+    EXPECT_NE(stack[0], caller[0]);
+    EXPECT_EQ(stack[1], caller[0]);
 }
 
 TEST(Exception, DeclaredClassInheritsConstructors)

@@ -12,8 +12,9 @@ namespace Zelk {
 
 Exception::Exception(const std::wstring& message) : m_message(message), m_call_stack{}
 {
-    // Leave out this constructor's own frame.
-    OS::capture_call_stack(m_call_stack.data(), CALL_STACK_SIZE, 1);
+    // The capture leaves out its own caller, this constructor; the stack starts in the frame
+    // that built the exception.
+    OS::capture_call_stack(m_call_stack.data(), CALL_STACK_SIZE, 0);
 }
 
 Exception::Exception(const Exception& other)

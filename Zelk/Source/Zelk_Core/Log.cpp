@@ -447,12 +447,22 @@ __attribute__((noinline)) void capture_call_stack(void** addresses, std::size_t 
 {
     if (count == 0)
         return;
-    // Entry 0 is this function, entry 1 its caller.
-    const std::size_t first = skip + 2;
-    std::vector<void*> frames(first + count, nullptr);
+    // Entry 0 is this function, entry 1 its caller. A wrapper of backtrace (a sanitizer's
+    // interceptor) adds frames in front, so the caller's entry is found by its return address.
+    constexpr std::size_t wrapper_room = 2;
+    std::vector<void*> frames(wrapper_room + skip + 2 + count, nullptr);
     const int taken = ::backtrace(frames.data(), static_cast<int>(frames.size()));
+    const std::size_t available = static_cast<std::size_t>(taken > 0 ? taken : 0);
+    const void* const return_address = __builtin_return_address(0);
+    std::size_t caller = 1;
+    for (std::size_t index = 0; index < available && index <= wrapper_room + 1; ++index) {
+        if (frames[index] == return_address) {
+            caller = index;
+            break;
+        }
+    }
     std::size_t copied = 0;
-    for (std::size_t index = first; index < static_cast<std::size_t>(taken > 0 ? taken : 0) && copied < count; ++index)
+    for (std::size_t index = caller + 1 + skip; index < available && copied < count; ++index)
         addresses[copied++] = frames[index];
     if (copied < count)
         addresses[copied] = nullptr;
