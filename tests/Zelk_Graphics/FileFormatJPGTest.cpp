@@ -216,3 +216,60 @@ TEST(FileFormatJPGTest, ClaimsTheDataCannotHoldAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A bitmap whose rows cannot be taken: each row handed over raises the given failure.
+template <class Failure>
+struct RefusingBitmap : BitmapRGB_U8
+{
+    void fetch_scanline(const void*, int, int, bool) override { throw Failure(L"row refused"); }
+};
+
+// What reading the file into the bitmap gives: "read", "not read" or the class name of what
+// came through; and what went to standard error (the log before it is started).
+template <class BitmapType>
+std::pair<std::string, std::string> read_reporting(const Bytes& file)
+{
+    ViewStream view(file);
+    BitmapType bitmap;
+    ImageMetaDataPtr extra;
+    std::string outcome;
+    ::testing::internal::CaptureStderr();
+    try {
+        outcome = read_jpeg(bitmap, view.stream, extra, false) ? "read" : "not read";
+    } catch (const Zelk::Exception& error) {
+        outcome = Zelk::Strings::to_utf8(error.get_type_name());
+    }
+    return {outcome, ::testing::internal::GetCapturedStderr()};
+}
+
+} // namespace
+
+// Codec errors quietly mean "not read"; any other failure is reported to the log first, and a
+// mask size mismatch or a cancel goes on to the caller.
+TEST(FileFormatJPGTest, FailuresOtherThanCodecErrorsAreReported)
+{
+    BitmapRGB_U8 source;
+    fill_pattern(source, 16, 16);
+    const Bytes file = write_jpeg_bytes(source, nullptr);
+    const Bytes damaged(file.begin(), file.begin() + 40);
+
+    const auto read = read_reporting<BitmapRGB_U8>(file);
+    EXPECT_EQ(read.first, "read");
+    EXPECT_EQ(read.second, "");
+    const auto codec_error = read_reporting<BitmapRGB_U8>(damaged);
+    EXPECT_EQ(codec_error.first, "not read");
+    EXPECT_EQ(codec_error.second, "");
+
+    const auto other = read_reporting<RefusingBitmap<Zelk::StateError>>(file);
+    EXPECT_EQ(other.first, "not read");
+    EXPECT_EQ(other.second.rfind("Exception reported at thread 0x", 0), 0u) << other.second;
+    EXPECT_NE(other.second.find("':\n<Zelk::StateError> row refused\n"), std::string::npos) << other.second;
+
+    const auto mismatch = read_reporting<RefusingBitmap<Zelk::MaskBitmapSizeMismatch>>(file);
+    EXPECT_EQ(mismatch.first, "Zelk::MaskBitmapSizeMismatch");
+    EXPECT_NE(mismatch.second.find("<Zelk::MaskBitmapSizeMismatch> row refused"), std::string::npos);
+    const auto canceled = read_reporting<RefusingBitmap<Zelk::FileProcessingCanceled>>(file);
+    EXPECT_EQ(canceled.first, "Zelk::FileProcessingCanceled");
+}

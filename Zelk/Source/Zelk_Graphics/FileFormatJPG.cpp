@@ -664,20 +664,39 @@ bool read_jpeg(BitmapBase& bitmap, Zelk::IO::Stream& stream, ImageMetaDataPtr& e
         return false;
     stream.seek(start, Zelk::IO::Stream::seek_from_start);
 
-    try {
-        auto metadata = std::make_shared<JPEGMetaData>();
-        if (!decode(bitmap, stream, metadata, metadata_only))
-            return false;
-        extra = std::move(metadata);
-        return true;
-    } catch (const Zelk::MaskBitmapSizeMismatch&) {
-        throw;
-    } catch (const Zelk::FileProcessingCanceled&) {
-        throw;
-    } catch (...) {
-        // Codec errors and every other failure: the data were not read.
-        return false;
-    }
+    // Codec errors mean the data are no JPEG picture that can be read. Anything else is
+    // reported to the log by the guarded call; a size mismatch and a cancel go on to the
+    // caller, every other failure also means the data were not read.
+    struct Call
+    {
+        BitmapBase& bitmap;
+        Zelk::IO::Stream& stream;
+        ImageMetaDataPtr& extra;
+        bool metadata_only;
+        bool read = false;
+
+        static void run(void* argument)
+        {
+            auto& call = *static_cast<Call*>(argument);
+            try {
+                auto metadata = std::make_shared<JPEGMetaData>();
+                if (decode(call.bitmap, call.stream, metadata, call.metadata_only)) {
+                    call.extra = std::move(metadata);
+                    call.read = true;
+                }
+            } catch (const JPEGError&) {
+            }
+        }
+    } call{bitmap, stream, extra, metadata_only};
+    Zelk::Exception* error = nullptr;
+    const bool completed = Zelk::Kernel::guarded_call(&Call::run, &call, &error);
+    const std::unique_ptr<Zelk::Exception> kept(error);
+    if (completed)
+        return call.read;
+    if (dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(kept.get()) != nullptr ||
+        dynamic_cast<const Zelk::FileProcessingCanceled*>(kept.get()) != nullptr)
+        kept->raise();
+    return false;
 }
 
 void write_jpeg(BitmapBase& bitmap, Zelk::IO::Stream& stream, const ImageMetaDataPtr& extra, int quality,
