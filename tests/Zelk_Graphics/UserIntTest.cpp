@@ -34,6 +34,36 @@ TEST(UserInt, IntegerStyleDivisionAndMultiplication)
     EXPECT_EQ(UserInt(3.0).divide_by_real(4.0).get_value(), 0.75);
 }
 
+// Products wrap in their width; a divisor that truncates to 0 gives the quotient 0 and leaves
+// the dividend as the remainder, and -2147483648 / -1 wraps to itself with the remainder 0.
+TEST(UserInt, IntegerArithmeticIsTotal)
+{
+    EXPECT_EQ(UserInt(65536.5).multiply_by_int(65536).get_value(), 0.0);
+    EXPECT_EQ(UserInt(2147483647.0).multiply_by_int(2).get_value(), -2.0);
+    UserInt product(-65537.0);
+    product *= 65537;
+    EXPECT_EQ(product.get_value(), -131073.0);
+    EXPECT_EQ(UserInt(4611686018427387904.0).integer_product(4.0), 0);
+
+    struct Case { double a, b; int32_t quotient; double remainder; };
+    const Case cases[] = {{7.5, 0.9, 0, 7.0}, {-7.5, -0.2, 0, -7.0}, {7.0, 0.0, 0, 7.0},
+                          {-2147483648.0, -1.0, INT32_MIN, 0.0}, {3e9, -1.5, INT32_MIN, 0.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.a);
+        EXPECT_EQ(UserInt(c.a).quotient(UserInt(c.b)), c.quotient);
+        EXPECT_EQ((UserInt(c.a) % UserInt(c.b)).get_value(), c.remainder);
+        UserInt in_place(c.a);
+        in_place %= c.b;
+        EXPECT_EQ(in_place.get_value(), c.remainder);
+        const int32_t n = static_cast<int32_t>(c.b);
+        EXPECT_EQ(UserInt(c.a).divide_by_int(n).get_value(), static_cast<double>(c.quotient));
+        UserInt divided(c.a);
+        divided /= n;
+        EXPECT_EQ(divided.get_value(), static_cast<double>(c.quotient));
+    }
+}
+
 TEST(UserInt, IncrementsAndComparisons)
 {
     UserInt v(1.5);

@@ -34,7 +34,8 @@ public:
     friend bool operator==(UserInt a, UserInt b) { return a.m_value == b.m_value; }
     friend bool operator!=(UserInt a, UserInt b) { return a.m_value != b.m_value; }
 
-    // Remainder of the values truncated to integers.
+    // Remainder of the values truncated to integers. Integer division here is total: a divisor
+    // of 0 gives the quotient 0 and the dividend as the remainder.
     friend UserInt operator%(UserInt a, UserInt b);
     UserInt& operator%=(double r);
 
@@ -47,10 +48,10 @@ public:
     UserInt divide_by_real(double r) const { return m_value / r; }
     UserInt& operator/=(double r) { m_value /= r; return *this; }
 
-    // Truncated value times n (32-bit product).
+    // Truncated value times n (32-bit product, wrapping).
     UserInt multiply_by_int(int32_t n) const;
     UserInt& operator*=(int32_t n);
-    // Value and r each truncated to 64-bit integers, then multiplied.
+    // Value and r each truncated to 64-bit integers, then multiplied (wrapping).
     int64_t integer_product(double r) const;
     UserInt operator*(double r) const { return m_value * r; }
     UserInt& operator*=(double r) { m_value *= r; return *this; }
