@@ -14,8 +14,17 @@ endfunction()
 
 # A module library from every source file of its folder (subfolders included).
 #   parvane_module(NAME DEPENDS lib...)
+# Modules depend downward only: a module of the project (Zelk_*, PVN*) named in DEPENDS must
+# have been added before, so the modules cannot form a cycle and each static library appears
+# once on a link line, in order.
 function(parvane_module name)
   cmake_parse_arguments(M "" "" "DEPENDS" ${ARGN})
+  foreach(dependency ${M_DEPENDS})
+    if(dependency MATCHES "^(Zelk_|PVN)" AND NOT TARGET ${dependency})
+      message(FATAL_ERROR "Module ${name} depends on ${dependency}, which is not added before it: "
+                          "modules depend downward only.")
+    endif()
+  endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   if(sources)
@@ -57,7 +66,11 @@ function(parvane_test name)
   endif()
   add_executable(${name} ${sources})
   parvane_target_settings(${name})
-  target_link_libraries(${name} PRIVATE ${T_DEPENDS} parvane_test_support GTest::gtest GTest::gmock)
+  # The shared test objects are added as sources, not linked: their libraries are those of the
+  # test, which then appear once each, in order.
+  target_sources(${name} PRIVATE $<TARGET_OBJECTS:parvane_test_support>)
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(${name} PRIVATE ${T_DEPENDS} GTest::gmock GTest::gtest)
   target_compile_definitions(${name} PRIVATE PARVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 
   if(T_LABEL)

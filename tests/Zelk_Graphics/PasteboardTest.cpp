@@ -5,7 +5,7 @@
 #include "Zelk_Graphics/FileFormatPNG.h"
 #include "Zelk_Graphics/Pasteboard.h"
 #include "Zelk_IO/File.h"
-#include "Zelk_Platform/Pasteboard.h"
+#include "Zelk_IO/Pasteboard.h"
 
 #include <unistd.h>
 

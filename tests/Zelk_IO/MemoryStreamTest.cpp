@@ -2,7 +2,7 @@
 
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_IO/MemoryStream.h"
-#include "Zelk_Platform/NSDataWrapper.h"
+#include "Zelk_IO/NSDataWrapper.h"
 
 #include <cstring>
 #include <limits>

@@ -4,7 +4,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
-#include "Zelk_Platform/Pasteboard.h"
+#include "Zelk_IO/Pasteboard.h"
 
 #include <utility>
 

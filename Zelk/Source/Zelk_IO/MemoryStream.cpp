@@ -4,7 +4,7 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Internal.h"
-#include "Zelk_Platform/NSDataWrapper.h"
+#include "Zelk_IO/NSDataWrapper.h"
 
 #include <cerrno>
 #include <cstring>

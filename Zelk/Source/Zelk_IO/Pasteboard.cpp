@@ -1,5 +1,5 @@
 // In-process stand-in of the system's general pasteboard.
-#include "Zelk_Platform/Pasteboard.h"
+#include "Zelk_IO/Pasteboard.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

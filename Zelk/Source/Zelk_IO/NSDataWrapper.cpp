@@ -1,4 +1,4 @@
-#include "Zelk_Platform/NSDataWrapper.h"
+#include "Zelk_IO/NSDataWrapper.h"
 
 #include <cstring>
 

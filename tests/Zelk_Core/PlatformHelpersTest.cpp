@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#include "Zelk_Platform/CFStringHolder.h"
-#include "Zelk_Platform/CallErrors.h"
-#include "Zelk_Platform/EventDescriptions.h"
+#include "Zelk_Core/CFStringHolder.h"
+#include "Zelk_Core/CallErrors.h"
+#include "Zelk_Core/EventDescriptions.h"
 
 using namespace Zelk;
 using Platform::fourcc;

@@ -1,10 +1,10 @@
-#include "Zelk_Platform/CFStringHolder.h"
+#include "Zelk_Core/CFStringHolder.h"
 
 #include <cstring>
 #include <vector>
 
 #include "Zelk_Core/Strings.h"
-#include "Zelk_Platform/CallErrors.h"
+#include "Zelk_Core/CallErrors.h"
 
 namespace Zelk {
 

@@ -1,9 +1,9 @@
-#include "Zelk_Platform/EventDescriptions.h"
+#include "Zelk_Core/EventDescriptions.h"
 
 #include <cstring>
 
 #include "Zelk_Core/Strings.h"
-#include "Zelk_Platform/CallErrors.h"
+#include "Zelk_Core/CallErrors.h"
 
 namespace Zelk {
 

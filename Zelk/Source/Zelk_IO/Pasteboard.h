@@ -2,7 +2,7 @@
 // objects under pasteboard type identifiers.
 #pragma once
 
-#include "Zelk_Platform/NSDataWrapper.h"
+#include "Zelk_IO/NSDataWrapper.h"
 
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Zelk_Platform/CallErrors.h"
+#include "Zelk_Core/CallErrors.h"
 
 #include "Zelk_Core/Strings.h"
 
