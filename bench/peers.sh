@@ -70,17 +70,23 @@ source="$work/source.png"
 # ours SOURCE FILTER FORMAT [OPTIONS]
 #                                 our renderer on one task: SOURCE "image" (the source picture) or "empty" (a
 #                                 blank size x size picture), a filter of examples/filters, a result format
-#                                 and its option items.
+#                                 and its option items; without gamma correction and without dithering, as the
+#                                 peers do.
 # peer NAME COMMAND...            a peer's command; @IN@ and @OUT@ in its words stand for the source picture and
 #                                 the result file. NAME is the table's column.
 
+# PNG rows: RGB without alpha, compressed with zlib level 9 (our default, "BEST"): libvips "compression=9",
+# GEGL "compression=9", ImageMagick "-quality 95" (level 9, adaptive filters); G'MIC has no setting and
+# writes at zlib's default level.
+png_level9=(-quality 95)
 row_png16() {
   row "load 16-bit PNG, save 16-bit PNG" png 0.00005
-  ours image ImagePassThrough.pvxml PNG '<BitDepth value="16"/>'
-  peer vips vips copy @IN@ @OUT@
-  peer gegl gegl @IN@ -o @OUT@
+  ours image ImagePassThrough.pvxml PNG \
+    '<BitDepth value="16"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips copy @IN@ "@OUT@[compression=9]"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:png-save path=@OUT@ compression=9 bitdepth=16
   peer gmic gmic -v - @IN@ -o @OUT@
-  peer magick "$magick" @IN@ @OUT@
+  peer magick "$magick" @IN@ "${png_level9[@]}" @OUT@
 }
 
 # The 16-bit samples become 8-bit ones: G'MIC keeps them as numbers up to 65535, so it divides by 257.
@@ -101,19 +107,21 @@ row_tga() {
   peer magick "$magick" @IN@ -orient TopLeft @OUT@
 }
 
-# The flat colour example's orange (255, 128, 0), saved as an 8-bit PNG; our renderer dithers, hence a level.
+# The flat colour example's orange (255, 128, 0), saved as an 8-bit PNG.
 vips_fill() {
-  vips black "$1.v" "$size" "$size" --bands 3 && vips linear "$1.v" "$1" "0 0 0" "255 128 0" --uchar
-  rm -f "$1.v"
+  local file=${1%%\[*}
+  vips black "$file.v" "$size" "$size" --bands 3 && vips linear "$file.v" "$1" "0 0 0" "255 128 0" --uchar
+  rm -f "$file.v"
 }
 row_flat() {
   row "flat colour fill, save 8-bit PNG" png 0.0040
-  ours empty FlatColor.pvxml PNG '<BitDepth value="8"/>'
-  peer vips vips_fill @OUT@
+  ours empty FlatColor.pvxml PNG \
+    '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips_fill "@OUT@[compression=9]"
   peer gegl gegl -- gegl:color value=#ff8000 gegl:crop width="$size" height="$size" \
-    gegl:png-save path=@OUT@ bitdepth=8
+    gegl:png-save path=@OUT@ bitdepth=8 compression=9
   peer gmic gmic -v - "$size,$size,1,3" fill_color 255,128,0 -o @OUT@
-  peer magick "$magick" -size "${size}x${size}" "xc:rgb(255,128,0)" PNG24:@OUT@
+  peer magick "$magick" -size "${size}x${size}" "xc:rgb(255,128,0)" "${png_level9[@]}" PNG24:@OUT@
 }
 
 rows=(row_png16 row_bmp row_tga row_flat)
@@ -148,7 +156,10 @@ ours() {
 		$image
 		<Selection value=""/>
 		<Result path="$out" format="$format"><Options>$options</Options></Result>
-		<RenderingOptions><UseMultithreading value="$([[ $threads == 1 ]] && echo false || echo true)"/></RenderingOptions>
+		<RenderingOptions>
+			<UseMultithreading value="$([[ $threads == 1 ]] && echo false || echo true)"/>
+			<Dither value="false"/>
+		</RenderingOptions>
 		<Filter value="$root/examples/filters/$filter"/>
 		<Preset value="0"/>
 		<Gamma><GammaValue value="1"/><GammaCorrection value="false"/></Gamma>
