@@ -36,6 +36,8 @@ std::string ImageDifference::describe() const
 {
     if (!same_size)
         return "the pictures differ in size";
+    if (max == 0.0)
+        return "no difference";
     static const char* const channels[] = {"red", "green", "blue", "alpha"};
     char text[160];
     std::snprintf(text, sizeof text, "max difference %.6g (%.2f of 255) at (%d, %d) %s, mean difference %.6g", max,

@@ -17,6 +17,8 @@
 
 #include "Zelk_Core/Exception.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +26,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,17 +66,54 @@ void write_text(const fs::path& path, const std::string& text)
 
 std::string without_comments(const std::string& text)
 {
-    return std::regex_replace(text, std::regex("<!--[\\s\\S]*?-->"), "");
+    std::string out;
+    std::size_t position = 0;
+    for (std::size_t start; (start = text.find("<!--", position)) != std::string::npos;)
+    {
+        out += text.substr(position, start - position);
+        const std::size_t end = text.find("-->", start + 4);
+        position = end == std::string::npos ? text.size() : end + 3;
+    }
+    return out + text.substr(std::min(position, text.size()));
+}
+
+// Where the value of the attribute starts in the tag text, or npos.
+std::size_t attribute_value(const std::string& tag, const std::string& name)
+{
+    for (std::size_t at = 0; (at = tag.find(name + "=\"", at)) != std::string::npos; at += name.size())
+        if (at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1])))
+            return at + name.size() + 2;
+    return std::string::npos;
+}
+
+// The text of every element with that name, from "<name" to its closing ">".
+std::vector<std::pair<std::size_t, std::size_t>> tags(const std::string& text, const std::string& name)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    for (std::size_t at = 0; (at = text.find("<" + name, at)) != std::string::npos; ++at)
+    {
+        const char next = at + name.size() + 1 < text.size() ? text[at + name.size() + 1] : '\0';
+        const std::size_t end = text.find('>', at);
+        if (end == std::string::npos)
+            break;
+        if (std::isspace(static_cast<unsigned char>(next)) || next == '>' || next == '/')
+            found.emplace_back(at, end + 1 - at);
+    }
+    return found;
 }
 
 // The result paths of the task list, in task order.
 std::vector<std::string> result_paths(const std::string& text)
 {
     const std::string plain = without_comments(text);
-    const std::regex result("<Result\\b[^>]*\\spath=\"([^\"]*)\"");
     std::vector<std::string> paths;
-    for (auto it = std::sregex_iterator(plain.begin(), plain.end(), result); it != std::sregex_iterator(); ++it)
-        paths.push_back((*it)[1].str());
+    for (const auto& [at, length] : tags(plain, "Result"))
+    {
+        const std::string tag = plain.substr(at, length);
+        const std::size_t value = attribute_value(tag, "path");
+        if (value != std::string::npos)
+            paths.push_back(tag.substr(value, tag.find('"', value) - value));
+    }
     return paths;
 }
 
@@ -83,7 +121,6 @@ std::vector<std::string> result_paths(const std::string& text)
 std::string single_threaded(const std::string& text)
 {
     const std::string plain = without_comments(text);
-    const std::regex option("<UseMultithreading\\s+value=\"[^\"]*\"");
     std::string out;
     std::size_t position = 0;
     for (std::size_t start; (start = plain.find("<Task>", position)) != std::string::npos;)
@@ -92,8 +129,17 @@ std::string single_threaded(const std::string& text)
         if (end == std::string::npos)
             break;
         std::string task = plain.substr(start, end - start);
-        if (std::regex_search(task, option))
-            task = std::regex_replace(task, option, "<UseMultithreading value=\"false\"");
+        const auto options = tags(task, "UseMultithreading");
+        if (!options.empty())
+        {
+            const std::string tag = task.substr(options.front().first, options.front().second);
+            std::size_t value = attribute_value(tag, "value");
+            if (value != std::string::npos)
+            {
+                value += options.front().first;
+                task.replace(value, task.find('"', value) - value, "false");
+            }
+        }
         else if (const std::size_t at = task.find("<RenderingOptions>"); at != std::string::npos)
             task.insert(at + std::strlen("<RenderingOptions>"), "<UseMultithreading value=\"false\"/>");
         else
@@ -142,7 +188,7 @@ std::string render_in(const Settings& settings, const fs::path& folder, const st
     const ParvaneTest::ProgramRun images = ParvaneTest::run_program(
         settings.example_images, {(folder / "examples" / "output" / "images").string()}, setting);
     if (images.status != 0)
-        throw std::runtime_error("pvn-example-images failed");
+        throw std::runtime_error("pvn-example-images failed with status " + std::to_string(images.status));
     const ParvaneTest::ProgramRun run = ParvaneTest::run_in_folder(settings.renderer, {task_list.string()}, folder);
     if (!run.exited)
         throw std::runtime_error("the renderer did not finish:\n" + console_text(run.output));
@@ -299,10 +345,12 @@ int main(int argc, char** argv)
             return usage();
     if (settings.task_list.empty() || values.size() > 6)
         return usage();
-    settings.renderer = values["renderer"];
-    settings.example_images = values["example-images"];
-    settings.examples = values["examples"];
-    settings.references = values["references"];
+    // The programs run in the scratch folder: every path is made absolute first.
+    settings.renderer = fs::absolute(values["renderer"]).string();
+    settings.example_images = fs::absolute(values["example-images"]).string();
+    settings.examples = fs::absolute(values["examples"]);
+    settings.references = fs::absolute(values["references"]);
+    settings.task_list = fs::absolute(settings.task_list);
     for (auto [name, target] : {std::pair<const char*, double*>{"max", &settings.tolerance.max},
                                 std::pair<const char*, double*>{"mean", &settings.tolerance.mean}})
         if (values.count(name))
