@@ -32,6 +32,6 @@ for task_list in "${task_lists[@]}"; do
   echo "== $(basename "$task_list")"
   "$build/tests/pvn-reference-check" --update --renderer "$build/PVN/Source/CmdRenderer/pvn-cmdrenderer" \
     --example-images "$build/PVN/Source/CmdRenderer/pvn-example-images" --examples "$root/examples" \
-    --references "$root/tests/data/references" "$task_list" | grep -v '^  | '
+    --references "$root/tests/data/references" "$task_list"
 done
 echo "update-references.sh: look at every picture above before committing it (git status tests/data/references)."

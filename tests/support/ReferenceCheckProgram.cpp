@@ -9,7 +9,7 @@
 // folder holds a copy of the examples folder and the source pictures of pvn-example-images; the renderer runs
 // there with its user data and scratch files inside it. The reference of the result "dir/name.png" of the
 // task list "stem.xml" is REFERENCES/stem/name.png. A result that is neither written nor has a reference is a
-// task expected to fail. The task list is rendered a second time with one rendering thread, and every result
+// task expected to fail. Updating removes the references that no result of the task list names any more. The task list is rendered a second time with one rendering thread, and every result
 // must be the same bytes as with all threads. On a failure the scratch folder stays, with a difference
 // picture next to each result outside the tolerance, and its path is printed.
 #include "ImageDifference.h"
@@ -215,7 +215,6 @@ int update(const Settings& settings, const fs::path& work, const std::vector<std
            const fs::path& reference_folder)
 {
     const std::string output = render_in(settings, work, read_text(settings.task_list));
-    std::printf("%s", console_text(output).c_str());
     fs::create_directories(reference_folder);
     std::set<std::string> kept;
     for (const std::string& result : results)
@@ -227,6 +226,14 @@ int update(const Settings& settings, const fs::path& work, const std::vector<std
             fs::copy_file(work / result, reference, fs::copy_options::overwrite_existing);
             kept.insert(name.string());
             std::printf("updated %s\n", reference.string().c_str());
+        }
+        else if (fs::exists(reference))
+        {
+            // A render that failed by accident must not cost a reference: it stays until removed by hand.
+            kept.insert(name.string());
+            std::printf("%s: NOT WRITTEN; its reference %s stays (remove it by hand if the task is meant to "
+                        "fail)\n%s",
+                        result.c_str(), reference.string().c_str(), console_text(output).c_str());
         }
         else
             std::printf("%s: not written, no reference (a task expected to fail)\n", result.c_str());
