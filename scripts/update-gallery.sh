@@ -26,7 +26,6 @@ mkdir -p gallery
   echo "| picture | filter | task list |"
   echo "| --- | --- | --- |"
 } >gallery.md
-missing=0
 for task_list in tasks/*.xml; do
   stem=$(basename "$task_list" .xml)
   # One "filter<TAB>result" line per task, in task order.
