@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# Times our command-line renderer against the peer tools that do the same operation (libvips, GEGL, G'MIC,
+# ImageMagick, from Debian; installed here when missing, the tests never need them) at 4096 x 4096, with one
+# thread and with all threads, one run each, and prints a table: seconds per tool, our rendering time alone
+# (the renderer reports it; the rest of our time is loading and saving), and our time divided by the best
+# peer's. Where the operations are the same the pictures are compared with pvn-imgcmp (tolerance per row);
+# otherwise the row says "timing only".
+#
+# Usage: bench/peers.sh [row ...]   (row function names, default: every row of the table below)
+# PARVANE_BUILD_DIR chooses the build folder (default: build); BENCH_SIZE the image side (default 4096).
+#
+# Adding a row: write a function that calls `row`, then `ours` and one `peer` per peer tool (see the rows
+# below), and add its name to `rows`. Where no peer does the operation, time a hand-written C loop of the same
+# maths as a peer (`peer "C loop" program args`).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PARVANE_BUILD_DIR:-$root/build}
+size=${BENCH_SIZE:-4096}
+all_threads=$(nproc)
+
+# ---- Peers ----
+
+install_peers() {
+  local packages=(libvips-tools gegl gmic imagemagick) missing=() p status
+  for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  done
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+  echo "peers.sh: installing ${missing[*]}"
+  local sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+install_peers
+
+# Debian's ImageMagick 6 by its own name: another "convert" may come first on the PATH.
+magick=$(command -v convert-im6.q16 || command -v magick || echo /usr/bin/convert)
+# The program each peer column runs, to tell a missing peer from a failing one.
+declare -A peer_program=([vips]=vips [gegl]=gegl [gmic]=gmic [magick]="$magick")
+
+# ---- Our renderer ----
+
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVANE_WERROR=ON >/dev/null
+fi
+if ! log=$(cmake --build "$build" --parallel "$(nproc)" --target pvn-cmdrenderer pvn-imgcmp 2>&1); then
+  echo "$log" >&2
+  echo "peers.sh: building the renderer failed" >&2
+  exit 1
+fi
+renderer="$build/PVN/Source/CmdRenderer/pvn-cmdrenderer"
+imgcmp="$build/tests/pvn-imgcmp"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/tmp" "$work/out"
+
+seconds_since() { awk -v start="$1" -v now="$(date +%s.%N)" 'BEGIN { printf "%.3f", now - start }'; }
+
+# The source picture of the loading rows: a 16-bit RGB plasma fractal, like a photograph in how it compresses.
+source="$work/source.png"
+"$magick" -seed 1 -size "${size}x${size}" plasma:fractal -depth 16 "PNG48:$source"
+
+# ---- Rows ----
+# row TITLE EXTENSION TOLERANCE   starts a row: its results are files with that extension; TOLERANCE is the
+#                                 largest sample difference (0..1) of a peer's picture from ours, or "timing only".
+# ours SOURCE FILTER FORMAT [OPTIONS]
+#                                 our renderer on one task: SOURCE "image" (the source picture) or "empty" (a
+#                                 blank size x size picture), a filter of examples/filters, a result format
+#                                 and its option items; without gamma correction and without dithering, as the
+#                                 peers do.
+# peer NAME COMMAND...            a peer's command; @IN@ and @OUT@ in its words stand for the source picture and
+#                                 the result file. NAME is the table's column.
+
+# PNG rows: RGB without alpha, compressed with zlib level 9 (our default, "BEST"): libvips "compression=9",
+# GEGL "compression=9", ImageMagick "-quality 95" (level 9, adaptive filters); G'MIC has no setting and
+# writes at zlib's default level.
+png_level9=(-quality 95)
+row_png16() {
+  row "load 16-bit PNG, save 16-bit PNG" png 0.00005
+  ours image ImagePassThrough.pvxml PNG \
+    '<BitDepth value="16"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips copy @IN@ "@OUT@[compression=9]"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer gmic gmic -v - @IN@ -o @OUT@
+  peer magick "$magick" @IN@ "${png_level9[@]}" @OUT@
+}
+
+# The 16-bit samples become 8-bit ones: G'MIC keeps them as numbers up to 65535, so it divides by 257.
+row_bmp() {
+  row "load 16-bit PNG, save 24-bit BMP" bmp 0.0040
+  ours image ImagePassThrough.pvxml BMP '<BitDepth value="24"/>'
+  peer vips vips copy @IN@ @OUT@
+  peer gmic gmic -v - @IN@ div 257 round -o @OUT@
+  peer magick "$magick" @IN@ @OUT@
+}
+
+# Our writer puts the top row first and says so in the header; ImageMagick 6 does the same only when told the
+# orientation (by default it writes the top row first under a header that says bottom row first). G'MIC 2.9
+# writes this picture's TGA as zeros, so it has no cell here. libvips and GEGL write no TGA.
+row_tga() {
+  row "load 16-bit PNG, save 24-bit TGA" tga 0.0040
+  ours image ImagePassThrough.pvxml TGA '<BitDepth value="24"/>'
+  peer magick "$magick" @IN@ -orient TopLeft @OUT@
+}
+
+# The flat colour example's orange (255, 128, 0), saved as an 8-bit PNG.
+vips_fill() {
+  local file=${1%%\[*}
+  vips black "$file.v" "$size" "$size" --bands 3 && vips linear "$file.v" "$1" "0 0 0" "255 128 0" --uchar
+  rm -f "$file.v"
+}
+row_flat() {
+  row "flat colour fill, save 8-bit PNG" png 0.0040
+  ours empty FlatColor.pvxml PNG \
+    '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips_fill "@OUT@[compression=9]"
+  peer gegl gegl -- gegl:color value=#ff8000 gegl:crop width="$size" height="$size" \
+    gegl:png-save path=@OUT@ bitdepth=8 compression=9
+  peer gmic gmic -v - "$size,$size,1,3" fill_color 255,128,0 -o @OUT@
+  peer magick "$magick" -size "${size}x${size}" "xc:rgb(255,128,0)" "${png_level9[@]}" PNG24:@OUT@
+}
+
+rows=(row_png16 row_bmp row_tga row_flat)
+
+# ---- Running a row ----
+
+columns=()            # the peer columns, in order of first use
+declare -A cell=()    # "row,threads,column" -> seconds, "n/a" or "failed"
+declare -A check=()   # row -> the pictures' verdict
+current=""            # the running row's title
+extension=""
+tolerance=""
+threads=1
+
+row() {
+  current=$1
+  extension=$2
+  tolerance=$3
+}
+
+ours() {
+  local kind=$1 filter=$2 format=$3 options=${4:-} image out="$work/out/ours.$extension" output start
+  if [[ $kind == image ]]; then
+    image="<Image value=\"$source\"/>"
+  else
+    image="<Image value=\"\" width=\"$size\" height=\"$size\"/>"
+  fi
+  cat >"$work/tasks.xml" <<TASKS
+<?xml version="1.0" encoding="utf-8"?>
+<Tasks>
+	<Task>
+		$image
+		<Selection value=""/>
+		<Result path="$out" format="$format"><Options>$options</Options></Result>
+		<RenderingOptions>
+			<UseMultithreading value="$([[ $threads == 1 ]] && echo false || echo true)"/>
+			<Dither value="false"/>
+		</RenderingOptions>
+		<Filter value="$root/examples/filters/$filter"/>
+		<Preset value="0"/>
+		<Gamma><GammaValue value="1"/><GammaCorrection value="false"/></Gamma>
+	</Task>
+</Tasks>
+TASKS
+  rm -f "$out"
+  start=$(date +%s.%N)
+  output=$(cd "$work" && HOME="$work/home" TMPDIR="$work/tmp" "$renderer" tasks.xml 2>&1 | tr '\r' '\n') || true
+  if [[ ! -f "$out" ]] || ! grep -q 'Tasks completed 1\. Tasks failed 0\.' <<<"$output"; then
+    echo "peers.sh: our renderer failed on \"$current\":" >&2
+    echo "$output" | grep -v '% completed' >&2
+    cell["$current,$threads,ours"]=failed
+    cell["$current,$threads,render"]=failed
+    return
+  fi
+  cell["$current,$threads,ours"]=$(seconds_since "$start")
+  cell["$current,$threads,render"]=$(grep -o 'Rendering completed in [0-9.e+-]* secs' <<<"$output" |
+    awk '{ printf "%.3f", $4 }')
+}
+
+peer() {
+  local name=$1 word out="$work/out/$1.$extension" start
+  shift
+  [[ " ${columns[*]} " == *" $name "* ]] || columns+=("$name")
+  local program=${peer_program[$name]:-$1}
+  if ! command -v "$program" >/dev/null; then
+    cell["$current,$threads,$name"]=n/a
+    return
+  fi
+  local command=()
+  for word in "$@"; do
+    word=${word//@IN@/$source}
+    command+=("${word//@OUT@/$out}")
+  done
+  rm -f "$out"
+  start=$(date +%s.%N)
+  if ! (export VIPS_CONCURRENCY=$threads GEGL_THREADS=$threads OMP_NUM_THREADS=$threads \
+          MAGICK_THREAD_LIMIT=$threads
+        cd "$work/tmp" && "${command[@]}") >"$work/peer.log" 2>&1 || [[ ! -s "$out" ]]; then
+    echo "peers.sh: $name failed on \"$current\":" >&2
+    cat "$work/peer.log" >&2
+    cell["$current,$threads,$name"]=failed
+    return
+  fi
+  cell["$current,$threads,$name"]=$(seconds_since "$start")
+}
+
+# Compares every peer's picture of the row's last run with ours.
+check_pictures() {
+  local ours_out="$work/out/ours.$extension" name verdict="" result
+  if [[ $tolerance == "timing only" ]]; then
+    check["$current"]="timing only"
+    return
+  fi
+  if [[ ! -f $ours_out ]]; then
+    check["$current"]="no picture of ours"
+    return
+  fi
+  for name in "${columns[@]}"; do
+    [[ -f "$work/out/$name.$extension" ]] || continue
+    if result=$("$imgcmp" --max "$tolerance" --mean "$tolerance" "$ours_out" "$work/out/$name.$extension" 2>&1); then
+      verdict+="$name same, "
+    else
+      verdict+="$name DIFFERS ($(grep -o 'max difference [0-9.e+-]*' <<<"$result" || echo "$result")), "
+    fi
+  done
+  check["$current"]=${verdict%, }
+}
+
+selected=("$@")
+[[ $# -gt 0 ]] || selected=("${rows[@]}")
+done_rows=()
+for function in "${selected[@]}"; do
+  if ! declare -F "$function" >/dev/null; then
+    echo "peers.sh: no row $function (rows: ${rows[*]})" >&2
+    exit 1
+  fi
+  for threads in "$all_threads" 1; do
+    "$function"
+    if [[ $threads != 1 ]]; then
+      check_pictures
+    fi
+  done
+  rm -f "$work"/out/*
+  done_rows+=("$current")
+done
+
+# ---- The table ----
+
+printf 'image %dx%d, %d processors, one run each; seconds (render: our rendering time without loading and saving)\n\n' \
+  "$size" "$size" "$all_threads"
+header=$(printf '%-34s %7s %8s %8s' operation threads ours render)
+for name in "${columns[@]}"; do header+=$(printf ' %8s' "$name"); done
+header+=$(printf ' %10s  %s' ours/best pictures)
+echo "$header"
+for title in "${done_rows[@]}"; do
+  for threads in 1 "$all_threads"; do
+    line=$(printf '%-34s %7s %8s %8s' "$title" "$threads" "${cell[$title,$threads,ours]}" \
+      "${cell[$title,$threads,render]}")
+    best=""
+    for name in "${columns[@]}"; do
+      value=${cell[$title,$threads,$name]:-n/a}
+      line+=$(printf ' %8s' "$value")
+      if [[ $value =~ ^[0-9.]+$ ]] && { [[ -z $best ]] || awk -v a="$value" -v b="$best" 'BEGIN { exit !(a < b) }'; }; then
+        best=$value
+      fi
+    done
+    ratio=n/a
+    if [[ -n $best && ${cell[$title,$threads,ours]} =~ ^[0-9.]+$ ]]; then
+      ratio=$(awk -v a="${cell[$title,$threads,ours]}" -v b="$best" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')
+    fi
+    line+=$(printf ' %10s' "$ratio")
+    [[ $threads == 1 ]] && line+="  ${check[$title]:-}"
+    echo "$line"
+  done
+done

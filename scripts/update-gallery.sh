@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Writes examples/gallery.md and its thumbnails (examples/gallery/<task list>/<result>.png, at most 128 pixels a
+# side) from the reference pictures of the example task lists: one entry per task with its filter's name.
+# Run scripts/update-references.sh first when an example changed.
+# PARVANE_BUILD_DIR chooses the build folder (default: build).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PARVANE_BUILD_DIR:-$root/build}
+side=128
+
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVANE_WERROR=ON >/dev/null
+fi
+cmake --build "$build" --target pvn-thumbnail >/dev/null
+thumbnail="$build/tests/pvn-thumbnail"
+
+cd "$root/examples"
+rm -rf gallery
+mkdir -p gallery
+{
+  echo "# Gallery"
+  echo
+  echo "Every example filter as the example task lists render it (their reference pictures, made smaller or"
+  echo "enlarged to at most $side pixels a side). \`scripts/update-gallery.sh\` writes this page."
+  echo
+  echo "| picture | filter | task list |"
+  echo "| --- | --- | --- |"
+} >gallery.md
+for task_list in tasks/*.xml; do
+  stem=$(basename "$task_list" .xml)
+  # One "filter<TAB>result" line per task, in task order.
+  awk '
+    /<!--/ { comment = 1 }
+    comment { if (/-->/) comment = 0; next }
+    /<Task>/ { filter = ""; result = "" }
+    /<Filter / && match($0, /value="[^"]*"/) { filter = substr($0, RSTART + 7, RLENGTH - 8) }
+    /<Result / && match($0, /path="[^"]*"/) { result = substr($0, RSTART + 6, RLENGTH - 7) }
+    /<\/Task>/ { print filter "\t" result }
+  ' "$task_list" | while IFS=$'\t' read -r filter result; do
+    name=$(basename "$result")
+    reference="$root/tests/data/references/$stem/$name"
+    [[ -f "$reference" ]] || continue # a task expected to fail has no picture
+    mkdir -p "gallery/$stem"
+    "$thumbnail" "$reference" "gallery/$stem/${name%.*}.png" "$side"
+    title=$(basename "$filter" .pvxml)
+    echo "| ![$title](gallery/$stem/${name%.*}.png) | [$title](${filter#examples/}) | [$stem.xml]($task_list) |" >>gallery.md
+  done
+done
+echo "update-gallery.sh: wrote $root/examples/gallery.md"
