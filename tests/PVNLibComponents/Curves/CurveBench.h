@@ -5,6 +5,7 @@
 
 #include "PVNLib/ComponentDispatcher.h"
 #include "PVNLib/ComponentManager.h"
+#include "PVNLib/ConnectionPoint.h"
 #include "PVNLib/Curve.h"
 #include "PVNLib/Map.h"
 #include "PVNLib/Renderer.h"
