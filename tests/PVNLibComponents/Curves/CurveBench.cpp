@@ -184,3 +184,26 @@ SampleRecord CurveBench::sample(Curve& curve, double x, double px, double py)
 }
 
 } // namespace ParvaneTests
+
+namespace ParvaneTests
+{
+
+SampleRecord CurveBench::cached(Curve& curve, double x, double px, double py)
+{
+    SampleRecord record;
+    record.t = x;
+    record.x = px;
+    record.y = py;
+    curve.sample_cached(record, scope->get_context(), nullptr, 0);
+    return record;
+}
+
+Curve& CurveBench::constant_curve(double value)
+{
+    Curve& curve = create(L"LinearCurve2");
+    set_value(curve, L"Minimum", value);
+    set_value(curve, L"Maximum", value);
+    return curve;
+}
+
+} // namespace ParvaneTests

@@ -72,6 +72,10 @@ protected:
     // The curve's own computation at x and the sample point (px, py), in a record whose checksum starts at 0.
     PVNLib::SampleRecord sample(PVNLib::Curve& curve, double x, double px = 0.0, double py = 0.0);
     double value(PVNLib::Curve& curve, double x) { return sample(curve, x).value; }
+    // The curve read as its consumers read it (through its per-thread cache) in a record starting at 0.
+    PVNLib::SampleRecord cached(PVNLib::Curve& curve, double x, double px = 0.0, double py = 0.0);
+    // A LinearCurve2 that gives the value everywhere.
+    PVNLib::Curve& constant_curve(double value);
 
     PVNLib::Serialization::DataItem curve_presets;
     PVNLib::TheComponentDispatcher dispatcher;
