@@ -2,6 +2,8 @@
 // required input has no curve, with their sources' checksums merged in order.
 #include "CurveBench.h"
 
+#include "PVNLib/ComponentDefaults.h"
+
 #include <cmath>
 #include <limits>
 
@@ -147,4 +149,27 @@ TEST_F(CurveOperators, TransitionBlendsByItsWeight)
         EXPECT_EQ(value(same, x), value(gamma, x));
         EXPECT_EQ(value(preset, x), gain_default(x));
     }
+}
+
+TEST_F(CurveOperators, StoredComponentDefaultsReplaceTheClassDefaults)
+{
+    using namespace PVNLib::Serialization;
+    DataItem linear(L"LinearCurve2");
+    linear.add_unique_item(L"Maximum").add_parameter(TYPE_REAL, L"value").set_real(0.5);
+    ComponentDefaults::get_instance().set_defaults(L"LinearCurve2", linear);
+    DataItem transition(L"TransitionCurve");
+    transition.add_unique_item(L"Transition").add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(2);
+    ComponentDefaults::get_instance().set_defaults(L"TransitionCurve", transition);
+
+    Curve& halved = create(L"LinearCurve2");
+    Curve& steep = create(L"TransitionCurve");
+    Curve& gamma = create(L"GammaCurve2");
+    connect(steep, L"SourceA", constant_curve(0.0));
+    connect(steep, L"SourceB", constant_curve(0.5));
+    start();
+    EXPECT_EQ(value(halved, 1.0), 0.5);
+    EXPECT_EQ(value(halved, 0.5), 0.25);
+    // "Steep" is the bench's default gamma curve; B is 0.5 under the stored Maximum.
+    EXPECT_EQ(point(steep, L"Transition").get_unsigned_value(), 2u);
+    EXPECT_NEAR(value(steep, 0.3), 0.5 * value(gamma, 0.3), 1e-15);
 }
