@@ -3,58 +3,45 @@
 // reads Invert once per pass; the current one lets a map drive it per point.
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-#include "PVNLib/ComponentRegistrar.h"
-
 namespace PVNLib
 {
 
-class BiasCurveEngine : public Curve
+class BiasCurveEngine : public Curves::WindowCurve
 {
 public:
-    static ComponentInterfaceDescription describe(int generation)
+    static ClassInfo class_info(int generation)
     {
-        ComponentInterfaceDescription description;
-        Curves::add_value_inputs(description, {L"Bias", L"Start", L"End", L"Minimum", L"Maximum"});
-        Curves::add_bool_input(description, L"Invert", generation != 1);
-        description.set_default_connection(L"Bias", DEFAULT_MAP);
-        return description;
+        if (generation == 1)
+            return Curves::obsolete_curve_class(L"BiasCurve", L"Bias 6.002");
+        return Curves::current_curve_class(L"BiasCurve2", L"Bias", L"Curves");
     }
+
+    static ComponentInterfaceDescription describe(int generation) { return describe_window(L"Bias", generation); }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
-        Curve::initialize(renderer, flow_values);
+        WindowCurve::initialize(renderer, flow_values);
         if (!is_changed())
             return;
         m_bias.update();
-        m_minimum.update();
-        m_maximum.update();
-        m_start.update();
-        m_end.update();
-        m_invert.update();
+        update_window();
         m_bias_factor = Curves::bias_factor(m_bias.constant);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const bool invert = m_invert.sample(record, context, states, key);
-        const Curves::WindowInputs window{m_maximum, m_minimum, m_start, m_end};
-        record.value = Curves::map_window(
-            record, context, states, key, get_checksum_salt(), window, Curves::WindowReading::ALL_THEN_TESTS,
-            invert, [&](double t) {
-                const double factor = m_bias.map == nullptr
-                                          ? m_bias_factor
-                                          : Curves::bias_factor(m_bias.sample(record, context, states, key, false));
-                return Curves::apply_bias(t, factor);
-            });
+        record.value = map(record, context, states, key, Curves::WindowReading::ALL_THEN_TESTS, [&](double t) {
+            const double factor = m_bias.map == nullptr
+                                      ? m_bias_factor
+                                      : Curves::bias_factor(m_bias.sample(record, context, states, key, false));
+            return Curves::apply_bias(t, factor);
+        });
     }
 
 protected:
     BiasCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : Curve(manager, params, describe(generation)), m_bias(Curves::find_point(*this, L"Bias")),
-          m_maximum(Curves::find_point(*this, L"Maximum")), m_minimum(Curves::find_point(*this, L"Minimum")),
-          m_end(Curves::find_point(*this, L"End")), m_start(Curves::find_point(*this, L"Start")),
-          m_invert(Curves::find_point(*this, L"Invert"))
+        : WindowCurve(manager, params, describe(generation)), m_bias(Curves::find_point(*this, L"Bias"))
     {
         Curves::construct_component(*this, [&] {
             const Serialization::DataItem* defaults = params.get_defaults();
@@ -71,11 +58,6 @@ protected:
 
 private:
     ValueInput m_bias;
-    ValueInput m_maximum;
-    ValueInput m_minimum;
-    ValueInput m_end;
-    ValueInput m_start;
-    BoolInput m_invert;
     // The shaping factor of the constant Bias, worked out once per pass.
     double m_bias_factor = 0.0;
 };
@@ -83,25 +65,10 @@ private:
 using BiasCurve = Curves::CurveGeneration<BiasCurveEngine, 1>;
 using BiasCurve2 = Curves::CurveGeneration<BiasCurveEngine, 2>;
 
-template <>
-const ClassInfo& BiasCurve::get_class_info_static()
-{
-    static const ClassInfo info = Curves::obsolete_curve_class(L"BiasCurve", L"Bias 6.002");
-    return info;
-}
-
-template <>
-const ClassInfo& BiasCurve2::get_class_info_static()
-{
-    static const ClassInfo info = Curves::current_curve_class(L"BiasCurve2", L"Bias", L"Curves");
-    return info;
-}
-
 namespace
 {
 
-const bool registered = ComponentRegistrar<BiasCurve>::register_class();
-const bool registered2 = ComponentRegistrar<BiasCurve2>::register_class();
+const bool registered = Curves::register_generations<BiasCurveEngine, 1, 2>();
 
 } // namespace
 

@@ -53,4 +53,32 @@ void create_component_schema(Serialization::Schema& item, const ComponentInterfa
     description.create_schema(item);
 }
 
+ComponentInterfaceDescription WindowCurve::describe_window(const wchar_t* shape, int generation)
+{
+    ComponentInterfaceDescription description;
+    if (shape != nullptr)
+        add_value_inputs(description, {shape});
+    add_value_inputs(description, {L"Start", L"End", L"Minimum", L"Maximum"});
+    add_bool_input(description, L"Invert", generation != 1);
+    description.set_default_connection(shape != nullptr ? shape : L"Start", DEFAULT_MAP);
+    return description;
+}
+
+WindowCurve::WindowCurve(ComponentManager* manager, const ComponentCreateParams& params,
+                         const ComponentInterfaceDescription& description)
+    : Curve(manager, params, description), m_maximum(find_point(*this, L"Maximum")),
+      m_minimum(find_point(*this, L"Minimum")), m_end(find_point(*this, L"End")), m_start(find_point(*this, L"Start")),
+      m_invert(find_point(*this, L"Invert"))
+{
+}
+
+void WindowCurve::update_window()
+{
+    m_minimum.update();
+    m_maximum.update();
+    m_start.update();
+    m_end.update();
+    m_invert.update();
+}
+
 } // namespace PVNLib::Curves

@@ -8,6 +8,7 @@
 
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentInterfaceDescription.h"
+#include "PVNLib/ComponentRegistrar.h"
 #include "PVNLib/Curve.h"
 #include "PVNLib/FilterComponent.h"
 #include "PVNLib/SampleFlowMap.h"
@@ -78,9 +79,8 @@ void construct_component(RenderableComponent& component, Step&& step)
 ClassInfo current_curve_class(const wchar_t* class_name, const wchar_t* display_name, const wchar_t* category);
 ClassInfo obsolete_curve_class(const wchar_t* class_name, const wchar_t* display_name);
 
-// One registered generation of a curve class. The engine does the work, told its generation; each
-// generation defines its own class information (get_class_info_static, specialised per generation) and
-// describes its inputs through Engine::describe(generation).
+// One registered generation of a curve class. The engine does the work, told its generation, and gives each
+// generation's class information and inputs: Engine::class_info(generation), Engine::describe(generation).
 template <class Engine, int Generation>
 class CurveGeneration final : public Engine
 {
@@ -93,7 +93,11 @@ public:
 
     const ClassInfo& get_class_info() const override { return get_class_info_static(); }
 
-    static const ClassInfo& get_class_info_static();
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info = Engine::class_info(Generation);
+        return info;
+    }
     static ComponentInterfaceDescription get_class_interface_description() { return Engine::describe(Generation); }
     static void create_component_schema(Serialization::Schema& item)
     {
@@ -104,6 +108,15 @@ public:
         get_class_interface_description().create_defaults_schema(item);
     }
 };
+
+// Registers the generations of a curve class; called from a static initialiser.
+template <class Engine, int... Generations>
+bool register_generations()
+{
+    bool all = true;
+    ((all = ComponentRegistrar<CurveGeneration<Engine, Generations>>::register_class() && all), ...);
+    return all;
+}
 
 // Records a branch choice: the component's salt XOR the choice number.
 inline void merge_choice(SampleRecord& record, uint32_t salt, uint32_t choice)
@@ -212,6 +225,37 @@ double map_window(SampleRecord& record, SamplingContext& context, const Metadata
         y = 1.0 - y;
     return lo + (hi - lo) * y;
 }
+
+// Base of the curves built on the window-and-range mapping: after an optional shape input, the inputs Start,
+// End, Minimum, Maximum and Invert (a plain setting in the first generation, map-driven after).
+class WindowCurve : public Curve
+{
+public:
+    static ComponentInterfaceDescription describe_window(const wchar_t* shape, int generation);
+
+protected:
+    WindowCurve(ComponentManager* manager, const ComponentCreateParams& params,
+                const ComponentInterfaceDescription& description);
+
+    void update_window();
+
+    // Invert first (its map, if any, sampled before the other inputs), then the mapping.
+    template <class Shape>
+    double map(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+               WindowReading reading, Shape&& shape)
+    {
+        const bool invert = m_invert.sample(record, context, states, key);
+        return map_window(record, context, states, key, get_checksum_salt(),
+                          WindowInputs{m_maximum, m_minimum, m_start, m_end}, reading, invert,
+                          std::forward<Shape>(shape));
+    }
+
+    ValueInput m_maximum;
+    ValueInput m_minimum;
+    ValueInput m_end;
+    ValueInput m_start;
+    BoolInput m_invert;
+};
 
 // Schlick's bias function of t with the shaping factor k = 1/b' - 2 of a bias b.
 inline double bias_factor(double bias)

@@ -3,59 +3,46 @@
 // first generation reads Invert once per pass; the current one lets a map drive it per point.
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-#include "PVNLib/ComponentRegistrar.h"
-
 namespace PVNLib
 {
 
-class GainCurveEngine : public Curve
+class GainCurveEngine : public Curves::WindowCurve
 {
 public:
-    static ComponentInterfaceDescription describe(int generation)
+    static ClassInfo class_info(int generation)
     {
-        ComponentInterfaceDescription description;
-        Curves::add_value_inputs(description, {L"Gain", L"Start", L"End", L"Minimum", L"Maximum"});
-        Curves::add_bool_input(description, L"Invert", generation != 1);
-        description.set_default_connection(L"Gain", DEFAULT_MAP);
-        return description;
+        if (generation == 1)
+            return Curves::obsolete_curve_class(L"GainCurve", L"Gain 6.002");
+        return Curves::current_curve_class(L"GainCurve2", L"Gain", L"Curves");
     }
+
+    static ComponentInterfaceDescription describe(int generation) { return describe_window(L"Gain", generation); }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
-        Curve::initialize(renderer, flow_values);
+        WindowCurve::initialize(renderer, flow_values);
         if (!is_changed())
             return;
         m_gain.update();
-        m_minimum.update();
-        m_maximum.update();
-        m_start.update();
-        m_end.update();
-        m_invert.update();
+        update_window();
         m_gain_factor = gain_factor(m_gain.constant);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const bool invert = m_invert.sample(record, context, states, key);
-        const Curves::WindowInputs window{m_maximum, m_minimum, m_start, m_end};
-        record.value = Curves::map_window(
-            record, context, states, key, get_checksum_salt(), window, Curves::WindowReading::START_THEN_END,
-            invert, [&](double t) {
-                const double k = m_gain.map == nullptr
-                                     ? m_gain_factor
-                                     : gain_factor(m_gain.sample(record, context, states, key, false));
-                const double l = (1.0 - 2.0 * t) * k;
-                return t < 0.5 ? t / (l + 1.0) : (l - t) / (l - 1.0);
-            });
+        record.value = map(record, context, states, key, Curves::WindowReading::START_THEN_END, [&](double t) {
+            const double k = m_gain.map == nullptr
+                                 ? m_gain_factor
+                                 : gain_factor(m_gain.sample(record, context, states, key, false));
+            const double l = (1.0 - 2.0 * t) * k;
+            return t < 0.5 ? t / (l + 1.0) : (l - t) / (l - 1.0);
+        });
     }
 
 protected:
     GainCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : Curve(manager, params, describe(generation)), m_gain(Curves::find_point(*this, L"Gain")),
-          m_maximum(Curves::find_point(*this, L"Maximum")), m_minimum(Curves::find_point(*this, L"Minimum")),
-          m_end(Curves::find_point(*this, L"End")), m_start(Curves::find_point(*this, L"Start")),
-          m_invert(Curves::find_point(*this, L"Invert"))
+        : WindowCurve(manager, params, describe(generation)), m_gain(Curves::find_point(*this, L"Gain"))
     {
         Curves::construct_component(*this, [&] {
             const Serialization::DataItem* defaults = params.get_defaults();
@@ -75,11 +62,6 @@ private:
     static double gain_factor(double gain) { return Curves::bias_factor(1.0 - gain); }
 
     ValueInput m_gain;
-    ValueInput m_maximum;
-    ValueInput m_minimum;
-    ValueInput m_end;
-    ValueInput m_start;
-    BoolInput m_invert;
     // The factor of the constant Gain, worked out once per pass.
     double m_gain_factor = 0.0;
 };
@@ -87,25 +69,10 @@ private:
 using GainCurve = Curves::CurveGeneration<GainCurveEngine, 1>;
 using GainCurve2 = Curves::CurveGeneration<GainCurveEngine, 2>;
 
-template <>
-const ClassInfo& GainCurve::get_class_info_static()
-{
-    static const ClassInfo info = Curves::obsolete_curve_class(L"GainCurve", L"Gain 6.002");
-    return info;
-}
-
-template <>
-const ClassInfo& GainCurve2::get_class_info_static()
-{
-    static const ClassInfo info = Curves::current_curve_class(L"GainCurve2", L"Gain", L"Curves");
-    return info;
-}
-
 namespace
 {
 
-const bool registered = ComponentRegistrar<GainCurve>::register_class();
-const bool registered2 = ComponentRegistrar<GainCurve2>::register_class();
+const bool registered = Curves::register_generations<GainCurveEngine, 1, 2>();
 
 } // namespace
 

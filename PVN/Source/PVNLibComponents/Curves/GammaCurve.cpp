@@ -4,60 +4,47 @@
 // the current one lets a map drive it per point.
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-#include "PVNLib/ComponentRegistrar.h"
-
 #include "Zelk_Core/Math.h"
 
 namespace PVNLib
 {
 
-class GammaCurveEngine : public Curve
+class GammaCurveEngine : public Curves::WindowCurve
 {
 public:
-    static ComponentInterfaceDescription describe(int generation)
+    static ClassInfo class_info(int generation)
     {
-        ComponentInterfaceDescription description;
-        Curves::add_value_inputs(description, {L"Gamma", L"Start", L"End", L"Minimum", L"Maximum"});
-        Curves::add_bool_input(description, L"Invert", generation != 1);
-        description.set_default_connection(L"Gamma", DEFAULT_MAP);
-        return description;
+        if (generation == 1)
+            return Curves::obsolete_curve_class(L"GammaCurve", L"Gamma 6.002");
+        return Curves::current_curve_class(L"GammaCurve2", L"Gamma", L"Curves");
     }
+
+    static ComponentInterfaceDescription describe(int generation) { return describe_window(L"Gamma", generation); }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
-        Curve::initialize(renderer, flow_values);
+        WindowCurve::initialize(renderer, flow_values);
         if (!is_changed())
             return;
-        m_maximum.update();
-        m_minimum.update();
-        m_end.update();
-        m_start.update();
         m_gamma.update();
-        m_invert.update();
+        update_window();
         m_exponent = exponent(m_gamma.constant);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const bool invert = m_invert.sample(record, context, states, key);
-        const Curves::WindowInputs window{m_maximum, m_minimum, m_start, m_end};
-        record.value = Curves::map_window(
-            record, context, states, key, get_checksum_salt(), window, Curves::WindowReading::END_THEN_START,
-            invert, [&](double t) {
-                const double power = m_gamma.map == nullptr
-                                         ? m_exponent
-                                         : exponent(m_gamma.sample(record, context, states, key, false));
-                return Zelk::Math::pow(t, power);
-            });
+        record.value = map(record, context, states, key, Curves::WindowReading::END_THEN_START, [&](double t) {
+            const double power = m_gamma.map == nullptr
+                                     ? m_exponent
+                                     : exponent(m_gamma.sample(record, context, states, key, false));
+            return Zelk::Math::pow(t, power);
+        });
     }
 
 protected:
     GammaCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : Curve(manager, params, describe(generation)), m_gamma(Curves::find_point(*this, L"Gamma")),
-          m_maximum(Curves::find_point(*this, L"Maximum")), m_minimum(Curves::find_point(*this, L"Minimum")),
-          m_end(Curves::find_point(*this, L"End")), m_start(Curves::find_point(*this, L"Start")),
-          m_invert(Curves::find_point(*this, L"Invert"))
+        : WindowCurve(manager, params, describe(generation)), m_gamma(Curves::find_point(*this, L"Gamma"))
     {
         Curves::construct_component(*this, [&] {
             const Serialization::DataItem* defaults = params.get_defaults();
@@ -76,11 +63,6 @@ private:
     static double exponent(double gamma) { return Zelk::Math::pow(0.1, 2.0 * gamma - 1.0); }
 
     ValueInput m_gamma;
-    ValueInput m_maximum;
-    ValueInput m_minimum;
-    ValueInput m_end;
-    ValueInput m_start;
-    BoolInput m_invert;
     // The exponent of the constant Gamma, worked out once per pass.
     double m_exponent = 1.0;
 };
@@ -88,25 +70,10 @@ private:
 using GammaCurve = Curves::CurveGeneration<GammaCurveEngine, 1>;
 using GammaCurve2 = Curves::CurveGeneration<GammaCurveEngine, 2>;
 
-template <>
-const ClassInfo& GammaCurve::get_class_info_static()
-{
-    static const ClassInfo info = Curves::obsolete_curve_class(L"GammaCurve", L"Gamma 6.002");
-    return info;
-}
-
-template <>
-const ClassInfo& GammaCurve2::get_class_info_static()
-{
-    static const ClassInfo info = Curves::current_curve_class(L"GammaCurve2", L"Gamma", L"Curves");
-    return info;
-}
-
 namespace
 {
 
-const bool registered = ComponentRegistrar<GammaCurve>::register_class();
-const bool registered2 = ComponentRegistrar<GammaCurve2>::register_class();
+const bool registered = Curves::register_generations<GammaCurveEngine, 1, 2>();
 
 } // namespace
 

@@ -3,8 +3,6 @@
 // once per pass; the current one lets a map drive it per point.
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-#include "PVNLib/ComponentRegistrar.h"
-
 #include "Zelk_Core/Math.h"
 
 namespace PVNLib
@@ -21,6 +19,13 @@ const double WIDTH_SCALE = Zelk::Math::sqrt(-Zelk::Math::log(0.015)) * 1.4142135
 class GaussianCurveEngine : public Curve
 {
 public:
+    static ClassInfo class_info(int generation)
+    {
+        if (generation == 1)
+            return Curves::obsolete_curve_class(L"GaussianCurve", L"Gaussian 6.002");
+        return Curves::current_curve_class(L"GaussianCurve2", L"Gaussian", L"Curves");
+    }
+
     static ComponentInterfaceDescription describe(int generation)
     {
         ComponentInterfaceDescription description;
@@ -92,25 +97,10 @@ private:
 using GaussianCurve = Curves::CurveGeneration<GaussianCurveEngine, 1>;
 using GaussianCurve2 = Curves::CurveGeneration<GaussianCurveEngine, 2>;
 
-template <>
-const ClassInfo& GaussianCurve::get_class_info_static()
-{
-    static const ClassInfo info = Curves::obsolete_curve_class(L"GaussianCurve", L"Gaussian 6.002");
-    return info;
-}
-
-template <>
-const ClassInfo& GaussianCurve2::get_class_info_static()
-{
-    static const ClassInfo info = Curves::current_curve_class(L"GaussianCurve2", L"Gaussian", L"Curves");
-    return info;
-}
-
 namespace
 {
 
-const bool registered = ComponentRegistrar<GaussianCurve>::register_class();
-const bool registered2 = ComponentRegistrar<GaussianCurve2>::register_class();
+const bool registered = Curves::register_generations<GaussianCurveEngine, 1, 2>();
 
 } // namespace
 

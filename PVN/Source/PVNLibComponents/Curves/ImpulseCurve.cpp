@@ -4,8 +4,6 @@
 // default); the current one lets maps drive both per point.
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-#include "PVNLib/ComponentRegistrar.h"
-
 #include "Zelk_Core/Math.h"
 
 namespace PVNLib
@@ -14,6 +12,13 @@ namespace PVNLib
 class ImpulseCurveEngine : public Curve
 {
 public:
+    static ClassInfo class_info(int generation)
+    {
+        if (generation == 1)
+            return Curves::obsolete_curve_class(L"ImpulseCurve", L"Impulse 6.002");
+        return Curves::current_curve_class(L"ImpulseCurve2", L"Impulse", L"Curves");
+    }
+
     static ComponentInterfaceDescription describe(int generation)
     {
         ComponentInterfaceDescription description;
@@ -165,25 +170,10 @@ private:
 using ImpulseCurve = Curves::CurveGeneration<ImpulseCurveEngine, 1>;
 using ImpulseCurve2 = Curves::CurveGeneration<ImpulseCurveEngine, 2>;
 
-template <>
-const ClassInfo& ImpulseCurve::get_class_info_static()
-{
-    static const ClassInfo info = Curves::obsolete_curve_class(L"ImpulseCurve", L"Impulse 6.002");
-    return info;
-}
-
-template <>
-const ClassInfo& ImpulseCurve2::get_class_info_static()
-{
-    static const ClassInfo info = Curves::current_curve_class(L"ImpulseCurve2", L"Impulse", L"Curves");
-    return info;
-}
-
 namespace
 {
 
-const bool registered = ComponentRegistrar<ImpulseCurve>::register_class();
-const bool registered2 = ComponentRegistrar<ImpulseCurve2>::register_class();
+const bool registered = Curves::register_generations<ImpulseCurveEngine, 1, 2>();
 
 } // namespace
 

@@ -3,14 +3,19 @@
 // Source the curve is inactive and gives 0.
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-#include "PVNLib/ComponentRegistrar.h"
-
 namespace PVNLib
 {
 
 class InvertCurveEngine : public Curve
 {
 public:
+    static ClassInfo class_info(int generation)
+    {
+        if (generation == 1)
+            return Curves::obsolete_curve_class(L"InvertCurve", L"Invert 6.002");
+        return Curves::current_curve_class(L"InvertCurve2", L"Invert", L"Curve Ops");
+    }
+
     static ComponentInterfaceDescription describe(int generation)
     {
         ComponentInterfaceDescription description;
@@ -64,25 +69,10 @@ private:
 using InvertCurve = Curves::CurveGeneration<InvertCurveEngine, 1>;
 using InvertCurve2 = Curves::CurveGeneration<InvertCurveEngine, 2>;
 
-template <>
-const ClassInfo& InvertCurve::get_class_info_static()
-{
-    static const ClassInfo info = Curves::obsolete_curve_class(L"InvertCurve", L"Invert 6.002");
-    return info;
-}
-
-template <>
-const ClassInfo& InvertCurve2::get_class_info_static()
-{
-    static const ClassInfo info = Curves::current_curve_class(L"InvertCurve2", L"Invert", L"Curve Ops");
-    return info;
-}
-
 namespace
 {
 
-const bool registered = ComponentRegistrar<InvertCurve>::register_class();
-const bool registered2 = ComponentRegistrar<InvertCurve2>::register_class();
+const bool registered = Curves::register_generations<InvertCurveEngine, 1, 2>();
 
 } // namespace
 

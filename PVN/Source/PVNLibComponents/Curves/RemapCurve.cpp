@@ -2,14 +2,17 @@
 // Remap curve. Inactive, giving 0, while either input has no curve.
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-#include "PVNLib/ComponentRegistrar.h"
-
 namespace PVNLib
 {
 
 class RemapCurveEngine : public Curve
 {
 public:
+    static ClassInfo class_info(int)
+    {
+        return Curves::current_curve_class(L"RemapAmplitudeCurve", L"Remap Amplitude", L"Curve Ops");
+    }
+
     static ComponentInterfaceDescription describe(int)
     {
         ComponentInterfaceDescription description;
@@ -59,18 +62,10 @@ private:
 
 using RemapCurve = Curves::CurveGeneration<RemapCurveEngine, 1>;
 
-template <>
-const ClassInfo& RemapCurve::get_class_info_static()
-{
-    static const ClassInfo info =
-        Curves::current_curve_class(L"RemapAmplitudeCurve", L"Remap Amplitude", L"Curve Ops");
-    return info;
-}
-
 namespace
 {
 
-const bool registered = ComponentRegistrar<RemapCurve>::register_class();
+const bool registered = Curves::register_generations<RemapCurveEngine, 1>();
 
 } // namespace
 

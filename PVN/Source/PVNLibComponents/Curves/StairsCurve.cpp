@@ -4,8 +4,6 @@
 // maps drive Linear and Invert, the current one Steps as well; with nothing connected all three agree.
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-#include "PVNLib/ComponentRegistrar.h"
-
 #include "Zelk_Core/Math.h"
 
 #include <algorithm>
@@ -16,6 +14,15 @@ namespace PVNLib
 class StairsCurveEngine : public Curve
 {
 public:
+    static ClassInfo class_info(int generation)
+    {
+        if (generation == 1)
+            return Curves::obsolete_curve_class(L"StairsCurve", L"Stairs 6.002");
+        if (generation == 2)
+            return Curves::obsolete_curve_class(L"StairsCurve2", L"Stairs 6.003");
+        return Curves::current_curve_class(L"StairsCurve3", L"Stairs", L"Curves");
+    }
+
     static ComponentInterfaceDescription describe(int generation)
     {
         ComponentInterfaceDescription description;
@@ -164,33 +171,10 @@ using StairsCurve = Curves::CurveGeneration<StairsCurveEngine, 1>;
 using StairsCurve2 = Curves::CurveGeneration<StairsCurveEngine, 2>;
 using StairsCurve3 = Curves::CurveGeneration<StairsCurveEngine, 3>;
 
-template <>
-const ClassInfo& StairsCurve::get_class_info_static()
-{
-    static const ClassInfo info = Curves::obsolete_curve_class(L"StairsCurve", L"Stairs 6.002");
-    return info;
-}
-
-template <>
-const ClassInfo& StairsCurve2::get_class_info_static()
-{
-    static const ClassInfo info = Curves::obsolete_curve_class(L"StairsCurve2", L"Stairs 6.003");
-    return info;
-}
-
-template <>
-const ClassInfo& StairsCurve3::get_class_info_static()
-{
-    static const ClassInfo info = Curves::current_curve_class(L"StairsCurve3", L"Stairs", L"Curves");
-    return info;
-}
-
 namespace
 {
 
-const bool registered = ComponentRegistrar<StairsCurve>::register_class();
-const bool registered2 = ComponentRegistrar<StairsCurve2>::register_class();
-const bool registered3 = ComponentRegistrar<StairsCurve3>::register_class();
+const bool registered = Curves::register_generations<StairsCurveEngine, 1, 2, 3>();
 
 } // namespace
 

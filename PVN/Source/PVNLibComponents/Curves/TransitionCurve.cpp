@@ -2,14 +2,17 @@
 // "Smooth1" unless chosen otherwise). Inactive, giving 0, while A or B has no curve.
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-#include "PVNLib/ComponentRegistrar.h"
-
 namespace PVNLib
 {
 
 class TransitionCurveEngine : public Curve
 {
 public:
+    static ClassInfo class_info(int)
+    {
+        return Curves::current_curve_class(L"TransitionCurve", L"Transition", L"Curve Ops");
+    }
+
     static ComponentInterfaceDescription describe(int)
     {
         ComponentInterfaceDescription description;
@@ -77,17 +80,10 @@ private:
 
 using TransitionCurve = Curves::CurveGeneration<TransitionCurveEngine, 1>;
 
-template <>
-const ClassInfo& TransitionCurve::get_class_info_static()
-{
-    static const ClassInfo info = Curves::current_curve_class(L"TransitionCurve", L"Transition", L"Curve Ops");
-    return info;
-}
-
 namespace
 {
 
-const bool registered = ComponentRegistrar<TransitionCurve>::register_class();
+const bool registered = Curves::register_generations<TransitionCurveEngine, 1>();
 
 } // namespace
 
