@@ -143,6 +143,14 @@ inline uint64_t curve_input_key(const ConnectionPoint& point, uint64_t key)
     return input_sample_key(point, key);
 }
 
+// Takes the curve a curve input supplies for the pass (its connected curve, default curve or preset); the
+// old one is dropped first, so a failing lookup leaves none.
+inline void take_curve(Curve*& curve, const ConnectionPoint& point)
+{
+    curve = nullptr;
+    curve = point.get_curve();
+}
+
 // Samples a curve input's curve at the caller's own record: the value lands in the record and the curve's
 // checksum is merged into the record's.
 inline double sample_curve_here(Curve& curve, const ConnectionPoint& point, SampleRecord& record,

@@ -30,8 +30,7 @@ public:
         Curve::initialize(renderer, flow_values);
         if (!is_changed() || is_incomplete())
             return;
-        m_source = nullptr;
-        m_source = m_source_point.get_curve();
+        Curves::take_curve(m_source, m_source_point);
         m_invert.update();
     }
 

@@ -27,10 +27,8 @@ public:
         Curve::initialize(renderer, flow_values);
         if (!is_changed() || is_incomplete())
             return;
-        m_source = nullptr;
-        m_source = m_source_point.get_curve();
-        m_remap = nullptr;
-        m_remap = m_remap_point.get_curve();
+        Curves::take_curve(m_source, m_source_point);
+        Curves::take_curve(m_remap, m_remap_point);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,

@@ -28,12 +28,9 @@ public:
         Curve::initialize(renderer, flow_values);
         if (!is_changed() || is_incomplete())
             return;
-        m_weight = nullptr;
-        m_weight = m_weight_point.get_curve();
-        m_a = nullptr;
-        m_a = m_a_point.get_curve();
-        m_b = nullptr;
-        m_b = m_b_point.get_curve();
+        Curves::take_curve(m_weight, m_weight_point);
+        Curves::take_curve(m_a, m_a_point);
+        Curves::take_curve(m_b, m_b_point);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
