@@ -1,5 +1,6 @@
 // Sampling curve components as their consumers do, through the per-thread cache, with a new argument on
-// every call: one shaped curve alone, and a chain of five (inverted bias remapped through gamma, inverted).
+// every call: one shaped curve alone, and a chain of five (inverted bias remapped through gamma, inverted);
+// and, as the floor, a plain loop over the gamma curve's maths.
 #include "PVNLib/ComponentDefaults.h"
 #include "PVNLib/ComponentDispatcher.h"
 #include "PVNLib/ComponentManager.h"
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +113,23 @@ void BM_ChainOfFiveCurves(benchmark::State& state)
     sample(state, pass, outer);
 }
 BENCHMARK(BM_ChainOfFiveCurves);
+
+// The default gamma curve's maths in a plain loop: window test, power, output range.
+void BM_GammaHandLoop(benchmark::State& state)
+{
+    const double exponent = std::pow(0.1, 2.0 * 0.65 - 1.0);
+    double x = 0.0;
+    for (auto _ : state)
+    {
+        const double y = x <= 0.0 ? 0.0 : (x > 1.0 ? 1.0 : std::pow(x, exponent));
+        benchmark::DoNotOptimize(y);
+        x += 0.000123;
+        if (x > 1.0)
+            x -= 1.0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GammaHandLoop);
 
 } // namespace
 
