@@ -1,0 +1,79 @@
+// Gain curve: a ramp over the window from Start to End made S-shaped (or flattened) about the window's middle
+// by Schlick's gain function, optionally inverted and scaled into the range from Minimum to Maximum. The
+// first generation reads Invert once per pass; the current one lets a map drive it per point.
+#include "PVNLibComponents/Curves/CurveShaping.h"
+
+namespace PVNLib
+{
+
+class GainCurveEngine : public Curves::WindowCurve
+{
+public:
+    static ClassInfo class_info(int generation)
+    {
+        if (generation == 1)
+            return Curves::obsolete_curve_class(L"GainCurve", L"Gain 6.002");
+        return Curves::current_curve_class(L"GainCurve2", L"Gain", L"Curves");
+    }
+
+    static ComponentInterfaceDescription describe(int generation) { return describe_window(L"Gain", generation); }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        WindowCurve::initialize(renderer, flow_values);
+        if (!is_changed())
+            return;
+        m_gain.update();
+        update_window();
+        m_gain_factor = gain_factor(m_gain.constant);
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
+    {
+        record.value = map(record, context, states, key, Curves::WindowReading::START_THEN_END, [&](double t) {
+            const double k = m_gain.map == nullptr
+                                 ? m_gain_factor
+                                 : gain_factor(m_gain.sample(record, context, states, key, false));
+            const double l = (1.0 - 2.0 * t) * k;
+            return t < 0.5 ? t / (l + 1.0) : (l - t) / (l - 1.0);
+        });
+    }
+
+protected:
+    GainCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+        : WindowCurve(manager, params, describe(generation)), m_gain(Curves::find_point(*this, L"Gain"))
+    {
+        Curves::construct_component(*this, [&] {
+            const Serialization::DataItem* defaults = params.get_defaults();
+            // The range of -1 to 1 comes first, so the default reads back as 0.875.
+            m_gain.point->set_real_ui_range(-1.0, 1.0);
+            Curves::apply_value_default(m_gain, defaults, 0.875, 1);
+            Curves::apply_value_default(m_minimum, defaults, 0.0, 1);
+            Curves::apply_value_default(m_maximum, defaults, 1.0, 1);
+            Curves::apply_value_default(m_start, defaults, 0.0, 1);
+            Curves::apply_value_default(m_end, defaults, 1.0, 1);
+            m_invert.point->apply_default_bool_value(defaults, false);
+        });
+    }
+
+private:
+    // Schlick's gain with the parameter 1 - g: the bias factor of 1 - g.
+    static double gain_factor(double gain) { return Curves::bias_factor(1.0 - gain); }
+
+    ValueInput m_gain;
+    // The factor of the constant Gain, worked out once per pass.
+    double m_gain_factor = 0.0;
+};
+
+using GainCurve = Curves::CurveGeneration<GainCurveEngine, 1>;
+using GainCurve2 = Curves::CurveGeneration<GainCurveEngine, 2>;
+
+namespace
+{
+
+const bool registered = Curves::register_generations<GainCurveEngine, 1, 2>();
+
+} // namespace
+
+} // namespace PVNLib

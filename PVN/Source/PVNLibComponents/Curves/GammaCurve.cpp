@@ -1,0 +1,80 @@
+// Gamma curve: a ramp over the window from Start to End raised to the power 0.1^(2 Gamma - 1), optionally
+// inverted and scaled into the range from Minimum to Maximum. The points keep their built perks, so connected
+// sources are sampled under keys mixed with their points. The first generation reads Invert once per pass;
+// the current one lets a map drive it per point.
+#include "PVNLibComponents/Curves/CurveShaping.h"
+
+#include "Zelk_Core/Math.h"
+
+namespace PVNLib
+{
+
+class GammaCurveEngine : public Curves::WindowCurve
+{
+public:
+    static ClassInfo class_info(int generation)
+    {
+        if (generation == 1)
+            return Curves::obsolete_curve_class(L"GammaCurve", L"Gamma 6.002");
+        return Curves::current_curve_class(L"GammaCurve2", L"Gamma", L"Curves");
+    }
+
+    static ComponentInterfaceDescription describe(int generation) { return describe_window(L"Gamma", generation); }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        WindowCurve::initialize(renderer, flow_values);
+        if (!is_changed())
+            return;
+        m_gamma.update();
+        update_window();
+        m_exponent = exponent(m_gamma.constant);
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
+    {
+        record.value = map(record, context, states, key, Curves::WindowReading::END_THEN_START, [&](double t) {
+            const double power = m_gamma.map == nullptr
+                                     ? m_exponent
+                                     : exponent(m_gamma.sample(record, context, states, key, false));
+            return Zelk::Math::pow(t, power);
+        });
+    }
+
+protected:
+    GammaCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+        : WindowCurve(manager, params, describe(generation)), m_gamma(Curves::find_point(*this, L"Gamma"))
+    {
+        Curves::construct_component(*this, [&] {
+            const Serialization::DataItem* defaults = params.get_defaults();
+            m_gamma.point->set_real_ui_range(-1.0, 1.0);
+            Curves::apply_value_default(m_gamma, defaults, 0.65);
+            Curves::apply_value_default(m_start, defaults, 0.0);
+            Curves::apply_value_default(m_end, defaults, 1.0);
+            Curves::apply_value_default(m_minimum, defaults, 0.0);
+            Curves::apply_value_default(m_maximum, defaults, 1.0);
+            m_invert.point->apply_default_bool_value(defaults, false);
+        });
+    }
+
+private:
+    // From 10 at Gamma 0 through 1 at 0.5 to 0.1 at 1.
+    static double exponent(double gamma) { return Zelk::Math::pow(0.1, 2.0 * gamma - 1.0); }
+
+    ValueInput m_gamma;
+    // The exponent of the constant Gamma, worked out once per pass.
+    double m_exponent = 1.0;
+};
+
+using GammaCurve = Curves::CurveGeneration<GammaCurveEngine, 1>;
+using GammaCurve2 = Curves::CurveGeneration<GammaCurveEngine, 2>;
+
+namespace
+{
+
+const bool registered = Curves::register_generations<GammaCurveEngine, 1, 2>();
+
+} // namespace
+
+} // namespace PVNLib

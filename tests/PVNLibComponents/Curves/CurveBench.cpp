@@ -1,0 +1,209 @@
+#include "CurveBench.h"
+
+#include "PVNLib/ClassInfo.h"
+#include "PVNLib/ComponentDefaults.h"
+#include "PVNLib/ComponentRegistrar.h"
+#include "PVNLib/ConnectionPoint.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace PVNLib;
+using namespace PVNLib::Serialization;
+
+namespace ParvaneTests
+{
+
+BenchMap::BenchMap(ComponentManager* manager, const ComponentCreateParams& params)
+    : Map(manager, params, get_class_interface_description())
+{
+}
+
+BenchMap::~BenchMap()
+{
+    prepare_destruction();
+}
+
+void BenchMap::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t)
+{
+    ++samples;
+    const double g = grey(record.x, record.y);
+    record.red = g;
+    record.green = g;
+    record.blue = g;
+    record.alpha = 1.0;
+    record.checksum = merge_sample_checksum(record.checksum, BENCH_MAP_CHECKSUM);
+}
+
+const ClassInfo& BenchMap::get_class_info_static()
+{
+    static const ClassInfo info(L"CurveBenchMap", L"Bench Map", L"Test", PLACEMENT_MAPS, true, CLASS_TYPE_MAP);
+    return info;
+}
+
+void BenchMap::create_component_schema(Schema& item)
+{
+    FilterComponent::create_component_schema(item);
+}
+
+namespace
+{
+
+const bool bench_map_registered = ComponentRegistrar<BenchMap>::register_class();
+
+void add_preset(DataItem& presets, const wchar_t* name, const wchar_t* class_name)
+{
+    const std::wstring id = std::wstring(name) + L" curve";
+    DataItem& entry = presets.get_item(L"Index").add_item(L"CurvePreset");
+    entry.add_parameter(TYPE_ID, L"id").set_id(name);
+    entry.add_parameter(TYPE_ID, L"source").set_id(id);
+    entry.add_unique_item(L"Name").add_parameter(TYPE_STRING, L"value").set_string(Zelk::LocalizedString(name));
+    presets.add_item(class_name).add_parameter(TYPE_ID, L"id").set_id(id);
+}
+
+} // namespace
+
+uint32_t value_map_checksum(uint32_t checksum)
+{
+    return merge_sample_checksum(checksum, merge_sample_checksum(0, BenchMap::BENCH_MAP_CHECKSUM));
+}
+
+uint32_t bool_map_checksum(uint32_t checksum)
+{
+    return merge_sample_checksum(checksum, value_map_checksum(0));
+}
+
+DataItem make_bench_curve_presets()
+{
+    DataItem presets(L"CurvePresets");
+    presets.add_unique_item(L"Index");
+    add_preset(presets, L"Smooth1", L"GainCurve2");
+    add_preset(presets, L"Steep", L"GammaCurve2");
+    return presets;
+}
+
+CurveBench::CurveBench() : curve_presets(make_bench_curve_presets())
+{
+    (void)bench_map_registered;
+    ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
+    manager = std::make_unique<ComponentManager>(dispatcher, &curve_presets);
+    renderer = std::make_unique<Renderer>(nullptr, nullptr, nullptr, nullptr);
+}
+
+CurveBench::~CurveBench()
+{
+    end_pass();
+    manager->release();
+    manager.reset();
+    dispatcher.release();
+    renderer->release();
+    renderer.reset();
+    ComponentDefaults::remove_instance();
+}
+
+Curve& CurveBench::create(const std::wstring& class_name)
+{
+    FilterComponent* component = manager->create_component(class_name, L"curve " + std::to_wstring(++m_count));
+    auto* curve = dynamic_cast<Curve*>(component);
+    if (curve == nullptr)
+        throw std::runtime_error("not a curve class");
+    m_created.push_back(curve);
+    return *curve;
+}
+
+ConnectionPoint& CurveBench::point(RenderableComponent& component, const std::wstring& name)
+{
+    return *component.get_interface().get_connection_point(name);
+}
+
+void CurveBench::set_value(Curve& curve, const std::wstring& input, double value)
+{
+    point(curve, input).set_real_value(value);
+}
+
+void CurveBench::set_bool(Curve& curve, const std::wstring& input, bool value)
+{
+    point(curve, input).set_bool_value(value);
+}
+
+void CurveBench::set_unsigned(Curve& curve, const std::wstring& input, uint32_t value)
+{
+    point(curve, input).set_unsigned_value(value);
+}
+
+BenchMap& CurveBench::connect_map(Curve& curve, const std::wstring& input, std::function<double(double, double)> grey)
+{
+    auto& map = dynamic_cast<BenchMap&>(*manager->create_component(L"CurveBenchMap", L"map " + std::to_wstring(++m_count)));
+    map.grey = std::move(grey);
+    m_created.push_back(&map);
+    point(curve, input).connect(&map);
+    return map;
+}
+
+BenchMap& CurveBench::connect_map(Curve& curve, const std::wstring& input, double grey)
+{
+    return connect_map(curve, input, [grey](double, double) { return grey; });
+}
+
+void CurveBench::connect(Curve& consumer, const std::wstring& input, RenderableComponent& source)
+{
+    point(consumer, input).connect(&source);
+}
+
+void CurveBench::start()
+{
+    end_pass();
+    renderer->reset_sampling_context_slots();
+    std::vector<SamplableComponent*> components;
+    for (SamplableComponent* component : m_created)
+        component->collect_samplable_components(components);
+    for (SamplableComponent* component : components)
+        component->prepare(*renderer);
+    for (SamplableComponent* component : components)
+        component->initialize(*renderer, {});
+    scope = std::make_unique<Renderer::ThreadSamplingScope>(*renderer, components);
+}
+
+void CurveBench::end_pass()
+{
+    if (scope)
+        scope->close();
+    scope.reset();
+}
+
+SampleRecord CurveBench::sample(Curve& curve, double x, double px, double py)
+{
+    SampleRecord record;
+    record.t = x;
+    record.x = px;
+    record.y = py;
+    curve.compute_sample(record, scope->get_context(), nullptr, 0);
+    return record;
+}
+
+} // namespace ParvaneTests
+
+namespace ParvaneTests
+{
+
+SampleRecord CurveBench::cached(Curve& curve, double x, double px, double py)
+{
+    SampleRecord record;
+    record.t = x;
+    record.x = px;
+    record.y = py;
+    curve.sample_cached(record, scope->get_context(), nullptr, 0);
+    return record;
+}
+
+Curve& CurveBench::constant_curve(double value)
+{
+    Curve& curve = create(L"LinearCurve2");
+    set_value(curve, L"Minimum", value);
+    set_value(curve, L"Maximum", value);
+    return curve;
+}
+
+} // namespace ParvaneTests

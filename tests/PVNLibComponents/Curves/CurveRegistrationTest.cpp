@@ -1,0 +1,163 @@
+// Registration of the curve classes: their class information, their inputs, and their place in the filter
+// file, curve presets and component defaults schemas.
+#include "PVNLib/ClassInfo.h"
+#include "PVNLib/ComponentDefaults.h"
+#include "PVNLib/ComponentInterfaceDescription.h"
+#include "PVNLib/ComponentRegistry.h"
+#include "PVNLib/CurvePresets.h"
+#include "PVNLib/Serialization.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace PVNLib;
+using namespace PVNLib::Serialization;
+
+namespace
+{
+
+struct Registration
+{
+    const wchar_t* class_name;
+    const wchar_t* display_name;
+    const wchar_t* category;
+    uint32_t kind;
+    // The inputs in the order of the interface description.
+    std::vector<const wchar_t*> inputs;
+};
+
+const std::vector<const wchar_t*> BIAS = {L"Bias", L"Start", L"End", L"Minimum", L"Maximum", L"Invert"};
+const std::vector<const wchar_t*> GAIN = {L"Gain", L"Start", L"End", L"Minimum", L"Maximum", L"Invert"};
+const std::vector<const wchar_t*> GAMMA = {L"Gamma", L"Start", L"End", L"Minimum", L"Maximum", L"Invert"};
+const std::vector<const wchar_t*> IMPULSE = {L"Position", L"Width", L"Plateau", L"Shape1", L"Shape2",
+                                             L"Balance", L"Minimum", L"Maximum", L"Smooth", L"Invert"};
+const std::vector<const wchar_t*> GAUSSIAN = {L"Width", L"Minimum", L"Maximum", L"Invert"};
+const std::vector<const wchar_t*> LINEAR = {L"Start", L"End", L"Minimum", L"Maximum", L"Invert"};
+const std::vector<const wchar_t*> INVERT = {L"Source", L"Invert"};
+const std::vector<const wchar_t*> STAIRS = {L"Threshold", L"Smooth", L"Start",  L"End",   L"Minimum",
+                                            L"Maximum",   L"Steps",  L"Linear", L"Invert"};
+
+const std::vector<Registration> REGISTRATIONS = {
+    {L"BiasCurve", L"Bias 6.002", L"Obsolete", 3, BIAS},
+    {L"BiasCurve2", L"Bias", L"Curves", 2, BIAS},
+    {L"GainCurve", L"Gain 6.002", L"Obsolete", 3, GAIN},
+    {L"GainCurve2", L"Gain", L"Curves", 2, GAIN},
+    {L"GammaCurve", L"Gamma 6.002", L"Obsolete", 3, GAMMA},
+    {L"GammaCurve2", L"Gamma", L"Curves", 2, GAMMA},
+    {L"BezierCurve", L"Bezier Curve", L"Curves", 2, {}},
+    {L"ImpulseCurve", L"Impulse 6.002", L"Obsolete", 3, IMPULSE},
+    {L"ImpulseCurve2", L"Impulse", L"Curves", 2, IMPULSE},
+    {L"GaussianCurve", L"Gaussian 6.002", L"Obsolete", 3, GAUSSIAN},
+    {L"GaussianCurve2", L"Gaussian", L"Curves", 2, GAUSSIAN},
+    {L"LinearCurve", L"Linear 6.002", L"Obsolete", 3, LINEAR},
+    {L"LinearCurve2", L"Linear", L"Curves", 2, LINEAR},
+    {L"InvertCurve", L"Invert 6.002", L"Obsolete", 3, INVERT},
+    {L"InvertCurve2", L"Invert", L"Curve Ops", 2, INVERT},
+    {L"RemapAmplitudeCurve", L"Remap Amplitude", L"Curve Ops", 2, {L"Source", L"Remap"}},
+    {L"TransitionCurve", L"Transition", L"Curve Ops", 2, {L"SourceA", L"SourceB", L"Transition"}},
+    {L"StairsCurve", L"Stairs 6.002", L"Obsolete", 3, STAIRS},
+    {L"StairsCurve2", L"Stairs 6.003", L"Obsolete", 3, STAIRS},
+    {L"StairsCurve3", L"Stairs", L"Curves", 2, STAIRS},
+};
+
+} // namespace
+
+TEST(CurveRegistrationTest, EveryClassIsRegisteredWithItsInformationAndInputs)
+{
+    for (const Registration& r : REGISTRATIONS)
+    {
+        SCOPED_TRACE(testing::Message() << std::string(r.class_name, r.class_name + wcslen(r.class_name)));
+        const std::optional<ComponentClassFunctions> functions = get_component_class_registry().find(r.class_name);
+        ASSERT_TRUE(functions.has_value());
+        const ClassInfo& info = functions->get_class_info_static();
+        EXPECT_EQ(info.get_class_name(), r.class_name);
+        EXPECT_EQ(info.get_display_name(), r.display_name);
+        EXPECT_EQ(info.get_category(), r.category);
+        EXPECT_EQ(info.get_placement(), r.kind);
+        EXPECT_TRUE(info.is_public());
+        EXPECT_EQ(info.get_class_type(), CLASS_TYPE_CURVE);
+        EXPECT_EQ(info.is_obsolete(), r.kind == 3);
+        EXPECT_EQ(info.get_serialization_kind(), 1u);
+        const bool bezier = r.inputs.empty();
+        EXPECT_EQ(info.get_preset_kind(), bezier ? 1u : 0u);
+        EXPECT_EQ(info.has_defaults(), !bezier);
+
+        const ComponentInterfaceDescription description = functions->get_class_interface_description();
+        ASSERT_EQ(description.size(), r.inputs.size());
+        for (size_t i = 0; i < r.inputs.size(); ++i)
+            EXPECT_EQ(description.get_descriptors()[i].get_name(), r.inputs[i]);
+    }
+}
+
+TEST(CurveRegistrationTest, GenerationsDifferInWhatMapsMayDrive)
+{
+    struct Flags
+    {
+        const wchar_t* class_name;
+        const wchar_t* input;
+        uint32_t flags;
+    };
+    for (const Flags& f : std::vector<Flags>{{L"BiasCurve", L"Invert", 0},
+                                             {L"BiasCurve2", L"Invert", 16},
+                                             {L"ImpulseCurve", L"Smooth", 0},
+                                             {L"ImpulseCurve2", L"Smooth", 16},
+                                             {L"InvertCurve", L"Source", 8},
+                                             {L"InvertCurve2", L"Invert", 16},
+                                             {L"TransitionCurve", L"Transition", 0},
+                                             {L"StairsCurve", L"Linear", 0},
+                                             {L"StairsCurve2", L"Linear", 16},
+                                             {L"StairsCurve2", L"Steps", 0},
+                                             {L"StairsCurve3", L"Steps", 16},
+                                             {L"GaussianCurve2", L"Width", 16}})
+    {
+        const ComponentInterfaceDescription description =
+            get_component_class_registry().find(f.class_name)->get_class_interface_description();
+        EXPECT_EQ(description.get_descriptor(f.input).get_flags(), f.flags) << f.input;
+    }
+    const ComponentInterfaceDescription stairs =
+        get_component_class_registry().find(L"StairsCurve3")->get_class_interface_description();
+    EXPECT_EQ(stairs.get_descriptor(L"Steps").get_unsigned_minimum(), 1u);
+    EXPECT_EQ(stairs.get_descriptor(L"Steps").get_unsigned_maximum(), 100u);
+    EXPECT_EQ(stairs.get_default_connection(DEFAULT_MAP), L"Start");
+    const ComponentInterfaceDescription transition =
+        get_component_class_registry().find(L"TransitionCurve")->get_class_interface_description();
+    EXPECT_EQ(transition.get_default_connection(DEFAULT_CURVE), L"SourceA");
+    EXPECT_EQ(transition.get_descriptor(L"SourceB").get_caption(), L"Source B");
+}
+
+TEST(CurveRegistrationTest, SchemasHoldTheCurveClasses)
+{
+    const std::unique_ptr<Schema> presets = create_curve_presets_schema();
+    Schema defaults(L"Defaults", ITEM_REQUIRED_UNIQUE);
+    ComponentDefaults::add_defaults_schema(defaults);
+    Schema components(L"Components", ITEM_REQUIRED_UNIQUE);
+    Schema controls(L"Controls", ITEM_UNIQUE);
+    for (const Registration& r : REGISTRATIONS)
+    {
+        SCOPED_TRACE(testing::Message() << std::string(r.class_name, r.class_name + wcslen(r.class_name)));
+        EXPECT_TRUE(presets->has_item(r.class_name));
+        const ComponentClassFunctions functions = *get_component_class_registry().find(r.class_name);
+        functions.create_component_schema(components);
+        const Schema& item = components.get_item(r.class_name);
+        EXPECT_EQ(item.get_mode(), ITEM_NORMAL);
+        EXPECT_TRUE(item.has_parameter(L"id"));
+        EXPECT_TRUE(item.has_item(L"Name"));
+        for (const wchar_t* input : r.inputs)
+            EXPECT_EQ(item.get_item(input).get_mode(), ITEM_UNIQUE);
+        functions.create_preset_schema(controls);
+        if (r.inputs.empty())
+        {
+            // The Bezier curve: its curve in files and presets, no component defaults.
+            EXPECT_FALSE(defaults.has_item(r.class_name));
+            EXPECT_TRUE(item.has_item(L"ControlPoints"));
+            EXPECT_TRUE(controls.get_item(r.class_name).has_item(L"ControlPoints"));
+            continue;
+        }
+        EXPECT_FALSE(controls.has_item(r.class_name));
+        ASSERT_TRUE(defaults.has_item(r.class_name));
+        const Schema& stored = defaults.get_item(r.class_name);
+        EXPECT_EQ(stored.get_mode(), ITEM_UNIQUE);
+        EXPECT_EQ(stored.get_items().size(), r.inputs.size());
+    }
+}
