@@ -357,7 +357,7 @@ int run_hostile(Zelk::IO::MasterPipe& pipe, const Options& options)
     if (kind == "bad-info")
         info.width = 0;
     std::uint8_t bytes[HostXI::HOST_INFO_SIZE];
-    HostXI::encode_host_info(info, false, bytes);
+    HostXI::encode_host_info(info, bytes);
     if (kind == "truncated-info")
     {
         pipe.write(20, bytes);
