@@ -92,6 +92,22 @@ bool contains(const std::wstring& text, const std::wstring& part)
     return text.find(part) != std::wstring::npos;
 }
 
+HostXI::HostInfo sample_host_info()
+{
+    HostXI::HostInfo info;
+    info.width = 10;
+    info.height = 20;
+    info.image_format = 4;
+    info.mask_format = 1;
+    info.resolution = 300;
+    info.units = 2;
+    info.gamma = 1.8;
+    info.selection = {1, 2, 3, 4};
+    info.has_mask = true;
+    info.has_additional_data = true;
+    return info;
+}
+
 // The description as a host of the other byte order keeps it in memory: 72 bytes, each field reversed, 4 bytes
 // of padding after the units and at the end, the flags as 32-bit words (true written as `true_word`).
 std::vector<std::uint8_t> other_order_record(const HostXI::HostInfo& info, std::uint8_t padding,
@@ -541,17 +557,7 @@ std::vector<std::uint8_t> swapped_words(std::initializer_list<std::uint32_t> val
 TEST(HostXIClientTest, SpeaksTheLayoutOfAHostOfTheOtherByteOrder)
 {
     LocalPipes pipes;
-    HostXI::HostInfo info;
-    info.width = 8;
-    info.height = 4;
-    info.image_format = 2;
-    info.mask_format = 5;
-    info.resolution = 72;
-    info.units = 3;
-    info.gamma = 2.2;
-    info.selection = {1, 0, 8, 3};
-    info.has_mask = true;
-    info.has_additional_data = true;
+    const HostXI::HostInfo info = sample_host_info();
     std::vector<std::uint8_t> finish;
     auto host = std::async(std::launch::async, [&] {
         Zelk::IO::MasterPipe& pipe = *pipes.master;
@@ -659,17 +665,7 @@ TEST(HostXIServerTest, ReportsTheClosedPipe)
 
 TEST(HostXIDescriptionTest, ChecksAndByteOrders)
 {
-    HostXI::HostInfo info;
-    info.width = 10;
-    info.height = 20;
-    info.image_format = 4;
-    info.mask_format = 1;
-    info.resolution = 300;
-    info.units = 2;
-    info.gamma = 1.8;
-    info.selection = {1, 2, 3, 4};
-    info.has_mask = true;
-    info.has_additional_data = true;
+    const HostXI::HostInfo info = sample_host_info();
     EXPECT_NO_THROW(HostXI::check_host_info(info));
 
     // The record of a peer of the other byte order: padding of any value is ignored, any non-zero flag word is
