@@ -799,6 +799,19 @@ TEST_F(ColorBitmapCacheRenderTest, ScratchCellsComeBackWithoutRenderingAgain)
     small.release();
 }
 
+// A component cache renders with the reading component's input point as the sampling flags of every sample.
+TEST_F(ColorBitmapCacheRenderTest, SamplesCarryTheInputPoint)
+{
+    ConnectionPoint* input = create_map(L"reader").get_interface().get_connection_point(L"Source");
+    ASSERT_NE(input, nullptr);
+    ColorBitmapCache cache(*map, input, RenderDraftOptions{}, 1, 1, false, false, {16, 16}, {0, 0}, false, 1);
+    map->last_caller_key = 0;
+    double color[4];
+    cache.get_color(color, 3, 3, false);
+    EXPECT_EQ(map->last_caller_key, reinterpret_cast<uintptr_t>(input));
+    cache.release();
+}
+
 TEST_F(ColorBitmapCacheRenderTest, ContextBelongsToCallbackCaches)
 {
     ColorBitmapCache cache(*map, nullptr, RenderDraftOptions{}, 1, 1, false, false, {16, 16}, {0, 0}, false, 1);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cwchar>
 #include <limits>
 
 using namespace PVNLib;
@@ -276,6 +277,45 @@ TEST(ConnectionPointTest, ListFollowsIntSliderValueControlAndRemapperReset)
     EXPECT_EQ(mode.get_unsigned_value(), 0u);
 }
 
+// Each remapper setting of a list point is read from its own item: one missing leaves the other read.
+TEST(ConnectionPointTest, ListRemapperItemsAreReadEachOnItsOwn)
+{
+    ConnectFixture fixture;
+    ConnectTarget& target = fixture.target();
+    auto& mode = dynamic_cast<ListConnectionPoint&>(target.point(L"Mode"));
+    auto& value = fixture.control<ValueControlComponent>(L"ValueControl", L"value");
+    auto& checkbox = fixture.control<CheckboxControlComponent>(L"CheckboxControl", L"check");
+    value.set_use_remapping(true);
+    checkbox.set_use_remapping(true);
+    struct Case
+    {
+        ControlComponent* control;
+        const wchar_t* name;
+    };
+    for (const Case& c : {Case{&value, L"SourceMinimum"}, Case{&value, L"SourceMaximum"}, Case{&checkbox, L"Checked"},
+                          Case{&checkbox, L"Unchecked"}})
+    {
+        SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + std::wcslen(c.name)));
+        mode.connect(c.control);
+        mode.reset_remapper();
+        DataItem item(L"Mode");
+        const bool real = c.control == &value;
+        DataParameter& parameter = item.add_unique_item(c.name).add_parameter(real ? TYPE_REAL : TYPE_UNSIGNED, L"value");
+        if (real)
+            parameter.set_real(7.5);
+        else
+            parameter.set_unsigned(2);
+        mode.fetch_remapper(item);
+        const ListRemapperSettings& remapper = mode.get_remapper();
+        const std::wstring name = c.name;
+        EXPECT_EQ(remapper.m_source_minimum, name == L"SourceMinimum" ? 7.5 : -3.0);
+        EXPECT_EQ(remapper.m_source_maximum, name == L"SourceMaximum" ? 7.5 : 3.0);
+        EXPECT_EQ(remapper.m_checked, name == L"Checked" ? 2u : 0u);
+        EXPECT_EQ(remapper.m_unchecked, name == L"Unchecked" ? 2u : 1u);
+    }
+    mode.connect(nullptr);
+}
+
 TEST(ConnectionPointTest, ControlValueChangeNotifiesOnlyWhenTheIndexChanges)
 {
     ConnectFixture fixture;
@@ -330,6 +370,14 @@ TEST(ControlComponentTest, ValueControlsCheckRangesAndRefuseOtherKinds)
     EXPECT_EQ(value.get_type(), PROPERTY_BOOL);
     EXPECT_EQ(message_of<Zelk::StateError>([&] { ControlComponent::get_control_class_info(9); }),
               L"Cannot get control class information for unexpected control type 9.");
+
+    // No control class offers item access: the base refuses each operation.
+    const std::wstring suffix = L" is not supported for control component " + Zelk::describe_object(&slider) + L".";
+    ControlComponent& control = slider;
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { control.get_item(0); }), L"Item getter" + suffix);
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { control.set_item(0, L"a"); }), L"Item setter" + suffix);
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { control.add_item(L"a"); }), L"Item adder" + suffix);
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { control.delete_item(0); }), L"Item deleter" + suffix);
 }
 
 TEST(ControlComponentTest, ControlsAndDrivenPointsRoundTripThroughItems)

@@ -430,6 +430,35 @@ TEST_F(DataExchangeTest, ResultCachesGoBackToTheHost)
     local.release();
 }
 
+// A run that writes a result cache ends itself: a declined start answers false with nothing written, and an
+// error of the host cancels the run before it passes on, so the exchange can start again.
+TEST_F(DataExchangeTest, ResultCacheRunsEndOnDeclinesAndErrors)
+{
+    PVNLibTest::PipeFolder results;
+    const std::string result = (results.path / "r").string();
+    for (const char* refusal : {"start", "write-fails"})
+    {
+        SCOPED_TRACE(refusal);
+        HostProcess host({"--size", "300", "40", "--decline", refusal, "--result", result}, false);
+        DataExchange exchange(L"42/42", host.location(), &storage, false, 1.0);
+        auto cache = exchange.create_result_cache(false);
+        const double color[4] = {0, 0, 0, 1};
+        fill_result(*cache, color);
+        const bool declined_start = std::string(refusal) == "start";
+        if (declined_start)
+            EXPECT_FALSE(exchange.write_result_cache(*cache, nullptr));
+        else
+            EXPECT_THROW(exchange.write_result_cache(*cache, nullptr), Zelk::RuntimeError);
+        EXPECT_EQ(exchange.start_remote_writing(1), !declined_start);
+        cache.reset();
+        exchange.release();
+        host.close();
+        ASSERT_EQ(host.wait(), 0);
+        const std::string log = read_log(result + ".log");
+        EXPECT_EQ(log, declined_start ? "start 9\nstart 1\n" : "start 9\ncancel\nstart 1\n");
+    }
+}
+
 struct RowCollector
 {
     std::vector<std::vector<std::uint8_t>> rows;

@@ -335,6 +335,20 @@ TEST_F(FilterLoadSaveTest, LoadingClampsIntegerSlidersOfOlderFiltersAndPresetsFo
     EXPECT_EQ(controls->get_item_with_parameter(id).get_item(L"Value").get_parameter(L"value").get_unsigned(), 6u);
 }
 
+TEST_F(FilterLoadSaveTest, ClampFlagWithoutValueKeepsClamping)
+{
+    std::string text = read_bytes(fixture_path("presets_round_trip.pvxml"));
+    const std::string flag = "\t\t\t<ClampRange value=\"false\"/>\r\n";
+    ASSERT_NE(text.find(flag), std::string::npos);
+    text.replace(text.find(flag), flag.size(), "\t\t\t<ClampRange/>\r\n");
+    load(*read_filter(text));
+    uint32_t minimum = 0;
+    uint32_t maximum = 0;
+    dynamic_cast<IntSliderControlComponent&>(*manager->get_component(L"intslider 01"))
+        .get_unsigned_range(minimum, maximum);
+    EXPECT_EQ(maximum, 6u);
+}
+
 TEST_F(FilterLoadSaveTest, CurvePresetsOfTheManagerAreUsable)
 {
     load(*read_filter(read_bytes(fixture_path("round_trip.pvxml"))));

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,73 @@ std::wstring message_of(const std::function<void()>& call)
 bool contains(const std::wstring& text, const std::wstring& part)
 {
     return text.find(part) != std::wstring::npos;
+}
+
+HostXI::HostInfo sample_host_info()
+{
+    HostXI::HostInfo info;
+    info.width = 10;
+    info.height = 20;
+    info.image_format = 4;
+    info.mask_format = 1;
+    info.resolution = 300;
+    info.units = 2;
+    info.gamma = 1.8;
+    info.selection = {1, 2, 3, 4};
+    info.has_mask = true;
+    info.has_additional_data = true;
+    return info;
+}
+
+// The description as a host of the other byte order keeps it in memory: 72 bytes, each field reversed, 4 bytes
+// of padding after the units and at the end, the flags as 32-bit words (true written as `true_word`).
+std::vector<std::uint8_t> other_order_record(const HostXI::HostInfo& info, std::uint8_t padding,
+                                             std::uint32_t true_word)
+{
+    std::vector<std::uint8_t> bytes(72, padding);
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        value = Zelk::get_swapped_bytes(value);
+        std::memcpy(&bytes[at], &value, 4);
+    };
+    const auto put64 = [&](std::size_t at, double real) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, &real, 8);
+        value = Zelk::get_swapped_bytes(value);
+        std::memcpy(&bytes[at], &value, 8);
+    };
+    put32(0, static_cast<std::uint32_t>(info.width));
+    put32(4, static_cast<std::uint32_t>(info.height));
+    put32(8, static_cast<std::uint32_t>(info.image_format));
+    put32(12, static_cast<std::uint32_t>(info.mask_format));
+    put64(16, info.resolution);
+    put32(24, static_cast<std::uint32_t>(info.units));
+    put64(32, info.gamma);
+    put32(40, static_cast<std::uint32_t>(info.selection.left));
+    put32(44, static_cast<std::uint32_t>(info.selection.top));
+    put32(48, static_cast<std::uint32_t>(info.selection.right));
+    put32(52, static_cast<std::uint32_t>(info.selection.bottom));
+    put32(56, info.has_mask ? true_word : 0);
+    put32(60, info.is_interactive ? true_word : 0);
+    put32(64, info.has_additional_data ? true_word : 0);
+    return bytes;
+}
+
+void expect_same_info(const HostXI::HostInfo& read, const HostXI::HostInfo& info)
+{
+    EXPECT_EQ(read.width, info.width);
+    EXPECT_EQ(read.height, info.height);
+    EXPECT_EQ(read.image_format, info.image_format);
+    EXPECT_EQ(read.mask_format, info.mask_format);
+    EXPECT_EQ(read.resolution, info.resolution);
+    EXPECT_EQ(read.units, info.units);
+    EXPECT_EQ(read.gamma, info.gamma);
+    EXPECT_EQ(read.selection.left, info.selection.left);
+    EXPECT_EQ(read.selection.top, info.selection.top);
+    EXPECT_EQ(read.selection.right, info.selection.right);
+    EXPECT_EQ(read.selection.bottom, info.selection.bottom);
+    EXPECT_EQ(read.has_mask, info.has_mask);
+    EXPECT_EQ(read.is_interactive, info.is_interactive);
+    EXPECT_EQ(read.has_additional_data, info.has_additional_data);
 }
 
 struct FormatCase
@@ -453,6 +521,72 @@ struct LocalPipes
     }
 };
 
+// Up to `count` bytes that the client sends within two seconds.
+std::vector<std::uint8_t> collect(Zelk::IO::MasterPipe& pipe, std::size_t count)
+{
+    std::vector<std::uint8_t> bytes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (bytes.size() < count && std::chrono::steady_clock::now() < deadline)
+    {
+        std::uint8_t byte = 0;
+        const unsigned result = pipe.poll(1, &byte);
+        if (result == Zelk::IO::MasterPipe::poll_read)
+            bytes.push_back(byte);
+        else if (result == Zelk::IO::MasterPipe::poll_closed)
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> swapped_words(std::initializer_list<std::uint32_t> values)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t value : values)
+    {
+        const std::uint32_t swapped = Zelk::get_swapped_bytes(value);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(&swapped);
+        bytes.insert(bytes.end(), first, first + 4);
+    }
+    return bytes;
+}
+
+// Against a host of the other byte order the client reads the host's 72-byte record and sends the finish's
+// has-block flag as a 32-bit word.
+TEST(HostXIClientTest, SpeaksTheLayoutOfAHostOfTheOtherByteOrder)
+{
+    LocalPipes pipes;
+    const HostXI::HostInfo info = sample_host_info();
+    std::vector<std::uint8_t> finish;
+    auto host = std::async(std::launch::async, [&] {
+        Zelk::IO::MasterPipe& pipe = *pipes.master;
+        const std::uint32_t own[2] = {HostXI::CheckVersion, 3};
+        if (collect(pipe, 8) != std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(own),
+                                                          reinterpret_cast<const std::uint8_t*>(own) + 8))
+            return;
+        pipe.write(4, swapped_words({HostXI::ByteOrderSwapped}).data());
+        if (collect(pipe, 4) != swapped_words({HostXI::GetHostInfo}))
+            return;
+        pipe.write(72, other_order_record(info, 0xAB, 0x100).data());
+        if (collect(pipe, 8) != swapped_words({HostXI::StartProcessing, 2}))
+            return;
+        pipe.write(4, swapped_words({HostXI::Success}).data());
+        finish = collect(pipe, 17);
+        pipe.write(4, swapped_words({HostXI::Success}).data());
+    });
+    HostXI::Client client(*pipes.slave);
+    EXPECT_TRUE(client.is_swapped());
+    expect_same_info(client.get_host_info(), info);
+    ASSERT_TRUE(client.start_processing(2));
+    const std::vector<std::uint8_t> keep = {'k'};
+    EXPECT_TRUE(client.finish_processing(&keep));
+    host.get();
+    std::vector<std::uint8_t> expected = swapped_words({HostXI::FinishProcessing, 1, 1});
+    expected.push_back('k');
+    EXPECT_EQ(finish, expected);
+}
+
 TEST(HostXIServerTest, AnswersVersionChecksOfBothByteOrders)
 {
     LocalPipes pipes;
@@ -531,32 +665,20 @@ TEST(HostXIServerTest, ReportsTheClosedPipe)
 
 TEST(HostXIDescriptionTest, ChecksAndByteOrders)
 {
-    HostXI::HostInfo info;
-    info.width = 10;
-    info.height = 20;
-    info.image_format = 4;
-    info.mask_format = 1;
-    info.resolution = 300;
-    info.units = 2;
-    info.gamma = 1.8;
-    info.selection = {1, 2, 3, 4};
-    info.has_mask = true;
-    info.has_additional_data = true;
+    const HostXI::HostInfo info = sample_host_info();
     EXPECT_NO_THROW(HostXI::check_host_info(info));
 
-    std::uint8_t bytes[HostXI::HOST_INFO_SIZE];
-    HostXI::encode_host_info(info, true, bytes);
-    Zelk::IO::MemoryStream stream(bytes, sizeof(bytes));
-    HostXI::HostInfo read;
-    HostXI::read_swapped_host_image_information(read, stream);
-    stream.release();
-    EXPECT_EQ(read.width, 10);
-    EXPECT_EQ(read.image_format, 4);
-    EXPECT_DOUBLE_EQ(read.resolution, 300);
-    EXPECT_DOUBLE_EQ(read.gamma, 1.8);
-    EXPECT_EQ(read.selection.bottom, 4);
-    EXPECT_TRUE(read.has_mask);
-    EXPECT_FALSE(read.is_interactive);
+    // The record of a peer of the other byte order: padding of any value is ignored, any non-zero flag word is
+    // true.
+    for (std::uint8_t padding : {0x00, 0xAB})
+    {
+        std::vector<std::uint8_t> bytes = other_order_record(info, padding, 7);
+        Zelk::IO::MemoryStream stream(bytes.data(), bytes.size());
+        HostXI::HostInfo read;
+        HostXI::read_swapped_host_image_information(read, stream);
+        stream.release();
+        expect_same_info(read, info);
+    }
 
     // The first failing rule wins.
     struct Case

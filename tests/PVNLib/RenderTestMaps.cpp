@@ -60,8 +60,10 @@ void RenderTestMap::create_component_schema(Serialization::Schema& item)
     FilterComponent::create_component_schema(item);
 }
 
-void RenderTestMap::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack* states, uint64_t)
+void RenderTestMap::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack* states,
+                                   uint64_t caller_key)
 {
+    last_caller_key = caller_key;
     if (on_next_sample)
     {
         std::function<void()> hook = std::move(on_next_sample);

@@ -74,6 +74,8 @@ public:
     double cell_size = 1.0;
     bool count_pixels = false;
     std::atomic<uint64_t> samples{0};
+    // The caller key of the latest sample.
+    std::atomic<uint64_t> last_caller_key{0};
     int interrupts = 0;
     // Samples by the pixel column and row of their metadata.
     std::map<std::pair<int32_t, int32_t>, int> pixel_samples;

@@ -184,7 +184,25 @@ TEST(PixelConversion, LayoutRules)
     EXPECT_EQ(x32.get<PixelInfo::Padding>(), 0.0f);
     EXPECT_EQ(x32.get<PixelInfo::Green>(), 0.5f);
 
-    PixelOfFormat<PixelFormat::GREY_U8> grey16;
-    convert_pixel(PixelOfFormat<PixelFormat::GREY_U16>{{32768}}, grey16);
-    EXPECT_EQ(grey16.get<PixelInfo::Grey>(), 128);
+    // Grey into colour goes through the 0..1 scale; grey into grey converts the channel as colour channels
+    // convert (shifts and multiples between the integer depths).
+    RGBA8 colour_from_grey16;
+    convert_pixel(PixelOfFormat<PixelFormat::GREY_U16>{{32768}}, colour_from_grey16);
+    EXPECT_EQ(colour_from_grey16.get<PixelInfo::Red>(), 128);
+    const auto grey = [](auto from, auto to) {
+        convert_pixel(from, to);
+        return static_cast<double>(to.template get<PixelInfo::Grey>());
+    };
+    using G8 = PixelOfFormat<PixelFormat::GREY_U8>;
+    using G15 = PixelOfFormat<PixelFormat::GREY_U15>;
+    using G16 = PixelOfFormat<PixelFormat::GREY_U16>;
+    EXPECT_EQ(grey(G16{{32768}}, G8{}), 127);
+    EXPECT_EQ(grey(G8{{255}}, G15{}), 32640);
+    EXPECT_EQ(grey(G8{{1}}, G15{}), 128);
+    EXPECT_EQ(grey(G8{{255}}, G16{}), 65535);
+    EXPECT_EQ(grey(G15{{32768}}, G8{}), 255);
+    EXPECT_EQ(grey(G15{{16384}}, G16{}), 32768);
+    EXPECT_EQ(grey(G16{{65535}}, G15{}), 32767);
+    EXPECT_EQ(grey(PixelOfFormat<PixelFormat::GREY_F64>{{0.5}}, G8{}), 128);
+    EXPECT_EQ(grey(G15{{16384}}, PixelOfFormat<PixelFormat::GREY_F32>{}), 0.5);
 }

@@ -7,7 +7,7 @@
 //   --image FILE                     image from a picture file instead of the pattern
 //   --additional TEXT                stored settings block
 //   --decline a,b,...                requests to decline: histogram additional image mask write start update
-//                                    finish cancel
+//                                    finish cancel; to fail: write-fails cancel-fails
 //   --reversed                       answer as a host of the other byte order
 //   --hostile KIND                   raw hostile answers (see run_hostile)
 //   --result FILE                    at the end: the written image as RGBA doubles and the event log
@@ -239,10 +239,15 @@ protected:
         return HostXI::Success;
     }
 
-    HostXI::ResponseState write_image(const HostXI::Rect& rect, G::BitmapBase& bitmap, std::wstring&) override
+    HostXI::ResponseState write_image(const HostXI::Rect& rect, G::BitmapBase& bitmap, std::wstring& message) override
     {
         if (decision("write") != HostXI::Success)
             return HostXI::Declined;
+        if (m_options.declined.count("write-fails") != 0)
+        {
+            message = L"Disk full.";
+            return HostXI::Failed;
+        }
         G::BitmapRGBA_F64 part(bitmap.get_width(), bitmap.get_height());
         std::vector<std::uint8_t> row(static_cast<std::size_t>(bitmap.get_width()) * 32);
         const int format = ImageBlock::get_rgba_pixel_format(m_options.info.image_format);
@@ -357,7 +362,7 @@ int run_hostile(Zelk::IO::MasterPipe& pipe, const Options& options)
     if (kind == "bad-info")
         info.width = 0;
     std::uint8_t bytes[HostXI::HOST_INFO_SIZE];
-    HostXI::encode_host_info(info, false, bytes);
+    HostXI::encode_host_info(info, bytes);
     if (kind == "truncated-info")
     {
         pipe.write(20, bytes);

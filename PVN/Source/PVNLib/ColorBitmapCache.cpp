@@ -248,8 +248,10 @@ bool ColorBitmapCache::fill_cell(void* data, void* /*argument*/)
     const RenderParams params(renderer.get_effective_settings(), m_rendering_options, m_scale_x, m_scale_y);
     // Without supersampling the full-resolution pass finishes a cell; with it, the final pass.
     const RenderPass pass = m_rendering_options.level == 0 ? RENDER_PASS_FULL_RESOLUTION : RENDER_PASS_FINAL;
-    const int32_t result = renderer.render(target, component, 0, pass, pass, pass, false, false, false, false, 1,
-                                           Renderer::OUTPUT_MAP, &params);
+    // The reading component's input point is the sampling flags word every sample of the render receives.
+    const uint64_t sampling_flags = reinterpret_cast<uintptr_t>(m_connection_point);
+    const int32_t result = renderer.render(target, component, sampling_flags, pass, pass, pass, false, false, false,
+                                           false, 1, Renderer::OUTPUT_MAP, &params);
     switch (result)
     {
     case Renderer::RESULT_DONE:

@@ -133,6 +133,8 @@ bool DataExchange::write_result_cache(ResultBitmapCache& cache, const std::vecto
     }
     catch (...)
     {
+        // The run started here ends here: the host learns that it is over (cancel) and the exchange can
+        // start again; a failing cancel does not hide the first error.
         Zelk::DeferredException deferred;
         deferred.run([&] { finish_remote_writing(nullptr); });
         throw;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace PVNLib::HostXI
 {
@@ -69,51 +70,87 @@ bool is_rect_inside(const Rect& rect, const HostInfo& info)
            rect.top >= 0 && rect.top < info.height && rect.bottom > 0 && rect.bottom <= info.height;
 }
 
-void encode_host_info(const HostInfo& info, bool reversed, std::uint8_t bytes[HOST_INFO_SIZE])
+namespace
 {
+
+// The packed wire form (Other false), or the in-memory record of a peer of the other byte order (Other true):
+// every field reversed, padding after the units and the flags widened to 32-bit words.
+template <bool Other>
+void encode_record(const HostInfo& info, std::uint8_t* bytes)
+{
+    using Flag = std::conditional_t<Other, std::uint32_t, std::uint8_t>;
     std::uint8_t* place = bytes;
-    put(place, info.width, reversed);
-    put(place, info.height, reversed);
-    put(place, info.image_format, reversed);
-    put(place, info.mask_format, reversed);
-    put(place, info.resolution, reversed);
-    put(place, info.units, reversed);
-    put(place, info.gamma, reversed);
-    put(place, info.selection.left, reversed);
-    put(place, info.selection.top, reversed);
-    put(place, info.selection.right, reversed);
-    put(place, info.selection.bottom, reversed);
-    put(place, static_cast<std::uint8_t>(info.has_mask ? 1 : 0), reversed);
-    put(place, static_cast<std::uint8_t>(info.is_interactive ? 1 : 0), reversed);
-    put(place, static_cast<std::uint8_t>(info.has_additional_data ? 1 : 0), reversed);
+    put(place, info.width, Other);
+    put(place, info.height, Other);
+    put(place, info.image_format, Other);
+    put(place, info.mask_format, Other);
+    put(place, info.resolution, Other);
+    put(place, info.units, Other);
+    if constexpr (Other)
+        place += 4;
+    put(place, info.gamma, Other);
+    put(place, info.selection.left, Other);
+    put(place, info.selection.top, Other);
+    put(place, info.selection.right, Other);
+    put(place, info.selection.bottom, Other);
+    put(place, static_cast<Flag>(info.has_mask ? 1 : 0), Other);
+    put(place, static_cast<Flag>(info.is_interactive ? 1 : 0), Other);
+    put(place, static_cast<Flag>(info.has_additional_data ? 1 : 0), Other);
 }
 
-HostInfo decode_host_info(const std::uint8_t bytes[HOST_INFO_SIZE], bool reversed)
+template <bool Other>
+HostInfo decode_record(const std::uint8_t* bytes)
 {
+    using Flag = std::conditional_t<Other, std::uint32_t, std::uint8_t>;
     const std::uint8_t* place = bytes;
     HostInfo info;
-    info.width = take<std::int32_t>(place, reversed);
-    info.height = take<std::int32_t>(place, reversed);
-    info.image_format = take<std::int32_t>(place, reversed);
-    info.mask_format = take<std::int32_t>(place, reversed);
-    info.resolution = take<double>(place, reversed);
-    info.units = take<std::int32_t>(place, reversed);
-    info.gamma = take<double>(place, reversed);
-    info.selection.left = take<std::int32_t>(place, reversed);
-    info.selection.top = take<std::int32_t>(place, reversed);
-    info.selection.right = take<std::int32_t>(place, reversed);
-    info.selection.bottom = take<std::int32_t>(place, reversed);
-    info.has_mask = take<std::uint8_t>(place, reversed) != 0;
-    info.is_interactive = take<std::uint8_t>(place, reversed) != 0;
-    info.has_additional_data = take<std::uint8_t>(place, reversed) != 0;
+    info.width = take<std::int32_t>(place, Other);
+    info.height = take<std::int32_t>(place, Other);
+    info.image_format = take<std::int32_t>(place, Other);
+    info.mask_format = take<std::int32_t>(place, Other);
+    info.resolution = take<double>(place, Other);
+    info.units = take<std::int32_t>(place, Other);
+    if constexpr (Other)
+        place += 4;
+    info.gamma = take<double>(place, Other);
+    info.selection.left = take<std::int32_t>(place, Other);
+    info.selection.top = take<std::int32_t>(place, Other);
+    info.selection.right = take<std::int32_t>(place, Other);
+    info.selection.bottom = take<std::int32_t>(place, Other);
+    info.has_mask = take<Flag>(place, Other) != 0;
+    info.is_interactive = take<Flag>(place, Other) != 0;
+    info.has_additional_data = take<Flag>(place, Other) != 0;
     return info;
+}
+
+} // namespace
+
+void encode_host_info(const HostInfo& info, std::uint8_t bytes[HOST_INFO_SIZE])
+{
+    encode_record<false>(info, bytes);
+}
+
+HostInfo decode_host_info(const std::uint8_t bytes[HOST_INFO_SIZE])
+{
+    return decode_record<false>(bytes);
+}
+
+void encode_swapped_host_info(const HostInfo& info, std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE])
+{
+    std::memset(bytes, 0, SWAPPED_HOST_INFO_SIZE);
+    encode_record<true>(info, bytes);
+}
+
+HostInfo decode_swapped_host_info(const std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE])
+{
+    return decode_record<true>(bytes);
 }
 
 void read_swapped_host_image_information(HostInfo& info, Zelk::IO::Stream& stream)
 {
-    std::uint8_t bytes[HOST_INFO_SIZE];
-    stream.read(HOST_INFO_SIZE, bytes);
-    info = decode_host_info(bytes, true);
+    std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE];
+    stream.read(SWAPPED_HOST_INFO_SIZE, bytes);
+    info = decode_swapped_host_info(bytes);
 }
 
 std::int32_t get_channel_size(std::int32_t channel_format)

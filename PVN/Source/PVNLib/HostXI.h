@@ -73,12 +73,19 @@ void check_host_info(const HostInfo& info);
 // Whether a rectangle lies inside the host image and is not empty.
 bool is_rect_inside(const Rect& rect, const HostInfo& info);
 
-// Packed wire form; `reversed` writes or reads every field in the other byte order.
-void encode_host_info(const HostInfo& info, bool reversed, std::uint8_t bytes[HOST_INFO_SIZE]);
-HostInfo decode_host_info(const std::uint8_t bytes[HOST_INFO_SIZE], bool reversed);
+// Packed wire form, in this machine's byte order.
+void encode_host_info(const HostInfo& info, std::uint8_t bytes[HOST_INFO_SIZE]);
+HostInfo decode_host_info(const std::uint8_t bytes[HOST_INFO_SIZE]);
 
-// Reads the packed description written by a peer of the other byte order, reversing each field in its width.
-// The record is written only once all bytes were read.
+// A peer of the other byte order sends the description as its in-memory record: 72 bytes with natural
+// alignment (4 bytes of padding after the units and at the end) and the three flags as 32-bit words (true when
+// not zero), every field in that peer's order.
+constexpr std::uint64_t SWAPPED_HOST_INFO_SIZE = 72;
+void encode_swapped_host_info(const HostInfo& info, std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE]);
+HostInfo decode_swapped_host_info(const std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE]);
+
+// Reads that 72-byte record from the stream, reversing each field in its width. The record is written only
+// once all bytes were read.
 void read_swapped_host_image_information(HostInfo& info, Zelk::IO::Stream& stream);
 
 // Bytes of one RGBA image pixel and of one mask pixel of a channel format (0..5), and the channel size.

@@ -323,8 +323,7 @@ bool Client::finish_processing(const std::vector<std::uint8_t>* settings)
         throw Zelk::ArgumentError(format(L"Invalid additional data size %u.", static_cast<unsigned>(settings->size())));
     Exchange exchange(*this);
     m_wire.write_u32(FinishProcessing);
-    // One byte in either byte order, as the server reads it.
-    m_wire.write_byte(settings != nullptr ? 1 : 0);
+    m_wire.write_flag(settings != nullptr);
     if (settings != nullptr)
     {
         m_wire.write_u32(static_cast<std::uint32_t>(settings->size()));

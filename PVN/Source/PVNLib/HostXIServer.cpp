@@ -274,7 +274,7 @@ void Server::serve(std::uint32_t type)
     }
     case FinishProcessing:
     {
-        const bool has_block = m_wire.read_byte() != 0;
+        const bool has_block = m_wire.read_flag();
         std::vector<std::uint8_t> block;
         if (has_block)
         {

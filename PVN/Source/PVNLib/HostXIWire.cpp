@@ -32,6 +32,14 @@ void Wire::write_byte(std::uint8_t value)
     m_transport.write(1, &value);
 }
 
+void Wire::write_flag(bool value)
+{
+    if (m_reversed)
+        write_u32(value ? 1u : 0u);
+    else
+        write_byte(value ? 1 : 0);
+}
+
 void Wire::write_bytes(const void* data, std::uint64_t size)
 {
     if (size != 0)
@@ -48,8 +56,15 @@ void Wire::write_rect(const Rect& rect)
 
 void Wire::write_host_info(const HostInfo& info)
 {
+    if (m_reversed)
+    {
+        std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE];
+        encode_swapped_host_info(info, bytes);
+        m_transport.write(SWAPPED_HOST_INFO_SIZE, bytes);
+        return;
+    }
     std::uint8_t bytes[HOST_INFO_SIZE];
-    encode_host_info(info, m_reversed, bytes);
+    encode_host_info(info, bytes);
     m_transport.write(HOST_INFO_SIZE, bytes);
 }
 
@@ -127,11 +142,22 @@ Rect Wire::read_rect()
     return rect;
 }
 
+bool Wire::read_flag()
+{
+    return (m_reversed ? read_u32() : read_byte()) != 0;
+}
+
 HostInfo Wire::read_host_info()
 {
+    if (m_reversed)
+    {
+        std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE];
+        read_bytes(bytes, SWAPPED_HOST_INFO_SIZE);
+        return decode_swapped_host_info(bytes);
+    }
     std::uint8_t bytes[HOST_INFO_SIZE];
     read_bytes(bytes, HOST_INFO_SIZE);
-    return decode_host_info(bytes, m_reversed);
+    return decode_host_info(bytes);
 }
 
 void Wire::read_rows(void* buffer, std::uint64_t size, std::int32_t channel_size)

@@ -34,6 +34,7 @@ public:
     void write_byte(std::uint8_t value);
     void write_bytes(const void* data, std::uint64_t size);
     void write_rect(const Rect& rect);
+    // The packed description, or the 72-byte record of a peer of the other byte order when reversed.
     void write_host_info(const HostInfo& info);
     // Pixel rows whose channels are `channel_size` bytes wide; reversed channel by channel when needed.
     void write_rows(const void* data, std::uint64_t size, std::int32_t channel_size);
@@ -46,6 +47,9 @@ public:
     void read_bytes(void* buffer, std::uint64_t size);
     Rect read_rect();
     HostInfo read_host_info();
+    // The finish request's has-block flag: one byte, or a 32-bit word between peers of different byte orders.
+    void write_flag(bool value);
+    bool read_flag();
     void read_rows(void* buffer, std::uint64_t size, std::int32_t channel_size);
     // A failure message: length (at most MAX_MESSAGE_LENGTH) and UTF-32 characters.
     std::wstring read_message();

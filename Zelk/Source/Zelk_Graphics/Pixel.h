@@ -492,12 +492,7 @@ inline void convert_pixel_channels(const Reader& s, Writer&& d)
     if constexpr (Dst::is_grey)
     {
         if constexpr (Src::is_grey)
-        {
-            if constexpr (SF == DF)
-                d.template set<P::Grey>(s.template get<P::Grey>());
-            else
-                d.template set<P::Grey>(channel_from_unit<DF>(channel_to_unit<SF>(s.template get<P::Grey>())));
-        }
+            d.template set<P::Grey>(convert_channel<SF, DF>(s.template get<P::Grey>()));
         else
         {
             double y = (channel_to_unit<SF>(s.template get<P::Red>()) + channel_to_unit<SF>(s.template get<P::Green>())) +
@@ -544,6 +539,8 @@ inline void convert_pixel_channels(const Reader& s, Writer&& d)
 // - colour channels are converted channel by channel, alpha too when both
 //   sides have it; a target alpha without a source alpha becomes full opacity;
 // - padding is written as 0;
+// - grey to grey converts the channel like a colour channel (shifts and
+//   multiples between the integer depths);
 // - grey to colour puts the grey value into red, green and blue (through the
 //   0..1 scale unless the channel formats are equal);
 // - colour to grey gives alpha × (red + green + blue) / 3 on the 0..1 scale.

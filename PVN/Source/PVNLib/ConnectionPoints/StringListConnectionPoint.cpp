@@ -144,21 +144,18 @@ void StringListConnectionPoint::fetch_remapper(const DataItem& item)
     const uint32_t type = get_source_control_component().get_control_type();
     if (type == CONTROL_VALUE)
     {
+        // Each bound is read on its own: a file may hold either.
         if (const DataParameter* minimum = PointHelpers::find_value_item(item, L"SourceMinimum"))
-        {
             m_remapper.m_source_minimum = minimum->get_real();
-            if (const DataParameter* maximum = PointHelpers::find_value_item(item, L"SourceMaximum"))
-                m_remapper.m_source_maximum = maximum->get_real();
-        }
+        if (const DataParameter* maximum = PointHelpers::find_value_item(item, L"SourceMaximum"))
+            m_remapper.m_source_maximum = maximum->get_real();
     }
     else if (type == CONTROL_CHECKBOX)
     {
         if (const DataParameter* checked = PointHelpers::find_value_item(item, L"Checked"))
-        {
             m_remapper.m_checked = check_string_index(checked->get_unsigned());
-            if (const DataParameter* unchecked = PointHelpers::find_value_item(item, L"Unchecked"))
-                m_remapper.m_unchecked = check_string_index(unchecked->get_unsigned());
-        }
+        if (const DataParameter* unchecked = PointHelpers::find_value_item(item, L"Unchecked"))
+            m_remapper.m_unchecked = check_string_index(unchecked->get_unsigned());
     }
     else if (type < CONTROL_COLOR || type > CONTROL_INT_SLIDER)
     {

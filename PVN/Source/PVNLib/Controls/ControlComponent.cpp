@@ -273,6 +273,22 @@ void ControlComponent::set_real(double) { raise_control_type(L"real", *this); }
 void ControlComponent::set_color(const RGBAColor&) { raise_control_type(L"color", *this); }
 void ControlComponent::set_value(double) { raise_control_type(L"value", *this); }
 
+namespace
+{
+
+[[noreturn]] void raise_item_access(const wchar_t* access, const ControlComponent& control)
+{
+    throw Zelk::StateError(format(L"Item %ls is not supported for control component %ls.", access,
+                                  Zelk::describe_object(&control).c_str()));
+}
+
+} // namespace
+
+std::wstring ControlComponent::get_item(uint32_t) const { raise_item_access(L"getter", *this); }
+void ControlComponent::set_item(uint32_t, const std::wstring&) { raise_item_access(L"setter", *this); }
+void ControlComponent::add_item(const std::wstring&) { raise_item_access(L"adder", *this); }
+void ControlComponent::delete_item(uint32_t) { raise_item_access(L"deleter", *this); }
+
 void ControlComponent::get_unsigned_range(uint32_t&, uint32_t&) const
 {
     throw Zelk::StateError(format(L"Range (unsigned) is not supported by control component %ls.",

@@ -8,6 +8,7 @@
 #include "Zelk_Core/Exception.h"
 
 #include <cstdint>
+#include <string>
 
 namespace PVNLib
 {
@@ -64,6 +65,11 @@ public:
     virtual void set_real(double value);
     virtual void set_color(const RGBAColor& value);
     virtual void set_value(double value);
+    // Access to the control's list of text items by index; the base refuses each with a StateError.
+    virtual std::wstring get_item(uint32_t index) const;
+    virtual void set_item(uint32_t index, const std::wstring& item);
+    virtual void add_item(const std::wstring& item);
+    virtual void delete_item(uint32_t index);
     virtual void get_unsigned_range(uint32_t& minimum, uint32_t& maximum) const;
     virtual void get_previous_unsigned_range(uint32_t& minimum, uint32_t& maximum) const;
     virtual void get_real_range(double& minimum, double& maximum) const;

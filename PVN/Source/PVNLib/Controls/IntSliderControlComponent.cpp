@@ -249,7 +249,8 @@ void IntSliderControlComponent::create_component_schema(Schema& item)
     ControlComponent::create_component_schema(item);
     Utils::create_unsigned_value_schema(item.add_item(L"Value", ITEM_REQUIRED_UNIQUE));
     Utils::create_unsigned_value_schema(item.add_item(L"RangeMax", ITEM_REQUIRED_UNIQUE));
-    Utils::create_bool_value_schema(item.add_item(L"ClampRange", ITEM_UNIQUE));
+    // The flag may be written without its value; the slider then keeps clamping.
+    item.add_item(L"ClampRange", ITEM_UNIQUE).add_parameter(L"value", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
 }
 
 void IntSliderControlComponent::create_preset_schema(Schema& item)
