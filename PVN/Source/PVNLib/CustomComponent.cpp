@@ -10,17 +10,22 @@
 namespace PVNLib
 {
 
-CustomClassBinding::CustomClassBinding(TheComponentDispatcher& dispatcher, const std::wstring& class_name)
-    : m_dispatcher(dispatcher), m_class_name(class_name)
+template <class Base>
+CustomComponent<Base>::CustomComponent(ComponentManager* manager, TheComponentDispatcher& dispatcher,
+                                       const std::wstring& class_name, const ComponentCreateParams& params)
+    : Base(manager, params, dispatcher.get_interface_description(class_name)), m_dispatcher(dispatcher),
+      m_class_name(class_name)
 {
 }
 
-const ClassInfo& CustomClassBinding::get_class_info() const
+template <class Base>
+const ClassInfo& CustomComponent<Base>::get_class_info() const
 {
     return m_dispatcher.get_class_info(m_class_name);
 }
 
-void CustomClassBinding::set_class(const CustomClassDefinition& definition)
+template <class Base>
+void CustomComponent<Base>::set_custom_class(const CustomClassDefinition& definition)
 {
     const std::wstring& new_name = definition.get_class_name();
     if (new_name == m_class_name)
@@ -34,21 +39,32 @@ void CustomClassBinding::set_class(const CustomClassDefinition& definition)
     m_class_name = new_name;
 }
 
-void CustomClassBinding::raise_no_static_class_info()
+template <class Base>
+const ClassInfo& CustomComponent<Base>::get_class_info_static()
 {
     throw Zelk::RuntimeError(L"Static class information for custom components is not supported");
 }
 
-void CustomClassBinding::raise_no_static_interface()
+template <class Base>
+ComponentInterfaceDescription CustomComponent<Base>::get_class_interface_description()
 {
     throw Zelk::RuntimeError(L"Static component interface is not available for custom components.");
 }
+
+template <class Base>
+void CustomComponent<Base>::create_component_schema(Serialization::Schema& item)
+{
+    FilterComponent::create_component_schema(item);
+}
+
+template class CustomComponent<Curve>;
+template class CustomComponent<Map>;
 
 // ---- Curve ----
 
 CustomCurve::CustomCurve(ComponentManager* manager, TheComponentDispatcher& dispatcher,
                          const std::wstring& class_name, const ComponentCreateParams& params)
-    : Curve(manager, params, dispatcher.get_interface_description(class_name)), m_binding(dispatcher, class_name)
+    : CustomComponent(manager, dispatcher, class_name, params)
 {
 }
 
@@ -62,26 +78,11 @@ void CustomCurve::compute_sample(SampleRecord& record, SamplingContext&, const M
     record.value = record.t;
 }
 
-const ClassInfo& CustomCurve::get_class_info_static()
-{
-    CustomClassBinding::raise_no_static_class_info();
-}
-
-ComponentInterfaceDescription CustomCurve::get_class_interface_description()
-{
-    CustomClassBinding::raise_no_static_interface();
-}
-
-void CustomCurve::create_component_schema(Serialization::Schema& item)
-{
-    FilterComponent::create_component_schema(item);
-}
-
 // ---- Map ----
 
 CustomMap::CustomMap(ComponentManager* manager, TheComponentDispatcher& dispatcher, const std::wstring& class_name,
                      const ComponentCreateParams& params)
-    : Map(manager, params, dispatcher.get_interface_description(class_name)), m_binding(dispatcher, class_name)
+    : CustomComponent(manager, dispatcher, class_name, params)
 {
 }
 
@@ -96,21 +97,6 @@ void CustomMap::compute_sample(SampleRecord& record, SamplingContext&, const Met
     record.green = 1.0;
     record.blue = 1.0;
     record.alpha = 1.0;
-}
-
-const ClassInfo& CustomMap::get_class_info_static()
-{
-    CustomClassBinding::raise_no_static_class_info();
-}
-
-ComponentInterfaceDescription CustomMap::get_class_interface_description()
-{
-    CustomClassBinding::raise_no_static_interface();
-}
-
-void CustomMap::create_component_schema(Serialization::Schema& item)
-{
-    FilterComponent::create_component_schema(item);
 }
 
 } // namespace PVNLib
