@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -668,6 +671,190 @@ TEST_F(CmdRendererTest, RenderExceptionFailsTheTaskOnceAndTheNextTaskRuns)
     EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 2.\n"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(m_folder / "out/failed.png"));
     EXPECT_TRUE(fs::is_regular_file(m_folder / "out/flat.png"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tasks that fail on their own
+
+// The filter with its version raised beyond the program's.
+std::string newer_filter(const std::string& filter)
+{
+    std::string text = filter;
+    const std::string from = "major_version=\"1\"";
+    text.replace(text.find(from), from.size(), "major_version=\"99\"");
+    return text;
+}
+
+// The image pass-through filter reading its image through a scalable input with an out-of-range scaling mode.
+std::string bad_scaling_filter(const std::string& pass_through)
+{
+    std::string text = pass_through;
+    const std::string from = "<Image3 id=\"image\"/>";
+    text.replace(text.find(from), from.size(), "<Image2 id=\"image\"><ScalingMode value=\"7\"/></Image2>");
+    return text;
+}
+
+// Limits the size of files that child processes write, as a full disk would; a write beyond the limit fails
+// instead of raising the signal.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+TEST_F(CmdRendererImageTest, TasksThatCannotBeLoadedPreparedOrSavedFailAlone)
+{
+    write_text(m_folder / "filters/Newer.pvxml", newer_filter(read_text(m_folder / "filters/FlatColor.pvxml")));
+    write_text(m_folder / "filters/Scaling.pvxml",
+               bad_scaling_filter(read_text(m_folder / "filters/ImagePassThrough.pvxml")));
+    write_text(m_folder / "images/damaged.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    fs::create_directories(m_folder / "folder");
+    struct Case
+    {
+        const char* name;
+        TaskSpec task;
+        std::string message;  // printed right before the skip line
+    };
+    TaskSpec newer;
+    newer.filter = "filters/Newer.pvxml";
+    TaskSpec damaged;
+    damaged.image = "images/damaged.png";
+    TaskSpec empty_result;
+    empty_result.result = "";
+    TaskSpec folder_result;
+    folder_result.result = "folder";
+    TaskSpec scaling;
+    scaling.filter = "filters/Scaling.pvxml";
+    const Case cases[] = {
+        {"newer filter", newer,
+         "Filter load from 'file '" + (m_folder / "filters/Newer.pvxml").string() + "'' failed. Status: 3.\n"},
+        // The loading line is ended before the skip line.
+        {"damaged image", damaged, " Loading input image\n"},
+        {"empty result path", empty_result, "File '' not found.\n"},
+        {"result path is a folder", folder_result, "Is a directory.\n"},
+        {"component refuses the preset", scaling, "Invalid scaling mode value = 7 in Image2 component "},
+    };
+    std::vector<TaskSpec> tasks;
+    for (const Case& c : cases)
+    {
+        tasks.push_back(c.task);
+        TaskSpec good;
+        good.result = "out/good" + std::to_string(tasks.size() + 1) + ".png";
+        tasks.push_back(good);
+    }
+    const RunResult run = render(tasks);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 5. Tasks failed 5.\n"), std::string::npos) << run.output;
+    for (const Case& c : cases)
+    {
+        const std::size_t at = run.output.find(c.message);
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << run.output;
+        EXPECT_EQ(run.output.find('\n', at) + 1, run.output.find("Rendering task skipped.\n\n", at))
+            << c.name << "\n" << run.output;
+    }
+    for (std::size_t good = 2; good <= tasks.size(); good += 2)
+        EXPECT_TRUE(fs::is_regular_file(m_folder / ("out/good" + std::to_string(good) + ".png"))) << good;
+    EXPECT_FALSE(fs::exists(m_folder / "out/flat.png"));
+    EXPECT_TRUE(fs::is_directory(m_folder / "folder"));
+}
+
+TEST_F(CmdRendererTest, ResultThatDoesNotFitLeavesNoFileAndTheNextTaskRuns)
+{
+    TaskSpec large;
+    large.width = 512;
+    large.height = 512;
+    large.format = "BMP";
+    large.result = "out/large.bmp";
+    TaskSpec small;
+    small.result = "out/small.png";
+    RunResult run;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        run = render({large, small});
+    }
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 1.\n"), std::string::npos) << run.output;
+    EXPECT_EQ(count_of(run.output, "Rendering task skipped.\n\n"), 1u) << run.output;
+    EXPECT_FALSE(fs::exists(m_folder / "out/large.bmp"));
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/small.png"));
+}
+
+// The task's gamma-correction flag applies when the result is saved; the source is read as the program's
+// options say (corrected).
+TEST_F(CmdRendererImageTest, TaskGammaCorrectionAppliesOnlyWhenSaving)
+{
+    const float source[3] = {0.25f, 0.5f, 0.75f};
+    std::string pfm = "PF\n2 1\n-1.0\n";
+    for (int pixel = 0; pixel < 2; ++pixel)
+        pfm.append(reinterpret_cast<const char*>(source), sizeof(source));
+    write_text(m_folder / "images/source.pfm", pfm);
+    TaskSpec task;
+    task.filter = "filters/ImagePassThrough.pvxml";
+    task.image = "images/source.pfm";
+    task.format = "PFM";
+    task.result = "out/uncorrected.pfm";
+    task.extra = "\t\t<Gamma><GammaValue value=\"2\"/><GammaCorrection value=\"false\"/></Gamma>\n";
+    const RunResult run = render({task});
+    ASSERT_NE(run.output.find("Tasks completed 1. Tasks failed 0.\n"), std::string::npos) << run.output;
+    const std::string result = read_text(m_folder / "out/uncorrected.pfm");
+    ASSERT_GE(result.size(), 12u);
+    float last[3];
+    std::memcpy(last, result.data() + result.size() - sizeof(last), sizeof(last));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(last[c], std::sqrt(source[c]), 1e-4) << c;
+}
+
+// Twenty tasks in which every third fails in its own way: each failure is reported, counted and left behind,
+// and the other fourteen render.
+TEST_F(CmdRendererImageTest, TwentyTasksWithEveryThirdFailingRenderTheOtherFourteen)
+{
+    const std::string flat = read_text(m_folder / "filters/FlatColor.pvxml");
+    write_text(m_folder / "filters/Newer.pvxml", newer_filter(flat));
+    write_text(m_folder / "filters/Scaling.pvxml",
+               bad_scaling_filter(read_text(m_folder / "filters/ImagePassThrough.pvxml")));
+    write_text(m_folder / "filters/Failing.pvxml", failing_loop_filter(flat));
+    write_text(m_folder / "images/damaged.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    fs::create_directories(m_folder / "out/folder.png");
+    std::vector<TaskSpec> failures(6);
+    failures[0].filter = "filters/Missing.pvxml";
+    failures[1].filter = "filters/Newer.pvxml";
+    failures[2].image = "images/damaged.png";
+    failures[3].result = "out/folder.png";
+    failures[4].filter = "filters/Scaling.pvxml";
+    failures[5].filter = "filters/Failing.pvxml";
+    std::vector<TaskSpec> tasks;
+    for (int number = 1; number <= 20; ++number)
+    {
+        TaskSpec task = number % 3 == 0 ? failures[number / 3 - 1] : TaskSpec();
+        if (task.result != "out/folder.png")
+            task.result = "out/task" + std::to_string(number) + ".png";
+        tasks.push_back(task);
+    }
+    const RunResult run = render(tasks);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 14. Tasks failed 6.\n"), std::string::npos) << run.output;
+    EXPECT_EQ(count_of(run.output, "Rendering task skipped.\n\n"), 5u) << run.output;
+    EXPECT_EQ(count_of(run.output, "Internal error. For details, see log file at "), 1u) << run.output;
+    for (int number = 1; number <= 20; ++number)
+        EXPECT_EQ(fs::is_regular_file(m_folder / ("out/task" + std::to_string(number) + ".png")), number % 3 != 0)
+            << number;
+    EXPECT_TRUE(fs::is_directory(m_folder / "out/folder.png"));
 }
 
 } // namespace

@@ -37,6 +37,8 @@ public:
 struct Recorder
 {
     std::vector<std::string> events;
+    // The ids and files of each completed request.
+    std::vector<std::map<std::wstring, std::wstring>> completed_files;
     int ends_expected = 1;
     int ends = 0;
 
@@ -62,6 +64,7 @@ struct Recorder
     {
         events.push_back((event.m_completed ? "complete " : "incomplete ") + std::to_string(event.m_serial) +
                          " failed " + std::to_string(event.m_failed_paths.size()));
+        completed_files.push_back(event.m_files);
         return true;
     }
     bool on_loading_complete(Zelk::OS::Environment& environment, DataExchangeStorage::LoadingCompleteEvent& event)
@@ -177,6 +180,9 @@ TEST_F(DataExchangeStorageTest, LoadsRequestsInOrderWithTheirEvents)
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"progress 1 a", "progress 1 b", "error 1 missing",
                                                          "complete 1 failed 1", "loaded 1", "complete 2 failed 0",
                                                          "loaded 2"}));
+    ASSERT_EQ(recorder.completed_files.size(), 2u);
+    EXPECT_EQ(recorder.completed_files[0].size(), 3u);
+    EXPECT_EQ(recorder.completed_files[1], (std::map<std::wstring, std::wstring>{{L"a", converter.convert(L"a")}}));
     EXPECT_TRUE(storage->has_image(L"a"));
     EXPECT_FALSE(storage->has_image(L"missing"));
     EXPECT_EQ(storage->get_missing_images({L"a", L"missing"}), std::set<std::wstring>{L"missing"});

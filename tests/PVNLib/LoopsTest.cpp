@@ -261,3 +261,20 @@ TEST_F(LoopsTest, NestedRestartsStopAtTheNestingLimit)
 }
 
 } // namespace
+
+// A required input without a source is fed by the warning placeholder, the Loop's Accumulator too: the loop
+// initialises and renders the warning sign in place of its body.
+TEST_F(LoopsTest, UnconnectedAccumulatorRendersTheWarningPlaceholder)
+{
+    Loop& loop = create_loop(L"loop", 3);
+    RenderableComponent* placeholder =
+        loop.get_interface().get_connection_point(L"Accumulator")->get_connected_component();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->get_class_info().get_class_name(), L"Warning");
+    EXPECT_FALSE(loop.is_missing_required_slave());
+    start({&loop}, {&loop});
+    const SampleRecord looped = sample(loop);
+    const SampleRecord warning = sample(dynamic_cast<Map&>(*placeholder));
+    EXPECT_EQ(looped.red, warning.red);
+    EXPECT_EQ(looped.alpha, warning.alpha);
+}

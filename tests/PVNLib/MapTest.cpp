@@ -319,9 +319,11 @@ TEST(MapTest, BoundsAndUnsupportedOperations)
     EXPECT_EQ(&map->set_bound(bound), &stored);
     EXPECT_EQ(stored.right, 4.0);
 
+    ExportRenderingMultidata data;
+    SamplingContext context(0);
     try
     {
-        map->process_export_multidata();
+        map->sample_export_multidata(data, context, nullptr, 0);
         FAIL();
     }
     catch (const Zelk::RuntimeError& error)
@@ -330,7 +332,7 @@ TEST(MapTest, BoundsAndUnsupportedOperations)
     }
     try
     {
-        map->sample_multichannel();
+        map->sample_multichannel(data, context, nullptr, 0);
         FAIL();
     }
     catch (const Zelk::RuntimeError& error)

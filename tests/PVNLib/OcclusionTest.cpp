@@ -39,6 +39,7 @@ public:
         const double h = record.x >= wall ? 1.0 : 0.0;
         record.red = record.green = record.blue = h;
         record.alpha = 1.0;
+        record.checksum = checksum;
     }
 
     static const ClassInfo& get_class_info_static()
@@ -51,6 +52,7 @@ public:
     static void create_defaults_schema(Serialization::Schema&) {}
 
     double wall = 1e9;
+    uint32_t checksum = 0;
 };
 
 const bool wall_registered = ComponentRegistrar<OcclusionTestWall>::register_class();
@@ -84,15 +86,16 @@ protected:
         return *occlusion;
     }
 
+    // The record's checksum enters as 77 and leaves as `checksum`.
     void query(const OcclusionSettings& settings, double x, double y, const double n[3], double& ambient,
-               double& reflective)
+               double& reflective, uint32_t checksum = 77)
     {
         SampleRecord record;
         record.x = x;
         record.y = y;
         record.checksum = 77;
         engine(settings).get_occlusion(record, scope->get_context(), n, &ambient, &reflective);
-        EXPECT_EQ(record.checksum, 77u);
+        EXPECT_EQ(record.checksum, checksum);
     }
 
     Renderer renderer{nullptr, nullptr, nullptr, nullptr};
@@ -119,6 +122,47 @@ TEST_F(OcclusionTest, OpenFlatFieldAndPlateauAreFullyLit)
     query(settings, 0.305, 0.405, UP, ambient, reflective);
     EXPECT_EQ(ambient, 1.0);
     EXPECT_EQ(reflective, 1.0);
+}
+
+// Direct height samples fold their checksums into the record; tracing leaves it as it came, a point that
+// needs no tracing keeps what its own height sample folded in.
+TEST_F(OcclusionTest, DirectHeightSamplesFoldTheirChecksumOnlyWhenNothingIsTraced)
+{
+    const OcclusionSettings settings(0.2, 8, false, false, 3, 1, 3, true);
+    wall->checksum = 5;
+    // Off the pixel centres: the point's own height is sampled directly too.
+    double ambient = 0.0, reflective = 0.0;
+    query(settings, 0.3033, 0.4017, UP, ambient, reflective);
+    wall->wall = -1e9;
+    inputs.height_scale = 1.0;
+    query(settings, 0.3033, 0.4017, UP, ambient, reflective, merge_sample_checksum(77, 5));
+    // Without direct samples the height is read from the level-0 heights: nothing is folded.
+    query(OcclusionSettings(0.2, 8, false, false, 3, 0, 3, true), 0.3033, 0.4017, UP, ambient, reflective);
+}
+
+TEST_F(OcclusionTest, HeightCachesMustBeBuiltBeforeTheyAreKept)
+{
+    CacheStorage storage(16ull << 20, L"/tmp");
+    inputs.cache_storage = &storage;
+    occlusion = std::make_unique<OcclusionImplementation>(dynamic_cast<RootComponent&>(manager->get_root_map()));
+    const OcclusionSettings settings(0.2, 8, false, false, 3, 0, 3, true);
+    try
+    {
+        occlusion->initialize(settings, inputs, false, false);
+        ADD_FAILURE() << "accepted";
+    }
+    catch (const Zelk::Helpers::CheckFailed& error)
+    {
+        EXPECT_NE(error.get_message().find(L"Invalid skipping of occlusion height cache initialization"),
+                  std::wstring::npos)
+            << Zelk::Strings::narrow(error.get_message());
+    }
+    occlusion->initialize(settings, inputs, true, false);
+    occlusion->initialize(settings, inputs, false, false);
+    occlusion->release_caches();
+    occlusion.reset();
+    inputs.cache_storage = nullptr;
+    storage.release();
 }
 
 TEST_F(OcclusionTest, WallOccludesPartOfTheSky)

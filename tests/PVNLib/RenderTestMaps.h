@@ -65,7 +65,10 @@ public:
     void sample_export_multidata(PVNLib::ExportRenderingMultidata& data, PVNLib::SamplingContext& context,
                                  const PVNLib::MetadataStack* states, uint64_t sampling_flags) override;
 
+    bool needs_no_antialiasing() const override { return no_antialiasing; }
+
     Pattern pattern = Pattern::GRADIENT;
+    bool no_antialiasing = false;
     // Called once before the next sample, then cleared.
     std::function<void()> on_next_sample;
     bool record_points = false;

@@ -228,6 +228,20 @@ TEST(RendererStaticsTest, SeamlessFitAndMetadataPushes)
         EXPECT_EQ(error.get_component_name(), L"");
     }
     EXPECT_EQ(PIXEL_COLUMN_METADATA_KEY, (1ull << 62) | (0x12345678ull >> 2));
+
+    // A component refusing to be sampled inside a loop: its copies and raised copies keep its name.
+    const LoopsUnsupportedError refusal(L"Blur 1");
+    const std::unique_ptr<Zelk::Exception> copy(refusal.clone());
+    try
+    {
+        copy->raise();
+    }
+    catch (const RenderWorkflowException& error)
+    {
+        EXPECT_NE(dynamic_cast<const LoopsUnsupportedError*>(&error), nullptr);
+        EXPECT_EQ(error.get_message(), L"");
+        EXPECT_EQ(error.get_component_name(), L"Blur 1");
+    }
 }
 
 TEST_F(RenderCallTest, SinglePassRenderSamplesPixelCentresWithTheirCoordinates)
@@ -487,6 +501,28 @@ TEST_F(RenderCallTest, EdgeAndDirtyViews)
         const double expected = (x == 4 || x == 5) ? 1.0 : 0.0;
         EXPECT_EQ(dirty.pixel(x, 1), (std::array<double, 4>{expected, expected, expected, 1.0})) << x;
     }
+}
+
+TEST_F(RenderCallTest, MapThatNeedsNoAntialiasingEndsAtTheFirstPassAndShowsBlackEdges)
+{
+    renderer.set_settings(make_settings(2, true));
+    map->pattern = RenderTestMap::Pattern::EDGE;
+    map->edge_x = 5.3;
+    map->no_antialiasing = true;
+    // The progressive passes end with the full-resolution pass: the pixel the edge crosses keeps its centre's
+    // value instead of the mean of its samples.
+    Job job(0, 0, 12, 3);
+    render_all(renderer, job.target, *map, 4, 0);
+    EXPECT_TRUE(job.block.is_complete());
+    EXPECT_EQ(job.block.get_current_pass(), 1);
+    EXPECT_EQ(job.pixel(4, 1)[0], 0.0);
+    EXPECT_EQ(job.pixel(5, 1)[0], 1.0);
+
+    Job edges(0, 0, 12, 2);
+    EXPECT_EQ(render_pass(renderer, edges.target, *map, 0, 0, 0, 1, 1), 0);
+    EXPECT_TRUE(edges.block.is_complete());
+    for (int32_t x : {0, 5, 11})
+        EXPECT_EQ(edges.pixel(x, 1), (std::array<double, 4>{0.0, 0.0, 0.0, 1.0})) << x;
 }
 
 TEST_F(RenderCallTest, CurveGraphWithBlendedEdgeRow)

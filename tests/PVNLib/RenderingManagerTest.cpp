@@ -699,15 +699,24 @@ TEST(RenderingManagerTest, PresetImageEventsOfTheCurrentGenerationReachTheSubscr
                                                   arguments.image_file.c_str(), arguments.done, arguments.total));
         }
         void error(PresetImagesLoadingErrorEventArgs& arguments) { seen->push_back(L"error " + arguments.image_id); }
+        void limitation(PresetImagesLoadingLimitationEventArgs& arguments)
+        {
+            seen->push_back(Zelk::Strings::format(L"limitation %d ", arguments.code) + arguments.image_id);
+        }
         void complete(PresetImagesLoadingCompleteEventArgs& arguments)
         {
-            seen->push_back(Zelk::Strings::format(L"complete %u", static_cast<unsigned>(arguments.images.size())));
+            std::wstring text = Zelk::Strings::format(L"complete %u", static_cast<unsigned>(arguments.images.size()));
+            for (const auto& [id, file] : arguments.images)
+                text += L" " + id + L"=" + file;
+            seen->push_back(text);
         }
     } subscriber{&seen};
     manager.m_preset_images_loading_process_event.subscribe(
         Zelk::Events::make_invoke_adapter(&subscriber, &Subscriber::process));
     manager.m_preset_images_loading_error_event.subscribe(
         Zelk::Events::make_invoke_adapter(&subscriber, &Subscriber::error));
+    manager.m_preset_images_loading_limitation_event.subscribe(
+        Zelk::Events::make_invoke_adapter(&subscriber, &Subscriber::limitation));
     manager.m_preset_images_loading_complete_event.subscribe(
         Zelk::Events::make_invoke_adapter(&subscriber, &Subscriber::complete));
 
@@ -732,13 +741,19 @@ TEST(RenderingManagerTest, PresetImageEventsOfTheCurrentGenerationReachTheSubscr
 
     manager.get_environment().post_event(
         FileProcessingProcessEvent(&manager, manager.get_generation(), 0, 1, 2, L"sky", L"/sky.png"));
-    manager.get_environment().post_event(FileProcessingCompleteEvent(&manager, manager.get_generation(), 0, true, {}));
+    manager.get_environment().post_event(FileProcessingCompleteEvent(&manager, manager.get_generation(), 0, true, {},
+                                                                     {{L"sky", L"/sky.png"}}));
     dispatch();
-    EXPECT_EQ(seen, (std::vector<std::wstring>{L"complete 0", L"process sky /sky.png 1/2", L"complete 0"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::wstring>{L"complete 0", L"process sky /sky.png 1/2", L"complete 1 sky=/sky.png"}));
 
     // An image that is not in the to-load list cannot be given up; the error event is then not raised.
     manager.get_environment().post_event(FileProcessingErrorEvent(
         &manager, manager.get_generation(), 0, Zelk::RuntimeError(L"unreadable"), L"sky", L"/sky.png"));
+    expect_message<Zelk::ArgumentError>(dispatch, L"Image id 'sky' is not in current to-load list");
+    // Nor can an image that the loading refused; the limitation event is then not raised either.
+    manager.get_environment().post_event(
+        FileProcessingLimitationEvent(&manager, manager.get_generation(), 0, 3, L"sky", L"/sky.png"));
     expect_message<Zelk::ArgumentError>(dispatch, L"Image id 'sky' is not in current to-load list");
     EXPECT_EQ(seen.size(), 3u);
 }

@@ -857,3 +857,35 @@ TEST_F(RootTest, OcclusionChannelsOfALegacyRoot)
     EXPECT_DOUBLE_EQ(data.slots[0].red, final_colour.red);
     EXPECT_NEAR(data.slots[7].red, 1.0, 1e-9);
 }
+
+// The occlusion's checksum (what its direct height samples folded in) joins the results that use the occlusion:
+// the occlusion channels and the final colour when a switch is on.
+TEST_F(RootTest, OcclusionChecksumJoinsTheResultsThatUseIt)
+{
+    RootComponent& r = root();
+    r.set_filter_type(1);
+    RootTestConstant& height = connect_constant(L"Height", L"height");
+    height.color[0] = height.color[1] = height.color[2] = 1.0;  // a plateau at full height: nothing is traced
+    LightingSettings lighting;
+    lighting.m_ambient_occlusion = true;
+    lighting.m_current_occlusion.m_direct_samples = 1;
+    r.set_lighting_settings(lighting);
+    start_pass();
+    const double x = 0.30331, y = 0.70173;  // off the pixel centres: the point's height is sampled directly
+    ExportRenderingMultidata data;
+    data.mask = RootComponent::KERNEL_FINAL | RootComponent::KERNEL_DIFFUSE | RootComponent::KERNEL_NORMAL |
+                RootComponent::KERNEL_SPECULAR_STRENGTH | RootComponent::KERNEL_SPECULAR_EXPONENT |
+                RootComponent::KERNEL_METALLIC | RootComponent::KERNEL_AMBIENT_OCCLUSION;
+    data.x = x;
+    data.y = y;
+    r.sample_multichannel(data, scope->get_context(), nullptr, 0);
+    // The height sample's own checksum, merged as every cached sample merges it.
+    EXPECT_EQ(data.slots[7].checksum, merge_sample_checksum(0, merge_sample_checksum(0, 11)));
+    EXPECT_EQ(sample(RootComponent::KERNEL_AMBIENT_OCCLUSION, x, y).checksum,
+              merge_sample_checksum(data.slots[3].checksum, data.slots[7].checksum));
+    // The final colour: surface colour, normal, reflectivity, reflection blur, metallic, then the occlusion.
+    uint32_t final_checksum = 0;
+    for (int slot : {1, 3, 4, 5, 6, 7})
+        final_checksum = merge_sample_checksum(final_checksum, data.slots[slot].checksum);
+    EXPECT_EQ(data.slots[0].checksum, final_checksum);
+}

@@ -42,6 +42,8 @@ TEST_F(ImageFixture, RootRendersTheSourcePixelsExactlyInEveryFormatAndGeneration
             SCOPED_TRACE(testing::Message() << static_cast<int>(format) << " " << std::string(class_name, class_name + 6));
             set_image(format, 5, 3, pattern);
             Map& image = create(class_name, L"image");
+            // Read pixels have no edges to smooth.
+            EXPECT_TRUE(image.needs_no_antialiasing());
             root().get_interface().get_connection_point(L"Source")->connect(&image);
             const auto block = render_root(5, 3);
             const auto cache = exchange->get_working_image_cache();

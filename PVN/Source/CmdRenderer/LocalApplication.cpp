@@ -347,6 +347,20 @@ bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
     if (!load_task_inputs(task))
         return true;
 
+    // A task that cannot be prepared (a component refusing the preset's values, for example) fails alone.
+    try
+    {
+        prepare_render(environment, task);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        skip_task(error.get_message() + L"\n");
+    }
+    return true;
+}
+
+void LocalApplication::prepare_render(Zelk::OS::Environment& environment, const TasksList::Task& task)
+{
     const PVNCommon::RenderingOptions options = task.create_rendering_options(m_tasks_list->get_rendering_options());
     m_rendering_manager = create_rendering_manager(environment, options);
     PVNLib::RenderingManager& manager = *m_rendering_manager;
@@ -400,19 +414,24 @@ bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
               L"The default environment will be used instead.\n");
 
     manager.request_images_loading(true);
-    return true;
 }
 
 bool LocalApplication::load_task_inputs(const TasksList::Task& task)
 {
+    // A failure while a loading line is shown ends that line before the skip message.
+    bool line_open = false;
+    const auto skip = [&](const std::wstring& message) {
+        skip_task((line_open ? L"\n" : L"") + message);
+        return false;
+    };
     try
     {
         m_data_exchange->set_gamma(task.gamma_value);
-        m_data_exchange->set_gamma_correction(task.gamma_correction);
         if (!task.image_path.empty())
         {
             Zelk::IO::File file(task.image_path, Zelk::IO::File::mode_read);
             print(L"\r Loading input image");
+            line_open = true;
             try
             {
                 m_data_exchange->set_image(file);
@@ -423,6 +442,7 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
                 throw;
             }
             print(L"\r                     ");
+            line_open = false;
             file.release();
         }
         else
@@ -431,10 +451,18 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
             m_data_exchange->create_image(static_cast<int32_t>(task.image_width),
                                           static_cast<int32_t>(task.image_height), white);
         }
-        load_filter(task.filter_path);
+        try
+        {
+            load_filter(task.filter_path);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            return skip(error.get_message() + L"\n");
+        }
         if (!task.selection_path.empty())
         {
             print(L"\r Loading selection image");
+            line_open = true;
             Zelk::IO::File file(task.selection_path, Zelk::IO::File::mode_read);
             try
             {
@@ -446,6 +474,7 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
                 throw;
             }
             print(L"\r                        ");
+            line_open = false;
             file.release();
         }
         else if (m_data_exchange->has_mask())
@@ -455,13 +484,11 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
     }
     catch (const Zelk::MaskBitmapSizeMismatch& error)
     {
-        skip_task(format(L"%ls.\n", error.get_message().c_str()));
-        return false;
+        return skip(format(L"%ls.\n", error.get_message().c_str()));
     }
     catch (const Zelk::Exception&)
     {
-        skip_task(L"");
-        return false;
+        return skip(L"");
     }
     return true;
 }
@@ -472,7 +499,8 @@ void LocalApplication::load_filter(const std::wstring& path)
     PVNLib::Version version;
     const uint32_t status = filter->load(path, version);
     if (status != PVNLib::FILTER_READ_OK)
-        throw Zelk::RuntimeError(format(L"Filter '%ls' could not be read.", path.c_str()));
+        throw Zelk::StateError(format(L"Filter load from '%ls' failed. Status: %u.",
+                                      format(L"file '%ls'", path.c_str()).c_str(), status));
     m_current_filter = std::move(filter);
 }
 
@@ -564,7 +592,14 @@ void LocalApplication::on_preset_images_loading_complete(PVNLib::PresetImagesLoa
         skip_task(L"");
         return;
     }
-    m_rendering_manager->start_rendering();
+    try
+    {
+        m_rendering_manager->start_rendering();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        skip_task(error.get_message() + L"\n");
+    }
 }
 
 void LocalApplication::on_render_start(PVNLib::RenderStartEventArgs&)
@@ -590,10 +625,38 @@ void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs&)
     m_last_percentage = 0;
     m_start_time = Zelk::OS::get_time() - m_start_time;
     print(format(L"\rRendering completed in %g secs.\n", m_start_time));
-    save_results();
+    // A result that cannot be saved fails its task alone.
+    try
+    {
+        save_results();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        skip_task(error.get_message() + L"\n");
+        return;
+    }
     print(L"\n");
     count_task(true);
 }
+
+namespace
+{
+
+// Removes what a failed save left at the result path; only a regular file is removed (the path may name a
+// device), and a failure to remove it leaves the saving error to the caller.
+void remove_partial_result(const std::wstring& path)
+{
+    try
+    {
+        if (Zelk::IO::file_exists(path))
+            Zelk::IO::delete_file(path, true);
+    }
+    catch (const Zelk::Exception&)
+    {
+    }
+}
+
+} // namespace
 
 void LocalApplication::save_results()
 {
@@ -618,6 +681,7 @@ void LocalApplication::save_results()
         catch (...)
         {
             file.release();
+            remove_partial_result(task.result_path);
             throw;
         }
         file.release();

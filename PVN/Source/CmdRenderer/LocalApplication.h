@@ -121,6 +121,9 @@ private:
     void count_task(bool completed);
     // Returns false when the task is skipped.
     bool load_task_inputs(const TasksList::Task& task);
+    // Creates the task's rendering manager and output storage, applies the preset and asks for the external
+    // images; rendering starts when they are loaded.
+    void prepare_render(Zelk::OS::Environment& environment, const TasksList::Task& task);
     std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(Zelk::OS::Environment& environment,
                                                                        const PVNCommon::RenderingOptions& options);
     bool apply_temporary_files_location(const std::wstring& folder);

@@ -28,7 +28,6 @@ public:
                            ResultCacheList& result_caches);
     ~OutputRenderingStorage() override;
 
-    uint32_t get_rendering_flags(uint64_t& value) const override { return FLAG_PARALLEL_ITEMS; }
     PVNLib::RenderTarget get_render_target(const QueueItem& item) const override;
     PVNLib::RenderTarget get_mutable_render_target(const QueueItem& item) override;
     void item_starting(const QueueItem& item) override {}

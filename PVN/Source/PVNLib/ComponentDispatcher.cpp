@@ -117,7 +117,7 @@ FilterComponent* TheComponentDispatcher::create_component(ComponentManager& mana
     return functions->create_component(&manager, params);
 }
 
-ClassInfo TheComponentDispatcher::get_class_info(const std::wstring& class_name) const
+const ClassInfo& TheComponentDispatcher::get_class_info(const std::wstring& class_name) const
 {
     auto custom = m_custom_classes.find(class_name);
     if (custom != m_custom_classes.end())
@@ -196,6 +196,12 @@ const CustomClassDefinition& TheComponentDispatcher::get_custom_class(const std:
         throw Zelk::RuntimeError(format(L"Unable to get missing custom class '%ls' definition in component dispatcher %p.",
                                         class_name.c_str(), static_cast<const void*>(this)));
     return it->second;
+}
+
+bool TheComponentDispatcher::is_compatible_custom_class(const CustomClassDefinition& first,
+                                                       const CustomClassDefinition& second)
+{
+    return &first == &second || first.same_content(second);
 }
 
 std::wstring TheComponentDispatcher::get_custom_class_base(const std::wstring& class_name) const

@@ -36,7 +36,8 @@ public:
 
     // Creation and queries over the custom classes first, then the shared registries.
     FilterComponent* create_component(ComponentManager& manager, const std::wstring& class_name, uint8_t flags);
-    ClassInfo get_class_info(const std::wstring& class_name) const;
+    // The class information lives in the custom class definition or in the registered class.
+    const ClassInfo& get_class_info(const std::wstring& class_name) const;
     ComponentInterfaceDescription get_interface_description(const std::wstring& class_name) const;
     std::wstring get_default_connection(const std::wstring& target_class_name, const ClassInfo& source_info) const;
     static bool is_custom_base_class(const std::wstring& name);
@@ -45,6 +46,8 @@ public:
     bool has_custom_class(const std::wstring& class_name) const;
     const CustomClassDefinition& get_custom_class(const std::wstring& class_name) const;
     std::wstring get_custom_class_base(const std::wstring& class_name) const;
+    // The same definition, or definitions with equal bases, class descriptions and inputs.
+    static bool is_compatible_custom_class(const CustomClassDefinition& first, const CustomClassDefinition& second);
     CustomClasses::const_iterator begin() const { return m_custom_classes.begin(); }
     CustomClasses::const_iterator end() const { return m_custom_classes.end(); }
 

@@ -26,7 +26,7 @@ void CurveGroup::compute_sample(SampleRecord& record, SamplingContext& context, 
 bool CurveGroup::depends_on_position() const
 {
     const SamplableComponent* root = find_root();
-    return (root != nullptr && root->depends_on_position()) || Curve::depends_on_position();
+    return (root != nullptr && root->depends_on_position()) || CustomCurve::depends_on_position();
 }
 
 namespace

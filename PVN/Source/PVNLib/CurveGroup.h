@@ -10,7 +10,7 @@
 namespace PVNLib
 {
 
-class CurveGroup : public GroupComponent<Curve, CurveGroupRootComponent>
+class CurveGroup : public GroupComponent<CustomCurve, CurveGroupRootComponent>
 {
 public:
     CurveGroup(ComponentManager* manager, TheComponentDispatcher& dispatcher, const std::wstring& class_name,
@@ -25,7 +25,6 @@ public:
     // Registration as the custom base "CurveGroup".
     static const wchar_t* get_base_class_name() { return L"CurveGroup"; }
     static const wchar_t* get_base_display_name() { return L"Group"; }
-    static uint32_t get_class_type() { return CLASS_TYPE_CURVE; }
     static uint32_t get_class_domain() { return CLASS_DOMAIN_GROUP; }
     static uint32_t get_serialization_kind() { return 1; }
     static uint32_t get_instantiation_kind() { return 0; }

@@ -317,12 +317,14 @@ void DataExchangeStorage::finish_current_request(Zelk::OS::Environment* loader_e
 
 void DataExchangeStorage::answer_unfinished_request(Zelk::OS::Environment* notification_environment,
                                                     const void* requester, std::int32_t serial, std::uint64_t tag,
-                                                    const std::set<std::wstring>& failed_paths)
+                                                    const std::set<std::wstring>& failed_paths,
+                                                    const std::map<std::wstring, std::wstring>& files)
 {
     // A requester waiting for its images (a rendering manager's parked items) hears of every request that ends,
     // also of one an unexpected error ended: it is told the request did not complete.
     if (notification_environment != nullptr)
-        notification_environment->post_event(FileProcessingCompleteEvent(requester, serial, tag, false, failed_paths));
+        notification_environment->post_event(
+            FileProcessingCompleteEvent(requester, serial, tag, false, failed_paths, files));
 }
 
 bool DataExchangeStorage::on_loading_complete(Zelk::OS::Environment&, LoadingCompleteEvent& event)
@@ -356,7 +358,7 @@ bool DataExchangeStorage::on_loading_exception_event(Zelk::OS::Environment&, Loa
             if (missing.count(image.first) != 0)
                 failed.insert(image.second);
         answer_unfinished_request(start.m_notification_environment, start.m_requester, start.m_serial, start.m_tag,
-                                  failed);
+                                  failed, start.m_images);
     }
     finish_current_request(event.m_loader_environment);
     return true;
@@ -400,7 +402,7 @@ void DataExchangeStorage::run_loading(const LoadingStartEvent& event)
     }
     if (event.m_notification_environment != nullptr)
         event.m_notification_environment->post_event(
-            FileProcessingCompleteEvent(event.m_requester, event.m_serial, event.m_tag, true, failed));
+            FileProcessingCompleteEvent(event.m_requester, event.m_serial, event.m_tag, true, failed, event.m_images));
     event.m_owner_environment->post_event(LoadingCompleteEvent(&m_loader_environment, event));
 }
 

@@ -146,7 +146,8 @@ private:
     void finish_current_request(Zelk::OS::Environment* loader_environment);
     static void answer_unfinished_request(Zelk::OS::Environment* notification_environment, const void* requester,
                                           std::int32_t serial, std::uint64_t tag,
-                                          const std::set<std::wstring>& failed_paths);
+                                          const std::set<std::wstring>& failed_paths,
+                                          const std::map<std::wstring, std::wstring>& files = {});
     bool on_loading_start(Zelk::OS::Environment& environment, LoadingStartEvent& event);
     bool on_loading_complete(Zelk::OS::Environment& environment, LoadingCompleteEvent& event);
     bool on_loading_cancelled(Zelk::OS::Environment& environment, LoadingCancelledEvent& event);

@@ -6,6 +6,7 @@
 #include "Zelk_Core/Exception.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -64,18 +65,38 @@ public:
     std::wstring m_path;
 };
 
+// A file that the processing refused to take, with a code saying why.
+class FileProcessingLimitationEvent : public FileProcessingBaseEvent
+{
+    ZELK_DECLARE_EVENT(FileProcessingLimitationEvent)
+public:
+    FileProcessingLimitationEvent(const void* requester, std::int32_t serial, std::uint64_t tag, std::int32_t code,
+                                  const std::wstring& id, const std::wstring& path)
+        : FileProcessingBaseEvent(requester, serial, tag), m_code(code), m_id(id), m_path(path)
+    {
+    }
+
+    std::int32_t m_code;
+    std::wstring m_id;
+    std::wstring m_path;
+};
+
 class FileProcessingCompleteEvent : public FileProcessingBaseEvent
 {
     ZELK_DECLARE_EVENT(FileProcessingCompleteEvent)
 public:
     FileProcessingCompleteEvent(const void* requester, std::int32_t serial, std::uint64_t tag, bool completed,
-                                const std::set<std::wstring>& failed_paths)
-        : FileProcessingBaseEvent(requester, serial, tag), m_completed(completed), m_failed_paths(failed_paths)
+                                const std::set<std::wstring>& failed_paths,
+                                const std::map<std::wstring, std::wstring>& files = {})
+        : FileProcessingBaseEvent(requester, serial, tag), m_completed(completed), m_failed_paths(failed_paths),
+          m_files(files)
     {
     }
 
     bool m_completed;
     std::set<std::wstring> m_failed_paths;
+    // The request's image ids with the files they name.
+    std::map<std::wstring, std::wstring> m_files;
 };
 
 } // namespace PVNLib

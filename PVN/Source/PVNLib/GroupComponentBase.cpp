@@ -16,8 +16,7 @@ namespace PVNLib
 template <class Base, class Root>
 GroupComponent<Base, Root>::GroupComponent(ComponentManager* manager, TheComponentDispatcher& dispatcher,
                                            const std::wstring& class_name, const ComponentCreateParams& params)
-    : Base(manager, params, dispatcher.get_interface_description(class_name)), m_dispatcher(dispatcher),
-      m_class_info(dispatcher.get_class_info(class_name))
+    : Base(manager, dispatcher, class_name, params)
 {
     try
     {
@@ -64,7 +63,8 @@ void GroupComponent<Base, Root>::dispose()
 template <class Base, class Root>
 std::wstring GroupComponent<Base, Root>::get_display_name() const
 {
-    return make_group_display_name(m_class_info, m_dispatcher.get_custom_class(m_class_info.get_class_name()).get_display_name());
+    return make_group_display_name(this->get_class_info(),
+                                   this->get_dispatcher().get_custom_class(this->get_custom_class_name()).get_display_name());
 }
 
 template <class Base, class Root>
@@ -80,7 +80,7 @@ Property GroupComponent<Base, Root>::get_property(const std::wstring& name, uint
 {
     if (name == L"Name")
         return make_group_name_property(const_cast<GroupComponent&>(*this),
-                                        m_dispatcher.get_custom_class(m_class_info.get_class_name()).get_display_name(),
+                                        this->get_dispatcher().get_custom_class(this->get_custom_class_name()).get_display_name(),
                                         interface_id);
     return Base::get_property(name, interface_id);
 }
@@ -89,7 +89,7 @@ template <class Base, class Root>
 void GroupComponent<Base, Root>::set_property(const Property& property)
 {
     if (property.get_name() == L"Name")
-        rename_group_class(m_dispatcher, m_class_info.get_class_name(), property.get_localized_string());
+        rename_group_class(this->get_dispatcher(), this->get_custom_class_name(), property.get_localized_string());
     else
         Base::set_property(property);
 }
@@ -162,10 +162,10 @@ bool GroupComponent<Base, Root>::is_bitmap_based_upstream() const
 template <class Base, class Root>
 void GroupComponent<Base, Root>::create_component_schema(const std::wstring&, Serialization::Schema& item)
 {
-    FilterComponent::create_component_schema(item);
+    Base::create_component_schema(item);
 }
 
-template class GroupComponent<Curve, CurveGroupRootComponent>;
-template class GroupComponent<Map, MapGroupRootComponent>;
+template class GroupComponent<CustomCurve, CurveGroupRootComponent>;
+template class GroupComponent<CustomMap, MapGroupRootComponent>;
 
 } // namespace PVNLib

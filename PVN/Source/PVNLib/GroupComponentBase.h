@@ -1,12 +1,11 @@
 // What the map and curve group components share: the class they are an instance of, its "Name" property,
-// the group's inner graph and the root component whose input is the group's output. Base is the output
-// kind (Map or Curve), Root the matching inner result component.
+// the group's inner graph and the root component whose input is the group's output. Base is the custom base
+// of the output kind (CustomMap or CustomCurve), Root the matching inner result component.
 #pragma once
 
 #include "PVNLib/ClassInfo.h"
-#include "PVNLib/Curve.h"
+#include "PVNLib/CustomComponent.h"
 #include "PVNLib/GroupInfo.h"
-#include "PVNLib/Map.h"
 
 #include <memory>
 #include <string>
@@ -27,13 +26,11 @@ public:
     void release() override;
     void dispose() override;
 
-    const ClassInfo& get_class_info() const override { return m_class_info; }
     std::wstring get_display_name() const override;
     void get_properties(PropertiesList& properties, uint32_t interface_id) const override;
     Property get_property(const std::wstring& name, uint32_t interface_id) const override;
     void set_property(const Property& property) override;
     void fetch(FetchItemHolder& holder) override;
-    bool is_custom_component() const override { return true; }
     bool is_a_group() const override { return true; }
     GroupInfo& get_group_info() override { return *m_group_info; }
     void propagate_change(ConnectionPoint* point) override;
@@ -52,14 +49,12 @@ protected:
     Root* m_root = nullptr;
 
 private:
-    TheComponentDispatcher& m_dispatcher;
-    ClassInfo m_class_info;
     std::unique_ptr<GroupInfo> m_group_info;
 };
 
 class CurveGroupRootComponent;
 class MapGroupRootComponent;
-extern template class GroupComponent<Curve, CurveGroupRootComponent>;
-extern template class GroupComponent<Map, MapGroupRootComponent>;
+extern template class GroupComponent<CustomCurve, CurveGroupRootComponent>;
+extern template class GroupComponent<CustomMap, MapGroupRootComponent>;
 
 } // namespace PVNLib

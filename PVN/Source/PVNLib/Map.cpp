@@ -158,11 +158,6 @@ void Map::sample_export(SampleRecord& record, SamplingContext& context, const Me
     std::copy(std::begin(fresh.further_results), std::end(fresh.further_results), std::begin(record.further_results));
 }
 
-void Map::process_export_multidata()
-{
-    throw Zelk::RuntimeError(L"Simple component doesn't support processing of export rendering multidata.");
-}
-
 // ---- Added by the renderer (RENDER) ----
 void Map::sample_export_multidata(ExportRenderingMultidata& /*data*/, SamplingContext& /*context*/,
                                   const MetadataStack* /*states*/, uint64_t /*sampling_flags*/)
@@ -171,7 +166,8 @@ void Map::sample_export_multidata(ExportRenderingMultidata& /*data*/, SamplingCo
 }
 // ---- end of the renderer's addition ----
 
-void Map::sample_multichannel()
+void Map::sample_multichannel(ExportRenderingMultidata& /*data*/, SamplingContext& /*context*/,
+                              const MetadataStack* /*states*/, uint64_t /*caller_key*/)
 {
     throw Zelk::RuntimeError(L"Simple component doesn't support multi-channel data.");
 }

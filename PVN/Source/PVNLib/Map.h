@@ -171,7 +171,6 @@ public:
 
     virtual void sample_export(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                uint64_t caller_key);
-    virtual void process_export_multidata();
     // ---- Added by the renderer (RENDER): several export channels of one sample point at once ----
     // Fills the slot of every channel the map computes and the surface data of the point. The base
     // raises RuntimeError "Simple component doesn't support processing of export rendering multidata.";
@@ -186,7 +185,10 @@ public:
     virtual bool has_bound() const { return static_cast<bool>(m_bound); }
     virtual const MapBound& get_bound() const;
     virtual bool is_sampled_by_fellow_slave() const;
-    virtual void sample_multichannel();
+    // Every kernel channel whose bit the data's mask holds, at the data's point. The base raises RuntimeError
+    // "Simple component doesn't support multi-channel data."; the root component overrides it.
+    virtual void sample_multichannel(ExportRenderingMultidata& data, SamplingContext& context,
+                                     const MetadataStack* states, uint64_t caller_key);
 
     // The cached reads: the colour of the per-thread cache entry for the caller key, computed when the
     // entry holds another point or other dependency states; the entry's checksum is merged into the

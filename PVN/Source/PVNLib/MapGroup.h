@@ -10,7 +10,7 @@
 namespace PVNLib
 {
 
-class MapGroup : public GroupComponent<Map, MapGroupRootComponent>
+class MapGroup : public GroupComponent<CustomMap, MapGroupRootComponent>
 {
 public:
     MapGroup(ComponentManager* manager, TheComponentDispatcher& dispatcher, const std::wstring& class_name,
@@ -24,7 +24,6 @@ public:
     // Registration as the custom base "MapGroup".
     static const wchar_t* get_base_class_name() { return L"MapGroup"; }
     static const wchar_t* get_base_display_name() { return L"Group"; }
-    static uint32_t get_class_type() { return CLASS_TYPE_MAP; }
     static uint32_t get_class_domain() { return CLASS_DOMAIN_GROUP; }
     static uint32_t get_serialization_kind() { return 1; }
     static uint32_t get_instantiation_kind() { return 0; }

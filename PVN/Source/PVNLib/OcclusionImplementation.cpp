@@ -76,12 +76,17 @@ double grey_of(const SampleRecord& record)
     return (record.red + record.green + record.blue) * record.alpha / 3.0;
 }
 
-double sample_grey(Map& map, double x, double y, SamplingContext& context)
+// The sample's checksum is folded into `checksum` when one is given.
+double sample_grey(Map& map, double x, double y, SamplingContext& context, uint32_t* checksum = nullptr)
 {
     SampleRecord record;
     record.x = x;
     record.y = y;
+    if (checksum != nullptr)
+        record.checksum = *checksum;
     map.sample_cached(record, context, nullptr, 0);
+    if (checksum != nullptr)
+        *checksum = record.checksum;
     return grey_of(record);
 }
 
@@ -339,7 +344,14 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
 
     if (inputs.cache_storage == nullptr || inputs.height_map == nullptr)
         m_heights.reset();
-    else if (rebuild_height_cache || !m_heights)
+    else if (!rebuild_height_cache)
+    {
+        if (!m_heights)
+            Zelk::Helpers::raise_check_failed("m_mipmaps_max_caches[0].get() != 0",
+                                              L"Invalid skipping of occlusion height cache initialization",
+                                              "initialize", "PVN/Source/PVNLib/OcclusionImplementation", __LINE__);
+    }
+    else
     {
         const BitmapCache::Size cell{std::clamp(inputs.image_width, 32, 256), std::clamp(inputs.image_height, 32, 256)};
         BitmapCache::Size wrap;
@@ -490,7 +502,8 @@ double OcclusionImplementation::bilinear_height(double px, double py, SamplingCo
     return top * (1.0 - ty) + bottom * ty;
 }
 
-double OcclusionImplementation::direct_height(double x, double y, SamplingContext& context) const
+double OcclusionImplementation::direct_height(double x, double y, SamplingContext& context,
+                                              uint32_t* checksum) const
 {
     if (m_inputs.height_map == nullptr)
         return m_inputs.height_constant;
@@ -501,12 +514,12 @@ double OcclusionImplementation::direct_height(double x, double y, SamplingContex
     }
     else
         m_root.wrap_point(x, y);
-    return sample_grey(*m_inputs.height_map, x, y, context);
+    return sample_grey(*m_inputs.height_map, x, y, context, checksum);
 }
 
 // The tangent of the highest elevation seen from the point (pixels px, py) along the unit direction.
 double OcclusionImplementation::trace(double px, double py, double dx, double dy, double h0,
-                                      SamplingContext& context) const
+                                      SamplingContext& context, uint32_t* checksum) const
 {
     const double s = m_inputs.pixel_scale;
     const double hs = m_inputs.height_scale;
@@ -525,7 +538,8 @@ double OcclusionImplementation::trace(double px, double py, double dx, double dy
         const double x = px + dx * distance;
         const double y = py + dy * distance;
         const double height =
-            step < m_settings.m_direct_samples ? direct_height(x / s, y / s, context) : bilinear_height(x, y, context);
+            step < m_settings.m_direct_samples ? direct_height(x / s, y / s, context, checksum)
+                                               : bilinear_height(x, y, context);
         consider(height, distance);
         ++step;
     }
@@ -604,11 +618,14 @@ void OcclusionImplementation::get_occlusion(SampleRecord& record, SamplingContex
             *reflective = cached[1];
         return;
     }
-    compute(record.x, record.y, pixel_centre, context, n, ambient, reflective);
+    const uint32_t entry = record.checksum;
+    if (compute(record.x, record.y, pixel_centre, context, n, ambient, reflective, &record.checksum))
+        record.checksum = entry;
 }
 
-void OcclusionImplementation::compute(double x, double y, bool pixel_mode, SamplingContext& context,
-                                      const double n[3], double* ambient, double* reflective) const
+bool OcclusionImplementation::compute(double x, double y, bool pixel_mode, SamplingContext& context,
+                                      const double n[3], double* ambient, double* reflective,
+                                      uint32_t* checksum) const
 {
     const double s = m_inputs.pixel_scale;
     const double hs = m_inputs.height_scale;
@@ -618,7 +635,7 @@ void OcclusionImplementation::compute(double x, double y, bool pixel_mode, Sampl
     if (pixel_mode)
         h0 = level0(static_cast<int32_t>(std::floor(px)), static_cast<int32_t>(std::floor(py)), context) * hs;
     else if (m_settings.m_direct_samples > 0)
-        h0 = direct_height(x, y, context) * hs;
+        h0 = direct_height(x, y, context, checksum) * hs;
     else
         h0 = bilinear_height(px, py, context) * hs;
     if (hs - h0 < 0.00000001 && n[2] >= 0.99999999)
@@ -627,7 +644,7 @@ void OcclusionImplementation::compute(double x, double y, bool pixel_mode, Sampl
             *ambient = 1.0;
         if (reflective != nullptr)
             *reflective = 1.0;
-        return;
+        return false;
     }
     uint32_t set = 0;
     if (m_settings.m_ray_jittering)
@@ -641,7 +658,7 @@ void OcclusionImplementation::compute(double x, double y, bool pixel_mode, Sampl
     const Direction* table = m_directions.data() + static_cast<std::size_t>(set) * (2 * count + 1);
     double horizons[MAX_SECTORS];
     for (uint32_t i = 0; i < count; ++i)
-        horizons[i] = trace(px, py, table[2 * i + 1].x, table[2 * i + 1].y, h0, context);
+        horizons[i] = trace(px, py, table[2 * i + 1].x, table[2 * i + 1].y, h0, context, checksum);
 
     if (ambient != nullptr)
     {
@@ -655,7 +672,7 @@ void OcclusionImplementation::compute(double x, double y, bool pixel_mode, Sampl
         *ambient = std::clamp(sum / PI, 0.0, 1.0);
     }
     if (reflective == nullptr)
-        return;
+        return true;
 
     double r[3] = {2.0 * n[2] * n[0], 2.0 * n[2] * n[1], 2.0 * n[2] * n[2] - 1.0};
     const double length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
@@ -679,7 +696,7 @@ void OcclusionImplementation::compute(double x, double y, bool pixel_mode, Sampl
     {
         double w[2] = {r[0], r[1]};
         normalise2(w);
-        const double horizon_w = trace(px, py, w[0], w[1], h0, context);
+        const double horizon_w = trace(px, py, w[0], w[1], h0, context, checksum);
         auto ray = [&](uint32_t k) { return &table[2 * (k % count) + 1]; };
         uint32_t i = 0;
         for (; i < count; ++i)
@@ -726,6 +743,7 @@ void OcclusionImplementation::compute(double x, double y, bool pixel_mode, Sampl
         fov = std::max((blur.red + blur.green + blur.blue) / 3.0 * blur.alpha * HALF_PI, 0.00001);
     }
     *reflective = std::clamp(reflective_integral(r, fov, set, boundaries, sector_horizons, sectors), 0.0, 1.0);
+    return true;
 }
 
 double OcclusionImplementation::reflective_integral(const double r[3], double fov, uint32_t set,

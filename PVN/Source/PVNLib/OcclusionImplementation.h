@@ -74,8 +74,9 @@ public:
     void set_execution_context(Zelk::Threading::ExecutionContext* context);
     void reset_execution_context();
     void release_caches();
-    // Fills the factors asked for; the record's checksum is left as it was on entry. On a pixel centre the
-    // factors come from the output cache when it is in use.
+    // Fills the factors asked for. On a pixel centre the factors come from the output cache when it is in use.
+    // Direct height samples fold their checksums into the record's; a traced point leaves the record's checksum
+    // as it was on entry, a point that needs no tracing keeps what its own height sample folded in.
     void get_occlusion(SampleRecord& record, SamplingContext& context, const double normal[3], double* ambient,
                        double* reflective) const;
 
@@ -109,9 +110,10 @@ private:
 
     static bool fill_heights(MaskBlock& block, void* occlusion, void* argument);
     static bool fill_output(RenderingBlock& block, void* occlusion);
-    // Both factors at the point (sample units); pixel mode takes the point's height from its pixel.
-    void compute(double x, double y, bool pixel_mode, SamplingContext& context, const double n[3], double* ambient,
-                 double* reflective) const;
+    // Both factors at the point (sample units); pixel mode takes the point's height from its pixel. Direct
+    // height samples fold their checksums into `checksum` when given. Returns false when nothing was traced.
+    bool compute(double x, double y, bool pixel_mode, SamplingContext& context, const double n[3], double* ambient,
+                 double* reflective, uint32_t* checksum = nullptr) const;
     static bool fill_maximum(MaskBlock& block, void* fill, void* argument);
     // The highest level-0 value under a texel of the level.
     double level_value(uint32_t level, int32_t x, int32_t y, SamplingContext& context) const;
@@ -123,8 +125,9 @@ private:
     void build_reflective_occlusion_tables();
     double level0(int32_t x, int32_t y, SamplingContext& context) const;
     double bilinear_height(double px, double py, SamplingContext& context) const;
-    double direct_height(double x, double y, SamplingContext& context) const;
-    double trace(double px, double py, double dx, double dy, double h0, SamplingContext& context) const;
+    double direct_height(double x, double y, SamplingContext& context, uint32_t* checksum) const;
+    double trace(double px, double py, double dx, double dy, double h0, SamplingContext& context,
+                 uint32_t* checksum) const;
     double reflective_integral(const double r[3], double fov, uint32_t set, const double (*boundaries)[2],
                                const double* horizons, uint32_t sectors) const;
 

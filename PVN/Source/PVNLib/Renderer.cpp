@@ -28,17 +28,6 @@ namespace
 
 constexpr const char* renderer_source = "PVN/Source/PVNLib/Renderer";
 
-// Components that take no part in anti-aliasing (image components, and blurs of them): their output has no
-// edges to smooth. Answered by the samplable component when its class family provides the query.
-template <class Component>
-bool needs_no_antialiasing(const Component& component)
-{
-    if constexpr (requires { component.needs_no_antialiasing(); })
-        return component.needs_no_antialiasing();
-    else
-        return false;
-}
-
 // A view rendered in one pass (edges, dirty pixels): every block goes to its last pass; a map that takes no
 // part in anti-aliasing shows black. Otherwise process(lead, done) renders the rows from `done` on (false when
 // aborted; a failure leaves the rows done so far counted), and once all rows are done `paint` finishes the
@@ -55,7 +44,7 @@ int32_t render_view_pass(RenderTarget& target, const Map& map, Process process, 
         });
         return Renderer::RESULT_DONE;
     };
-    if (needs_no_antialiasing(map))
+    if (map.needs_no_antialiasing())
     {
         const double black[4] = {0.0, 0.0, 0.0, 1.0};
         target.for_each([&black](RenderingBlock& block, ExportChannelsMask) { block.fill(black); });
@@ -128,6 +117,11 @@ RenderWorkflowException::RenderWorkflowException(const std::wstring& message, co
 
 MetadataStackOverflow::MetadataStackOverflow(const std::wstring& component_name, int32_t capacity)
     : RenderWorkflowException(L"Metadata stack overflow.", component_name), m_capacity(capacity)
+{
+}
+
+LoopsUnsupportedError::LoopsUnsupportedError(const std::wstring& component_name)
+    : RenderWorkflowException(L"", component_name)
 {
 }
 
@@ -590,7 +584,7 @@ int32_t Renderer::render_progressive(RenderTarget& target, Map& map, uint64_t sa
     });
 
     RenderPass last_pass = end_pass;
-    if (params.get_level() == 0 || needs_no_antialiasing(map))
+    if (params.get_level() == 0 || map.needs_no_antialiasing())
         last_pass = std::min(end_pass > 0 ? end_pass : 1, start_pass);
     const bool single_pass = last_pass != 0 || params.is_all_pixels();
     if (!single_pass && reset_progressive_info)

@@ -61,6 +61,17 @@ private:
     int32_t m_capacity;
 };
 
+// A component that cannot be sampled repeatedly (the bitmap-based ones: blurs, smudges, the bitmap cache)
+// sampled inside a loop; the message is empty, the component's name tells which one refused.
+class LoopsUnsupportedError : public RenderWorkflowException
+{
+public:
+    explicit LoopsUnsupportedError(const std::wstring& component_name);
+
+    LoopsUnsupportedError* clone() const override { return new LoopsUnsupportedError(*this); }
+    [[noreturn]] void raise() const override { throw LoopsUnsupportedError(*this); }
+};
+
 // Key of a shared value of an owner value: the index sign-extended to 64 bits with its bits reversed, OR the
 // owner value shifted right by 2.
 constexpr uint64_t make_shared_value_key(uint64_t owner_value, uint32_t index)

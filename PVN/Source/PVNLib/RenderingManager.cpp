@@ -240,6 +240,7 @@ void RenderingManager::create_workers(bool low_priority)
     m_environment.add_handler(handler(&RenderingManager::on_missing_images_loaded, this));
     m_environment.add_handler(handler(&RenderingManager::on_preset_images_loading_process, this));
     m_environment.add_handler(handler(&RenderingManager::on_preset_images_loading_error, this));
+    m_environment.add_handler(handler(&RenderingManager::on_preset_images_loading_limitation, this));
     m_environment.add_handler(handler(&RenderingManager::on_preset_images_loading_complete, this));
 
     m_workers.reserve(m_threads_count);
@@ -266,6 +267,7 @@ void RenderingManager::remove_manager_handlers()
     remove_if_present(m_environment, handler(&RenderingManager::on_missing_images_loaded, this));
     remove_if_present(m_environment, handler(&RenderingManager::on_preset_images_loading_process, this));
     remove_if_present(m_environment, handler(&RenderingManager::on_preset_images_loading_error, this));
+    remove_if_present(m_environment, handler(&RenderingManager::on_preset_images_loading_limitation, this));
     remove_if_present(m_environment, handler(&RenderingManager::on_preset_images_loading_complete, this));
 }
 
@@ -1028,6 +1030,18 @@ bool RenderingManager::on_preset_images_loading_error(Environment& environment, 
     return true;
 }
 
+bool RenderingManager::on_preset_images_loading_limitation(Environment& environment,
+                                                           FileProcessingLimitationEvent& event)
+{
+    DepthScope dispatch(m_dispatch_depth);
+    if (event.m_requester != this || event.m_serial != get_generation())
+        return true;
+    drop_preset_image(event.m_id);
+    PresetImagesLoadingLimitationEventArgs arguments(this, event.m_code, event.m_id, event.m_path);
+    m_preset_images_loading_limitation_event.raise(arguments);
+    return true;
+}
+
 bool RenderingManager::on_preset_images_loading_complete(Environment& environment,
                                                          FileProcessingCompleteEvent& event)
 {
@@ -1044,7 +1058,7 @@ bool RenderingManager::on_preset_images_loading_complete(Environment& environmen
         if (DataExchangeStorage* loader = get_image_loader())
             for (const std::wstring& id : loader->get_missing_images(images))
                 drop_preset_image(id);
-    PresetImagesLoadingCompleteEventArgs arguments(this, images);
+    PresetImagesLoadingCompleteEventArgs arguments(this, event.m_files);
     m_preset_images_loading_complete_event.raise(arguments);
     return true;
 }

@@ -28,6 +28,7 @@ namespace PVNLib
 
 class FileProcessingCompleteEvent;
 class FileProcessingErrorEvent;
+class FileProcessingLimitationEvent;
 class FileProcessingProcessEvent;
 class RenderingManager;
 
@@ -251,12 +252,13 @@ struct PresetImagesLoadingLimitationEventArgs : public Zelk::Events::BaseEventAr
 struct PresetImagesLoadingCompleteEventArgs : public Zelk::Events::BaseEventArgs,
                                               public Zelk::Features::NonAssignable
 {
-    PresetImagesLoadingCompleteEventArgs(RenderingManager* manager, const std::set<std::wstring>& images)
+    PresetImagesLoadingCompleteEventArgs(RenderingManager* manager, const std::map<std::wstring, std::wstring>& images)
         : manager(manager), images(images)
     {
     }
     RenderingManager* manager;
-    std::set<std::wstring> images;
+    // The loaded image ids with their files.
+    std::map<std::wstring, std::wstring> images;
 };
 
 // One subscription slot of a user-interface event: at most one owned adapter and a mute flag.
@@ -344,7 +346,6 @@ public:
     UIEvent m_render_exception_event;
     UIEvent m_preset_images_loading_process_event;
     UIEvent m_preset_images_loading_error_event;
-    // Raised by no handler yet: the image store reports no per-file limitations.
     UIEvent m_preset_images_loading_limitation_event;
     UIEvent m_preset_images_loading_complete_event;
 
@@ -356,6 +357,7 @@ private:
     bool on_missing_images_loaded(Zelk::OS::Environment& environment, FileProcessingCompleteEvent& event);
     bool on_preset_images_loading_process(Zelk::OS::Environment& environment, FileProcessingProcessEvent& event);
     bool on_preset_images_loading_error(Zelk::OS::Environment& environment, FileProcessingErrorEvent& event);
+    bool on_preset_images_loading_limitation(Zelk::OS::Environment& environment, FileProcessingLimitationEvent& event);
     bool on_preset_images_loading_complete(Zelk::OS::Environment& environment, FileProcessingCompleteEvent& event);
     // Worker handlers, on the worker's own thread.
     bool on_rendering_start(Zelk::OS::Environment& environment, RenderingStartEvent& event);

@@ -1269,19 +1269,20 @@ void RootComponent::get_normal(Map::Normal& normal, SampleRecord& record, Sampli
     normal = {n[0], n[1], n[2]};
 }
 
-void RootComponent::compute_occlusion(SampleRecord& record, SamplingContext& context, const double normal[3],
-                                      bool ambient, bool reflective, double& ambient_value,
-                                      double& reflective_value) const
+uint32_t RootComponent::compute_occlusion(SampleRecord& record, SamplingContext& context, const double normal[3],
+                                          bool ambient, bool reflective, double& ambient_value,
+                                          double& reflective_value) const
 {
     ambient_value = 1.0;
     reflective_value = 1.0;
     if (!m_occlusion || (!ambient && !reflective))
-        return;
+        return 0;
     SampleRecord point;
     point.x = record.x;
     point.y = record.y;
     m_occlusion->get_occlusion(point, context, normal, ambient ? &ambient_value : nullptr,
                                reflective ? &reflective_value : nullptr);
+    return point.checksum;
 }
 
 double RootComponent::adjust_occlusion(double o) const
@@ -1335,8 +1336,9 @@ void RootComponent::compute_legacy_channel(SampleRecord& record, SamplingContext
         surface.reflection_blur = sample_value(m_reflection_blur, record, context, states, key, checksum);
         surface.metallic = sample_value(m_metallic, record, context, states, key, checksum);
         double ambient = 1.0, reflective = 1.0;
-        compute_occlusion(record, context, surface.normal, m_shading.ambient_occlusion,
-                          m_shading.reflective_occlusion, ambient, reflective);
+        checksum = merge_sample_checksum(
+            checksum, compute_occlusion(record, context, surface.normal, m_shading.ambient_occlusion,
+                                        m_shading.reflective_occlusion, ambient, reflective));
         surface.ambient_occlusion = adjust_occlusion(ambient);
         surface.reflective_occlusion = adjust_occlusion(reflective);
         const double exponent = shade_legacy(m_shading, surface, color);
@@ -1360,8 +1362,9 @@ void RootComponent::compute_legacy_channel(SampleRecord& record, SamplingContext
         {
             const bool ambient_channel = record.leading_word == KERNEL_AMBIENT_OCCLUSION;
             double ambient = 1.0, reflective = 1.0;
-            compute_occlusion(record, context, n, ambient_channel || m_shading.ambient_occlusion,
-                              !ambient_channel || m_shading.reflective_occlusion, ambient, reflective);
+            checksum = merge_sample_checksum(
+                checksum, compute_occlusion(record, context, n, ambient_channel || m_shading.ambient_occlusion,
+                                            !ambient_channel || m_shading.reflective_occlusion, ambient, reflective));
             set_grey(color, adjust_occlusion(ambient_channel ? ambient : reflective));
         }
         set_surface(record, 10000.0, n);
@@ -1401,11 +1404,13 @@ void RootComponent::compute_pbr_channel(SampleRecord& record, SamplingContext& c
         surface.metallic = sample_value(m_pbr_metallic, record, context, states, key, metallic_checksum);
         sample_color(m_pbr_emission, true, record, context, states, key, surface.emission, emission_checksum);
         double ambient = 1.0, unused = 1.0;
-        compute_occlusion(record, context, surface.normal, m_shading.ambient_occlusion, false, ambient, unused);
+        const uint32_t occlusion_checksum =
+            compute_occlusion(record, context, surface.normal, m_shading.ambient_occlusion, false, ambient, unused);
         surface.ambient_occlusion = adjust_occlusion(ambient);
         bool specular = false;
         const double exponent = shade_pbr(m_shading, surface, color, specular);
-        for (uint32_t part : {normal_checksum, albedo_checksum, metallic_checksum, roughness_checksum, emission_checksum})
+        for (uint32_t part : {normal_checksum, occlusion_checksum, albedo_checksum, metallic_checksum,
+                              roughness_checksum, emission_checksum})
             checksum = merge_sample_checksum(checksum, part);
         if (specular)
             checksum = merge_sample_checksum(checksum, 1);
@@ -1427,7 +1432,8 @@ void RootComponent::compute_pbr_channel(SampleRecord& record, SamplingContext& c
         else
         {
             double ambient = 1.0, unused = 1.0;
-            compute_occlusion(record, context, n, true, false, ambient, unused);
+            checksum =
+                merge_sample_checksum(checksum, compute_occlusion(record, context, n, true, false, ambient, unused));
             set_grey(color, adjust_occlusion(ambient));
         }
         set_surface(record, 10000.0, n);
@@ -1503,7 +1509,7 @@ void RootComponent::sample_legacy_multichannel(ExportRenderingMultidata& data, S
     if (wants(KERNEL_FINAL | KERNEL_METALLIC))
         surface.metallic = sample_value(m_metallic, record, context, states, key, metallic_checksum);
     double raw_ambient = 1.0, raw_reflective = 1.0;
-    compute_occlusion(record, context, surface.normal,
+    const uint32_t occlusion_checksum = compute_occlusion(record, context, surface.normal,
                       wants(KERNEL_AMBIENT_OCCLUSION) || (wants(KERNEL_FINAL) && m_shading.ambient_occlusion),
                       wants(KERNEL_REFLECTIVE_OCCLUSION) || (wants(KERNEL_FINAL) && m_shading.reflective_occlusion),
                       raw_ambient, raw_reflective);
@@ -1519,6 +1525,8 @@ void RootComponent::sample_legacy_multichannel(ExportRenderingMultidata& data, S
         uint32_t checksum = 0;
         for (uint32_t part : {color_checksum, normal_checksum, reflectivity_checksum, blur_checksum, metallic_checksum})
             checksum = merge_sample_checksum(checksum, part);
+        if (m_shading.ambient_occlusion || m_shading.reflective_occlusion)
+            checksum = merge_sample_checksum(checksum, occlusion_checksum);
         copy_to(data.slots[0], color, checksum);
     }
     if (wants(KERNEL_DIFFUSE))
@@ -1534,9 +1542,9 @@ void RootComponent::sample_legacy_multichannel(ExportRenderingMultidata& data, S
     if (wants(KERNEL_METALLIC))
         copy_grey_to(data.slots[6], surface.metallic, metallic_checksum);
     if (wants(KERNEL_AMBIENT_OCCLUSION))
-        copy_grey_to(data.slots[7], ambient, 0);
+        copy_grey_to(data.slots[7], ambient, occlusion_checksum);
     if (wants(KERNEL_REFLECTIVE_OCCLUSION))
-        copy_grey_to(data.slots[8], reflective, 0);
+        copy_grey_to(data.slots[8], reflective, occlusion_checksum);
     if (wants(KERNEL_FINAL | KERNEL_SPECULAR_EXPONENT))
         data.exponent = get_blur_exponent(surface.reflection_blur);
     else if (wants(KERNEL_NORMAL | KERNEL_AMBIENT_OCCLUSION | KERNEL_REFLECTIVE_OCCLUSION))
@@ -1594,7 +1602,7 @@ void RootComponent::sample_pbr_multichannel(ExportRenderingMultidata& data, Samp
     if (wants(KERNEL_FINAL | KERNEL_PBR_EMISSION))
         sample_color(m_pbr_emission, true, record, context, states, key, surface.emission, emission_checksum);
     double raw_ambient = 1.0, unused = 1.0;
-    compute_occlusion(record, context, surface.normal,
+    const uint32_t occlusion_checksum = compute_occlusion(record, context, surface.normal,
                       wants(KERNEL_PBR_OCCLUSION) || (wants(KERNEL_FINAL) && m_shading.ambient_occlusion), false,
                       raw_ambient, unused);
     surface.ambient_occlusion = adjust_occlusion(raw_ambient);
@@ -1605,8 +1613,10 @@ void RootComponent::sample_pbr_multichannel(ExportRenderingMultidata& data, Samp
     {
         bool specular = false;
         final_exponent = shade_pbr(m_shading, surface, color, specular);
-        uint32_t checksum = 0;
-        for (uint32_t part : {normal_checksum, albedo_checksum, metallic_checksum, roughness_checksum, emission_checksum})
+        uint32_t checksum = merge_sample_checksum(0, normal_checksum);
+        if (m_shading.ambient_occlusion)
+            checksum = merge_sample_checksum(checksum, occlusion_checksum);
+        for (uint32_t part : {albedo_checksum, metallic_checksum, roughness_checksum, emission_checksum})
             checksum = merge_sample_checksum(checksum, part);
         if (specular)
             checksum = merge_sample_checksum(checksum, 1);
@@ -1625,7 +1635,7 @@ void RootComponent::sample_pbr_multichannel(ExportRenderingMultidata& data, Samp
     if (wants(KERNEL_PBR_EMISSION))
         copy_to(data.slots[14], surface.emission, emission_checksum);
     if (wants(KERNEL_PBR_OCCLUSION))
-        copy_grey_to(data.slots[15], surface.ambient_occlusion, 0);
+        copy_grey_to(data.slots[15], surface.ambient_occlusion, occlusion_checksum);
     if (wants(KERNEL_FINAL))
         data.exponent = final_exponent;
     else if (wants(KERNEL_PBR_NORMAL | KERNEL_PBR_OCCLUSION))

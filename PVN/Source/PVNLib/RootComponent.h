@@ -80,10 +80,9 @@ public:
                        uint64_t caller_key) override;
     void sample_export_multidata(ExportRenderingMultidata& data, SamplingContext& context, const MetadataStack* states,
                                  uint64_t caller_key) override;
-    using Map::sample_multichannel;
     // Every kernel channel whose bit the data's mask holds, each input sampled once.
     void sample_multichannel(ExportRenderingMultidata& data, SamplingContext& context, const MetadataStack* states,
-                             uint64_t caller_key);
+                             uint64_t caller_key) override;
 
     // ---- Filter type, advanced mode and lighting ----
     // StateError "Unexpected filter type %u in root component '%ls'." for a type other than 0, 1, 2; the root
@@ -163,9 +162,10 @@ private:
     void compute_normal(double normal[3], SampleRecord& record, SamplingContext& context, uint64_t key,
                         uint32_t& checksum) const;
     double adjust_occlusion(double occlusion) const;
-    // Raw occlusion factors at the record's point for the normal; each stays 1 when not asked for.
-    void compute_occlusion(SampleRecord& record, SamplingContext& context, const double normal[3], bool ambient,
-                           bool reflective, double& ambient_value, double& reflective_value) const;
+    // Raw occlusion factors at the record's point for the normal; each stays 1 when not asked for. Returns the
+    // occlusion's checksum (0 when nothing was computed or sampled).
+    uint32_t compute_occlusion(SampleRecord& record, SamplingContext& context, const double normal[3], bool ambient,
+                               bool reflective, double& ambient_value, double& reflective_value) const;
     void compute_legacy_channel(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                 uint64_t key);
     void compute_pbr_channel(SampleRecord& record, SamplingContext& context, const MetadataStack* states,

@@ -74,6 +74,9 @@ public:
     // Whether the output is read from a raster, and whether that holds here or anywhere upstream.
     virtual bool is_bitmap_based() const { return false; }
     virtual bool is_bitmap_based_upstream() const;
+    // True when the output has no edges to smooth (images, and what is computed from them through a cache): the
+    // renderer then stops at the first pass, supersamples nothing and shows black in place of the edge view.
+    virtual bool needs_no_antialiasing() const { return false; }
     // Creates and frees the component's per-thread state in one worker's sampling context.
     virtual void bind_sampling_context(SamplingContext& context) {}
     virtual void unbind_sampling_context(SamplingContext& context) {}

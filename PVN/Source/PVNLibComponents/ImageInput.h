@@ -19,6 +19,8 @@ public:
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t caller_key) override;
+    // The image's pixels are read, not computed: there are no edges to smooth.
+    bool needs_no_antialiasing() const override { return true; }
 
     static ComponentInterfaceDescription get_class_interface_description();
     static void create_component_schema(Serialization::Schema& item);
