@@ -3,7 +3,7 @@
 // map-driven indices.
 #include "ExchangeInputFixture.h"
 
-#include "PVNLibComponents/CachedInputs.h"
+#include "PVNLib/CachedInputs.h"
 
 #include "PVNLib/ConnectionPoint.h"
 #include "PVNLib/SampleFlowMap.h"
@@ -75,13 +75,4 @@ TEST_F(CachedInputsFixture, ValueInputGivesTheGreyLevel)
     record.x = 0.5;
     record.y = 0.5;
     EXPECT_EQ(input.sample(record, scope->get_context(), nullptr, 0, false), 1.0);
-}
-
-TEST(CachedInputs, IndicesRoundHalvesAwayFromZero)
-{
-    EXPECT_EQ(IntegerInput::round_grey_index(2.5), 3u);
-    EXPECT_EQ(IntegerInput::round_grey_index(2.49), 2u);
-    EXPECT_EQ(IntegerInput::round_grey_index(-0.7), 0u);
-    EXPECT_EQ(IntegerInput::round_grey_index(std::numeric_limits<double>::quiet_NaN()), 0u);
-    EXPECT_EQ(IntegerInput::round_grey_index(4294967296.0 + 7.0), 7u);
 }

@@ -84,7 +84,7 @@ TEST_F(ImageFixture, EdgesInvalidPointsAndTheSnap)
     EXPECT_EQ(compute(image, 1.0, 0.5).checksum, 0u);
 
     // Seamless: the left edge blends the first and the last column half and half.
-    start_pass(image, 4, 2, true);
+    start_pass(image, 4, 2, 1.0, true);
     EXPECT_EQ(compute(image, 0.0, 0.5).red, 0.5);
 }
 
@@ -147,7 +147,7 @@ TEST_F(ImageFixture, BackgroundModeSetsTheBound)
 {
     set_image(PictureFormat::PNG8, 4, 4, pattern);
     Map& image = create(L"Image3", L"image");
-    start_pass(image, 8, 4, true);
+    start_pass(image, 8, 4, 1.0, true);
     ASSERT_TRUE(image.has_bound());
     const MapBound& bound = image.get_bound();
     const double s = image.get_sampling_scale();

@@ -55,6 +55,9 @@ public:
         uint64_t pass_through_size = 0;
         std::map<uint64_t, uint64_t> key_counts;
         uint64_t depth = 0;
+        // Indices of this component's own shared values that components it samples declare they read: a
+        // master publishes only these.
+        std::set<uint32_t> read_indices;
     };
 
     // Computes one sample into the record. Every class that can be sampled implements it.
@@ -107,6 +110,7 @@ public:
     uint64_t get_pass_through_size() const { return m_flow_values.pass_through_size; }
     const std::map<uint64_t, uint64_t>& get_key_counts() const { return m_flow_values.key_counts; }
     uint64_t get_depth() const { return m_flow_values.depth; }
+    const std::set<uint32_t>& get_read_shared_value_indices() const { return m_flow_values.read_indices; }
 
     // Number of loops whose iteration value reaches this component.
     int32_t get_loops_count() const { return m_flow_values.loop_pass_through_count; }
