@@ -3,14 +3,22 @@
 #include "PVNLibComponents/ComponentFrame.h"
 
 #include "PVNLib/RenderTarget.h"
+#include "PVNLib/ServiceComponents.h"
 #include "PVNLib/SamplableComponent.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_Graphics/FileFormatPFM.h"
+#include "Zelk_Graphics/FileFormatPNG.h"
+#include "Zelk_IO/MemoryStream.h"
+
+#include <cmath>
 
 #include <filesystem>
 #include <stdexcept>
 
 using namespace PVNLib;
+namespace G = Zelk::Graphics;
 
 namespace ParvaneTests
 {
@@ -106,14 +114,77 @@ PVN_REGISTER_COMPONENT(BenchCurve)
 namespace ParvaneTests
 {
 
+namespace
+{
+
+template <class Bitmap, class Channel>
+void fill(Bitmap& bitmap, int32_t width, int32_t height, int channels, double scale,
+          const ComponentBench::ColorFunction& colour)
+{
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            const std::array<double, 4> c = colour(x, y);
+            for (int i = 0; i < channels; ++i)
+                bitmap.get_row(y)[x].channels[i] =
+                    scale == 0.0 ? static_cast<Channel>(c[i]) : static_cast<Channel>(std::lround(c[i] * scale));
+        }
+}
+
+// The picture as a file in memory, handed to the reader.
+void read_picture(PictureFormat format, int32_t width, int32_t height, const ComponentBench::ColorFunction& colour,
+                  const std::function<void(Zelk::IO::Stream&)>& reader)
+{
+    Zelk::IO::MemoryStream file;
+    switch (format)
+    {
+    case PictureFormat::PNG8: {
+        G::BitmapRGBA_U8 bitmap(width, height);
+        fill<G::BitmapRGBA_U8, uint8_t>(bitmap, width, height, 4, 255.0, colour);
+        G::write_png(bitmap, file, G::png_rgba, G::png_channel_8_bits, G::png_compression_default);
+        break;
+    }
+    case PictureFormat::PNG16: {
+        G::BitmapRGBA_U16 bitmap(width, height);
+        fill<G::BitmapRGBA_U16, uint16_t>(bitmap, width, height, 4, 65535.0, colour);
+        G::write_png(bitmap, file, G::png_rgba, G::png_channel_16_bits, G::png_compression_default);
+        break;
+    }
+    case PictureFormat::PFM: {
+        G::BitmapRGB_F32 bitmap(width, height);
+        fill<G::BitmapRGB_F32, float>(bitmap, width, height, 3, 0.0, colour);
+        G::write_pfm(bitmap, file, true);
+        break;
+    }
+    }
+    Zelk::IO::MemoryStream stream(file.get_data(), file.get_size());
+    try
+    {
+        reader(stream);
+    }
+    catch (...)
+    {
+        stream.release();
+        file.release();
+        throw;
+    }
+    stream.release();
+    file.release();
+}
+
+} // namespace
+
 ComponentBench::ComponentBench()
-    : storage(new CacheStorage(64ull << 20, std::filesystem::temp_directory_path().wstring()), [](CacheStorage* s) {
+    : m_curve_presets(L"CurvePresets"),
+      storage(new CacheStorage(64ull << 20, std::filesystem::temp_directory_path().wstring()), [](CacheStorage* s) {
           s->release();
           delete s;
       })
 {
     ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
-    manager = std::make_unique<ComponentManager>(dispatcher);
+    // The built-in "Linear" preset only; a test that needs more passes its own presets item to the manager.
+    m_curve_presets.add_unique_item(L"Index");
+    manager = std::make_unique<ComponentManager>(dispatcher, &m_curve_presets);
     exchange = new DataExchange(storage.get(), false, 1.0);
     renderer = new Renderer(storage.get(), nullptr, exchange, nullptr);
 }
@@ -209,9 +280,27 @@ void ComponentBench::apply_settings(int32_t width, int32_t height, bool seamless
     renderer->set_settings(settings);
 }
 
+void ComponentBench::set_image(PictureFormat format, int32_t width, int32_t height, const ColorFunction& colour)
+{
+    read_picture(format, width, height, colour, [&](Zelk::IO::Stream& stream) { exchange->set_image(stream); });
+    m_blank_width = -1;
+}
+
+void ComponentBench::set_mask(PictureFormat format, int32_t width, int32_t height, const ColorFunction& colour)
+{
+    read_picture(format, width, height, colour, [&](Zelk::IO::Stream& stream) { exchange->set_mask(stream); });
+}
+
 std::unique_ptr<RenderingBlock> ComponentBench::render_root(int32_t width, int32_t height, bool seamless, double size)
 {
     end_pass();
+    // Without a picture of its own the render job gets a transparent one of the output's size.
+    if (m_blank_width >= 0 && (m_blank_width != width || m_blank_height != height))
+    {
+        set_image(PictureFormat::PNG8, width, height, [](int32_t, int32_t) { return Rgba{0.0, 0.0, 0.0, 0.0}; });
+        m_blank_width = width;
+        m_blank_height = height;
+    }
     apply_settings(width, height, seamless, size);
     auto block = std::make_unique<RenderingBlock>(RenderingBlock::Rectangle{0, 0, width, height}, true, false);
     RenderTarget target;

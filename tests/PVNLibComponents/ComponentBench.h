@@ -30,9 +30,11 @@
 #include "PVNLib/Renderer.h"
 #include "PVNLib/RenderingBlock.h"
 #include "PVNLib/RootComponent.h"
+#include "PVNLib/Serialization.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,13 @@ namespace ParvaneTests
 {
 
 using Rgba = std::array<double, 4>;
+
+enum class PictureFormat
+{
+    PNG8,
+    PNG16,
+    PFM,
+};
 
 inline Rgba rgba_of(const PVNLib::SampleRecord& record)
 {
@@ -54,6 +63,13 @@ public:
     ~ComponentBench();
     ComponentBench(const ComponentBench&) = delete;
     ComponentBench& operator=(const ComponentBench&) = delete;
+
+    // ---- The render job's picture ----
+    // A picture whose pixel (x, y) has the colour colour(x, y); PFM keeps no alpha. Until one is set, every
+    // render gets a transparent picture of its output size.
+    using ColorFunction = std::function<Rgba(int32_t, int32_t)>;
+    void set_image(PictureFormat format, int32_t width, int32_t height, const ColorFunction& colour);
+    void set_mask(PictureFormat format, int32_t width, int32_t height, const ColorFunction& colour);
 
     // ---- Components ----
     // Creates a component of a registered class (named after the class and a counter unless named).
@@ -104,6 +120,10 @@ public:
     // row by row.
     std::vector<Rgba> render(PVNLib::Map& map, int32_t width, int32_t height, double size = 1.0);
 
+private:
+    PVNLib::Serialization::DataItem m_curve_presets;
+
+public:
     std::unique_ptr<PVNLib::CacheStorage, void (*)(PVNLib::CacheStorage*)> storage;
     PVNLib::TheComponentDispatcher dispatcher;
     std::unique_ptr<PVNLib::ComponentManager> manager;
@@ -116,6 +136,9 @@ private:
     std::wstring make_name(const std::wstring& class_name);
 
     uint32_t m_names = 0;
+    // Size of the transparent picture in place; -1 once a test set its own.
+    int32_t m_blank_width = 0;
+    int32_t m_blank_height = 0;
 };
 
 } // namespace ParvaneTests

@@ -1,4 +1,4 @@
-// The component bench with pictures: the data exchange's image and mask come from in-memory PNG and PFM files.
+// The component bench as a test fixture, and the message of an expected exception.
 #pragma once
 
 #include "ComponentBench.h"
@@ -15,13 +15,6 @@
 
 namespace ParvaneTests
 {
-
-enum class PictureFormat
-{
-    PNG8,
-    PNG16,
-    PFM,
-};
 
 template <class E>
 std::wstring message_of(const std::function<void()>& action)
@@ -41,15 +34,9 @@ std::wstring message_of(const std::function<void()>& action)
     return L"<no exception>";
 }
 
+// The bench as a test fixture.
 class ExchangeFixture : public ::testing::Test, public ComponentBench
 {
-public:
-    // A picture whose pixel (x, y) has the colour colour(x, y); PFM keeps no alpha.
-    using ColorFunction = std::function<std::array<double, 4>(int32_t, int32_t)>;
-
-protected:
-    void set_image(PictureFormat format, int32_t width, int32_t height, const ColorFunction& colour);
-    void set_mask(PictureFormat format, int32_t width, int32_t height, const ColorFunction& colour);
 };
 
 } // namespace ParvaneTests

@@ -230,6 +230,12 @@ struct CurveInput : CachedInput
     CurveInput() = default;
     explicit CurveInput(ConnectionPoint& input_point) : CachedInput(input_point) {}
 
+    // Selects the point's curve preset by index (0 is "Linear" on a point that is not required); a stored
+    // default in the defaults item wins.
+    void apply_default(const Serialization::DataItem* defaults, uint32_t preset_index)
+    {
+        point->apply_default_unsigned_value(defaults, preset_index);
+    }
     // Takes the point's curve (connected, default or preset) when the point has one or is required;
     // true when the curve changed.
     bool update();

@@ -1,5 +1,7 @@
 #include "PVNLib/SamplableComponent.h"
 
+#include "PVNLib/Curve.h"
+
 #include "PVNLib/ComponentManager.h"
 #include "PVNLib/ConnectionPoint.h"
 #include "PVNLib/GraphView.h"
@@ -211,13 +213,22 @@ SamplableComponent::SeamlessSuppressVertex::SeamlessSuppressVertex(SamplableComp
 {
 }
 
+SamplableComponent* SamplableComponent::get_input_source(const ConnectionPoint& point)
+{
+    // An unconnected curve input still supplies a curve (its preset, or the default curve of a required
+    // one), which is sampled like any source.
+    if (!point.is_connected() && point.get_type() == CONNECTION_POINT_CURVE)
+        return point.get_curve();
+    return dynamic_cast<SamplableComponent*>(point.get_connected_component()->get_samplable_source());
+}
+
 void SamplableComponent::collect_samplable_components(std::vector<SamplableComponent*>& components)
 {
     if (std::find(components.begin(), components.end(), this) != components.end())
         return;
     for (ConnectionPoint* point : get_interface())
         if (point->is_visible() && point->has_samplable_source())
-            if (auto* source = dynamic_cast<SamplableComponent*>(point->get_connected_component()->get_samplable_source()))
+            if (SamplableComponent* source = get_input_source(*point))
                 source->collect_samplable_components(components);
     if (std::find(components.begin(), components.end(), this) == components.end())
         components.push_back(this);
@@ -228,7 +239,7 @@ void SamplableComponent::add_to_graph(GraphView& graph)
     graph.add_vertex(this);
     for (ConnectionPoint* point : get_interface())
         if (point->is_visible() && point->has_samplable_source() && !point->is_controlled())
-            if (auto* source = dynamic_cast<SamplableComponent*>(point->get_connected_component()->get_samplable_source()))
+            if (SamplableComponent* source = get_input_source(*point))
                 graph.add_flow(source, point);
 }
 

@@ -178,6 +178,8 @@ public:
     // Adds this component's vertex and a flow from the source of each visible, sampled input that no
     // control component drives.
     virtual void add_to_graph(GraphView& graph);
+    // The samplable component that feeds an input with a samplable source, or null.
+    static SamplableComponent* get_input_source(const ConnectionPoint& point);
     // Makes the next pass initialise the component again.
     void mark_changed()
     {
