@@ -107,6 +107,9 @@ public:
             m_amount = ValueInput(input(L"Amount"));
             m_source.apply_default(params.get_defaults(), RGBAColor{1.0, 0.5, 0.25, 1.0});
             m_amount.apply_default(params.get_defaults(), 2.0);
+            for (const wchar_t* item : {L"Plain", L"Fancy"})
+                input(L"Mode").add_string(item);
+            input(L"Mode").apply_default_unsigned_value(params.get_defaults(), 0);
         });
     }
     ~FrameTestMap() override { prepare_destruction(); }
@@ -140,7 +143,8 @@ public:
     {
         return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, 0},
                                 {L"Amount", L"Amount", CONNECTION_POINT_GRAYSCALE,
-                                 CONNECTION_POINT_SAMPLABLE | CONNECTION_POINT_HDR}},
+                                 CONNECTION_POINT_SAMPLABLE | CONNECTION_POINT_HDR},
+                                {L"Mode", L"Mode", CONNECTION_POINT_LIST, 0}},
                                L"Source");
     }
 
@@ -343,7 +347,7 @@ TEST(ComponentFrame, SchemasFollowTheInterfaceDescription)
     EXPECT_FALSE(presets.has_item(L"FrameTestCurve"));
 
     const ComponentInterfaceDescription description = FrameTestMap::get_class_interface_description();
-    EXPECT_EQ(description.get_descriptors().size(), 2u);
+    EXPECT_EQ(description.get_descriptors().size(), 3u);
     EXPECT_EQ(description.get_descriptor(L"Amount").get_flags(), 0x14u);
 }
 
