@@ -187,3 +187,23 @@ TEST_F(ImageFixture, ScalingModePropertyAndStoredModesAreChecked)
               }).rfind(L"Cannot create service instance for component <", 0),
               0u);
 }
+
+TEST_F(ImageFixture, ImagesAreTiedToTheSourceImageExceptAsParticles)
+{
+    Map& current = create(L"Image3", L"current");
+    Map& scalable = create(L"Image2", L"scalable");
+    EXPECT_TRUE(current.is_size_independent());
+    EXPECT_TRUE(scalable.is_size_independent());
+    Property mode = scalable.get_property(L"ScalingMode", PROPERTY_INTERFACE_ORDINARY);
+    mode.set_list_index(1);
+    scalable.set_property(mode);
+    EXPECT_FALSE(scalable.is_size_independent());
+
+    // Anywhere upstream counts.
+    Map& user = create(L"FrameTestMap", L"user");
+    EXPECT_FALSE(user.has_size_independent_sources());
+    point(user, L"Source").connect(&scalable);
+    EXPECT_FALSE(user.has_size_independent_sources());
+    point(user, L"Source").connect(&current);
+    EXPECT_TRUE(user.has_size_independent_sources());
+}

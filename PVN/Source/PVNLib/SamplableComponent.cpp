@@ -213,6 +213,18 @@ SamplableComponent::SeamlessSuppressVertex::SeamlessSuppressVertex(SamplableComp
 {
 }
 
+bool SamplableComponent::has_size_independent_sources() const
+{
+    if (is_size_independent())
+        return true;
+    for (const ConnectionPoint* point : get_interface())
+        if (point->is_visible() && point->has_samplable_source())
+            if (const SamplableComponent* source = get_input_source(*point))
+                if (source->has_size_independent_sources())
+                    return true;
+    return false;
+}
+
 SamplableComponent* SamplableComponent::get_input_source(const ConnectionPoint& point)
 {
     // An unconnected curve input still supplies a curve (its preset, or the default curve of a required

@@ -77,6 +77,10 @@ public:
     // Whether the output is read from a raster, and whether that holds here or anywhere upstream.
     virtual bool is_bitmap_based() const { return false; }
     virtual bool is_bitmap_based_upstream() const;
+    // Whether the output is tied to the source image rather than to the filter's Size setting (image
+    // inputs and map controls), and whether that holds here or anywhere upstream.
+    virtual bool is_size_independent() const { return false; }
+    virtual bool has_size_independent_sources() const;
     // Creates and frees the component's per-thread state in one worker's sampling context.
     virtual void bind_sampling_context(SamplingContext& context) {}
     virtual void unbind_sampling_context(SamplingContext& context) {}
@@ -110,6 +114,10 @@ public:
     uint64_t get_pass_through_size() const { return m_flow_values.pass_through_size; }
     const std::map<uint64_t, uint64_t>& get_key_counts() const { return m_flow_values.key_counts; }
     uint64_t get_depth() const { return m_flow_values.depth; }
+    // Shared values published above that reach this component and are read here or below: a component
+    // with any must not reuse results across iterations or elements.
+    uint64_t get_flow_dependency_count() const { return m_flow_values.pass_through_keys.size(); }
+    bool has_flow_dependencies() const { return get_flow_dependency_count() > 0; }
     const std::set<uint32_t>& get_read_shared_value_indices() const { return m_flow_values.read_indices; }
 
     // Number of loops whose iteration value reaches this component.
