@@ -14,22 +14,15 @@ void ColorInput::apply_default(const Serialization::DataItem* defaults, const RG
 
 bool ColorInput::update()
 {
-    map = nullptr;
-    if (is_map_fed())
-    {
-        map = point->get_map();
+    if (take_map(map))
         return map != nullptr;
-    }
     if (keeps_constant())
         return false;
     const RGBAColor value = point->get_color_value();
     const double fresh[4] = {value.r, value.g, value.b, value.a};
     bool changed = false;
     for (int i = 0; i < 4; ++i)
-    {
-        changed = changed || !(fresh[i] == color[i]);
-        color[i] = fresh[i];
-    }
+        changed = replace(color[i], fresh[i]) || changed;
     return changed;
 }
 
@@ -44,19 +37,12 @@ void ValueInput::apply_default(const Serialization::DataItem* defaults, double b
 
 bool ValueInput::update()
 {
-    map = nullptr;
-    if (is_map_fed())
-    {
-        map = point->get_map();
+    if (take_map(map))
         return map != nullptr;
-    }
     if (keeps_constant())
         return false;
-    const double value =
-        (point->get_flags() & CONNECTION_POINT_HDR) != 0 ? point->get_big_value() : point->get_real_value();
-    const bool changed = !(value == constant);
-    constant = value;
-    return changed;
+    const bool hdr = (point->get_flags() & CONNECTION_POINT_HDR) != 0;
+    return replace(constant, hdr ? point->get_big_value() : point->get_real_value());
 }
 
 void BoolInput::apply_default(const Serialization::DataItem* defaults, bool built_in)
@@ -67,18 +53,11 @@ void BoolInput::apply_default(const Serialization::DataItem* defaults, bool buil
 
 bool BoolInput::update()
 {
-    map = nullptr;
-    if (is_map_fed())
-    {
-        map = point->get_map();
+    if (take_map(map))
         return map != nullptr;
-    }
     if (keeps_constant())
         return false;
-    const bool value = point->get_bool_value();
-    const bool changed = value != constant;
-    constant = value;
-    return changed;
+    return replace(constant, point->get_bool_value());
 }
 
 void IntegerInput::apply_default(const Serialization::DataItem* defaults, uint32_t built_in)
@@ -91,18 +70,11 @@ bool IntegerInput::update()
 {
     if ((point->get_flags() & CONNECTION_POINT_SAMPLABLE) != 0 && minimum == maximum)
         point->get_unsigned_range(minimum, maximum);
-    map = nullptr;
-    if (is_map_fed())
-    {
-        map = point->get_map();
+    if (take_map(map))
         return map != nullptr;
-    }
     if (keeps_constant())
         return false;
-    const uint32_t value = point->get_unsigned_value();
-    const bool changed = value != constant;
-    constant = value;
-    return changed;
+    return replace(constant, point->get_unsigned_value());
 }
 
 bool CurveInput::update()

@@ -111,6 +111,24 @@ struct CachedInput
         return point->has_samplable_source() || (point->get_flags() & CONNECTION_POINT_REQUIRED) != 0;
     }
     bool keeps_constant() const { return (point->get_flags() & CONNECTION_POINT_EXTERNALLY_FED) != 0; }
+    // The refresh rule's first step: clears the map and, for a map-fed point, takes the point's map; true
+    // when the point is map-fed (the constant is then left alone).
+    bool take_map(Map*& map) const
+    {
+        map = nullptr;
+        if (!is_map_fed())
+            return false;
+        map = point->get_map();
+        return true;
+    }
+    // Stores a freshly read constant; true when it differs (a NaN always does).
+    template <class T>
+    static bool replace(T& stored, const T& value)
+    {
+        const bool changed = !(value == stored);
+        stored = value;
+        return changed;
+    }
 
     ConnectionPoint* point = nullptr;
 };
