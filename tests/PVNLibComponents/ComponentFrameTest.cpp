@@ -368,3 +368,34 @@ TEST(ComponentFrame, AFailingConstructorReachesTheCaller)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ComponentFrame, HostileMapValuesGiveDefinedChoices)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double v;
+        uint32_t index;
+        bool inverted;
+    };
+    // The index reads the map unclamped, the flag clamped (a NaN channel clamps to 0).
+    const Case cases[] = {{nan, 0, false},  {inf, 0, true},       {-inf, 0, false}, {1e300, 0, true},
+                          {-1e300, 0, false}, {0.0, 0, false},    {2.6, 2, true},   {4294967296.0 + 1.0, 1, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.v);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(L"FrameTestCurve");
+        bench.connect_constant(curve, L"Steps", {c.v, c.v, c.v, 1.0});
+        bench.connect_constant(curve, L"Invert", {c.v, c.v, c.v, 1.0});
+        bench.connect_constant_curve(curve, L"Shape", 0.0);
+        bench.start_pass(curve, 2, 2);
+        const double value = bench.curve_value(curve, 0.5);
+        EXPECT_EQ(value, c.inverted ? -double(c.index) : double(c.index));
+    }
+}
+
+} // namespace
