@@ -277,6 +277,7 @@ void ComponentBench::apply_settings(int32_t width, int32_t height, bool seamless
     settings.output_height = height;
     settings.seamless = seamless;
     settings.size = size;
+    settings.variation = variation;
     renderer->set_settings(settings);
 }
 

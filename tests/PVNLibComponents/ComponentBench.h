@@ -99,6 +99,8 @@ public:
     void start_pass(PVNLib::SamplableComponent& top, int32_t width, int32_t height, double size = 1.0,
                     bool seamless = false);
     void end_pass();
+    // The render's variation in the passes and renders that follow.
+    int32_t variation = 1;
     // A map's cached read at (x, y) in the started pass: sample_cached, or sample_hdr_cached.
     PVNLib::SampleRecord sample(PVNLib::Map& map, double x, double y, bool hdr = false, uint64_t key = 0);
     PVNLib::SampleRecord cached(PVNLib::Map& map, double x, double y, bool hdr) { return sample(map, x, y, hdr); }

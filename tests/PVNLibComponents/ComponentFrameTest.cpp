@@ -67,7 +67,7 @@ public:
         if (m_invert.sample(record, context, states, key))
         {
             value = -value;
-            record.checksum = merge_sample_checksum(record.checksum, get_checksum_salt() ^ 1u);
+            merge_choice(record, 1);
         }
         record.value = value;
     }
@@ -86,6 +86,8 @@ public:
                                 {L"Shape", L"Shape", CONNECTION_POINT_CURVE, 0}},
                                L"Gain");
     }
+
+    uint32_t seed(uint32_t variation, bool randomizable) const { return randomize(variation, randomizable); }
 
     int updates = 0;
 
@@ -307,6 +309,18 @@ TEST(ComponentFrame, ChecksumsOfMapDrivenInputsAndKeys)
     expected = merge_sample_checksum(expected, 2);
     // The curve's own cached read hands its sample's checksum on the same way.
     EXPECT_EQ(bench.sample_curve(curve, 0.5).checksum, merge_sample_checksum(0, expected));
+
+    // Inverted: the word 1 for the flag, then the class's choice 1 XOR its salt.
+    bench.disconnect(curve, L"Invert");
+    bench.connect_constant(curve, L"Invert", {1, 1, 1, 1}, 13);
+    bench.start_pass(curve, 4, 4);
+    expected = merge_sample_checksum(0, read(7));
+    expected = merge_sample_checksum(expected, read(11));
+    expected = merge_sample_checksum(expected, 2);
+    expected = merge_sample_checksum(expected, read(13));
+    expected = merge_sample_checksum(expected, 1);
+    expected = merge_sample_checksum(expected, curve.get_checksum_salt() ^ 1u);
+    EXPECT_EQ(bench.sample_curve(curve, 0.5).checksum, merge_sample_checksum(0, expected));
 }
 
 TEST(ComponentFrame, InitializeRefreshesOnlyChangedPassesAndDefaultsComeFromTheClass)
@@ -325,6 +339,12 @@ TEST(ComponentFrame, InitializeRefreshesOnlyChangedPassesAndDefaultsComeFromTheC
     bench.start_pass(curve, 4, 4);
     EXPECT_EQ(curve.updates, 2);
     EXPECT_EQ(bench.curve_value(curve, 0.5), 1.5);
+
+    // The render's variation reaches a class's seed unless the class is switched off randomizing.
+    bench.variation = 77;
+    bench.start_pass(curve, 4, 4);
+    EXPECT_EQ(curve.seed(5, true), 5u ^ 77u);
+    EXPECT_EQ(curve.seed(5, false), 5u);
 }
 
 TEST(ComponentFrame, SchemasFollowTheInterfaceDescription)

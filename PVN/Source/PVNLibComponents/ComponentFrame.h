@@ -90,6 +90,21 @@ protected:
     // interface %p." when the interface has none.
     ConnectionPoint& input(const std::wstring& name) { return *this->get_interface().get_connection_point(name); }
 
+    // Records the branch, step or period a sample took: the choice XOR the component's salt, merged into the
+    // record's checksum (nothing when the two are equal).
+    void merge_choice(SampleRecord& record, uint32_t choice) const
+    {
+        record.checksum = merge_sample_checksum(record.checksum, this->get_checksum_salt() ^ choice);
+    }
+
+    // The seed of a randomizable class: its own variation XOR the render's variation (1 to 30000), unless its
+    // "Randomizable" setting is off. Such a class also declares the randomizable perk, so that a new
+    // variation marks it changed.
+    uint32_t randomize(uint32_t variation, bool randomizable = true) const
+    {
+        return randomizable ? variation ^ static_cast<uint32_t>(this->get_last_settings().variation) : variation;
+    }
+
     // Runs the constructor's steps; when one throws, the half-built component is released before the
     // exception passes on (its destructor then finds it released).
     template <class Steps>
