@@ -174,7 +174,7 @@ void read_picture(PictureFormat format, int32_t width, int32_t height, const Com
 
 } // namespace
 
-ComponentBench::ComponentBench()
+ComponentBench::ComponentBench(const Serialization::DataItem* curve_presets)
     : m_curve_presets(L"CurvePresets"),
       storage(new CacheStorage(64ull << 20, std::filesystem::temp_directory_path().wstring()), [](CacheStorage* s) {
           s->release();
@@ -182,9 +182,8 @@ ComponentBench::ComponentBench()
       })
 {
     ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
-    // The built-in "Linear" preset only; a test that needs more passes its own presets item to the manager.
     m_curve_presets.add_unique_item(L"Index");
-    manager = std::make_unique<ComponentManager>(dispatcher, &m_curve_presets);
+    manager = std::make_unique<ComponentManager>(dispatcher, curve_presets != nullptr ? curve_presets : &m_curve_presets);
     exchange = new DataExchange(storage.get(), false, 1.0);
     renderer = new Renderer(storage.get(), nullptr, exchange, nullptr);
 }

@@ -59,7 +59,9 @@ inline Rgba rgba_of(const PVNLib::SampleRecord& record)
 class ComponentBench
 {
 public:
-    ComponentBench();
+    // curve_presets: the manager's curve presets (an item like "CurvePresets.xml"), kept by the caller; by
+    // default only the built-in "Linear".
+    explicit ComponentBench(const PVNLib::Serialization::DataItem* curve_presets = nullptr);
     ~ComponentBench();
     ComponentBench(const ComponentBench&) = delete;
     ComponentBench& operator=(const ComponentBench&) = delete;
