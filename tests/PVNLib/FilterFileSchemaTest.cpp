@@ -110,3 +110,14 @@ TEST(FilterFileSchema, MinimalFilterRoundTrip)
     EXPECT_TRUE(*back == filter);
     EXPECT_FALSE(serializer.owns_schema());
 }
+
+TEST(FilterFileSchema, LocksSchemaServesAnyNode)
+{
+    PVNLib::Serialization::Schema node(L"Preset", PVNLib::Serialization::ITEM_NORMAL);
+    PVNLib::create_locks_schema(node);
+    const PVNLib::Serialization::Schema& locks = node.get_item(L"Locks");
+    EXPECT_TRUE(locks.get_item(L"Settings").has_parameter(L"variation"));
+    EXPECT_TRUE(locks.get_item(L"Lighting").has_parameter(L"pbr_customheight"));
+    EXPECT_TRUE(locks.get_item(L"Controls").get_item(L"Control").has_parameter(L"lock"));
+    EXPECT_TRUE(PVNLib::get_filter_schema().has_item(L"Locks"));
+}

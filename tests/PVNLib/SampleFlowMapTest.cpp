@@ -148,6 +148,13 @@ TEST(SampleFlowMapTest, ChainGivesDepthsRequiredSetsAndPassThrough)
     EXPECT_EQ(values.depth, 0u);
     EXPECT_EQ(values.key_counts,
               (std::map<uint64_t, uint64_t>{{mixed(mixed(0, a.point(L"Source")), b.point(L"Source")), 1}}));
+
+    // The consumer records that reach a component name the indices of its own values read below it: a
+    // master publishes those and no others.
+    EXPECT_EQ(map.get_read_indices(&a), (std::set<uint32_t>{1}));
+    EXPECT_EQ(map.get_flow_values(&a).read_indices, (std::set<uint32_t>{1}));
+    EXPECT_EQ(map.get_read_indices(&b), (std::set<uint32_t>{5}));
+    EXPECT_TRUE(map.get_read_indices(&c).empty());
 }
 
 TEST(SampleFlowMapTest, KeyCountingFollowsThePointPerks)

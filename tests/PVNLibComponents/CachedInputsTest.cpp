@@ -1,9 +1,10 @@
 // Cached inputs: a connected map is sampled and its checksum merged, a constant overwrites the record's
-// colour, the key reaches the map mixed with the point unless the perks say otherwise, and the rounding of
-// map-driven indices.
+// colour, the key reaches the map mixed with the point unless the perks say otherwise, the range and the
+// map-driven indices of integer inputs, and what update reports.
 #include "ExchangeInputFixture.h"
 
-#include "PVNLibComponents/CachedInputs.h"
+#include "PVNLib/CachedInputs.h"
+#include "PVNLib/Curve.h"
 
 #include "PVNLib/ConnectionPoint.h"
 #include "PVNLib/SampleFlowMap.h"
@@ -77,11 +78,77 @@ TEST_F(CachedInputsFixture, ValueInputGivesTheGreyLevel)
     EXPECT_EQ(input.sample(record, scope->get_context(), nullptr, 0, false), 1.0);
 }
 
-TEST(CachedInputs, IndicesRoundHalvesAwayFromZero)
+TEST(CachedInputs, IntegerInputRangeConstantAndMap)
 {
-    EXPECT_EQ(IntegerInput::round_grey_index(2.5), 3u);
-    EXPECT_EQ(IntegerInput::round_grey_index(2.49), 2u);
-    EXPECT_EQ(IntegerInput::round_grey_index(-0.7), 0u);
-    EXPECT_EQ(IntegerInput::round_grey_index(std::numeric_limits<double>::quiet_NaN()), 0u);
-    EXPECT_EQ(IntegerInput::round_grey_index(4294967296.0 + 7.0), 7u);
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"FrameTestCurve");
+    Map& map = bench.create_map(L"FrameTestMap");
+    bench.start_pass(curve, 2, 2);
+
+    // A samplable list of three items with nothing connected: range 0..2, the constant, nothing merged.
+    IntegerInput steps(bench.point(curve, L"Steps"));
+    EXPECT_TRUE(steps.update());
+    EXPECT_EQ(steps.minimum, 0u);
+    EXPECT_EQ(steps.maximum, 2u);
+    EXPECT_EQ(steps.constant, 1u);
+    EXPECT_FALSE(steps.update());
+    SampleRecord record;
+    record.checksum = 9;
+    EXPECT_EQ(steps.sample(record, bench.scope->get_context(), nullptr, 0), 1u);
+    EXPECT_EQ(record.checksum, 9u);
+
+    // Without the samplable flag the range is never read.
+    IntegerInput mode(bench.point(map, L"Mode"));
+    mode.update();
+    EXPECT_EQ(mode.maximum, 0u);
+
+    // Map-driven: the grey's index within the range, and index + 1 merged after the map's checksum.
+    struct Case
+    {
+        Rgba color;
+        uint32_t index;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {{0.4, 0.4, 0.4, 1.0}, 0, 1},
+        {{1.0, 1.0, 1.0, 0.5}, 1, 2},
+        {{9.0, 9.0, 9.0, 1.0}, 2, 10},
+        {{-3.0, 0.0, 0.0, 1.0}, 0, 1},
+        {{1e300, 1e300, 1e300, 1.0}, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        bench.connect_constant(curve, L"Steps", c.color, 5);
+        bench.start_pass(curve, 2, 2);
+        EXPECT_TRUE(steps.update());
+        SampleRecord sampled;
+        const uint32_t index = steps.sample(sampled, bench.scope->get_context(), nullptr, 0);
+        EXPECT_EQ(index, c.index);
+        const uint32_t map_word = merge_sample_checksum(0, merge_sample_checksum(0, 5));
+        EXPECT_EQ(sampled.checksum, merge_sample_checksum(merge_sample_checksum(0, map_word), c.word));
+        EXPECT_EQ(rgba_of(sampled), (Rgba{0.0, 0.0, 0.0, 0.0}));
+    }
+    // Disconnected between passes: back to the constant.
+    bench.disconnect(curve, L"Steps");
+    bench.start_pass(curve, 2, 2);
+    steps.update();
+    EXPECT_EQ(steps.map, nullptr);
+}
+
+TEST(CachedInputs, UpdateReportsChanges)
+{
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"FrameTestCurve");
+    ValueInput gain(bench.point(curve, L"Gain"));
+    BoolInput invert(bench.point(curve, L"Invert"));
+    EXPECT_TRUE(gain.update());
+    EXPECT_FALSE(gain.update());
+    bench.point(curve, L"Gain").set_real_value(0.75);
+    EXPECT_TRUE(gain.update());
+    EXPECT_EQ(gain.constant, 0.75);
+    EXPECT_FALSE(invert.update());
+    // A map-fed input reports a change at every refresh.
+    bench.connect_probe(curve, L"Invert");
+    EXPECT_TRUE(invert.update());
+    EXPECT_TRUE(invert.update());
 }

@@ -86,7 +86,7 @@ TEST_F(ImageFixture, EdgesInvalidPointsAndTheSnap)
     EXPECT_EQ(compute(image, 1.0, 0.5).checksum, 0u);
 
     // Seamless: the left edge blends the first and the last column half and half.
-    start_pass(image, 4, 2, true);
+    start_pass(image, 4, 2, 1.0, true);
     EXPECT_EQ(compute(image, 0.0, 0.5).red, 0.5);
 }
 
@@ -149,7 +149,7 @@ TEST_F(ImageFixture, BackgroundModeSetsTheBound)
 {
     set_image(PictureFormat::PNG8, 4, 4, pattern);
     Map& image = create(L"Image3", L"image");
-    start_pass(image, 8, 4, true);
+    start_pass(image, 8, 4, 1.0, true);
     ASSERT_TRUE(image.has_bound());
     const MapBound& bound = image.get_bound();
     const double s = image.get_sampling_scale();
@@ -188,4 +188,24 @@ TEST_F(ImageFixture, ScalingModePropertyAndStoredModesAreChecked)
                   Image3 refused(manager.get(), service);
               }).rfind(L"Cannot create service instance for component <", 0),
               0u);
+}
+
+TEST_F(ImageFixture, ImagesAreTiedToTheSourceImageExceptAsParticles)
+{
+    Map& current = create(L"Image3", L"current");
+    Map& scalable = create(L"Image2", L"scalable");
+    EXPECT_TRUE(current.is_size_independent());
+    EXPECT_TRUE(scalable.is_size_independent());
+    Property mode = scalable.get_property(L"ScalingMode", PROPERTY_INTERFACE_ORDINARY);
+    mode.set_list_index(1);
+    scalable.set_property(mode);
+    EXPECT_FALSE(scalable.is_size_independent());
+
+    // Anywhere upstream counts.
+    Map& user = create(L"FrameTestMap", L"user");
+    EXPECT_FALSE(user.has_size_independent_sources());
+    point(user, L"Source").connect(&scalable);
+    EXPECT_FALSE(user.has_size_independent_sources());
+    point(user, L"Source").connect(&current);
+    EXPECT_TRUE(user.has_size_independent_sources());
 }

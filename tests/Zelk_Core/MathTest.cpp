@@ -105,3 +105,59 @@ TEST(Math, CheckIntConversion)
     }
     EXPECT_THROW(M::check_int_conversion(std::nan("")), Zelk::RuntimeError);
 }
+
+TEST(Math, TotalConversionsGiveEveryDoubleAResult)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double x;
+        std::int32_t i32;
+        std::int64_t i64;
+        std::uint32_t low_word;
+        std::uint32_t index;
+    };
+    const Case cases[] = {
+        {0.0, 0, 0, 0u, 0u},
+        {-0.0, 0, 0, 0u, 0u},
+        {2.5, 2, 2, 2u, 3u},
+        {-2.5, -2, -2, 4294967294u, 0u},
+        {-3.0, -3, -3, 4294967293u, 0u},
+        {0.49999999999999994, 0, 0, 0u, 0u},
+        {2147483647.9, INT32_MAX, 2147483647, 2147483647u, 2147483648u},
+        {-2147483648.9, INT32_MIN, -2147483648LL, 2147483648u, 0u},
+        {3e10, INT32_MAX, 30000000000LL, static_cast<std::uint32_t>(30000000000LL), static_cast<std::uint32_t>(30000000000LL)},
+        {4294967296.0 + 7.0, INT32_MAX, 4294967303LL, 7u, 7u},
+        {9223372036854774784.0, INT32_MAX, 9223372036854774784LL, 4294966272u, 4294966272u},
+        {9223372036854775808.0, INT32_MAX, INT64_MAX, 0u, 0u},
+        {-9223372036854775808.0, INT32_MIN, INT64_MIN, 0u, 0u},
+        {1e300, INT32_MAX, INT64_MAX, 0u, 0u},
+        {-1e300, INT32_MIN, INT64_MIN, 0u, 0u},
+        {inf, INT32_MAX, INT64_MAX, 0u, 0u},
+        {-inf, INT32_MIN, INT64_MIN, 0u, 0u},
+        {nan, 0, 0, 0u, 0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(M::to_int32_saturated(c.x), c.i32);
+        EXPECT_EQ(M::to_int64_saturated(c.x), c.i64);
+        EXPECT_EQ(M::truncate_to_low_word(c.x), c.low_word);
+        EXPECT_EQ(M::grey_to_index(c.x), c.index);
+    }
+    // Inside the range the total conversions agree with the plain ones.
+    for (const double x : {-1.75, -0.25, 0.75, 123456.5, -2147483647.5})
+        EXPECT_EQ(M::to_int32_saturated(x), M::truncate_to_int(x)) << x;
+}
+
+TEST(Math, IntegerNoiseWrapsOn32Bits)
+{
+    EXPECT_EQ(M::integer_noise(0), 0.6408954922300277);
+    EXPECT_EQ(M::integer_noise(1), 0.6131865259321344);
+    // Operands whose products leave 32 bits stay defined and inside [0, 1].
+    for (const std::int32_t i : {INT32_MIN, INT32_MAX, -1, 46341, 1 << 19}) {
+        const double n = M::integer_noise(i);
+        EXPECT_GE(n, 0.0);
+        EXPECT_LE(n, 1.0);
+    }
+}

@@ -168,6 +168,26 @@ void declare_canvas(Schema& parent)
     add_parameter(canvas, L"zoom_factor", TYPE_UNSIGNED);
 }
 
+} // namespace
+
+void create_locks_schema(Schema& node)
+{
+    Schema& locks = add_unique(node, L"Locks");
+    Schema& settings_lock = add_unique(locks, L"Settings");
+    add_parameter(settings_lock, L"size", TYPE_BOOLEAN);
+    add_parameter(settings_lock, L"variation", TYPE_BOOLEAN);
+    Schema& lighting_lock = add_unique(locks, L"Lighting");
+    for (const wchar_t* name : {L"elements", L"environment", L"brightness", L"saturation", L"height"})
+        add_parameter(lighting_lock, name, TYPE_BOOLEAN);
+    add_parameter(lighting_lock, L"pbr_customheight", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
+    Schema& control_lock = add_normal(add_unique(locks, L"Controls"), L"Control");
+    add_parameter(control_lock, L"id", TYPE_ID);
+    add_parameter(control_lock, L"lock", TYPE_BOOLEAN);
+}
+
+namespace
+{
+
 std::unique_ptr<Schema> build_plain_filter_schema()
 {
     auto root = std::make_unique<Schema>(L"Filter", ITEM_REQUIRED_UNIQUE);
@@ -203,17 +223,7 @@ std::unique_ptr<Schema> build_plain_filter_schema()
     declare_preset(add_required(presets, L"DefaultPreset"));
     declare_preset(add_normal(presets, L"Preset"));
 
-    Schema& locks = add_unique(*root, L"Locks");
-    Schema& settings_lock = add_unique(locks, L"Settings");
-    add_parameter(settings_lock, L"size", TYPE_BOOLEAN);
-    add_parameter(settings_lock, L"variation", TYPE_BOOLEAN);
-    Schema& lighting_lock = add_unique(locks, L"Lighting");
-    for (const wchar_t* name : {L"elements", L"environment", L"brightness", L"saturation", L"height"})
-        add_parameter(lighting_lock, name, TYPE_BOOLEAN);
-    add_parameter(lighting_lock, L"pbr_customheight", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
-    Schema& control_lock = add_normal(add_unique(locks, L"Controls"), L"Control");
-    add_parameter(control_lock, L"id", TYPE_ID);
-    add_parameter(control_lock, L"lock", TYPE_BOOLEAN);
+    create_locks_schema(*root);
 
     declare_information(add_required(*root, L"Information"));
 

@@ -29,6 +29,9 @@ void set_input_flags(std::int32_t flags, Serialization::DataItem& item);
 void add_custom_class_component_schema(Serialization::Schema& components,
                                        const Serialization::DataItem& definition);
 
+// Adds the "Locks" item of a filter (settings, lighting and control locks) to a schema node.
+void create_locks_schema(Serialization::Schema& node);
+
 // The process-wide filter schema without custom classes, built once.
 const Serialization::Schema& get_filter_schema();
 // The process-wide schema rooted at "Information", built once.

@@ -24,6 +24,7 @@ public:
     void release() override;
     void dispose() override {}
     Perks get_own_perks() const override;
+    bool is_size_independent() const override { return true; }
     // Binds the control's image when one is loaded: the exchange of the renderer's input image storage, its
     // working cache, the image-space transform of the placement and the bound.
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;

@@ -125,15 +125,30 @@ LoopsUnsupportedError::LoopsUnsupportedError(const std::wstring& component_name)
 {
 }
 
-void push_metadata(MetadataStack& stack, uint64_t key, const void* value)
+namespace
+{
+
+void push_entry(MetadataStack& stack, uint64_t key, const void* value, uint64_t size)
 {
     for (MetadataEntry& entry : stack.entries)
         if (entry.key == 0 || entry.key == key)
         {
-            entry = MetadataEntry{key, value, 4};
+            entry = MetadataEntry{key, value, size};
             return;
         }
     throw MetadataStackOverflow(L"", static_cast<int32_t>(METADATA_STACK_SIZE));
+}
+
+} // namespace
+
+void push_metadata(MetadataStack& stack, uint64_t key, const void* value)
+{
+    push_entry(stack, key, value, 4);
+}
+
+void push_shared_value(MetadataStack& stack, uint64_t key, const void* value)
+{
+    push_entry(stack, key, value, 8);
 }
 
 // ---- Render parameters ----

@@ -94,6 +94,9 @@ constexpr uint64_t PIXEL_ROW_METADATA_KEY = make_shared_value_key(PIXEL_METADATA
 // Puts (key, value, 4) into the first entry whose key is 0 or the same key; MetadataStackOverflow when the
 // stack has no such entry.
 void push_metadata(MetadataStack& stack, uint64_t key, const void* value);
+// The same for an 8-byte shared value (a double or a 64-bit word): the entry carries size 8, so the sample
+// caches compare all eight bytes.
+void push_shared_value(MetadataStack& stack, uint64_t key, const void* value);
 
 // The anti-aliasing wish of a render: supersample every pixel or only edges, the kernel size and the jitter.
 struct RenderDraftOptions

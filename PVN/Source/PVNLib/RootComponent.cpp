@@ -267,15 +267,17 @@ RootComponent::RootComponent(ComponentManager* manager, const ComponentCreatePar
     try
     {
         ComponentInterface& points = get_interface();
-        auto color = [&](const wchar_t* name, ColorInputState& input) {
-            input.point = dynamic_cast<ColorConnectionPoint*>(points.get_connection_point(name));
-            if (input.point == nullptr)
-                Zelk::raise_type_cast_error(points.get_connection_point(name), "PVNLib::ColorConnectionPoint");
+        auto color = [&](const wchar_t* name, ColorInput& input) {
+            ConnectionPoint* point = points.get_connection_point(name);
+            if (dynamic_cast<ColorConnectionPoint*>(point) == nullptr)
+                Zelk::raise_type_cast_error(point, "PVNLib::ColorConnectionPoint");
+            input = ColorInput(*point);
         };
-        auto value = [&](const wchar_t* name, ValueInputState& input) {
-            input.point = dynamic_cast<GrayscaleConnectionPoint*>(points.get_connection_point(name));
-            if (input.point == nullptr)
-                Zelk::raise_type_cast_error(points.get_connection_point(name), "PVNLib::GrayscaleConnectionPoint");
+        auto value = [&](const wchar_t* name, ValueInput& input) {
+            ConnectionPoint* point = points.get_connection_point(name);
+            if (dynamic_cast<GrayscaleConnectionPoint*>(point) == nullptr)
+                Zelk::raise_type_cast_error(point, "PVNLib::GrayscaleConnectionPoint");
+            input = ValueInput(*point);
         };
         color(L"Source", m_source);
         color(L"SurfaceColor", m_surface_color);
@@ -824,28 +826,6 @@ void RootComponent::prepare(Renderer& renderer)
     Map::prepare(renderer);
 }
 
-void RootComponent::update_color_input(ColorInputState& input)
-{
-    ColorConnectionPoint& point = *input.point;
-    input.map = point.is_connected() || point.has_placeholder() ? point.get_map() : nullptr;
-    if (input.map == nullptr)
-    {
-        const RGBAColor color = point.get_color_value();
-        input.constant[0] = color.r;
-        input.constant[1] = color.g;
-        input.constant[2] = color.b;
-        input.constant[3] = color.a;
-    }
-}
-
-void RootComponent::update_value_input(ValueInputState& input)
-{
-    GrayscaleConnectionPoint& point = *input.point;
-    input.map = point.is_connected() || point.has_placeholder() ? point.get_map() : nullptr;
-    if (input.map == nullptr)
-        input.constant = point.get_real_value();
-}
-
 void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
 {
     Map::initialize(renderer, flow_values);
@@ -925,24 +905,24 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
     switch (m_type_in_force)
     {
     case 2:
-        update_color_input(m_pbr_albedo);
-        update_value_input(m_pbr_roughness);
-        update_value_input(m_pbr_metallic);
-        update_color_input(m_pbr_emission);
+        m_pbr_albedo.update();
+        m_pbr_roughness.update();
+        m_pbr_metallic.update();
+        m_pbr_emission.update();
         m_height_in_use = &m_pbr_height;
         m_surface_height = m_pbr_surface_height_point->get_real_value();
         break;
     case 1:
-        update_value_input(m_reflectivity);
-        update_value_input(m_reflection_blur);
-        update_value_input(m_metallic);
+        m_reflectivity.update();
+        m_reflection_blur.update();
+        m_metallic.update();
         m_height_in_use = &m_height;
         m_color_in_use = &m_surface_color;
-        update_color_input(m_surface_color);
+        m_surface_color.update();
         break;
     case 0:
         m_color_in_use = &m_source;
-        update_color_input(m_source);
+        m_source.update();
         release_handles();
         break;
     default:
@@ -951,7 +931,7 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
 
     if (m_type_in_force != 0)
     {
-        update_value_input(*m_height_in_use);
+        m_height_in_use->update();
         if (m_type_in_force == 1 && m_reflection_blur.point->is_connected())
             m_occlusion_rebuild = true;
         double scale = m_height_scale;
@@ -1148,24 +1128,15 @@ double RootComponent::get_selection_weight(int32_t x, int32_t y, bool mirror) co
 
 // ---- Sampling ----
 
-void RootComponent::sample_color(const ColorInputState& input, bool hdr, SampleRecord& record,
-                                 SamplingContext& context, const MetadataStack* states, uint64_t key, double color[4],
-                                 uint32_t& checksum) const
+void RootComponent::sample_color(const ColorInput& input, bool hdr, SampleRecord& record, SamplingContext& context,
+                                 const MetadataStack* states, uint64_t key, double color[4], uint32_t& checksum) const
 {
-    if (input.map == nullptr)
-    {
-        std::copy(input.constant, input.constant + 4, color);
-        return;
-    }
     SampleRecord sample;
     sample.x = record.x;
     sample.y = record.y;
     sample.t = record.t;
     sample.checksum = checksum;
-    if (hdr)
-        input.map->sample_hdr_cached(sample, context, states, key);
-    else
-        input.map->sample_cached(sample, context, states, key);
+    input.sample(sample, context, states, key, hdr);
     color[0] = sample.red;
     color[1] = sample.green;
     color[2] = sample.blue;
@@ -1173,19 +1144,17 @@ void RootComponent::sample_color(const ColorInputState& input, bool hdr, SampleR
     checksum = sample.checksum;
 }
 
-double RootComponent::sample_value(const ValueInputState& input, SampleRecord& record, SamplingContext& context,
+double RootComponent::sample_value(const ValueInput& input, SampleRecord& record, SamplingContext& context,
                                    const MetadataStack* states, uint64_t key, uint32_t& checksum) const
 {
-    if (input.map == nullptr)
-        return input.constant;
     SampleRecord sample;
     sample.x = record.x;
     sample.y = record.y;
     sample.t = record.t;
     sample.checksum = checksum;
-    input.map->sample_cached(sample, context, states, key);
+    const double value = input.sample(sample, context, states, key, false);
     checksum = sample.checksum;
-    return (sample.red + sample.green + sample.blue) * sample.alpha / 3.0;
+    return value;
 }
 
 void RootComponent::compute_normal(double normal[3], SampleRecord& record, SamplingContext& context, uint64_t key,
@@ -1898,7 +1867,7 @@ bool RootComponent::is_constant_export_channel(int32_t export_channel) const
 void RootComponent::get_constant_kernel_value(int32_t channel, double color[4]) const
 {
     static const wchar_t* const action = L"getting constant value";
-    auto constant_color = [&](const ColorConnectionPoint* point) {
+    auto constant_color = [&](const ConnectionPoint* point) {
         const RGBAColor value = point->get_color_value();
         color[0] = value.r;
         color[1] = value.g;

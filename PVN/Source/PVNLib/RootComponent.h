@@ -3,6 +3,7 @@
 // the surface channels of the legacy and physically based lit surfaces, which it shades with its lighting.
 #pragma once
 
+#include "PVNLib/CachedInputs.h"
 #include "PVNLib/EnvironmentStorage.h"
 #include "PVNLib/ExportChannels.h"
 #include "PVNLib/ExportRenderingMultidata.h"
@@ -134,30 +135,13 @@ public:
     static void create_lighting_schema(Serialization::Schema& parent);
 
 private:
-    // A colour input with the constant it had at the last initialisation.
-    struct ColorInputState
-    {
-        ColorConnectionPoint* point = nullptr;
-        Map* map = nullptr;
-        double constant[4] = {0.0, 0.0, 0.0, 1.0};
-    };
-    // A greyscale input with the constant it had at the last initialisation.
-    struct ValueInputState
-    {
-        GrayscaleConnectionPoint* point = nullptr;
-        Map* map = nullptr;
-        double constant = 0.0;
-    };
-
     [[noreturn]] void raise_unexpected_type(int32_t type) const;
     // The flag word of a property is its read-only flag.
     Property make_property(const std::wstring& name, const std::wstring& display_name, uint32_t type, uint32_t kind,
                            uint32_t interface_id, bool read_only) const;
-    void update_color_input(ColorInputState& input);
-    void update_value_input(ValueInputState& input);
-    void sample_color(const ColorInputState& input, bool hdr, SampleRecord& record, SamplingContext& context,
+    void sample_color(const ColorInput& input, bool hdr, SampleRecord& record, SamplingContext& context,
                       const MetadataStack* states, uint64_t key, double color[4], uint32_t& checksum) const;
-    double sample_value(const ValueInputState& input, SampleRecord& record, SamplingContext& context,
+    double sample_value(const ValueInput& input, SampleRecord& record, SamplingContext& context,
                         const MetadataStack* states, uint64_t key, uint32_t& checksum) const;
     void compute_normal(double normal[3], SampleRecord& record, SamplingContext& context, uint64_t key,
                         uint32_t& checksum) const;
@@ -189,24 +173,24 @@ private:
     LightingSettings m_lighting;
     uint32_t m_slave_counts[4] = {0, 0, 0, 0};
 
-    ColorInputState m_source;
-    ColorInputState m_surface_color;
-    ValueInputState m_height;
-    ValueInputState m_reflectivity;
-    ValueInputState m_reflection_blur;
-    ValueInputState m_metallic;
-    ColorInputState m_pbr_albedo;
-    ValueInputState m_pbr_height;
-    ValueInputState m_pbr_roughness;
-    ValueInputState m_pbr_metallic;
-    ColorInputState m_pbr_emission;
+    ColorInput m_source;
+    ColorInput m_surface_color;
+    ValueInput m_height;
+    ValueInput m_reflectivity;
+    ValueInput m_reflection_blur;
+    ValueInput m_metallic;
+    ColorInput m_pbr_albedo;
+    ValueInput m_pbr_height;
+    ValueInput m_pbr_roughness;
+    ValueInput m_pbr_metallic;
+    ColorInput m_pbr_emission;
     GrayscaleConnectionPoint* m_pbr_surface_height_point = nullptr;
     double m_surface_height = 0.2;
 
     // Per-pass state, prepared by initialize and only read while sampling.
     int32_t m_type_in_force = -1;
-    ColorInputState* m_color_in_use = nullptr;
-    ValueInputState* m_height_in_use = nullptr;
+    ColorInput* m_color_in_use = nullptr;
+    ValueInput* m_height_in_use = nullptr;
     double m_height_scale = 1.0;
     std::unique_ptr<EnvironmentStorage::BitmapHandle> m_environment_handle;
     std::wstring m_environment_name;

@@ -1,5 +1,7 @@
 #include "PVNLib/SamplableComponent.h"
 
+#include "PVNLib/Curve.h"
+
 #include "PVNLib/ComponentManager.h"
 #include "PVNLib/ConnectionPoint.h"
 #include "PVNLib/GraphView.h"
@@ -211,19 +213,26 @@ SamplableComponent::SeamlessSuppressVertex::SeamlessSuppressVertex(SamplableComp
 {
 }
 
-namespace
+bool SamplableComponent::has_size_independent_sources() const
 {
+    if (is_size_independent())
+        return true;
+    for (const ConnectionPoint* point : get_interface())
+        if (point->is_visible() && point->has_samplable_source())
+            if (const SamplableComponent* source = get_input_source(*point))
+                if (source->has_size_independent_sources())
+                    return true;
+    return false;
+}
 
-// What a point samples: its connected component's sampling source or, while nothing is connected, what the
-// point supplies itself (the default curve of a required curve input, the selected preset of an optional one).
-SamplableComponent* sampled_source(const ConnectionPoint& point)
+SamplableComponent* SamplableComponent::get_input_source(const ConnectionPoint& point)
 {
+    // While nothing is connected the point supplies its own source (the default curve of a required curve
+    // input, the selected preset of an optional one), which is sampled like any other.
     if (!point.is_connected())
         return point.get_samplable_component();
     return dynamic_cast<SamplableComponent*>(point.get_connected_component()->get_samplable_source());
 }
-
-} // namespace
 
 void SamplableComponent::collect_samplable_components(std::vector<SamplableComponent*>& components)
 {
@@ -231,7 +240,7 @@ void SamplableComponent::collect_samplable_components(std::vector<SamplableCompo
         return;
     for (ConnectionPoint* point : get_interface())
         if (point->is_visible() && point->has_samplable_source())
-            if (SamplableComponent* source = sampled_source(*point))
+            if (SamplableComponent* source = get_input_source(*point))
                 source->collect_samplable_components(components);
     if (std::find(components.begin(), components.end(), this) == components.end())
         components.push_back(this);
@@ -242,7 +251,7 @@ void SamplableComponent::add_to_graph(GraphView& graph)
     graph.add_vertex(this);
     for (ConnectionPoint* point : get_interface())
         if (point->is_visible() && point->has_samplable_source() && !point->is_controlled())
-            if (SamplableComponent* source = sampled_source(*point))
+            if (SamplableComponent* source = get_input_source(*point))
                 graph.add_flow(source, point);
 }
 

@@ -55,6 +55,9 @@ public:
         uint64_t pass_through_size = 0;
         std::map<uint64_t, uint64_t> key_counts;
         uint64_t depth = 0;
+        // Indices of this component's own shared values that components it samples declare they read: a
+        // master publishes only these.
+        std::set<uint32_t> read_indices;
     };
 
     // Computes one sample into the record. Every class that can be sampled implements it.
@@ -77,6 +80,10 @@ public:
     // True when the output has no edges to smooth (images, and what is computed from them through a cache): the
     // renderer then stops at the first pass, supersamples nothing and shows black in place of the edge view.
     virtual bool needs_no_antialiasing() const { return false; }
+    // Whether the output is tied to the source image rather than to the filter's Size setting (image
+    // inputs and map controls), and whether that holds here or anywhere upstream.
+    virtual bool is_size_independent() const { return false; }
+    virtual bool has_size_independent_sources() const;
     // Creates and frees the component's per-thread state in one worker's sampling context.
     virtual void bind_sampling_context(SamplingContext& context) {}
     virtual void unbind_sampling_context(SamplingContext& context) {}
@@ -110,6 +117,11 @@ public:
     uint64_t get_pass_through_size() const { return m_flow_values.pass_through_size; }
     const std::map<uint64_t, uint64_t>& get_key_counts() const { return m_flow_values.key_counts; }
     uint64_t get_depth() const { return m_flow_values.depth; }
+    // Shared values published above that reach this component and are read here or below: a component
+    // with any must not reuse results across iterations or elements.
+    uint64_t get_flow_dependency_count() const { return m_flow_values.pass_through_keys.size(); }
+    bool has_flow_dependencies() const { return get_flow_dependency_count() > 0; }
+    const std::set<uint32_t>& get_read_shared_value_indices() const { return m_flow_values.read_indices; }
 
     // Number of loops whose iteration value reaches this component.
     int32_t get_loops_count() const { return m_flow_values.loop_pass_through_count; }
@@ -177,6 +189,8 @@ public:
     // Adds this component's vertex and a flow from the source of each visible, sampled input that no
     // control component drives.
     virtual void add_to_graph(GraphView& graph);
+    // The samplable component that feeds an input with a samplable source, or null.
+    static SamplableComponent* get_input_source(const ConnectionPoint& point);
     // Makes the next pass initialise the component again.
     void mark_changed()
     {

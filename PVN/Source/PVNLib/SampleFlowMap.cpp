@@ -161,6 +161,15 @@ uint64_t SampleFlowMap::get_depth(const SamplableComponent* component)
     return get_vertex_data(component).m_depth;
 }
 
+std::set<uint32_t> SampleFlowMap::get_read_indices(const SamplableComponent* component)
+{
+    std::set<uint32_t> indices;
+    for (const MetadataDeclaration& declaration : get_vertex_data(component).m_required)
+        if (declaration.component == component && declaration.kind == METADATA_REQUIRES)
+            indices.insert(declaration.index);
+    return indices;
+}
+
 SamplableComponent::SampleFlowValues SampleFlowMap::get_flow_values(const SamplableComponent* component)
 {
     SamplableComponent::SampleFlowValues values;
@@ -169,6 +178,7 @@ SamplableComponent::SampleFlowValues SampleFlowMap::get_flow_values(const Sampla
     values.pass_through_size = get_pass_through_size(component);
     values.key_counts = get_key_counts(component);
     values.depth = get_depth(component);
+    values.read_indices = get_read_indices(component);
     return values;
 }
 

@@ -55,6 +55,9 @@ public:
     const MetadataDeclarationSet& get_required_declarations(const SamplableComponent* component);
     const std::map<uint64_t, uint64_t>& get_key_counts(const SamplableComponent* component);
     uint64_t get_depth(const SamplableComponent* component);
+    // The consumer records (kind 2) that the components sampled below this one hold for its own shared
+    // values: their indices.
+    std::set<uint32_t> get_read_indices(const SamplableComponent* component);
     // Everything the map found for one component, as the component's initialisation takes it.
     SamplableComponent::SampleFlowValues get_flow_values(const SamplableComponent* component);
 

@@ -157,6 +157,12 @@ void ExchangeInputMap::create_scalable_component_schema(Schema& item)
 
 // ---- Answers about the output ----
 
+bool ExchangeInputMap::is_size_independent() const
+{
+    check_scaling_mode();
+    return !is_particle();
+}
+
 Perks ExchangeInputMap::get_own_perks() const
 {
     check_scaling_mode();

@@ -50,6 +50,8 @@ public:
     void store(StoreItemHolder& holder) const override;
 
     Perks get_own_perks() const override;
+    // Tied to the source image, except in the particle mode (which follows the filter's Size).
+    bool is_size_independent() const override;
     bool is_bitmap_based() const override;
     bool can_generate_bounds(const MapBound& bound) const override { return true; }
     bool generate_bound() const override;

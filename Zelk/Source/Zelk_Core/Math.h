@@ -22,6 +22,50 @@ inline std::int32_t to_int(double x)
     return static_cast<std::int32_t>(x);
 }
 
+// Total conversions for values that come from outside (maps, settings, files): every double has a result.
+// NaN gives 0, values beyond the target range give its nearest end, values inside it truncate toward zero
+// exactly as a plain conversion does.
+inline std::int32_t to_int32_saturated(double x)
+{
+    if (!(x == x))
+        return 0;
+    if (x <= -2147483648.0)
+        return INT32_MIN;
+    if (x >= 2147483647.0)
+        return INT32_MAX;
+    return static_cast<std::int32_t>(x);
+}
+
+inline std::int64_t to_int64_saturated(double x)
+{
+    if (!(x == x))
+        return 0;
+    if (x <= -9223372036854775808.0)
+        return INT64_MIN;
+    // 2^63 is the first double above the range.
+    if (x >= 9223372036854775808.0)
+        return INT64_MAX;
+    return static_cast<std::int64_t>(x);
+}
+
+// Truncation to a signed 64-bit integer whose low 32 bits are kept ("wrapping" words: -3 gives 4294967293).
+// Where the conversion has no result (NaN, infinities, 2^63 and beyond, below -2^63) the hardware gives
+// -2^63, whose low 32 bits are 0; so do we.
+inline std::uint32_t truncate_to_low_word(double x)
+{
+    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0))
+        return 0;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(x)));
+}
+
+// The index a grey level selects: rounded half away from zero, negative values and NaN taken as 0, then
+// truncate_to_low_word (so 2^32 + 7 gives 7, and 2^63 or more, infinity included, gives 0).
+inline std::uint32_t grey_to_index(double grey)
+{
+    const double rounded = std::round(grey);
+    return rounded > 0.0 ? truncate_to_low_word(rounded) : 0u;
+}
+
 inline double floor(double x) { return std::floor(x); }
 inline double ceil(double x) { return std::ceil(x); }
 inline std::int32_t floor_to_int(double x) { return to_int(std::floor(x)); }

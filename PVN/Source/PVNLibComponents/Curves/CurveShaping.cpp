@@ -34,11 +34,7 @@ ConnectionPoint& find_point(RenderableComponent& component, const wchar_t* name)
 
 void apply_value_default(ValueInput& input, const Serialization::DataItem* defaults, double value)
 {
-    input.constant = value;
-    if ((input.point->get_flags() & INPUT_FLAG_HDR) != 0)
-        input.point->apply_default_big_value(defaults, value);
-    else
-        input.point->apply_default_real_value(defaults, value);
+    input.apply_default(defaults, value);
 }
 
 void apply_value_default(ValueInput& input, const Serialization::DataItem* defaults, double value, uint32_t perks)

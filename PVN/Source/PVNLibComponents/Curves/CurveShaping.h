@@ -4,7 +4,7 @@
 // output range).
 #pragma once
 
-#include "PVNLibComponents/CachedInputs.h"
+#include "PVNLib/CachedInputs.h"
 
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentInterfaceDescription.h"

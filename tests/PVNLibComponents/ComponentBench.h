@@ -1,0 +1,148 @@
+// The component test bench: a component manager over the real registry, a data exchange and a renderer, in
+// which any registered component is created by class name, fed by constant maps, probe maps and constant or
+// identity curves, and sampled at chosen points in a pass of a chosen size and scale, or rendered for real.
+//
+//     ComponentBench bench;
+//     Curve& curve = bench.create_curve(L"BiasCurve2");
+//     bench.point(curve, L"Bias").set_real_value(0.25);         // a constant setting
+//     bench.connect_constant(curve, L"Invert", {1, 1, 1, 1});    // or a constant map on an input
+//     bench.start_pass(curve, 64, 64);                          // output size, pixels per unit (1 by default)
+//     EXPECT_NEAR(bench.curve_value(curve, 0.5), 0.25, 1e-15);  // the cached read at t = 0.5
+//
+//     Map& map = bench.create_map(L"Offset");
+//     bench.connect_probe(map, L"Source");                      // the probe's colour is (x, y, 0, 1), unclamped
+//     bench.start_pass(map, 64, 64, 2.0);
+//     SampleRecord r = bench.sample(map, 1.5, 2.5, true);       // sample_hdr_cached at (1.5, 2.5)
+//     auto pixels = bench.render(map, 8, 8);                    // through the root into a result block
+//
+// A family test then reads as a table of (settings, point, expected RGBA or curve value) and one loop over
+// it. Connecting or changing inputs between passes is fine: start_pass prepares and initialises again.
+#pragma once
+
+#include "PVNLib/CacheStorage.h"
+#include "PVNLib/ComponentDefaults.h"
+#include "PVNLib/ComponentDispatcher.h"
+#include "PVNLib/ComponentManager.h"
+#include "PVNLib/ConnectionPoint.h"
+#include "PVNLib/Curve.h"
+#include "PVNLib/DataExchange.h"
+#include "PVNLib/Map.h"
+#include "PVNLib/Renderer.h"
+#include "PVNLib/RenderingBlock.h"
+#include "PVNLib/RootComponent.h"
+#include "PVNLib/Serialization.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ParvaneTests
+{
+
+using Rgba = std::array<double, 4>;
+
+enum class PictureFormat
+{
+    PNG8,
+    PNG16,
+    PFM,
+};
+
+inline Rgba rgba_of(const PVNLib::SampleRecord& record)
+{
+    return {record.red, record.green, record.blue, record.alpha};
+}
+
+class ComponentBench
+{
+public:
+    // curve_presets: the manager's curve presets (an item like "CurvePresets.xml"), kept by the caller; by
+    // default only the built-in "Linear".
+    explicit ComponentBench(const PVNLib::Serialization::DataItem* curve_presets = nullptr);
+    ~ComponentBench();
+    ComponentBench(const ComponentBench&) = delete;
+    ComponentBench& operator=(const ComponentBench&) = delete;
+
+    // ---- The render job's picture ----
+    // A picture whose pixel (x, y) has the colour colour(x, y); PFM keeps no alpha. Until one is set, every
+    // render gets a transparent picture of its output size.
+    using ColorFunction = std::function<Rgba(int32_t, int32_t)>;
+    void set_image(PictureFormat format, int32_t width, int32_t height, const ColorFunction& colour);
+    void set_mask(PictureFormat format, int32_t width, int32_t height, const ColorFunction& colour);
+
+    // ---- Components ----
+    // Creates a component of a registered class (named after the class and a counter unless named).
+    PVNLib::FilterComponent& create_component(const std::wstring& class_name, const std::wstring& name = L"");
+    PVNLib::Map& create_map(const std::wstring& class_name, const std::wstring& name = L"");
+    PVNLib::Curve& create_curve(const std::wstring& class_name, const std::wstring& name = L"");
+    PVNLib::Map& create(const std::wstring& class_name, const std::wstring& name) { return create_map(class_name, name); }
+    PVNLib::RootComponent& root();
+    // The named connection point of a component.
+    PVNLib::ConnectionPoint& point(PVNLib::FilterComponent& component, const std::wstring& input);
+
+    // ---- Sources ----
+    // A map whose colour is the given one everywhere (clamped for plain reads, as is for HDR reads) and
+    // whose samples carry the checksum word (0 merges nothing).
+    PVNLib::Map& connect_constant(PVNLib::FilterComponent& component, const std::wstring& input, const Rgba& color,
+                                  uint32_t checksum = 0);
+    // A map whose colour at (x, y) is (x, y, 0, 1) (clamped for plain reads).
+    PVNLib::Map& connect_probe(PVNLib::FilterComponent& component, const std::wstring& input);
+    // Curves whose value is c, or the argument itself.
+    PVNLib::Curve& connect_constant_curve(PVNLib::FilterComponent& component, const std::wstring& input, double c);
+    PVNLib::Curve& connect_identity_curve(PVNLib::FilterComponent& component, const std::wstring& input);
+    void disconnect(PVNLib::FilterComponent& component, const std::wstring& input);
+
+    // ---- Passes and samples ----
+    // Prepares and initialises the component and everything it samples for an output of width x height
+    // pixels at `size` pixels per unit, and binds them to this thread for sampling.
+    void start_pass(PVNLib::SamplableComponent& top, int32_t width, int32_t height, double size = 1.0,
+                    bool seamless = false);
+    void end_pass();
+    // The render's variation in the passes and renders that follow.
+    int32_t variation = 1;
+    // A map's cached read at (x, y) in the started pass: sample_cached, or sample_hdr_cached.
+    PVNLib::SampleRecord sample(PVNLib::Map& map, double x, double y, bool hdr = false, uint64_t key = 0);
+    PVNLib::SampleRecord cached(PVNLib::Map& map, double x, double y, bool hdr) { return sample(map, x, y, hdr); }
+    // The class's own computation at (x, y), past the cache.
+    PVNLib::SampleRecord compute(PVNLib::Map& map, double x, double y);
+    // A curve's cached read at argument t and point (x, y): the record holds the value and the checksum.
+    PVNLib::SampleRecord sample_curve(PVNLib::Curve& curve, double t, double x = 0.0, double y = 0.0,
+                                      uint64_t key = 0);
+    double curve_value(PVNLib::Curve& curve, double t, double x = 0.0, double y = 0.0)
+    {
+        return sample_curve(curve, t, x, y).value;
+    }
+
+    // ---- Real renders ----
+    // Renders the root's final output over the whole output into a high-precision block.
+    std::unique_ptr<PVNLib::RenderingBlock> render_root(int32_t width, int32_t height, bool seamless = false,
+                                                        double size = 1.0);
+    // Renders the map through the root (connected to its "Source" for the render) and returns the pixels
+    // row by row.
+    std::vector<Rgba> render(PVNLib::Map& map, int32_t width, int32_t height, double size = 1.0);
+
+private:
+    PVNLib::Serialization::DataItem m_curve_presets;
+
+public:
+    std::unique_ptr<PVNLib::CacheStorage, void (*)(PVNLib::CacheStorage*)> storage;
+    PVNLib::TheComponentDispatcher dispatcher;
+    std::unique_ptr<PVNLib::ComponentManager> manager;
+    PVNLib::DataExchange* exchange = nullptr;
+    PVNLib::Renderer* renderer = nullptr;
+    std::unique_ptr<PVNLib::Renderer::ThreadSamplingScope> scope;
+
+private:
+    void apply_settings(int32_t width, int32_t height, bool seamless, double size);
+    std::wstring make_name(const std::wstring& class_name);
+
+    uint32_t m_names = 0;
+    // Size of the transparent picture in place; -1 once a test set its own.
+    int32_t m_blank_width = 0;
+    int32_t m_blank_height = 0;
+};
+
+} // namespace ParvaneTests

@@ -1,0 +1,136 @@
+// Every component class the engine and the component library register at static initialisation, counted
+// against a table: a class dropped by the link (or never registered) fails, and so does a class missing
+// from the table. A family adds one line per class to its group below.
+#include "PVNLib/ComponentRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+enum Registry
+{
+    RENDERABLE,
+    NON_RENDERABLE,
+    CUSTOM_BASE,
+};
+
+struct Registered
+{
+    Registry registry;
+    const wchar_t* class_name;
+};
+
+const Registered CLASSES[] = {
+    // Engine: controls and their sampling sources.
+    {RENDERABLE, L"AngleControl"},
+    {RENDERABLE, L"CheckboxControl"},
+    {RENDERABLE, L"ColorControl"},
+    {RENDERABLE, L"ColorMapControl"},
+    {RENDERABLE, L"ColorMapControlImageSource"},
+    {RENDERABLE, L"ColorMapControlSampleSource"},
+    {RENDERABLE, L"CurveControl"},
+    {RENDERABLE, L"CurveControlSamplingSource"},
+    {RENDERABLE, L"GrayscaleMapControl"},
+    {RENDERABLE, L"GrayscaleMapControlImageSource"},
+    {RENDERABLE, L"GrayscaleMapControlSampleSource"},
+    {RENDERABLE, L"IntSliderControl"},
+    {RENDERABLE, L"SliderControl"},
+    {RENDERABLE, L"ValueControl"},
+    // Engine: root, groups, loops, service and size components.
+    {RENDERABLE, L"Result"},
+    {RENDERABLE, L"CurveGroupResult"},
+    {RENDERABLE, L"MapGroupResult"},
+    {RENDERABLE, L"Loop"},
+    {RENDERABLE, L"LoopAccumulated"},
+    {RENDERABLE, L"LoopIteration"},
+    {RENDERABLE, L"LoopPosition"},
+    {RENDERABLE, L"LoopRandomizer"},
+    {RENDERABLE, L"DefaultCurve"},
+    {RENDERABLE, L"TransparentWarning"},
+    {RENDERABLE, L"Warning"},
+    {RENDERABLE, L"ImageHeight"},
+    {RENDERABLE, L"ImageWidth"},
+    {RENDERABLE, L"PixelX"},
+    {RENDERABLE, L"PixelY"},
+    {NON_RENDERABLE, L"Note"},
+    {CUSTOM_BASE, L"CurveGroup"},
+    {CUSTOM_BASE, L"MapGroup"},
+    // Image inputs.
+    {RENDERABLE, L"Image"},
+    {RENDERABLE, L"Image2"},
+    {RENDERABLE, L"Image3"},
+    {RENDERABLE, L"Selection"},
+    {RENDERABLE, L"Selection2"},
+    {RENDERABLE, L"Selection3"},
+    // Curves.
+    {RENDERABLE, L"BezierCurve"},
+    {RENDERABLE, L"BiasCurve"},
+    {RENDERABLE, L"BiasCurve2"},
+    {RENDERABLE, L"GainCurve"},
+    {RENDERABLE, L"GainCurve2"},
+    {RENDERABLE, L"GammaCurve"},
+    {RENDERABLE, L"GammaCurve2"},
+    {RENDERABLE, L"GaussianCurve"},
+    {RENDERABLE, L"GaussianCurve2"},
+    {RENDERABLE, L"ImpulseCurve"},
+    {RENDERABLE, L"ImpulseCurve2"},
+    {RENDERABLE, L"InvertCurve"},
+    {RENDERABLE, L"InvertCurve2"},
+    {RENDERABLE, L"LinearCurve"},
+    {RENDERABLE, L"LinearCurve2"},
+    {RENDERABLE, L"RemapAmplitudeCurve"},
+    {RENDERABLE, L"StairsCurve"},
+    {RENDERABLE, L"StairsCurve2"},
+    {RENDERABLE, L"StairsCurve3"},
+    {RENDERABLE, L"TransitionCurve"},
+    // Classes of this test program (the component bench and the frame tests).
+    {RENDERABLE, L"CurveBenchMap"},
+    {RENDERABLE, L"BenchConstantMap"},
+    {RENDERABLE, L"BenchCurve"},
+    {RENDERABLE, L"BenchProbeMap"},
+    {RENDERABLE, L"FrameBrokenMap"},
+    {RENDERABLE, L"FrameTestCurve"},
+    {RENDERABLE, L"FrameTestMap"},
+};
+
+template <class Entries>
+std::set<std::wstring> names_of(const Entries& entries)
+{
+    std::set<std::wstring> names;
+    for (const auto& entry : entries)
+        names.insert(entry.first);
+    return names;
+}
+
+std::string narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+TEST(RegisteredClasses, EveryClassIsRegisteredAndListed)
+{
+    const std::set<std::wstring> registered[] = {
+        names_of(PVNLib::get_component_class_registry().get_entries()),
+        names_of(PVNLib::get_nonrenderable_class_registry().get_entries()),
+        names_of(PVNLib::get_custom_component_class_registry().get_entries()),
+    };
+    std::set<std::wstring> listed[3];
+    for (const Registered& entry : CLASSES)
+    {
+        EXPECT_TRUE(listed[entry.registry].insert(entry.class_name).second)
+            << "listed twice: " << narrow(entry.class_name);
+        EXPECT_EQ(registered[entry.registry].count(entry.class_name), 1u)
+            << "not registered: " << narrow(entry.class_name);
+    }
+    for (int registry = 0; registry < 3; ++registry)
+        for (const std::wstring& name : registered[registry])
+            EXPECT_EQ(listed[registry].count(name), 1u) << "registered but not in the table: " << narrow(name);
+    EXPECT_EQ(registered[0].size() + registered[1].size() + registered[2].size(), std::size(CLASSES));
+}
+
+} // namespace
