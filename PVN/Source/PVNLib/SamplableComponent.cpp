@@ -211,13 +211,27 @@ SamplableComponent::SeamlessSuppressVertex::SeamlessSuppressVertex(SamplableComp
 {
 }
 
+namespace
+{
+
+// The component sampled through an input: the connected component's samplable source, or, for a curve input
+// with nothing connected, the default or preset curve that the point supplies itself.
+SamplableComponent* sampled_component(const ConnectionPoint& point)
+{
+    if (point.is_connected())
+        return dynamic_cast<SamplableComponent*>(point.get_connected_component()->get_samplable_source());
+    return point.get_samplable_component();
+}
+
+} // namespace
+
 void SamplableComponent::collect_samplable_components(std::vector<SamplableComponent*>& components)
 {
     if (std::find(components.begin(), components.end(), this) != components.end())
         return;
     for (ConnectionPoint* point : get_interface())
         if (point->is_visible() && point->has_samplable_source())
-            if (auto* source = dynamic_cast<SamplableComponent*>(point->get_connected_component()->get_samplable_source()))
+            if (SamplableComponent* source = sampled_component(*point))
                 source->collect_samplable_components(components);
     if (std::find(components.begin(), components.end(), this) == components.end())
         components.push_back(this);
@@ -228,7 +242,7 @@ void SamplableComponent::add_to_graph(GraphView& graph)
     graph.add_vertex(this);
     for (ConnectionPoint* point : get_interface())
         if (point->is_visible() && point->has_samplable_source() && !point->is_controlled())
-            if (auto* source = dynamic_cast<SamplableComponent*>(point->get_connected_component()->get_samplable_source()))
+            if (SamplableComponent* source = sampled_component(*point))
                 graph.add_flow(source, point);
 }
 

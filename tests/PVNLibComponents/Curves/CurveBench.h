@@ -64,6 +64,16 @@ public:
 // The checksum that a cached read from a fresh record hands out for a curve whose own sample merged these
 // words in order (the read merges the curve's checksum once more into the caller's record).
 uint32_t read_checksum(std::initializer_list<uint32_t> words);
+// What a probe that merges w contributes to a record it is read at (its cached entry's checksum), and to a
+// record that reads it through a fresh record of its own (a curve at another argument, a flag, an index).
+inline uint32_t same_record_word(uint32_t w)
+{
+    return PVNLib::merge_sample_checksum(0, w);
+}
+inline uint32_t fresh_record_word(uint32_t w)
+{
+    return PVNLib::merge_sample_checksum(0, PVNLib::merge_sample_checksum(0, w));
+}
 
 class CurveBench
 {
