@@ -106,6 +106,23 @@ TEST(ArcCurveTest, MapDrivenSectorAndInvert)
     EXPECT_EQ(old_bench.sample(0.5).checksum, 0u);
 }
 
+TEST(ArcCurveTest, ConstantSectorPrecomputedGivesTheSameBitsAsAMapDrivenOne)
+{
+    for (double sector : {0.0, 0.1, 0.3, 0.5, 0.7, 0.9, 1.0})
+    {
+        CurveBench constant_bench;
+        Curve& constant = constant_bench.create(L"CircularArcCurve2");
+        constant_bench.set_value(constant, L"Sector", sector);
+        constant_bench.start(constant);
+        CurveBench map_bench;
+        Curve& mapped = map_bench.create(L"CircularArcCurve2");
+        map_bench.connect_grey(mapped, L"Sector", sector);
+        map_bench.start(mapped);
+        for (double x : {0.01, 0.2, 0.45, 0.5, 0.77, 0.999})
+            EXPECT_EQ(constant_bench.value(x), map_bench.value(x)) << sector << " " << x;
+    }
+}
+
 TEST(ArcCurveTest, HostileValues)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
