@@ -108,7 +108,8 @@ TEST(ArcCurveTest, MapDrivenSectorAndInvert)
 
 TEST(ArcCurveTest, ConstantSectorPrecomputedGivesTheSameBitsAsAMapDrivenOne)
 {
-    for (double sector : {0.0, 0.1, 0.3, 0.5, 0.7, 0.9, 1.0})
+    // Sectors that a grey map and the slider both deliver exactly.
+    for (double sector : {0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1.0})
     {
         CurveBench constant_bench;
         Curve& constant = constant_bench.create(L"CircularArcCurve2");
