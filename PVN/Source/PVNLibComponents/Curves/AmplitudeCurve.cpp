@@ -53,14 +53,11 @@ double wrap_unit(double u, uint32_t& counter)
 
 } // namespace
 
-class AmplitudeCurveEngine : public Curve, public virtual Zelk::Features::NonCopyable
+class AmplitudeCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
 {
 public:
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    void refresh() override
     {
-        Curve::initialize(renderer, flow_values);
-        if (!is_changed() || is_incomplete())
-            return;
         m_source.update();
         m_amplify.update();
         m_minimum.update();
@@ -70,14 +67,9 @@ public:
             m_wrap->update();
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                 uint64_t key) override
     {
-        if (is_incomplete())
-        {
-            record.value = 0.0;
-            return;
-        }
         const uint32_t salt = get_checksum_salt();
         const double amplify = m_amplify.sample(record, context, states, key, false);
         double hi = m_maximum.sample(record, context, states, key, false);
@@ -138,7 +130,7 @@ public:
 protected:
     AmplitudeCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
                          const ComponentInterfaceDescription& description, bool wraps)
-        : Curve(manager, params, description), m_amplify(input_point(*this, L"Amplify")),
+        : CurveComponent(manager, params, description), m_amplify(input_point(*this, L"Amplify")),
           m_maximum(input_point(*this, L"Maximum")), m_minimum(input_point(*this, L"Minimum")),
           m_offset(input_point(*this, L"Offset")), m_source(input_point(*this, L"Source"))
     {
@@ -183,56 +175,9 @@ private:
     CurveSourceInput m_source;
 };
 
-class AmplitudeCurve : public AmplitudeCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(AmplitudeCurve)
-};
-
-class AmplitudeCurve2 : public AmplitudeCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(AmplitudeCurve2)
-};
-
-AmplitudeCurve::AmplitudeCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : AmplitudeCurveEngine(manager, params, get_class_interface_description(), false)
-{
-}
-
-const ClassInfo& AmplitudeCurve::get_class_info_static()
-{
-    static const ClassInfo info(L"AmplitudeCurve", L"Amplitude 6.003", L"Obsolete", PLACEMENT_OTHERS, true,
-                                CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription AmplitudeCurve::get_class_interface_description()
-{
-    return describe(false);
-}
-
-AmplitudeCurve2::AmplitudeCurve2(ComponentManager* manager, const ComponentCreateParams& params)
-    : AmplitudeCurveEngine(manager, params, get_class_interface_description(), true)
-{
-}
-
-const ClassInfo& AmplitudeCurve2::get_class_info_static()
-{
-    static const ClassInfo info(L"AmplitudeCurve2", L"Amplitude", L"Curve Ops", PLACEMENT_CURVES, true,
-                                CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription AmplitudeCurve2::get_class_interface_description()
-{
-    return describe(true);
-}
-
-namespace
-{
-
-const bool amplitude_registered = ComponentRegistrar<AmplitudeCurve>::register_class();
-const bool amplitude2_registered = ComponentRegistrar<AmplitudeCurve2>::register_class();
-
-} // namespace
+PVN_CURVE_GENERATION(AmplitudeCurve, AmplitudeCurveEngine, L"AmplitudeCurve", L"Amplitude 6.003", L"Obsolete",
+                     (false), false)
+PVN_CURVE_GENERATION(AmplitudeCurve2, AmplitudeCurveEngine, L"AmplitudeCurve2", L"Amplitude", L"Curve Ops", (true),
+                     true)
 
 } // namespace PVNLib

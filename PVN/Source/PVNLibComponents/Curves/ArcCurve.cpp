@@ -51,14 +51,11 @@ struct Arc
 
 } // namespace
 
-class ArcCurveEngine : public Curve, public virtual Zelk::Features::NonCopyable
+class ArcCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
 {
 public:
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    void refresh() override
     {
-        Curve::initialize(renderer, flow_values);
-        if (!is_changed())
-            return;
         m_sector.update();
         m_minimum.update();
         m_maximum.update();
@@ -69,8 +66,8 @@ public:
         m_constant_arc = Arc(m_sector.constant);
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                 uint64_t key) override
     {
         // An unconnected "Invert" reads nothing and merges nothing, so the old generation's setting fits here.
         const bool invert = m_invert.sample(record, context, states, key);
@@ -117,7 +114,7 @@ public:
 protected:
     ArcCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
                    const ComponentInterfaceDescription& description)
-        : Curve(manager, params, description), m_sector(input_point(*this, L"Sector")),
+        : CurveComponent(manager, params, description), m_sector(input_point(*this, L"Sector")),
           m_maximum(input_point(*this, L"Maximum")), m_minimum(input_point(*this, L"Minimum")),
           m_end(input_point(*this, L"End")), m_start(input_point(*this, L"Start")),
           m_invert(input_point(*this, L"Invert"))
@@ -160,56 +157,7 @@ private:
     Arc m_constant_arc{0.9};
 };
 
-class ArcCurve : public ArcCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(ArcCurve)
-};
-
-class ArcCurve2 : public ArcCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(ArcCurve2)
-};
-
-ArcCurve::ArcCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : ArcCurveEngine(manager, params, get_class_interface_description())
-{
-}
-
-const ClassInfo& ArcCurve::get_class_info_static()
-{
-    static const ClassInfo info(L"CircularArcCurve", L"Circular Arc 6.002", L"Obsolete", PLACEMENT_OTHERS, true,
-                                CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription ArcCurve::get_class_interface_description()
-{
-    return describe(0);
-}
-
-ArcCurve2::ArcCurve2(ComponentManager* manager, const ComponentCreateParams& params)
-    : ArcCurveEngine(manager, params, get_class_interface_description())
-{
-}
-
-const ClassInfo& ArcCurve2::get_class_info_static()
-{
-    static const ClassInfo info(L"CircularArcCurve2", L"Circular Arc", L"Curves", PLACEMENT_CURVES, true,
-                                CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription ArcCurve2::get_class_interface_description()
-{
-    return describe(16);
-}
-
-namespace
-{
-
-const bool arc_registered = ComponentRegistrar<ArcCurve>::register_class();
-const bool arc2_registered = ComponentRegistrar<ArcCurve2>::register_class();
-
-} // namespace
+PVN_CURVE_GENERATION(ArcCurve, ArcCurveEngine, L"CircularArcCurve", L"Circular Arc 6.002", L"Obsolete", (0))
+PVN_CURVE_GENERATION(ArcCurve2, ArcCurveEngine, L"CircularArcCurve2", L"Circular Arc", L"Curves", (16))
 
 } // namespace PVNLib

@@ -4,29 +4,21 @@
 namespace PVNLib
 {
 
-class BlendCurve : public Curve, public virtual Zelk::Features::NonCopyable
+class BlendCurve : public CurveComponent, public virtual Zelk::Features::NonCopyable
 {
     PVN_CURVE_CLASS(BlendCurve)
 
 public:
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    void refresh() override
     {
-        Curve::initialize(renderer, flow_values);
-        if (!is_changed() || is_incomplete())
-            return;
         m_source_a.update();
         m_source_b.update();
         m_percentage.update();
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                 uint64_t key) override
     {
-        if (is_incomplete())
-        {
-            record.value = 0.0;
-            return;
-        }
         const double p = m_percentage.sample(record, context, states, key, false);
         const double a = m_source_a.sample_here(record, context, states, key);
         const double b = m_source_b.sample_here(record, context, states, key);
@@ -40,7 +32,7 @@ private:
 };
 
 BlendCurve::BlendCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : Curve(manager, params, get_class_interface_description()), m_source_a(input_point(*this, L"SourceA")),
+    : CurveComponent(manager, params, get_class_interface_description()), m_source_a(input_point(*this, L"SourceA")),
       m_source_b(input_point(*this, L"SourceB")), m_percentage(input_point(*this, L"Percentage"))
 {
     construct_curve(*this, [&] {
@@ -51,7 +43,7 @@ BlendCurve::BlendCurve(ComponentManager* manager, const ComponentCreateParams& p
 
 const ClassInfo& BlendCurve::get_class_info_static()
 {
-    static const ClassInfo info(L"BlendCurve", L"Blend", L"Curve Ops", PLACEMENT_CURVES, true, CLASS_TYPE_CURVE);
+    static const ClassInfo info = curve_class_info(L"BlendCurve", L"Blend", L"Curve Ops");
     return info;
 }
 

@@ -40,6 +40,77 @@ public:                                                                         
         get_class_interface_description().create_defaults_schema(item);                                           \
     }
 
+// One generation of a curve engine: the class, its constructor (the engine's, given the generation's
+// description and the engine arguments that follow describe_args), its class information, its description
+// (Engine::describe with describe_args) and its registration.
+#define PVN_CURVE_GENERATION(Class, Engine, class_name, display_name, category, describe_args, ...)                 \
+    class Class : public Engine, public virtual Zelk::Features::NonCopyable                                         \
+    {                                                                                                              \
+        PVN_CURVE_CLASS(Class)                                                                                     \
+    };                                                                                                             \
+    Class::Class(ComponentManager* manager, const ComponentCreateParams& params)                                   \
+        : Engine(manager, params, get_class_interface_description() __VA_OPT__(, ) __VA_ARGS__)                    \
+    {                                                                                                              \
+    }                                                                                                              \
+    const ClassInfo& Class::get_class_info_static()                                                                \
+    {                                                                                                              \
+        static const ClassInfo info = curve_class_info(class_name, display_name, category);                        \
+        return info;                                                                                               \
+    }                                                                                                              \
+    ComponentInterfaceDescription Class::get_class_interface_description()                                         \
+    {                                                                                                              \
+        return Engine::describe describe_args;                                                                     \
+    }                                                                                                              \
+    namespace                                                                                                      \
+    {                                                                                                              \
+    const bool Class##_registered = ComponentRegistrar<Class>::register_class();                                   \
+    }
+
+// Class information of a public curve class: listed with the curves, or with the others when obsolete.
+inline ClassInfo curve_class_info(const wchar_t* class_name, const wchar_t* display_name, const wchar_t* category)
+{
+    const bool obsolete = std::wstring(category) == L"Obsolete";
+    return ClassInfo(class_name, display_name, category, obsolete ? PLACEMENT_OTHERS : PLACEMENT_CURVES, true,
+                     CLASS_TYPE_CURVE);
+}
+
+// Base of the curve classes here: refreshes the cached inputs once per pass while the pass is changed and the
+// curve complete, and answers 0 without reading anything while a required input has no source.
+class CurveComponent : public Curve, public virtual Zelk::Features::NonCopyable
+{
+public:
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) final
+    {
+        Curve::initialize(renderer, flow_values);
+        if (is_changed() && !is_incomplete())
+            refresh();
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) final
+    {
+        if (is_incomplete())
+        {
+            record.value = 0.0;
+            return;
+        }
+        compute(record, context, states, key);
+    }
+
+protected:
+    CurveComponent(ComponentManager* manager, const ComponentCreateParams& params,
+                   const ComponentInterfaceDescription& description)
+        : Curve(manager, params, description)
+    {
+    }
+
+    // Takes the pass's constants and sources into the cached records.
+    virtual void refresh() = 0;
+    // The curve's value at the record's argument.
+    virtual void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                         uint64_t key) = 0;
+};
+
 // Runs the rest of a curve's constructor; on failure releases the half-built curve and rethrows, so that its
 // destruction finds it released.
 template <class Step>

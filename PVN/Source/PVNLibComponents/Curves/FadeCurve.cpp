@@ -5,30 +5,22 @@
 namespace PVNLib
 {
 
-class FadeCurve : public Curve, public virtual Zelk::Features::NonCopyable
+class FadeCurve : public CurveComponent, public virtual Zelk::Features::NonCopyable
 {
     PVN_CURVE_CLASS(FadeCurve)
 
 public:
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    void refresh() override
     {
-        Curve::initialize(renderer, flow_values);
-        if (!is_changed() || is_incomplete())
-            return;
         m_from.update();
         m_to.update();
         m_percentage.update();
         m_source.update();
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                 uint64_t key) override
     {
-        if (is_incomplete())
-        {
-            record.value = 0.0;
-            return;
-        }
         const double from = m_from.sample(record, context, states, key, false);
         const double to = m_to.sample(record, context, states, key, false);
         const double p = m_percentage.sample(record, context, states, key, false);
@@ -62,7 +54,7 @@ private:
 };
 
 FadeCurve::FadeCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : Curve(manager, params, get_class_interface_description()), m_from(input_point(*this, L"FadeFrom")),
+    : CurveComponent(manager, params, get_class_interface_description()), m_from(input_point(*this, L"FadeFrom")),
       m_to(input_point(*this, L"FadeTo")), m_percentage(input_point(*this, L"Percentage")),
       m_source(input_point(*this, L"Source"))
 {
@@ -78,7 +70,7 @@ FadeCurve::FadeCurve(ComponentManager* manager, const ComponentCreateParams& par
 
 const ClassInfo& FadeCurve::get_class_info_static()
 {
-    static const ClassInfo info(L"FadeCurve", L"Fade", L"Curve Ops", PLACEMENT_CURVES, true, CLASS_TYPE_CURVE);
+    static const ClassInfo info = curve_class_info(L"FadeCurve", L"Fade", L"Curve Ops");
     return info;
 }
 

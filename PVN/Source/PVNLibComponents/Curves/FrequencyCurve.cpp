@@ -7,16 +7,13 @@
 namespace PVNLib
 {
 
-class FrequencyCurve : public Curve, public virtual Zelk::Features::NonCopyable
+class FrequencyCurve : public CurveComponent, public virtual Zelk::Features::NonCopyable
 {
     PVN_CURVE_CLASS(FrequencyCurve)
 
 public:
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    void refresh() override
     {
-        Curve::initialize(renderer, flow_values);
-        if (!is_changed() || is_incomplete())
-            return;
         m_frequency.update();
         m_source.update();
         m_factor_minimum = input_point(*this, L"Minimum").get_real_value() * 100.0;
@@ -25,14 +22,9 @@ public:
             std::swap(m_factor_minimum, m_factor_maximum);
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                 uint64_t key) override
     {
-        if (is_incomplete())
-        {
-            record.value = 0.0;
-            return;
-        }
         const double f = m_frequency.sample(record, context, states, key, false);
         const double k = (m_factor_maximum - m_factor_minimum) * f + m_factor_minimum;
         const double argument = (((2.0 * record.t) - 1.0) * k + 1.0) * 0.5;
@@ -47,7 +39,7 @@ private:
 };
 
 FrequencyCurve::FrequencyCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : Curve(manager, params, get_class_interface_description()), m_frequency(input_point(*this, L"Frequency")),
+    : CurveComponent(manager, params, get_class_interface_description()), m_frequency(input_point(*this, L"Frequency")),
       m_source(input_point(*this, L"Source"))
 {
     construct_curve(*this, [&] {
@@ -61,8 +53,7 @@ FrequencyCurve::FrequencyCurve(ComponentManager* manager, const ComponentCreateP
 
 const ClassInfo& FrequencyCurve::get_class_info_static()
 {
-    static const ClassInfo info(L"FrequencyCurve", L"Frequency", L"Curve Ops", PLACEMENT_CURVES, true,
-                                CLASS_TYPE_CURVE);
+    static const ClassInfo info = curve_class_info(L"FrequencyCurve", L"Frequency", L"Curve Ops");
     return info;
 }
 

@@ -12,14 +12,11 @@ constexpr uint32_t MATH_OPERATIONS = 3;
 
 } // namespace
 
-class MathCurveEngine : public Curve, public virtual Zelk::Features::NonCopyable
+class MathCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
 {
 public:
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    void refresh() override
     {
-        Curve::initialize(renderer, flow_values);
-        if (!is_changed() || is_incomplete())
-            return;
         m_source_a.update();
         m_source_b.update();
         m_operation.update();
@@ -28,14 +25,9 @@ public:
             m_operation_choice = m_operation.constant;
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                 uint64_t key) override
     {
-        if (is_incomplete())
-        {
-            record.value = 0.0;
-            return;
-        }
         const double b = m_source_b.sample_here(record, context, states, key);
         const double a = m_source_a.sample_here(record, context, states, key);
         const uint32_t operation =
@@ -71,7 +63,7 @@ public:
 protected:
     MathCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
                     const ComponentInterfaceDescription& description)
-        : Curve(manager, params, description), m_source_a(input_point(*this, L"SourceA")),
+        : CurveComponent(manager, params, description), m_source_a(input_point(*this, L"SourceA")),
           m_source_b(input_point(*this, L"SourceB")), m_operation(input_point(*this, L"Operation"))
     {
         construct_curve(*this, [&] {
@@ -101,54 +93,7 @@ private:
     uint32_t m_operation_choice = 0;
 };
 
-class MathCurve : public MathCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(MathCurve)
-};
-
-class MathCurve2 : public MathCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(MathCurve2)
-};
-
-MathCurve::MathCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : MathCurveEngine(manager, params, get_class_interface_description())
-{
-}
-
-const ClassInfo& MathCurve::get_class_info_static()
-{
-    static const ClassInfo info(L"MathCurve", L"Math 6.003", L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription MathCurve::get_class_interface_description()
-{
-    return describe(0);
-}
-
-MathCurve2::MathCurve2(ComponentManager* manager, const ComponentCreateParams& params)
-    : MathCurveEngine(manager, params, get_class_interface_description())
-{
-}
-
-const ClassInfo& MathCurve2::get_class_info_static()
-{
-    static const ClassInfo info(L"MathCurve2", L"Math", L"Curve Ops", PLACEMENT_CURVES, true, CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription MathCurve2::get_class_interface_description()
-{
-    return describe(16);
-}
-
-namespace
-{
-
-const bool math_registered = ComponentRegistrar<MathCurve>::register_class();
-const bool math2_registered = ComponentRegistrar<MathCurve2>::register_class();
-
-} // namespace
+PVN_CURVE_GENERATION(MathCurve, MathCurveEngine, L"MathCurve", L"Math 6.003", L"Obsolete", (0))
+PVN_CURVE_GENERATION(MathCurve2, MathCurveEngine, L"MathCurve2", L"Math", L"Curve Ops", (16))
 
 } // namespace PVNLib

@@ -4,29 +4,21 @@
 namespace PVNLib
 {
 
-class PhaseCurve : public Curve, public virtual Zelk::Features::NonCopyable
+class PhaseCurve : public CurveComponent, public virtual Zelk::Features::NonCopyable
 {
     PVN_CURVE_CLASS(PhaseCurve)
 
 public:
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    void refresh() override
     {
-        Curve::initialize(renderer, flow_values);
-        if (!is_changed() || is_incomplete())
-            return;
         m_source.update();
         m_phase.update();
         m_scale = input_point(*this, L"PhaseMax").get_real_value() * 100.0;
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                 uint64_t key) override
     {
-        if (is_incomplete())
-        {
-            record.value = 0.0;
-            return;
-        }
         const double c = m_phase.sample(record, context, states, key, false);
         const double argument = record.t - ((c + c) - 1.0) * m_scale;
         record.value = m_source.sample_at(record, context, states, key, argument);
@@ -40,7 +32,7 @@ private:
 };
 
 PhaseCurve::PhaseCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : Curve(manager, params, get_class_interface_description()), m_source(input_point(*this, L"Source")),
+    : CurveComponent(manager, params, get_class_interface_description()), m_source(input_point(*this, L"Source")),
       m_phase(input_point(*this, L"Phase"))
 {
     construct_curve(*this, [&] {
@@ -54,7 +46,7 @@ PhaseCurve::PhaseCurve(ComponentManager* manager, const ComponentCreateParams& p
 
 const ClassInfo& PhaseCurve::get_class_info_static()
 {
-    static const ClassInfo info(L"PhaseCurve", L"Phase", L"Curve Ops", PLACEMENT_CURVES, true, CLASS_TYPE_CURVE);
+    static const ClassInfo info = curve_class_info(L"PhaseCurve", L"Phase", L"Curve Ops");
     return info;
 }
 

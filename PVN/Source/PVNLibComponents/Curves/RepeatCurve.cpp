@@ -5,14 +5,11 @@
 namespace PVNLib
 {
 
-class RepeatCurveEngine : public Curve, public virtual Zelk::Features::NonCopyable
+class RepeatCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
 {
 public:
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    void refresh() override
     {
-        Curve::initialize(renderer, flow_values);
-        if (!is_changed() || is_incomplete())
-            return;
         m_source.update();
         m_mirror.update();
         m_repeat = input_point(*this, L"Repeat").get_real_value() * 100.0;
@@ -20,14 +17,9 @@ public:
             m_repeat = CURVE_EPSILON;
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                 uint64_t key) override
     {
-        if (is_incomplete())
-        {
-            record.value = 0.0;
-            return;
-        }
         const bool mirror = m_mirror.sample(record, context, states, key);
         const double x = record.t;
         // The total conversion keeps NaN and huge arguments defined; their f is whatever the formula gives.
@@ -43,7 +35,7 @@ public:
 protected:
     RepeatCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
                       const ComponentInterfaceDescription& description)
-        : Curve(manager, params, description), m_source(input_point(*this, L"Source")),
+        : CurveComponent(manager, params, description), m_source(input_point(*this, L"Source")),
           m_mirror(input_point(*this, L"Mirror"))
     {
         construct_curve(*this, [&] {
@@ -69,55 +61,7 @@ private:
     BoolInput m_mirror;
 };
 
-class RepeatCurve : public RepeatCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(RepeatCurve)
-};
-
-class RepeatCurve2 : public RepeatCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(RepeatCurve2)
-};
-
-RepeatCurve::RepeatCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : RepeatCurveEngine(manager, params, get_class_interface_description())
-{
-}
-
-const ClassInfo& RepeatCurve::get_class_info_static()
-{
-    static const ClassInfo info(L"RepeatCurve", L"Repeat 6.002", L"Obsolete", PLACEMENT_OTHERS, true,
-                                CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription RepeatCurve::get_class_interface_description()
-{
-    return describe(0);
-}
-
-RepeatCurve2::RepeatCurve2(ComponentManager* manager, const ComponentCreateParams& params)
-    : RepeatCurveEngine(manager, params, get_class_interface_description())
-{
-}
-
-const ClassInfo& RepeatCurve2::get_class_info_static()
-{
-    static const ClassInfo info(L"RepeatCurve2", L"Repeat", L"Curve Ops", PLACEMENT_CURVES, true, CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription RepeatCurve2::get_class_interface_description()
-{
-    return describe(16);
-}
-
-namespace
-{
-
-const bool repeat_registered = ComponentRegistrar<RepeatCurve>::register_class();
-const bool repeat2_registered = ComponentRegistrar<RepeatCurve2>::register_class();
-
-} // namespace
+PVN_CURVE_GENERATION(RepeatCurve, RepeatCurveEngine, L"RepeatCurve", L"Repeat 6.002", L"Obsolete", (0))
+PVN_CURVE_GENERATION(RepeatCurve2, RepeatCurveEngine, L"RepeatCurve2", L"Repeat", L"Curve Ops", (16))
 
 } // namespace PVNLib

@@ -6,26 +6,18 @@
 namespace PVNLib
 {
 
-class ReverseCurveEngine : public Curve, public virtual Zelk::Features::NonCopyable
+class ReverseCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
 {
 public:
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    void refresh() override
     {
-        Curve::initialize(renderer, flow_values);
-        if (!is_changed() || is_incomplete())
-            return;
         m_source.update();
         m_reverse.update();
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                 uint64_t key) override
     {
-        if (is_incomplete())
-        {
-            record.value = 0.0;
-            return;
-        }
         if (m_reverse.sample(record, context, states, key))
             record.value = m_source.sample_at(record, context, states, key, 1.0 - record.t);
         else
@@ -35,7 +27,7 @@ public:
 protected:
     ReverseCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
                        const ComponentInterfaceDescription& description, bool reverse)
-        : Curve(manager, params, description), m_source(input_point(*this, L"Source")),
+        : CurveComponent(manager, params, description), m_source(input_point(*this, L"Source")),
           m_reverse(input_point(*this, L"Reverse"))
     {
         m_reverse.constant = reverse;
@@ -56,56 +48,7 @@ private:
     BoolInput m_reverse;
 };
 
-class ReverseCurve : public ReverseCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(ReverseCurve)
-};
-
-class ReverseCurve2 : public ReverseCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(ReverseCurve2)
-};
-
-ReverseCurve::ReverseCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : ReverseCurveEngine(manager, params, get_class_interface_description(), true)
-{
-}
-
-const ClassInfo& ReverseCurve::get_class_info_static()
-{
-    static const ClassInfo info(L"ReverseCurve", L"Reverse 6.002", L"Obsolete", PLACEMENT_OTHERS, true,
-                                CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription ReverseCurve::get_class_interface_description()
-{
-    return describe(0);
-}
-
-ReverseCurve2::ReverseCurve2(ComponentManager* manager, const ComponentCreateParams& params)
-    : ReverseCurveEngine(manager, params, get_class_interface_description(), false)
-{
-}
-
-const ClassInfo& ReverseCurve2::get_class_info_static()
-{
-    static const ClassInfo info(L"ReverseCurve2", L"Reverse", L"Curve Ops", PLACEMENT_CURVES, true,
-                                CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription ReverseCurve2::get_class_interface_description()
-{
-    return describe(16);
-}
-
-namespace
-{
-
-const bool reverse_registered = ComponentRegistrar<ReverseCurve>::register_class();
-const bool reverse2_registered = ComponentRegistrar<ReverseCurve2>::register_class();
-
-} // namespace
+PVN_CURVE_GENERATION(ReverseCurve, ReverseCurveEngine, L"ReverseCurve", L"Reverse 6.002", L"Obsolete", (0), true)
+PVN_CURVE_GENERATION(ReverseCurve2, ReverseCurveEngine, L"ReverseCurve2", L"Reverse", L"Curve Ops", (16), false)
 
 } // namespace PVNLib

@@ -8,14 +8,11 @@
 namespace PVNLib
 {
 
-class StepCurveEngine : public Curve, public virtual Zelk::Features::NonCopyable
+class StepCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
 {
 public:
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    void refresh() override
     {
-        Curve::initialize(renderer, flow_values);
-        if (!is_changed())
-            return;
         m_threshold.update();
         m_smooth.update();
         m_shape.update();
@@ -23,8 +20,8 @@ public:
         m_linear.update();
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                 uint64_t key) override
     {
         // Unconnected flags read nothing and merge nothing, so the old generation's fixed settings fit here.
         const bool invert = m_invert.sample(record, context, states, key);
@@ -70,7 +67,7 @@ public:
 protected:
     StepCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
                     const ComponentInterfaceDescription& description)
-        : Curve(manager, params, description), m_threshold(input_point(*this, L"Threshold")),
+        : CurveComponent(manager, params, description), m_threshold(input_point(*this, L"Threshold")),
           m_smooth(input_point(*this, L"Smooth")), m_shape(input_point(*this, L"Shape")),
           m_invert(input_point(*this, L"Invert")), m_linear(input_point(*this, L"Linear"))
     {
@@ -112,54 +109,7 @@ private:
     BoolInput m_linear;
 };
 
-class StepCurve : public StepCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(StepCurve)
-};
-
-class StepCurve2 : public StepCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(StepCurve2)
-};
-
-StepCurve::StepCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : StepCurveEngine(manager, params, get_class_interface_description())
-{
-}
-
-const ClassInfo& StepCurve::get_class_info_static()
-{
-    static const ClassInfo info(L"StepCurve", L"Step 6.002", L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription StepCurve::get_class_interface_description()
-{
-    return describe(0);
-}
-
-StepCurve2::StepCurve2(ComponentManager* manager, const ComponentCreateParams& params)
-    : StepCurveEngine(manager, params, get_class_interface_description())
-{
-}
-
-const ClassInfo& StepCurve2::get_class_info_static()
-{
-    static const ClassInfo info(L"StepCurve2", L"Step", L"Curves", PLACEMENT_CURVES, true, CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription StepCurve2::get_class_interface_description()
-{
-    return describe(16);
-}
-
-namespace
-{
-
-const bool step_registered = ComponentRegistrar<StepCurve>::register_class();
-const bool step2_registered = ComponentRegistrar<StepCurve2>::register_class();
-
-} // namespace
+PVN_CURVE_GENERATION(StepCurve, StepCurveEngine, L"StepCurve", L"Step 6.002", L"Obsolete", (0))
+PVN_CURVE_GENERATION(StepCurve2, StepCurveEngine, L"StepCurve2", L"Step", L"Curves", (16))
 
 } // namespace PVNLib

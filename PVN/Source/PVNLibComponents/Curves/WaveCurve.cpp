@@ -98,7 +98,7 @@ std::pair<double, uint32_t> wave_shape(uint32_t index, double t, uint32_t seed, 
 
 } // namespace
 
-class WaveCurveEngine : public Curve, public virtual Zelk::Features::NonCopyable
+class WaveCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
 {
 public:
     Perks get_own_perks() const override
@@ -108,11 +108,8 @@ public:
         return perks;
     }
 
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    void refresh() override
     {
-        Curve::initialize(renderer, flow_values);
-        if (!is_changed())
-            return;
         m_maximum.update();
         m_minimum.update();
         m_phase.update();
@@ -130,8 +127,8 @@ public:
         m_variation = static_cast<uint32_t>(get_last_settings().variation);
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                 uint64_t key) override
     {
         // Unconnected flags read nothing and merge nothing, so the older generations' fixed settings fit here.
         const bool invert = m_invert.sample(record, context, states, key);
@@ -172,7 +169,7 @@ public:
 protected:
     WaveCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
                     const ComponentInterfaceDescription& description)
-        : Curve(manager, params, description), m_maximum(input_point(*this, L"Maximum")),
+        : CurveComponent(manager, params, description), m_maximum(input_point(*this, L"Maximum")),
           m_minimum(input_point(*this, L"Minimum")), m_phase(input_point(*this, L"Phase")),
           m_shape(input_point(*this, L"Shape")), m_f_variance(input_point(*this, L"FVariance")),
           m_a_variance(input_point(*this, L"AVariance")), m_invert(input_point(*this, L"Invert")),
@@ -240,77 +237,8 @@ private:
     uint32_t m_variation = 0;
 };
 
-class WaveCurve : public WaveCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(WaveCurve)
-};
-
-class WaveCurve2 : public WaveCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(WaveCurve2)
-};
-
-class WaveCurve3 : public WaveCurveEngine, public virtual Zelk::Features::NonCopyable
-{
-    PVN_CURVE_CLASS(WaveCurve3)
-};
-
-WaveCurve::WaveCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : WaveCurveEngine(manager, params, get_class_interface_description())
-{
-}
-
-const ClassInfo& WaveCurve::get_class_info_static()
-{
-    static const ClassInfo info(L"WaveCurve", L"Wave 6.002", L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription WaveCurve::get_class_interface_description()
-{
-    return describe(0, 0);
-}
-
-WaveCurve2::WaveCurve2(ComponentManager* manager, const ComponentCreateParams& params)
-    : WaveCurveEngine(manager, params, get_class_interface_description())
-{
-}
-
-const ClassInfo& WaveCurve2::get_class_info_static()
-{
-    static const ClassInfo info(L"WaveCurve2", L"Wave 6.003", L"Obsolete", PLACEMENT_OTHERS, true,
-                                CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription WaveCurve2::get_class_interface_description()
-{
-    return describe(0, 16);
-}
-
-WaveCurve3::WaveCurve3(ComponentManager* manager, const ComponentCreateParams& params)
-    : WaveCurveEngine(manager, params, get_class_interface_description())
-{
-}
-
-const ClassInfo& WaveCurve3::get_class_info_static()
-{
-    static const ClassInfo info(L"WaveCurve3", L"Wave", L"Curves", PLACEMENT_CURVES, true, CLASS_TYPE_CURVE);
-    return info;
-}
-
-ComponentInterfaceDescription WaveCurve3::get_class_interface_description()
-{
-    return describe(16, 16);
-}
-
-namespace
-{
-
-const bool wave_registered = ComponentRegistrar<WaveCurve>::register_class();
-const bool wave2_registered = ComponentRegistrar<WaveCurve2>::register_class();
-const bool wave3_registered = ComponentRegistrar<WaveCurve3>::register_class();
-
-} // namespace
+PVN_CURVE_GENERATION(WaveCurve, WaveCurveEngine, L"WaveCurve", L"Wave 6.002", L"Obsolete", (0, 0))
+PVN_CURVE_GENERATION(WaveCurve2, WaveCurveEngine, L"WaveCurve2", L"Wave 6.003", L"Obsolete", (0, 16))
+PVN_CURVE_GENERATION(WaveCurve3, WaveCurveEngine, L"WaveCurve3", L"Wave", L"Curves", (16, 16))
 
 } // namespace PVNLib
