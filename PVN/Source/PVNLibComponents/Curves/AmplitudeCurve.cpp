@@ -74,11 +74,7 @@ public:
         const double amplify = m_amplify.sample(record, context, states, key, false);
         double hi = m_maximum.sample(record, context, states, key, false);
         double lo = m_minimum.sample(record, context, states, key, false);
-        if (hi < lo)
-        {
-            merge_choice(record, salt ^ 1u);
-            std::swap(hi, lo);
-        }
+        order_range(record, salt, lo, hi);
         const double offset = m_offset.sample(record, context, states, key, false);
         double v = m_source.sample_here(record, context, states, key);
 

@@ -74,18 +74,10 @@ public:
         const uint32_t salt = get_checksum_salt();
         double hi = m_maximum.sample(record, context, states, key, false);
         double lo = m_minimum.sample(record, context, states, key, false);
-        if (hi < lo)
-        {
-            merge_choice(record, salt ^ 1u);
-            std::swap(hi, lo);
-        }
+        order_range(record, salt, lo, hi);
         double start = m_start.sample(record, context, states, key, false);
         double end = m_end.sample(record, context, states, key, false);
-        if (start > end)
-        {
-            merge_choice(record, salt ^ 1u);
-            std::swap(start, end);
-        }
+        order_range(record, salt, start, end);
         const double x = record.t;
         double t;
         if (x <= start)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace PVNLib
 {
@@ -143,6 +144,16 @@ inline ConnectionPoint& input_point(const RenderableComponent& component, const 
 inline void merge_choice(SampleRecord& record, uint32_t word)
 {
     record.checksum = merge_sample_checksum(record.checksum, word);
+}
+
+// Puts an upside-down pair in order (low above high, NaN never), merging the salt XOR 1 when it swaps.
+inline void order_range(SampleRecord& record, uint32_t salt, double& low, double& high)
+{
+    if (high < low)
+    {
+        merge_choice(record, salt ^ 1u);
+        std::swap(low, high);
+    }
 }
 
 // The key under which a curve input samples its curve at an argument of its own: the point's identity when

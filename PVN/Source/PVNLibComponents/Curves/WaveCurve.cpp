@@ -136,11 +136,7 @@ public:
         const uint32_t salt = get_checksum_salt();
         double hi = m_maximum.sample(record, context, states, key, false);
         double lo = m_minimum.sample(record, context, states, key, false);
-        if (hi < lo)
-        {
-            merge_choice(record, salt ^ 1u);
-            std::swap(hi, lo);
-        }
+        order_range(record, salt, lo, hi);
         const double phase = m_phase.sample(record, context, states, key, false);
         const double f_variance = m_f_variance.sample(record, context, states, key, false);
         const double a_variance = m_a_variance.sample(record, context, states, key, false);
