@@ -1,6 +1,8 @@
 // Step curves: the smoothed step, its edges and checksum choices, both generations.
 #include "CurveBench.h"
 
+#include "PVNLibComponents/Curves/CurveClassSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,5 +89,18 @@ TEST(StepCurveTest, StepsAndRises)
                 EXPECT_NEAR(record.value, c.y, 1e-12);
             EXPECT_EQ(record.checksum, ParvaneTests::read_checksum({curve.get_checksum_salt() ^ c.choice}));
         }
+    }
+}
+
+TEST(StepCurveTest, ShapeBiasStaysInsideTheOpenInterval)
+{
+    EXPECT_EQ(shape_bias(0.5), 0.0);
+    EXPECT_EQ(shape_bias(0.0), -0.9999999999999996);
+    EXPECT_EQ(shape_bias(1.0), 0.9999999999999996);
+    // Both bends keep the ends.
+    for (double q : {shape_bias(0.0), shape_bias(1.0), -0.5, 0.5})
+    {
+        EXPECT_EQ(apply_bias(0.0, q), 0.0);
+        EXPECT_DOUBLE_EQ(apply_bias(1.0, q), 1.0);
     }
 }
