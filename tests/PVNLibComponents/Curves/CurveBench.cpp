@@ -6,6 +6,8 @@
 #include "PVNLib/RenderTarget.h"
 #include "PVNLib/RenderingBlock.h"
 
+#include <thread>
+
 using namespace PVNLib;
 
 namespace ParvaneTests
@@ -187,6 +189,26 @@ SampleRecord CurveBench::sample(double x)
     record.t = x;
     m_top->sample_cached(record, m_scope->get_context(), nullptr, 0);
     return record;
+}
+
+std::vector<SampleRecord> CurveBench::sample_on_own_thread(const std::vector<double>& xs)
+{
+    std::vector<SampleRecord> records;
+    std::thread worker([&] {
+        std::vector<SamplableComponent*> components;
+        m_top->collect_samplable_components(components);
+        Renderer::ThreadSamplingScope scope(*renderer, components);
+        for (double x : xs)
+        {
+            SampleRecord record;
+            record.t = x;
+            m_top->sample_cached(record, scope.get_context(), nullptr, 0);
+            records.push_back(record);
+        }
+        scope.close();
+    });
+    worker.join();
+    return records;
 }
 
 void CurveBench::end_pass()

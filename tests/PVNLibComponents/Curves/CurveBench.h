@@ -98,6 +98,8 @@ public:
     // The cached read of the started curve at x, from a fresh record (checksum 0) under the key 0.
     PVNLib::SampleRecord sample(double x);
     double value(double x) { return sample(x).value; }
+    // The same reads of the started pass made by a thread of its own, with its own sampling context.
+    std::vector<PVNLib::SampleRecord> sample_on_own_thread(const std::vector<double>& xs);
 
     PVNLib::TheComponentDispatcher dispatcher;
     std::unique_ptr<PVNLib::ComponentManager> manager;
