@@ -9,12 +9,9 @@
 //                  (the preset sampled at WIDTH evenly spaced levels, 2 to 65536, as a WIDTH x 1 16-bit RGB
 //                  picture: 65536 is the loop's own table, narrower ones suit tools that interpolate)
 // Prints "Mapping completed in S secs" for the loop alone.
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/Curve.h"
+#include "PresetCurves.h"
+
 #include "PVNLib/CurvePresets.h"
-#include "PVNLib/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -31,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,38 +57,12 @@ Table gamma_table(double exponent)
 Table preset_table(const std::wstring& folder, const std::wstring& name, int levels = LEVELS)
 {
     CurvePresetsCache cache(folder);
-    ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L""));
-    TheComponentDispatcher dispatcher;
-    auto manager = std::make_unique<ComponentManager>(dispatcher, &cache.get_presets());
-    Renderer renderer(nullptr, nullptr, nullptr, nullptr);
+    ParvaneTest::PresetCurves curves(cache.get_presets());
+    curves.start({name});
     Table table(levels);
-    Zelk::DeferredException deferred;
-    deferred.run([&] {
-        auto* curve = dynamic_cast<Curve*>(manager->get_curve_preset(name));
-        if (curve == nullptr)
-            throw Zelk::StateError(Zelk::Strings::format(L"Curve preset '%ls' is not a curve.", name.c_str()));
-        std::vector<SamplableComponent*> components;
-        curve->collect_samplable_components(components);
-        for (SamplableComponent* component : components)
-            component->prepare(renderer);
-        for (SamplableComponent* component : components)
-            component->initialize(renderer, {});
-        Renderer::ThreadSamplingScope scope(renderer, components);
-        for (int i = 0; i < levels; ++i)
-        {
-            SampleRecord record;
-            record.t = double(i) / (levels - 1);
-            curve->sample_cached(record, scope.get_context(), nullptr, 0);
-            table[i] = to_level(record.value);
-        }
-        scope.close();
-        manager->unreference_curve_preset(name);
-    });
-    deferred.run([&] { manager->release(); });
-    deferred.run([&] { dispatcher.release(); });
-    deferred.run([&] { renderer.release(); });
-    ComponentDefaults::remove_instance();
-    deferred.raise_if_any();
+    for (int i = 0; i < levels; ++i)
+        table[i] = to_level(curves.sample(0, double(i) / (levels - 1)));
+    curves.finish();
     return table;
 }
 

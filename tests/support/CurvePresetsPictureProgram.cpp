@@ -3,13 +3,9 @@
 // input samples it. Prints one line per plot, "row<TAB>column<TAB>name" (from 1), for the caption table.
 // Usage: pvn-curve-presets-picture folder picture.png   (folder holds CurvePresets.xml)
 #include "ImageDifference.h"
+#include "PresetCurves.h"
 
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/Curve.h"
 #include "PVNLib/CurvePresets.h"
-#include "PVNLib/Renderer.h"
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
@@ -19,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +61,8 @@ int value_row(int top, double value)
     return top + PLOT_HEIGHT - static_cast<int>(std::lround(clamped * PLOT_HEIGHT));
 }
 
-void draw_plot(ParvaneTest::ImageRGBA& image, int left, int top, Curve& curve, SamplingContext& context)
+void draw_plot(ParvaneTest::ImageRGBA& image, int left, int top, ParvaneTest::PresetCurves& curves,
+               std::size_t index)
 {
     for (int x = 0; x <= PLOT_WIDTH; ++x)
     {
@@ -78,13 +74,7 @@ void draw_plot(ParvaneTest::ImageRGBA& image, int left, int top, Curve& curve, S
         put(image, left, top + y, FRAME);
         put(image, left + PLOT_WIDTH, top + y, FRAME);
     }
-    auto value_at = [&](double t) {
-        SampleRecord record;
-        record.t = t;
-        curve.sample_cached(record, context, nullptr, 0);
-        return record.value;
-    };
-    int previous = value_row(top, value_at(0.0));
+    int previous = value_row(top, curves.sample(index, 0.0));
     for (int x = 0; x <= PLOT_WIDTH; ++x)
     {
         int low = previous;
@@ -92,7 +82,7 @@ void draw_plot(ParvaneTest::ImageRGBA& image, int left, int top, Curve& curve, S
         for (int s = 0; s < SUBSAMPLES; ++s)
         {
             const double t = (x + double(s) / SUBSAMPLES) / PLOT_WIDTH;
-            const int row = value_row(top, value_at(std::min(t, 1.0)));
+            const int row = value_row(top, curves.sample(index, std::min(t, 1.0)));
             low = std::min(low, row);
             high = std::max(high, row);
             previous = row;
@@ -115,52 +105,22 @@ void draw_presets(const std::wstring& folder, const std::wstring& picture)
     for (const Serialization::DataItem& entry : cache.get_presets().get_item(L"Index").get_items())
         names.push_back(entry.get_parameter(L"id").get_id());
 
-    ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L""));
-    TheComponentDispatcher dispatcher;
-    auto manager = std::make_unique<ComponentManager>(dispatcher, &cache.get_presets());
-    Renderer renderer(nullptr, nullptr, nullptr, nullptr);
-    Zelk::DeferredException deferred;
-    deferred.run([&] {
-        std::vector<Curve*> curves;
-        std::vector<SamplableComponent*> components;
-        for (const std::wstring& name : names)
-        {
-            SamplableComponent* preset = manager->get_curve_preset(name);
-            auto* curve = dynamic_cast<Curve*>(preset);
-            if (curve == nullptr)
-                throw Zelk::StateError(Zelk::Strings::format(L"Curve preset '%ls' is not a curve.", name.c_str()));
-            curves.push_back(curve);
-            curve->collect_samplable_components(components);
-        }
-        for (SamplableComponent* component : components)
-            component->prepare(renderer);
-        for (SamplableComponent* component : components)
-            component->initialize(renderer, {});
-        Renderer::ThreadSamplingScope scope(renderer, components);
-
-        const int rows = static_cast<int>((names.size() + COLUMNS - 1) / COLUMNS);
-        ParvaneTest::ImageRGBA image(COLUMNS * CELL_WIDTH, rows * CELL_HEIGHT);
-        for (int y = 0; y < image.get_height(); ++y)
-            for (int x = 0; x < image.get_width(); ++x)
-                put(image, x, y, BACKGROUND);
-        for (std::size_t i = 0; i < curves.size(); ++i)
-        {
-            const int row = static_cast<int>(i) / COLUMNS;
-            const int column = static_cast<int>(i) % COLUMNS;
-            draw_plot(image, column * CELL_WIDTH + PLOT_LEFT, row * CELL_HEIGHT + PLOT_TOP, *curves[i],
-                      scope.get_context());
-            std::printf("%d\t%d\t%s\n", row + 1, column + 1, Zelk::Strings::to_utf8(names[i]).c_str());
-        }
-        scope.close();
-        ParvaneTest::write_png_image(image, Zelk::Strings::to_utf8(picture));
-        for (const std::wstring& name : names)
-            manager->unreference_curve_preset(name);
-    });
-    deferred.run([&] { manager->release(); });
-    deferred.run([&] { dispatcher.release(); });
-    deferred.run([&] { renderer.release(); });
-    ComponentDefaults::remove_instance();
-    deferred.raise_if_any();
+    ParvaneTest::PresetCurves curves(cache.get_presets());
+    curves.start(names);
+    const int rows = static_cast<int>((names.size() + COLUMNS - 1) / COLUMNS);
+    ParvaneTest::ImageRGBA image(COLUMNS * CELL_WIDTH, rows * CELL_HEIGHT);
+    for (int y = 0; y < image.get_height(); ++y)
+        for (int x = 0; x < image.get_width(); ++x)
+            put(image, x, y, BACKGROUND);
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        const int row = static_cast<int>(i) / COLUMNS;
+        const int column = static_cast<int>(i) % COLUMNS;
+        draw_plot(image, column * CELL_WIDTH + PLOT_LEFT, row * CELL_HEIGHT + PLOT_TOP, curves, i);
+        std::printf("%d\t%d\t%s\n", row + 1, column + 1, Zelk::Strings::to_utf8(names[i]).c_str());
+    }
+    curves.finish();
+    ParvaneTest::write_png_image(image, Zelk::Strings::to_utf8(picture));
 }
 
 } // namespace

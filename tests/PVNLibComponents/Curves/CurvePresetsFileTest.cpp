@@ -10,8 +10,9 @@
 #include "PVNLib/ConnectionPoints/CurveConnectionPoint.h"
 #include "PVNLib/Curve.h"
 #include "PVNLib/CurvePresets.h"
-#include "PVNLib/Renderer.h"
 #include "PVNLib/Serialization.h"
+
+#include "support/PresetCurves.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -71,7 +72,6 @@ protected:
         if (manager)
             manager->release();
         dispatcher.release();
-        renderer.release();
         ComponentDefaults::remove_instance();
     }
 
@@ -92,7 +92,6 @@ protected:
     DataItem presets;
     TheComponentDispatcher dispatcher;
     std::unique_ptr<ComponentManager> manager;
-    Renderer renderer{nullptr, nullptr, nullptr, nullptr};
     int count = 0;
 };
 
@@ -177,44 +176,27 @@ TEST_F(CurvePresetsFile, EveryRegisteredClassFindsThePresetsOfItsCurveInputs)
 
 TEST_F(CurvePresetsFile, EveryPresetMapsTheUnitIntervalIntoItself)
 {
-    ComponentManager& presets_manager = start_manager();
     std::vector<std::wstring> names = file_names(presets);
     names.insert(names.begin(), L"Linear");
-    std::vector<Curve*> curves;
-    std::vector<SamplableComponent*> components;
-    for (const std::wstring& name : names)
-    {
-        auto* curve = dynamic_cast<Curve*>(presets_manager.get_curve_preset(name));
-        ASSERT_NE(curve, nullptr) << narrow(name);
-        curves.push_back(curve);
-        curve->collect_samplable_components(components);
-    }
-    for (SamplableComponent* component : components)
-        component->prepare(renderer);
-    for (SamplableComponent* component : components)
-        component->initialize(renderer, {});
-    Renderer::ThreadSamplingScope scope(renderer, components);
-    for (std::size_t i = 0; i < curves.size(); ++i)
+    ParvaneTest::PresetCurves curves(presets);
+    curves.start(names);
+    for (std::size_t i = 0; i < names.size(); ++i)
     {
         double lowest = 1.0;
         double highest = 0.0;
         for (int k = 0; k <= 1000; ++k)
         {
-            SampleRecord record;
-            record.t = k / 1000.0;
-            curves[i]->sample_cached(record, scope.get_context(), nullptr, 0);
-            ASSERT_TRUE(std::isfinite(record.value) && record.value >= 0.0 && record.value <= 1.0)
-                << narrow(names[i]) << " at " << record.t << ": " << record.value;
-            lowest = std::min(lowest, record.value);
-            highest = std::max(highest, record.value);
+            const double value = curves.sample(i, k / 1000.0);
+            ASSERT_TRUE(std::isfinite(value) && value >= 0.0 && value <= 1.0)
+                << narrow(names[i]) << " at " << k / 1000.0 << ": " << value;
+            lowest = std::min(lowest, value);
+            highest = std::max(highest, value);
         }
         // A preset spans the range: each reaches within 0.05 of 0 and of 1 somewhere.
         EXPECT_LE(lowest, 0.05) << narrow(names[i]);
         EXPECT_GE(highest, 0.95) << narrow(names[i]);
     }
-    scope.close();
-    for (const std::wstring& name : names)
-        presets_manager.unreference_curve_preset(name);
+    curves.finish();
 }
 
 TEST_F(CurvePresetsFile, AMissingPresetFailsTheComponentWithTheInputsMessage)
