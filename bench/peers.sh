@@ -46,13 +46,14 @@ declare -A peer_program=([vips]=vips [gegl]=gegl [gmic]=gmic [magick]="$magick")
 if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVANE_WERROR=ON >/dev/null
 fi
-if ! log=$(cmake --build "$build" --parallel "$(nproc)" --target pvn-cmdrenderer pvn-imgcmp 2>&1); then
+if ! log=$(cmake --build "$build" --parallel "$(nproc)" --target pvn-cmdrenderer pvn-imgcmp pvn-curve-loop 2>&1); then
   echo "$log" >&2
   echo "peers.sh: building the renderer failed" >&2
   exit 1
 fi
 renderer="$build/PVN/Source/CmdRenderer/pvn-cmdrenderer"
 imgcmp="$build/tests/pvn-imgcmp"
+curve_loop="$build/bench/pvn-curve-loop"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -124,7 +125,34 @@ row_flat() {
   peer magick "$magick" -size "${size}x${size}" "xc:rgb(255,128,0)" "${png_level9[@]}" PNG24:@OUT@
 }
 
-rows=(row_png16 row_bmp row_tga row_flat)
+# Curves over a picture. Until the renderer applies a curve to a picture (an image input feeding a
+# curve-driven colour map and the root), these rows time in our place the hand-written loop of the same maths
+# (pvn-curve-loop: our PNG codec, every 16-bit sample through a 65536-level table of the curve, as libvips and
+# G'MIC do), marked "loop" in the title; its own time is the render column.
+row_gamma() {
+  row "gamma 2.2, 16-bit PNG (loop)" png 0.0001
+  loop gamma 2.2
+  peer vips vips gamma @IN@ "@OUT@[compression=9]" --exponent 2.2
+  peer gegl gegl -- gegl:load path=@IN@ gegl:gamma value=0.45454545454545453 \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer gmic gmic -v - @IN@ div 65535 pow 0.45454545454545453 mul 65535 round -o @OUT@
+  peer magick "$magick" @IN@ -gamma 2.2 "${png_level9[@]}" @OUT@
+}
+
+# The tone curve is the curve preset "Smooth2" of the shipped presets, sampled through its component into the
+# table that the peers map through: all 65536 levels for libvips and G'MIC, 4096 levels for ImageMagick (its
+# policy limits a picture's width; -clut interpolates between the levels).
+row_tone_curve() {
+  row "tone curve, 16-bit PNG (loop)" png 0.0001
+  [[ -f $work/table.png ]] || "$curve_loop" table "$root/resources" Smooth2 65536 "$work/table.png"
+  [[ -f $work/table4096.png ]] || "$curve_loop" table "$root/resources" Smooth2 4096 "$work/table4096.png"
+  loop preset "$root/resources" Smooth2
+  peer vips vips maplut @IN@ "@OUT@[compression=9]" "$work/table.png"
+  peer gmic gmic -v - @IN@ "$work/table.png" channels[1] 0 map[0] [1],0 rm[1] -o @OUT@
+  peer magick "$magick" @IN@ "$work/table4096.png" -clut "${png_level9[@]}" @OUT@
+}
+
+rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve)
 
 # ---- Running a row ----
 
@@ -178,6 +206,24 @@ TASKS
   fi
   cell["$current,$threads,ours"]=$(seconds_since "$start")
   cell["$current,$threads,render"]=$(grep -o 'Rendering completed in [0-9.e+-]* secs' <<<"$output" |
+    awk '{ printf "%.3f", $4 }')
+}
+
+# loop ARGS...                    in our place, pvn-curve-loop with ARGS, then the thread count, the source
+#                                 picture and the result; its mapping time goes to the render column.
+loop() {
+  local out="$work/out/ours.$extension" output start
+  rm -f "$out"
+  start=$(date +%s.%N)
+  if ! output=$("$curve_loop" "$@" "$threads" "$source" "$out" 2>&1); then
+    echo "peers.sh: the loop failed on \"$current\":" >&2
+    echo "$output" >&2
+    cell["$current,$threads,ours"]=failed
+    cell["$current,$threads,render"]=failed
+    return
+  fi
+  cell["$current,$threads,ours"]=$(seconds_since "$start")
+  cell["$current,$threads,render"]=$(grep -o 'Mapping completed in [0-9.e+-]* secs' <<<"$output" |
     awk '{ printf "%.3f", $4 }')
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes examples/gallery.md and its thumbnails (examples/gallery/<task list>/<result>.png, at most 128 pixels a
-# side) from the reference pictures of the example task lists: one entry per task with its filter's name.
+# side) from the reference pictures of the example task lists: one entry per task with its filter's name; then
+# the picture of every shipped curve preset (examples/gallery/curve_presets.png) with a table of their names.
 # Run scripts/update-references.sh first when an example changed.
 # PARVANE_BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
@@ -11,8 +12,9 @@ side=128
 if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVANE_WERROR=ON >/dev/null
 fi
-cmake --build "$build" --target pvn-thumbnail >/dev/null
+cmake --build "$build" --target pvn-thumbnail pvn-curve-presets-picture >/dev/null
 thumbnail="$build/tests/pvn-thumbnail"
+presets_picture="$build/tests/pvn-curve-presets-picture"
 
 cd "$root/examples"
 rm -rf gallery
@@ -46,4 +48,33 @@ for task_list in tasks/*.xml; do
     echo "| ![$title](gallery/$stem/${name%.*}.png) | [$title](${filter#examples/}) | [$stem.xml]($task_list) |" >>gallery.md
   done
 done
+
+# The curve presets: one plot per preset in file order, a table of names laid out like the plots.
+layout=$("$presets_picture" "$root/resources" gallery/curve_presets.png)
+columns=$(awk -F'\t' '$2 > n { n = $2 } END { print n }' <<<"$layout")
+{
+  echo
+  echo "## Curve presets"
+  echo
+  echo "Every curve preset of [resources/CurvePresets.xml](../resources/CurvePresets.xml) that curve inputs offer"
+  echo "by name, each plotted over 0..1 (\"Linear\" is built in); the table gives the names in the same places."
+  echo
+  echo "![curve presets](gallery/curve_presets.png)"
+  echo
+  awk -F'\t' -v columns="$columns" '
+    BEGIN {
+      line = "|"; rule = "|"
+      for (c = 1; c <= columns; ++c) { line = line " " c " |"; rule = rule " --- |" }
+      print line; print rule
+    }
+    { name[$1, $2] = $3; if ($1 > rows) rows = $1 }
+    END {
+      for (r = 1; r <= rows; ++r) {
+        line = "|"
+        for (c = 1; c <= columns; ++c) line = line " " name[r, c] " |"
+        print line
+      }
+    }
+  ' <<<"$layout"
+} >>gallery.md
 echo "update-gallery.sh: wrote $root/examples/gallery.md"

@@ -18,6 +18,12 @@ foreach(tool IN ITEMS pvn-imgcmp:ImageCompareProgram pvn-reference-check:Referen
   target_link_libraries(${program} PRIVATE parvane_image_difference)
 endforeach()
 
+# The gallery's picture of every curve preset, sampled through the component classes.
+add_executable(pvn-curve-presets-picture support/CurvePresetsPictureProgram.cpp support/PresetCurves.cpp
+               support/TestProgramHooks.cpp)
+parvane_target_settings(pvn-curve-presets-picture)
+target_link_libraries(pvn-curve-presets-picture PRIVATE parvane_image_difference PVNLibComponents_all)
+
 parvane_test(ReferenceImages_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/ReferenceImages
              DEPENDS parvane_image_difference)
 

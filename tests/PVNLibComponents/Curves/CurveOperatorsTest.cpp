@@ -134,12 +134,18 @@ TEST_F(CurveOperators, TransitionBlendsByItsWeight)
     Curve& same = create(L"TransitionCurve");
     connect(same, L"SourceA", gamma);
     connect(same, L"SourceB", gamma);
-    // Unconnected, the weight is the selected preset: "Smooth1" (here a default gain curve).
+    // Unconnected, the weight is the selected preset: the built-in "Linear" (the identity limited to 0..1)
+    // unless another is chosen; "Smooth1" is here a default gain curve.
     Curve& preset = create(L"TransitionCurve");
     connect(preset, L"SourceA", zero);
     connect(preset, L"SourceB", one);
+    Curve& smooth = create(L"TransitionCurve");
+    connect(smooth, L"SourceA", zero);
+    connect(smooth, L"SourceB", one);
+    point(smooth, L"Transition").set_unsigned_value(1);
     start();
-    EXPECT_EQ(point(preset, L"Transition").get_unsigned_value(), 1u);
+    EXPECT_EQ(point(preset, L"Transition").get_unsigned_value(), 0u);
+    EXPECT_EQ(point(preset, L"Transition").get_string(0), L"Linear");
     EXPECT_EQ(point(preset, L"Transition").get_string(1), L"Smooth1");
     EXPECT_EQ(point(preset, L"Transition").get_string(2), L"Steep");
     for (double x : {0.1, 0.4, 0.5, 0.8})
@@ -147,8 +153,10 @@ TEST_F(CurveOperators, TransitionBlendsByItsWeight)
         EXPECT_EQ(value(weighs, x), value(gamma, x));
         EXPECT_NEAR(value(linear_weight, x), 0.2 + 0.4 * x, 1e-15);
         EXPECT_EQ(value(same, x), value(gamma, x));
-        EXPECT_EQ(value(preset, x), gain_default(x));
+        EXPECT_EQ(value(preset, x), x);
+        EXPECT_EQ(value(smooth, x), gain_default(x));
     }
+    EXPECT_EQ(value(preset, 1.5), 1.0);
 }
 
 TEST_F(CurveOperators, StoredComponentDefaultsReplaceTheClassDefaults)

@@ -1,5 +1,5 @@
-// Transition curve: blends from curve A to curve B along the argument, weighted by a third curve (a preset,
-// "Smooth1" unless chosen otherwise). Inactive, giving 0, while A or B has no curve.
+// Transition curve: blends from curve A to curve B along the argument, weighted by a third curve (a preset:
+// "Linear", "Smooth1" or "Steep"). Inactive, giving 0, while A or B has no curve.
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
 namespace PVNLib
@@ -57,16 +57,14 @@ protected:
           m_b_point(Curves::find_point(*this, L"SourceB")), m_weight_point(Curves::find_point(*this, L"Transition"))
     {
         Curves::construct_component(*this, [&] {
-            // The point lists "Linear" first, then these presets.
+            // The point lists the built-in "Linear" first (index 0, selected), then these presets.
             m_weight_point.add_string(L"Smooth1");
             m_weight_point.add_string(L"Steep");
-            m_weight_point.apply_default_unsigned_value(params.get_defaults(), SMOOTH1_INDEX);
+            m_weight_point.apply_default_unsigned_value(params.get_defaults(), 0);
         });
     }
 
 private:
-    static constexpr uint32_t SMOOTH1_INDEX = 1;
-
     ConnectionPoint& m_a_point;
     ConnectionPoint& m_b_point;
     ConnectionPoint& m_weight_point;
