@@ -365,6 +365,8 @@ bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
     PVNLib::DataExchange::Shade shade = m_data_exchange->get_shade();
     shade.m_dither = options.dither;
     m_data_exchange->set_shade(shade);
+    // Saving converts its rows on as many threads as the render used.
+    m_data_exchange->set_output_threads(manager.get_threads_count());
     apply_temporary_files_location(options.temporary_files_location);
 
     PVNLib::RenderingSettings settings = manager.get_settings(false);

@@ -57,9 +57,29 @@ constexpr uint32_t seed_x = 702395077u;
 constexpr uint32_t seed_y = 915488749u;
 constexpr int dither_tile = 16;
 
+constexpr uint32_t generator_multiplier = 1103515245u;
+constexpr uint32_t generator_increment = 12345u;
+
 inline uint32_t generator_step(uint32_t state)
 {
-    return state * 1103515245u + 12345u;
+    return state * generator_multiplier + generator_increment;
+}
+
+// The state after `steps` generator steps, by composing the affine map s -> m s + c with itself (square and
+// multiply, all modulo 2^32): the same state as stepping one by one, in O(log steps).
+inline uint32_t generator_jump(uint32_t state, uint32_t steps)
+{
+    uint32_t multiplier = generator_multiplier;
+    uint32_t increment = generator_increment;
+    while (steps != 0)
+    {
+        if ((steps & 1u) != 0)
+            state = state * multiplier + increment;
+        increment = increment * multiplier + increment;
+        multiplier *= multiplier;
+        steps >>= 1;
+    }
+    return state;
 }
 
 inline int floor_div(int value, int divisor)
@@ -122,9 +142,7 @@ void dither_typed(BitmapType& bitmap, int origin_x, int origin_y, int channel_fo
             {
                 const int tile_x = floor_div(x, dither_tile) * dither_tile;
                 state = (seed_y * static_cast<uint32_t>(dither_tile * tile_y)) ^ (seed_x * static_cast<uint32_t>(tile_x));
-                const uint32_t steps = 8u * static_cast<uint32_t>(dither_tile * r + x - tile_x);
-                for (uint32_t k = 0; k < steps; ++k)
-                    state = generator_step(state);
+                state = generator_jump(state, 8u * static_cast<uint32_t>(dither_tile * r + x - tile_x));
             }
             for (auto& value : row[i].channels)
             {
