@@ -103,9 +103,10 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
                       pixel_format, 0);
 }
 
-void ResultBitmap::store_row(void* buffer, int row, const RowSettings& settings)
+void ResultBitmap::store_row(void* buffer, int row, std::int32_t left, std::int32_t right,
+                             const RowSettings& settings)
 {
-    for (std::int32_t x = 0; x < get_width();)
+    for (std::int32_t x = left; x < right;)
     {
         const auto& block = *static_cast<const RenderingBlock*>(m_cache->get_data(m_cache->get_cell(x, row)));
         if (block.is_high_precision())
@@ -121,8 +122,9 @@ void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
     // About 8 MiB of converted rows, at least a few per thread.
     const std::size_t row_bytes =
         static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(settings.pixel_format));
+    const std::uint32_t threads = m_workers.get_threads();
     const std::size_t wanted = std::max<std::size_t>((std::size_t(8) << 20) / std::max<std::size_t>(row_bytes, 1),
-                                                     std::size_t(4) * m_workers.get_threads());
+                                                     std::size_t(4) * threads);
     const std::int32_t rows = static_cast<std::int32_t>(std::min<std::size_t>(wanted, std::size_t(get_height())));
     // A writer that went one row up last time goes on upward (bottom-up files).
     std::int32_t first = row;
@@ -132,9 +134,24 @@ void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
     m_batch_first = 0;
     m_batch_rows = 0;
     m_batch.resize(row_bytes * static_cast<std::size_t>(count));
+    // Jobs by columns of cells, so that each thread stays inside its own cells (no waiting on a cell that
+    // another thread holds), and by groups of rows when there are fewer columns than threads.
+    const std::int32_t cell_width = m_cache->get_cell_size().width;
+    const std::int32_t columns = (get_width() + cell_width - 1) / cell_width;
+    const std::int32_t groups =
+        std::min(count, std::max<std::int32_t>(1, (2 * static_cast<std::int32_t>(threads) + columns - 1) / columns));
     m_workers.run(
-        count,
-        [&](std::int32_t i) { store_row(m_batch.data() + row_bytes * static_cast<std::size_t>(i), first + i, settings); },
+        columns * groups,
+        [&](std::int32_t job) {
+            const std::int32_t column = job % columns;
+            const std::int32_t group = job / columns;
+            const std::int32_t left = column * cell_width;
+            const std::int32_t right = std::min(left + cell_width, get_width());
+            const std::int32_t begin = static_cast<std::int32_t>(std::int64_t(count) * group / groups);
+            const std::int32_t end = static_cast<std::int32_t>(std::int64_t(count) * (group + 1) / groups);
+            for (std::int32_t i = begin; i < end; ++i)
+                store_row(m_batch.data() + row_bytes * static_cast<std::size_t>(i), first + i, left, right, settings);
+        },
         [&] { m_cache->release_current_cell(); });
     m_batch_first = first;
     m_batch_rows = count;
