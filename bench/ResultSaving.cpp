@@ -7,7 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 using namespace PVNLib;
@@ -72,10 +74,17 @@ void output_conversion(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(output_conversion)
-    ->ArgNames({"size", "threads"})
-    ->ArgsProduct({{4096}, {1, 4, 16}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-BENCHMARK_MAIN();
+// Sides 1024 and 4096, on one thread and on every processor.
+int main(int argc, char** argv)
+{
+    const long processors = std::max(1u, std::thread::hardware_concurrency());
+    benchmark::RegisterBenchmark("output_conversion", output_conversion)
+        ->ArgNames({"size", "threads"})
+        ->ArgsProduct({{1024, 4096}, {1, processors}})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
