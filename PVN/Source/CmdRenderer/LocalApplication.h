@@ -116,6 +116,9 @@ private:
     void stop_task_processing();
     void finish_task();
     void skip_task(const std::wstring& message);
+    // Whether the task's whole pictures (its result and its source image) fit the cache storage's limit; a
+    // task whose pictures alone cannot fit is refused with a message before any of them is allocated.
+    bool check_picture_memory(const TasksList::Task& task, Zelk::IO::Stream* image);
     // Counts the current task as processed (and completed when it was) and posts the next loop step, once per
     // task.
     void count_task(bool completed);
