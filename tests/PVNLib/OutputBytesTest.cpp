@@ -174,7 +174,7 @@ Zelk::SharedObjectRef<ResultBitmapCache> pattern_cache(CacheStorage& storage, in
     return cache;
 }
 
-TEST_F(ResultRowsTest, ResultRowsOfEveryFormatKeepTheirBytes)
+TEST_F(ResultRowsTest, ResultRowsOfEveryFormatKeepTheirBytesOnOneThreadOrSeveral)
 {
     struct Size
     {

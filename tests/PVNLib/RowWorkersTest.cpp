@@ -29,7 +29,7 @@ TEST(RowWorkersTest, EveryJobRunsOnceAndEveryThreadFinishes)
     }
 }
 
-TEST(RowWorkersTest, AFailingJobIsPassedOnAfterTheBatch)
+TEST(RowWorkersTest, AFailingJobIsPassedOnOnceEveryThreadHasFinished)
 {
     RowWorkers workers(4);
     std::atomic<int> finished{0};
