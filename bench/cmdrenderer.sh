@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Renders the flat colour example at 4096 x 4096 with multithreading off and on, and prints the rendering
-# speed in megapixels per second (from the renderer's own rendering time, saving excluded) and the speed-up.
-# PARVANE_BUILD_DIR chooses the build folder (default: build); BENCH_SIZE the image side (default 4096).
+# The command-line renderer end to end, on one thread and on every processor, for two filters:
+#   flat   the flat colour example at BENCH_SIZE (default 4096) to BMP: where the time outside the samples goes;
+#   heavy  a loop of BENCH_ITERATIONS (default 16) passes whose accumulated value feeds a randomizer each pass,
+#          at BENCH_HEAVY_SIZE (default 1024) to BMP: real work in every sample, so that scaling is measured.
+# Each run is one renderer process. Its wall time is split by the moments its own messages appear:
+#   loading     task start to render start (blank image, filter, rendering manager);
+#   rendering   the renderer's own "Rendering completed in" figure;
+#   saving      "Saving render to" to the end of the task: output conversion and encoding;
+# with conversion measured apart by bench_ResultSaving (same size and threads, dithered rows to 8 bits) and
+# encoding taken as saving less conversion. Peak memory is the process's maximum resident size (wait4).
+# The two runs of each filter must give the same bytes. On a shared machine compare ratios within one run.
+# PARVANE_BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${PARVANE_BUILD_DIR:-$root/build}
+build=$(realpath -m "${PARVANE_BUILD_DIR:-$root/build}")
 size=${BENCH_SIZE:-4096}
+heavy_size=${BENCH_HEAVY_SIZE:-1024}
+iterations=${BENCH_ITERATIONS:-16}
 renderer="$build/PVN/Source/CmdRenderer/pvn-cmdrenderer"
+conversion="$build/bench/bench_ResultSaving"
 if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVANE_WERROR=ON >/dev/null
 fi
-if ! log=$(cmake --build "$build" --parallel "$(nproc)" --target pvn-cmdrenderer 2>&1); then
+if ! log=$(cmake --build "$build" --parallel "$(nproc)" --target pvn-cmdrenderer bench_ResultSaving 2>&1); then
   echo "$log" >&2
   echo "cmdrenderer.sh: building the renderer failed" >&2
   exit 1
@@ -21,37 +33,109 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/tmp"
 cp "$root/examples/filters/FlatColor.pvxml" "$work/FlatColor.pvxml"
 
-task() {
-  cat <<TASK
-	<Task>
-		<Image value="" width="$size" height="$size"/>
-		<Selection value=""/>
-		<Result path="out_$1.bmp" format="BMP"/>
-		<RenderingOptions><UseMultithreading value="$1"/></RenderingOptions>
-		<Filter value="FlatColor.pvxml"/>
-		<Preset value="0"/>
-	</Task>
-TASK
-}
-{
-  echo '<?xml version="1.0" encoding="utf-8"?>'
-  echo '<Tasks>'
-  task false
-  task true
-  echo '</Tasks>'
-} >"$work/tasks.xml"
+exec python3 - "$renderer" "$conversion" "$work" "$size" "$heavy_size" "$iterations" <<'PYTHON'
+import os, re, subprocess, sys, time
 
-output=$(cd "$work" && HOME="$work/home" TMPDIR="$work/tmp" "$renderer" tasks.xml | tr '\r' '\n')
-mapfile -t seconds < <(grep -o 'Rendering completed in [0-9.e+-]* secs' <<<"$output" | awk '{print $4}')
-if [[ ${#seconds[@]} -ne 2 ]]; then
-  echo "cmdrenderer.sh: the renderer did not complete both renders:" >&2
-  echo "$output" >&2
-  exit 1
-fi
-awk -v one="${seconds[0]}" -v many="${seconds[1]}" -v size="$size" -v cpus="$(nproc)" 'BEGIN {
-  mp = size * size / 1e6
-  printf "image %dx%d (%.1f megapixels), %d processors\n", size, size, mp, cpus
-  printf "multithreading off: %8.3f s  %8.2f megapixels/s\n", one, mp / one
-  printf "multithreading on:  %8.3f s  %8.2f megapixels/s\n", many, mp / many
-  printf "speed-up: %.2fx\n", one / many
-}'
+renderer, conversion, work, size, heavy_size, iterations = sys.argv[1:7]
+size, heavy_size, iterations = int(size), int(heavy_size), int(iterations)
+processors = os.cpu_count() or 1
+
+# The heavy filter: the flat colour's root fed by a loop instead of its constant albedo.
+flat = open(os.path.join(work, "FlatColor.pvxml")).read()
+begin = flat.index("\t\t\t<PBRAlbedo")
+end = flat.index('<FilterType value="2"/>') + len('<FilterType value="2"/>')
+heavy = flat[:begin] + '\t\t\t<Source source="loop"/>\n\t\t\t<FilterType value="0"/>' + flat[end:]
+loop = f"""\t\t<Loop id="loop">
+\t\t\t<Accumulator source="step"/>
+\t\t\t<Iterations value="{iterations}"/>
+\t\t</Loop>
+\t\t<LoopAccumulated id="previous" master="loop">
+\t\t\t<Initial red="0" green="0" blue="0" alpha="1"/>
+\t\t\t<IterationPreview value="1"/>
+\t\t</LoopAccumulated>
+\t\t<LoopRandomizer id="step" master="loop">
+\t\t\t<Minimum source="previous" red="0" green="0" blue="0" alpha="1"/>
+\t\t\t<Maximum red="1" green="0.8" blue="0.6" alpha="1"/>
+\t\t\t<Variation value="1"/>
+\t\t\t<IterationPreview value="1"/>
+\t\t</LoopRandomizer>
+"""
+heavy = heavy.replace("\t</Components>", loop + "\t</Components>", 1).replace('map_type="10"', 'map_type="1"', 1)
+open(os.path.join(work, "Heavy.pvxml"), "w").write(heavy)
+
+def run(filter_name, side, multithreading, output):
+    tasks = os.path.join(work, "tasks.xml")
+    with open(tasks, "w") as f:
+        f.write(f"""<?xml version="1.0" encoding="utf-8"?>
+<Tasks>
+\t<Task>
+\t\t<Image value="" width="{side}" height="{side}"/>
+\t\t<Selection value=""/>
+\t\t<Result path="{output}" format="BMP"/>
+\t\t<RenderingOptions><UseMultithreading value="{'true' if multithreading else 'false'}"/></RenderingOptions>
+\t\t<Filter value="{filter_name}"/>
+\t\t<Preset value="0"/>
+\t</Task>
+</Tasks>
+""")
+    env = dict(os.environ, HOME=os.path.join(work, "home"), TMPDIR=os.path.join(work, "tmp"))
+    start = time.monotonic()
+    child = subprocess.Popen([renderer, "tasks.xml"], cwd=work, env=env, stdout=subprocess.PIPE)
+    moments, text, pending = {}, [], b""
+    while True:
+        chunk = os.read(child.stdout.fileno(), 65536)
+        if not chunk:
+            break
+        now = time.monotonic() - start
+        pending += chunk
+        *lines, pending = re.split(rb"[\r\n]", pending)
+        for line in lines:
+            line = line.decode(errors="replace")
+            text.append(line)
+            for key, marker in (("task", "Starting rendering task"), ("render", "  0% completed"),
+                                ("saving", "Saving render to"), ("end", "Tasks completed")):
+                if line.startswith(marker) and key not in moments:
+                    moments[key] = now
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.monotonic() - start
+    peak = usage.ru_maxrss  # KiB
+    rendered = [float(m.group(1)) for m in map(re.compile(r"Rendering completed in ([0-9.e+-]+) secs").search, text) if m]
+    if status != 0 or not rendered or len(moments) != 4:
+        sys.exit("cmdrenderer.sh: the renderer did not complete the task:\n" + "\n".join(text))
+    data = open(os.path.join(work, output), "rb").read()
+    return dict(loading=moments["render"] - moments["task"], rendering=rendered[0],
+                saving=moments["end"] - moments["saving"], wall=wall, peak=peak, data=data)
+
+def conversion_times():
+    out = subprocess.run([conversion, "--benchmark_format=csv"], capture_output=True, text=True, check=True).stdout
+    times = {}
+    for line in out.splitlines():
+        m = re.match(r'"output_conversion/size:(\d+)/threads:(\d+)/real_time",\d+,([0-9.e+-]+),', line)
+        if m:
+            times[(int(m.group(1)), int(m.group(2)))] = float(m.group(3)) / 1000.0
+    return times
+
+converting = conversion_times()
+print(f"{processors} processors; flat colour {size}x{size}, heavy filter ({iterations} loop passes) "
+      f"{heavy_size}x{heavy_size}, both to BMP; seconds, peak resident MiB")
+print()
+print("| run | threads | loading | rendering | conversion | encoding | whole run | peak MiB | ns per pixel |")
+print("|---|---|---|---|---|---|---|---|---|")
+for label, filter_name, side in (("flat colour", "FlatColor.pvxml", size), ("heavy filter", "Heavy.pvxml", heavy_size)):
+    results = []
+    for threads in (1, processors):
+        r = run(filter_name, side, threads > 1, f"out_{threads}.bmp")
+        convert = converting.get((side, threads))
+        convert_text = f"{convert:.3f}" if convert is not None else "-"
+        encode_text = f"{max(r['saving'] - convert, 0.0):.3f}" if convert is not None else f"{r['saving']:.3f} (saving)"
+        per_pixel = r["rendering"] / (side * side) * 1e9
+        print(f"| {label} | {threads} | {r['loading']:.3f} | {r['rendering']:.3f} | {convert_text} | {encode_text} | "
+              f"{r['wall']:.3f} | {r['peak'] / 1024:.0f} | {per_pixel:.1f} |")
+        results.append(r)
+    one, many = results
+    same = "same bytes" if one["data"] == many["data"] else "DIFFERENT BYTES"
+    print(f"| {label}: speed-up 1 to {processors} | | | {one['rendering'] / many['rendering']:.2f}x | | | "
+          f"{one['wall'] / many['wall']:.2f}x | | {same} |")
+    if one["data"] != many["data"]:
+        sys.exit(f"cmdrenderer.sh: {label}: one thread and {processors} threads gave different pictures")
+PYTHON

@@ -14,7 +14,7 @@ packages=(
   gsoap libgsoap-dev
   liblua5.3-dev
   libclucene-dev
-  unzip
+  unzip python3
   clang-14 libclang-rt-14-dev
 )
 

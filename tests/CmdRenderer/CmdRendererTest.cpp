@@ -857,4 +857,68 @@ TEST_F(CmdRendererImageTest, TwentyTasksWithEveryThirdFailingRenderTheOtherFourt
     EXPECT_TRUE(fs::is_directory(m_folder / "out/folder.png"));
 }
 
+// A PNG picture of the given size whose pixel data are only as long as the reader requires before it
+// gives the picture's size (about a thousandth of the pixels' bytes), and not valid.
+std::string png_header(std::uint32_t width, std::uint32_t height)
+{
+    auto big_endian = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    };
+    auto chunk = [&](const std::string& body) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char c : body)
+        {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return big_endian(static_cast<std::uint32_t>(body.size() - 4)) + body + big_endian(~crc);
+    };
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR" + big_endian(width) + big_endian(height) + std::string("\x08\x02\0\0\0", 5)) +
+           chunk("IDAT" + std::string(std::size_t(width) * 3 * height / 1000, '\0')) + chunk("IEND");
+}
+
+TEST_F(CmdRendererTest, PicturesLargerThanTheMemoryLimitAreRefusedBeforeTheyAreAllocated)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    // A 3 GiB address space gives the renderer a cache limit of 3 GiB / 4 x 55 % (422 MiB).
+    write_text(m_folder / "huge.png", png_header(9000, 9000));
+    TaskSpec blank;
+    blank.width = 8000;
+    blank.height = 8000;
+    blank.result = "out/blank.bmp";
+    blank.format = "BMP";
+    blank.extra = "\t\t<RenderingOptions><UseMultithreading value=\"false\"/></RenderingOptions>\n";
+    TaskSpec file = blank;
+    file.image = "huge.png";
+    file.result = "out/file.bmp";
+    TaskSpec fitting = blank;
+    fitting.width = 3000;
+    fitting.height = 3000;
+    fitting.result = "out/fitting.bmp";
+    write_text(m_folder / "tasks.xml", tasks_xml({blank, file, fitting}));
+    ParvaneTest::ProgramSetting setting;
+    setting.working_folder = m_folder;
+    setting.home = m_folder / "home";
+    setting.temp = m_folder / "tmp";
+    fs::create_directories(setting.home);
+    fs::create_directories(setting.temp);
+    setting.address_space_limit = std::uint64_t(3) << 30;
+    const RunResult run = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tasks.xml"}, setting);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("The picture of 8000x8000 pixels needs 985 MB of memory, more than the memory limit of "
+                              "422 MB.\nRendering task skipped.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("The picture of 9000x9000 pixels needs "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 2.\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(m_folder / "out/blank.bmp"));
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/fitting.bmp"));
+    // The task that fits stays within the limit and a little more for the program itself.
+    EXPECT_LT(run.peak_kib, 422 * 1024 * 11 / 10) << run.peak_kib;
+}
+
 } // namespace

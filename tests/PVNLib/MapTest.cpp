@@ -283,6 +283,9 @@ TEST(MapTest, SharedValueKeys)
     EXPECT_EQ(map->get_shared_value_key(1), address | 0x8000000000000000ull);
     EXPECT_EQ(map->get_shared_value_key(2), address | 0x4000000000000000ull);
     EXPECT_EQ(map->get_shared_value_key(3), address | 0xC000000000000000ull);
+    // Indexes from 2^31 on count as negative and widen with their sign before the reversal.
+    EXPECT_EQ(map->get_shared_value_key(0x80000000u), address | 0x00000001FFFFFFFFull);
+    EXPECT_EQ(map->get_shared_value_key(0x00010000u), address | 0x0000800000000000ull);
 }
 
 TEST(MapTest, BoundsAndUnsupportedOperations)

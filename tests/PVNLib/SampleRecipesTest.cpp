@@ -173,7 +173,8 @@ TEST(UndersamplingTest, GridPointsLeftOfAndAboveTheBlock)
     for (RenderPass pass : {1, 5})
         try
         {
-            process_undersampling_pass(*fixture.map, 0, context, 1, 0, 0, third, pass, count, params);
+            const PassContext pass_context(*fixture.map, 0, context, 1, 0, 0, third, params);
+            process_undersampling_pass(pass_context, pass, count);
             ADD_FAILURE() << pass;
         }
         catch (const Zelk::Exception& error)

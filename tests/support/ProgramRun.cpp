@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,13 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
             ::unsetenv("XDG_DATA_HOME");
         if (setting.alarm_seconds != 0)
             ::alarm(setting.alarm_seconds);
+        if (setting.address_space_limit != 0)
+        {
+            const rlimit limit{static_cast<rlim_t>(setting.address_space_limit),
+                               static_cast<rlim_t>(setting.address_space_limit)};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(127);
+        }
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
@@ -60,7 +68,9 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         run.output.append(buffer, static_cast<std::size_t>(count));
     ::close(pipe_ends[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    run.peak_kib = usage.ru_maxrss;
     run.exited = WIFEXITED(status);
     run.status = run.exited ? WEXITSTATUS(status) : -1;
     return run;

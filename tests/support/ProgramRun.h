@@ -1,6 +1,7 @@
 // Runs a program of the build as a child process, as a user would, and collects its console output.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct ProgramRun
     bool exited = false;  // ended by exit, not by a signal
     int status = -1;      // the exit status, -1 when it did not exit
     std::string output;   // standard output; standard error is dropped
+    long peak_kib = 0;    // the child's largest resident size
 };
 
 struct ProgramSetting
@@ -23,6 +25,8 @@ struct ProgramSetting
     bool clear_xdg_data_home = false;
     // An alarm ends a child that blocks, so that a hang fails the test instead of stalling it.
     unsigned alarm_seconds = 60;
+    // Above 0: the child's address-space limit in bytes (RLIMIT_AS).
+    std::uint64_t address_space_limit = 0;
 };
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,

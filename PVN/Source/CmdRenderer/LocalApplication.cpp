@@ -19,6 +19,7 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <cwchar>
 
 namespace PVN_CmdRenderer
@@ -379,6 +381,8 @@ void LocalApplication::prepare_render(Zelk::OS::Environment& environment, const 
     PVNLib::DataExchange::Shade shade = m_data_exchange->get_shade();
     shade.m_dither = options.dither;
     m_data_exchange->set_shade(shade);
+    // Saving converts its rows on as many threads as the render used.
+    m_data_exchange->set_output_threads(manager.get_threads_count());
     apply_temporary_files_location(options.temporary_files_location);
 
     PVNLib::RenderingSettings settings = manager.get_settings(false);
@@ -430,10 +434,16 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
         if (!task.image_path.empty())
         {
             Zelk::IO::File file(task.image_path, Zelk::IO::File::mode_read);
-            print(L"\r Loading input image");
-            line_open = true;
             try
             {
+                print(L"\r Loading input image");
+                line_open = true;
+                const std::wstring refusal = check_picture_memory(task, &file);
+                if (!refusal.empty())
+                {
+                    file.release();
+                    return skip(refusal);
+                }
                 m_data_exchange->set_image(file);
             }
             catch (...)
@@ -447,6 +457,9 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
         }
         else
         {
+            const std::wstring refusal = check_picture_memory(task, nullptr);
+            if (!refusal.empty())
+                return skip(refusal);
             const double white[4] = {1.0, 1.0, 1.0, 1.0};
             m_data_exchange->create_image(static_cast<int32_t>(task.image_width),
                                           static_cast<int32_t>(task.image_height), white);
@@ -491,6 +504,38 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
         return skip(L"");
     }
     return true;
+}
+
+std::wstring LocalApplication::check_picture_memory(const TasksList::Task& task, Zelk::IO::Stream* image)
+{
+    int64_t width = static_cast<int32_t>(task.image_width);
+    int64_t height = static_cast<int32_t>(task.image_height);
+    uint64_t source_bytes = 0;
+    if (image != nullptr)
+    {
+        // The header alone; the stream is back at its start afterwards.
+        Zelk::Graphics::BitmapMetadata picture(*image, Zelk::Graphics::storage_any);
+        width = picture.get_width();
+        height = picture.get_height();
+        // The source image's cache keeps four channels of the file's channel size.
+        source_bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u *
+                       static_cast<uint64_t>(Zelk::Graphics::pixel_format_channel_size(picture.get_pixel_format()));
+    }
+    if (width <= 0 || height <= 0 || width > std::numeric_limits<int32_t>::max() ||
+        height > std::numeric_limits<int32_t>::max())
+        return {};
+    const uint64_t result_bytes = PVNLib::ResultBitmapCache::get_result_payload_size(
+        static_cast<int32_t>(width), static_cast<int32_t>(height), false, false);
+    const uint64_t needed = result_bytes + source_bytes;
+    const uint64_t limit = m_cache_storage->get_limit();
+    if (needed <= limit)
+        return {};
+    const uint64_t megabyte = uint64_t(1) << 20;
+    return format(L"The picture of %lldx%lld pixels needs %llu MB of memory, more than the memory limit of %llu "
+                  L"MB.\n",
+                  static_cast<long long>(width), static_cast<long long>(height),
+                  static_cast<unsigned long long>((needed + megabyte - 1) / megabyte),
+                  static_cast<unsigned long long>(limit / megabyte));
 }
 
 void LocalApplication::load_filter(const std::wstring& path)

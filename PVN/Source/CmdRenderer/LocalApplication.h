@@ -116,6 +116,9 @@ private:
     void stop_task_processing();
     void finish_task();
     void skip_task(const std::wstring& message);
+    // Empty when the task's whole pictures (its result and its source image) fit the cache storage's limit;
+    // otherwise the message that refuses the task before any of them is allocated.
+    std::wstring check_picture_memory(const TasksList::Task& task, Zelk::IO::Stream* image);
     // Counts the current task as processed (and completed when it was) and posts the next loop step, once per
     // task.
     void count_task(bool completed);

@@ -11,31 +11,33 @@ namespace
 {
 
 template <class Pixel, class Element, class Sampler>
-bool run_single_pass(Map& map, uint64_t sampling_flags, SamplingContext& context, ExportChannelsMask mask,
-                     int32_t x0, int32_t y0, RenderTarget& target, uint32_t& scanline_count,
-                     const RenderParams& params)
+bool run_single_pass(const PassContext& pass, uint32_t& scanline_count)
 {
-    PassEnvironment environment(map);
-    auto recipe = make_pass_recipe<SinglePassProcessor, Pixel, Element, Sampler>(target, environment.channels, mask);
+    // Read in every sample: kept in locals rather than read through the record.
+    const ExportChannelsMask mask = pass.mask;
+    const int32_t x0 = pass.x0;
+    const int32_t y0 = pass.y0;
+    auto recipe =
+        make_pass_recipe<SinglePassProcessor, Pixel, Element, Sampler>(pass.target, pass.environment.channels, mask);
     auto& records = recipe->get_records();
     const auto& first = records.front();
     const int32_t width = first.block->get_width();
     const int32_t height = first.block->get_height();
     const ProgressiveInfo<Element>* done = first.progressive_info;
-    Sampler sampler(map, sampling_flags, context, mask);
+    Sampler sampler(pass.map, pass.sampling_flags, pass.context, mask);
 
-    const double sx = environment.sampling_step / params.get_scale_x();
-    const double sy = environment.sampling_step / params.get_scale_y();
+    const double sx = pass.environment.sampling_step / pass.params.get_scale_x();
+    const double sy = pass.environment.sampling_step / pass.params.get_scale_y();
     const double x_start = (x0 + 0.5) * sx;
     double y = (y0 + 0.5) * sy;
     for (uint32_t i = 0; i < scanline_count; ++i)
         y += sy;
 
     int32_t row = static_cast<int32_t>(scanline_count);
-    return Detail::guard_pass_rows(environment.execution_context, scanline_count, row, [&] {
+    return Detail::guard_pass_rows(pass.environment.execution_context, scanline_count, row, [&] {
         for (; row < height; ++row)
         {
-            if (!environment.execution_context.is_active())
+            if (!pass.environment.execution_context.is_active())
             {
                 scanline_count = static_cast<uint32_t>(row);
                 return false;
@@ -62,20 +64,23 @@ bool run_single_pass(Map& map, uint64_t sampling_flags, SamplingContext& context
 }
 
 template <class Pixel, class Element, class Sampler>
-bool run_first_pass(Map& map, uint64_t sampling_flags, SamplingContext& context, ExportChannelsMask mask, int32_t x0,
-                    int32_t y0, RenderTarget& target, uint32_t& scanline_count, const RenderParams& params)
+bool run_first_pass(const PassContext& pass, uint32_t& scanline_count)
 {
-    PassEnvironment environment(map);
-    auto recipe = make_pass_recipe<FirstPassProcessor, Pixel, Element, Sampler>(target, environment.channels, mask);
+    // Read in every sample: kept in locals rather than read through the record.
+    const ExportChannelsMask mask = pass.mask;
+    const int32_t x0 = pass.x0;
+    const int32_t y0 = pass.y0;
+    auto recipe =
+        make_pass_recipe<FirstPassProcessor, Pixel, Element, Sampler>(pass.target, pass.environment.channels, mask);
     auto& records = recipe->get_records();
     const auto& first = records.front();
     const int32_t width = first.block->get_width();
     const int32_t height = first.block->get_height();
     const ProgressiveInfo<Element>* done = first.progressive_info;
-    Sampler sampler(map, sampling_flags, context, mask);
+    Sampler sampler(pass.map, pass.sampling_flags, pass.context, mask);
 
-    const double sx = environment.sampling_step / params.get_scale_x();
-    const double sy = environment.sampling_step / params.get_scale_y();
+    const double sx = pass.environment.sampling_step / pass.params.get_scale_x();
+    const double sy = pass.environment.sampling_step / pass.params.get_scale_y();
     const double x_start = (x0 - 0.5) * sx;
     // y of row R - 1: the row above the block, reached from it by R additions.
     double y = (y0 - 0.5) * sy;
@@ -122,7 +127,7 @@ bool run_first_pass(Map& map, uint64_t sampling_flags, SamplingContext& context,
     };
 
     int32_t row = static_cast<int32_t>(scanline_count);
-    return Detail::guard_pass_rows(environment.execution_context, scanline_count, row, [&] {
+    return Detail::guard_pass_rows(pass.environment.execution_context, scanline_count, row, [&] {
         // The row above the first row to do: compared only from the left.
         for (auto& record : records)
         {
@@ -134,7 +139,7 @@ bool run_first_pass(Map& map, uint64_t sampling_flags, SamplingContext& context,
 
         for (; row < height; ++row)
         {
-            if (!environment.execution_context.is_active())
+            if (!pass.environment.execution_context.is_active())
             {
                 scanline_count = static_cast<uint32_t>(row);
                 return false;
@@ -203,16 +208,12 @@ bool run_first_pass(Map& map, uint64_t sampling_flags, SamplingContext& context,
 
 } // namespace
 
-bool process_full_resolution_pass(Map& map, uint64_t sampling_flags, SamplingContext& context,
-                                  ExportChannelsMask mask, int32_t x0, int32_t y0, RenderTarget& target,
-                                  bool single_pass, uint32_t& scanline_count, const RenderParams& params)
+bool process_full_resolution_pass(const PassContext& pass, bool single_pass, uint32_t& scanline_count)
 {
-    return dispatch_pass_variant(map, target, mask, [&]<class Pixel, class Element, class Sampler>() {
+    return dispatch_pass_variant(pass.map, pass.target, pass.mask, [&]<class Pixel, class Element, class Sampler>() {
         if (single_pass)
-            return run_single_pass<Pixel, Element, Sampler>(map, sampling_flags, context, mask, x0, y0, target,
-                                                            scanline_count, params);
-        return run_first_pass<Pixel, Element, Sampler>(map, sampling_flags, context, mask, x0, y0, target,
-                                                       scanline_count, params);
+            return run_single_pass<Pixel, Element, Sampler>(pass, scanline_count);
+        return run_first_pass<Pixel, Element, Sampler>(pass, scanline_count);
     });
 }
 

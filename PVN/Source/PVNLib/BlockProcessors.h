@@ -15,13 +15,12 @@ namespace PVNLib
 
 class Map;
 class RenderParams;
+struct PassContext;
 
 // Samples every pixel of the target not done by a progressive pass, from the scanline count on. The
 // single-pass flag selects the single-pass processor, else the first-pass processor runs. False when aborted
 // (the scanline count names the first unfinished row); true when finished or skipped.
-bool process_full_resolution_pass(Map& map, uint64_t sampling_flags, SamplingContext& context,
-                                  ExportChannelsMask mask, int32_t x0, int32_t y0, RenderTarget& target,
-                                  bool single_pass, uint32_t& scanline_count, const RenderParams& params);
+bool process_full_resolution_pass(const PassContext& pass, bool single_pass, uint32_t& scanline_count);
 
 namespace Detail
 {

@@ -213,13 +213,12 @@ uint64_t Map::get_shared_value_key(const RenderableComponent* component, uint32_
 {
     if (const RenderableComponent* master = component->get_master_component())
         component = master;
-    uint64_t value = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(index)));
-    uint64_t reversed = 0;
-    for (int bit = 0; bit < 64; ++bit)
-    {
-        reversed = (reversed << 1) | (value & 1u);
-        value >>= 1;
-    }
+    // The index's 64 bits in reverse order: swaps of ever larger groups, the bytes last.
+    uint64_t reversed = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(index)));
+    reversed = ((reversed >> 1) & 0x5555555555555555ull) | ((reversed & 0x5555555555555555ull) << 1);
+    reversed = ((reversed >> 2) & 0x3333333333333333ull) | ((reversed & 0x3333333333333333ull) << 2);
+    reversed = ((reversed >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((reversed & 0x0F0F0F0F0F0F0F0Full) << 4);
+    reversed = __builtin_bswap64(reversed);
     return reversed | (reinterpret_cast<uintptr_t>(component) >> 2);
 }
 

@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace PVNLib
 {
 
@@ -41,6 +45,24 @@ void adjust_gamma_typed(BitmapType& bitmap, int left, int top, int right, int bo
     }
 }
 
+// 0..1 with NaN to 0. Dithered values scatter around the bounds, so this is kept free of branches: SSE's
+// max and min return their second operand when the first is NaN, exactly the selections below.
+inline double clamp_unit(double v)
+{
+#if defined(__SSE2__)
+    const __m128d low = _mm_max_sd(_mm_set_sd(v), _mm_setzero_pd());
+    return _mm_cvtsd_f64(_mm_min_sd(low, _mm_set_sd(1.0)));
+#else
+    const double low = v > 0 ? v : 0.0;
+    return low < 1 ? low : 1.0;
+#endif
+}
+
+inline float clamp_unit(float v)
+{
+    return static_cast<float>(clamp_unit(static_cast<double>(v)));
+}
+
 template <class BitmapType>
 void clamp_typed(BitmapType& bitmap)
 {
@@ -49,7 +71,7 @@ void clamp_typed(BitmapType& bitmap)
         auto* row = bitmap.get_row(y);
         for (int x = 0; x < bitmap.get_width(); ++x)
             for (auto& value : row[x].channels)
-                value = value > 1 ? 1 : (value > 0 ? value : 0);
+                value = clamp_unit(value);
     }
 }
 
@@ -57,10 +79,50 @@ constexpr uint32_t seed_x = 702395077u;
 constexpr uint32_t seed_y = 915488749u;
 constexpr int dither_tile = 16;
 
-inline uint32_t generator_step(uint32_t state)
+// The dither's linear congruential generator: s -> s * 1103515245 + 12345 (mod 2^32).
+constexpr uint32_t generator_multiplier = 1103515245u;
+constexpr uint32_t generator_increment = 12345u;
+
+// The state after `steps` generator steps, by composing the affine map s -> m s + c with itself (square and
+// multiply, all modulo 2^32): the same state as stepping one by one, in O(log steps).
+inline uint32_t generator_jump(uint32_t state, uint32_t steps)
 {
-    return state * 1103515245u + 12345u;
+    uint32_t multiplier = generator_multiplier;
+    uint32_t increment = generator_increment;
+    while (steps != 0)
+    {
+        if ((steps & 1u) != 0)
+            state = state * multiplier + increment;
+        increment = increment * multiplier + increment;
+        multiplier *= multiplier;
+        steps >>= 1;
+    }
+    return state;
 }
+
+// The maps of 1 to 8 steps: a pixel's eight states come straight from the state before it, so they do not
+// wait on each other.
+struct StepMaps
+{
+    uint32_t multiplier[8];
+    uint32_t increment[8];
+};
+
+constexpr StepMaps make_step_maps()
+{
+    StepMaps maps{};
+    uint32_t multiplier = 1, increment = 0;
+    for (int k = 0; k < 8; ++k)
+    {
+        multiplier *= generator_multiplier;
+        increment = increment * generator_multiplier + generator_increment;
+        maps.multiplier[k] = multiplier;
+        maps.increment[k] = increment;
+    }
+    return maps;
+}
+
+constexpr StepMaps step_maps = make_step_maps();
 
 inline int floor_div(int value, int divisor)
 {
@@ -122,19 +184,21 @@ void dither_typed(BitmapType& bitmap, int origin_x, int origin_y, int channel_fo
             {
                 const int tile_x = floor_div(x, dither_tile) * dither_tile;
                 state = (seed_y * static_cast<uint32_t>(dither_tile * tile_y)) ^ (seed_x * static_cast<uint32_t>(tile_x));
-                const uint32_t steps = 8u * static_cast<uint32_t>(dither_tile * r + x - tile_x);
-                for (uint32_t k = 0; k < steps; ++k)
-                    state = generator_step(state);
+                state = generator_jump(state, 8u * static_cast<uint32_t>(dither_tile * r + x - tile_x));
             }
-            for (auto& value : row[i].channels)
+            const uint32_t start = state;
+            state = start * step_maps.multiplier[7] + step_maps.increment[7];
+            for (int channel = 0; channel < 4; ++channel)
             {
-                const uint32_t a = state = generator_step(state);
-                const uint32_t b = state = generator_step(state);
+                Value& value = row[i].channels[channel];
+                const uint32_t a = start * step_maps.multiplier[2 * channel] + step_maps.increment[2 * channel];
+                const uint32_t b =
+                    start * step_maps.multiplier[2 * channel + 1] + step_maps.increment[2 * channel + 1];
                 const uint32_t n = ((a >> 1) & 0x7FFF8000u) | (b >> 16);
                 const double noise = (static_cast<double>(n) / 2147483647.0 - 0.5) * amplitude;
                 double v = static_cast<double>(value) + noise;
                 if (clamp)
-                    v = v > 1 ? 1 : (v > 0 ? v : 0);
+                    v = clamp_unit(v);
                 value = static_cast<Value>(v);
             }
         }

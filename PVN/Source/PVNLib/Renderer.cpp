@@ -7,6 +7,7 @@
 #include "PVNLib/RenderingSkipped.h"
 #include "PVNLib/SamplableComponent.h"
 #include "PVNLib/SampleFlowMap.h"
+#include "PVNLib/SampleRecipes.h"
 #include "PVNLib/SuperSampling.h"
 #include "PVNLib/Undersampling.h"
 
@@ -605,8 +606,8 @@ int32_t Renderer::render_progressive(RenderTarget& target, Map& map, uint64_t sa
     if (!single_pass && reset_progressive_info)
         target.for_each([](RenderingBlock& block, ExportChannelsMask) { block.clear_progressive_infos(); });
 
-    const int32_t x0 = lead.get_rectangle().x0;
-    const int32_t y0 = lead.get_rectangle().y0;
+    const PassContext pass_context(map, sampling_flags, context, channels, lead.get_rectangle().x0,
+                                   lead.get_rectangle().y0, target, params);
     auto set_all = [&target](auto setter) {
         target.for_each([&setter](RenderingBlock& block, ExportChannelsMask) { setter(block); });
     };
@@ -617,10 +618,8 @@ int32_t Renderer::render_progressive(RenderTarget& target, Map& map, uint64_t sa
         {
             if (done < height)
             {
-                succeeded = pass == 1 ? process_full_resolution_pass(map, sampling_flags, context, channels, x0, y0,
-                                                                     target, single_pass, done, params)
-                                      : process_undersampling_pass(map, sampling_flags, context, channels, x0, y0,
-                                                                   target, pass, done, params);
+                succeeded = pass == 1 ? process_full_resolution_pass(pass_context, single_pass, done)
+                                      : process_undersampling_pass(pass_context, pass, done);
                 if (succeeded && done == height)
                 {
                     set_all([](RenderingBlock& block) { block.set_current_pass_complete(true); });
@@ -636,8 +635,7 @@ int32_t Renderer::render_progressive(RenderTarget& target, Map& map, uint64_t sa
         {
             if (!lead.is_full_resolution_complete() && done < height)
             {
-                succeeded = process_full_resolution_pass(map, sampling_flags, context, channels, x0, y0, target,
-                                                         single_pass, done, params);
+                succeeded = process_full_resolution_pass(pass_context, single_pass, done);
                 if (succeeded && done == height)
                 {
                     set_all([](RenderingBlock& block) { block.set_full_resolution_complete(true); });
@@ -649,13 +647,11 @@ int32_t Renderer::render_progressive(RenderTarget& target, Map& map, uint64_t sa
             if (succeeded && params.get_level() > 0 && lead.is_full_resolution_complete() && done < height)
             {
                 if (params.is_all_pixels())
-                    succeeded = process_supersampling_pass(map, sampling_flags, context, channels, x0, y0, target,
-                                                           true, done, params);
+                    succeeded = process_supersampling_pass(pass_context, true, done);
                 else if (!target.has_dirty_pixels())
                     done = height;
                 else
-                    succeeded = process_supersampling_pass(map, sampling_flags, context, channels, x0, y0, target,
-                                                           false, done, params);
+                    succeeded = process_supersampling_pass(pass_context, false, done);
                 if (succeeded && done == height)
                 {
                     set_all([](RenderingBlock& block) {
@@ -702,8 +698,9 @@ int32_t Renderer::render_internal_dirty(RenderTarget& target, Map& map, uint64_t
         [&](RenderingBlock& lead, uint32_t& done) {
             if (done == 0)
                 target.for_each([](RenderingBlock& block, ExportChannelsMask) { block.get_dirty_bitmap().clear(); });
-            return process_full_resolution_pass(map, sampling_flags, context, channels, lead.get_rectangle().x0,
-                                                lead.get_rectangle().y0, target, false, done, params);
+            const PassContext pass_context(map, sampling_flags, context, channels, lead.get_rectangle().x0,
+                                           lead.get_rectangle().y0, target, params);
+            return process_full_resolution_pass(pass_context, false, done);
         },
         [&target] {
             // Each pixel white where the full-resolution pass changed it, else black.

@@ -17,8 +17,9 @@ using Zelk::Strings::format;
 namespace G = Zelk::Graphics;
 
 ResultBitmap::ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache,
-                           DataExchange::ProgressCallback callback, void* user_data)
-    : m_data_exchange(data_exchange), m_cache(cache), m_progress_callback(callback), m_user_data(user_data)
+                           DataExchange::ProgressCallback callback, void* user_data, std::uint32_t threads)
+    : m_data_exchange(data_exchange), m_cache(cache), m_progress_callback(callback), m_user_data(user_data),
+      m_workers(threads)
 {
     const BitmapCache::Size size = cache->get_wrap_size();
     set_dimensions(size.width, size.height);
@@ -44,9 +45,10 @@ void ResultBitmap::fetch_scanline(const void*, int, int, bool)
 }
 
 template <class BitmapType>
-void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBlock& block, void* buffer,
-                                   int pixel_format, int row, bool gamma)
+void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBlock& block, void* buffer, int row,
+                                   const RowSettings& settings)
 {
+    const int pixel_format = settings.pixel_format;
     using Channel = typename BitmapType::pixel_type::channel_type;
     const auto& r = block.get_rectangle();
     const std::int32_t width = r.x1 - r.x0;
@@ -81,9 +83,9 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
     else
         for (std::int32_t i = 0; i < width; ++i)
             target[i] = {{Channel(0), Channel(0), Channel(0), Channel(1)}};
-    if (gamma)
-        adjust_gamma(working, 0, 0, width, 1, m_data_exchange->get_gamma());
-    const DataExchange::Shade shade = m_data_exchange->get_shade();
+    if (settings.gamma)
+        adjust_gamma(working, 0, 0, width, 1, settings.exponent);
+    const DataExchange::Shade& shade = settings.shade;
     if (shade.m_offset_x > 0 && shade.m_offset_y > 0)
     {
         std::int32_t from = width;
@@ -101,6 +103,62 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
                       pixel_format, 0);
 }
 
+void ResultBitmap::store_row(void* buffer, int row, std::int32_t left, std::int32_t right,
+                             const RowSettings& settings)
+{
+    for (std::int32_t x = left; x < right;)
+    {
+        const auto& block = *static_cast<const RenderingBlock*>(m_cache->get_data(m_cache->get_cell(x, row)));
+        if (block.is_high_precision())
+            store_block_row(block.get_high_precision_bitmap(), block, buffer, row, settings);
+        else
+            store_block_row(block.get_low_precision_bitmap(), block, buffer, row, settings);
+        x = block.get_rectangle().x1;
+    }
+}
+
+void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
+{
+    // About 8 MiB of converted rows, at least a few per thread.
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(settings.pixel_format));
+    const std::uint32_t threads = m_workers.get_threads();
+    const std::size_t wanted = std::max<std::size_t>((std::size_t(8) << 20) / std::max<std::size_t>(row_bytes, 1),
+                                                     std::size_t(4) * threads);
+    const std::int32_t rows = static_cast<std::int32_t>(std::min<std::size_t>(wanted, std::size_t(get_height())));
+    // A writer that went one row up last time goes on upward (bottom-up files).
+    std::int32_t first = row;
+    if (m_last_row >= 0 && row == m_last_row - 1)
+        first = std::max(row - rows + 1, 0);
+    const std::int32_t count = std::min(rows, get_height() - first);
+    m_batch_first = 0;
+    m_batch_rows = 0;
+    m_batch.resize(row_bytes * static_cast<std::size_t>(count));
+    // Jobs by columns of cells, so that each thread stays inside its own cells (no waiting on a cell that
+    // another thread holds), and by groups of rows when there are fewer columns than threads.
+    const std::int32_t cell_width = m_cache->get_cell_size().width;
+    const std::int32_t columns = (get_width() + cell_width - 1) / cell_width;
+    const std::int32_t groups =
+        std::min(count, std::max<std::int32_t>(1, (2 * static_cast<std::int32_t>(threads) + columns - 1) / columns));
+    m_workers.run(
+        columns * groups,
+        [&](std::int32_t job) {
+            const std::int32_t column = job % columns;
+            const std::int32_t group = job / columns;
+            const std::int32_t left = column * cell_width;
+            const std::int32_t right = std::min(left + cell_width, get_width());
+            const std::int32_t begin = static_cast<std::int32_t>(std::int64_t(count) * group / groups);
+            const std::int32_t end = static_cast<std::int32_t>(std::int64_t(count) * (group + 1) / groups);
+            for (std::int32_t i = begin; i < end; ++i)
+                store_row(m_batch.data() + row_bytes * static_cast<std::size_t>(i), first + i, left, right, settings);
+        },
+        [&] { m_cache->release_current_cell(); });
+    m_batch_first = first;
+    m_batch_rows = count;
+    m_batch_format = settings.pixel_format;
+    m_batch_gamma = settings.gamma;
+}
+
 void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool gamma)
 {
     if (m_scanline_count >= get_height())
@@ -108,16 +166,20 @@ void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool 
             format(L"Cannot write extra result scanline %u (total %u) for mask bitmap %p, data exchange %p.",
                    static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
                    static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
-    G::pixel_format_size(pixel_format);
-    for (std::int32_t x = 0; x < get_width();)
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(pixel_format));
+    if (row < 0 || row >= get_height())
+        raise_invalid_scanline(row);
+    if (row < m_batch_first || row >= m_batch_first + m_batch_rows || pixel_format != m_batch_format ||
+        gamma != m_batch_gamma)
     {
-        const auto& block = *static_cast<const RenderingBlock*>(m_cache->get_data(m_cache->get_cell(x, row)));
-        if (block.is_high_precision())
-            store_block_row(block.get_high_precision_bitmap(), block, buffer, pixel_format, row, gamma);
-        else
-            store_block_row(block.get_low_precision_bitmap(), block, buffer, pixel_format, row, gamma);
-        x = block.get_rectangle().x1;
+        const RowSettings settings{pixel_format, gamma, gamma ? m_data_exchange->get_gamma() : 1.0,
+                                   m_data_exchange->get_shade()};
+        prepare_batch(row, settings);
     }
+    std::copy_n(m_batch.data() + row_bytes * static_cast<std::size_t>(row - m_batch_first), row_bytes,
+                static_cast<std::uint8_t*>(buffer));
+    m_last_row = row;
     if (m_progress_callback != nullptr)
         m_progress_callback(m_user_data, m_scanline_count, get_height());
     ++m_scanline_count;

@@ -5,7 +5,11 @@
 
 #include "PVNLib/DataExchange.h"
 
+#include "PVNLib/RowWorkers.h"
+
 #include "Zelk_Graphics/Bitmap.h"
+
+#include <vector>
 
 namespace PVNLib
 {
@@ -15,8 +19,9 @@ class ResultBitmapCache;
 class ResultBitmap : public Zelk::Graphics::BitmapBase, public virtual Zelk::Features::NonAssignable
 {
 public:
+    // `threads` convert batches of rows ahead of the writer (1: the writer's own thread only).
     ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache, DataExchange::ProgressCallback callback,
-                 void* user_data);
+                 void* user_data, std::uint32_t threads = 1);
 
     int get_channel_format() const override { return 4; }
     int get_channel_size() const override { return 4; }
@@ -28,15 +33,36 @@ public:
     void store_scanline(void* buffer, int pixel_format, int row, bool gamma) override;
 
 private:
+    // What every row of one batch shares.
+    struct RowSettings
+    {
+        int pixel_format;
+        bool gamma;
+        double exponent;
+        DataExchange::Shade shade;
+    };
+
     template <class BitmapType>
-    void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int pixel_format,
-                         int row, bool gamma);
+    void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int row,
+                         const RowSettings& settings);
+    // Columns left..right (cell bounds) of a row into the buffer of the whole row.
+    void store_row(void* buffer, int row, std::int32_t left, std::int32_t right, const RowSettings& settings);
+    // Converts the batch of rows around `row` (below it when the writer goes upward) into m_batch.
+    void prepare_batch(int row, const RowSettings& settings);
 
     DataExchange* m_data_exchange;
     ResultBitmapCache* m_cache;
     DataExchange::ProgressCallback m_progress_callback;
     void* m_user_data;
     std::int32_t m_scanline_count = 0;
+    RowWorkers m_workers;
+    // Converted rows [m_batch_first, m_batch_first + m_batch_rows) in m_batch_format, gamma as m_batch_gamma.
+    std::vector<std::uint8_t> m_batch;
+    std::int32_t m_batch_first = 0;
+    std::int32_t m_batch_rows = 0;
+    int m_batch_format = -1;
+    bool m_batch_gamma = false;
+    std::int32_t m_last_row = -1;
 };
 
 } // namespace PVNLib

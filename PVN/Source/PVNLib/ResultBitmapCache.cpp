@@ -85,6 +85,19 @@ uint64_t ResultBitmapCache::get_cell_payload_size(int32_t width, int32_t height,
     return BLOCK_MEMORY_OFFSET + RenderingBlock::get_memory_size(rectangle, high_precision, progressive);
 }
 
+uint64_t ResultBitmapCache::get_result_payload_size(int32_t width, int32_t height, bool high_precision,
+                                                    bool progressive)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const Size cell = calculate_cell_size({width, height});
+    const uint64_t columns = (static_cast<uint64_t>(width) + static_cast<uint64_t>(cell.width) - 1) /
+                             static_cast<uint64_t>(cell.width);
+    const uint64_t rows = (static_cast<uint64_t>(height) + static_cast<uint64_t>(cell.height) - 1) /
+                          static_cast<uint64_t>(cell.height);
+    return columns * rows * get_cell_payload_size(cell.width, cell.height, high_precision, progressive);
+}
+
 bool ResultBitmapCache::is_complete()
 {
     const Size size = get_wrap_size();

@@ -32,6 +32,9 @@ public:
     // Bytes a cell of w x h pixels needs: the state record, then the block's pixels, dirty words and, when
     // progressive, its progressive data.
     static uint64_t get_cell_payload_size(int32_t width, int32_t height, bool high_precision, bool progressive);
+    // Every cell of a whole result of width x height with the default cell size: the memory the result takes
+    // when all of it is held (cells at the right and bottom edges counted whole).
+    static uint64_t get_result_payload_size(int32_t width, int32_t height, bool high_precision, bool progressive);
 
     // True when every cell's block is complete (walked row by row, cell by cell).
     bool is_complete();

@@ -1647,8 +1647,19 @@ void RootComponent::composite_with(double color[4], const double source[4], doub
 
 void RootComponent::composite(double color[4], uint32_t& checksum, double x, double y) const
 {
-    if (!m_image_cache)
+    // Without blending, and for an opaque colour where the selection weight is 1 everywhere, the colour stays
+    // as it is: no pixel position, weight or source colour is needed. The weight is 1 everywhere when the mode
+    // says so, or without a mask when the image rectangle holds every folded pixel position.
+    if (!m_image_cache || !m_blend_with_source)
         return;
+    if (color[3] == 1.0 && m_mask_mode >= 0 && m_mask_mode <= 3)
+    {
+        const bool whole_rect = m_image_width > 0 && m_image_height > 0 && m_image_rect.left <= 0 &&
+                                m_image_rect.top <= 0 && m_image_rect.right >= m_image_width &&
+                                m_image_rect.bottom >= m_image_height;
+        if (m_mask_mode == 1 || (m_mask_mode == 0 && m_selection_connected) || (!m_mask_cache && whole_rect))
+            return;
+    }
     const int32_t px = static_cast<int32_t>(std::floor(x * m_pixel_factor_x));
     const int32_t py = static_cast<int32_t>(std::floor(y * m_pixel_factor_y));
     const bool mirror = !m_seamless;

@@ -19,6 +19,13 @@ PassEnvironment::PassEnvironment(Map& map)
 {
 }
 
+PassContext::PassContext(Map& map, uint64_t sampling_flags, SamplingContext& context, ExportChannelsMask mask,
+                         int32_t x0, int32_t y0, RenderTarget& target, const RenderParams& params)
+    : map(map), sampling_flags(sampling_flags), context(context), mask(mask), x0(x0), y0(y0), target(target),
+      params(params), environment(map)
+{
+}
+
 bool uses_surface_elements(const Map& map)
 {
     const auto* root = dynamic_cast<const RootComponent*>(&map);

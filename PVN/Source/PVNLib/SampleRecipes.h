@@ -413,6 +413,25 @@ struct PassEnvironment
     double sampling_step;
 };
 
+// Everything a pass over a target shares: the map and how it is sampled, the target and its origin (the lead
+// block's top-left pixel), the render's parameters and the renderer's environment. The renderer builds one per
+// render call and hands it to the pass functions by reference.
+struct PassContext
+{
+    PassContext(Map& map, uint64_t sampling_flags, SamplingContext& context, ExportChannelsMask mask, int32_t x0,
+                int32_t y0, RenderTarget& target, const RenderParams& params);
+
+    Map& map;
+    uint64_t sampling_flags;
+    SamplingContext& context;
+    ExportChannelsMask mask;
+    int32_t x0;
+    int32_t y0;
+    RenderTarget& target;
+    const RenderParams& params;
+    PassEnvironment environment;
+};
+
 // Whether the passes record surface elements for the map: only for the root component of a surface filter.
 bool uses_surface_elements(const Map& map);
 

@@ -12,14 +12,15 @@ namespace
 {
 
 template <class Pixel, class Element, class Sampler>
-bool run_supersampling(Map& map, uint64_t sampling_flags, SamplingContext& context, ExportChannelsMask mask,
-                       int32_t x0, int32_t y0, RenderTarget& target, bool all_pixels, uint32_t& scanline_count,
-                       const RenderParams& params)
+bool run_supersampling(const PassContext& pass, bool all_pixels, uint32_t& scanline_count)
 {
-    PassEnvironment environment(map);
+    // Read in every sample: kept in locals rather than read through the record.
+    const ExportChannelsMask mask = pass.mask;
+    const int32_t x0 = pass.x0;
+    const int32_t y0 = pass.y0;
     const bool edges_only = !all_pixels;
-    auto recipe = make_pass_recipe<SuperSamplingProcessor, Pixel, Element, Sampler>(target, environment.channels,
-                                                                                    mask, params, edges_only);
+    auto recipe = make_pass_recipe<SuperSamplingProcessor, Pixel, Element, Sampler>(
+        pass.target, pass.environment.channels, mask, pass.params, edges_only);
     auto& records = recipe->get_records();
     const int32_t width = records.front().block->get_width();
     const int32_t height = records.front().block->get_height();
@@ -29,31 +30,31 @@ bool run_supersampling(Map& map, uint64_t sampling_flags, SamplingContext& conte
         if (edges_only)
         {
             std::vector<std::pair<uint64_t, const DirtyBitmap*>> pairs;
-            pairs.reserve(target.size());
-            target.for_each([&pairs](RenderingBlock& block, ExportChannelsMask pair_mask) {
+            pairs.reserve(pass.target.size());
+            pass.target.for_each([&pairs](RenderingBlock& block, ExportChannelsMask pair_mask) {
                 pairs.emplace_back(pair_mask, &block.get_dirty_bitmap());
             });
             multibitmap = DirtyMultibitmap::build(pairs);
         }
-    Sampler sampler(map, sampling_flags, context, mask);
+    Sampler sampler(pass.map, pass.sampling_flags, pass.context, mask);
 
-    const double sx = environment.sampling_step / params.get_scale_x();
-    const double sy = environment.sampling_step / params.get_scale_y();
+    const double sx = pass.environment.sampling_step / pass.params.get_scale_x();
+    const double sy = pass.environment.sampling_step / pass.params.get_scale_y();
     const double x_start = x0 * sx;
     double y = y0 * sy;
     for (uint32_t i = 0; i < scanline_count; ++i)
         y += sy;
 
-    const uint32_t sample_count = params.get_sample_count();
-    const double weight = params.get_sample_weight();
-    const bool jittered = params.is_jittered();
-    uint32_t jitter_state = static_cast<uint32_t>(environment.renderer.get_effective_settings().variation);
+    const uint32_t sample_count = pass.params.get_sample_count();
+    const double weight = pass.params.get_sample_weight();
+    const bool jittered = pass.params.is_jittered();
+    uint32_t jitter_state = static_cast<uint32_t>(pass.environment.renderer.get_effective_settings().variation);
 
     int32_t row = static_cast<int32_t>(scanline_count);
-    return Detail::guard_pass_rows(environment.execution_context, scanline_count, row, [&] {
+    return Detail::guard_pass_rows(pass.environment.execution_context, scanline_count, row, [&] {
         for (; row < height; ++row)
         {
-            if (!environment.execution_context.is_active())
+            if (!pass.environment.execution_context.is_active())
             {
                 scanline_count = static_cast<uint32_t>(row);
                 return false;
@@ -97,7 +98,7 @@ bool run_supersampling(Map& map, uint64_t sampling_flags, SamplingContext& conte
                         jitter_state = jitter_state * 0xc2a29a69u + 3554416254u;
                         set = (jitter_state >> 16) % RenderParams::JITTER_SET_COUNT;
                     }
-                    const RenderParams::Offset* offsets = params.get_offsets(set);
+                    const RenderParams::Offset* offsets = pass.params.get_offsets(set);
                     for (uint32_t k = 0; k < sample_count; ++k)
                     {
                         sampler.sample(x + offsets[k].x, y + offsets[k].y, x0 + column, y0 + row, request);
@@ -137,13 +138,10 @@ bool run_supersampling(Map& map, uint64_t sampling_flags, SamplingContext& conte
 
 } // namespace
 
-bool process_supersampling_pass(Map& map, uint64_t sampling_flags, SamplingContext& context,
-                                ExportChannelsMask mask, int32_t x0, int32_t y0, RenderTarget& target,
-                                bool all_pixels, uint32_t& scanline_count, const RenderParams& params)
+bool process_supersampling_pass(const PassContext& pass, bool all_pixels, uint32_t& scanline_count)
 {
-    return dispatch_pass_variant(map, target, mask, [&]<class Pixel, class Element, class Sampler>() {
-        return run_supersampling<Pixel, Element, Sampler>(map, sampling_flags, context, mask, x0, y0, target,
-                                                          all_pixels, scanline_count, params);
+    return dispatch_pass_variant(pass.map, pass.target, pass.mask, [&]<class Pixel, class Element, class Sampler>() {
+        return run_supersampling<Pixel, Element, Sampler>(pass, all_pixels, scanline_count);
     });
 }
 

@@ -13,12 +13,11 @@ namespace PVNLib
 
 class Map;
 class RenderParams;
+struct PassContext;
 
 // Supersamples the selected pixels of the rows from the scanline count on: every pixel with the all-pixels
 // flag, else those whose dirty bit is set. A row's results are written once the row is done, so an abort
 // leaves the row in progress as the full-resolution pass left it. False when aborted.
-bool process_supersampling_pass(Map& map, uint64_t sampling_flags, SamplingContext& context,
-                                ExportChannelsMask mask, int32_t x0, int32_t y0, RenderTarget& target,
-                                bool all_pixels, uint32_t& scanline_count, const RenderParams& params);
+bool process_supersampling_pass(const PassContext& pass, bool all_pixels, uint32_t& scanline_count);
 
 } // namespace PVNLib

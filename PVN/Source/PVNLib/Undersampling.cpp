@@ -13,32 +13,33 @@ namespace
 {
 
 template <class Pixel, class Element, class Sampler>
-bool run_undersampling(Map& map, uint64_t sampling_flags, SamplingContext& context, ExportChannelsMask mask,
-                       int32_t origin_x, int32_t origin_y, RenderTarget& target, RenderPass pass,
-                       uint32_t& scanline_count, const RenderParams& params)
+bool run_undersampling(const PassContext& pass, RenderPass progressive_pass, uint32_t& scanline_count)
 {
-    const int32_t step = ExportRenderingInfo::get_pixel_step(pass);
-    PassEnvironment environment(map);
-    auto recipe =
-        make_pass_recipe<UndersamplingProcessor, Pixel, Element, Sampler>(target, environment.channels, mask);
+    // Read in every sample: kept in locals rather than read through the record.
+    const ExportChannelsMask mask = pass.mask;
+    const int32_t x0 = pass.x0;
+    const int32_t y0 = pass.y0;
+    const int32_t step = ExportRenderingInfo::get_pixel_step(progressive_pass);
+    auto recipe = make_pass_recipe<UndersamplingProcessor, Pixel, Element, Sampler>(pass.target,
+                                                                                    pass.environment.channels, mask);
     auto& records = recipe->get_records();
     const auto& first = records.front();
     const int32_t width = first.block->get_width();
     const int32_t height = first.block->get_height();
     const ProgressiveInfo<Element>* done = first.progressive_info;
-    Sampler sampler(map, sampling_flags, context, mask);
+    Sampler sampler(pass.map, pass.sampling_flags, pass.context, mask);
 
-    const double dx = environment.sampling_step / params.get_scale_x();
-    const double dy = environment.sampling_step / params.get_scale_y();
+    const double dx = pass.environment.sampling_step / pass.params.get_scale_x();
+    const double dy = pass.environment.sampling_step / pass.params.get_scale_y();
 
-    const int32_t column_remainder = origin_x % step;
+    const int32_t column_remainder = x0 % step;
     const int32_t first_column = -column_remainder;
-    const double x_start = (origin_x - column_remainder + 0.5) * dx;
+    const double x_start = (x0 - column_remainder + 0.5) * dx;
 
     const int32_t count = static_cast<int32_t>(scanline_count);
-    const int32_t row_remainder = count > 0 ? 0 : origin_y % step;
+    const int32_t row_remainder = count > 0 ? 0 : y0 % step;
     int32_t grid_row = count - row_remainder;
-    double y = (origin_y - row_remainder + 0.5) * dy;
+    double y = (y0 - row_remainder + 0.5) * dy;
     for (int32_t i = 0; i < count; ++i)
         y += dy;
 
@@ -48,10 +49,10 @@ bool run_undersampling(Map& map, uint64_t sampling_flags, SamplingContext& conte
         return true;
     }
 
-    return Detail::guard_pass_rows(environment.execution_context, scanline_count, grid_row, [&] {
+    return Detail::guard_pass_rows(pass.environment.execution_context, scanline_count, grid_row, [&] {
         for (; grid_row < height; grid_row += step)
         {
-            if (!environment.execution_context.is_active())
+            if (!pass.environment.execution_context.is_active())
             {
                 scanline_count = static_cast<uint32_t>(grid_row > 0 ? grid_row : 0);
                 return false;
@@ -68,7 +69,7 @@ bool run_undersampling(Map& map, uint64_t sampling_flags, SamplingContext& conte
                                           static_cast<std::size_t>(target_column);
                 if (done == nullptr || !done->is_done(index))
                 {
-                    sampler.sample(x, y, origin_x + grid_column, origin_y + grid_row, mask);
+                    sampler.sample(x, y, x0 + grid_column, y0 + grid_row, mask);
                     for (auto& record : records)
                     {
                         store_color(record.pixel_cursor + target_column, sampler.get_color(record.channel_index));
@@ -97,18 +98,17 @@ bool run_undersampling(Map& map, uint64_t sampling_flags, SamplingContext& conte
 
 } // namespace
 
-bool process_undersampling_pass(Map& map, uint64_t sampling_flags, SamplingContext& context,
-                                ExportChannelsMask mask, int32_t origin_x, int32_t origin_y, RenderTarget& target,
-                                RenderPass pass, uint32_t& scanline_count, const RenderParams& params)
+bool process_undersampling_pass(const PassContext& pass, RenderPass progressive_pass, uint32_t& scanline_count)
 {
-    if (pass < 2)
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid progressive pass %d for undersampling", pass));
-    const bool surface = uses_surface_elements(map);
-    if (!target.get_lead_block().has_progressive_info())
-        target.for_each([surface](RenderingBlock& block, ExportChannelsMask) { block.create_progressive_info(!surface); });
-    return dispatch_pass_variant(map, target, mask, [&]<class Pixel, class Element, class Sampler>() {
-        return run_undersampling<Pixel, Element, Sampler>(map, sampling_flags, context, mask, origin_x, origin_y,
-                                                          target, pass, scanline_count, params);
+    if (progressive_pass < 2)
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Invalid progressive pass %d for undersampling", progressive_pass));
+    const bool surface = uses_surface_elements(pass.map);
+    if (!pass.target.get_lead_block().has_progressive_info())
+        pass.target.for_each(
+            [surface](RenderingBlock& block, ExportChannelsMask) { block.create_progressive_info(!surface); });
+    return dispatch_pass_variant(pass.map, pass.target, pass.mask, [&]<class Pixel, class Element, class Sampler>() {
+        return run_undersampling<Pixel, Element, Sampler>(pass, progressive_pass, scanline_count);
     });
 }
 

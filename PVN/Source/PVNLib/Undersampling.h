@@ -13,12 +13,11 @@ namespace PVNLib
 
 class Map;
 class RenderParams;
+struct PassContext;
 
 // Samples the grid rows of the pass from the scanline count on. ArgumentError "Invalid progressive pass %d
 // for undersampling" below pass 2. False when aborted, true when finished or skipped; the scanline count is
 // the row to resume at, or the block height.
-bool process_undersampling_pass(Map& map, uint64_t sampling_flags, SamplingContext& context,
-                                ExportChannelsMask mask, int32_t origin_x, int32_t origin_y, RenderTarget& target,
-                                RenderPass pass, uint32_t& scanline_count, const RenderParams& params);
+bool process_undersampling_pass(const PassContext& pass, RenderPass progressive_pass, uint32_t& scanline_count);
 
 } // namespace PVNLib

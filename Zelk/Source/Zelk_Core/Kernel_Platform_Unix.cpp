@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <libgen.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -233,7 +234,13 @@ std::uint64_t get_physical_memory_size()
 
 std::uint64_t get_address_space_size()
 {
-    return 0x7FFFFFFFFFFFFFFFull;
+    // A process limited in address space (RLIMIT_AS) cannot use more, whatever the hardware allows.
+    std::uint64_t size = 0x7FFFFFFFFFFFFFFFull;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<std::uint64_t>(limit.rlim_cur) < size)
+        size = static_cast<std::uint64_t>(limit.rlim_cur);
+    return size;
 }
 
 double get_time()
