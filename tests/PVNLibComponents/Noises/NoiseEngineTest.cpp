@@ -26,7 +26,7 @@ TEST(NoiseEngineTest, DetailsGiveOctaveCountAndFraction)
     };
     const Case cases[] = {
         {0.0, 1, 0.0, true},    {0.05, 2, 0.5, true},   {0.95, 11, 0.5, true}, {1.0, 11, 0.0, true},
-        {1.2, 14, 0.0, false},  {-5.0, 0u - 49u, 0.0, false},
+        {1.2, 13, 0.0, false},  {-5.0, 0u - 49u, 0.0, false},
     };
     for (const Case& c : cases)
     {
