@@ -375,3 +375,34 @@ TEST(NoiseComponents, EveryClassLoadsAndSavesByteForByte)
 }
 
 } // namespace
+
+namespace
+{
+
+// The built-in "Linear" profile is applied inline; a connected identity curve goes through the curve's cache.
+// Both shape alike.
+TEST(NoiseComponents, LinearProfileMatchesAnIdentityCurve)
+{
+    NoiseBench bench;
+    for (const wchar_t* name : {L"PerlinNoise2", L"Cells2"})
+    {
+        SCOPED_TRACE(narrow(name));
+        Map& map = bench.create_map(name);
+        bench.start_pass(map, 32, 32, 8.0);
+        Rgba inline_profile[16];
+        for (int k = 0; k < 16; ++k)
+            inline_profile[k] = rgba_of(bench.sample(map, 0.3 + k * 0.37, 0.2 + k * 0.21, true));
+        bench.end_pass();
+        bench.connect_identity_curve(map, L"OctaveCurve");
+        bench.start_pass(map, 32, 32, 8.0);
+        for (int k = 0; k < 16; ++k)
+        {
+            const Rgba cached = rgba_of(bench.sample(map, 0.3 + k * 0.37, 0.2 + k * 0.21, true));
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(cached[c], inline_profile[k][c], 1e-12);
+        }
+        bench.end_pass();
+    }
+}
+
+} // namespace

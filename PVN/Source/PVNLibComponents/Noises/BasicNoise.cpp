@@ -1,6 +1,7 @@
 #include "PVNLibComponents/Noises/BasicNoise.h"
 
 #include "PVNLib/RenderingSettings.h"
+#include "PVNLib/ServiceComponents.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
@@ -86,6 +87,8 @@ void BasicNoise::initialize(Renderer& renderer, const SampleFlowValues& flow_val
     {
         m_octave_curve_input.emplace(*curve);
         m_octave_curve_input->update();
+        const Curve* profile = m_octave_curve_input->curve;
+        m_linear_profile = profile != nullptr && &profile->get_class_info() == &DefaultCurve::get_class_info_static();
     }
 }
 

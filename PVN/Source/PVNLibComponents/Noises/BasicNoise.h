@@ -49,6 +49,8 @@ protected:
         if (!m_octave_curve_input)
             return v;
         const double t = (v + 1.0) * 0.5;
+        if (m_linear_profile)
+            return 2.0 * (t > 1.0 ? 1.0 : (t >= 0.0 ? t : 0.0)) - 1.0;
         return 2.0 * m_octave_curve_input->sample(record, context, states, key, t) - 1.0;
     }
     double roughness_constant() const { return m_roughness_input ? m_roughness_input->constant : 0.0; }
@@ -56,6 +58,9 @@ protected:
 
     std::optional<ValueInput> m_roughness_input;
     std::optional<CurveInput> m_octave_curve_input;
+    // The profile is the built-in "Linear" preset, which clamps to 0..1 and records nothing: applied inline,
+    // past the curve's cache.
+    bool m_linear_profile = false;
 };
 
 // The inputs of a noise class in order; a declared "Scale" takes the range 0 to 3 and "Variation" 1 to

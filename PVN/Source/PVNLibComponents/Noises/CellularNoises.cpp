@@ -114,7 +114,7 @@ const CellularKind TECHNO = {L"Techno", L"Techno 1.017", L"Techno2", L"Techno", 
 // The contrast ramp of a sample: values at or below lo give 0, above hi 1, linear between.
 struct ContrastRamp
 {
-    explicit ContrastRamp(double contrast) : u(contrast_slope(contrast)), lo(0.5 - 0.5 / u), hi(0.5 + 0.5 / u) {}
+    explicit ContrastRamp(double slope) : u(slope), lo(0.5 - 0.5 / u), hi(0.5 + 0.5 / u) {}
     double u;
     double lo;
     double hi;
@@ -149,6 +149,7 @@ public:
         m_noise.update();
         m_background.update();
         m_contrast.update();
+        m_constant_slope = contrast_slope(m_contrast.constant);
         if (const ConnectionPoint* flat = find_input(L"Flat"))
             m_flat = flat->get_bool_value();
         if (const ConnectionPoint* solid = find_input(L"SolidFill"))
@@ -224,7 +225,9 @@ public:
         CellularOctaveTable& table = *static_cast<CellularOctaveTable*>(context.get_slot(m_thread_slot));
         if (roughness_is_mapped())
             compute_cellular_octave_weights(table, m_roughness_input->sample(record, context, states, key, false));
-        const ContrastRamp ramp(m_contrast.sample(record, context, states, key, false));
+        const ContrastRamp ramp(m_contrast.map == nullptr
+                                    ? m_constant_slope
+                                    : contrast_slope(m_contrast.sample(record, context, states, key, false)));
         const double v = sum_cellular_octaves(record, context, states, key, table);
         if (!m_solid_fill)
         {
@@ -321,6 +324,8 @@ private:
     ColorInput m_noise;
     ColorInput m_background;
     ValueInput m_contrast;
+    // The slope of a constant Contrast, worked out once per pass.
+    double m_constant_slope = 1.0;
     bool m_solid_fill = false;
     uint32_t m_thread_slot = 0xFFFFFFFFu;
 };

@@ -194,6 +194,31 @@ inline int axis_patches(Row row, int64_t c, int64_t n, double f, double o, bool 
 
 } // namespace
 
+// Octave i weighs x to the power i + 1 (x from the roughness) until a weight falls below 1e-7, which ends the
+// active octaves; the partial last octave is scaled by its fraction.
+template <class Table>
+void BasicNoiseImplementation::weigh_octaves(Table& table, double roughness) const
+{
+    const uint32_t n = std::min(m_octaves_count, OCTAVES_COUNT);
+    table.active_count = n;
+    if (n == 0)
+        return;
+    const double x = roughness * 0.9999998000000001 + 1e-7;
+    double w = x;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (!(w >= 1e-7))
+        {
+            table.active_count = i;
+            break;
+        }
+        table.octaves[i].weight = w;
+        w *= x;
+    }
+    if (m_fractional_octave >= 1e-6)
+        table.octaves[n - 1].weight *= m_fractional_octave;
+}
+
 void BasicNoiseImplementation::set_distance_type(int32_t type)
 {
     if (type == -1)
@@ -290,25 +315,7 @@ void BasicNoiseImplementation::prepare_gradient_octaves(double a00, double a10, 
 
 void BasicNoiseImplementation::compute_octave_weights(GradientOctaveTable& table, double roughness) const
 {
-    const uint32_t n = std::min(m_octaves_count, OCTAVES_COUNT);
-    table.active_count = n;
-    if (n > 0)
-    {
-        const double x = roughness * 0.9999998000000001 + 1e-7;
-        double w = x;
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            if (!(w >= 1e-7))
-            {
-                table.active_count = i;
-                break;
-            }
-            table.octaves[i].weight = w;
-            w *= x;
-        }
-        if (m_fractional_octave >= 1e-6)
-            table.octaves[n - 1].weight *= m_fractional_octave;
-    }
+    weigh_octaves(table, roughness);
     double sum = 0.0;
     for (uint32_t i = 0; i < table.active_count; ++i)
         sum += table.octaves[i].weight * table.octaves[i].weight;
@@ -427,25 +434,7 @@ void BasicNoiseImplementation::prepare_cellular_octaves()
 
 void BasicNoiseImplementation::compute_cellular_octave_weights(CellularOctaveTable& table, double roughness) const
 {
-    const uint32_t n = std::min(m_octaves_count, OCTAVES_COUNT);
-    table.active_count = n;
-    if (n > 0)
-    {
-        const double x = roughness * 0.9999998000000001 + 1e-7;
-        double w = x;
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            if (!(w >= 1e-7))
-            {
-                table.active_count = i;
-                break;
-            }
-            table.octaves[i].weight = w;
-            w *= x;
-        }
-        if (m_fractional_octave >= 1e-6)
-            table.octaves[n - 1].weight *= m_fractional_octave;
-    }
+    weigh_octaves(table, roughness);
     double squares = 0.0;
     double sum = 0.0;
     for (uint32_t i = 0; i < table.active_count; ++i)

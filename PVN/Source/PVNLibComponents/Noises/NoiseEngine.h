@@ -145,6 +145,8 @@ public:
     bool m_flat = false;
 
 private:
+    template <class Table>
+    void weigh_octaves(Table& table, double roughness) const;
     template <int Measure, bool Seamless>
     void search(const CellularOctave& octave, double px, double py, distance_array_item (&items)[4]) const;
     template <int Measure>

@@ -83,6 +83,7 @@ public:
         m_background.update();
         m_noise.update();
         m_contrast.update();
+        m_constant_slope = contrast_slope(m_contrast.constant);
         this->m_angle = this->input(L"Angle").get_real_value();
         double s = 0.0;
         double c = 1.0;
@@ -111,7 +112,7 @@ public:
         const double noise[4] = {record.red, record.green, record.blue, record.alpha};
         m_background.sample(record, context, states, key, HDR);
         const double background[4] = {record.red, record.green, record.blue, record.alpha};
-        const double g = contrast_slope(k);
+        const double g = m_contrast.map == nullptr ? m_constant_slope : contrast_slope(k);
         const double a = 0.5 / g;
         double l;
         if (0.5 - a >= v)
@@ -133,6 +134,8 @@ private:
     ColorInput m_noise;
     ColorInput m_background;
     ValueInput m_contrast;
+    // The slope of a constant Contrast, worked out once per pass.
+    double m_constant_slope = 1.0;
 };
 
 using FractalNoise = PerlinNoiseGeneration<1>;
