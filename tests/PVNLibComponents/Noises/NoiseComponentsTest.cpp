@@ -9,6 +9,7 @@
 #include "PVNLib/ComponentRegistry.h"
 #include "PVNLib/FilterFileSchema.h"
 
+#include "Zelk_Core/Exception.h"
 #include "Zelk_IO/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -402,6 +403,58 @@ TEST(NoiseComponents, LinearProfileMatchesAnIdentityCurve)
                 EXPECT_NEAR(cached[c], inline_profile[k][c], 1e-12);
         }
         bench.end_pass();
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Every real and angle setting at hostile values: the setter refuses the value, or the pass fails with the
+// octave check ("invalid octaves count"), or the colours are defined.
+TEST(NoiseComponents, HostileSettings)
+{
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0, 3.0};
+    NoiseBench bench;
+    for (const ClassRow& row : CLASSES)
+    {
+        SCOPED_TRACE(narrow(row.name));
+        for (const wchar_t* setting : {L"Scale", L"Stretch", L"Details", L"Angle", L"Roughness", L"Contrast"})
+        {
+            Map& map = bench.create_map(row.name);
+            if (!map.get_interface().has_connection_point(setting))
+                continue;
+            for (double v : hostile)
+            {
+                try
+                {
+                    bench.point(map, setting).set_real_value(v);
+                }
+                catch (const Zelk::Exception&)
+                {
+                    continue;
+                }
+                for (bool seamless : {false, true})
+                {
+                    try
+                    {
+                        bench.start_pass(map, 16, 16, 2.0, seamless);
+                    }
+                    catch (const Zelk::Helpers::CheckFailed& error)
+                    {
+                        EXPECT_NE(error.get_message().find(L"invalid octaves count"), std::wstring::npos);
+                        bench.end_pass();
+                        continue;
+                    }
+                    for (double x : {0.5, 7.9, 1e14})
+                        for (double channel : rgba_of(bench.sample(map, x, 0.25)))
+                            EXPECT_TRUE(channel >= 0.0 && channel <= 1.0) << narrow(setting) << " " << v;
+                    bench.end_pass();
+                }
+            }
+        }
     }
 }
 
