@@ -459,3 +459,39 @@ TEST(NoiseComponents, HostileSettings)
 }
 
 } // namespace
+
+namespace
+{
+
+// The octave sums other components sample: noise along one axis ignores the other coordinate and stays in
+// -1..1; the plain sum gives every octave the same lattice offset, so it differs from the shaped sum.
+TEST(NoiseComponents, AxisAndPlainOctaveSums)
+{
+    NoiseBench bench;
+    Map& map = bench.create_map(L"PerlinNoise2");
+    bench.point(map, L"Details").set_real_value(0.3);
+    bench.start_pass(map, 64, 64, 16.0);
+    BasicNoise& noise = dynamic_cast<BasicNoise&>(map);
+    SamplingContext& context = bench.scope->get_context();
+    bool differs = false;
+    for (int k = 0; k < 20; ++k)
+    {
+        SampleRecord a;
+        a.x = 0.13 + k * 0.29;
+        a.y = 0.4;
+        SampleRecord b = a;
+        b.y = 3.7;
+        const double along_x = noise.sum_axis_octaves(a, context, nullptr, 0, noise.m_gradient_octaves, true, 0);
+        EXPECT_EQ(along_x, noise.sum_axis_octaves(b, context, nullptr, 0, noise.m_gradient_octaves, true, 0));
+        EXPECT_GE(along_x, -1.0);
+        EXPECT_LE(along_x, 1.0);
+        const double shaped = noise.sum_octaves(a, context, nullptr, 0, noise.m_gradient_octaves, 0);
+        const double plain = noise.sum_plain_octaves(a, noise.m_gradient_octaves, 0);
+        differs = differs || shaped != plain;
+        EXPECT_EQ(plain, noise.sum_plain_octaves(a, noise.m_gradient_octaves, 0));
+    }
+    EXPECT_TRUE(differs);
+    bench.end_pass();
+}
+
+} // namespace
