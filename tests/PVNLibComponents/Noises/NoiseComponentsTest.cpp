@@ -495,3 +495,32 @@ TEST(NoiseComponents, AxisAndPlainOctaveSums)
 }
 
 } // namespace
+
+namespace
+{
+
+// With Stretch 1 the x frequency is 0 and the band along x would be infinite: the debug noise blends over the
+// region's side instead, so the noise still varies (along y) rather than vanishing.
+TEST(NoiseComponents, DebugNoiseWithZeroFrequencyStaysVisible)
+{
+    NoiseBench bench;
+    Map& map = bench.create_map(L"DebugNoise");
+    bench.point(map, L"Noise").set_color_value({1.0, 1.0, 1.0, 1.0});
+    bench.point(map, L"Background").set_color_value({0.0, 0.0, 0.0, 1.0});
+    bench.point(map, L"Stretch").set_real_value(1.0);
+    bench.start_pass(map, 32, 32, 8.0, true);
+    double low = 1.0;
+    double high = 0.0;
+    for (int k = 0; k < 32; ++k)
+    {
+        const double v = bench.sample(map, 0.05, 0.02 + k * 0.12).red;
+        low = std::min(low, v);
+        high = std::max(high, v);
+        // Constant along x.
+        EXPECT_NEAR(bench.sample(map, 2.9, 0.02 + k * 0.12).red, v, 1e-12);
+    }
+    EXPECT_GT(high - low, 0.05);
+    bench.end_pass();
+}
+
+} // namespace
