@@ -152,7 +152,65 @@ row_tone_curve() {
   peer magick "$magick" @IN@ "$work/table4096.png" -clut "${png_level9[@]}" @OUT@
 }
 
-rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve)
+# Perlin noise: three octaves (Details 0.2), constant Roughness, the "Linear" profile, Contrast 0, seamless off,
+# at our default edge supersampling and without it. Every peer has its own lattice and permutation, so the
+# pictures cannot agree: timing only. The C loop is the same maths as ours without the component around it.
+floor_program=""
+build_floor() {
+  [[ -n $floor_program ]] && return 0
+  floor_program="$work/perlin_floor"
+  cc -O2 -fopenmp -o "$floor_program" "$root/bench/peers/perlin_floor.c" -lm
+}
+vips_to_8bit() {
+  # vips OPERATION OUT [ARGS...]: the float result scaled from -1..1 (perlin) or 0..1 (worley) to 8 bits.
+  local operation=$1 out=$2 file=${2%%\[*}
+  shift 2
+  vips "$operation" "$file.v" "$size" "$size" "$@"
+  if [[ $operation == perlin ]]; then
+    vips linear "$file.v" "$out" 127.5 127.5 --uchar
+  else
+    vips linear "$file.v" "$out" 1 0 --uchar
+  fi
+  rm -f "$file.v"
+}
+perlin_peers() {
+  build_floor
+  peer vips vips_to_8bit perlin "@OUT@[compression=9]" --cell-size 128
+  peer gegl gegl -- gegl:perlin-noise n=3 gegl:crop width="$size" height="$size" \
+    gegl:png-save path=@OUT@ bitdepth=8 compression=9
+  peer gmic gmic -v - "$size,$size,1,1" noise_perlin 3%,3% normalize 0,255 -o @OUT@
+  peer "C loop" "$floor_program" @OUT@ "$size"
+}
+row_perlin() {
+  row "Perlin noise, 3 octaves, save 8-bit PNG" png "timing only"
+  ours empty noises/PerlinPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  perlin_peers
+}
+row_perlin_no_edges() {
+  row "Perlin noise, 3 octaves, no edge supersampling" png "timing only"
+  ours empty noises/PerlinPeerNoEdges.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  perlin_peers
+}
+
+# Cells F1 in one flat octave (Details 0, Flat on, Smooth off) against libvips' Worley noise and GEGL's cell
+# noise, both F1 of a Poisson point scatter: timing only (each tool scatters its own points).
+cells_peers() {
+  peer vips vips_to_8bit worley "@OUT@[compression=9]" --cell-size 128
+  peer gegl gegl -- gegl:cell-noise scale=4 shape=2 rank=1 iterations=1 gegl:crop width="$size" height="$size" \
+    gegl:png-save path=@OUT@ bitdepth=8 compression=9
+}
+row_cells() {
+  row "Cells F1, one flat octave, save 8-bit PNG" png "timing only"
+  ours empty noises/CellsPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  cells_peers
+}
+row_cells_no_edges() {
+  row "Cells F1, one flat octave, no edge supersampling" png "timing only"
+  ours empty noises/CellsPeerNoEdges.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  cells_peers
+}
+
+rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells row_cells_no_edges)
 
 # ---- Running a row ----
 

@@ -1,0 +1,83 @@
+// The base of the noise maps: a map joined with the noise engine. Its initialisation turns the noise inputs
+// that all noises share (Scale, Stretch, Details, Roughness, Variation, Randomizable, OctaveCurve; a class
+// declares those it has) into the engine's parameters, and it offers the octave sums its classes sample:
+// gradient noise over the point or along one axis, with or without the Profile curve, and cellular noise.
+#pragma once
+
+#include "PVNLibComponents/ComponentFrame.h"
+#include "PVNLibComponents/Noises/NoiseEngine.h"
+
+#include <optional>
+#include <vector>
+
+namespace PVNLib
+{
+
+class BasicNoise : public Map, public BasicNoiseImplementation
+{
+public:
+    BasicNoise(ComponentManager* manager, const ComponentCreateParams& params,
+               const ComponentInterfaceDescription& description);
+    ~BasicNoise() override;
+
+    void release() override;
+    void dispose() override {}
+    Perks get_own_perks() const override;
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
+
+    // Seamless gradient noise at the record's (wrapped) point; octave i uses lattice offset first + i and
+    // passes the Profile curve. Nominally 0 to 1, not clamped.
+    double sum_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                       const GradientOctaveTable& table, uint32_t first) const;
+    // The same over noise along x (at the point's x) or along y; nominally -1 to 1.
+    double sum_axis_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                            uint64_t key, const GradientOctaveTable& table, bool along_x, uint32_t first) const;
+    // Seamless gradient noise with one lattice offset for every octave and no Profile curve.
+    double sum_plain_octaves(const SampleRecord& record, const GradientOctaveTable& table, uint32_t offset) const;
+    // Cellular noise of every active octave, shaped, weighted and summed; each octave's wrapped feature point
+    // goes into the table (which must be the caller's own) and, hashed, into the record's checksum.
+    double sum_cellular_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                                uint64_t key, CellularOctaveTable& table) const;
+
+protected:
+    // The input of that name, or none when the class does not declare it.
+    ConnectionPoint* find_input(const wchar_t* name) const { return get_interface().find_connection_point(name); }
+    // The Profile curve applied to an octave value in -1..1.
+    double shape_octave(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                        double v) const
+    {
+        if (!m_octave_curve_input)
+            return v;
+        const double t = (v + 1.0) * 0.5;
+        if (m_linear_profile)
+            return 2.0 * (t > 1.0 ? 1.0 : (t >= 0.0 ? t : 0.0)) - 1.0;
+        return 2.0 * m_octave_curve_input->sample(record, context, states, key, t) - 1.0;
+    }
+    double roughness_constant() const { return m_roughness_input ? m_roughness_input->constant : 0.0; }
+    bool roughness_is_mapped() const { return m_roughness_input && m_roughness_input->map != nullptr; }
+
+    std::optional<ValueInput> m_roughness_input;
+    std::optional<CurveInput> m_octave_curve_input;
+    // The profile is the built-in "Linear" preset, which clamps to 0..1 and records nothing: applied inline,
+    // past the curve's cache.
+    bool m_linear_profile = false;
+};
+
+// The inputs of a noise class in order; a declared "Scale" takes the range 0 to 3 and "Variation" 1 to
+// 30000. With default connections, map sources join "Noise" and curve sources "OctaveCurve".
+ComponentInterfaceDescription describe_noise_inputs(const std::vector<InputDeclaration>& inputs,
+                                                   bool default_connections = true);
+
+// Slope of a contrast ramp: tan((c + 1) pi / 4), with a contrast of exactly 1 moved just below it so that the
+// tangent stays finite.
+double contrast_slope(double contrast);
+
+// The noise colour with opacity m composited over the background (alpha clamped, NaN to 0); with clamp set
+// each colour channel too. A transparent result keeps the background's channels.
+void composite_noise(SampleRecord& record, const double (&noise)[4], const double (&background)[4], double opacity,
+                     bool clamp);
+
+// A colour clamped to 0..1, NaN to 0.
+inline double clamp_unit(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
+
+} // namespace PVNLib
