@@ -28,7 +28,7 @@ constexpr double SHAPE_EPSILON = 2.220446049250313e-16;
 constexpr double SHAPE_SCALE = 0.9999999999999996;
 constexpr double HALF_PI = 1.5707963267948966;
 
-// Short forms of the frame's operations.
+// Short forms of the frame's operations, kept for the curve classes written against them.
 inline void add_value_inputs(ComponentInterfaceDescription& description, std::initializer_list<const wchar_t*> names)
 {
     for (const wchar_t* name : names)
