@@ -282,11 +282,14 @@ struct CurveInput : CachedInput
     }
 
     // The curve at the caller's own argument, sampled in the caller's record (the value and the curve's
-    // checksum land there) under the key as for a map input. Only while a curve is taken.
+    // checksum land there) under the key as for a map input; without a curve the value is the argument.
     double sample_here(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                        uint64_t key) const
     {
-        curve->sample_cached(record, context, states, input_sample_key(*point, key));
+        if (curve == nullptr)
+            record.value = record.t;
+        else
+            curve->sample_cached(record, context, states, input_sample_key(*point, key));
         return record.value;
     }
 
