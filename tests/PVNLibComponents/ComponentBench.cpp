@@ -328,11 +328,18 @@ std::vector<Rgba> ComponentBench::render(Map& map, int32_t width, int32_t height
 
 void ComponentBench::start_pass(SamplableComponent& top, int32_t width, int32_t height, double size, bool seamless)
 {
+    start_pass(std::vector<SamplableComponent*>{&top}, width, height, size, seamless);
+}
+
+void ComponentBench::start_pass(const std::vector<SamplableComponent*>& tops, int32_t width, int32_t height,
+                                double size, bool seamless)
+{
     end_pass();
     // A render of the root first puts the renderer's effective settings and context in place.
     render_root(width, height, seamless, size);
     std::vector<SamplableComponent*> components;
-    top.collect_samplable_components(components);
+    for (SamplableComponent* top : tops)
+        top->collect_samplable_components(components);
     renderer->reset_sampling_context_slots();
     for (SamplableComponent* component : components)
         component->prepare(*renderer);
@@ -369,13 +376,31 @@ SampleRecord ComponentBench::sample(Map& map, double x, double y, bool hdr, uint
     return record;
 }
 
-SampleRecord ComponentBench::sample_curve(Curve& curve, double t, double x, double y, uint64_t key)
+namespace
+{
+
+SampleRecord curve_record(double t, double x, double y)
 {
     SampleRecord record;
     record.x = x;
     record.y = y;
     record.t = t;
+    return record;
+}
+
+} // namespace
+
+SampleRecord ComponentBench::sample_curve(Curve& curve, double t, double x, double y, uint64_t key)
+{
+    SampleRecord record = curve_record(t, x, y);
     curve.sample_cached(record, scope->get_context(), nullptr, key);
+    return record;
+}
+
+SampleRecord ComponentBench::compute_curve(Curve& curve, double t, double x, double y)
+{
+    SampleRecord record = curve_record(t, x, y);
+    curve.compute_sample(record, scope->get_context(), nullptr, 0);
     return record;
 }
 

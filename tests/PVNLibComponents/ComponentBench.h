@@ -100,6 +100,9 @@ public:
     // pixels at `size` pixels per unit, and binds them to this thread for sampling.
     void start_pass(PVNLib::SamplableComponent& top, int32_t width, int32_t height, double size = 1.0,
                     bool seamless = false);
+    // The same for several components at once (each with everything it samples).
+    void start_pass(const std::vector<PVNLib::SamplableComponent*>& tops, int32_t width, int32_t height,
+                    double size = 1.0, bool seamless = false);
     void end_pass();
     // The render's variation in the passes and renders that follow.
     int32_t variation = 1;
@@ -115,6 +118,8 @@ public:
     {
         return sample_curve(curve, t, x, y).value;
     }
+    // The curve's own computation at argument t and point (x, y), past the cache.
+    PVNLib::SampleRecord compute_curve(PVNLib::Curve& curve, double t, double x = 0.0, double y = 0.0);
 
     // ---- Real renders ----
     // Renders the root's final output over the whole output into a high-precision block.

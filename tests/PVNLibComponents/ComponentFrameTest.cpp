@@ -419,3 +419,35 @@ TEST(ComponentFrame, HostileMapValuesGiveDefinedChoices)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ComponentFrame, CurveInputAtTheCallersOwnArgument)
+{
+    // Unconnected, the curve is the identity and the record keeps its checksum; connected, the curve's value
+    // lands in the caller's record at the caller's argument.
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"FrameTestCurve");
+    CurveInput shape(bench.point(curve, L"Shape"));
+    bench.start_pass(curve, 4, 4);
+    shape.update();
+    SampleRecord record;
+    record.t = 0.3;
+    record.checksum = 5;
+    EXPECT_EQ(shape.sample_here(record, bench.scope->get_context(), nullptr, 0), 0.3);
+    EXPECT_EQ(record.value, 0.3);
+    EXPECT_EQ(record.checksum, 5u);
+
+    bench.connect_constant_curve(curve, L"Shape", 0.8);
+    bench.start_pass(curve, 4, 4);
+    shape.update();
+    ASSERT_NE(shape.curve, nullptr);
+    record = SampleRecord{};
+    record.t = 0.3;
+    EXPECT_EQ(shape.sample_here(record, bench.scope->get_context(), nullptr, 0), 0.8);
+    EXPECT_EQ(record.value, 0.8);
+    EXPECT_EQ(record.t, 0.3);
+}
+
+} // namespace

@@ -177,6 +177,12 @@ struct ValueInput : CachedInput
     // Stores the class default as the constant and gives it to the point (big value for an HDR point,
     // real value otherwise), which prefers a value stored in the defaults item.
     void apply_default(const Serialization::DataItem* defaults, double built_in);
+    // The same, then sets the point's perks (1 makes the point pass the sample key on unmixed).
+    void apply_default(const Serialization::DataItem* defaults, double built_in, uint32_t perks)
+    {
+        apply_default(defaults, built_in);
+        point->set_perks(perks);
+    }
     // True when a map was taken or the constant changed (a NaN constant always counts as a change).
     bool update();
 
@@ -257,6 +263,13 @@ struct CurveInput : CachedInput
     // Takes the point's curve (connected, default or preset) when the point has one or is required;
     // true when the curve changed.
     bool update();
+    // Takes whatever curve the point supplies (its connected curve, default curve or preset), so that an
+    // unconnected point reads its preset; the old curve is dropped first, so a failing lookup leaves none.
+    void take()
+    {
+        curve = nullptr;
+        curve = point->get_curve();
+    }
 
     // The curve's value at x for the caller's point (x itself without a curve); the curve's checksum is
     // merged into the record, whose argument and result stay as they were.
@@ -266,6 +279,18 @@ struct CurveInput : CachedInput
         if (curve == nullptr)
             return x;
         return sample_curve_input(record, context, states, curve_input_sample_key(*point, key), curve, x);
+    }
+
+    // The curve at the caller's own argument, sampled in the caller's record (the value and the curve's
+    // checksum land there) under the key as for a map input; without a curve the value is the argument.
+    double sample_here(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                       uint64_t key) const
+    {
+        if (curve == nullptr)
+            record.value = record.t;
+        else
+            curve->sample_cached(record, context, states, input_sample_key(*point, key));
+        return record.value;
     }
 
     Curve* curve = nullptr;

@@ -60,29 +60,54 @@
 namespace PVNLib
 {
 
-template <class T, class Base>
-class ComponentFrame : public Base
+// Records the branch, step or period a sample took: the choice XOR the component's salt, merged into the
+// record's checksum (nothing when the two are equal).
+inline void merge_choice(SampleRecord& record, uint32_t salt, uint32_t choice)
 {
-public:
-    const ClassInfo& get_class_info() const override { return T::get_class_info_static(); }
+    record.checksum = merge_sample_checksum(record.checksum, salt ^ choice);
+}
 
-    // The class's item in the filter file schema: the common component items, then one per input.
-    static void create_component_schema(Serialization::Schema& item)
+// Runs the remaining steps of a component's constructor; when one throws, the half-built component is
+// released (an error of the release is dropped) before the first exception passes on, so that its
+// destructor finds it released.
+template <class Steps>
+void construct_component(RenderableComponent& component, Steps&& steps)
+{
+    try
     {
-        FilterComponent::create_component_schema(item);
-        T::get_class_interface_description().create_schema(item);
+        std::forward<Steps>(steps)();
     }
-    // The class's item in the component defaults schema: one per input.
-    static void create_defaults_schema(Serialization::Schema& item)
+    catch (...)
     {
-        T::get_class_interface_description().create_schema(item);
+        try
+        {
+            component.release();
+        }
+        catch (...)
+        {
+        }
+        throw;
     }
-    // Reached only for a class with a preset kind; such a class declares its own.
-    static void create_preset_schema(Serialization::Schema& item) { FilterComponent::create_preset_schema(item); }
+}
 
+// Class information of a current class (listed with the maps or the curves, by its output type) and of an
+// obsolete generation (category "Obsolete").
+ClassInfo current_class_info(const wchar_t* class_name, const wchar_t* display_name, const wchar_t* category,
+                             uint32_t class_type);
+ClassInfo obsolete_class_info(const wchar_t* class_name, const wchar_t* display_name, uint32_t class_type);
+
+// A class's item in the filter file schema: the common component items, then one per input.
+void create_component_item_schema(Serialization::Schema& item, const ComponentInterfaceDescription& description);
+
+// What every frame class has, whatever describes it: the input lookup, the choice merge, the seed and the
+// guarded construction. Base is Map or Curve.
+template <class Base>
+class FrameCore : public Base
+{
 protected:
-    ComponentFrame(ComponentManager* manager, const ComponentCreateParams& params)
-        : Base(manager, params, T::get_class_interface_description())
+    FrameCore(ComponentManager* manager, const ComponentCreateParams& params,
+              const ComponentInterfaceDescription& description)
+        : Base(manager, params, description)
     {
     }
 
@@ -90,11 +115,9 @@ protected:
     // interface %p." when the interface has none.
     ConnectionPoint& input(const std::wstring& name) { return *this->get_interface().get_connection_point(name); }
 
-    // Records the branch, step or period a sample took: the choice XOR the component's salt, merged into the
-    // record's checksum (nothing when the two are equal).
     void merge_choice(SampleRecord& record, uint32_t choice) const
     {
-        record.checksum = merge_sample_checksum(record.checksum, this->get_checksum_salt() ^ choice);
+        PVNLib::merge_choice(record, this->get_checksum_salt(), choice);
     }
 
     // The seed of a randomizable class: its own variation XOR the render's variation (1 to 30000), unless its
@@ -110,21 +133,41 @@ protected:
     template <class Steps>
     void construct(Steps&& steps)
     {
-        try
-        {
-            std::forward<Steps>(steps)();
-        }
-        catch (...)
-        {
-            try
-            {
-                this->release();
-            }
-            catch (...)
-            {
-            }
-            throw;
-        }
+        construct_component(*this, std::forward<Steps>(steps));
+    }
+};
+
+// What the registrar asks of a registered class T built on Base: its class information and its three
+// schemas, all from T's static class information and interface description.
+template <class T, class Base>
+class FrameRegistration : public Base
+{
+public:
+    const ClassInfo& get_class_info() const override { return T::get_class_info_static(); }
+
+    static void create_component_schema(Serialization::Schema& item)
+    {
+        create_component_item_schema(item, T::get_class_interface_description());
+    }
+    // The class's item in the component defaults schema: one per input (the full input items).
+    static void create_defaults_schema(Serialization::Schema& item)
+    {
+        T::get_class_interface_description().create_schema(item);
+    }
+    // Reached only for a class with a preset kind; such a class declares its own.
+    static void create_preset_schema(Serialization::Schema& item) { FilterComponent::create_preset_schema(item); }
+
+protected:
+    using Base::Base;
+};
+
+template <class T, class Base>
+class ComponentFrame : public FrameRegistration<T, FrameCore<Base>>
+{
+protected:
+    ComponentFrame(ComponentManager* manager, const ComponentCreateParams& params)
+        : FrameRegistration<T, FrameCore<Base>>(manager, params, T::get_class_interface_description())
+    {
     }
 };
 
@@ -142,14 +185,78 @@ protected:
     using ComponentFrame<T, Curve>::ComponentFrame;
 };
 
-// An input of a class's interface description: name, caption, type and flags, in declaration order.
+// Several generations of one class (obsolete ones stay registered, so that old filters load) share one
+// engine that is told its generation. The engine derives from MapEngine or CurveEngine and gives, per
+// generation, the class information and the inputs:
+//
+//     class BiasCurveEngine : public CurveEngine
+//     {
+//     public:
+//         static ClassInfo class_info(int generation);
+//         static ComponentInterfaceDescription describe(int generation);
+//         ...
+//     protected:
+//         BiasCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+//             : CurveEngine(manager, params, describe(generation)) { construct([&] { ... }); }
+//     };
+//     using BiasCurve2 = ComponentGeneration<BiasCurveEngine, 2>;
+//     PVN_REGISTER_GENERATIONS(BiasCurveEngine, 1, 2)
+using MapEngine = FrameCore<Map>;
+using CurveEngine = FrameCore<Curve>;
+
+// The registered class of one generation of an engine.
+template <class Engine, int Generation>
+class ComponentGeneration final : public FrameRegistration<ComponentGeneration<Engine, Generation>, Engine>
+{
+public:
+    ComponentGeneration(ComponentManager* manager, const ComponentCreateParams& params)
+        : FrameRegistration<ComponentGeneration, Engine>(manager, params, Generation)
+    {
+    }
+    ~ComponentGeneration() override { this->prepare_destruction(); }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info = Engine::class_info(Generation);
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description() { return Engine::describe(Generation); }
+};
+
+// Registers the generations of an engine; true when all were registered.
+template <class Engine, int... Generations>
+bool register_generations()
+{
+    bool all = true;
+    ((all = ComponentRegistrar<ComponentGeneration<Engine, Generations>>::register_class() && all), ...);
+    return all;
+}
+
+// An input of a class's interface description: name, caption, type and flags, in declaration order, and
+// for an integer input its range (none while both ends are 0).
 struct InputDeclaration
 {
     const wchar_t* name;
     const wchar_t* caption;
     uint32_t type;
     uint32_t flags;
+    uint32_t minimum = 0;
+    uint32_t maximum = 0;
 };
+
+// A greyscale input captioned by its name, samplable (a map may feed it) unless told otherwise.
+constexpr InputDeclaration value_input(const wchar_t* name, uint32_t flags = CONNECTION_POINT_SAMPLABLE)
+{
+    return {name, name, CONNECTION_POINT_GRAYSCALE, flags};
+}
+// A boolean input captioned by its name: a plain setting, or samplable (a map may drive it per point).
+constexpr InputDeclaration bool_input(const wchar_t* name, bool samplable)
+{
+    return {name, name, CONNECTION_POINT_BOOL, samplable ? CONNECTION_POINT_SAMPLABLE : 0u};
+}
+
+// Adds one declared input to a description.
+void declare_input(ComponentInterfaceDescription& description, const InputDeclaration& declaration);
 
 // An interface description from a list of inputs, with the named input (when given) as the default
 // connection of the kind (a map source by default).
@@ -164,4 +271,11 @@ ComponentInterfaceDescription describe_inputs(std::initializer_list<InputDeclara
     namespace                                                                                                        \
     {                                                                                                                \
     [[maybe_unused]] const bool registered_##T = ::PVNLib::ComponentRegistrar<::PVNLib::T>::register_class();       \
+    }
+
+// Registers the generations of an engine of namespace PVNLib from a static initialiser of its source file.
+#define PVN_REGISTER_GENERATIONS(Engine, ...)                                                                        \
+    namespace                                                                                                        \
+    {                                                                                                                \
+    [[maybe_unused]] const bool registered_##Engine = ::PVNLib::register_generations<::PVNLib::Engine, __VA_ARGS__>(); \
     }

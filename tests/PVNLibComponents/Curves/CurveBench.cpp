@@ -1,14 +1,9 @@
 #include "CurveBench.h"
 
 #include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentRegistrar.h"
 #include "PVNLib/ConnectionPoint.h"
 
 #include "Zelk_Core/Strings.h"
-
-#include <algorithm>
-#include <vector>
 
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
@@ -16,10 +11,7 @@ using namespace PVNLib::Serialization;
 namespace ParvaneTests
 {
 
-BenchMap::BenchMap(ComponentManager* manager, const ComponentCreateParams& params)
-    : Map(manager, params, get_class_interface_description())
-{
-}
+BenchMap::BenchMap(ComponentManager* manager, const ComponentCreateParams& params) : MapFrame(manager, params) {}
 
 BenchMap::~BenchMap()
 {
@@ -43,15 +35,19 @@ const ClassInfo& BenchMap::get_class_info_static()
     return info;
 }
 
-void BenchMap::create_component_schema(Schema& item)
+} // namespace ParvaneTests
+
+namespace PVNLib
 {
-    FilterComponent::create_component_schema(item);
-}
+using ParvaneTests::BenchMap;
+PVN_REGISTER_COMPONENT(BenchMap)
+} // namespace PVNLib
+
+namespace ParvaneTests
+{
 
 namespace
 {
-
-const bool bench_map_registered = ComponentRegistrar<BenchMap>::register_class();
 
 void add_preset(DataItem& presets, const wchar_t* name, const wchar_t* class_name)
 {
@@ -84,38 +80,18 @@ DataItem make_bench_curve_presets()
     return presets;
 }
 
-CurveBench::CurveBench() : curve_presets(make_bench_curve_presets())
-{
-    (void)bench_map_registered;
-    ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
-    manager = std::make_unique<ComponentManager>(dispatcher, &curve_presets);
-    renderer = std::make_unique<Renderer>(nullptr, nullptr, nullptr, nullptr);
-}
-
-CurveBench::~CurveBench()
-{
-    end_pass();
-    manager->release();
-    manager.reset();
-    dispatcher.release();
-    renderer->release();
-    renderer.reset();
-    ComponentDefaults::remove_instance();
-}
+CurveBench::CurveBench() : ComponentBench(&curve_presets) {}
 
 Curve& CurveBench::create(const std::wstring& class_name)
 {
-    FilterComponent* component = manager->create_component(class_name, L"curve " + std::to_wstring(++m_count));
-    auto* curve = dynamic_cast<Curve*>(component);
-    if (curve == nullptr)
-        throw std::runtime_error("not a curve class");
-    m_created.push_back(curve);
-    return *curve;
+    Curve& curve = create_curve(class_name, L"curve " + std::to_wstring(++m_count));
+    m_created.push_back(&curve);
+    return curve;
 }
 
 ConnectionPoint& CurveBench::point(RenderableComponent& component, const std::wstring& name)
 {
-    return *component.get_interface().get_connection_point(name);
+    return ComponentBench::point(component, name);
 }
 
 void CurveBench::set_value(Curve& curve, const std::wstring& input, double value)
@@ -135,7 +111,7 @@ void CurveBench::set_unsigned(Curve& curve, const std::wstring& input, uint32_t 
 
 BenchMap& CurveBench::connect_map(Curve& curve, const std::wstring& input, std::function<double(double, double)> grey)
 {
-    auto& map = dynamic_cast<BenchMap&>(*manager->create_component(L"CurveBenchMap", L"map " + std::to_wstring(++m_count)));
+    auto& map = dynamic_cast<BenchMap&>(create_map(L"CurveBenchMap", L"map " + std::to_wstring(++m_count)));
     map.grey = std::move(grey);
     m_created.push_back(&map);
     point(curve, input).connect(&map);
@@ -154,48 +130,7 @@ void CurveBench::connect(Curve& consumer, const std::wstring& input, RenderableC
 
 void CurveBench::start()
 {
-    end_pass();
-    renderer->reset_sampling_context_slots();
-    std::vector<SamplableComponent*> components;
-    for (SamplableComponent* component : m_created)
-        component->collect_samplable_components(components);
-    for (SamplableComponent* component : components)
-        component->prepare(*renderer);
-    for (SamplableComponent* component : components)
-        component->initialize(*renderer, {});
-    scope = std::make_unique<Renderer::ThreadSamplingScope>(*renderer, components);
-}
-
-void CurveBench::end_pass()
-{
-    if (scope)
-        scope->close();
-    scope.reset();
-}
-
-SampleRecord CurveBench::sample(Curve& curve, double x, double px, double py)
-{
-    SampleRecord record;
-    record.t = x;
-    record.x = px;
-    record.y = py;
-    curve.compute_sample(record, scope->get_context(), nullptr, 0);
-    return record;
-}
-
-} // namespace ParvaneTests
-
-namespace ParvaneTests
-{
-
-SampleRecord CurveBench::cached(Curve& curve, double x, double px, double py)
-{
-    SampleRecord record;
-    record.t = x;
-    record.x = px;
-    record.y = py;
-    curve.sample_cached(record, scope->get_context(), nullptr, 0);
-    return record;
+    start_pass(m_created, 1, 1);
 }
 
 Curve& CurveBench::constant_curve(double value)

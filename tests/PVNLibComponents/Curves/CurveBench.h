@@ -1,28 +1,29 @@
-// A small bench for curve components: a component manager (with the curve presets the classes ask for), curves
-// created through the registry by class name, constant or probe maps and curves connected to their inputs,
-// and one rendering pass bound to this thread in which the curves are sampled at chosen arguments.
+// The curve tests' fixture over the component bench: the curve presets the classes ask for, curves created
+// through the registry by class name, grey-function maps and curves connected to their inputs, and one pass
+// over everything created, in which the curves are computed or read through their caches.
 #pragma once
 
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
+#include "../ComponentBench.h"
+
+#include "PVNLibComponents/ComponentFrame.h"
+
 #include "PVNLib/ConnectionPoint.h"
 #include "PVNLib/Curve.h"
 #include "PVNLib/Map.h"
-#include "PVNLib/Renderer.h"
 #include "PVNLib/Serialization.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace ParvaneTests
 {
 
-// A map whose grey level is a function of the sample point; it merges BENCH_MAP_CHECKSUM into each sample.
-class BenchMap : public PVNLib::Map
+// A map whose grey level is a function of the sample point; it merges BENCH_MAP_CHECKSUM into each sample
+// and counts its samples.
+class BenchMap : public PVNLib::MapFrame<BenchMap>
 {
 public:
     static constexpr uint32_t BENCH_MAP_CHECKSUM = 0x5Au;
@@ -30,14 +31,11 @@ public:
     BenchMap(PVNLib::ComponentManager* manager, const PVNLib::ComponentCreateParams& params);
     ~BenchMap() override;
 
-    const PVNLib::ClassInfo& get_class_info() const override { return get_class_info_static(); }
     void compute_sample(PVNLib::SampleRecord& record, PVNLib::SamplingContext& context,
                         const PVNLib::MetadataStack* states, uint64_t caller_key) override;
 
     static const PVNLib::ClassInfo& get_class_info_static();
     static PVNLib::ComponentInterfaceDescription get_class_interface_description() { return {}; }
-    static void create_component_schema(PVNLib::Serialization::Schema& item);
-    static void create_defaults_schema(PVNLib::Serialization::Schema& item) {}
 
     std::function<double(double, double)> grey = [](double, double) { return 0.0; };
     int samples = 0;
@@ -51,11 +49,16 @@ uint32_t bool_map_checksum(uint32_t checksum);
 // The curve presets that the curve classes look up, each built from a curve class of its own.
 PVNLib::Serialization::DataItem make_bench_curve_presets();
 
-class CurveBench : public ::testing::Test
+// Holds the presets the bench's manager is built with (constructed before the bench).
+struct BenchCurvePresets
+{
+    PVNLib::Serialization::DataItem curve_presets = make_bench_curve_presets();
+};
+
+class CurveBench : public ::testing::Test, protected BenchCurvePresets, public ComponentBench
 {
 protected:
     CurveBench();
-    ~CurveBench() override;
 
     PVNLib::Curve& create(const std::wstring& class_name);
     PVNLib::ConnectionPoint& point(PVNLib::RenderableComponent& component, const std::wstring& name);
@@ -67,24 +70,23 @@ protected:
     BenchMap& connect_map(PVNLib::Curve& curve, const std::wstring& input, double grey);
     void connect(PVNLib::Curve& consumer, const std::wstring& input, PVNLib::RenderableComponent& source);
 
-    // Prepares and initialises every component of the graph and binds them to this thread.
+    // Prepares and initialises every component created so far and binds them to this thread.
     void start();
     // The curve's own computation at x and the sample point (px, py), in a record whose checksum starts at 0.
-    PVNLib::SampleRecord sample(PVNLib::Curve& curve, double x, double px = 0.0, double py = 0.0);
+    PVNLib::SampleRecord sample(PVNLib::Curve& curve, double x, double px = 0.0, double py = 0.0)
+    {
+        return compute_curve(curve, x, px, py);
+    }
     double value(PVNLib::Curve& curve, double x) { return sample(curve, x).value; }
     // The curve read as its consumers read it (through its per-thread cache) in a record starting at 0.
-    PVNLib::SampleRecord cached(PVNLib::Curve& curve, double x, double px = 0.0, double py = 0.0);
+    PVNLib::SampleRecord cached(PVNLib::Curve& curve, double x, double px = 0.0, double py = 0.0)
+    {
+        return sample_curve(curve, x, px, py);
+    }
     // A LinearCurve2 that gives the value everywhere.
     PVNLib::Curve& constant_curve(double value);
 
-    PVNLib::Serialization::DataItem curve_presets;
-    PVNLib::TheComponentDispatcher dispatcher;
-    std::unique_ptr<PVNLib::ComponentManager> manager;
-    std::unique_ptr<PVNLib::Renderer> renderer;
-    std::unique_ptr<PVNLib::Renderer::ThreadSamplingScope> scope;
-
 private:
-    void end_pass();
     int m_count = 0;
     std::vector<PVNLib::SamplableComponent*> m_created;
 };

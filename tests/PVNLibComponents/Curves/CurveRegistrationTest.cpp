@@ -161,3 +161,25 @@ TEST(CurveRegistrationTest, SchemasHoldTheCurveClasses)
         EXPECT_EQ(stored.get_items().size(), r.inputs.size());
     }
 }
+
+TEST(CurveRegistrationTest, DefaultsItemsCanHoldEveryStoredValue)
+{
+    // The defaults file takes the full input items, so a value stored for any input of a curve class is
+    // declared there: greyscale, boolean, integer and curve inputs alike.
+    Schema defaults(L"Defaults", ITEM_REQUIRED_UNIQUE);
+    ComponentDefaults::add_defaults_schema(defaults);
+    for (const Registration& r : REGISTRATIONS)
+        for (const wchar_t* input : r.inputs)
+        {
+            const Schema& item = defaults.get_item(r.class_name).get_item(input);
+            const bool required = get_component_class_registry()
+                                      .find(r.class_name)
+                                      ->get_class_interface_description()
+                                      .get_descriptor(input)
+                                      .get_flags() &
+                                  CONNECTION_POINT_REQUIRED;
+            EXPECT_EQ(item.has_parameter(L"value"), !required)
+                << std::string(r.class_name, r.class_name + wcslen(r.class_name)) << " "
+                << std::string(input, input + wcslen(input));
+        }
+}

@@ -1,9 +1,8 @@
 // Bezier curve: the curve the user draws, a chain of quadratic segments through control points with handles.
 // It has no inputs; its shape is the property "Curve", stored in filter files and in curve presets (it takes
 // no part in the component defaults).
-#include "PVNLibComponents/Curves/CurveShaping.h"
+#include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/ComponentRegistrar.h"
 #include "PVNLib/ControlValues.h"
 #include "PVNLib/CurveControlSamplingSource.h"
 #include "PVNLib/PointCurve.h"
@@ -15,13 +14,13 @@
 namespace PVNLib
 {
 
-class BezierCurve : public Curve
+class BezierCurve : public CurveFrame<BezierCurve>
 {
 public:
     BezierCurve(ComponentManager* manager, const ComponentCreateParams& params)
-        : Curve(manager, params, get_class_interface_description())
+        : CurveFrame(manager, params)
     {
-        Curves::construct_component(*this, [&] {
+        construct([&] {
             CurveDefinition definition = m_curve.get_definition();
             definition.set_control_points(CurveControlSamplingSource::make_default_definition().get_control_points());
             m_curve.set_definition(definition);
@@ -38,8 +37,6 @@ public:
         deferred.run([&] { Curve::release(); });
         deferred.raise_if_any();
     }
-
-    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
 
     void get_properties(PropertiesList& properties, uint32_t interface_mask) const override
     {
@@ -134,11 +131,6 @@ private:
     PointCurveQuadratic m_curve;
 };
 
-namespace
-{
-
-const bool registered = ComponentRegistrar<BezierCurve>::register_class();
-
-} // namespace
+PVN_REGISTER_COMPONENT(BezierCurve)
 
 } // namespace PVNLib

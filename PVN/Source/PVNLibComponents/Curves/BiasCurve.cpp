@@ -12,8 +12,8 @@ public:
     static ClassInfo class_info(int generation)
     {
         if (generation == 1)
-            return Curves::obsolete_curve_class(L"BiasCurve", L"Bias 6.002");
-        return Curves::current_curve_class(L"BiasCurve2", L"Bias", L"Curves");
+            return obsolete_class_info(L"BiasCurve", L"Bias 6.002", CLASS_TYPE_CURVE);
+        return current_class_info(L"BiasCurve2", L"Bias", L"Curves", CLASS_TYPE_CURVE);
     }
 
     static ComponentInterfaceDescription describe(int generation) { return describe_window(L"Bias", generation); }
@@ -41,17 +41,18 @@ public:
 
 protected:
     BiasCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : WindowCurve(manager, params, describe(generation)), m_bias(Curves::find_point(*this, L"Bias"))
+        : WindowCurve(manager, params, describe(generation))
     {
-        Curves::construct_component(*this, [&] {
+        construct([&] {
+            m_bias = ValueInput(input(L"Bias"));
             const Serialization::DataItem* defaults = params.get_defaults();
             // The Bias default goes in before its range of -1 to 1, so it reads as 0.9.
-            Curves::apply_value_default(m_bias, defaults, 0.8, 1);
-            Curves::apply_value_default(m_maximum, defaults, 1.0, 1);
-            Curves::apply_value_default(m_minimum, defaults, 0.0, 1);
-            Curves::apply_value_default(m_end, defaults, 0.0, 1);
-            Curves::apply_value_default(m_start, defaults, 1.0, 1);
-            m_invert.point->apply_default_bool_value(defaults, false);
+            m_bias.apply_default(defaults, 0.8, 1);
+            m_maximum.apply_default(defaults, 1.0, 1);
+            m_minimum.apply_default(defaults, 0.0, 1);
+            m_end.apply_default(defaults, 0.0, 1);
+            m_start.apply_default(defaults, 1.0, 1);
+            m_invert.apply_default(defaults, false);
             m_bias.point->set_real_ui_range(-1.0, 1.0);
         });
     }
@@ -62,14 +63,9 @@ private:
     double m_bias_factor = 0.0;
 };
 
-using BiasCurve = Curves::CurveGeneration<BiasCurveEngine, 1>;
-using BiasCurve2 = Curves::CurveGeneration<BiasCurveEngine, 2>;
+using BiasCurve = ComponentGeneration<BiasCurveEngine, 1>;
+using BiasCurve2 = ComponentGeneration<BiasCurveEngine, 2>;
 
-namespace
-{
-
-const bool registered = Curves::register_generations<BiasCurveEngine, 1, 2>();
-
-} // namespace
+PVN_REGISTER_GENERATIONS(BiasCurveEngine, 1, 2)
 
 } // namespace PVNLib

@@ -1,16 +1,15 @@
-// What the curve component classes share: declaring and defaulting their inputs, the branch choices they
-// merge into a sample's checksum, the keys under which they sample curve inputs, and the window-and-range
-// mapping of the shaped curves (a window on the argument, a shape inside it, an optional inversion and the
-// output range).
+// What the curve component classes share beyond the component frame: the shaping constants, the ordering of
+// a pair of inputs, and the window-and-range mapping of the shaped curves (a window on the argument, a shape
+// inside it, an optional inversion and the output range). The short forms of frame operations below keep
+// the curve classes' older spellings.
 #pragma once
 
-#include "PVNLib/CachedInputs.h"
+#include "PVNLibComponents/ComponentFrame.h"
 
+#include "PVNLib/CachedInputs.h"
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/ComponentRegistrar.h"
 #include "PVNLib/Curve.h"
-#include "PVNLib/FilterComponent.h"
 #include "PVNLib/SampleFlowMap.h"
 
 #include <cstdint>
@@ -19,13 +18,6 @@
 
 namespace PVNLib
 {
-
-class RenderableComponent;
-
-namespace Serialization
-{
-class Schema;
-}
 
 namespace Curves
 {
@@ -36,92 +28,60 @@ constexpr double SHAPE_EPSILON = 2.220446049250313e-16;
 constexpr double SHAPE_SCALE = 0.9999999999999996;
 constexpr double HALF_PI = 1.5707963267948966;
 
-// Adds greyscale inputs, samplable, each captioned by its name.
-void add_value_inputs(ComponentInterfaceDescription& description, std::initializer_list<const wchar_t*> names);
-
-// Adds a boolean input captioned by its name: a plain setting, or samplable (a map may drive it per point).
-void add_bool_input(ComponentInterfaceDescription& description, const wchar_t* name, bool samplable);
-
-// The point of an input, looked up by name ("Connection point '%ls' not found ..." when absent).
-ConnectionPoint& find_point(RenderableComponent& component, const wchar_t* name);
-
-// Gives a value input its class default: kept as the cached constant and handed to the point, which takes a
-// value stored in the class's defaults instead. Optionally sets the point's perks afterwards.
-void apply_value_default(ValueInput& input, const Serialization::DataItem* defaults, double value);
-void apply_value_default(ValueInput& input, const Serialization::DataItem* defaults, double value, uint32_t perks);
-
-// Filter file item of a curve class: the common component parameters and one item per input.
-void create_component_schema(Serialization::Schema& item, const ComponentInterfaceDescription& description);
-
-// Runs the remaining steps of a component constructor; on failure releases the half-built component (any
-// error of the release is dropped) and rethrows the first error.
-template <class Step>
-void construct_component(RenderableComponent& component, Step&& step)
+// Short forms of the frame's operations, kept for the curve classes written against them.
+inline void add_value_inputs(ComponentInterfaceDescription& description, std::initializer_list<const wchar_t*> names)
 {
-    try
-    {
-        step();
-    }
-    catch (...)
-    {
-        try
-        {
-            component.release();
-        }
-        catch (...)
-        {
-        }
-        throw;
-    }
+    for (const wchar_t* name : names)
+        declare_input(description, value_input(name));
 }
-
-// Class information of a current curve class ("Curves" or "Curve Ops") and of an obsolete generation.
-ClassInfo current_curve_class(const wchar_t* class_name, const wchar_t* display_name, const wchar_t* category);
-ClassInfo obsolete_curve_class(const wchar_t* class_name, const wchar_t* display_name);
-
-// One registered generation of a curve class. The engine does the work, told its generation, and gives each
-// generation's class information and inputs: Engine::class_info(generation), Engine::describe(generation).
+inline void add_bool_input(ComponentInterfaceDescription& description, const wchar_t* name, bool samplable)
+{
+    declare_input(description, bool_input(name, samplable));
+}
+inline ConnectionPoint& find_point(RenderableComponent& component, const wchar_t* name)
+{
+    return *component.get_interface().get_connection_point(name);
+}
+inline void apply_value_default(ValueInput& input, const Serialization::DataItem* defaults, double value)
+{
+    input.apply_default(defaults, value);
+}
+inline void apply_value_default(ValueInput& input, const Serialization::DataItem* defaults, double value,
+                                uint32_t perks)
+{
+    input.apply_default(defaults, value, perks);
+}
+inline void create_component_schema(Serialization::Schema& item, const ComponentInterfaceDescription& description)
+{
+    create_component_item_schema(item, description);
+}
+using PVNLib::construct_component;
+inline ClassInfo current_curve_class(const wchar_t* class_name, const wchar_t* display_name, const wchar_t* category)
+{
+    return current_class_info(class_name, display_name, category, CLASS_TYPE_CURVE);
+}
+inline ClassInfo obsolete_curve_class(const wchar_t* class_name, const wchar_t* display_name)
+{
+    return obsolete_class_info(class_name, display_name, CLASS_TYPE_CURVE);
+}
 template <class Engine, int Generation>
-class CurveGeneration final : public Engine
+using CurveGeneration = ComponentGeneration<Engine, Generation>;
+using PVNLib::register_generations;
+using PVNLib::merge_choice;
+inline uint64_t curve_input_key(const ConnectionPoint& point, uint64_t key)
 {
-public:
-    CurveGeneration(ComponentManager* manager, const ComponentCreateParams& params)
-        : Engine(manager, params, Generation)
-    {
-    }
-    ~CurveGeneration() override { this->prepare_destruction(); }
-
-    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
-
-    static const ClassInfo& get_class_info_static()
-    {
-        static const ClassInfo info = Engine::class_info(Generation);
-        return info;
-    }
-    static ComponentInterfaceDescription get_class_interface_description() { return Engine::describe(Generation); }
-    static void create_component_schema(Serialization::Schema& item)
-    {
-        Curves::create_component_schema(item, get_class_interface_description());
-    }
-    static void create_defaults_schema(Serialization::Schema& item)
-    {
-        get_class_interface_description().create_defaults_schema(item);
-    }
-};
-
-// Registers the generations of a curve class; called from a static initialiser.
-template <class Engine, int... Generations>
-bool register_generations()
-{
-    bool all = true;
-    ((all = ComponentRegistrar<CurveGeneration<Engine, Generations>>::register_class() && all), ...);
-    return all;
+    return curve_input_sample_key(point, key);
 }
-
-// Records a branch choice: the component's salt XOR the choice number.
-inline void merge_choice(SampleRecord& record, uint32_t salt, uint32_t choice)
+inline void take_curve(Curve*& curve, const ConnectionPoint& point)
 {
-    record.checksum = merge_sample_checksum(record.checksum, salt ^ choice);
+    curve = nullptr;
+    curve = point.get_curve();
+}
+inline double sample_curve_here(Curve& curve, const ConnectionPoint& point, SampleRecord& record,
+                                SamplingContext& context, const MetadataStack* states, uint64_t key)
+{
+    curve.sample_cached(record, context, states, input_sample_key(point, key));
+    return record.value;
 }
 
 // Orders a pair so that low <= high, recording an exchange as choice 1. A NaN never exchanges.
@@ -132,32 +92,6 @@ inline void order_pair(SampleRecord& record, uint32_t salt, double& low, double&
         merge_choice(record, salt, 1);
         std::swap(low, high);
     }
-}
-
-// The key under which a consumer samples the curve of one of its curve inputs: the point's own identity when
-// its perks hold bit 2, the key mixed with the point when they hold bit 4, else the key itself.
-inline uint64_t curve_input_key(const ConnectionPoint& point, uint64_t key)
-{
-    if (point.has_perks(2))
-        return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&point));
-    return input_sample_key(point, key);
-}
-
-// Takes the curve a curve input supplies for the pass (its connected curve, default curve or preset); the
-// old one is dropped first, so a failing lookup leaves none.
-inline void take_curve(Curve*& curve, const ConnectionPoint& point)
-{
-    curve = nullptr;
-    curve = point.get_curve();
-}
-
-// Samples a curve input's curve at the caller's own record: the value lands in the record and the curve's
-// checksum is merged into the record's.
-inline double sample_curve_here(Curve& curve, const ConnectionPoint& point, SampleRecord& record,
-                                SamplingContext& context, const MetadataStack* states, uint64_t key)
-{
-    curve.sample_cached(record, context, states, input_sample_key(point, key));
-    return record.value;
 }
 
 // The four inputs of the window-and-range mapping.
@@ -236,7 +170,7 @@ double map_window(SampleRecord& record, SamplingContext& context, const Metadata
 
 // Base of the curves built on the window-and-range mapping: after an optional shape input, the inputs Start,
 // End, Minimum, Maximum and Invert (a plain setting in the first generation, map-driven after).
-class WindowCurve : public Curve
+class WindowCurve : public CurveEngine
 {
 public:
     static ComponentInterfaceDescription describe_window(const wchar_t* shape, int generation);

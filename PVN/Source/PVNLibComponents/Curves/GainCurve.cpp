@@ -12,8 +12,8 @@ public:
     static ClassInfo class_info(int generation)
     {
         if (generation == 1)
-            return Curves::obsolete_curve_class(L"GainCurve", L"Gain 6.002");
-        return Curves::current_curve_class(L"GainCurve2", L"Gain", L"Curves");
+            return obsolete_class_info(L"GainCurve", L"Gain 6.002", CLASS_TYPE_CURVE);
+        return current_class_info(L"GainCurve2", L"Gain", L"Curves", CLASS_TYPE_CURVE);
     }
 
     static ComponentInterfaceDescription describe(int generation) { return describe_window(L"Gain", generation); }
@@ -42,18 +42,19 @@ public:
 
 protected:
     GainCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : WindowCurve(manager, params, describe(generation)), m_gain(Curves::find_point(*this, L"Gain"))
+        : WindowCurve(manager, params, describe(generation))
     {
-        Curves::construct_component(*this, [&] {
+        construct([&] {
+            m_gain = ValueInput(input(L"Gain"));
             const Serialization::DataItem* defaults = params.get_defaults();
             // The range of -1 to 1 comes first, so the default reads back as 0.875.
             m_gain.point->set_real_ui_range(-1.0, 1.0);
-            Curves::apply_value_default(m_gain, defaults, 0.875, 1);
-            Curves::apply_value_default(m_minimum, defaults, 0.0, 1);
-            Curves::apply_value_default(m_maximum, defaults, 1.0, 1);
-            Curves::apply_value_default(m_start, defaults, 0.0, 1);
-            Curves::apply_value_default(m_end, defaults, 1.0, 1);
-            m_invert.point->apply_default_bool_value(defaults, false);
+            m_gain.apply_default(defaults, 0.875, 1);
+            m_minimum.apply_default(defaults, 0.0, 1);
+            m_maximum.apply_default(defaults, 1.0, 1);
+            m_start.apply_default(defaults, 0.0, 1);
+            m_end.apply_default(defaults, 1.0, 1);
+            m_invert.apply_default(defaults, false);
         });
     }
 
@@ -66,14 +67,9 @@ private:
     double m_gain_factor = 0.0;
 };
 
-using GainCurve = Curves::CurveGeneration<GainCurveEngine, 1>;
-using GainCurve2 = Curves::CurveGeneration<GainCurveEngine, 2>;
+using GainCurve = ComponentGeneration<GainCurveEngine, 1>;
+using GainCurve2 = ComponentGeneration<GainCurveEngine, 2>;
 
-namespace
-{
-
-const bool registered = Curves::register_generations<GainCurveEngine, 1, 2>();
-
-} // namespace
+PVN_REGISTER_GENERATIONS(GainCurveEngine, 1, 2)
 
 } // namespace PVNLib

@@ -15,8 +15,8 @@ public:
     static ClassInfo class_info(int generation)
     {
         if (generation == 1)
-            return Curves::obsolete_curve_class(L"GammaCurve", L"Gamma 6.002");
-        return Curves::current_curve_class(L"GammaCurve2", L"Gamma", L"Curves");
+            return obsolete_class_info(L"GammaCurve", L"Gamma 6.002", CLASS_TYPE_CURVE);
+        return current_class_info(L"GammaCurve2", L"Gamma", L"Curves", CLASS_TYPE_CURVE);
     }
 
     static ComponentInterfaceDescription describe(int generation) { return describe_window(L"Gamma", generation); }
@@ -44,17 +44,18 @@ public:
 
 protected:
     GammaCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : WindowCurve(manager, params, describe(generation)), m_gamma(Curves::find_point(*this, L"Gamma"))
+        : WindowCurve(manager, params, describe(generation))
     {
-        Curves::construct_component(*this, [&] {
+        construct([&] {
+            m_gamma = ValueInput(input(L"Gamma"));
             const Serialization::DataItem* defaults = params.get_defaults();
             m_gamma.point->set_real_ui_range(-1.0, 1.0);
-            Curves::apply_value_default(m_gamma, defaults, 0.65);
-            Curves::apply_value_default(m_start, defaults, 0.0);
-            Curves::apply_value_default(m_end, defaults, 1.0);
-            Curves::apply_value_default(m_minimum, defaults, 0.0);
-            Curves::apply_value_default(m_maximum, defaults, 1.0);
-            m_invert.point->apply_default_bool_value(defaults, false);
+            m_gamma.apply_default(defaults, 0.65);
+            m_start.apply_default(defaults, 0.0);
+            m_end.apply_default(defaults, 1.0);
+            m_minimum.apply_default(defaults, 0.0);
+            m_maximum.apply_default(defaults, 1.0);
+            m_invert.apply_default(defaults, false);
         });
     }
 
@@ -67,14 +68,9 @@ private:
     double m_exponent = 1.0;
 };
 
-using GammaCurve = Curves::CurveGeneration<GammaCurveEngine, 1>;
-using GammaCurve2 = Curves::CurveGeneration<GammaCurveEngine, 2>;
+using GammaCurve = ComponentGeneration<GammaCurveEngine, 1>;
+using GammaCurve2 = ComponentGeneration<GammaCurveEngine, 2>;
 
-namespace
-{
-
-const bool registered = Curves::register_generations<GammaCurveEngine, 1, 2>();
-
-} // namespace
+PVN_REGISTER_GENERATIONS(GammaCurveEngine, 1, 2)
 
 } // namespace PVNLib

@@ -16,23 +16,21 @@ const double WIDTH_SCALE = Zelk::Math::sqrt(-Zelk::Math::log(0.015)) * 1.4142135
 
 } // namespace
 
-class GaussianCurveEngine : public Curve
+class GaussianCurveEngine : public CurveEngine
 {
 public:
     static ClassInfo class_info(int generation)
     {
         if (generation == 1)
-            return Curves::obsolete_curve_class(L"GaussianCurve", L"Gaussian 6.002");
-        return Curves::current_curve_class(L"GaussianCurve2", L"Gaussian", L"Curves");
+            return obsolete_class_info(L"GaussianCurve", L"Gaussian 6.002", CLASS_TYPE_CURVE);
+        return current_class_info(L"GaussianCurve2", L"Gaussian", L"Curves", CLASS_TYPE_CURVE);
     }
 
     static ComponentInterfaceDescription describe(int generation)
     {
-        ComponentInterfaceDescription description;
-        Curves::add_value_inputs(description, {L"Width", L"Minimum", L"Maximum"});
-        Curves::add_bool_input(description, L"Invert", generation != 1);
-        description.set_default_connection(L"Width", DEFAULT_MAP);
-        return description;
+        return describe_inputs({value_input(L"Width"), value_input(L"Minimum"), value_input(L"Maximum"),
+                                bool_input(L"Invert", generation != 1)},
+                               L"Width");
     }
 
     // The bell's steepness: 52 at Width 0, the width scale at Width 1.
@@ -44,7 +42,7 @@ public:
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
-        Curve::initialize(renderer, flow_values);
+        CurveEngine::initialize(renderer, flow_values);
         if (!is_changed())
             return;
         m_maximum.update();
@@ -72,16 +70,18 @@ public:
 
 protected:
     GaussianCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : Curve(manager, params, describe(generation)), m_width(Curves::find_point(*this, L"Width")),
-          m_maximum(Curves::find_point(*this, L"Maximum")), m_minimum(Curves::find_point(*this, L"Minimum")),
-          m_invert(Curves::find_point(*this, L"Invert"))
+        : CurveEngine(manager, params, describe(generation))
     {
-        Curves::construct_component(*this, [&] {
+        construct([&] {
+            m_width = ValueInput(input(L"Width"));
+            m_maximum = ValueInput(input(L"Maximum"));
+            m_minimum = ValueInput(input(L"Minimum"));
+            m_invert = BoolInput(input(L"Invert"));
             const Serialization::DataItem* defaults = params.get_defaults();
-            Curves::apply_value_default(m_width, defaults, 1.0);
-            Curves::apply_value_default(m_minimum, defaults, 0.0);
-            Curves::apply_value_default(m_maximum, defaults, 1.0);
-            m_invert.point->apply_default_bool_value(defaults, false);
+            m_width.apply_default(defaults, 1.0);
+            m_minimum.apply_default(defaults, 0.0);
+            m_maximum.apply_default(defaults, 1.0);
+            m_invert.apply_default(defaults, false);
         });
     }
 
@@ -94,14 +94,9 @@ private:
     double m_steepness = 0.0;
 };
 
-using GaussianCurve = Curves::CurveGeneration<GaussianCurveEngine, 1>;
-using GaussianCurve2 = Curves::CurveGeneration<GaussianCurveEngine, 2>;
+using GaussianCurve = ComponentGeneration<GaussianCurveEngine, 1>;
+using GaussianCurve2 = ComponentGeneration<GaussianCurveEngine, 2>;
 
-namespace
-{
-
-const bool registered = Curves::register_generations<GaussianCurveEngine, 1, 2>();
-
-} // namespace
+PVN_REGISTER_GENERATIONS(GaussianCurveEngine, 1, 2)
 
 } // namespace PVNLib

@@ -9,32 +9,30 @@
 namespace PVNLib
 {
 
-class ImpulseCurveEngine : public Curve
+class ImpulseCurveEngine : public CurveEngine
 {
 public:
     static ClassInfo class_info(int generation)
     {
         if (generation == 1)
-            return Curves::obsolete_curve_class(L"ImpulseCurve", L"Impulse 6.002");
-        return Curves::current_curve_class(L"ImpulseCurve2", L"Impulse", L"Curves");
+            return obsolete_class_info(L"ImpulseCurve", L"Impulse 6.002", CLASS_TYPE_CURVE);
+        return current_class_info(L"ImpulseCurve2", L"Impulse", L"Curves", CLASS_TYPE_CURVE);
     }
 
     static ComponentInterfaceDescription describe(int generation)
     {
-        ComponentInterfaceDescription description;
-        Curves::add_value_inputs(description, {L"Position", L"Width", L"Plateau"});
-        description.add_connection_point(L"Shape1", L"Shape 1", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE);
-        description.add_connection_point(L"Shape2", L"Shape 2", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE);
-        Curves::add_value_inputs(description, {L"Balance", L"Minimum", L"Maximum"});
-        Curves::add_bool_input(description, L"Smooth", generation != 1);
-        Curves::add_bool_input(description, L"Invert", generation != 1);
-        description.set_default_connection(L"Position", DEFAULT_MAP);
-        return description;
+        const bool per_point = generation != 1;
+        return describe_inputs({value_input(L"Position"), value_input(L"Width"), value_input(L"Plateau"),
+                                {L"Shape1", L"Shape 1", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                {L"Shape2", L"Shape 2", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                value_input(L"Balance"), value_input(L"Minimum"), value_input(L"Maximum"),
+                                bool_input(L"Smooth", per_point), bool_input(L"Invert", per_point)},
+                               L"Position");
     }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
-        Curve::initialize(renderer, flow_values);
+        CurveEngine::initialize(renderer, flow_values);
         if (!is_changed())
             return;
         m_position.update();
@@ -72,12 +70,12 @@ public:
         if (x <= a)
         {
             y = 0.0;
-            Curves::merge_choice(record, salt, 1);
+            merge_choice(record, 1);
         }
         else if (x >= r)
         {
             y = 0.0;
-            Curves::merge_choice(record, salt, 2);
+            merge_choice(record, 2);
         }
         else
         {
@@ -87,12 +85,12 @@ public:
             {
                 y = ramp((x - a) / (c - a), shape_factor(m_shape1, m_shape1_factor, record, context, states, key),
                          smooth);
-                Curves::merge_choice(record, salt, 3);
+                merge_choice(record, 3);
             }
             else if (x < d)
             {
                 y = 1.0;
-                Curves::merge_choice(record, salt, 4);
+                merge_choice(record, 4);
             }
             else
             {
@@ -107,29 +105,33 @@ public:
 
 protected:
     ImpulseCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : Curve(manager, params, describe(generation)), m_position(Curves::find_point(*this, L"Position")),
-          m_width(Curves::find_point(*this, L"Width")), m_plateau(Curves::find_point(*this, L"Plateau")),
-          m_shape1(Curves::find_point(*this, L"Shape1")), m_shape2(Curves::find_point(*this, L"Shape2")),
-          m_balance(Curves::find_point(*this, L"Balance")), m_maximum(Curves::find_point(*this, L"Maximum")),
-          m_minimum(Curves::find_point(*this, L"Minimum")), m_invert(Curves::find_point(*this, L"Invert")),
-          m_smooth(Curves::find_point(*this, L"Smooth"))
+        : CurveEngine(manager, params, describe(generation))
     {
-        Curves::construct_component(*this, [&] {
+        construct([&] {
+            m_position = ValueInput(input(L"Position"));
+            m_width = ValueInput(input(L"Width"));
+            m_plateau = ValueInput(input(L"Plateau"));
+            m_shape1 = ValueInput(input(L"Shape1"));
+            m_shape2 = ValueInput(input(L"Shape2"));
+            m_balance = ValueInput(input(L"Balance"));
+            m_maximum = ValueInput(input(L"Maximum"));
+            m_minimum = ValueInput(input(L"Minimum"));
+            m_invert = BoolInput(input(L"Invert"));
+            m_smooth = BoolInput(input(L"Smooth"));
             const Serialization::DataItem* defaults = params.get_defaults();
             m_position.point->set_real_ui_range(-1.0, 1.0);
-            Curves::apply_value_default(m_position, defaults, 0.5, 1);
-            Curves::apply_value_default(m_width, defaults, 0.5, 1);
-            Curves::apply_value_default(m_plateau, defaults, 0.2, 1);
+            m_position.apply_default(defaults, 0.5, 1);
+            m_width.apply_default(defaults, 0.5, 1);
+            m_plateau.apply_default(defaults, 0.2, 1);
             m_shape1.point->set_real_ui_range(-1.0, 1.0);
-            Curves::apply_value_default(m_shape1, defaults, 0.5, 1);
+            m_shape1.apply_default(defaults, 0.5, 1);
             m_shape2.point->set_real_ui_range(-1.0, 1.0);
-            Curves::apply_value_default(m_shape2, defaults, 0.5, 1);
-            Curves::apply_value_default(m_balance, defaults, 0.5, 1);
-            Curves::apply_value_default(m_maximum, defaults, 1.0, 1);
-            Curves::apply_value_default(m_minimum, defaults, 0.0, 1);
-            m_invert.point->apply_default_bool_value(defaults, false);
-            m_smooth.constant = generation == 1;
-            m_smooth.point->apply_default_bool_value(defaults, generation == 1);
+            m_shape2.apply_default(defaults, 0.5, 1);
+            m_balance.apply_default(defaults, 0.5, 1);
+            m_maximum.apply_default(defaults, 1.0, 1);
+            m_minimum.apply_default(defaults, 0.0, 1);
+            m_invert.apply_default(defaults, false);
+            m_smooth.apply_default(defaults, generation == 1);
         });
     }
 
@@ -167,14 +169,9 @@ private:
     double m_shape2_factor = 0.0;
 };
 
-using ImpulseCurve = Curves::CurveGeneration<ImpulseCurveEngine, 1>;
-using ImpulseCurve2 = Curves::CurveGeneration<ImpulseCurveEngine, 2>;
+using ImpulseCurve = ComponentGeneration<ImpulseCurveEngine, 1>;
+using ImpulseCurve2 = ComponentGeneration<ImpulseCurveEngine, 2>;
 
-namespace
-{
-
-const bool registered = Curves::register_generations<ImpulseCurveEngine, 1, 2>();
-
-} // namespace
+PVN_REGISTER_GENERATIONS(ImpulseCurveEngine, 1, 2)
 
 } // namespace PVNLib

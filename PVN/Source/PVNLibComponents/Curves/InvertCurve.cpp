@@ -6,73 +6,65 @@
 namespace PVNLib
 {
 
-class InvertCurveEngine : public Curve
+class InvertCurveEngine : public CurveEngine
 {
 public:
     static ClassInfo class_info(int generation)
     {
         if (generation == 1)
-            return Curves::obsolete_curve_class(L"InvertCurve", L"Invert 6.002");
-        return Curves::current_curve_class(L"InvertCurve2", L"Invert", L"Curve Ops");
+            return obsolete_class_info(L"InvertCurve", L"Invert 6.002", CLASS_TYPE_CURVE);
+        return current_class_info(L"InvertCurve2", L"Invert", L"Curve Ops", CLASS_TYPE_CURVE);
     }
 
     static ComponentInterfaceDescription describe(int generation)
     {
-        ComponentInterfaceDescription description;
-        description.add_connection_point(L"Source", L"Source", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED);
-        Curves::add_bool_input(description, L"Invert", generation != 1);
-        description.set_default_connection(L"Source", DEFAULT_CURVE);
-        return description;
+        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED},
+                                bool_input(L"Invert", generation != 1)},
+                               L"Source", DEFAULT_CURVE);
     }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
-        Curve::initialize(renderer, flow_values);
+        CurveEngine::initialize(renderer, flow_values);
         if (!is_changed() || is_incomplete())
             return;
-        Curves::take_curve(m_source, m_source_point);
+        m_source.take();
         m_invert.update();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        if (is_incomplete() || m_source == nullptr)
+        if (is_incomplete() || m_source.curve == nullptr)
         {
             record.value = 0.0;
             return;
         }
         const bool invert = m_invert.sample(record, context, states, key);
-        const double y = Curves::sample_curve_here(*m_source, m_source_point, record, context, states, key);
+        const double y = m_source.sample_here(record, context, states, key);
         if (invert)
             record.value = 1.0 - y;
     }
 
 protected:
     InvertCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : Curve(manager, params, describe(generation)), m_source_point(Curves::find_point(*this, L"Source")),
-          m_invert(Curves::find_point(*this, L"Invert"))
+        : CurveEngine(manager, params, describe(generation))
     {
-        Curves::construct_component(*this, [&] {
-            m_invert.constant = true;
-            m_invert.point->apply_default_bool_value(params.get_defaults(), true);
+        construct([&] {
+            m_source = CurveInput(input(L"Source"));
+            m_invert = BoolInput(input(L"Invert"));
+            m_invert.apply_default(params.get_defaults(), true);
         });
     }
 
 private:
-    ConnectionPoint& m_source_point;
+    CurveInput m_source;
     BoolInput m_invert;
-    Curve* m_source = nullptr;
 };
 
-using InvertCurve = Curves::CurveGeneration<InvertCurveEngine, 1>;
-using InvertCurve2 = Curves::CurveGeneration<InvertCurveEngine, 2>;
+using InvertCurve = ComponentGeneration<InvertCurveEngine, 1>;
+using InvertCurve2 = ComponentGeneration<InvertCurveEngine, 2>;
 
-namespace
-{
-
-const bool registered = Curves::register_generations<InvertCurveEngine, 1, 2>();
-
-} // namespace
+PVN_REGISTER_GENERATIONS(InvertCurveEngine, 1, 2)
 
 } // namespace PVNLib

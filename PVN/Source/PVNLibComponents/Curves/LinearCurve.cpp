@@ -12,8 +12,8 @@ public:
     static ClassInfo class_info(int generation)
     {
         if (generation == 1)
-            return Curves::obsolete_curve_class(L"LinearCurve", L"Linear 6.002");
-        return Curves::current_curve_class(L"LinearCurve2", L"Linear", L"Curves");
+            return obsolete_class_info(L"LinearCurve", L"Linear 6.002", CLASS_TYPE_CURVE);
+        return current_class_info(L"LinearCurve2", L"Linear", L"Curves", CLASS_TYPE_CURVE);
     }
 
     static ComponentInterfaceDescription describe(int generation) { return describe_window(nullptr, generation); }
@@ -37,27 +37,22 @@ protected:
     LinearCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
         : WindowCurve(manager, params, describe(generation))
     {
-        Curves::construct_component(*this, [&] {
+        construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
-            Curves::apply_value_default(m_minimum, defaults, 0.0, 1);
-            Curves::apply_value_default(m_maximum, defaults, 1.0, 1);
-            Curves::apply_value_default(m_start, defaults, 0.0, 1);
-            Curves::apply_value_default(m_end, defaults, 1.0, 1);
-            m_invert.point->apply_default_bool_value(defaults, false);
+            m_minimum.apply_default(defaults, 0.0, 1);
+            m_maximum.apply_default(defaults, 1.0, 1);
+            m_start.apply_default(defaults, 0.0, 1);
+            m_end.apply_default(defaults, 1.0, 1);
+            m_invert.apply_default(defaults, false);
         });
     }
 
 private:
 };
 
-using LinearCurve = Curves::CurveGeneration<LinearCurveEngine, 1>;
-using LinearCurve2 = Curves::CurveGeneration<LinearCurveEngine, 2>;
+using LinearCurve = ComponentGeneration<LinearCurveEngine, 1>;
+using LinearCurve2 = ComponentGeneration<LinearCurveEngine, 2>;
 
-namespace
-{
-
-const bool registered = Curves::register_generations<LinearCurveEngine, 1, 2>();
-
-} // namespace
+PVN_REGISTER_GENERATIONS(LinearCurveEngine, 1, 2)
 
 } // namespace PVNLib

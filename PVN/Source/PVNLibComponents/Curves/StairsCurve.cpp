@@ -11,35 +11,31 @@
 namespace PVNLib
 {
 
-class StairsCurveEngine : public Curve
+class StairsCurveEngine : public CurveEngine
 {
 public:
     static ClassInfo class_info(int generation)
     {
         if (generation == 1)
-            return Curves::obsolete_curve_class(L"StairsCurve", L"Stairs 6.002");
+            return obsolete_class_info(L"StairsCurve", L"Stairs 6.002", CLASS_TYPE_CURVE);
         if (generation == 2)
-            return Curves::obsolete_curve_class(L"StairsCurve2", L"Stairs 6.003");
-        return Curves::current_curve_class(L"StairsCurve3", L"Stairs", L"Curves");
+            return obsolete_class_info(L"StairsCurve2", L"Stairs 6.003", CLASS_TYPE_CURVE);
+        return current_class_info(L"StairsCurve3", L"Stairs", L"Curves", CLASS_TYPE_CURVE);
     }
 
     static ComponentInterfaceDescription describe(int generation)
     {
-        ComponentInterfaceDescription description;
-        Curves::add_value_inputs(description, {L"Threshold", L"Smooth", L"Start", L"End", L"Minimum", L"Maximum"});
-        description
-            .add_connection_point(L"Steps", L"Steps", CONNECTION_POINT_UNSIGNED,
-                                  generation == 3 ? CONNECTION_POINT_SAMPLABLE : 0u)
-            .set_unsigned_range(1, 100);
-        Curves::add_bool_input(description, L"Linear", generation != 1);
-        Curves::add_bool_input(description, L"Invert", generation != 1);
-        description.set_default_connection(L"Start", DEFAULT_MAP);
-        return description;
+        return describe_inputs({value_input(L"Threshold"), value_input(L"Smooth"), value_input(L"Start"),
+                                value_input(L"End"), value_input(L"Minimum"), value_input(L"Maximum"),
+                                {L"Steps", L"Steps", CONNECTION_POINT_UNSIGNED,
+                                 generation == 3 ? CONNECTION_POINT_SAMPLABLE : 0u, 1, 100},
+                                bool_input(L"Linear", generation != 1), bool_input(L"Invert", generation != 1)},
+                               L"Start");
     }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
-        Curve::initialize(renderer, flow_values);
+        CurveEngine::initialize(renderer, flow_values);
         if (!is_changed())
             return;
         m_threshold.update();
@@ -74,12 +70,12 @@ public:
         if (x <= a)
         {
             t = 0.0;
-            Curves::merge_choice(record, salt, 1);
+            merge_choice(record, 1);
         }
         else if (x > b)
         {
             t = 1.0;
-            Curves::merge_choice(record, salt, 2u * steps + 1u);
+            merge_choice(record, 2u * steps + 1u);
         }
         else
         {
@@ -92,24 +88,28 @@ public:
 
 protected:
     StairsCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : Curve(manager, params, describe(generation)), m_threshold(Curves::find_point(*this, L"Threshold")),
-          m_smooth(Curves::find_point(*this, L"Smooth")), m_maximum(Curves::find_point(*this, L"Maximum")),
-          m_minimum(Curves::find_point(*this, L"Minimum")), m_end(Curves::find_point(*this, L"End")),
-          m_start(Curves::find_point(*this, L"Start")), m_invert(Curves::find_point(*this, L"Invert")),
-          m_linear(Curves::find_point(*this, L"Linear")), m_steps(Curves::find_point(*this, L"Steps"))
+        : CurveEngine(manager, params, describe(generation))
     {
-        Curves::construct_component(*this, [&] {
+        construct([&] {
+            m_threshold = ValueInput(input(L"Threshold"));
+            m_smooth = ValueInput(input(L"Smooth"));
+            m_maximum = ValueInput(input(L"Maximum"));
+            m_minimum = ValueInput(input(L"Minimum"));
+            m_end = ValueInput(input(L"End"));
+            m_start = ValueInput(input(L"Start"));
+            m_invert = BoolInput(input(L"Invert"));
+            m_linear = BoolInput(input(L"Linear"));
+            m_steps = IntegerInput(input(L"Steps"));
             const Serialization::DataItem* defaults = params.get_defaults();
-            Curves::apply_value_default(m_threshold, defaults, 0.5);
-            Curves::apply_value_default(m_smooth, defaults, 0.1);
-            Curves::apply_value_default(m_start, defaults, 0.0);
-            Curves::apply_value_default(m_end, defaults, 1.0);
-            Curves::apply_value_default(m_minimum, defaults, 0.0);
-            Curves::apply_value_default(m_maximum, defaults, 1.0);
-            m_steps.constant = 7;
-            m_steps.point->apply_default_unsigned_value(defaults, 7);
-            m_linear.point->apply_default_bool_value(defaults, false);
-            m_invert.point->apply_default_bool_value(defaults, false);
+            m_threshold.apply_default(defaults, 0.5);
+            m_smooth.apply_default(defaults, 0.1);
+            m_start.apply_default(defaults, 0.0);
+            m_end.apply_default(defaults, 1.0);
+            m_minimum.apply_default(defaults, 0.0);
+            m_maximum.apply_default(defaults, 1.0);
+            m_steps.apply_default(defaults, 7);
+            m_linear.apply_default(defaults, false);
+            m_invert.apply_default(defaults, false);
         });
     }
 
@@ -141,16 +141,16 @@ private:
         const uint32_t level = 2u * static_cast<uint32_t>(k);
         if (u < lo)
         {
-            Curves::merge_choice(record, salt, level + 1u);
+            PVNLib::merge_choice(record, salt, level + 1u);
             return v;
         }
         if (u > hi || hi == lo)
         {
-            Curves::merge_choice(record, salt, level + 3u);
+            PVNLib::merge_choice(record, salt, level + 3u);
             return w;
         }
         const double r = (u - lo) / (hi - lo);
-        Curves::merge_choice(record, salt, level + 2u);
+        PVNLib::merge_choice(record, salt, level + 2u);
         if (linear)
             return v + d * r;
         return v + d * (Zelk::Math::sin((2.0 * r - 1.0) * Curves::HALF_PI) + 1.0) * 0.5;
@@ -167,15 +167,10 @@ private:
     IntegerInput m_steps;
 };
 
-using StairsCurve = Curves::CurveGeneration<StairsCurveEngine, 1>;
-using StairsCurve2 = Curves::CurveGeneration<StairsCurveEngine, 2>;
-using StairsCurve3 = Curves::CurveGeneration<StairsCurveEngine, 3>;
+using StairsCurve = ComponentGeneration<StairsCurveEngine, 1>;
+using StairsCurve2 = ComponentGeneration<StairsCurveEngine, 2>;
+using StairsCurve3 = ComponentGeneration<StairsCurveEngine, 3>;
 
-namespace
-{
-
-const bool registered = Curves::register_generations<StairsCurveEngine, 1, 2, 3>();
-
-} // namespace
+PVN_REGISTER_GENERATIONS(StairsCurveEngine, 1, 2, 3)
 
 } // namespace PVNLib
