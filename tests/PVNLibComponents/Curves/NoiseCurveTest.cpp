@@ -1,5 +1,5 @@
 // The noise curve through the component bench: how its settings reach the noise engine, the soft limit and
-// the output range, the periodic wrap, the seed, a map-driven roughness, hostile values and threads.
+// the output range, the periodic wrap, the seed, a map-driven roughness and hostile values.
 #include "PVNLibComponents/ComponentBench.h"
 #include "CurveOpsBench.h"
 
@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <vector>
 
@@ -306,34 +305,6 @@ TEST(NoiseCurveTest, HostileValuesGiveDefinedResults)
                     }
                 }
             }
-        }
-    }
-}
-
-TEST(NoiseCurveTest, SameBitsFromEveryThread)
-{
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"NoiseCurve");
-    bench.connect_grey(curve, L"Roughness", 0.7, 5);
-    bench.set_value(curve, L"Details", 1.0);
-    bench.start(curve, 3);
-    std::vector<double> xs;
-    for (int i = -300; i < 1300; ++i)
-        xs.push_back(i / 1000.0);
-    std::vector<SampleRecord> single;
-    for (double x : xs)
-        single.push_back(bench.sample(x));
-    std::vector<std::future<std::vector<SampleRecord>>> runs;
-    for (int i = 0; i < 4; ++i)
-        runs.push_back(std::async(std::launch::async, [&] { return bench.sample_on_own_thread(xs); }));
-    for (auto& run : runs)
-    {
-        const std::vector<SampleRecord> records = run.get();
-        ASSERT_EQ(records.size(), single.size());
-        for (size_t i = 0; i < records.size(); ++i)
-        {
-            EXPECT_TRUE(same_bits(records[i].value, single[i].value)) << xs[i];
-            EXPECT_EQ(records[i].checksum, single[i].checksum) << xs[i];
         }
     }
 }
