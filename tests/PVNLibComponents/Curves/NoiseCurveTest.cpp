@@ -226,6 +226,15 @@ TEST(NoiseCurveTest, SeedIsVariationXorTheRendersUnlessNotRandomizable)
     EXPECT_NE(curves[0], curves[2]);
     EXPECT_EQ(curves[3], curves[4]);
     EXPECT_NE(curves[3], curves[0]);
+
+    // A new render variation alone marks the curve changed: it is randomizable.
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"NoiseCurve");
+    bench.start_pass(curve, 16, 16);
+    EXPECT_EQ(engine_of(curve).m_seed, 1 ^ 1);
+    bench.variation = 9;
+    bench.start_pass(curve, 16, 16);
+    EXPECT_EQ(engine_of(curve).m_seed, 1 ^ 9);
 }
 
 TEST(NoiseCurveTest, MapsDriveTheRangeAndTheRoughnessPerSample)
