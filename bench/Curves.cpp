@@ -1,6 +1,6 @@
 // Sampling curve components as their consumers do, through the per-thread cache, with a new argument on
-// every call: one shaped curve alone, and a chain of five (inverted bias remapped through gamma, inverted);
-// and, as the floor, a plain loop over the gamma curve's maths.
+// every call: one shaped curve alone, the noise curve, and a chain of five (inverted bias remapped through
+// gamma, inverted); and, as the floor, a plain loop over the gamma curve's maths.
 #include "PVNLib/ComponentDefaults.h"
 #include "PVNLib/ComponentDispatcher.h"
 #include "PVNLib/ComponentManager.h"
@@ -113,6 +113,16 @@ void BM_ChainOfFiveCurves(benchmark::State& state)
     sample(state, pass, outer);
 }
 BENCHMARK(BM_ChainOfFiveCurves);
+
+// The default noise curve: five octaves of gradient noise with a constant roughness, periodic.
+void BM_NoiseCurve(benchmark::State& state)
+{
+    Pass pass;
+    Curve& noise = pass.create(L"NoiseCurve");
+    pass.start();
+    sample(state, pass, noise);
+}
+BENCHMARK(BM_NoiseCurve);
 
 // The default gamma curve's maths in a plain loop: window test, power, output range.
 void BM_GammaHandLoop(benchmark::State& state)

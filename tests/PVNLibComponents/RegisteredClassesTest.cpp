@@ -99,6 +99,7 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"MathCurve2"},
     {RENDERABLE, L"MaxCurve"},
     {RENDERABLE, L"MinCurve"},
+    {RENDERABLE, L"NoiseCurve"},
     {RENDERABLE, L"PhaseCurve"},
     {RENDERABLE, L"RepeatCurve"},
     {RENDERABLE, L"RepeatCurve2"},

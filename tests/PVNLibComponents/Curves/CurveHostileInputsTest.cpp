@@ -22,7 +22,7 @@ const wchar_t* const CURVE_CLASSES[] = {
     L"WaveCurve2",       L"WaveCurve3",        L"AmplitudeCurve", L"AmplitudeCurve2", L"FrequencyCurve",
     L"CircularArcCurve", L"CircularArcCurve2", L"ReverseCurve",   L"ReverseCurve2", L"MathCurve",
     L"MathCurve2",       L"BlendCurve",        L"MaxCurve",       L"MinCurve",      L"FadeCurve",
-    L"PhaseCurve",
+    L"PhaseCurve",       L"NoiseCurve",
 };
 
 const double HOSTILE[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),

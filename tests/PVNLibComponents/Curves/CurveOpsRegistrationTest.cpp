@@ -51,6 +51,7 @@ const Registration REGISTRATIONS[] = {
     {L"MinCurve", L"Min", L"Curve Ops", 2, L"", L"SourceA", 2},
     {L"FadeCurve", L"Fade", L"Curve Ops", 2, L"Percentage", L"Source", 4},
     {L"PhaseCurve", L"Phase", L"Curve Ops", 2, L"Phase", L"Source", 3},
+    {L"NoiseCurve", L"Noise", L"Curves", 2, L"Amplitude", L"", 9},
 };
 
 } // namespace

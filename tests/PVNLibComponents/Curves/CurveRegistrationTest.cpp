@@ -59,6 +59,9 @@ const std::vector<Registration> REGISTRATIONS = {
     {L"StairsCurve", L"Stairs 6.002", L"Obsolete", 3, STAIRS},
     {L"StairsCurve2", L"Stairs 6.003", L"Obsolete", 3, STAIRS},
     {L"StairsCurve3", L"Stairs", L"Curves", 2, STAIRS},
+    {L"NoiseCurve", L"Noise", L"Curves", 2,
+     {L"Roughness", L"Amplitude", L"Minimum", L"Maximum", L"Scale", L"Details", L"Variation", L"Periodic",
+      L"Randomizable"}},
 };
 
 } // namespace

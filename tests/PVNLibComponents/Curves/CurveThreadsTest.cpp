@@ -24,7 +24,14 @@ TEST(CurveThreadsTest, SameBitsFromEveryThread)
     bench.connect(repeat, L"Source", wave);
     bench.connect(amplitude, L"Source", repeat);
     bench.connect(phase, L"Source", amplitude);
-    bench.start(phase, 17);
+    // Blended with a noise curve whose roughness a map drives (a table of weights per sample).
+    Curve& noise = bench.create(L"NoiseCurve");
+    bench.connect_grey(noise, L"Roughness", 0.7, 5);
+    bench.set_value(noise, L"Details", 1.0);
+    Curve& blend = bench.create(L"BlendCurve");
+    bench.connect(blend, L"SourceA", phase);
+    bench.connect(blend, L"SourceB", noise);
+    bench.start(blend, 17);
 
     std::vector<double> xs;
     for (int i = -500; i < 1500; ++i)

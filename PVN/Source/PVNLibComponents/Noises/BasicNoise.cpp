@@ -12,9 +12,8 @@ namespace PVNLib
 namespace
 {
 
-// Maps an octave sum S * normaliser, nominally within +-1.731628995, to 0..1.
+// Maps an axis octave sum S * normaliser, nominally within +-1.731628995, to -1..1.
 constexpr double SUM_OFFSET = 1.731628995;
-constexpr double SUM_SCALE = 0.28874545381471856;
 constexpr double AXIS_SCALE = 0.5774909076294371;
 constexpr double SMALLEST_STRETCH = 2.220446049250313e-16;
 
@@ -50,16 +49,10 @@ void BasicNoise::initialize(Renderer& renderer, const SampleFlowValues& flow_val
     if (!is_changed())
         return;
     if (const ConnectionPoint* scale = find_input(L"Scale"))
-    {
-        const double s = scale->get_real_value() * 100.0;
-        const double t = s / -300.0 + 1.0;
-        const double e = 2.0 * t - 1.0;
-        m_scale = (Zelk::Math::pow(10.0, e) - 0.1) / 9.9 * 299.8 + 0.2;
-    }
+        m_scale = noise_scale(scale->get_real_value());
     if (const ConnectionPoint* stretch = find_input(L"Stretch"))
     {
-        const double e = (1.0 - stretch->get_real_value()) * 2.0 - 1.0;
-        const double r = (Zelk::Math::pow(10.0, e) - 0.1) / 9.9;
+        const double r = noise_stretch(stretch->get_real_value());
         m_stretch = r > SMALLEST_STRETCH ? r : SMALLEST_STRETCH;
     }
     m_frequency_x = m_stretch * m_scale;
@@ -73,13 +66,7 @@ void BasicNoise::initialize(Renderer& renderer, const SampleFlowValues& flow_val
         roughness->set_perks(1);
         m_roughness_input->update();
     }
-    if (const ConnectionPoint* variation = find_input(L"Variation"))
-    {
-        m_seed = static_cast<int32_t>(variation->get_unsigned_value());
-        const ConnectionPoint* randomizable = find_input(L"Randomizable");
-        if (randomizable == nullptr || randomizable->get_bool_value())
-            m_seed ^= get_last_settings().variation;
-    }
+    m_seed = noise_seed(get_interface(), get_last_settings().variation, m_seed);
     m_seamless = get_last_settings().seamless;
     m_seamless_width = get_seamless_region_x();
     m_seamless_height = get_seamless_region_y();
@@ -104,7 +91,7 @@ double BasicNoise::sum_octaves(SampleRecord& record, SamplingContext& context, c
         const double v = seamless_gradient_noise(table.octaves[i], first + i, x, y);
         sum += shape_octave(record, context, states, key, v) * table.octaves[i].weight;
     }
-    return (sum * table.normaliser + SUM_OFFSET) * SUM_SCALE;
+    return unit_octave_sum(sum, table.normaliser);
 }
 
 double BasicNoise::sum_axis_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -133,7 +120,7 @@ double BasicNoise::sum_plain_octaves(const SampleRecord& record, const GradientO
     double sum = 0.0;
     for (uint32_t i = 0; i < table.active_count; ++i)
         sum += seamless_gradient_noise(table.octaves[i], offset, x, y) * table.octaves[i].weight;
-    return (sum * table.normaliser + SUM_OFFSET) * SUM_SCALE;
+    return unit_octave_sum(sum, table.normaliser);
 }
 
 double BasicNoise::sum_cellular_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -159,7 +146,33 @@ double BasicNoise::sum_cellular_octaves(SampleRecord& record, SamplingContext& c
         table.feature_points[i][0] = qx;
         table.feature_points[i][1] = qy;
     }
-    return (sum * table.normaliser + SUM_OFFSET) * SUM_SCALE;
+    return unit_octave_sum(sum, table.normaliser);
+}
+
+double noise_scale(double setting)
+{
+    const double s = setting * 100.0;
+    const double t = s / -300.0 + 1.0;
+    const double e = 2.0 * t - 1.0;
+    return (Zelk::Math::pow(10.0, e) - 0.1) / 9.9 * 299.8 + 0.2;
+}
+
+double noise_stretch(double setting)
+{
+    const double e = (1.0 - setting) * 2.0 - 1.0;
+    return (Zelk::Math::pow(10.0, e) - 0.1) / 9.9;
+}
+
+int32_t noise_seed(const ComponentInterface& inputs, int32_t render_variation, int32_t previous)
+{
+    const ConnectionPoint* variation = inputs.find_connection_point(L"Variation");
+    if (variation == nullptr)
+        return previous;
+    int32_t seed = static_cast<int32_t>(variation->get_unsigned_value());
+    const ConnectionPoint* randomizable = inputs.find_connection_point(L"Randomizable");
+    if (randomizable == nullptr || randomizable->get_bool_value())
+        seed ^= render_variation;
+    return seed;
 }
 
 ComponentInterfaceDescription describe_noise_inputs(const std::vector<InputDeclaration>& inputs,

@@ -63,6 +63,21 @@ protected:
     bool m_linear_profile = false;
 };
 
+// The octave sum S of weighted noise values, times the table's normaliser, mapped from about +-1.731628995
+// onto 0..1 (not clamped).
+inline double unit_octave_sum(double sum, double normaliser)
+{
+    return (sum * normaliser + 1.731628995) * 0.28874545381471856;
+}
+
+// The base frequency of a Scale setting (0 to 3): 300 at 0, 0.2 at 3; a larger Scale gives larger features.
+double noise_scale(double setting);
+// The stretch of a Stretch setting (0 to 1): 1 at 0, 0 at 1, with no lower bound.
+double noise_stretch(double setting);
+// The seed of a noise component: its "Variation" XOR the render's variation, unless its "Randomizable" is
+// off; the previous seed when it has no "Variation".
+int32_t noise_seed(const ComponentInterface& inputs, int32_t render_variation, int32_t previous);
+
 // The inputs of a noise class in order; a declared "Scale" takes the range 0 to 3 and "Variation" 1 to
 // 30000. With default connections, map sources join "Noise" and curve sources "OctaveCurve".
 ComponentInterfaceDescription describe_noise_inputs(const std::vector<InputDeclaration>& inputs,
