@@ -529,8 +529,16 @@ std::wstring LocalApplication::check_picture_memory(const TasksList::Task& task,
     const uint64_t cell_pixels = static_cast<uint64_t>(cell.width) * static_cast<uint64_t>(cell.height);
     // The result and the source live in cells that leave memory for their scratch files when the cache storage
     // is full. What cannot leave is the cell that each rendering thread holds of each picture.
-    const PVNCommon::RenderingOptions options = task.create_rendering_options(m_tasks_list->get_rendering_options());
-    const uint64_t threads = options.use_multithreading ? Zelk::OS::get_processor_count() : 1;
+    // Options that cannot be read are reported when the render is prepared; here they count as every thread.
+    uint64_t threads = Zelk::OS::get_processor_count();
+    try
+    {
+        if (!task.create_rendering_options(m_tasks_list->get_rendering_options()).use_multithreading)
+            threads = 1;
+    }
+    catch (const Zelk::Exception&)
+    {
+    }
     const uint64_t held = threads * (PVNLib::ResultBitmapCache::get_cell_payload_size(cell.width, cell.height, false,
                                                                                      false) +
                                      cell_pixels * source_pixel_bytes);
