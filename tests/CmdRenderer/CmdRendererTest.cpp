@@ -8,6 +8,7 @@
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -857,68 +858,116 @@ TEST_F(CmdRendererImageTest, TwentyTasksWithEveryThirdFailingRenderTheOtherFourt
     EXPECT_TRUE(fs::is_directory(m_folder / "out/folder.png"));
 }
 
-// A PNG picture of the given size whose pixel data are only as long as the reader requires before it
-// gives the picture's size (about a thousandth of the pixels' bytes), and not valid.
-std::string png_header(std::uint32_t width, std::uint32_t height)
+// An 8-bit RGB PNG of 64 x 64 squares, each of its own colour, so that a cell put back in the wrong place or
+// with the wrong pixels shows; deflated with zlib, a few hundred kilobytes for millions of pixels.
+std::string square_png(std::uint32_t width, std::uint32_t height)
 {
     auto big_endian = [](std::uint32_t v) {
         return std::string{char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
     };
     auto chunk = [&](const std::string& body) {
-        std::uint32_t crc = 0xFFFFFFFFu;
-        for (unsigned char c : body)
-        {
-            crc ^= c;
-            for (int k = 0; k < 8; ++k)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        return big_endian(static_cast<std::uint32_t>(body.size() - 4)) + body + big_endian(~crc);
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        return big_endian(static_cast<std::uint32_t>(body.size() - 4)) + body + big_endian(crc);
     };
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, 6), Z_OK);
+    std::string compressed;
+    std::string row(1 + std::size_t(width) * 3, '\0');
+    std::vector<unsigned char> out(1 << 16);
+    for (std::uint32_t y = 0; y <= height; ++y)
+    {
+        const bool last = y == height;
+        if (!last)
+            for (std::uint32_t x = 0; x < width; ++x)
+            {
+                const std::uint32_t bx = x / 64, by = y / 64;
+                row[1 + 3 * x] = char((bx * 37 + by * 11) & 0xFF);
+                row[2 + 3 * x] = char((bx * 5) & 0xFF);
+                row[3 + 3 * x] = char((by * 3 + 40) & 0xFF);
+            }
+        stream.next_in = reinterpret_cast<Bytef*>(last ? nullptr : row.data());
+        stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        int status = Z_OK;
+        do
+        {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
     return std::string("\x89PNG\r\n\x1a\n", 8) +
            chunk("IHDR" + big_endian(width) + big_endian(height) + std::string("\x08\x02\0\0\0", 5)) +
-           chunk("IDAT" + std::string(std::size_t(width) * 3 * height / 1000, '\0')) + chunk("IEND");
+           chunk("IDAT" + compressed) + chunk("IEND");
 }
 
-TEST_F(CmdRendererTest, PicturesLargerThanTheMemoryLimitAreRefusedBeforeTheyAreAllocated)
+TEST_F(CmdRendererTest, PicturesLargerThanTheMemoryLimitRenderWithinItThroughTheScratchFiles)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
-    // A 3 GiB address space gives the renderer a cache limit of 3 GiB / 4 x 55 % (422 MiB).
-    write_text(m_folder / "huge.png", png_header(9000, 9000));
+    // A 3 GiB address space gives the renderer a cache limit of 3 GiB / 4 x 55 % (422 MiB). The blank result
+    // of 6000 x 6000 takes 576 MB; the pass-through of 5000 x 5000 takes 400 MB of result and 100 MB of source.
+    write_text(m_folder / "squares.png", square_png(5000, 5000));
+    fs::copy_file(std::string(PARVANE_EXAMPLES_DIR) + "/filters/ImagePassThrough.pvxml",
+                  m_folder / "filters/ImagePassThrough.pvxml");
+    const std::string single = "\t\t<RenderingOptions><UseMultithreading value=\"false\"/></RenderingOptions>\n";
     TaskSpec blank;
-    blank.width = 8000;
-    blank.height = 8000;
+    blank.width = 6000;
+    blank.height = 6000;
     blank.result = "out/blank.bmp";
     blank.format = "BMP";
-    blank.extra = "\t\t<RenderingOptions><UseMultithreading value=\"false\"/></RenderingOptions>\n";
-    TaskSpec file = blank;
-    file.image = "huge.png";
-    file.result = "out/file.bmp";
-    TaskSpec fitting = blank;
-    fitting.width = 3000;
-    fitting.height = 3000;
-    fitting.result = "out/fitting.bmp";
-    write_text(m_folder / "tasks.xml", tasks_xml({blank, file, fitting}));
+    blank.extra = single;
+    TaskSpec file;
+    file.filter = "filters/ImagePassThrough.pvxml";
+    file.image = "squares.png";
+    file.result = "out/squares.png";
+    file.extra = single;
+    // Beyond the scratch folder's room (64 GiB of result): refused before anything is allocated. Where the folder
+    // has that much room the picture would render, for minutes: then it is left out.
+    TaskSpec endless = blank;
+    endless.width = 65536;
+    endless.height = 65536;
+    endless.result = "out/endless.bmp";
+    fs::create_directories(m_folder / "tmp");
+    const bool refusal = fs::space(m_folder / "tmp").available < (std::uintmax_t(60) << 30);
+    std::vector<TaskSpec> tasks{blank, file};
+    if (refusal)
+        tasks.push_back(endless);
+    write_text(m_folder / "tasks.xml", tasks_xml(tasks));
     ParvaneTest::ProgramSetting setting;
     setting.working_folder = m_folder;
     setting.home = m_folder / "home";
     setting.temp = m_folder / "tmp";
     fs::create_directories(setting.home);
-    fs::create_directories(setting.temp);
     setting.address_space_limit = std::uint64_t(3) << 30;
     const RunResult run = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tasks.xml"}, setting);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("The picture of 8000x8000 pixels needs 985 MB of memory, more than the memory limit of "
-                              "422 MB.\nRendering task skipped.\n"),
-              std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find("The picture of 9000x9000 pixels needs "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 2.\n"), std::string::npos) << run.output;
-    EXPECT_FALSE(fs::exists(m_folder / "out/blank.bmp"));
-    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/fitting.bmp"));
-    // The task that fits stays within the limit and a little more for the program itself.
+    if (refusal)
+    {
+        EXPECT_NE(run.output.find("The picture of 65536x65536 pixels needs 66049 MB of scratch space in '"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(" MB available.\nRendering task skipped.\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Tasks completed 2. Tasks failed 1.\n"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(m_folder / "out/endless.bmp"));
+    }
+    // Within the limit and a little more for the program itself.
     EXPECT_LT(run.peak_kib, 422 * 1024 * 11 / 10) << run.peak_kib;
+
+    // The same tasks with all the memory they want give the same bytes.
+    fs::rename(m_folder / "out", m_folder / "limited");
+    setting.address_space_limit = 0;
+    const RunResult whole = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tasks.xml"}, setting);
+    EXPECT_EQ(whole.status, 0) << whole.output;
+    for (const char* name : {"blank.bmp", "squares.png"})
+    {
+        const std::string limited = read_text(m_folder / "limited" / name);
+        EXPECT_GT(limited.size(), 100000u) << name;
+        EXPECT_TRUE(limited == read_text(m_folder / "out" / name)) << name;
+    }
 }
 
 } // namespace

@@ -100,6 +100,27 @@ TEST_F(CacheStorageTest, EvictsLeastRecentlyUsedUnlockedItems)
     EXPECT_FALSE(storage.has_item(&a));
 }
 
+TEST_F(CacheStorageTest, AReservationEvictsBeforeTheItemExistsAndBecomesTheItem)
+{
+    storage.add_item(&a, &cache, 40);
+    storage.add_item(&b, &cache, 40);
+    storage.unlock_item(&a);
+    storage.unlock_item(&b);
+    storage.reserve(40);
+    EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
+    EXPECT_EQ(storage.get_used_size(), 80u);
+    storage.add_item(&c, &cache, 40, true);
+    EXPECT_EQ(storage.get_used_size(), 80u);
+    EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
+
+    // A failed add keeps the reservation until it is cancelled.
+    storage.reserve(30);
+    EXPECT_THROW(storage.add_item(&c, &cache, 30, true), Zelk::StateError);
+    EXPECT_EQ(storage.get_used_size(), 70u);
+    storage.cancel_reservation(30);
+    EXPECT_EQ(storage.get_used_size(), 40u);
+}
+
 TEST_F(CacheStorageTest, LockedOrRefusedItemsAreSkipped)
 {
     storage.add_item(&a, &cache, 40); // stays locked

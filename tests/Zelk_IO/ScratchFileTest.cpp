@@ -197,3 +197,29 @@ TEST(ScratchFile, ParallelTransfersOfDifferentBlocks)
         file->delete_block(id);
     IOTest::release(file);
 }
+
+TEST(ScratchFile, LargeBlocksKeepTheirBytesThroughStoreAndReload)
+{
+    // From 128 KiB up a block's buffer is mapped pages of its own; the contract stays the same.
+    constexpr int large = 3 << 20;
+    TempFolder folder;
+    auto file = std::make_unique<ScratchFile>(folder.path(L"large"), large);
+    const std::uint32_t a = file->create_block();
+    const std::uint32_t b = file->create_block();
+    std::uint8_t* buffer = file->load_block(a);
+    for (int i = 0; i < large; ++i)
+        buffer[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+    file->unload_block(a, true);
+    std::memset(file->load_block(b), 0x5A, large);
+    const std::uint8_t* back = file->load_block(a);
+    bool same = true;
+    for (int i = 0; i < large && same; ++i)
+        same = back[i] == static_cast<std::uint8_t>(i * 7 + i / 4096);
+    EXPECT_TRUE(same);
+    file->unload_block(a, false);
+    file->discard_block(a);
+    EXPECT_FALSE(file->has_block_data(a));
+    // Block b is still loaded: deleting it frees its buffer.
+    delete_all(*file, {a, b});
+    IOTest::release(file);
+}

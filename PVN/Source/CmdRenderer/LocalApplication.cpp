@@ -510,7 +510,7 @@ std::wstring LocalApplication::check_picture_memory(const TasksList::Task& task,
 {
     int64_t width = static_cast<int32_t>(task.image_width);
     int64_t height = static_cast<int32_t>(task.image_height);
-    uint64_t source_bytes = 0;
+    uint64_t source_pixel_bytes = 0;
     if (image != nullptr)
     {
         // The header alone; the stream is back at its start afterwards.
@@ -518,24 +518,64 @@ std::wstring LocalApplication::check_picture_memory(const TasksList::Task& task,
         width = picture.get_width();
         height = picture.get_height();
         // The source image's cache keeps four channels of the file's channel size.
-        source_bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u *
-                       static_cast<uint64_t>(Zelk::Graphics::pixel_format_channel_size(picture.get_pixel_format()));
+        source_pixel_bytes =
+            4u * static_cast<uint64_t>(Zelk::Graphics::pixel_format_channel_size(picture.get_pixel_format()));
     }
     if (width <= 0 || height <= 0 || width > std::numeric_limits<int32_t>::max() ||
         height > std::numeric_limits<int32_t>::max())
         return {};
+    const PVNLib::BitmapCache::Size cell =
+        PVNLib::BitmapCache::calculate_cell_size({static_cast<int32_t>(width), static_cast<int32_t>(height)});
+    const uint64_t cell_pixels = static_cast<uint64_t>(cell.width) * static_cast<uint64_t>(cell.height);
+    // The result and the source live in cells that leave memory for their scratch files when the cache storage
+    // is full. What cannot leave is the cell that each rendering thread holds of each picture.
+    // Options that cannot be read are reported when the render is prepared; here they count as every thread.
+    uint64_t threads = Zelk::OS::get_processor_count();
+    try
+    {
+        if (!task.create_rendering_options(m_tasks_list->get_rendering_options()).use_multithreading)
+            threads = 1;
+    }
+    catch (const Zelk::Exception&)
+    {
+    }
+    const uint64_t held = threads * (PVNLib::ResultBitmapCache::get_cell_payload_size(cell.width, cell.height, false,
+                                                                                     false) +
+                                     cell_pixels * source_pixel_bytes);
+    const uint64_t limit = m_cache_storage->get_limit();
+    const uint64_t megabyte = uint64_t(1) << 20;
+    if (held > limit)
+        return format(L"The picture of %lldx%lld pixels needs %llu MB of memory, more than the memory limit of %llu "
+                      L"MB.\n",
+                      static_cast<long long>(width), static_cast<long long>(height),
+                      static_cast<unsigned long long>((held + megabyte - 1) / megabyte),
+                      static_cast<unsigned long long>(limit / megabyte));
+    // What does not fit in memory goes to the scratch files: a folder without room for it would leave the cells
+    // in memory, beyond the limit.
     const uint64_t result_bytes = PVNLib::ResultBitmapCache::get_result_payload_size(
         static_cast<int32_t>(width), static_cast<int32_t>(height), false, false);
-    const uint64_t needed = result_bytes + source_bytes;
-    const uint64_t limit = m_cache_storage->get_limit();
+    const uint64_t needed = result_bytes + static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
+                                               source_pixel_bytes;
     if (needed <= limit)
         return {};
-    const uint64_t megabyte = uint64_t(1) << 20;
-    return format(L"The picture of %lldx%lld pixels needs %llu MB of memory, more than the memory limit of %llu "
-                  L"MB.\n",
+    const std::wstring folder = m_cache_storage->get_temporary_path();
+    uint64_t available = 0;
+    try
+    {
+        available = Zelk::IO::get_free_space(folder);
+    }
+    catch (const Zelk::Exception&)
+    {
+        return {};
+    }
+    // Every cell is stored once it was rendered or read.
+    if (needed <= available)
+        return {};
+    return format(L"The picture of %lldx%lld pixels needs %llu MB of scratch space in '%ls', more than the %llu MB "
+                  L"available.\n",
                   static_cast<long long>(width), static_cast<long long>(height),
-                  static_cast<unsigned long long>((needed + megabyte - 1) / megabyte),
-                  static_cast<unsigned long long>(limit / megabyte));
+                  static_cast<unsigned long long>((needed + megabyte - 1) / megabyte), folder.c_str(),
+                  static_cast<unsigned long long>(available / megabyte));
 }
 
 void LocalApplication::load_filter(const std::wstring& path)

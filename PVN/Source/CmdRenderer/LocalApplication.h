@@ -116,8 +116,10 @@ private:
     void stop_task_processing();
     void finish_task();
     void skip_task(const std::wstring& message);
-    // Empty when the task's whole pictures (its result and its source image) fit the cache storage's limit;
-    // otherwise the message that refuses the task before any of them is allocated.
+    // Empty when the task's pictures (its result and its source image) can render within the cache storage's
+    // limit, the cells beyond it going to the scratch files; otherwise the message that refuses the task before
+    // any of them is allocated: the cells the rendering threads hold at once exceed the limit, or the scratch
+    // folder has no room for the pictures.
     std::wstring check_picture_memory(const TasksList::Task& task, Zelk::IO::Stream* image);
     // Counts the current task as processed (and completed when it was) and posts the next loop step, once per
     // task.

@@ -296,20 +296,33 @@ void BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     if (!m_fixed)
         cell.m_filling.store(true, std::memory_order_release);
     uint64_t size = 0;
+    bool reserved = false;
     if (m_scratch_file)
     {
         const bool stored = m_scratch_file->has_block_data(cell.m_block);
         size = static_cast<uint64_t>(m_scratch_file->get_block_size());
-        void* buffer = m_scratch_file->load_block(cell.m_block);
+        // Other cells leave memory before this one's buffer is allocated, so that the storage's limit holds
+        // for the memory actually in use, also while several threads load cells at once.
+        m_storage->reserve(size);
         try
         {
-            data = restore_cell_data(cell.m_rect, buffer, stored);
+            void* buffer = m_scratch_file->load_block(cell.m_block);
+            try
+            {
+                data = restore_cell_data(cell.m_rect, buffer, stored);
+            }
+            catch (...)
+            {
+                m_scratch_file->unload_block(cell.m_block, false);
+                throw;
+            }
         }
         catch (...)
         {
-            m_scratch_file->unload_block(cell.m_block, false);
+            m_storage->cancel_reservation(size);
             throw;
         }
+        reserved = true;
         cell.m_modified = !stored;
     }
     else
@@ -320,10 +333,12 @@ void BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     cell.m_data.store(data, std::memory_order_release);
     try
     {
-        m_storage->add_item(&cell, this, size);
+        m_storage->add_item(&cell, this, size, reserved);
     }
     catch (...)
     {
+        if (reserved)
+            m_storage->cancel_reservation(size);
         cell.m_data.store(nullptr, std::memory_order_release);
         free_cell_data(data);
         if (m_scratch_file)

@@ -8,6 +8,7 @@
 #include "Zelk_IO/ScratchFile.h"
 #include "Zelk_IO/Utils.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -113,7 +114,23 @@ CacheStorage::ItemMap::iterator CacheStorage::find_item(const void* item)
     return found;
 }
 
-void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size)
+void CacheStorage::reserve(std::uint64_t size)
+{
+    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
+    m_used_size += size;
+    m_reserved_size += size;
+    purge_surplus();
+}
+
+void CacheStorage::cancel_reservation(std::uint64_t size)
+{
+    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
+    const std::uint64_t cancelled = std::min(size, m_reserved_size);
+    m_used_size -= cancelled;
+    m_reserved_size -= cancelled;
+}
+
+void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     if (m_items.count(item) != 0)
@@ -124,6 +141,12 @@ void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size)
             format(L"Cannot add item %p (cache %ls) of invalid size %llu (expected 1-%llu) to cache storage %p.",
                    item, Zelk::describe_object(cache).c_str(), static_cast<unsigned long long>(size),
                    static_cast<unsigned long long>(m_limit), static_cast<const void*>(this)));
+    if (reserved)
+    {
+        const std::uint64_t taken = std::min(size, m_reserved_size);
+        m_used_size -= taken;
+        m_reserved_size -= taken;
+    }
     m_lru.push_front(item);
     try
     {
@@ -137,6 +160,11 @@ void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size)
     {
         m_items.erase(item);
         m_lru.pop_front();
+        if (reserved)
+        {
+            m_used_size += size;
+            m_reserved_size += size;
+        }
         throw;
     }
     m_used_size += size;

@@ -34,8 +34,13 @@ public:
     void set_temporary_path(const std::wstring& path);
     std::wstring get_temporary_path();
 
-    // Registers a new item locked once, as the most recently used, then purges.
-    void add_item(const void* item, Cache* cache, std::uint64_t size);
+    // Registers a new item locked once, as the most recently used, then purges. `reserved`: the size was
+    // reserved before and the reservation becomes the item's (it stays a reservation when the add fails).
+    void add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved = false);
+    // Counts the size of an item about to be allocated and purges, so that its memory comes out of the limit
+    // before it exists; add_item with `reserved` set or cancel_reservation ends the reservation.
+    void reserve(std::uint64_t size);
+    void cancel_reservation(std::uint64_t size);
     void lock_item(const void* item);
     void unlock_item(const void* item);
     // Requires a locked item; a grown item triggers a purge.
@@ -67,7 +72,8 @@ private:
     Zelk::Threading::Mutex m_items_mutex;
     ItemMap m_items;
     std::list<const void*> m_lru; // most recently used first
-    std::uint64_t m_used_size = 0;
+    std::uint64_t m_used_size = 0; // items and reservations
+    std::uint64_t m_reserved_size = 0;
     std::uint64_t m_limit = 0;
     std::wstring m_temporary_path;
     Zelk::Threading::Mutex m_path_mutex;

@@ -1073,6 +1073,29 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
     m_layout = std::make_unique<ExportRenderingInfo::ChannelsLayout>(
         ExportRenderingInfo::build_channels_layout(settings.channels, m_export_channels));
     m_several_kernel_channels = std::popcount(m_layout->kernel_channels) > 1;
+    m_export_channel = NO_KERNEL_CHANNEL;
+    if (!m_layout->entries.empty())
+    {
+        const ExportRenderingInfo::ChannelComposition& first = m_layout->entries.front();
+        for (int k = 0; k < 4; ++k)
+        {
+            const ExportRenderingInfo::ComponentSource& source = first.sources[k];
+            m_export_used[k] = source.kernel_channel >= 0 && source.kernel_channel < NO_KERNEL_CHANNEL;
+            m_export_invert[k] = source.invert;
+            if (m_export_used[k])
+                m_export_channel = source.kernel_channel;
+        }
+    }
+    // Without blending, and for an opaque colour where the selection weight is 1 everywhere, the colour stays
+    // as it is: no pixel position, weight or source colour is needed. The weight is 1 everywhere when the mode
+    // says so, or without a mask when the image rectangle holds every folded pixel position.
+    m_composite_active = m_image_cache && m_blend_with_source;
+    const bool whole_rect = m_image_width > 0 && m_image_height > 0 && m_image_rect.left <= 0 &&
+                            m_image_rect.top <= 0 && m_image_rect.right >= m_image_width &&
+                            m_image_rect.bottom >= m_image_height;
+    m_composite_keeps_opaque =
+        m_mask_mode >= 0 && m_mask_mode <= 3 &&
+        (m_mask_mode == 1 || (m_mask_mode == 0 && m_selection_connected) || (!m_mask_cache && whole_rect));
 }
 
 void RootComponent::bind_sampling_context(SamplingContext& context)
@@ -1128,8 +1151,9 @@ double RootComponent::get_selection_weight(int32_t x, int32_t y, bool mirror) co
 
 // ---- Sampling ----
 
-void RootComponent::sample_color(const ColorInput& input, bool hdr, SampleRecord& record, SamplingContext& context,
-                                 const MetadataStack* states, uint64_t key, double color[4], uint32_t& checksum) const
+void RootComponent::sample_mapped_color(const ColorInput& input, bool hdr, SampleRecord& record,
+                                        SamplingContext& context, const MetadataStack* states, uint64_t key,
+                                        double color[4], uint32_t& checksum) const
 {
     SampleRecord sample;
     sample.x = record.x;
@@ -1270,6 +1294,8 @@ void RootComponent::compute_sample(SampleRecord& record, SamplingContext& contex
     switch (m_type_in_force)
     {
     case 0:
+        if (copy_constant_color(*m_color_in_use, record))
+            break;
         sample_color(*m_color_in_use, true, record, context, states, caller_key, color, record.checksum);
         copy_to(record, color);
         break;
@@ -1281,6 +1307,18 @@ void RootComponent::compute_sample(SampleRecord& record, SamplingContext& contex
         break;
     default:
         raise_unexpected_type(m_type_in_force);
+    }
+    if (!m_composite_active || (record.alpha == 1.0 && m_composite_keeps_opaque))
+    {
+        // The colour stays as it is but for the clipping: done in place.
+        if (m_clip_colors)
+        {
+            const uint32_t salt = get_checksum_salt();
+            clip_channel(record.red, 0, salt, record.checksum);
+            clip_channel(record.green, 1, salt, record.checksum);
+            clip_channel(record.blue, 2, salt, record.checksum);
+        }
+        return;
     }
     double result[4] = {record.red, record.green, record.blue, record.alpha};
     composite(result, record.checksum, record.x, record.y);
@@ -1354,6 +1392,34 @@ void RootComponent::compute_legacy_channel(SampleRecord& record, SamplingContext
     copy_to(record, color);
 }
 
+void RootComponent::compute_pbr_final(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                                      uint64_t key)
+{
+    double color[4];
+    uint32_t& checksum = record.checksum;
+    PbrSurface surface;
+    uint32_t normal_checksum = 0, albedo_checksum = 0, metallic_checksum = 0, roughness_checksum = 0,
+             emission_checksum = 0;
+    sample_color(m_pbr_albedo, false, record, context, states, key, surface.albedo, albedo_checksum);
+    compute_normal(surface.normal, record, context, key, normal_checksum);
+    surface.roughness = sample_value(m_pbr_roughness, record, context, states, key, roughness_checksum);
+    surface.metallic = sample_value(m_pbr_metallic, record, context, states, key, metallic_checksum);
+    sample_color(m_pbr_emission, true, record, context, states, key, surface.emission, emission_checksum);
+    double ambient = 1.0, unused = 1.0;
+    const uint32_t occlusion_checksum =
+        compute_occlusion(record, context, surface.normal, m_shading.ambient_occlusion, false, ambient, unused);
+    surface.ambient_occlusion = adjust_occlusion(ambient);
+    bool specular = false;
+    const double exponent = shade_pbr(m_shading, surface, color, specular);
+    for (uint32_t part : {normal_checksum, occlusion_checksum, albedo_checksum, metallic_checksum,
+                          roughness_checksum, emission_checksum})
+        checksum = merge_sample_checksum(checksum, part);
+    if (specular)
+        checksum = merge_sample_checksum(checksum, 1);
+    set_surface(record, exponent, surface.normal);
+    copy_to(record, color);
+}
+
 void RootComponent::compute_pbr_channel(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                         uint64_t key)
 {
@@ -1363,30 +1429,12 @@ void RootComponent::compute_pbr_channel(SampleRecord& record, SamplingContext& c
     uint32_t& checksum = record.checksum;
     switch (record.leading_word)
     {
-    case KERNEL_FINAL: {
-        PbrSurface surface;
-        uint32_t normal_checksum = 0, albedo_checksum = 0, metallic_checksum = 0, roughness_checksum = 0,
-                 emission_checksum = 0;
-        sample_color(m_pbr_albedo, false, record, context, states, key, surface.albedo, albedo_checksum);
-        compute_normal(surface.normal, record, context, key, normal_checksum);
-        surface.roughness = sample_value(m_pbr_roughness, record, context, states, key, roughness_checksum);
-        surface.metallic = sample_value(m_pbr_metallic, record, context, states, key, metallic_checksum);
-        sample_color(m_pbr_emission, true, record, context, states, key, surface.emission, emission_checksum);
-        double ambient = 1.0, unused = 1.0;
-        const uint32_t occlusion_checksum =
-            compute_occlusion(record, context, surface.normal, m_shading.ambient_occlusion, false, ambient, unused);
-        surface.ambient_occlusion = adjust_occlusion(ambient);
-        bool specular = false;
-        const double exponent = shade_pbr(m_shading, surface, color, specular);
-        for (uint32_t part : {normal_checksum, occlusion_checksum, albedo_checksum, metallic_checksum,
-                              roughness_checksum, emission_checksum})
-            checksum = merge_sample_checksum(checksum, part);
-        if (specular)
-            checksum = merge_sample_checksum(checksum, 1);
-        set_surface(record, exponent, surface.normal);
-        break;
-    }
+    case KERNEL_FINAL:
+        compute_pbr_final(record, context, states, key);
+        return;
     case KERNEL_PBR_ALBEDO:
+        if (copy_constant_color(m_pbr_albedo, record))
+            return;
         sample_color(m_pbr_albedo, false, record, context, states, key, color, checksum);
         break;
     case KERNEL_PBR_HEIGHT:
@@ -1647,19 +1695,8 @@ void RootComponent::composite_with(double color[4], const double source[4], doub
 
 void RootComponent::composite(double color[4], uint32_t& checksum, double x, double y) const
 {
-    // Without blending, and for an opaque colour where the selection weight is 1 everywhere, the colour stays
-    // as it is: no pixel position, weight or source colour is needed. The weight is 1 everywhere when the mode
-    // says so, or without a mask when the image rectangle holds every folded pixel position.
-    if (!m_image_cache || !m_blend_with_source)
+    if (!m_composite_active || (color[3] == 1.0 && m_composite_keeps_opaque))
         return;
-    if (color[3] == 1.0 && m_mask_mode >= 0 && m_mask_mode <= 3)
-    {
-        const bool whole_rect = m_image_width > 0 && m_image_height > 0 && m_image_rect.left <= 0 &&
-                                m_image_rect.top <= 0 && m_image_rect.right >= m_image_width &&
-                                m_image_rect.bottom >= m_image_height;
-        if (m_mask_mode == 1 || (m_mask_mode == 0 && m_selection_connected) || (!m_mask_cache && whole_rect))
-            return;
-    }
     const int32_t px = static_cast<int32_t>(std::floor(x * m_pixel_factor_x));
     const int32_t py = static_cast<int32_t>(std::floor(y * m_pixel_factor_y));
     const bool mirror = !m_seamless;
@@ -1677,14 +1714,17 @@ void RootComponent::clip(double color[4], uint32_t& checksum) const
         return;
     const uint32_t salt = get_checksum_salt();
     for (uint32_t c = 0; c < 3; ++c)
-    {
-        const uint32_t k = 2 * c + 1;
-        if (color[c] < 0.0)
-            checksum = merge_sample_checksum(checksum, salt ^ k);
-        else if (color[c] > 1.0)
-            checksum = merge_sample_checksum(checksum, salt ^ (k + 1));
-        color[c] = std::clamp(color[c], 0.0, 1.0);
-    }
+        clip_channel(color[c], c, salt, checksum);
+}
+
+void RootComponent::clip_channel(double& value, uint32_t channel, uint32_t salt, uint32_t& checksum) const
+{
+    const uint32_t k = 2 * channel + 1;
+    if (value < 0.0)
+        checksum = merge_sample_checksum(checksum, salt ^ k);
+    else if (value > 1.0)
+        checksum = merge_sample_checksum(checksum, salt ^ (k + 1));
+    value = std::clamp(value, 0.0, 1.0);
 }
 
 // ---- Export channels ----
@@ -1713,55 +1753,56 @@ void RootComponent::fill_export(const ExportRenderingInfo::ChannelComposition& l
     copy_to(slot, values, checksum);
 }
 
+// The first export entry of several kernel channels: all of them sampled together, then composed.
+void RootComponent::sample_export_several(SampleRecord& record, SamplingContext& context,
+                                          const MetadataStack* states, uint64_t caller_key)
+{
+    const ExportRenderingInfo::ChannelComposition& layout = m_layout->entries.front();
+    ExportRenderingMultidata data;
+    data.mask = m_layout->kernel_channels;
+    data.x = record.x;
+    data.y = record.y;
+    sample_multichannel(data, context, states, caller_key);
+    ExportRenderingMultidata::Slot slot;
+    fill_export(layout, data, slot);
+    const double color[4] = {slot.red, slot.green, slot.blue, slot.alpha};
+    copy_to(record, color);
+    record.checksum = slot.checksum;
+    const double normal[3] = {data.normal_x, data.normal_y, data.normal_z};
+    set_surface(record, data.exponent, normal);
+}
+
 void RootComponent::sample_export(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                   uint64_t caller_key)
 {
     if (!m_layout || m_layout->entries.empty())
         throw Zelk::StateError(format(L"No export channel to render in root component '%ls'.", get_name().c_str()));
-    const ExportRenderingInfo::ChannelComposition& layout = m_layout->entries.front();
     if (m_several_kernel_channels)
     {
-        ExportRenderingMultidata data;
-        data.mask = m_layout->kernel_channels;
-        data.x = record.x;
-        data.y = record.y;
-        sample_multichannel(data, context, states, caller_key);
-        ExportRenderingMultidata::Slot slot;
-        fill_export(layout, data, slot);
-        const double color[4] = {slot.red, slot.green, slot.blue, slot.alpha};
-        copy_to(record, color);
-        record.checksum = slot.checksum;
-        const double normal[3] = {data.normal_x, data.normal_y, data.normal_z};
-        set_surface(record, data.exponent, normal);
+        sample_export_several(record, context, states, caller_key);
         return;
     }
-    int32_t channel = NO_KERNEL_CHANNEL;
-    for (const ExportRenderingInfo::ComponentSource& source : layout.sources)
-        if (source.kernel_channel >= 0 && source.kernel_channel < NO_KERNEL_CHANNEL)
-            channel = source.kernel_channel;
     SampleRecord sample;
     sample.x = record.x;
     sample.y = record.y;
     sample.t = record.t;
     sample.checksum = 0;
-    double color[4] = {0.0, 0.0, 0.0, 0.0};
-    if (channel != NO_KERNEL_CHANNEL)
+    if (m_export_channel != NO_KERNEL_CHANNEL)
     {
-        sample.leading_word = uint64_t(1) << channel;
-        compute_sample(sample, context, states, caller_key);
-        color[0] = sample.red;
-        color[1] = sample.green;
-        color[2] = sample.blue;
-        color[3] = sample.alpha;
+        sample.leading_word = uint64_t(1) << m_export_channel;
+        RootComponent::compute_sample(sample, context, states, caller_key);
     }
-    double values[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        const ExportRenderingInfo::ComponentSource& source = layout.sources[k];
-        const double value = source.kernel_channel >= 0 && source.kernel_channel < NO_KERNEL_CHANNEL ? color[k] : 0.0;
-        values[k] = source.invert ? 1.0 - value : value;
-    }
-    copy_to(record, values);
+    else
+        sample.red = sample.green = sample.blue = sample.alpha = 0.0;
+    // Unused components are 0, inverted ones 1 - value.
+    const auto value = [&](int k, double v) {
+        const double used = m_export_used[k] ? v : 0.0;
+        return m_export_invert[k] ? 1.0 - used : used;
+    };
+    record.red = value(0, sample.red);
+    record.green = value(1, sample.green);
+    record.blue = value(2, sample.blue);
+    record.alpha = value(3, sample.alpha);
     record.checksum = sample.checksum;
     std::copy(std::begin(sample.further_results), std::end(sample.further_results), std::begin(record.further_results));
 }

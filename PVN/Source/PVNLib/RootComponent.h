@@ -139,8 +139,20 @@ private:
     // The flag word of a property is its read-only flag.
     Property make_property(const std::wstring& name, const std::wstring& display_name, uint32_t type, uint32_t kind,
                            uint32_t interface_id, bool read_only) const;
+    // A constant input gives its colour without a sample.
     void sample_color(const ColorInput& input, bool hdr, SampleRecord& record, SamplingContext& context,
-                      const MetadataStack* states, uint64_t key, double color[4], uint32_t& checksum) const;
+                      const MetadataStack* states, uint64_t key, double color[4], uint32_t& checksum) const
+    {
+        if (input.map == nullptr)
+        {
+            for (int c = 0; c < 4; ++c)
+                color[c] = input.color[c];
+            return;
+        }
+        sample_mapped_color(input, hdr, record, context, states, key, color, checksum);
+    }
+    void sample_mapped_color(const ColorInput& input, bool hdr, SampleRecord& record, SamplingContext& context,
+                             const MetadataStack* states, uint64_t key, double color[4], uint32_t& checksum) const;
     double sample_value(const ValueInput& input, SampleRecord& record, SamplingContext& context,
                         const MetadataStack* states, uint64_t key, uint32_t& checksum) const;
     void compute_normal(double normal[3], SampleRecord& record, SamplingContext& context, uint64_t key,
@@ -154,6 +166,23 @@ private:
                                 uint64_t key);
     void compute_pbr_channel(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                              uint64_t key);
+    // The shaded final colour of a PBR filter (the surface's every term).
+    // Kept apart from sample_export so that the single-channel path needs no multi-channel record.
+    void sample_export_several(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                               uint64_t caller_key);
+    void compute_pbr_final(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                           uint64_t key);
+    // A constant input's colour written straight to the record; false for an input fed by a map.
+    static bool copy_constant_color(const ColorInput& input, SampleRecord& record)
+    {
+        if (input.map != nullptr)
+            return false;
+        record.red = input.color[0];
+        record.green = input.color[1];
+        record.blue = input.color[2];
+        record.alpha = input.color[3];
+        return true;
+    }
     void sample_legacy_multichannel(ExportRenderingMultidata& data, SamplingContext& context,
                                     const MetadataStack* states, uint64_t key);
     void sample_pbr_multichannel(ExportRenderingMultidata& data, SamplingContext& context,
@@ -161,6 +190,7 @@ private:
     void composite(double color[4], uint32_t& checksum, double x, double y) const;
     void composite_with(double color[4], const double source[4], double weight) const;
     void clip(double color[4], uint32_t& checksum) const;
+    void clip_channel(double& value, uint32_t channel, uint32_t salt, uint32_t& checksum) const;
     void finish_multichannel(ExportRenderingMultidata& data, int last_channel) const;
     void fill_export(const ExportRenderingInfo::ChannelComposition& layout, const ExportRenderingMultidata& data,
                      ExportRenderingMultidata::Slot& slot) const;
@@ -221,6 +251,14 @@ private:
     bool m_seamless = false;
     std::unique_ptr<ExportRenderingInfo::ChannelsLayout> m_layout;
     bool m_several_kernel_channels = false;
+    // Per-render constants of the per-sample path, set with the layout: the one kernel channel of a single-channel
+    // export (NO_KERNEL_CHANNEL for none) with the components it fills and inverts, whether composite can change a
+    // colour at all, and whether it leaves every opaque colour as it is.
+    int32_t m_export_channel = NO_KERNEL_CHANNEL;
+    bool m_export_used[4] = {false, false, false, false};
+    bool m_export_invert[4] = {false, false, false, false};
+    bool m_composite_active = false;
+    bool m_composite_keeps_opaque = false;
     uint64_t m_export_channels = 0;
     std::unique_ptr<OcclusionImplementation> m_occlusion;
     Zelk::SharedObjectRef<ColorBitmapCache> m_normal_cache;

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace Zelk::IO
@@ -25,8 +27,8 @@ public:
     void release() override;
     void dispose() override;
 
-    std::uint8_t* allocate_buffer() const { return new std::uint8_t[static_cast<std::size_t>(m_block_size)]; }
-    void free_buffer(std::uint8_t* buffer) const { delete[] buffer; }
+    std::uint8_t* allocate_buffer() const;
+    void free_buffer(std::uint8_t* buffer) const;
     std::uint8_t* read_slot(std::uint32_t slot);
     void write_slot(std::uint32_t slot, std::uint8_t* buffer);
     void truncate(std::uint32_t slot_count);
@@ -34,6 +36,9 @@ public:
     {
         return static_cast<std::uint64_t>(slot) * static_cast<std::uint64_t>(m_block_size);
     }
+
+    // Blocks from this size up get buffers of mapped pages.
+    static constexpr std::size_t mapped_buffer_size = std::size_t(128) << 10;
 
     std::wstring m_path;
     int m_block_size = 0;
@@ -79,6 +84,31 @@ void ScratchFile::Implementation::release()
 void ScratchFile::Implementation::dispose()
 {
     Detail::close_descriptor_silently(m_descriptor);
+}
+
+// Large buffers are mapped pages of their own, handed back to the system when the block is unloaded: from the
+// allocator's heaps, buffers freed on one thread and allocated on another stay with the process, and a cache
+// that keeps within its limit would still grow in resident memory.
+std::uint8_t* ScratchFile::Implementation::allocate_buffer() const
+{
+    const auto size = static_cast<std::size_t>(m_block_size);
+    if (size < mapped_buffer_size)
+        return new std::uint8_t[size];
+    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<std::uint8_t*>(pages);
+}
+
+void ScratchFile::Implementation::free_buffer(std::uint8_t* buffer) const
+{
+    if (buffer == nullptr)
+        return;
+    const auto size = static_cast<std::size_t>(m_block_size);
+    if (size < mapped_buffer_size)
+        delete[] buffer;
+    else
+        ::munmap(buffer, size);
 }
 
 int ScratchFile::Implementation::get_descriptor() const
