@@ -10,7 +10,10 @@
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentInterfaceDescription.h"
 #include "PVNLib/Curve.h"
+#include "PVNLib/PointCurve.h"
 #include "PVNLib/SampleFlowMap.h"
+
+#include "Zelk_Core/Math.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -198,6 +201,28 @@ protected:
     ValueInput m_start;
     BoolInput m_invert;
 };
+
+// Bias of a shape setting in 0..1: the open interval from -1 to 1, 0.5 giving exactly 0.
+inline double shape_bias(double shape)
+{
+    return (shape * SHAPE_SCALE + CURVE_EPSILON) * 2.0 - 1.0;
+}
+
+// Bends r in 0..1 by a shape bias q: a positive bias climbs early, a negative one late; 0 and 1 stay.
+inline double apply_shape_bias(double r, double q)
+{
+    if (q < 0.0)
+        return (r + q * r) / (q * r + 1.0);
+    if (q > 0.0)
+        return r / (q * r + (1.0 - q));
+    return r;
+}
+
+// Sine ease of r in 0..1.
+inline double sine_ease(double r)
+{
+    return (Zelk::Math::sin((2.0 * r - 1.0) * HALF_PI) + 1.0) * 0.5;
+}
 
 // Schlick's bias function of t with the shaping factor k = 1/b' - 2 of a bias b.
 inline double bias_factor(double bias)
