@@ -1,7 +1,7 @@
 // Step curves: the smoothed step, its edges and checksum choices, both generations.
 #include "CurveOpsBench.h"
 
-#include "PVNLibComponents/Curves/CurveClassSupport.h"
+#include "PVNLibComponents/Curves/CurveShaping.h"
 
 #include <gtest/gtest.h>
 
@@ -94,13 +94,13 @@ TEST(StepCurveTest, StepsAndRises)
 
 TEST(StepCurveTest, ShapeBiasStaysInsideTheOpenInterval)
 {
-    EXPECT_EQ(shape_bias(0.5), 0.0);
-    EXPECT_EQ(shape_bias(0.0), -0.9999999999999996);
-    EXPECT_EQ(shape_bias(1.0), 0.9999999999999996);
+    EXPECT_EQ(Curves::shape_bias(0.5), 0.0);
+    EXPECT_EQ(Curves::shape_bias(0.0), -0.9999999999999996);
+    EXPECT_EQ(Curves::shape_bias(1.0), 0.9999999999999996);
     // Both bends keep the ends.
-    for (double q : {shape_bias(0.0), shape_bias(1.0), -0.5, 0.5})
+    for (double q : {Curves::shape_bias(0.0), Curves::shape_bias(1.0), -0.5, 0.5})
     {
-        EXPECT_EQ(apply_bias(0.0, q), 0.0);
-        EXPECT_DOUBLE_EQ(apply_bias(1.0, q), 1.0);
+        EXPECT_EQ(Curves::apply_shape_bias(0.0, q), 0.0);
+        EXPECT_DOUBLE_EQ(Curves::apply_shape_bias(1.0, q), 1.0);
     }
 }

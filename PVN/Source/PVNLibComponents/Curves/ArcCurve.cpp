@@ -4,7 +4,6 @@
 // "CircularArcCurve2") lets a map drive "Invert"; both generations share the engine below.
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-
 namespace PVNLib
 {
 
