@@ -61,6 +61,14 @@ void add_preset(DataItem& presets, const wchar_t* name, const wchar_t* class_nam
 
 } // namespace
 
+uint32_t read_checksum(std::initializer_list<uint32_t> words)
+{
+    uint32_t own = 0;
+    for (uint32_t word : words)
+        own = merge_sample_checksum(own, word);
+    return merge_sample_checksum(0, own);
+}
+
 uint32_t value_map_checksum(uint32_t checksum)
 {
     return merge_sample_checksum(checksum, merge_sample_checksum(0, BenchMap::BENCH_MAP_CHECKSUM));

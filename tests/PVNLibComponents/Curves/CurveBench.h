@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,20 @@ public:
 // and by a boolean or integer input (the map sampled in a fresh record, whose checksum is merged).
 uint32_t value_map_checksum(uint32_t checksum);
 uint32_t bool_map_checksum(uint32_t checksum);
+
+// The checksum that a cached read from a fresh record hands out for a curve whose own sample merged these
+// words in order (the read merges the curve's checksum once more into the caller's record).
+uint32_t read_checksum(std::initializer_list<uint32_t> words);
+// What a source that merges w contributes to a record it is read at (its cached entry's checksum), and to a
+// record that reads it through a fresh record of its own (a curve at another argument, a flag, an index).
+inline uint32_t same_record_word(uint32_t w)
+{
+    return PVNLib::merge_sample_checksum(0, w);
+}
+inline uint32_t fresh_record_word(uint32_t w)
+{
+    return PVNLib::merge_sample_checksum(0, PVNLib::merge_sample_checksum(0, w));
+}
 
 // The curve presets that the curve classes look up, each built from a curve class of its own.
 PVNLib::Serialization::DataItem make_bench_curve_presets();
