@@ -97,11 +97,6 @@ Curve& CurveBench::create(const std::wstring& class_name)
     return curve;
 }
 
-ConnectionPoint& CurveBench::point(RenderableComponent& component, const std::wstring& name)
-{
-    return ComponentBench::point(component, name);
-}
-
 void CurveBench::set_value(Curve& curve, const std::wstring& input, double value)
 {
     point(curve, input).set_real_value(value);
@@ -129,11 +124,6 @@ BenchMap& CurveBench::connect_map(Curve& curve, const std::wstring& input, std::
 BenchMap& CurveBench::connect_map(Curve& curve, const std::wstring& input, double grey)
 {
     return connect_map(curve, input, [grey](double, double) { return grey; });
-}
-
-void CurveBench::connect(Curve& consumer, const std::wstring& input, RenderableComponent& source)
-{
-    point(consumer, input).connect(&source);
 }
 
 void CurveBench::start()

@@ -76,28 +76,17 @@ protected:
     CurveBench();
 
     PVNLib::Curve& create(const std::wstring& class_name);
-    PVNLib::ConnectionPoint& point(PVNLib::RenderableComponent& component, const std::wstring& name);
     void set_value(PVNLib::Curve& curve, const std::wstring& input, double value);
     void set_bool(PVNLib::Curve& curve, const std::wstring& input, bool value);
     void set_unsigned(PVNLib::Curve& curve, const std::wstring& input, uint32_t value);
     // A constant or probe map connected to the input.
     BenchMap& connect_map(PVNLib::Curve& curve, const std::wstring& input, std::function<double(double, double)> grey);
     BenchMap& connect_map(PVNLib::Curve& curve, const std::wstring& input, double grey);
-    void connect(PVNLib::Curve& consumer, const std::wstring& input, PVNLib::RenderableComponent& source);
 
     // Prepares and initialises every component created so far and binds them to this thread.
     void start();
-    // The curve's own computation at x and the sample point (px, py), in a record whose checksum starts at 0.
-    PVNLib::SampleRecord sample(PVNLib::Curve& curve, double x, double px = 0.0, double py = 0.0)
-    {
-        return compute_curve(curve, x, px, py);
-    }
-    double value(PVNLib::Curve& curve, double x) { return sample(curve, x).value; }
-    // The curve read as its consumers read it (through its per-thread cache) in a record starting at 0.
-    PVNLib::SampleRecord cached(PVNLib::Curve& curve, double x, double px = 0.0, double py = 0.0)
-    {
-        return sample_curve(curve, x, px, py);
-    }
+    // The curve's own computation at x, past the cache.
+    double value(PVNLib::Curve& curve, double x) { return compute_curve(curve, x).value; }
     // A LinearCurve2 that gives the value everywhere.
     PVNLib::Curve& constant_curve(double value);
 
