@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 using namespace PVNLib;
 namespace G = Zelk::Graphics;
@@ -30,7 +31,7 @@ public:
     BenchConstantMap(ComponentManager* manager, const ComponentCreateParams& params) : MapFrame(manager, params) {}
     ~BenchConstantMap() override { prepare_destruction(); }
 
-    bool clamps_output() const override { return true; }
+    bool clamps_output() const override { return clamps; }
     void compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t) override
     {
         record.red = color[0];
@@ -50,6 +51,7 @@ public:
 
     Rgba color{0.0, 0.0, 0.0, 1.0};
     uint32_t checksum = 0;
+    bool clamps = true;
 };
 
 class BenchProbeMap : public MapFrame<BenchProbeMap>
@@ -76,28 +78,36 @@ public:
     static ComponentInterfaceDescription get_class_interface_description() { return {}; }
 };
 
-class BenchCurve : public CurveFrame<BenchCurve>
+BenchCurve::BenchCurve(ComponentManager* manager, const ComponentCreateParams& params) : CurveFrame(manager, params) {}
+
+BenchCurve::~BenchCurve()
 {
-public:
-    BenchCurve(ComponentManager* manager, const ComponentCreateParams& params) : CurveFrame(manager, params) {}
-    ~BenchCurve() override { prepare_destruction(); }
+    prepare_destruction();
+}
 
-    void compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t) override
+void BenchCurve::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t)
+{
+    last_argument = record.t;
+    switch (kind)
     {
-        record.value = identity ? record.t : constant;
+    case IDENTITY:
+        record.value = record.t;
+        break;
+    case CONSTANT:
+        record.value = constant;
+        break;
+    case LINEAR:
+        record.value = slope * record.t + offset;
+        break;
     }
+    record.checksum = merge_sample_checksum(record.checksum, checksum);
+}
 
-    static const ClassInfo& get_class_info_static()
-    {
-        static const ClassInfo info(L"BenchCurve", L"Bench Curve", L"Test", PLACEMENT_NOT_LISTED, false,
-                                    CLASS_TYPE_CURVE);
-        return info;
-    }
-    static ComponentInterfaceDescription get_class_interface_description() { return {}; }
-
-    bool identity = true;
-    double constant = 0.0;
-};
+const ClassInfo& BenchCurve::get_class_info_static()
+{
+    static const ClassInfo info(L"BenchCurve", L"Bench Curve", L"Test", PLACEMENT_NOT_LISTED, false, CLASS_TYPE_CURVE);
+    return info;
+}
 
 } // namespace ParvaneTests
 
@@ -251,8 +261,29 @@ Map& ComponentBench::connect_probe(FilterComponent& component, const std::wstrin
 Curve& ComponentBench::connect_constant_curve(FilterComponent& component, const std::wstring& input, double c)
 {
     auto& curve = dynamic_cast<BenchCurve&>(create_component(L"BenchCurve"));
-    curve.identity = false;
+    curve.kind = BenchCurve::CONSTANT;
     curve.constant = c;
+    point(component, input).connect(&curve);
+    return curve;
+}
+
+Map& ComponentBench::connect_grey(FilterComponent& component, const std::wstring& input, double grey,
+                                  uint32_t checksum)
+{
+    auto& source =
+        dynamic_cast<BenchConstantMap&>(connect_constant(component, input, {grey, grey, grey, 1.0}, checksum));
+    source.clamps = false;
+    return source;
+}
+
+BenchCurve& ComponentBench::connect_linear_curve(FilterComponent& component, const std::wstring& input,
+                                                 double slope, double offset, uint32_t checksum)
+{
+    auto& curve = dynamic_cast<BenchCurve&>(create_component(L"BenchCurve"));
+    curve.kind = BenchCurve::LINEAR;
+    curve.slope = slope;
+    curve.offset = offset;
+    curve.checksum = checksum;
     point(component, input).connect(&curve);
     return curve;
 }
@@ -395,6 +426,25 @@ SampleRecord ComponentBench::sample_curve(Curve& curve, double t, double x, doub
     SampleRecord record = curve_record(t, x, y);
     curve.sample_cached(record, scope->get_context(), nullptr, key);
     return record;
+}
+
+std::vector<SampleRecord> ComponentBench::sample_curve_on_own_thread(Curve& curve, const std::vector<double>& ts)
+{
+    std::vector<SampleRecord> records;
+    std::thread worker([&] {
+        std::vector<SamplableComponent*> components;
+        curve.collect_samplable_components(components);
+        Renderer::ThreadSamplingScope own_scope(*renderer, components);
+        for (double t : ts)
+        {
+            SampleRecord record = curve_record(t, 0.0, 0.0);
+            curve.sample_cached(record, own_scope.get_context(), nullptr, 0);
+            records.push_back(record);
+        }
+        own_scope.close();
+    });
+    worker.join();
+    return records;
 }
 
 SampleRecord ComponentBench::compute_curve(Curve& curve, double t, double x, double y)

@@ -19,6 +19,8 @@
 // it. Connecting or changing inputs between passes is fine: start_pass prepares and initialises again.
 #pragma once
 
+#include "PVNLibComponents/ComponentFrame.h"
+
 #include "PVNLib/CacheStorage.h"
 #include "PVNLib/ComponentDefaults.h"
 #include "PVNLib/ComponentDispatcher.h"
@@ -56,6 +58,35 @@ inline Rgba rgba_of(const PVNLib::SampleRecord& record)
     return {record.red, record.green, record.blue, record.alpha};
 }
 
+// The bench's curve: the argument itself, a constant, or slope * t + offset; it merges its checksum word into
+// every sample (0 merges nothing) and remembers the last argument it computed (for reads on one thread).
+class BenchCurve : public PVNLib::CurveFrame<BenchCurve>
+{
+public:
+    enum Kind
+    {
+        IDENTITY,
+        CONSTANT,
+        LINEAR,
+    };
+
+    BenchCurve(PVNLib::ComponentManager* manager, const PVNLib::ComponentCreateParams& params);
+    ~BenchCurve() override;
+
+    void compute_sample(PVNLib::SampleRecord& record, PVNLib::SamplingContext& context,
+                        const PVNLib::MetadataStack* states, uint64_t caller_key) override;
+
+    static const PVNLib::ClassInfo& get_class_info_static();
+    static PVNLib::ComponentInterfaceDescription get_class_interface_description() { return {}; }
+
+    Kind kind = IDENTITY;
+    double constant = 0.0;
+    double slope = 1.0;
+    double offset = 0.0;
+    uint32_t checksum = 0;
+    double last_argument = 0.0;
+};
+
 class ComponentBench
 {
 public:
@@ -88,11 +119,17 @@ public:
     // whose samples carry the checksum word (0 merges nothing).
     PVNLib::Map& connect_constant(PVNLib::FilterComponent& component, const std::wstring& input, const Rgba& color,
                                   uint32_t checksum = 0);
+    // A map of one grey level (alpha 1), never clamped, so that it can feed any value.
+    PVNLib::Map& connect_grey(PVNLib::FilterComponent& component, const std::wstring& input, double grey,
+                              uint32_t checksum = 0);
     // A map whose colour at (x, y) is (x, y, 0, 1) (clamped for plain reads).
     PVNLib::Map& connect_probe(PVNLib::FilterComponent& component, const std::wstring& input);
     // Curves whose value is c, or the argument itself.
     PVNLib::Curve& connect_constant_curve(PVNLib::FilterComponent& component, const std::wstring& input, double c);
     PVNLib::Curve& connect_identity_curve(PVNLib::FilterComponent& component, const std::wstring& input);
+    // A curve whose value is slope * t + offset, merging the checksum word into its samples.
+    BenchCurve& connect_linear_curve(PVNLib::FilterComponent& component, const std::wstring& input, double slope = 1.0,
+                                     double offset = 0.0, uint32_t checksum = 0);
     void disconnect(PVNLib::FilterComponent& component, const std::wstring& input);
 
     // ---- Passes and samples ----
@@ -118,6 +155,9 @@ public:
     {
         return sample_curve(curve, t, x, y).value;
     }
+    // The same cached reads at the arguments ts (point (0, 0)), made by a thread of its own with its own
+    // sampling context.
+    std::vector<PVNLib::SampleRecord> sample_curve_on_own_thread(PVNLib::Curve& curve, const std::vector<double>& ts);
     // The curve's own computation at argument t and point (x, y), past the cache.
     PVNLib::SampleRecord compute_curve(PVNLib::Curve& curve, double t, double x = 0.0, double y = 0.0);
 

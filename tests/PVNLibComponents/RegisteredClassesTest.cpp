@@ -128,8 +128,6 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Techno2"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
-    {RENDERABLE, L"TestGreyProbeMap"},
-    {RENDERABLE, L"TestProbeCurve"},
     {RENDERABLE, L"BenchConstantMap"},
     {RENDERABLE, L"BenchCurve"},
     {RENDERABLE, L"BenchProbeMap"},

@@ -1,6 +1,6 @@
 // Amplitude and frequency curves: contrast, range, offset, clamping and wrapping of the source's value, and
 // the compressed or stretched argument of the frequency curve.
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 using namespace PVNLib;
-using ParvaneTests::CurveOpsBench;
+using ParvaneTests::ComponentBench;
 using ParvaneTests::fresh_record_word;
 using ParvaneTests::read_checksum;
 using ParvaneTests::same_record_word;
@@ -57,15 +57,15 @@ TEST(AmplitudeCurveTest, ContrastRangeOffsetAndClamp)
         for (const AmplitudeCase& c : cases)
         {
             SCOPED_TRACE(testing::Message() << "amplify " << c.amplify << " source " << c.source);
-            CurveOpsBench bench;
-            Curve& curve = bench.create(name);
-            bench.set_value(curve, L"Amplify", c.amplify);
-            bench.set_value(curve, L"Minimum", c.minimum);
-            bench.set_value(curve, L"Maximum", c.maximum);
-            bench.set_value(curve, L"Offset", c.offset);
-            bench.connect_probe(curve, L"Source", 0.0, c.source, 21);
-            bench.start(curve);
-            const SampleRecord record = bench.sample(0.4);
+            ComponentBench bench;
+            Curve& curve = bench.create_curve(name);
+            bench.point(curve, L"Amplify").set_real_value(c.amplify);
+            bench.point(curve, L"Minimum").set_real_value(c.minimum);
+            bench.point(curve, L"Maximum").set_real_value(c.maximum);
+            bench.point(curve, L"Offset").set_real_value(c.offset);
+            bench.connect_linear_curve(curve, L"Source", 0.0, c.source, 21);
+            bench.start_pass(curve, 1, 1);
+            const SampleRecord record = bench.sample_curve(curve, 0.4);
             EXPECT_NEAR(record.value, c.y, 1e-12);
             const uint32_t salt = curve.get_checksum_salt();
             uint32_t own = 0;
@@ -107,13 +107,13 @@ TEST(AmplitudeCurveTest, WrapCountsWholeSteps)
     for (const WrapCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "source " << c.source << " offset " << c.offset);
-        CurveOpsBench bench;
-        Curve& curve = bench.create(L"AmplitudeCurve2");
-        bench.set_bool(curve, L"Wrap", true);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(L"AmplitudeCurve2");
+        bench.point(curve, L"Wrap").set_bool_value(true);
         bench.connect_grey(curve, L"Offset", c.offset);
-        bench.connect_probe(curve, L"Source", 0.0, c.source);
-        bench.start(curve);
-        const SampleRecord record = bench.sample(0.5);
+        bench.connect_linear_curve(curve, L"Source", 0.0, c.source);
+        bench.start_pass(curve, 1, 1);
+        const SampleRecord record = bench.sample_curve(curve, 0.5);
         EXPECT_EQ(record.value, c.y);
         if (std::isfinite(c.offset) && std::abs(c.offset) < 1e15)
         {
@@ -126,48 +126,48 @@ TEST(AmplitudeCurveTest, HugeWholeValuesWrapWithTheirLowWord)
 {
     // u = 2^60 + 2^32 * 5 + 768 (whole): the least n with u - n <= 1 is u - 1, whose low word is 767.
     const double u = std::ldexp(1.0, 60) + 4294967296.0 * 5.0 + 768.0;
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"AmplitudeCurve2");
-    bench.set_bool(curve, L"Wrap", true);
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"AmplitudeCurve2");
+    bench.point(curve, L"Wrap").set_bool_value(true);
     bench.connect_grey(curve, L"Offset", u / 2.0);
-    bench.connect_probe(curve, L"Source", 0.0, 0.0);
-    bench.start(curve);
-    const SampleRecord record = bench.sample(0.5);
+    bench.connect_linear_curve(curve, L"Source", 0.0, 0.0);
+    bench.start_pass(curve, 1, 1);
+    const SampleRecord record = bench.sample_curve(curve, 0.5);
     EXPECT_EQ(record.value, 1.0);
     EXPECT_EQ(record.checksum, read_checksum({curve.get_checksum_salt() ^ (2147483647u - 767u)}));
 }
 
 TEST(AmplitudeCurveTest, WrapDrivenByAMapAndNaNPassesThrough)
 {
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"AmplitudeCurve2");
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"AmplitudeCurve2");
     bench.connect_grey(curve, L"Wrap", 1.0, 8);
-    bench.connect_probe(curve, L"Source", 0.0, 0.25);
-    bench.set_value(curve, L"Offset", 1.0);
-    bench.start(curve);
-    const SampleRecord record = bench.sample(0.5);
+    bench.connect_linear_curve(curve, L"Source", 0.0, 0.25);
+    bench.point(curve, L"Offset").set_real_value(1.0);
+    bench.start_pass(curve, 1, 1);
+    const SampleRecord record = bench.sample_curve(curve, 0.5);
     EXPECT_EQ(record.value, 0.25);
     EXPECT_EQ(record.checksum, read_checksum({same_record_word(0), fresh_record_word(8), 1u,
                                               curve.get_checksum_salt() ^ 2147483646u}));
 
-    CurveOpsBench nan_bench;
-    Curve& nan_curve = nan_bench.create(L"AmplitudeCurve2");
+    ComponentBench nan_bench;
+    Curve& nan_curve = nan_bench.create_curve(L"AmplitudeCurve2");
     nan_bench.connect_grey(nan_curve, L"Minimum", std::numeric_limits<double>::quiet_NaN());
-    nan_bench.set_bool(nan_curve, L"Wrap", true);
-    nan_bench.connect_probe(nan_curve, L"Source");
-    nan_bench.start(nan_curve);
-    EXPECT_TRUE(std::isnan(nan_bench.value(0.5)));
+    nan_bench.point(nan_curve, L"Wrap").set_bool_value(true);
+    nan_bench.connect_linear_curve(nan_curve, L"Source");
+    nan_bench.start_pass(nan_curve, 1, 1);
+    EXPECT_TRUE(std::isnan(nan_bench.curve_value(nan_curve, 0.5)));
 }
 
 TEST(AmplitudeCurveTest, OperatorsWithoutSourceYieldZero)
 {
     for (const wchar_t* name : {L"AmplitudeCurve", L"AmplitudeCurve2", L"FrequencyCurve"})
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(name);
-        bench.start(curve);
-        EXPECT_EQ(bench.value(0.5), 0.0);
-        EXPECT_EQ(bench.sample(0.7).checksum, 0u);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(name);
+        bench.start_pass(curve, 1, 1);
+        EXPECT_EQ(bench.curve_value(curve, 0.5), 0.0);
+        EXPECT_EQ(bench.sample_curve(curve, 0.7).checksum, 0u);
     }
 }
 
@@ -193,14 +193,14 @@ TEST(FrequencyCurveTest, ScalesTheArgumentAroundTheMiddle)
     };
     for (const FrequencyCase& c : cases)
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(L"FrequencyCurve");
-        bench.set_value(curve, L"Frequency", c.frequency);
-        bench.set_value(curve, L"Minimum", c.minimum);
-        bench.set_value(curve, L"Maximum", c.maximum);
-        ParvaneTests::ProbeCurve& source = bench.connect_probe(curve, L"Source", 1.0, 0.0, 13);
-        bench.start(curve);
-        const SampleRecord record = bench.sample(c.x);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(L"FrequencyCurve");
+        bench.point(curve, L"Frequency").set_real_value(c.frequency);
+        bench.point(curve, L"Minimum").set_real_value(c.minimum);
+        bench.point(curve, L"Maximum").set_real_value(c.maximum);
+        ParvaneTests::BenchCurve& source = bench.connect_linear_curve(curve, L"Source", 1.0, 0.0, 13);
+        bench.start_pass(curve, 1, 1);
+        const SampleRecord record = bench.sample_curve(curve, c.x);
         EXPECT_NEAR(record.value, c.argument, 1e-12);
         EXPECT_NEAR(source.last_argument, c.argument, 1e-12);
         EXPECT_EQ(record.checksum, read_checksum({fresh_record_word(13)}));

@@ -1,5 +1,5 @@
 // Blend, maximum and minimum curves over two sources.
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 
 using namespace PVNLib;
-using ParvaneTests::CurveOpsBench;
+using ParvaneTests::ComponentBench;
 using ParvaneTests::read_checksum;
 using ParvaneTests::same_record_word;
 
@@ -22,22 +22,22 @@ TEST(BlendCurveTest, InterpolatesFromAToB)
     const BlendCase cases[] = {{0.0, 0.2}, {1.0, 0.6}, {0.5, 0.4}, {2.0, 1.0}, {-1.0, -0.2}};
     for (const BlendCase& c : cases)
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(L"BlendCurve");
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(L"BlendCurve");
         bench.connect_grey(curve, L"Percentage", c.percentage, 9);
-        bench.connect_probe(curve, L"SourceA", 0.0, 0.2, 3);
-        bench.connect_probe(curve, L"SourceB", 0.0, 0.6, 4);
-        bench.start(curve);
-        const SampleRecord record = bench.sample(0.5);
+        bench.connect_linear_curve(curve, L"SourceA", 0.0, 0.2, 3);
+        bench.connect_linear_curve(curve, L"SourceB", 0.0, 0.6, 4);
+        bench.start_pass(curve, 1, 1);
+        const SampleRecord record = bench.sample_curve(curve, 0.5);
         EXPECT_NEAR(record.value, c.y, 1e-15);
         EXPECT_EQ(record.checksum, read_checksum({same_record_word(9), same_record_word(3), same_record_word(4)}));
     }
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"BlendCurve");
-    bench.connect_probe(curve, L"SourceA", 0.0, 0.2);
-    bench.connect_probe(curve, L"SourceB", 0.0, 0.7);
-    bench.start(curve);
-    EXPECT_NEAR(bench.value(0.1), 0.45, 1e-15);
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"BlendCurve");
+    bench.connect_linear_curve(curve, L"SourceA", 0.0, 0.2);
+    bench.connect_linear_curve(curve, L"SourceB", 0.0, 0.7);
+    bench.start_pass(curve, 1, 1);
+    EXPECT_NEAR(bench.curve_value(curve, 0.1), 0.45, 1e-15);
 }
 
 TEST(BlendCurveTest, MaximumAndMinimum)
@@ -58,12 +58,12 @@ TEST(BlendCurveTest, MaximumAndMinimum)
     };
     for (const ExtremumCase& c : cases)
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(c.name);
-        bench.connect_probe(curve, L"SourceA", 0.0, c.a, 3);
-        bench.connect_probe(curve, L"SourceB", 0.0, c.b, 4);
-        bench.start(curve);
-        const SampleRecord record = bench.sample(0.5);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(c.name);
+        bench.connect_linear_curve(curve, L"SourceA", 0.0, c.a, 3);
+        bench.connect_linear_curve(curve, L"SourceB", 0.0, c.b, 4);
+        bench.start_pass(curve, 1, 1);
+        const SampleRecord record = bench.sample_curve(curve, 0.5);
         EXPECT_EQ(record.value, c.y);
         // B is sampled first.
         EXPECT_EQ(record.checksum, read_checksum({same_record_word(4), same_record_word(3),
@@ -75,11 +75,11 @@ TEST(BlendCurveTest, WithoutBothSourcesYieldZero)
 {
     for (const wchar_t* name : {L"BlendCurve", L"MaxCurve", L"MinCurve"})
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(name);
-        bench.connect_probe(curve, L"SourceB", 0.0, 0.5);
-        bench.start(curve);
-        EXPECT_EQ(bench.value(0.5), 0.0);
-        EXPECT_EQ(bench.sample(0.25).checksum, 0u);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(name);
+        bench.connect_linear_curve(curve, L"SourceB", 0.0, 0.5);
+        bench.start_pass(curve, 1, 1);
+        EXPECT_EQ(bench.curve_value(curve, 0.5), 0.0);
+        EXPECT_EQ(bench.sample_curve(curve, 0.25).checksum, 0u);
     }
 }

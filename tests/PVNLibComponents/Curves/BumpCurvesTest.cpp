@@ -42,7 +42,7 @@ TEST_F(BumpCurves, ImpulseDefaultsRiseHoldAndFall)
         const uint32_t salt = curve.get_checksum_salt();
         for (const Point& p : points)
         {
-            const SampleRecord record = sample(curve, p.x);
+            const SampleRecord record = compute_curve(curve, p.x);
             if (std::isnan(p.expected))
                 EXPECT_TRUE(std::isnan(record.value));
             else
@@ -92,7 +92,7 @@ TEST_F(BumpCurves, ImpulseShapesOfItsInputs)
         const uint32_t salt = curve.get_checksum_salt();
         for (const Point& p : shape.points)
         {
-            const SampleRecord record = sample(curve, p.x);
+            const SampleRecord record = compute_curve(curve, p.x);
             EXPECT_NEAR(record.value, p.expected, 1e-12) << p.x;
             if (shape.settings[0].first == std::wstring(L"Minimum"))
                 EXPECT_EQ(record.checksum, merge_sample_checksum(merge_sample_checksum(0, salt ^ 1u), salt ^ p.choice));
@@ -130,7 +130,7 @@ TEST_F(BumpCurves, GaussianBells)
         EXPECT_LT(value(spike, 0.55), 1e-5);
         EXPECT_EQ(value(inverted, 0.5), 0.0);
         EXPECT_NEAR(value(inverted, 0.0), 0.985, 1e-15);
-        const SampleRecord record = sample(swapped, 0.5);
+        const SampleRecord record = compute_curve(swapped, 0.5);
         EXPECT_EQ(record.value, 1.0);
         EXPECT_EQ(record.checksum, merge_sample_checksum(0, swapped.get_checksum_salt() ^ 1u));
         // Hostile arguments: 0 far out, NaN through.

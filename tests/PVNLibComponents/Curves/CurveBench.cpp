@@ -61,6 +61,14 @@ void add_preset(DataItem& presets, const wchar_t* name, const wchar_t* class_nam
 
 } // namespace
 
+uint32_t read_checksum(std::initializer_list<uint32_t> words)
+{
+    uint32_t own = 0;
+    for (uint32_t word : words)
+        own = merge_sample_checksum(own, word);
+    return merge_sample_checksum(0, own);
+}
+
 uint32_t value_map_checksum(uint32_t checksum)
 {
     return merge_sample_checksum(checksum, merge_sample_checksum(0, BenchMap::BENCH_MAP_CHECKSUM));
@@ -87,11 +95,6 @@ Curve& CurveBench::create(const std::wstring& class_name)
     Curve& curve = create_curve(class_name, L"curve " + std::to_wstring(++m_count));
     m_created.push_back(&curve);
     return curve;
-}
-
-ConnectionPoint& CurveBench::point(RenderableComponent& component, const std::wstring& name)
-{
-    return ComponentBench::point(component, name);
 }
 
 void CurveBench::set_value(Curve& curve, const std::wstring& input, double value)
@@ -121,11 +124,6 @@ BenchMap& CurveBench::connect_map(Curve& curve, const std::wstring& input, std::
 BenchMap& CurveBench::connect_map(Curve& curve, const std::wstring& input, double grey)
 {
     return connect_map(curve, input, [grey](double, double) { return grey; });
-}
-
-void CurveBench::connect(Curve& consumer, const std::wstring& input, RenderableComponent& source)
-{
-    point(consumer, input).connect(&source);
 }
 
 void CurveBench::start()

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,20 @@ public:
 uint32_t value_map_checksum(uint32_t checksum);
 uint32_t bool_map_checksum(uint32_t checksum);
 
+// The checksum that a cached read from a fresh record hands out for a curve whose own sample merged these
+// words in order (the read merges the curve's checksum once more into the caller's record).
+uint32_t read_checksum(std::initializer_list<uint32_t> words);
+// What a source that merges w contributes to a record it is read at (its cached entry's checksum), and to a
+// record that reads it through a fresh record of its own (a curve at another argument, a flag, an index).
+inline uint32_t same_record_word(uint32_t w)
+{
+    return PVNLib::merge_sample_checksum(0, w);
+}
+inline uint32_t fresh_record_word(uint32_t w)
+{
+    return PVNLib::merge_sample_checksum(0, PVNLib::merge_sample_checksum(0, w));
+}
+
 // The curve presets that the curve classes look up, each built from a curve class of its own.
 PVNLib::Serialization::DataItem make_bench_curve_presets();
 
@@ -61,28 +76,17 @@ protected:
     CurveBench();
 
     PVNLib::Curve& create(const std::wstring& class_name);
-    PVNLib::ConnectionPoint& point(PVNLib::RenderableComponent& component, const std::wstring& name);
     void set_value(PVNLib::Curve& curve, const std::wstring& input, double value);
     void set_bool(PVNLib::Curve& curve, const std::wstring& input, bool value);
     void set_unsigned(PVNLib::Curve& curve, const std::wstring& input, uint32_t value);
     // A constant or probe map connected to the input.
     BenchMap& connect_map(PVNLib::Curve& curve, const std::wstring& input, std::function<double(double, double)> grey);
     BenchMap& connect_map(PVNLib::Curve& curve, const std::wstring& input, double grey);
-    void connect(PVNLib::Curve& consumer, const std::wstring& input, PVNLib::RenderableComponent& source);
 
     // Prepares and initialises every component created so far and binds them to this thread.
     void start();
-    // The curve's own computation at x and the sample point (px, py), in a record whose checksum starts at 0.
-    PVNLib::SampleRecord sample(PVNLib::Curve& curve, double x, double px = 0.0, double py = 0.0)
-    {
-        return compute_curve(curve, x, px, py);
-    }
-    double value(PVNLib::Curve& curve, double x) { return sample(curve, x).value; }
-    // The curve read as its consumers read it (through its per-thread cache) in a record starting at 0.
-    PVNLib::SampleRecord cached(PVNLib::Curve& curve, double x, double px = 0.0, double py = 0.0)
-    {
-        return sample_curve(curve, x, px, py);
-    }
+    // The curve's own computation at x, past the cache.
+    double value(PVNLib::Curve& curve, double x) { return compute_curve(curve, x).value; }
     // A LinearCurve2 that gives the value everywhere.
     PVNLib::Curve& constant_curve(double value);
 

@@ -1,6 +1,6 @@
 // Every curve class fed hostile values on every map-driven input and every source curve, sampled at hostile
 // arguments: nothing throws, and the sanitizer build reports nothing (no overflow, no undefined conversion).
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
 #include "PVNLib/ConnectionPoint.h"
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 using namespace PVNLib;
-using ParvaneTests::CurveOpsBench;
+using ParvaneTests::ComponentBench;
 
 namespace
 {
@@ -38,8 +38,8 @@ TEST(CurveHostileInputsTest, EveryInputAndArgument)
         // The inputs that take a map or a curve.
         std::vector<std::wstring> inputs;
         {
-            CurveOpsBench probe;
-            for (ConnectionPoint* point : probe.create(class_name).get_interface())
+            ComponentBench probe;
+            for (ConnectionPoint* point : probe.create_curve(class_name).get_interface())
                 if ((point->get_flags() & 0x18) != 0)
                     inputs.push_back(point->get_name());
         }
@@ -50,22 +50,22 @@ TEST(CurveHostileInputsTest, EveryInputAndArgument)
                 SCOPED_TRACE(testing::Message() << std::string(class_name, class_name + std::wcslen(class_name)) << " "
                                                 << std::string(hostile_input.begin(), hostile_input.end()) << " "
                                                 << value);
-                CurveOpsBench bench;
-                Curve& curve = bench.create(class_name);
+                ComponentBench bench;
+                Curve& curve = bench.create_curve(class_name);
                 for (const std::wstring& input : inputs)
                 {
                     const bool curve_input =
                         curve.get_interface().get_connection_point(input)->get_type() == CONNECTION_POINT_CURVE;
                     const double fed = input == hostile_input ? value : 0.5;
                     if (curve_input)
-                        bench.connect_probe(curve, input, input == hostile_input ? 0.0 : 1.0, fed);
+                        bench.connect_linear_curve(curve, input, input == hostile_input ? 0.0 : 1.0, fed);
                     else if (input == hostile_input)
                         bench.connect_grey(curve, input, fed);
                 }
-                bench.start(curve);
+                bench.start_pass(curve, 1, 1);
                 for (double x : HOSTILE)
                 {
-                    EXPECT_NO_THROW((void)bench.value(x));
+                    EXPECT_NO_THROW((void)bench.curve_value(curve, x));
                     ++samples;
                 }
             }

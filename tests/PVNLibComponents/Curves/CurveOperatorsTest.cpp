@@ -34,18 +34,18 @@ TEST_F(CurveOperators, WithoutTheirRequiredCurvesOperatorsGiveZero)
     Curve& remap_half = create(L"RemapAmplitudeCurve");
     Curve& transition = create(L"TransitionCurve");
     Curve& linear = create(L"LinearCurve2");
-    connect(remap_half, L"Source", linear);
-    connect(transition, L"SourceB", linear);
+    point(remap_half, L"Source").connect(&linear);
+    point(transition, L"SourceB").connect(&linear);
     start();
     for (Curve* curve : {&invert, &invert2, &remap, &remap_half, &transition})
     {
         EXPECT_TRUE(curve->is_incomplete());
         for (double x : {-1.0, 0.0, 0.3, 1.0, NaN})
         {
-            const SampleRecord record = cached(*curve, x);
+            const SampleRecord record = sample_curve(*curve, x);
             EXPECT_EQ(record.value, 0.0);
             EXPECT_EQ(record.checksum, 0u);
-            EXPECT_EQ(sample(*curve, x).value, 0.0);
+            EXPECT_EQ(compute_curve(*curve, x).value, 0.0);
         }
     }
 }
@@ -56,9 +56,9 @@ TEST_F(CurveOperators, InvertTurnsItsSourceUpsideDown)
     {
         Curve& linear = create(L"LinearCurve2");
         Curve& inverted = create(name);
-        connect(inverted, L"Source", linear);
+        point(inverted, L"Source").connect(&linear);
         Curve& passed = create(name);
-        connect(passed, L"Source", linear);
+        point(passed, L"Source").connect(&linear);
         set_bool(passed, L"Invert", false);
         start();
         EXPECT_TRUE(point(inverted, L"Invert").get_bool_value());
@@ -66,8 +66,8 @@ TEST_F(CurveOperators, InvertTurnsItsSourceUpsideDown)
         {
             EXPECT_EQ(value(inverted, x), 1.0 - std::min(std::max(x, 0.0), 1.0));
             // Passed through: the source's value and its checksum, merged as a cached read.
-            const SampleRecord through = sample(passed, x);
-            const SampleRecord direct = cached(linear, x);
+            const SampleRecord through = compute_curve(passed, x);
+            const SampleRecord direct = sample_curve(linear, x);
             EXPECT_EQ(through.value, direct.value);
             EXPECT_EQ(through.checksum, direct.checksum);
         }
@@ -78,14 +78,14 @@ TEST_F(CurveOperators, InvertOfTheCurrentGenerationFollowsAMap)
 {
     Curve& linear = create(L"LinearCurve2");
     Curve& inverted = create(L"InvertCurve2");
-    connect(inverted, L"Source", linear);
+    point(inverted, L"Source").connect(&linear);
     connect_map(inverted, L"Invert", [](double x, double) { return x < 1.0 ? 0.5 : 0.51; });
     start();
     EXPECT_EQ(value(inverted, 0.25), 0.25);
-    const SampleRecord on = sample(inverted, 0.25, 1.0);
+    const SampleRecord on = compute_curve(inverted, 0.25, 1.0);
     EXPECT_EQ(on.value, 0.75);
     EXPECT_EQ(on.checksum, merge_sample_checksum(merge_sample_checksum(ParvaneTests::bool_map_checksum(0), 1),
-                                                 cached(linear, 0.25, 1.0).checksum));
+                                                 sample_curve(linear, 0.25, 1.0).checksum));
 }
 
 TEST_F(CurveOperators, RemapChainsTwoCurves)
@@ -93,16 +93,16 @@ TEST_F(CurveOperators, RemapChainsTwoCurves)
     Curve& gain = create(L"GainCurve2");
     Curve& identity = create(L"LinearCurve2");
     Curve& source_only = create(L"RemapAmplitudeCurve");
-    connect(source_only, L"Source", gain);
-    connect(source_only, L"Remap", identity);
+    point(source_only, L"Source").connect(&gain);
+    point(source_only, L"Remap").connect(&identity);
     Curve& remap_only = create(L"RemapAmplitudeCurve");
-    connect(remap_only, L"Source", identity);
-    connect(remap_only, L"Remap", gain);
+    point(remap_only, L"Source").connect(&identity);
+    point(remap_only, L"Remap").connect(&gain);
     Curve& stretched = create(L"LinearCurve2");
     set_value(stretched, L"Maximum", 0.5);
     Curve& chain = create(L"RemapAmplitudeCurve");
-    connect(chain, L"Source", stretched);
-    connect(chain, L"Remap", gain);
+    point(chain, L"Source").connect(&stretched);
+    point(chain, L"Remap").connect(&gain);
     start();
     for (double x : {0.1, 0.25, 0.5, 0.9})
     {
@@ -111,9 +111,9 @@ TEST_F(CurveOperators, RemapChainsTwoCurves)
         EXPECT_EQ(value(chain, x), gain_default(x * 0.5));
     }
     // The Source's contributions, then the checksum of the fresh record the Remap curve was sampled in.
-    const SampleRecord below = sample(chain, -1.0);
-    const uint32_t source_part = cached(stretched, -1.0).checksum;
-    const uint32_t remap_part = cached(gain, 0.0).checksum;
+    const SampleRecord below = compute_curve(chain, -1.0);
+    const uint32_t source_part = sample_curve(stretched, -1.0).checksum;
+    const uint32_t remap_part = sample_curve(gain, 0.0).checksum;
     EXPECT_EQ(below.checksum, merge_sample_checksum(source_part, remap_part));
 }
 
@@ -124,24 +124,24 @@ TEST_F(CurveOperators, TransitionBlendsByItsWeight)
     Curve& gamma = create(L"GammaCurve2");
     Curve& identity = create(L"LinearCurve2");
     Curve& weighs = create(L"TransitionCurve");
-    connect(weighs, L"SourceA", zero);
-    connect(weighs, L"SourceB", one);
-    connect(weighs, L"Transition", gamma);
+    point(weighs, L"SourceA").connect(&zero);
+    point(weighs, L"SourceB").connect(&one);
+    point(weighs, L"Transition").connect(&gamma);
     Curve& linear_weight = create(L"TransitionCurve");
-    connect(linear_weight, L"SourceA", constant_curve(0.2));
-    connect(linear_weight, L"SourceB", constant_curve(0.6));
-    connect(linear_weight, L"Transition", identity);
+    point(linear_weight, L"SourceA").connect(&constant_curve(0.2));
+    point(linear_weight, L"SourceB").connect(&constant_curve(0.6));
+    point(linear_weight, L"Transition").connect(&identity);
     Curve& same = create(L"TransitionCurve");
-    connect(same, L"SourceA", gamma);
-    connect(same, L"SourceB", gamma);
+    point(same, L"SourceA").connect(&gamma);
+    point(same, L"SourceB").connect(&gamma);
     // Unconnected, the weight is the selected preset: the built-in "Linear" (the identity limited to 0..1)
     // unless another is chosen; "Smooth1" is here a default gain curve.
     Curve& preset = create(L"TransitionCurve");
-    connect(preset, L"SourceA", zero);
-    connect(preset, L"SourceB", one);
+    point(preset, L"SourceA").connect(&zero);
+    point(preset, L"SourceB").connect(&one);
     Curve& smooth = create(L"TransitionCurve");
-    connect(smooth, L"SourceA", zero);
-    connect(smooth, L"SourceB", one);
+    point(smooth, L"SourceA").connect(&zero);
+    point(smooth, L"SourceB").connect(&one);
     point(smooth, L"Transition").set_unsigned_value(1);
     start();
     EXPECT_EQ(point(preset, L"Transition").get_unsigned_value(), 0u);
@@ -172,8 +172,8 @@ TEST_F(CurveOperators, StoredComponentDefaultsReplaceTheClassDefaults)
     Curve& halved = create(L"LinearCurve2");
     Curve& steep = create(L"TransitionCurve");
     Curve& gamma = create(L"GammaCurve2");
-    connect(steep, L"SourceA", constant_curve(0.0));
-    connect(steep, L"SourceB", constant_curve(0.5));
+    point(steep, L"SourceA").connect(&constant_curve(0.0));
+    point(steep, L"SourceB").connect(&constant_curve(0.5));
     start();
     EXPECT_EQ(value(halved, 1.0), 0.5);
     EXPECT_EQ(value(halved, 0.5), 0.25);

@@ -1,5 +1,5 @@
 // Every curve class in a filter with non-default values loads, saves and loads again byte for byte.
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
 #include "PVNLib/ConnectionPoint.h"
 #include "PVNLib/FilterFileSchema.h"
@@ -15,7 +15,7 @@
 
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
-using ParvaneTests::CurveOpsBench;
+using ParvaneTests::ComponentBench;
 
 namespace
 {
@@ -68,7 +68,7 @@ std::unique_ptr<DataItem> read_filter(const std::string& text)
 
 // Gives every input of the curve a value other than its default: greys 0.3 plus a step per input, flags the
 // other way, indices 1 (Variation 7), required curves a probe.
-void set_non_defaults(CurveOpsBench& bench, Curve& curve)
+void set_non_defaults(ComponentBench& bench, Curve& curve)
 {
     double grey = 0.3;
     for (ConnectionPoint* point : curve.get_interface())
@@ -89,7 +89,7 @@ void set_non_defaults(CurveOpsBench& bench, Curve& curve)
             point->set_unsigned_value(7);
             break;
         case CONNECTION_POINT_CURVE:
-            bench.connect_probe(curve, point->get_name());
+            bench.connect_linear_curve(curve, point->get_name());
             break;
         default:
             break;
@@ -100,8 +100,8 @@ void set_non_defaults(CurveOpsBench& bench, Curve& curve)
 // Saves a filter holding the class with non-default values, loads and saves it twice more.
 void round_trip(const wchar_t* class_name, const DataItem& presets)
 {
-    CurveOpsBench bench;
-    Curve& curve = bench.create(class_name);
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(class_name);
     set_non_defaults(bench, curve);
     const std::string first = write_filter(bench.dispatcher, *bench.manager);
 

@@ -168,21 +168,30 @@ TEST(CurveRegistrationTest, SchemasHoldTheCurveClasses)
 TEST(CurveRegistrationTest, DefaultsItemsCanHoldEveryStoredValue)
 {
     // The defaults file takes the full input items, so a value stored for any input of a curve class is
-    // declared there: greyscale, boolean, integer and curve inputs alike.
+    // declared there: greyscale, boolean, integer, list and curve inputs alike.
+    std::vector<const wchar_t*> classes = {
+        L"StepCurve",      L"StepCurve2",     L"RepeatCurve",    L"RepeatCurve2",      L"WaveCurve",
+        L"WaveCurve2",     L"WaveCurve3",     L"AmplitudeCurve", L"AmplitudeCurve2",   L"FrequencyCurve",
+        L"ReverseCurve",   L"ReverseCurve2",  L"MathCurve",      L"MathCurve2",        L"BlendCurve",
+        L"MaxCurve",       L"MinCurve",       L"FadeCurve",      L"PhaseCurve",        L"CircularArcCurve",
+        L"CircularArcCurve2"};
+    for (const Registration& r : REGISTRATIONS)
+        if (!r.inputs.empty())
+            classes.push_back(r.class_name);
     Schema defaults(L"Defaults", ITEM_REQUIRED_UNIQUE);
     ComponentDefaults::add_defaults_schema(defaults);
-    for (const Registration& r : REGISTRATIONS)
-        for (const wchar_t* input : r.inputs)
+    for (const wchar_t* class_name : classes)
+    {
+        const ComponentInterfaceDescription description =
+            get_component_class_registry().find(class_name)->get_class_interface_description();
+        const Schema& stored = defaults.get_item(class_name);
+        EXPECT_EQ(stored.get_items().size(), description.size());
+        for (const ConnectionPointDescriptor& input : description)
         {
-            const Schema& item = defaults.get_item(r.class_name).get_item(input);
-            const bool required = get_component_class_registry()
-                                      .find(r.class_name)
-                                      ->get_class_interface_description()
-                                      .get_descriptor(input)
-                                      .get_flags() &
-                                  CONNECTION_POINT_REQUIRED;
-            EXPECT_EQ(item.has_parameter(L"value"), !required)
-                << std::string(r.class_name, r.class_name + wcslen(r.class_name)) << " "
-                << std::string(input, input + wcslen(input));
+            const bool required = (input.get_flags() & CONNECTION_POINT_REQUIRED) != 0;
+            EXPECT_EQ(stored.get_item(input.get_name()).has_parameter(L"value"), !required)
+                << std::string(class_name, class_name + wcslen(class_name)) << " "
+                << std::string(input.get_name().begin(), input.get_name().end());
         }
+    }
 }

@@ -1,5 +1,5 @@
 // A chain of curves read from several threads at once gives the same values and checksums as from one.
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
 #include <gtest/gtest.h>
 
@@ -8,41 +8,42 @@
 #include <vector>
 
 using namespace PVNLib;
-using ParvaneTests::CurveOpsBench;
+using ParvaneTests::ComponentBench;
 
 TEST(CurveThreadsTest, SameBitsFromEveryThread)
 {
-    CurveOpsBench bench;
-    Curve& wave = bench.create(L"WaveCurve3");
-    bench.set_value(wave, L"FVariance", 0.7);
-    bench.set_value(wave, L"AVariance", 0.4);
-    Curve& repeat = bench.create(L"RepeatCurve2");
-    Curve& amplitude = bench.create(L"AmplitudeCurve2");
-    bench.set_bool(amplitude, L"Wrap", true);
-    bench.set_value(amplitude, L"Offset", 0.8);
-    Curve& phase = bench.create(L"PhaseCurve");
-    bench.connect(repeat, L"Source", wave);
-    bench.connect(amplitude, L"Source", repeat);
-    bench.connect(phase, L"Source", amplitude);
+    ComponentBench bench;
+    Curve& wave = bench.create_curve(L"WaveCurve3");
+    bench.point(wave, L"FVariance").set_real_value(0.7);
+    bench.point(wave, L"AVariance").set_real_value(0.4);
+    Curve& repeat = bench.create_curve(L"RepeatCurve2");
+    Curve& amplitude = bench.create_curve(L"AmplitudeCurve2");
+    bench.point(amplitude, L"Wrap").set_bool_value(true);
+    bench.point(amplitude, L"Offset").set_real_value(0.8);
+    Curve& phase = bench.create_curve(L"PhaseCurve");
+    bench.point(repeat, L"Source").connect(&wave);
+    bench.point(amplitude, L"Source").connect(&repeat);
+    bench.point(phase, L"Source").connect(&amplitude);
     // Blended with a noise curve whose roughness a map drives (a table of weights per sample).
-    Curve& noise = bench.create(L"NoiseCurve");
+    Curve& noise = bench.create_curve(L"NoiseCurve");
     bench.connect_grey(noise, L"Roughness", 0.7, 5);
-    bench.set_value(noise, L"Details", 1.0);
-    Curve& blend = bench.create(L"BlendCurve");
-    bench.connect(blend, L"SourceA", phase);
-    bench.connect(blend, L"SourceB", noise);
-    bench.start(blend, 17);
+    bench.point(noise, L"Details").set_real_value(1.0);
+    Curve& blend = bench.create_curve(L"BlendCurve");
+    bench.point(blend, L"SourceA").connect(&phase);
+    bench.point(blend, L"SourceB").connect(&noise);
+    bench.variation = 17;
+    bench.start_pass(blend, 1, 1);
 
     std::vector<double> xs;
     for (int i = -500; i < 1500; ++i)
         xs.push_back(i / 1000.0);
     std::vector<SampleRecord> single;
     for (double x : xs)
-        single.push_back(bench.sample(x));
+        single.push_back(bench.sample_curve(blend, x));
 
     std::vector<std::future<std::vector<SampleRecord>>> runs;
     for (int i = 0; i < 4; ++i)
-        runs.push_back(std::async(std::launch::async, [&] { return bench.sample_on_own_thread(xs); }));
+        runs.push_back(std::async(std::launch::async, [&] { return bench.sample_curve_on_own_thread(blend, xs); }));
     for (auto& run : runs)
     {
         const std::vector<SampleRecord> records = run.get();

@@ -1,5 +1,5 @@
 // Fade and phase curves.
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 
 using namespace PVNLib;
-using ParvaneTests::CurveOpsBench;
+using ParvaneTests::ComponentBench;
 using ParvaneTests::fresh_record_word;
 using ParvaneTests::read_checksum;
 
@@ -38,12 +38,12 @@ TEST(FadeCurveTest, FadesInAndOut)
     for (const FadeCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "percentage " << c.percentage << " x " << c.x);
-        CurveOpsBench bench;
-        Curve& curve = bench.create(L"FadeCurve");
-        bench.set_value(curve, L"Percentage", c.percentage);
-        ParvaneTests::ProbeCurve& source = bench.connect_probe(curve, L"Source", 0.0, c.source, 7);
-        bench.start(curve);
-        const SampleRecord record = bench.sample(c.x);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(L"FadeCurve");
+        bench.point(curve, L"Percentage").set_real_value(c.percentage);
+        ParvaneTests::BenchCurve& source = bench.connect_linear_curve(curve, L"Source", 0.0, c.source, 7);
+        bench.start_pass(curve, 1, 1);
+        const SampleRecord record = bench.sample_curve(curve, c.x);
         EXPECT_NEAR(record.value, c.y, 1e-12);
         // The source is read at every x, also outside 0..1.
         EXPECT_EQ(source.last_argument, c.x);
@@ -54,18 +54,18 @@ TEST(FadeCurveTest, FadesInAndOut)
 TEST(FadeCurveTest, WidePercentageAndMapDrivenEnds)
 {
     // Percentage 1.5 from a map (unclamped): e = 0.75, so x = 0.6 lies in the fade-in with the anchor To.
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"FadeCurve");
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"FadeCurve");
     bench.connect_grey(curve, L"Percentage", 1.5);
     bench.connect_grey(curve, L"FadeFrom", 0.25);
     bench.connect_grey(curve, L"FadeTo", 0.75);
-    bench.connect_probe(curve, L"Source", 0.0, 0.5);
-    bench.start(curve);
+    bench.connect_linear_curve(curve, L"Source", 0.0, 0.5);
+    bench.start_pass(curve, 1, 1);
     const double g = (std::sin((0.6 / 0.75 * 2.0 - 1.0) * 1.5707963267948966) + 1.0) * 0.5;
-    EXPECT_NEAR(bench.value(0.6), g * (0.5 - 0.75) + 0.75, 1e-12);
-    EXPECT_EQ(bench.value(-1.0), 0.25);
-    EXPECT_EQ(bench.value(2.0), 0.75);
-    EXPECT_TRUE(std::isnan(bench.value(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_NEAR(bench.curve_value(curve, 0.6), g * (0.5 - 0.75) + 0.75, 1e-12);
+    EXPECT_EQ(bench.curve_value(curve, -1.0), 0.25);
+    EXPECT_EQ(bench.curve_value(curve, 2.0), 0.75);
+    EXPECT_TRUE(std::isnan(bench.curve_value(curve, std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(PhaseCurveTest, ShiftsTheArgument)
@@ -83,13 +83,13 @@ TEST(PhaseCurveTest, ShiftsTheArgument)
     };
     for (const PhaseCase& c : cases)
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(L"PhaseCurve");
-        bench.set_value(curve, L"Phase", c.phase);
-        bench.set_value(curve, L"PhaseMax", c.phase_max);
-        ParvaneTests::ProbeCurve& source = bench.connect_probe(curve, L"Source", 1.0, 0.0, 5);
-        bench.start(curve);
-        const SampleRecord record = bench.sample(c.x);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(L"PhaseCurve");
+        bench.point(curve, L"Phase").set_real_value(c.phase);
+        bench.point(curve, L"PhaseMax").set_real_value(c.phase_max);
+        ParvaneTests::BenchCurve& source = bench.connect_linear_curve(curve, L"Source", 1.0, 0.0, 5);
+        bench.start_pass(curve, 1, 1);
+        const SampleRecord record = bench.sample_curve(curve, c.x);
         EXPECT_NEAR(record.value, c.argument, 1e-12);
         EXPECT_NEAR(source.last_argument, c.argument, 1e-12);
         EXPECT_EQ(record.checksum, read_checksum({fresh_record_word(5)}));
@@ -100,10 +100,10 @@ TEST(FadeCurveTest, WithoutSourceYieldsZero)
 {
     for (const wchar_t* name : {L"FadeCurve", L"PhaseCurve"})
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(name);
-        bench.start(curve);
-        EXPECT_EQ(bench.value(-0.5), 0.0);
-        EXPECT_EQ(bench.value(0.5), 0.0);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(name);
+        bench.start_pass(curve, 1, 1);
+        EXPECT_EQ(bench.curve_value(curve, -0.5), 0.0);
+        EXPECT_EQ(bench.curve_value(curve, 0.5), 0.0);
     }
 }

@@ -46,7 +46,7 @@ TEST_F(HostileInputs, EveryInputOfEveryClass)
             start();
             for (double x : HOSTILE)
             {
-                const SampleRecord record = sample(curve, x, grey, x);
+                const SampleRecord record = compute_curve(curve, x, grey, x);
                 (void)record;
             }
         }

@@ -1,5 +1,5 @@
 // Math curves: sum, difference and product of two curves, clamped, with the operation fixed or map-driven.
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 
 using namespace PVNLib;
-using ParvaneTests::CurveOpsBench;
+using ParvaneTests::ComponentBench;
 using ParvaneTests::fresh_record_word;
 using ParvaneTests::read_checksum;
 using ParvaneTests::same_record_word;
@@ -33,13 +33,13 @@ TEST(MathCurveTest, OperationsAndClamp)
     {
         for (const MathCase& c : cases)
         {
-            CurveOpsBench bench;
-            Curve& curve = bench.create(name);
-            bench.set_index(curve, L"Operation", c.operation);
-            bench.connect_probe(curve, L"SourceA", 0.0, c.a, 3);
-            bench.connect_probe(curve, L"SourceB", 0.0, c.b, 4);
-            bench.start(curve);
-            const SampleRecord record = bench.sample(0.5);
+            ComponentBench bench;
+            Curve& curve = bench.create_curve(name);
+            bench.point(curve, L"Operation").set_unsigned_value(c.operation);
+            bench.connect_linear_curve(curve, L"SourceA", 0.0, c.a, 3);
+            bench.connect_linear_curve(curve, L"SourceB", 0.0, c.b, 4);
+            bench.start_pass(curve, 1, 1);
+            const SampleRecord record = bench.sample_curve(curve, 0.5);
             EXPECT_EQ(record.value, c.y);
             // B is sampled before A.
             const uint32_t salt = curve.get_checksum_salt();
@@ -64,13 +64,13 @@ TEST(MathCurveTest, OperationDrivenByAMap)
                              {1e300, 1.0, 1}};
     for (const MapCase& c : cases)
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(L"MathCurve2");
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(L"MathCurve2");
         bench.connect_grey(curve, L"Operation", c.grey, 6);
-        bench.connect_probe(curve, L"SourceA", 0.0, 0.7);
-        bench.connect_probe(curve, L"SourceB", 0.0, 0.5);
-        bench.start(curve);
-        const SampleRecord record = bench.sample(0.5);
+        bench.connect_linear_curve(curve, L"SourceA", 0.0, 0.7);
+        bench.connect_linear_curve(curve, L"SourceB", 0.0, 0.5);
+        bench.start_pass(curve, 1, 1);
+        const SampleRecord record = bench.sample_curve(curve, 0.5);
         EXPECT_EQ(record.value, c.y) << c.grey;
         if (c.merged != 0)
         {
@@ -83,21 +83,21 @@ TEST(MathCurveTest, OperationDrivenByAMap)
 TEST(MathCurveTest, HostileSourcesAndNoSources)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"MathCurve2");
-    bench.set_index(curve, L"Operation", 2);
-    bench.connect_probe(curve, L"SourceA", 0.0, inf);
-    bench.connect_probe(curve, L"SourceB", 0.0, 0.0);
-    bench.start(curve);
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"MathCurve2");
+    bench.point(curve, L"Operation").set_unsigned_value(2);
+    bench.connect_linear_curve(curve, L"SourceA", 0.0, inf);
+    bench.connect_linear_curve(curve, L"SourceB", 0.0, 0.0);
+    bench.start_pass(curve, 1, 1);
     // inf * 0 is NaN, which the clamp passes through.
-    EXPECT_TRUE(std::isnan(bench.value(0.5)));
+    EXPECT_TRUE(std::isnan(bench.curve_value(curve, 0.5)));
 
     for (const wchar_t* name : {L"MathCurve", L"MathCurve2"})
     {
-        CurveOpsBench empty;
-        Curve& lone = empty.create(name);
-        empty.connect_probe(lone, L"SourceA", 0.0, 0.3);
-        empty.start(lone);
-        EXPECT_EQ(empty.value(0.5), 0.0);
+        ComponentBench empty;
+        Curve& lone = empty.create_curve(name);
+        empty.connect_linear_curve(lone, L"SourceA", 0.0, 0.3);
+        empty.start_pass(lone, 1, 1);
+        EXPECT_EQ(empty.curve_value(lone, 0.5), 0.0);
     }
 }

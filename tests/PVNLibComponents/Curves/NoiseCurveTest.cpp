@@ -1,7 +1,7 @@
 // The noise curve through the component bench: how its settings reach the noise engine, the soft limit and
 // the output range, the periodic wrap, the seed, a map-driven roughness and hostile values.
 #include "PVNLibComponents/ComponentBench.h"
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
 #include "PVNLibComponents/Noises/BasicNoise.h"
 #include "PVNLibComponents/Noises/BasicNoiseCurve.h"
@@ -116,16 +116,17 @@ TEST(NoiseCurveTest, SoftLimitSpreadsTheNoiseOverTheRange)
 {
     // Amplitude A at a point of noise n gives a = 4 A (2n - 1): magnitudes up to 0.9 pass, 2 becomes 1, and
     // beyond the clamp holds the range's end. A map feeds A unclamped, so that any a is reached.
-    const auto start = [](CurveOpsBench& bench, double amplitude) -> Curve& {
-        Curve& curve = bench.create(L"NoiseCurve");
-        bench.set_value(curve, L"Minimum", 0.8);
-        bench.set_value(curve, L"Maximum", 0.3);
+    const auto start = [](ComponentBench& bench, double amplitude) -> Curve& {
+        Curve& curve = bench.create_curve(L"NoiseCurve");
+        bench.point(curve, L"Minimum").set_real_value(0.8);
+        bench.point(curve, L"Maximum").set_real_value(0.3);
         bench.connect_grey(curve, L"Amplitude", amplitude);
-        bench.start(curve, 2);
+        bench.variation = 2;
+        bench.start_pass(curve, 1, 1);
         return curve;
     };
     // The points of the highest and the lowest noise in the period.
-    CurveOpsBench noise_bench;
+    ComponentBench noise_bench;
     Curve& noise = start(noise_bench, 0.5);
     double x_high = 0.0;
     double x_low = 0.0;
@@ -153,9 +154,9 @@ TEST(NoiseCurveTest, SoftLimitSpreadsTheNoiseOverTheRange)
     for (const Case& c : cases)
     {
         const double x = c.a > 0.0 ? x_high : x_low;
-        CurveOpsBench bench;
-        start(bench, c.a / (4.0 * (c.a > 0.0 ? d_high : d_low)));
-        const double y = bench.value(x);
+        ComponentBench bench;
+        Curve& curve = start(bench, c.a / (4.0 * (c.a > 0.0 ? d_high : d_low)));
+        const double y = bench.curve_value(curve, x);
         if (c.tolerance == 0.0)
         {
             // Past the soft limit's reach: held at the range's end exactly.
@@ -285,15 +286,15 @@ TEST(NoiseCurveTest, HostileValuesGiveDefinedResults)
             for (bool periodic : {true, false})
             {
                 SCOPED_TRACE(testing::Message() << std::string(input, input + std::wcslen(input)) << " " << v);
-                CurveOpsBench bench;
-                Curve& curve = bench.create(L"NoiseCurve");
-                bench.set_bool(curve, L"Periodic", periodic);
+                ComponentBench bench;
+                Curve& curve = bench.create_curve(L"NoiseCurve");
+                bench.point(curve, L"Periodic").set_bool_value(periodic);
                 const bool setting = std::wstring(input) == L"Scale" || std::wstring(input) == L"Details";
                 if (setting)
                 {
                     try
                     {
-                        bench.set_value(curve, input, v);
+                        bench.point(curve, input).set_real_value(v);
                     }
                     catch (const Zelk::Exception&)
                     {
@@ -302,11 +303,12 @@ TEST(NoiseCurveTest, HostileValuesGiveDefinedResults)
                 }
                 else
                     bench.connect_grey(curve, input, v);
-                bench.start(curve, 7);
+                bench.variation = 7;
+                bench.start_pass(curve, 1, 1);
                 const bool range_fed = std::wstring(input) == L"Minimum" || std::wstring(input) == L"Maximum";
                 for (double x : hostile)
                 {
-                    const double y = bench.value(x);
+                    const double y = bench.curve_value(curve, x);
                     // Within the output range unless the range itself is hostile.
                     if (!range_fed)
                     {

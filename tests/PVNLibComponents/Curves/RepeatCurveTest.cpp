@@ -1,5 +1,5 @@
 // Repeat curves: periods of the source, mirroring, the period choice and hostile arguments.
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 
 using namespace PVNLib;
-using ParvaneTests::CurveOpsBench;
+using ParvaneTests::ComponentBench;
 using ParvaneTests::read_checksum;
 
 namespace
@@ -46,13 +46,13 @@ TEST(RepeatCurveTest, ReadsTheSourceInsideEachPeriod)
         for (const RepeatCase& c : cases)
         {
             SCOPED_TRACE(testing::Message() << "repeat " << c.repeat << " x " << c.x << " mirror " << c.mirror);
-            CurveOpsBench bench;
-            Curve& curve = bench.create(name);
-            bench.set_value(curve, L"Repeat", c.repeat);
-            bench.set_bool(curve, L"Mirror", c.mirror);
-            ParvaneTests::ProbeCurve& source = bench.connect_probe(curve, L"Source", 1.0, 0.0, 77);
-            bench.start(curve);
-            const SampleRecord record = bench.sample(c.x);
+            ComponentBench bench;
+            Curve& curve = bench.create_curve(name);
+            bench.point(curve, L"Repeat").set_real_value(c.repeat);
+            bench.point(curve, L"Mirror").set_bool_value(c.mirror);
+            ParvaneTests::BenchCurve& source = bench.connect_linear_curve(curve, L"Source", 1.0, 0.0, 77);
+            bench.start_pass(curve, 1, 1);
+            const SampleRecord record = bench.sample_curve(curve, c.x);
             EXPECT_NEAR(record.value, c.argument, 1e-12);
             EXPECT_NEAR(source.last_argument, c.argument, 1e-12);
             EXPECT_EQ(record.checksum,
@@ -64,29 +64,29 @@ TEST(RepeatCurveTest, ReadsTheSourceInsideEachPeriod)
 
 TEST(RepeatCurveTest, IdentitySourceGivesSawtoothOrTriangle)
 {
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"RepeatCurve2");
-    bench.connect_probe(curve, L"Source");
-    bench.start(curve);
-    EXPECT_NEAR(bench.value(0.3), 0.5, 1e-12);
-    EXPECT_NEAR(bench.value(0.5), 0.5, 1e-12);
-    bench.set_bool(curve, L"Mirror", true);
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"RepeatCurve2");
+    bench.connect_linear_curve(curve, L"Source");
+    bench.start_pass(curve, 1, 1);
+    EXPECT_NEAR(bench.curve_value(curve, 0.3), 0.5, 1e-12);
+    EXPECT_NEAR(bench.curve_value(curve, 0.5), 0.5, 1e-12);
+    bench.point(curve, L"Mirror").set_bool_value(true);
     curve.mark_changed();
-    bench.start(curve);
-    EXPECT_NEAR(bench.value(0.3), 0.5, 1e-12);
-    EXPECT_NEAR(bench.value(0.5), 0.5, 1e-12);
-    EXPECT_NEAR(bench.value(0.35), 0.25, 1e-12);
-    EXPECT_NEAR(bench.value(0.25), 0.75, 1e-12);
+    bench.start_pass(curve, 1, 1);
+    EXPECT_NEAR(bench.curve_value(curve, 0.3), 0.5, 1e-12);
+    EXPECT_NEAR(bench.curve_value(curve, 0.5), 0.5, 1e-12);
+    EXPECT_NEAR(bench.curve_value(curve, 0.35), 0.25, 1e-12);
+    EXPECT_NEAR(bench.curve_value(curve, 0.25), 0.75, 1e-12);
 }
 
 TEST(RepeatCurveTest, MirrorDrivenByAMap)
 {
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"RepeatCurve2");
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"RepeatCurve2");
     bench.connect_grey(curve, L"Mirror", 0.75, 5);
-    bench.connect_probe(curve, L"Source");
-    bench.start(curve);
-    const SampleRecord record = bench.sample(0.25);
+    bench.connect_linear_curve(curve, L"Source");
+    bench.start_pass(curve, 1, 1);
+    const SampleRecord record = bench.sample_curve(curve, 0.25);
     EXPECT_NEAR(record.value, 0.75, 1e-12);
     EXPECT_EQ(record.checksum, read_checksum({ParvaneTests::fresh_record_word(5), 1u, curve.get_checksum_salt() ^ 1u}));
 }
@@ -95,12 +95,12 @@ TEST(RepeatCurveTest, WithoutSourceYieldsZero)
 {
     for (const wchar_t* name : {L"RepeatCurve", L"RepeatCurve2"})
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(name);
-        bench.start(curve);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(name);
+        bench.start_pass(curve, 1, 1);
         for (double x : {-1.0, 0.25, 3.0})
         {
-            const SampleRecord record = bench.sample(x);
+            const SampleRecord record = bench.sample_curve(curve, x);
             EXPECT_EQ(record.value, 0.0);
             EXPECT_EQ(record.checksum, 0u);
         }
@@ -110,15 +110,15 @@ TEST(RepeatCurveTest, WithoutSourceYieldsZero)
 TEST(RepeatCurveTest, HostileArgumentsStayDefined)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"RepeatCurve2");
-    bench.set_bool(curve, L"Mirror", true);
-    bench.connect_probe(curve, L"Source");
-    bench.start(curve);
-    EXPECT_TRUE(std::isnan(bench.value(std::numeric_limits<double>::quiet_NaN())));
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"RepeatCurve2");
+    bench.point(curve, L"Mirror").set_bool_value(true);
+    bench.connect_linear_curve(curve, L"Source");
+    bench.start_pass(curve, 1, 1);
+    EXPECT_TRUE(std::isnan(bench.curve_value(curve, std::numeric_limits<double>::quiet_NaN())));
     // Periods beyond the 32-bit range saturate (the sanitizer build checks that nothing overflows).
     for (double x : {inf, -inf, 1e300, -1e300, 4e8, -4e8})
-        (void)bench.value(x);
+        (void)bench.curve_value(curve, x);
     // In the period range results stay exact.
-    EXPECT_NEAR(bench.value(1e6 + 0.1), 0.5, 1e-6);
+    EXPECT_NEAR(bench.curve_value(curve, 1e6 + 0.1), 0.5, 1e-6);
 }

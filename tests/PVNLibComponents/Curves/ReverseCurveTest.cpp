@@ -1,10 +1,10 @@
 // Reverse curves: the source passed through or read at 1 - x.
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
 #include <gtest/gtest.h>
 
 using namespace PVNLib;
-using ParvaneTests::CurveOpsBench;
+using ParvaneTests::ComponentBench;
 using ParvaneTests::fresh_record_word;
 using ParvaneTests::read_checksum;
 using ParvaneTests::same_record_word;
@@ -27,11 +27,11 @@ TEST(ReverseCurveTest, DefaultsOfTheGenerations)
     };
     for (const ReverseCase& c : cases)
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(c.name);
-        ParvaneTests::ProbeCurve& source = bench.connect_probe(curve, L"Source", 1.0, 0.0, 31);
-        bench.start(curve);
-        const SampleRecord record = bench.sample(c.x);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(c.name);
+        ParvaneTests::BenchCurve& source = bench.connect_linear_curve(curve, L"Source", 1.0, 0.0, 31);
+        bench.start_pass(curve, 1, 1);
+        const SampleRecord record = bench.sample_curve(curve, c.x);
         EXPECT_EQ(record.value, c.y);
         EXPECT_EQ(source.last_argument, c.y);
         EXPECT_EQ(record.checksum, read_checksum({c.source_word}));
@@ -40,12 +40,12 @@ TEST(ReverseCurveTest, DefaultsOfTheGenerations)
 
 TEST(ReverseCurveTest, ReverseDrivenByAMap)
 {
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"ReverseCurve2");
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"ReverseCurve2");
     bench.connect_grey(curve, L"Reverse", 0.6, 4);
-    bench.connect_probe(curve, L"Source", 2.0, 0.0, 31);
-    bench.start(curve);
-    const SampleRecord record = bench.sample(0.25);
+    bench.connect_linear_curve(curve, L"Source", 2.0, 0.0, 31);
+    bench.start_pass(curve, 1, 1);
+    const SampleRecord record = bench.sample_curve(curve, 0.25);
     EXPECT_EQ(record.value, 1.5);
     EXPECT_EQ(record.checksum, read_checksum({fresh_record_word(4), 1u, fresh_record_word(31)}));
 }
@@ -54,9 +54,9 @@ TEST(ReverseCurveTest, WithoutSourceYieldsZero)
 {
     for (const wchar_t* name : {L"ReverseCurve", L"ReverseCurve2"})
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(name);
-        bench.start(curve);
-        EXPECT_EQ(bench.value(0.3), 0.0);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(name);
+        bench.start_pass(curve, 1, 1);
+        EXPECT_EQ(bench.curve_value(curve, 0.3), 0.0);
     }
 }

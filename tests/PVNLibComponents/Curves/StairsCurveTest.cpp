@@ -54,7 +54,7 @@ protected:
                 for (const Point& p : c.points)
                 {
                     SCOPED_TRACE(testing::Message() << "steps " << c.steps << " x " << p.x);
-                    const SampleRecord record = sample(curve, p.x);
+                    const SampleRecord record = compute_curve(curve, p.x);
                     if (std::isnan(p.expected))
                         EXPECT_TRUE(std::isnan(record.value)) << record.value;
                     else
@@ -153,7 +153,7 @@ TEST_F(StairsCurves, TheCurrentGenerationReadsItsStepsFromAMap)
         start();
         const uint32_t salt = curve.get_checksum_salt();
         // Above End: the top level N, choice 2N + 1, after the map's checksum and n + 1.
-        const SampleRecord record = sample(curve, 2.0);
+        const SampleRecord record = compute_curve(curve, 2.0);
         EXPECT_EQ(record.value, 1.0);
         uint32_t checksum = merge_sample_checksum(ParvaneTests::bool_map_checksum(0), s.merged);
         checksum = merge_sample_checksum(checksum, salt ^ (2u * s.steps + 1u));

@@ -1,7 +1,7 @@
 // Step curves: the smoothed step, its edges and checksum choices, both generations.
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
-#include "PVNLibComponents/Curves/CurveClassSupport.h"
+#include "PVNLibComponents/Curves/CurveShaping.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <limits>
 
 using namespace PVNLib;
-using ParvaneTests::CurveOpsBench;
+using ParvaneTests::ComponentBench;
 
 namespace
 {
@@ -74,15 +74,15 @@ TEST(StepCurveTest, StepsAndRises)
         {
             SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " smooth " << c.smooth << " shape "
                                             << c.shape << " x " << c.x);
-            CurveOpsBench bench;
-            Curve& curve = bench.create(name);
-            bench.set_value(curve, L"Threshold", c.threshold);
-            bench.set_value(curve, L"Smooth", c.smooth);
-            bench.set_value(curve, L"Shape", c.shape);
-            bench.set_bool(curve, L"Linear", c.linear);
-            bench.set_bool(curve, L"Invert", c.invert);
-            bench.start(curve);
-            const SampleRecord record = bench.sample(c.x);
+            ComponentBench bench;
+            Curve& curve = bench.create_curve(name);
+            bench.point(curve, L"Threshold").set_real_value(c.threshold);
+            bench.point(curve, L"Smooth").set_real_value(c.smooth);
+            bench.point(curve, L"Shape").set_real_value(c.shape);
+            bench.point(curve, L"Linear").set_bool_value(c.linear);
+            bench.point(curve, L"Invert").set_bool_value(c.invert);
+            bench.start_pass(curve, 1, 1);
+            const SampleRecord record = bench.sample_curve(curve, c.x);
             if (std::isnan(c.y))
                 EXPECT_TRUE(std::isnan(record.value));
             else
@@ -94,13 +94,13 @@ TEST(StepCurveTest, StepsAndRises)
 
 TEST(StepCurveTest, ShapeBiasStaysInsideTheOpenInterval)
 {
-    EXPECT_EQ(shape_bias(0.5), 0.0);
-    EXPECT_EQ(shape_bias(0.0), -0.9999999999999996);
-    EXPECT_EQ(shape_bias(1.0), 0.9999999999999996);
+    EXPECT_EQ(Curves::shape_bias(0.5), 0.0);
+    EXPECT_EQ(Curves::shape_bias(0.0), -0.9999999999999996);
+    EXPECT_EQ(Curves::shape_bias(1.0), 0.9999999999999996);
     // Both bends keep the ends.
-    for (double q : {shape_bias(0.0), shape_bias(1.0), -0.5, 0.5})
+    for (double q : {Curves::shape_bias(0.0), Curves::shape_bias(1.0), -0.5, 0.5})
     {
-        EXPECT_EQ(apply_bias(0.0, q), 0.0);
-        EXPECT_DOUBLE_EQ(apply_bias(1.0, q), 1.0);
+        EXPECT_EQ(Curves::apply_shape_bias(0.0, q), 0.0);
+        EXPECT_DOUBLE_EQ(Curves::apply_shape_bias(1.0, q), 1.0);
     }
 }

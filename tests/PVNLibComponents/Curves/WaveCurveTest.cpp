@@ -1,6 +1,6 @@
 // Wave curves: the four shapes, their choice numbers, variances, range and the per-point inputs of the later
 // generations.
-#include "CurveOpsBench.h"
+#include "CurveBench.h"
 
 #include "Zelk_Core/Math.h"
 
@@ -10,7 +10,7 @@
 #include <limits>
 
 using namespace PVNLib;
-using ParvaneTests::CurveOpsBench;
+using ParvaneTests::ComponentBench;
 using ParvaneTests::fresh_record_word;
 using ParvaneTests::read_checksum;
 
@@ -57,11 +57,11 @@ TEST(WaveCurveTest, ShapesWithTheDefaults)
         for (const WaveCase& c : cases)
         {
             SCOPED_TRACE(testing::Message() << "shape " << c.shape_index << " x " << c.x);
-            CurveOpsBench bench;
-            Curve& curve = bench.create(name);
-            bench.set_index(curve, L"Wave", c.shape_index);
-            bench.start(curve);
-            const SampleRecord record = bench.sample(c.x);
+            ComponentBench bench;
+            Curve& curve = bench.create_curve(name);
+            bench.point(curve, L"Wave").set_unsigned_value(c.shape_index);
+            bench.start_pass(curve, 1, 1);
+            const SampleRecord record = bench.sample_curve(curve, c.x);
             EXPECT_NEAR(record.value, c.y, 1e-12);
             EXPECT_EQ(record.checksum, read_checksum({curve.get_checksum_salt() ^ c.choice}));
         }
@@ -73,35 +73,35 @@ TEST(WaveCurveTest, RangeInvertFrequencyAndShape)
     for (const wchar_t* name : WAVES)
     {
         SCOPED_TRACE(testing::Message() << std::wstring(name).size());
-        CurveOpsBench bench;
-        Curve& curve = bench.create(name);
-        bench.set_value(curve, L"Minimum", 0.8);
-        bench.set_value(curve, L"Maximum", 0.2);
-        bench.set_bool(curve, L"Invert", true);
-        bench.start(curve);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(name);
+        bench.point(curve, L"Minimum").set_real_value(0.8);
+        bench.point(curve, L"Maximum").set_real_value(0.2);
+        bench.point(curve, L"Invert").set_bool_value(true);
+        bench.start_pass(curve, 1, 1);
         // Swapped range, inverted wave.
-        const SampleRecord trough = bench.sample(0.25);
+        const SampleRecord trough = bench.sample_curve(curve, 0.25);
         EXPECT_NEAR(trough.value, 0.8, 1e-12);
         EXPECT_EQ(trough.checksum, read_checksum({curve.get_checksum_salt() ^ 1u, curve.get_checksum_salt() ^ BASE}));
-        EXPECT_NEAR(bench.value(0.75), 0.2, 1e-12);
+        EXPECT_NEAR(bench.curve_value(curve, 0.75), 0.2, 1e-12);
 
         // Frequency 0 gives one value everywhere; Shape near 1 keeps a rectangle almost always high.
-        bench.set_value(curve, L"Frequency", 0.0);
-        bench.set_value(curve, L"Minimum", 0.0);
-        bench.set_value(curve, L"Maximum", 1.0);
-        bench.set_bool(curve, L"Invert", false);
-        bench.set_index(curve, L"Wave", 1);
-        bench.set_value(curve, L"Shape", 1.0);
+        bench.point(curve, L"Frequency").set_real_value(0.0);
+        bench.point(curve, L"Minimum").set_real_value(0.0);
+        bench.point(curve, L"Maximum").set_real_value(1.0);
+        bench.point(curve, L"Invert").set_bool_value(false);
+        bench.point(curve, L"Wave").set_unsigned_value(1);
+        bench.point(curve, L"Shape").set_real_value(1.0);
         curve.mark_changed();
-        bench.start(curve);
+        bench.start_pass(curve, 1, 1);
         for (double x : {-3.0, 0.1, 0.5, 0.9, 40.0})
-            EXPECT_EQ(bench.value(x), 1.0);
-        bench.set_value(curve, L"Frequency", 0.01);
+            EXPECT_EQ(bench.curve_value(curve, x), 1.0);
+        bench.point(curve, L"Frequency").set_real_value(0.01);
         curve.mark_changed();
-        bench.start(curve);
+        bench.start_pass(curve, 1, 1);
         int high = 0;
         for (int i = 0; i < 100; ++i)
-            high += bench.value(i / 100.0) == 1.0 ? 1 : 0;
+            high += bench.curve_value(curve, i / 100.0) == 1.0 ? 1 : 0;
         EXPECT_GE(high, 95);
     }
 }
@@ -114,17 +114,18 @@ TEST(WaveCurveTest, AmplitudeVarianceMovesEachExtremeBySeededNoise)
     {
         for (bool randomizable : {false, true})
         {
-            CurveOpsBench bench;
-            Curve& curve = bench.create(name);
-            bench.set_value(curve, L"AVariance", 0.5);
-            bench.set_bool(curve, L"Randomizable", randomizable);
-            bench.start(curve, 6);
+            ComponentBench bench;
+            Curve& curve = bench.create_curve(name);
+            bench.point(curve, L"AVariance").set_real_value(0.5);
+            bench.point(curve, L"Randomizable").set_bool_value(randomizable);
+            bench.variation = 6;
+            bench.start_pass(curve, 1, 1);
             const uint32_t seed = randomizable ? 1u ^ 6u : 1u;
-            EXPECT_NEAR(bench.value(0.25), Zelk::Math::integer_noise(seed) * 0.25, 1e-12);
-            EXPECT_NEAR(bench.value(0.75), 1.0 - Zelk::Math::integer_noise(seed ^ 1u) * 0.25, 1e-12);
+            EXPECT_NEAR(bench.curve_value(curve, 0.25), Zelk::Math::integer_noise(seed) * 0.25, 1e-12);
+            EXPECT_NEAR(bench.curve_value(curve, 0.75), 1.0 - Zelk::Math::integer_noise(seed ^ 1u) * 0.25, 1e-12);
             if (!randomizable)
             {
-                EXPECT_NEAR(bench.value(0.25), 0.6131865259321344 * 0.25, 1e-12);
+                EXPECT_NEAR(bench.curve_value(curve, 0.25), 0.6131865259321344 * 0.25, 1e-12);
             }
         }
     }
@@ -134,16 +135,16 @@ TEST(WaveCurveTest, FrequencyVarianceKeepsTheWaveInItsRange)
 {
     for (const wchar_t* name : WAVES)
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(name);
-        bench.set_value(curve, L"FVariance", 1.0);
-        bench.set_index(curve, L"Wave", 2);
-        bench.start(curve);
-        double previous = bench.value(0.0);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(name);
+        bench.point(curve, L"FVariance").set_real_value(1.0);
+        bench.point(curve, L"Wave").set_unsigned_value(2);
+        bench.start_pass(curve, 1, 1);
+        double previous = bench.curve_value(curve, 0.0);
         bool moved = false;
         for (int i = 1; i <= 400; ++i)
         {
-            const double y = bench.value(i / 100.0);
+            const double y = bench.curve_value(curve, i / 100.0);
             EXPECT_GE(y, 0.0);
             EXPECT_LE(y, 1.0);
             // A triangle stays continuous: no jump larger than two half-period slopes allow.
@@ -166,19 +167,19 @@ TEST(WaveCurveTest, CurrentGenerationDrawsTheShapeFromAMap)
     const MapCase cases[] = {{2.6, 3, 4}, {-1.0, 0, 1}, {7.0, 3, 8}, {1.4, 1, 2}};
     for (const MapCase& c : cases)
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(L"WaveCurve3");
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(L"WaveCurve3");
         bench.connect_grey(curve, L"Wave", c.grey, 9);
-        bench.start(curve);
-        CurveOpsBench reference_bench;
-        Curve& reference = reference_bench.create(L"WaveCurve3");
-        reference_bench.set_index(reference, L"Wave", c.index);
-        reference_bench.start(reference);
+        bench.start_pass(curve, 1, 1);
+        ComponentBench reference_bench;
+        Curve& reference = reference_bench.create_curve(L"WaveCurve3");
+        reference_bench.point(reference, L"Wave").set_unsigned_value(c.index);
+        reference_bench.start_pass(reference, 1, 1);
         for (double x : {0.1, 0.3, 0.6})
-            EXPECT_EQ(bench.value(x), reference_bench.value(x)) << c.grey << " " << x;
+            EXPECT_EQ(bench.curve_value(curve, x), reference_bench.curve_value(reference, x)) << c.grey << " " << x;
         // The map's checksum and the unclamped index + 1 come before the shape's choice (at t = 0.1 every
         // shape but the rectangle records the base number).
-        const SampleRecord record = bench.sample(0.3);
+        const SampleRecord record = bench.sample_curve(curve, 0.3);
         const uint32_t choice = c.index == 1 ? BASE + 1 : BASE;
         EXPECT_EQ(record.checksum,
                   read_checksum({fresh_record_word(9), c.merged, curve.get_checksum_salt() ^ choice}))
@@ -188,12 +189,12 @@ TEST(WaveCurveTest, CurrentGenerationDrawsTheShapeFromAMap)
 
 TEST(WaveCurveTest, InvertAndRandomizableDrivenByMaps)
 {
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"WaveCurve2");
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"WaveCurve2");
     bench.connect_grey(curve, L"Invert", 0.9, 3);
     bench.connect_grey(curve, L"Randomizable", 0.5, 4);
-    bench.start(curve);
-    const SampleRecord record = bench.sample(0.25);
+    bench.start_pass(curve, 1, 1);
+    const SampleRecord record = bench.sample_curve(curve, 0.25);
     EXPECT_NEAR(record.value, 1.0, 1e-12);
     EXPECT_EQ(record.checksum, read_checksum({fresh_record_word(3), 1u, fresh_record_word(4), 2u,
                                               curve.get_checksum_salt() ^ BASE}));
@@ -205,22 +206,22 @@ TEST(WaveCurveTest, HostileValuesStayDefined)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (uint32_t shape = 0; shape < 4; ++shape)
     {
-        CurveOpsBench bench;
-        Curve& curve = bench.create(L"WaveCurve3");
-        bench.set_index(curve, L"Wave", shape);
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(L"WaveCurve3");
+        bench.point(curve, L"Wave").set_unsigned_value(shape);
         bench.connect_grey(curve, L"FVariance", 1e300);
         bench.connect_grey(curve, L"AVariance", 0.5);
-        bench.start(curve);
+        bench.start_pass(curve, 1, 1);
         // A NaN position passes through every shape but the rectangle, which reads it as low.
-        EXPECT_EQ(std::isnan(bench.value(nan)), shape != 1);
+        EXPECT_EQ(std::isnan(bench.curve_value(curve, nan)), shape != 1);
         // Half periods beyond the 32-bit range saturate; the sanitizer build checks for overflow.
         for (double x : {inf, -inf, 1e300, -1e300, 2e9, -2e9, 0.0, 1.0})
-            (void)bench.value(x);
+            (void)bench.curve_value(curve, x);
     }
-    CurveOpsBench bench;
-    Curve& curve = bench.create(L"WaveCurve3");
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"WaveCurve3");
     bench.connect_grey(curve, L"Phase", nan);
     bench.connect_grey(curve, L"Wave", nan);
-    bench.start(curve);
-    EXPECT_TRUE(std::isnan(bench.value(0.5)));
+    bench.start_pass(curve, 1, 1);
+    EXPECT_TRUE(std::isnan(bench.curve_value(curve, 0.5)));
 }

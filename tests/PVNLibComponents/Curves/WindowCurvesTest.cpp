@@ -70,7 +70,7 @@ protected:
             for (const Setting& s : c.settings)
                 set_value(curve, s.input, s.value);
             start();
-            const SampleRecord record = sample(curve, c.x);
+            const SampleRecord record = compute_curve(curve, c.x);
             if (std::isnan(c.expected))
                 EXPECT_TRUE(std::isnan(record.value)) << record.value;
             else
@@ -208,8 +208,8 @@ TEST_F(WindowCurves, CurrentGenerationsLetAMapDriveInvert)
         connect_map(curve, L"Invert", [](double x, double) { return x < 1.0 ? 0.5 : 0.75; });
         start();
         const uint32_t salt = curve.get_checksum_salt();
-        const SampleRecord plain = sample(curve, 5.0, 0.0);
-        const SampleRecord inverted = sample(curve, 5.0, 2.0);
+        const SampleRecord plain = compute_curve(curve, 5.0, 0.0);
+        const SampleRecord inverted = compute_curve(curve, 5.0, 2.0);
         EXPECT_EQ(plain.value, 1.0);
         EXPECT_EQ(inverted.value, 0.0);
         // The map's checksum and the outcome come before the choices.
@@ -230,7 +230,7 @@ TEST_F(WindowCurves, ShapeMapsAreSampledOnlyInsideTheWindowWithTheirKeys)
     start();
     EXPECT_EQ(value(gamma, -1.0), 0.0);
     EXPECT_EQ(map.samples, 0);
-    const SampleRecord record = sample(gamma, 0.5);
+    const SampleRecord record = compute_curve(gamma, 0.5);
     EXPECT_EQ(record.value, std::pow(0.5, 10.0));
     EXPECT_EQ(record.checksum, ParvaneTests::value_map_checksum(0));
     EXPECT_EQ(map.samples, 1);

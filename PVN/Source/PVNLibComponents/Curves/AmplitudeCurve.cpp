@@ -1,7 +1,7 @@
 // Amplitude curves: the "Source" curve's value with its contrast around 0.5 raised by "Amplify", scaled into
 // Minimum..Maximum and shifted by "Offset", then clamped to 0..1, or in the current generation wrapped into it
 // when "Wrap" is on. Both generations share the engine below.
-#include "PVNLibComponents/Curves/CurveClassSupport.h"
+#include "PVNLibComponents/Curves/CurveShaping.h"
 
 #include <cmath>
 #include <optional>
@@ -53,11 +53,34 @@ double wrap_unit(double u, uint32_t& counter)
 
 } // namespace
 
-class AmplitudeCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
+class AmplitudeCurveEngine : public CurveEngine
 {
 public:
-    void refresh() override
+    static ClassInfo class_info(int generation)
     {
+        if (generation == 1)
+            return obsolete_class_info(L"AmplitudeCurve", L"Amplitude 6.003", CLASS_TYPE_CURVE);
+        return current_class_info(L"AmplitudeCurve2", L"Amplitude", L"Curve Ops", CLASS_TYPE_CURVE);
+    }
+
+    // The current generation adds "Wrap".
+    static ComponentInterfaceDescription describe(int generation)
+    {
+        ComponentInterfaceDescription description = describe_inputs(
+            {value_input(L"Amplify"), value_input(L"Minimum"), value_input(L"Maximum"), value_input(L"Offset")},
+            L"Amplify");
+        if (generation != 1)
+            declare_input(description, bool_input(L"Wrap", true));
+        declare_input(description, {L"Source", L"Source", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED});
+        description.set_default_connection(L"Source", DEFAULT_CURVE);
+        return description;
+    }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        CurveEngine::initialize(renderer, flow_values);
+        if (!is_changed() || is_incomplete())
+            return;
         m_source.update();
         m_amplify.update();
         m_minimum.update();
@@ -67,14 +90,18 @@ public:
             m_wrap->update();
     }
 
-    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                 uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
     {
-        const uint32_t salt = get_checksum_salt();
+        if (is_incomplete())
+        {
+            record.value = 0.0;
+            return;
+        }
         const double amplify = m_amplify.sample(record, context, states, key, false);
         double hi = m_maximum.sample(record, context, states, key, false);
         double lo = m_minimum.sample(record, context, states, key, false);
-        order_range(record, salt, lo, hi);
+        Curves::order_pair(record, get_checksum_salt(), lo, hi);
         const double offset = m_offset.sample(record, context, states, key, false);
         double v = m_source.sample_here(record, context, states, key);
 
@@ -83,7 +110,7 @@ public:
         if (v < low_edge)
         {
             v = 0.0;
-            merge_choice(record, salt ^ 1u);
+            merge_choice(record, 1);
         }
         else
         {
@@ -91,7 +118,7 @@ public:
             if (high_edge == low_edge || v > high_edge)
             {
                 v = 1.0;
-                merge_choice(record, salt ^ 2u);
+                merge_choice(record, 2);
             }
             else
             {
@@ -106,59 +133,44 @@ public:
             if (u < 0.0)
             {
                 u = 0.0;
-                merge_choice(record, salt ^ 1u);
+                merge_choice(record, 1);
             }
             else if (u > 1.0)
             {
                 u = 1.0;
-                merge_choice(record, salt ^ 2u);
+                merge_choice(record, 2);
             }
         }
         else
         {
             uint32_t counter = 2147483647u;
             u = wrap_unit(u, counter);
-            merge_choice(record, salt ^ counter);
+            merge_choice(record, counter);
         }
         record.value = u;
     }
 
 protected:
-    AmplitudeCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
-                         const ComponentInterfaceDescription& description, bool wraps)
-        : CurveComponent(manager, params, description), m_amplify(input_point(*this, L"Amplify")),
-          m_maximum(input_point(*this, L"Maximum")), m_minimum(input_point(*this, L"Minimum")),
-          m_offset(input_point(*this, L"Offset")), m_source(input_point(*this, L"Source"))
+    AmplitudeCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+        : CurveEngine(manager, params, describe(generation))
     {
-        construct_curve(*this, [&] {
-            if (wraps)
-                m_wrap.emplace(input_point(*this, L"Wrap"));
+        construct([&] {
+            m_amplify = ValueInput(input(L"Amplify"));
+            m_maximum = ValueInput(input(L"Maximum"));
+            m_minimum = ValueInput(input(L"Minimum"));
+            m_offset = ValueInput(input(L"Offset"));
+            m_source = CurveInput(input(L"Source"));
+            if (generation != 1)
+                m_wrap.emplace(input(L"Wrap"));
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_amplify.point->apply_default_real_value(defaults, 0.0);
-            m_maximum.constant = 1.0;
-            m_maximum.point->apply_default_real_value(defaults, 1.0);
-            m_minimum.point->apply_default_real_value(defaults, 0.0);
+            m_amplify.apply_default(defaults, 0.0);
+            m_maximum.apply_default(defaults, 1.0);
+            m_minimum.apply_default(defaults, 0.0);
             m_offset.point->set_real_ui_range(-1.0, 1.0);
-            m_offset.constant = 0.5;
-            m_offset.point->apply_default_real_value(defaults, 0.5);
+            m_offset.apply_default(defaults, 0.5);
             if (m_wrap)
-                m_wrap->point->apply_default_bool_value(defaults, false);
+                m_wrap->apply_default(defaults, false);
         });
-    }
-
-    static ComponentInterfaceDescription describe(bool wraps)
-    {
-        ComponentInterfaceDescription description;
-        description.add_connection_point(L"Amplify", L"Amplify", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Minimum", L"Minimum", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Maximum", L"Maximum", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Offset", L"Offset", CONNECTION_POINT_GRAYSCALE, 16);
-        if (wraps)
-            description.add_connection_point(L"Wrap", L"Wrap", CONNECTION_POINT_BOOL, 16);
-        description.add_connection_point(L"Source", L"Source", CONNECTION_POINT_CURVE, 8);
-        description.set_default_connection(L"Amplify", DEFAULT_MAP);
-        description.set_default_connection(L"Source", DEFAULT_CURVE);
-        return description;
     }
 
 private:
@@ -168,12 +180,12 @@ private:
     ValueInput m_offset;
     // The current generation's "Wrap"; the first generation always clamps.
     std::optional<BoolInput> m_wrap;
-    CurveSourceInput m_source;
+    CurveInput m_source;
 };
 
-PVN_CURVE_GENERATION(AmplitudeCurve, AmplitudeCurveEngine, L"AmplitudeCurve", L"Amplitude 6.003", L"Obsolete",
-                     (false), false)
-PVN_CURVE_GENERATION(AmplitudeCurve2, AmplitudeCurveEngine, L"AmplitudeCurve2", L"Amplitude", L"Curve Ops", (true),
-                     true)
+using AmplitudeCurve = ComponentGeneration<AmplitudeCurveEngine, 1>;
+using AmplitudeCurve2 = ComponentGeneration<AmplitudeCurveEngine, 2>;
+
+PVN_REGISTER_GENERATIONS(AmplitudeCurveEngine, 1, 2)
 
 } // namespace PVNLib

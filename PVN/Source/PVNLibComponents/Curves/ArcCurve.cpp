@@ -2,9 +2,7 @@
 // below the diagonal for "Sector" under one half and bulging above it over one half; below the window the
 // result is 0, above it 1, scaled into Minimum..Maximum. The current generation (stored as
 // "CircularArcCurve2") lets a map drive "Invert"; both generations share the engine below.
-#include "PVNLibComponents/Curves/CurveClassSupport.h"
-
-#include <utility>
+#include "PVNLibComponents/Curves/CurveShaping.h"
 
 namespace PVNLib
 {
@@ -21,7 +19,7 @@ struct Arc
             return;
         const double a = (1.0 - Zelk::Math::abs(l)) * 0.7853981633974483;
         o = Zelk::Math::sin(a);
-        r = Zelk::Math::sin(HALF_PI - a);
+        r = Zelk::Math::sin(Curves::HALF_PI - a);
     }
 
     // The shape value at m in 0..1.
@@ -51,11 +49,29 @@ struct Arc
 
 } // namespace
 
-class ArcCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
+class ArcCurveEngine : public CurveEngine
 {
 public:
-    void refresh() override
+    static ClassInfo class_info(int generation)
     {
+        if (generation == 1)
+            return obsolete_class_info(L"CircularArcCurve", L"Circular Arc 6.002", CLASS_TYPE_CURVE);
+        return current_class_info(L"CircularArcCurve2", L"Circular Arc", L"Curves", CLASS_TYPE_CURVE);
+    }
+
+    static ComponentInterfaceDescription describe(int generation)
+    {
+        return describe_inputs({value_input(L"Sector"), value_input(L"Start"), value_input(L"End"),
+                                value_input(L"Minimum"), value_input(L"Maximum"),
+                                bool_input(L"Invert", generation != 1)},
+                               L"Sector");
+    }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        CurveEngine::initialize(renderer, flow_values);
+        if (!is_changed())
+            return;
         m_sector.update();
         m_minimum.update();
         m_maximum.update();
@@ -66,29 +82,29 @@ public:
         m_constant_arc = Arc(m_sector.constant);
     }
 
-    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                 uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
     {
         // An unconnected "Invert" reads nothing and merges nothing, so the old generation's setting fits here.
         const bool invert = m_invert.sample(record, context, states, key);
         const uint32_t salt = get_checksum_salt();
         double hi = m_maximum.sample(record, context, states, key, false);
         double lo = m_minimum.sample(record, context, states, key, false);
-        order_range(record, salt, lo, hi);
+        Curves::order_pair(record, salt, lo, hi);
         double start = m_start.sample(record, context, states, key, false);
         double end = m_end.sample(record, context, states, key, false);
-        order_range(record, salt, start, end);
+        Curves::order_pair(record, salt, start, end);
         const double x = record.t;
         double t;
         if (x <= start)
         {
             t = 0.0;
-            merge_choice(record, salt ^ 1u);
+            merge_choice(record, 1);
         }
         else if (x > end)
         {
             t = 1.0;
-            merge_choice(record, salt ^ 2u);
+            merge_choice(record, 2);
         }
         else
         {
@@ -104,39 +120,25 @@ public:
     }
 
 protected:
-    ArcCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
-                   const ComponentInterfaceDescription& description)
-        : CurveComponent(manager, params, description), m_sector(input_point(*this, L"Sector")),
-          m_maximum(input_point(*this, L"Maximum")), m_minimum(input_point(*this, L"Minimum")),
-          m_end(input_point(*this, L"End")), m_start(input_point(*this, L"Start")),
-          m_invert(input_point(*this, L"Invert"))
+    ArcCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+        : CurveEngine(manager, params, describe(generation))
     {
-        construct_curve(*this, [&] {
+        construct([&] {
+            m_sector = ValueInput(input(L"Sector"));
+            m_maximum = ValueInput(input(L"Maximum"));
+            m_minimum = ValueInput(input(L"Minimum"));
+            m_end = ValueInput(input(L"End"));
+            m_start = ValueInput(input(L"Start"));
+            m_invert = BoolInput(input(L"Invert"));
             const Serialization::DataItem* defaults = params.get_defaults();
             m_sector.point->set_real_ui_range(-0.9, 0.9);
-            const std::pair<ValueInput*, double> values[] = {
-                {&m_sector, 0.9}, {&m_minimum, 0.0}, {&m_maximum, 1.0}, {&m_start, 0.0}, {&m_end, 1.0}};
-            for (const auto& [input, value] : values)
-            {
-                input->constant = value;
-                input->point->apply_default_real_value(defaults, value);
-                input->point->set_perks(1);
-            }
-            m_invert.point->apply_default_bool_value(defaults, false);
+            m_sector.apply_default(defaults, 0.9, 1);
+            m_minimum.apply_default(defaults, 0.0, 1);
+            m_maximum.apply_default(defaults, 1.0, 1);
+            m_start.apply_default(defaults, 0.0, 1);
+            m_end.apply_default(defaults, 1.0, 1);
+            m_invert.apply_default(defaults, false);
         });
-    }
-
-    static ComponentInterfaceDescription describe(uint32_t invert_flags)
-    {
-        ComponentInterfaceDescription description;
-        description.add_connection_point(L"Sector", L"Sector", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Start", L"Start", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"End", L"End", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Minimum", L"Minimum", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Maximum", L"Maximum", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Invert", L"Invert", CONNECTION_POINT_BOOL, invert_flags);
-        description.set_default_connection(L"Sector", DEFAULT_MAP);
-        return description;
     }
 
 private:
@@ -149,7 +151,9 @@ private:
     Arc m_constant_arc{0.9};
 };
 
-PVN_CURVE_GENERATION(ArcCurve, ArcCurveEngine, L"CircularArcCurve", L"Circular Arc 6.002", L"Obsolete", (0))
-PVN_CURVE_GENERATION(ArcCurve2, ArcCurveEngine, L"CircularArcCurve2", L"Circular Arc", L"Curves", (16))
+using ArcCurve = ComponentGeneration<ArcCurveEngine, 1>;
+using ArcCurve2 = ComponentGeneration<ArcCurveEngine, 2>;
+
+PVN_REGISTER_GENERATIONS(ArcCurveEngine, 1, 2)
 
 } // namespace PVNLib

@@ -1,7 +1,6 @@
 // What the curve component classes share beyond the component frame: the shaping constants, the ordering of
 // a pair of inputs, and the window-and-range mapping of the shaped curves (a window on the argument, a shape
-// inside it, an optional inversion and the output range). The short forms of frame operations below keep
-// the curve classes' older spellings.
+// inside it, an optional inversion and the output range), the bias and sine ease of shaped rises.
 #pragma once
 
 #include "PVNLibComponents/ComponentFrame.h"
@@ -10,10 +9,12 @@
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentInterfaceDescription.h"
 #include "PVNLib/Curve.h"
+#include "PVNLib/PointCurve.h"
 #include "PVNLib/SampleFlowMap.h"
 
+#include "Zelk_Core/Math.h"
+
 #include <cstdint>
-#include <initializer_list>
 #include <utility>
 
 namespace PVNLib
@@ -27,62 +28,6 @@ constexpr double SHAPE_EPSILON = 2.220446049250313e-16;
 // 1 - 2^-51.
 constexpr double SHAPE_SCALE = 0.9999999999999996;
 constexpr double HALF_PI = 1.5707963267948966;
-
-// Short forms of the frame's operations, kept for the curve classes written against them.
-inline void add_value_inputs(ComponentInterfaceDescription& description, std::initializer_list<const wchar_t*> names)
-{
-    for (const wchar_t* name : names)
-        declare_input(description, value_input(name));
-}
-inline void add_bool_input(ComponentInterfaceDescription& description, const wchar_t* name, bool samplable)
-{
-    declare_input(description, bool_input(name, samplable));
-}
-inline ConnectionPoint& find_point(RenderableComponent& component, const wchar_t* name)
-{
-    return *component.get_interface().get_connection_point(name);
-}
-inline void apply_value_default(ValueInput& input, const Serialization::DataItem* defaults, double value)
-{
-    input.apply_default(defaults, value);
-}
-inline void apply_value_default(ValueInput& input, const Serialization::DataItem* defaults, double value,
-                                uint32_t perks)
-{
-    input.apply_default(defaults, value, perks);
-}
-inline void create_component_schema(Serialization::Schema& item, const ComponentInterfaceDescription& description)
-{
-    create_component_item_schema(item, description);
-}
-using PVNLib::construct_component;
-inline ClassInfo current_curve_class(const wchar_t* class_name, const wchar_t* display_name, const wchar_t* category)
-{
-    return current_class_info(class_name, display_name, category, CLASS_TYPE_CURVE);
-}
-inline ClassInfo obsolete_curve_class(const wchar_t* class_name, const wchar_t* display_name)
-{
-    return obsolete_class_info(class_name, display_name, CLASS_TYPE_CURVE);
-}
-template <class Engine, int Generation>
-using CurveGeneration = ComponentGeneration<Engine, Generation>;
-using PVNLib::register_generations;
-using PVNLib::merge_choice;
-inline uint64_t curve_input_key(const ConnectionPoint& point, uint64_t key)
-{
-    return curve_input_sample_key(point, key);
-}
-inline void take_curve(Curve*& curve, const ConnectionPoint& point)
-{
-    curve = nullptr;
-    curve = point.get_curve();
-}
-inline double sample_curve_here(Curve& curve, const ConnectionPoint& point, SampleRecord& record,
-                                SamplingContext& context, const MetadataStack* states, uint64_t key)
-{
-    curve.sample_cached(record, context, states, input_sample_key(point, key));
-    return record.value;
-}
 
 // Orders a pair so that low <= high, recording an exchange as choice 1. A NaN never exchanges.
 inline void order_pair(SampleRecord& record, uint32_t salt, double& low, double& high)
@@ -198,6 +143,28 @@ protected:
     ValueInput m_start;
     BoolInput m_invert;
 };
+
+// Bias of a shape setting in 0..1: the open interval from -1 to 1, 0.5 giving exactly 0.
+inline double shape_bias(double shape)
+{
+    return (shape * SHAPE_SCALE + CURVE_EPSILON) * 2.0 - 1.0;
+}
+
+// Bends r in 0..1 by a shape bias q: a positive bias climbs early, a negative one late; 0 and 1 stay.
+inline double apply_shape_bias(double r, double q)
+{
+    if (q < 0.0)
+        return (r + q * r) / (q * r + 1.0);
+    if (q > 0.0)
+        return r / (q * r + (1.0 - q));
+    return r;
+}
+
+// Sine ease of r in 0..1.
+inline double sine_ease(double r)
+{
+    return (Zelk::Math::sin((2.0 * r - 1.0) * HALF_PI) + 1.0) * 0.5;
+}
 
 // Schlick's bias function of t with the shaping factor k = 1/b' - 2 of a bias b.
 inline double bias_factor(double bias)

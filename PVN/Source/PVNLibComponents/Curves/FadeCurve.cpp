@@ -1,26 +1,65 @@
 // Fade curve: the "Source" curve faded in from "FadeFrom" near x = 0 and out to "FadeTo" near x = 1 by sine
 // transitions whose total width is "Percentage"; "FadeFrom" below 0 and "FadeTo" above 1.
-#include "PVNLibComponents/Curves/CurveClassSupport.h"
+#include "PVNLibComponents/Curves/CurveShaping.h"
 
 namespace PVNLib
 {
 
-class FadeCurve : public CurveComponent, public virtual Zelk::Features::NonCopyable
+class FadeCurve : public CurveFrame<FadeCurve>
 {
-    PVN_CURVE_CLASS(FadeCurve)
-
 public:
-    void refresh() override
+    FadeCurve(ComponentManager* manager, const ComponentCreateParams& params) : CurveFrame(manager, params)
     {
+        construct([&] {
+            m_from = ValueInput(input(L"FadeFrom"));
+            m_to = ValueInput(input(L"FadeTo"));
+            m_percentage = ValueInput(input(L"Percentage"));
+            m_source = CurveInput(input(L"Source"));
+            const Serialization::DataItem* defaults = params.get_defaults();
+            m_percentage.apply_default(defaults, 0.5);
+            m_to.apply_default(defaults, 1.0);
+            m_from.apply_default(defaults, 0.0);
+        });
+    }
+    ~FadeCurve() override { prepare_destruction(); }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info = current_class_info(L"FadeCurve", L"Fade", L"Curve Ops", CLASS_TYPE_CURVE);
+        return info;
+    }
+
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        ComponentInterfaceDescription description =
+            describe_inputs({{L"FadeFrom", L"Fade From", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                             {L"FadeTo", L"Fade To", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                             value_input(L"Percentage"),
+                             {L"Source", L"Source", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED}},
+                            L"Percentage");
+        description.set_default_connection(L"Source", DEFAULT_CURVE);
+        return description;
+    }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        CurveFrame::initialize(renderer, flow_values);
+        if (!is_changed() || is_incomplete())
+            return;
         m_from.update();
         m_to.update();
         m_percentage.update();
         m_source.update();
     }
 
-    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                 uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
     {
+        if (is_incomplete())
+        {
+            record.value = 0.0;
+            return;
+        }
         const double from = m_from.sample(record, context, states, key, false);
         const double to = m_to.sample(record, context, states, key, false);
         const double p = m_percentage.sample(record, context, states, key, false);
@@ -31,9 +70,9 @@ public:
         if (e != 0.0)
         {
             if (x < e)
-                g = (Zelk::Math::sin((x / e * 2.0 - 1.0) * HALF_PI) + 1.0) * 0.5;
+                g = Curves::sine_ease(x / e);
             else if (x > 1.0 - e)
-                g = (Zelk::Math::sin(((1.0 - x) / e * 2.0 - 1.0) * HALF_PI) + 1.0) * 0.5;
+                g = Curves::sine_ease((1.0 - x) / e);
         }
         if (x < 0.0)
             record.value = from;
@@ -50,47 +89,9 @@ private:
     ValueInput m_from;
     ValueInput m_to;
     ValueInput m_percentage;
-    CurveSourceInput m_source;
+    CurveInput m_source;
 };
 
-FadeCurve::FadeCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : CurveComponent(manager, params, get_class_interface_description()), m_from(input_point(*this, L"FadeFrom")),
-      m_to(input_point(*this, L"FadeTo")), m_percentage(input_point(*this, L"Percentage")),
-      m_source(input_point(*this, L"Source"))
-{
-    construct_curve(*this, [&] {
-        const Serialization::DataItem* defaults = params.get_defaults();
-        m_percentage.constant = 0.5;
-        m_percentage.point->apply_default_real_value(defaults, 0.5);
-        m_to.constant = 1.0;
-        m_to.point->apply_default_real_value(defaults, 1.0);
-        m_from.point->apply_default_real_value(defaults, 0.0);
-    });
-}
-
-const ClassInfo& FadeCurve::get_class_info_static()
-{
-    static const ClassInfo info = curve_class_info(L"FadeCurve", L"Fade", L"Curve Ops");
-    return info;
-}
-
-ComponentInterfaceDescription FadeCurve::get_class_interface_description()
-{
-    ComponentInterfaceDescription description;
-    description.add_connection_point(L"FadeFrom", L"Fade From", CONNECTION_POINT_GRAYSCALE, 16);
-    description.add_connection_point(L"FadeTo", L"Fade To", CONNECTION_POINT_GRAYSCALE, 16);
-    description.add_connection_point(L"Percentage", L"Percentage", CONNECTION_POINT_GRAYSCALE, 16);
-    description.add_connection_point(L"Source", L"Source", CONNECTION_POINT_CURVE, 8);
-    description.set_default_connection(L"Percentage", DEFAULT_MAP);
-    description.set_default_connection(L"Source", DEFAULT_CURVE);
-    return description;
-}
-
-namespace
-{
-
-const bool fade_registered = ComponentRegistrar<FadeCurve>::register_class();
-
-} // namespace
+PVN_REGISTER_COMPONENT(FadeCurve)
 
 } // namespace PVNLib

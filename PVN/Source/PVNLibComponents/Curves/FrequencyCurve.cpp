@@ -1,79 +1,83 @@
 // Frequency curve: the "Source" curve with its argument compressed or stretched around 0.5 by a factor that
 // runs from Minimum x 100 to Maximum x 100 as "Frequency" goes from 0 to 1.
-#include "PVNLibComponents/Curves/CurveClassSupport.h"
+#include "PVNLibComponents/Curves/CurveShaping.h"
 
 #include <utility>
 
 namespace PVNLib
 {
 
-class FrequencyCurve : public CurveComponent, public virtual Zelk::Features::NonCopyable
+class FrequencyCurve : public CurveFrame<FrequencyCurve>
 {
-    PVN_CURVE_CLASS(FrequencyCurve)
-
 public:
-    void refresh() override
+    FrequencyCurve(ComponentManager* manager, const ComponentCreateParams& params) : CurveFrame(manager, params)
     {
+        construct([&] {
+            m_frequency = ValueInput(input(L"Frequency"));
+            m_source = CurveInput(input(L"Source"));
+            m_minimum_point = &input(L"Minimum");
+            m_maximum_point = &input(L"Maximum");
+            const Serialization::DataItem* defaults = params.get_defaults();
+            m_frequency.apply_default(defaults, 0.5);
+            m_minimum_point->apply_default_real_value(defaults, 0.01);
+            m_maximum_point->apply_default_real_value(defaults, 0.1);
+        });
+    }
+    ~FrequencyCurve() override { prepare_destruction(); }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info =
+            current_class_info(L"FrequencyCurve", L"Frequency", L"Curve Ops", CLASS_TYPE_CURVE);
+        return info;
+    }
+
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        ComponentInterfaceDescription description =
+            describe_inputs({value_input(L"Frequency"), value_input(L"Minimum", 0), value_input(L"Maximum", 0),
+                             {L"Source", L"Source", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED}},
+                            L"Frequency");
+        description.set_default_connection(L"Source", DEFAULT_CURVE);
+        return description;
+    }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        CurveFrame::initialize(renderer, flow_values);
+        if (!is_changed() || is_incomplete())
+            return;
         m_frequency.update();
         m_source.update();
-        m_factor_minimum = input_point(*this, L"Minimum").get_real_value() * 100.0;
-        m_factor_maximum = input_point(*this, L"Maximum").get_real_value() * 100.0;
+        m_factor_minimum = m_minimum_point->get_real_value() * 100.0;
+        m_factor_maximum = m_maximum_point->get_real_value() * 100.0;
         if (m_factor_maximum < m_factor_minimum)
             std::swap(m_factor_minimum, m_factor_maximum);
     }
 
-    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                 uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
     {
+        if (is_incomplete())
+        {
+            record.value = 0.0;
+            return;
+        }
         const double f = m_frequency.sample(record, context, states, key, false);
         const double k = (m_factor_maximum - m_factor_minimum) * f + m_factor_minimum;
         const double argument = (((2.0 * record.t) - 1.0) * k + 1.0) * 0.5;
-        record.value = m_source.sample_at(record, context, states, key, argument);
+        record.value = m_source.sample(record, context, states, key, argument);
     }
 
 private:
     ValueInput m_frequency;
+    ConnectionPoint* m_minimum_point = nullptr;
+    ConnectionPoint* m_maximum_point = nullptr;
     double m_factor_maximum = 0.1;
     double m_factor_minimum = 0.01;
-    CurveSourceInput m_source;
+    CurveInput m_source;
 };
 
-FrequencyCurve::FrequencyCurve(ComponentManager* manager, const ComponentCreateParams& params)
-    : CurveComponent(manager, params, get_class_interface_description()), m_frequency(input_point(*this, L"Frequency")),
-      m_source(input_point(*this, L"Source"))
-{
-    construct_curve(*this, [&] {
-        const Serialization::DataItem* defaults = params.get_defaults();
-        m_frequency.constant = 0.5;
-        m_frequency.point->apply_default_real_value(defaults, 0.5);
-        input_point(*this, L"Minimum").apply_default_real_value(defaults, 0.01);
-        input_point(*this, L"Maximum").apply_default_real_value(defaults, 0.1);
-    });
-}
-
-const ClassInfo& FrequencyCurve::get_class_info_static()
-{
-    static const ClassInfo info = curve_class_info(L"FrequencyCurve", L"Frequency", L"Curve Ops");
-    return info;
-}
-
-ComponentInterfaceDescription FrequencyCurve::get_class_interface_description()
-{
-    ComponentInterfaceDescription description;
-    description.add_connection_point(L"Frequency", L"Frequency", CONNECTION_POINT_GRAYSCALE, 16);
-    description.add_connection_point(L"Minimum", L"Minimum", CONNECTION_POINT_GRAYSCALE, 0);
-    description.add_connection_point(L"Maximum", L"Maximum", CONNECTION_POINT_GRAYSCALE, 0);
-    description.add_connection_point(L"Source", L"Source", CONNECTION_POINT_CURVE, 8);
-    description.set_default_connection(L"Frequency", DEFAULT_MAP);
-    description.set_default_connection(L"Source", DEFAULT_CURVE);
-    return description;
-}
-
-namespace
-{
-
-const bool frequency_registered = ComponentRegistrar<FrequencyCurve>::register_class();
-
-} // namespace
+PVN_REGISTER_COMPONENT(FrequencyCurve)
 
 } // namespace PVNLib

@@ -1,6 +1,6 @@
 // Math curves: the sum, difference or product of the curves on "SourceA" and "SourceB", clamped to 0..1.
 // The current generation lets a map choose the operation per sample; both share the engine below.
-#include "PVNLibComponents/Curves/CurveClassSupport.h"
+#include "PVNLibComponents/Curves/CurveShaping.h"
 
 namespace PVNLib
 {
@@ -12,11 +12,30 @@ constexpr uint32_t MATH_OPERATIONS = 3;
 
 } // namespace
 
-class MathCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
+class MathCurveEngine : public CurveEngine
 {
 public:
-    void refresh() override
+    static ClassInfo class_info(int generation)
     {
+        if (generation == 1)
+            return obsolete_class_info(L"MathCurve", L"Math 6.003", CLASS_TYPE_CURVE);
+        return current_class_info(L"MathCurve2", L"Math", L"Curve Ops", CLASS_TYPE_CURVE);
+    }
+
+    static ComponentInterfaceDescription describe(int generation)
+    {
+        return describe_inputs(
+            {{L"Operation", L"Operation", CONNECTION_POINT_LIST, generation != 1 ? CONNECTION_POINT_SAMPLABLE : 0u},
+             {L"SourceA", L"Source A", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED},
+             {L"SourceB", L"Source B", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED}},
+            L"SourceA", DEFAULT_CURVE);
+    }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        CurveEngine::initialize(renderer, flow_values);
+        if (!is_changed() || is_incomplete())
+            return;
         m_source_a.update();
         m_source_b.update();
         m_operation.update();
@@ -25,9 +44,14 @@ public:
             m_operation_choice = m_operation.constant;
     }
 
-    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                 uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
     {
+        if (is_incomplete())
+        {
+            record.value = 0.0;
+            return;
+        }
         const double b = m_source_b.sample_here(record, context, states, key);
         const double a = m_source_a.sample_here(record, context, states, key);
         const uint32_t operation =
@@ -50,50 +74,43 @@ public:
         if (y < 0.0)
         {
             y = 0.0;
-            merge_choice(record, get_checksum_salt() ^ 1u);
+            merge_choice(record, 1);
         }
         else if (y > 1.0)
         {
             y = 1.0;
-            merge_choice(record, get_checksum_salt() ^ 2u);
+            merge_choice(record, 2);
         }
         record.value = y;
     }
 
 protected:
-    MathCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
-                    const ComponentInterfaceDescription& description)
-        : CurveComponent(manager, params, description), m_source_a(input_point(*this, L"SourceA")),
-          m_source_b(input_point(*this, L"SourceB")), m_operation(input_point(*this, L"Operation"))
+    MathCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+        : CurveEngine(manager, params, describe(generation))
     {
-        construct_curve(*this, [&] {
+        construct([&] {
+            m_source_a = CurveInput(input(L"SourceA"));
+            m_source_b = CurveInput(input(L"SourceB"));
+            m_operation = IntegerInput(input(L"Operation"));
             m_source_a.point->set_perks(1);
             m_source_b.point->set_perks(1);
             for (const wchar_t* item : {L"A + B", L"A - B", L"A * B"})
                 m_operation.point->add_string(item);
-            m_operation.point->apply_default_unsigned_value(params.get_defaults(), 0);
+            m_operation.apply_default(params.get_defaults(), 0);
         });
     }
 
-    static ComponentInterfaceDescription describe(uint32_t operation_flags)
-    {
-        ComponentInterfaceDescription description;
-        description.add_connection_point(L"Operation", L"Operation", CONNECTION_POINT_LIST, operation_flags);
-        description.add_connection_point(L"SourceA", L"Source A", CONNECTION_POINT_CURVE, 8);
-        description.add_connection_point(L"SourceB", L"Source B", CONNECTION_POINT_CURVE, 8);
-        description.set_default_connection(L"SourceA", DEFAULT_CURVE);
-        return description;
-    }
-
 private:
-    CurveSourceInput m_source_a;
-    CurveSourceInput m_source_b;
+    CurveInput m_source_a;
+    CurveInput m_source_b;
     IntegerInput m_operation;
     // The operation of an unconnected "Operation": the last valid index read, the sum until then.
     uint32_t m_operation_choice = 0;
 };
 
-PVN_CURVE_GENERATION(MathCurve, MathCurveEngine, L"MathCurve", L"Math 6.003", L"Obsolete", (0))
-PVN_CURVE_GENERATION(MathCurve2, MathCurveEngine, L"MathCurve2", L"Math", L"Curve Ops", (16))
+using MathCurve = ComponentGeneration<MathCurveEngine, 1>;
+using MathCurve2 = ComponentGeneration<MathCurveEngine, 2>;
+
+PVN_REGISTER_GENERATIONS(MathCurveEngine, 1, 2)
 
 } // namespace PVNLib

@@ -1,53 +1,70 @@
 // Maximum and minimum curves: the larger or the smaller of the curves on "SourceA" and "SourceB" at each
-// argument; a tie or a NaN takes A. Both share the engine below.
-#include "PVNLibComponents/Curves/CurveClassSupport.h"
+// argument; a tie or a NaN takes A. Both share the engine below (generation 1 the maximum, 2 the minimum).
+#include "PVNLibComponents/Curves/CurveShaping.h"
 
 namespace PVNLib
 {
 
-class ExtremumCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
+class ExtremumCurveEngine : public CurveEngine
 {
 public:
-    void refresh() override
+    static ClassInfo class_info(int generation)
     {
+        if (generation == 1)
+            return current_class_info(L"MaxCurve", L"Max", L"Curve Ops", CLASS_TYPE_CURVE);
+        return current_class_info(L"MinCurve", L"Min", L"Curve Ops", CLASS_TYPE_CURVE);
+    }
+
+    static ComponentInterfaceDescription describe(int)
+    {
+        return describe_inputs({{L"SourceA", L"Source A", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED},
+                                {L"SourceB", L"Source B", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED}},
+                               L"SourceA", DEFAULT_CURVE);
+    }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        CurveEngine::initialize(renderer, flow_values);
+        if (!is_changed() || is_incomplete())
+            return;
         m_source_a.update();
         m_source_b.update();
     }
 
-    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                 uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
     {
+        if (is_incomplete())
+        {
+            record.value = 0.0;
+            return;
+        }
         const double b = m_source_b.sample_here(record, context, states, key);
         const double a = m_source_a.sample_here(record, context, states, key);
         const bool takes_b = m_maximum ? b > a : b < a;
         record.value = takes_b ? b : a;
-        merge_choice(record, get_checksum_salt() ^ (takes_b ? 1u : 2u));
+        merge_choice(record, takes_b ? 1u : 2u);
     }
 
 protected:
-    ExtremumCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
-                        const ComponentInterfaceDescription& description, bool maximum)
-        : CurveComponent(manager, params, description), m_source_a(input_point(*this, L"SourceA")),
-          m_source_b(input_point(*this, L"SourceB")), m_maximum(maximum)
+    ExtremumCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+        : CurveEngine(manager, params, describe(generation)), m_maximum(generation == 1)
     {
-    }
-
-    static ComponentInterfaceDescription describe()
-    {
-        ComponentInterfaceDescription description;
-        description.add_connection_point(L"SourceA", L"Source A", CONNECTION_POINT_CURVE, 8);
-        description.add_connection_point(L"SourceB", L"Source B", CONNECTION_POINT_CURVE, 8);
-        description.set_default_connection(L"SourceA", DEFAULT_CURVE);
-        return description;
+        construct([&] {
+            m_source_a = CurveInput(input(L"SourceA"));
+            m_source_b = CurveInput(input(L"SourceB"));
+        });
     }
 
 private:
-    CurveSourceInput m_source_a;
-    CurveSourceInput m_source_b;
+    CurveInput m_source_a;
+    CurveInput m_source_b;
     bool m_maximum;
 };
 
-PVN_CURVE_GENERATION(MaxCurve, ExtremumCurveEngine, L"MaxCurve", L"Max", L"Curve Ops", (), true)
-PVN_CURVE_GENERATION(MinCurve, ExtremumCurveEngine, L"MinCurve", L"Min", L"Curve Ops", (), false)
+using MaxCurve = ComponentGeneration<ExtremumCurveEngine, 1>;
+using MinCurve = ComponentGeneration<ExtremumCurveEngine, 2>;
+
+PVN_REGISTER_GENERATIONS(ExtremumCurveEngine, 1, 2)
 
 } // namespace PVNLib

@@ -1,25 +1,47 @@
 // Repeat curves: the "Source" curve repeated R times per unit of argument, every second period mirrored with
 // "Mirror". The current generation lets a map drive "Mirror"; both generations share the engine below.
-#include "PVNLibComponents/Curves/CurveClassSupport.h"
+#include "PVNLibComponents/Curves/CurveShaping.h"
 
 namespace PVNLib
 {
 
-class RepeatCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
+class RepeatCurveEngine : public CurveEngine
 {
 public:
-    void refresh() override
+    static ClassInfo class_info(int generation)
     {
+        if (generation == 1)
+            return obsolete_class_info(L"RepeatCurve", L"Repeat 6.002", CLASS_TYPE_CURVE);
+        return current_class_info(L"RepeatCurve2", L"Repeat", L"Curve Ops", CLASS_TYPE_CURVE);
+    }
+
+    static ComponentInterfaceDescription describe(int generation)
+    {
+        return describe_inputs({value_input(L"Repeat", 0), bool_input(L"Mirror", generation != 1),
+                                {L"Source", L"Source", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED}},
+                               L"Source", DEFAULT_CURVE);
+    }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        CurveEngine::initialize(renderer, flow_values);
+        if (!is_changed() || is_incomplete())
+            return;
         m_source.update();
         m_mirror.update();
-        m_repeat = input_point(*this, L"Repeat").get_real_value() * 100.0;
+        m_repeat = m_repeat_point->get_real_value() * 100.0;
         if (m_repeat == 0.0)
             m_repeat = CURVE_EPSILON;
     }
 
-    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                 uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
     {
+        if (is_incomplete())
+        {
+            record.value = 0.0;
+            return;
+        }
         const bool mirror = m_mirror.sample(record, context, states, key);
         const double x = record.t;
         // The total conversion keeps NaN and huge arguments defined; their f is whatever the formula gives.
@@ -28,40 +50,34 @@ public:
         double f = (x - static_cast<double>(k) * period) / period;
         if (mirror && (k & 1) != 0)
             f = 1.0 - f;
-        merge_choice(record, get_checksum_salt() ^ static_cast<uint32_t>(k));
-        record.value = m_source.sample_at(record, context, states, key, f);
+        merge_choice(record, static_cast<uint32_t>(k));
+        record.value = m_source.sample(record, context, states, key, f);
     }
 
 protected:
-    RepeatCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
-                      const ComponentInterfaceDescription& description)
-        : CurveComponent(manager, params, description), m_source(input_point(*this, L"Source")),
-          m_mirror(input_point(*this, L"Mirror"))
+    RepeatCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+        : CurveEngine(manager, params, describe(generation))
     {
-        construct_curve(*this, [&] {
-            input_point(*this, L"Repeat").apply_default_real_value(params.get_defaults(), 0.05);
-            m_mirror.point->apply_default_bool_value(params.get_defaults(), false);
+        construct([&] {
+            m_source = CurveInput(input(L"Source"));
+            m_mirror = BoolInput(input(L"Mirror"));
+            m_repeat_point = &input(L"Repeat");
+            m_repeat_point->apply_default_real_value(params.get_defaults(), 0.05);
+            m_mirror.apply_default(params.get_defaults(), false);
         });
     }
 
-    static ComponentInterfaceDescription describe(uint32_t mirror_flags)
-    {
-        ComponentInterfaceDescription description;
-        description.add_connection_point(L"Repeat", L"Repeat", CONNECTION_POINT_GRAYSCALE, 0);
-        description.add_connection_point(L"Mirror", L"Mirror", CONNECTION_POINT_BOOL, mirror_flags);
-        description.add_connection_point(L"Source", L"Source", CONNECTION_POINT_CURVE, 8);
-        description.set_default_connection(L"Source", DEFAULT_CURVE);
-        return description;
-    }
-
 private:
-    CurveSourceInput m_source;
+    CurveInput m_source;
+    ConnectionPoint* m_repeat_point = nullptr;
     // Repeats per unit of argument; never 0.
     double m_repeat = 0.05;
     BoolInput m_mirror;
 };
 
-PVN_CURVE_GENERATION(RepeatCurve, RepeatCurveEngine, L"RepeatCurve", L"Repeat 6.002", L"Obsolete", (0))
-PVN_CURVE_GENERATION(RepeatCurve2, RepeatCurveEngine, L"RepeatCurve2", L"Repeat", L"Curve Ops", (16))
+using RepeatCurve = ComponentGeneration<RepeatCurveEngine, 1>;
+using RepeatCurve2 = ComponentGeneration<RepeatCurveEngine, 2>;
+
+PVN_REGISTER_GENERATIONS(RepeatCurveEngine, 1, 2)
 
 } // namespace PVNLib

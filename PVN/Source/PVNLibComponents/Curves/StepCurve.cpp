@@ -1,18 +1,36 @@
 // Step curves: one smoothed step from 0 to 1 around "Threshold", the rise "Smooth" wide, biased by "Shape"
 // and eased by a sine unless "Linear". The current generation lets maps drive "Linear" and "Invert"; both
 // generations share the engine below.
-#include "PVNLibComponents/Curves/CurveClassSupport.h"
+#include "PVNLibComponents/Curves/CurveShaping.h"
 
 #include <algorithm>
 
 namespace PVNLib
 {
 
-class StepCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
+class StepCurveEngine : public CurveEngine
 {
 public:
-    void refresh() override
+    static ClassInfo class_info(int generation)
     {
+        if (generation == 1)
+            return obsolete_class_info(L"StepCurve", L"Step 6.002", CLASS_TYPE_CURVE);
+        return current_class_info(L"StepCurve2", L"Step", L"Curves", CLASS_TYPE_CURVE);
+    }
+
+    // "Linear" and "Invert" are settings in the first generation, samplable after.
+    static ComponentInterfaceDescription describe(int generation)
+    {
+        return describe_inputs({value_input(L"Threshold"), value_input(L"Smooth"), value_input(L"Shape"),
+                                bool_input(L"Linear", generation != 1), bool_input(L"Invert", generation != 1)},
+                               L"Threshold");
+    }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        CurveEngine::initialize(renderer, flow_values);
+        if (!is_changed())
+            return;
         m_threshold.update();
         m_smooth.update();
         m_shape.update();
@@ -20,8 +38,8 @@ public:
         m_linear.update();
     }
 
-    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                 uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
     {
         // Unconnected flags read nothing and merge nothing, so the old generation's fixed settings fit here.
         const bool invert = m_invert.sample(record, context, states, key);
@@ -29,7 +47,6 @@ public:
         const double threshold = m_threshold.sample(record, context, states, key, false);
         const double smooth = m_smooth.sample(record, context, states, key, false);
         const double shape = m_shape.sample(record, context, states, key, false);
-        const uint32_t salt = get_checksum_salt();
         const double x = record.t;
 
         const double h = smooth * 0.5;
@@ -46,59 +63,42 @@ public:
         if (lo > x)
         {
             y = 0.0;
-            merge_choice(record, salt ^ 1u);
+            merge_choice(record, 1);
         }
         else if (hi == lo || x > hi)
         {
             y = 1.0;
-            merge_choice(record, salt ^ 3u);
+            merge_choice(record, 3);
         }
         else
         {
-            double r = apply_bias((x - lo) / (hi - lo), shape_bias(shape));
+            double r = Curves::apply_shape_bias((x - lo) / (hi - lo), Curves::shape_bias(shape));
             if (!linear)
-                r = sine_ease(r);
+                r = Curves::sine_ease(r);
             y = r;
-            merge_choice(record, salt ^ 2u);
+            merge_choice(record, 2);
         }
         record.value = invert ? 1.0 - y : y;
     }
 
 protected:
-    StepCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
-                    const ComponentInterfaceDescription& description)
-        : CurveComponent(manager, params, description), m_threshold(input_point(*this, L"Threshold")),
-          m_smooth(input_point(*this, L"Smooth")), m_shape(input_point(*this, L"Shape")),
-          m_invert(input_point(*this, L"Invert")), m_linear(input_point(*this, L"Linear"))
+    StepCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+        : CurveEngine(manager, params, describe(generation))
     {
-        construct_curve(*this, [&] {
+        construct([&] {
+            m_threshold = ValueInput(input(L"Threshold"));
+            m_smooth = ValueInput(input(L"Smooth"));
+            m_shape = ValueInput(input(L"Shape"));
+            m_invert = BoolInput(input(L"Invert"));
+            m_linear = BoolInput(input(L"Linear"));
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_threshold.constant = 0.5;
-            m_threshold.point->apply_default_real_value(defaults, 0.5);
-            m_threshold.point->set_perks(1);
-            m_smooth.constant = 0.1;
-            m_smooth.point->apply_default_real_value(defaults, 0.1);
-            m_smooth.point->set_perks(1);
+            m_threshold.apply_default(defaults, 0.5, 1);
+            m_smooth.apply_default(defaults, 0.1, 1);
             m_shape.point->set_real_ui_range(-1.0, 1.0);
-            m_shape.constant = 0.5;
-            m_shape.point->apply_default_real_value(defaults, 0.5);
-            m_shape.point->set_perks(1);
-            m_linear.point->apply_default_bool_value(defaults, false);
-            m_invert.point->apply_default_bool_value(defaults, false);
+            m_shape.apply_default(defaults, 0.5, 1);
+            m_linear.apply_default(defaults, false);
+            m_invert.apply_default(defaults, false);
         });
-    }
-
-    // "Linear" and "Invert" are settings (flags 0) or samplable (16).
-    static ComponentInterfaceDescription describe(uint32_t flag_flags)
-    {
-        ComponentInterfaceDescription description;
-        description.add_connection_point(L"Threshold", L"Threshold", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Smooth", L"Smooth", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Shape", L"Shape", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Linear", L"Linear", CONNECTION_POINT_BOOL, flag_flags);
-        description.add_connection_point(L"Invert", L"Invert", CONNECTION_POINT_BOOL, flag_flags);
-        description.set_default_connection(L"Threshold", DEFAULT_MAP);
-        return description;
     }
 
 private:
@@ -109,7 +109,9 @@ private:
     BoolInput m_linear;
 };
 
-PVN_CURVE_GENERATION(StepCurve, StepCurveEngine, L"StepCurve", L"Step 6.002", L"Obsolete", (0))
-PVN_CURVE_GENERATION(StepCurve2, StepCurveEngine, L"StepCurve2", L"Step", L"Curves", (16))
+using StepCurve = ComponentGeneration<StepCurveEngine, 1>;
+using StepCurve2 = ComponentGeneration<StepCurveEngine, 2>;
+
+PVN_REGISTER_GENERATIONS(StepCurveEngine, 1, 2)
 
 } // namespace PVNLib

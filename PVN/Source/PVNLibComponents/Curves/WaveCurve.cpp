@@ -2,7 +2,7 @@
 // "Shape", its period boundaries and extremes jittered by a seeded noise, scaled into Minimum..Maximum.
 // The three generations share the engine below: they differ only in which inputs a map may drive
 // ("Invert" and "Randomizable" from the second, "Wave" from the third).
-#include "PVNLibComponents/Curves/CurveClassSupport.h"
+#include "PVNLibComponents/Curves/CurveShaping.h"
 
 #include "PVNLib/ComponentPerks.h"
 
@@ -58,7 +58,7 @@ HalfPeriod locate_half_period(double t, uint32_t seed, double f_variance, double
     }
     if ((n & 1u) != 0)
         u = 1.0 - u;
-    return {n, apply_bias(u, bend)};
+    return {n, Curves::apply_shape_bias(u, bend)};
 }
 
 // The value of wave shape index at position t and its choice number; the index is below WAVE_SHAPES.
@@ -85,31 +85,57 @@ std::pair<double, uint32_t> wave_shape(uint32_t index, double t, uint32_t seed, 
     {
         const HalfPeriod h = locate_half_period(t + 0.5, seed, f_variance, bend);
         n = h.n;
-        return {Zelk::Math::sin(h.u * HALF_PI), h.n + (h.n & 1u) + WAVE_CHOICE_BASE};
+        return {Zelk::Math::sin(h.u * Curves::HALF_PI), h.n + (h.n & 1u) + WAVE_CHOICE_BASE};
     }
     default:
     {
         const HalfPeriod h = locate_half_period(t, seed, f_variance, bend);
         n = h.n;
-        return {Zelk::Math::sin(h.u * Zelk::Math::PI - HALF_PI) * 0.5 + 0.5, WAVE_CHOICE_BASE};
+        return {Zelk::Math::sin(h.u * Zelk::Math::PI - Curves::HALF_PI) * 0.5 + 0.5, WAVE_CHOICE_BASE};
     }
     }
 }
 
 } // namespace
 
-class WaveCurveEngine : public CurveComponent, public virtual Zelk::Features::NonCopyable
+class WaveCurveEngine : public CurveEngine
 {
 public:
+    static ClassInfo class_info(int generation)
+    {
+        if (generation == 1)
+            return obsolete_class_info(L"WaveCurve", L"Wave 6.002", CLASS_TYPE_CURVE);
+        if (generation == 2)
+            return obsolete_class_info(L"WaveCurve2", L"Wave 6.003", CLASS_TYPE_CURVE);
+        return current_class_info(L"WaveCurve3", L"Wave", L"Curves", CLASS_TYPE_CURVE);
+    }
+
+    // "Invert" and "Randomizable" are samplable from the second generation, "Wave" from the third.
+    static ComponentInterfaceDescription describe(int generation)
+    {
+        const uint32_t wave_flags = generation >= 3 ? CONNECTION_POINT_SAMPLABLE : 0u;
+        return describe_inputs({value_input(L"Shape"),
+                                {L"AVariance", L"A-Variance", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                {L"FVariance", L"F-Variance", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                value_input(L"Phase"), value_input(L"Minimum"), value_input(L"Maximum"),
+                                {L"Wave", L"Wave", CONNECTION_POINT_LIST, wave_flags}, value_input(L"Frequency", 0),
+                                {L"Variation", L"Variation", CONNECTION_POINT_UNSIGNED, 0, 1, 30000},
+                                bool_input(L"Invert", generation >= 2), bool_input(L"Randomizable", generation >= 2)},
+                               L"Shape");
+    }
+
     Perks get_own_perks() const override
     {
-        Perks perks = Curve::get_own_perks();
+        Perks perks = CurveEngine::get_own_perks();
         perks[PERK_RANDOMIZABLE] = 1;
         return perks;
     }
 
-    void refresh() override
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
+        CurveEngine::initialize(renderer, flow_values);
+        if (!is_changed())
+            return;
         m_maximum.update();
         m_minimum.update();
         m_phase.update();
@@ -122,34 +148,32 @@ public:
         // An index outside the shapes leaves the previous choice (the sine from construction) in force.
         if (m_wave.constant < WAVE_SHAPES)
             m_wave_choice = m_wave.constant;
-        m_frequency_factor = (input_point(*this, L"Frequency").get_real_value() * 100.0) * 2.0;
-        m_seed = input_point(*this, L"Variation").get_unsigned_value();
-        m_variation = static_cast<uint32_t>(get_last_settings().variation);
+        m_frequency_factor = (m_frequency_point->get_real_value() * 100.0) * 2.0;
+        m_seed = m_variation_point->get_unsigned_value();
     }
 
-    void compute(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                 uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
     {
         // Unconnected flags read nothing and merge nothing, so the older generations' fixed settings fit here.
         const bool invert = m_invert.sample(record, context, states, key);
         const bool randomizable = m_randomizable.sample(record, context, states, key);
-        const uint32_t salt = get_checksum_salt();
         double hi = m_maximum.sample(record, context, states, key, false);
         double lo = m_minimum.sample(record, context, states, key, false);
-        order_range(record, salt, lo, hi);
+        Curves::order_pair(record, get_checksum_salt(), lo, hi);
         const double phase = m_phase.sample(record, context, states, key, false);
         const double f_variance = m_f_variance.sample(record, context, states, key, false);
         const double a_variance = m_a_variance.sample(record, context, states, key, false);
         const double shape = m_shape.sample(record, context, states, key, false);
         const double offset = ((2.0 * phase) - 1.0) + 0.5;
-        const double bend = shape_bias(shape);
+        const double bend = Curves::shape_bias(shape);
         const double t = record.t * m_frequency_factor - offset;
-        const uint32_t seed = randomizable ? m_seed ^ m_variation : m_seed;
+        const uint32_t seed = randomize(m_seed, randomizable);
         const uint32_t index = m_wave.map != nullptr ? m_wave.sample(record, context, states, key) : m_wave_choice;
 
         uint32_t n = 0;
         auto [y, choice] = wave_shape(index, t, seed, f_variance, bend, n);
-        merge_choice(record, salt ^ choice);
+        merge_choice(record, choice);
         if (!(a_variance == 0.0))
         {
             const uint32_t odd = n & 1u;
@@ -163,55 +187,38 @@ public:
     }
 
 protected:
-    WaveCurveEngine(ComponentManager* manager, const ComponentCreateParams& params,
-                    const ComponentInterfaceDescription& description)
-        : CurveComponent(manager, params, description), m_maximum(input_point(*this, L"Maximum")),
-          m_minimum(input_point(*this, L"Minimum")), m_phase(input_point(*this, L"Phase")),
-          m_shape(input_point(*this, L"Shape")), m_f_variance(input_point(*this, L"FVariance")),
-          m_a_variance(input_point(*this, L"AVariance")), m_invert(input_point(*this, L"Invert")),
-          m_randomizable(input_point(*this, L"Randomizable")), m_wave(input_point(*this, L"Wave"))
+    WaveCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+        : CurveEngine(manager, params, describe(generation))
     {
-        construct_curve(*this, [&] {
+        construct([&] {
+            m_maximum = ValueInput(input(L"Maximum"));
+            m_minimum = ValueInput(input(L"Minimum"));
+            m_phase = ValueInput(input(L"Phase"));
+            m_shape = ValueInput(input(L"Shape"));
+            m_f_variance = ValueInput(input(L"FVariance"));
+            m_a_variance = ValueInput(input(L"AVariance"));
+            m_invert = BoolInput(input(L"Invert"));
+            m_randomizable = BoolInput(input(L"Randomizable"));
+            m_wave = IntegerInput(input(L"Wave"));
+            m_frequency_point = &input(L"Frequency");
+            m_variation_point = &input(L"Variation");
             const Serialization::DataItem* defaults = params.get_defaults();
             m_shape.point->set_real_ui_range(-1.0, 1.0);
-            m_shape.constant = 0.5;
-            m_shape.point->apply_default_real_value(defaults, 0.5);
-            m_a_variance.point->apply_default_real_value(defaults, 0.0);
-            m_f_variance.point->apply_default_real_value(defaults, 0.0);
+            m_shape.apply_default(defaults, 0.5);
+            m_a_variance.apply_default(defaults, 0.0);
+            m_f_variance.apply_default(defaults, 0.0);
             m_phase.point->set_real_ui_range(-1.0, 1.0);
-            m_phase.constant = 0.5;
-            m_phase.point->apply_default_real_value(defaults, 0.5);
-            m_minimum.point->apply_default_real_value(defaults, 0.0);
-            m_maximum.constant = 1.0;
-            m_maximum.point->apply_default_real_value(defaults, 1.0);
-            m_invert.point->apply_default_bool_value(defaults, false);
-            m_randomizable.point->apply_default_bool_value(defaults, true);
+            m_phase.apply_default(defaults, 0.5);
+            m_minimum.apply_default(defaults, 0.0);
+            m_maximum.apply_default(defaults, 1.0);
+            m_invert.apply_default(defaults, false);
+            m_randomizable.apply_default(defaults, true);
             for (const wchar_t* item : {L"Sine", L"Rectangle", L"Triangle", L"Bounce"})
                 m_wave.point->add_string(item);
-            m_wave.point->apply_default_unsigned_value(defaults, 0);
-            input_point(*this, L"Frequency").apply_default_real_value(defaults, 0.01);
-            input_point(*this, L"Variation").apply_default_unsigned_value(defaults, 1);
+            m_wave.apply_default(defaults, 0);
+            m_frequency_point->apply_default_real_value(defaults, 0.01);
+            m_variation_point->apply_default_unsigned_value(defaults, 1);
         });
-    }
-
-    // "Wave" is a setting (flags 0) or samplable (16); so are "Invert" and "Randomizable".
-    static ComponentInterfaceDescription describe(uint32_t wave_flags, uint32_t flag_flags)
-    {
-        ComponentInterfaceDescription description;
-        description.add_connection_point(L"Shape", L"Shape", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"AVariance", L"A-Variance", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"FVariance", L"F-Variance", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Phase", L"Phase", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Minimum", L"Minimum", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Maximum", L"Maximum", CONNECTION_POINT_GRAYSCALE, 16);
-        description.add_connection_point(L"Wave", L"Wave", CONNECTION_POINT_LIST, wave_flags);
-        description.add_connection_point(L"Frequency", L"Frequency", CONNECTION_POINT_GRAYSCALE, 0);
-        description.add_connection_point(L"Variation", L"Variation", CONNECTION_POINT_UNSIGNED, 0)
-            .set_unsigned_range(1, 30000);
-        description.add_connection_point(L"Invert", L"Invert", CONNECTION_POINT_BOOL, flag_flags);
-        description.add_connection_point(L"Randomizable", L"Randomizable", CONNECTION_POINT_BOOL, flag_flags);
-        description.set_default_connection(L"Shape", DEFAULT_MAP);
-        return description;
     }
 
 private:
@@ -221,6 +228,8 @@ private:
     ValueInput m_shape;
     ValueInput m_f_variance;
     ValueInput m_a_variance;
+    ConnectionPoint* m_frequency_point = nullptr;
+    ConnectionPoint* m_variation_point = nullptr;
     // (Frequency x 100) x 2.
     double m_frequency_factor = 0.01;
     BoolInput m_invert;
@@ -229,12 +238,12 @@ private:
     // The shape of an unconnected "Wave": the last valid index read, the sine until then.
     uint32_t m_wave_choice = 0;
     uint32_t m_seed = 0;
-    // The rendering settings' variation of the pass.
-    uint32_t m_variation = 0;
 };
 
-PVN_CURVE_GENERATION(WaveCurve, WaveCurveEngine, L"WaveCurve", L"Wave 6.002", L"Obsolete", (0, 0))
-PVN_CURVE_GENERATION(WaveCurve2, WaveCurveEngine, L"WaveCurve2", L"Wave 6.003", L"Obsolete", (0, 16))
-PVN_CURVE_GENERATION(WaveCurve3, WaveCurveEngine, L"WaveCurve3", L"Wave", L"Curves", (16, 16))
+using WaveCurve = ComponentGeneration<WaveCurveEngine, 1>;
+using WaveCurve2 = ComponentGeneration<WaveCurveEngine, 2>;
+using WaveCurve3 = ComponentGeneration<WaveCurveEngine, 3>;
+
+PVN_REGISTER_GENERATIONS(WaveCurveEngine, 1, 2, 3)
 
 } // namespace PVNLib
