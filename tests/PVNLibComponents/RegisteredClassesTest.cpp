@@ -125,6 +125,13 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Stones2"},
     {RENDERABLE, L"Techno"},
     {RENDERABLE, L"Techno2"},
+    // Gradients.
+    {RENDERABLE, L"ElevationGradient"},
+    {RENDERABLE, L"ElevationGradient2"},
+    {RENDERABLE, L"ElevationGradient3"},
+    {RENDERABLE, L"ElevationGradient4"},
+    {RENDERABLE, L"ElevationGradient5"},
+    {RENDERABLE, L"ElevationGradient6"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"TestGreyProbeMap"},
