@@ -126,6 +126,12 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Techno"},
     {RENDERABLE, L"Techno2"},
     // Gradients.
+    {RENDERABLE, L"ColorGradient3"},
+    {RENDERABLE, L"ColorGradient5"},
+    {RENDERABLE, L"Color3Gradient"},
+    {RENDERABLE, L"Color5Gradient"},
+    {RENDERABLE, L"Color3Gradient3"},
+    {RENDERABLE, L"Color5Gradient3"},
     {RENDERABLE, L"ElevationGradient"},
     {RENDERABLE, L"ElevationGradient2"},
     {RENDERABLE, L"ElevationGradient3"},
