@@ -138,6 +138,10 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"ElevationGradient4"},
     {RENDERABLE, L"ElevationGradient5"},
     {RENDERABLE, L"ElevationGradient6"},
+    {RENDERABLE, L"ProfileGradient"},
+    {RENDERABLE, L"ProfileGradient2"},
+    {RENDERABLE, L"ProfileGradient3"},
+    {RENDERABLE, L"ProfileGradient4"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"TestGreyProbeMap"},

@@ -174,12 +174,7 @@ public:
         this->merge_choice(record, lower);
         blend_colors(record, low, high, w);
         if constexpr (!HDR)
-        {
-            record.red = clamp_unit(record.red);
-            record.green = clamp_unit(record.green);
-            record.blue = clamp_unit(record.blue);
-            record.alpha = clamp_unit(record.alpha);
-        }
+            clamp_color(record);
     }
 
 private:
@@ -197,8 +192,6 @@ private:
         const double(&c)[3] = Count == 3 ? three[k] : five[k];
         return {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, 1.0};
     }
-
-    static double clamp_unit(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
 
     // Refreshes every stop in place and orders them by position, ties in colour order.
     void update_stops()

@@ -135,16 +135,17 @@ public:
             m_gradient.sample(record, context, states, key, HDR_GRADIENT);
             return;
         }
-        SampleRecord input = fresh_sample_record(record);
-        input.x = t;
+        SampleRecord at = record;
+        at.x = t;
         if (m_is_gradient_connected)
-            input.y = 0.0;
-        m_gradient.sample(input, context, states, key, HDR_GRADIENT);
-        record.checksum = merge_sample_checksum(record.checksum, input.checksum);
-        record.red = input.red;
-        record.green = input.green;
-        record.blue = input.blue;
-        record.alpha = input.alpha;
+            at.y = 0.0;
+        double color[4];
+        read_color_apart(m_gradient, at, context, states, key, HDR_GRADIENT, color);
+        record.checksum = at.checksum;
+        record.red = color[0];
+        record.green = color[1];
+        record.blue = color[2];
+        record.alpha = color[3];
     }
 
 private:

@@ -45,4 +45,29 @@ inline void copy_color(const SampleRecord& record, double (&color)[4])
     color[3] = record.alpha;
 }
 
+// A colour input read apart from the caller's record: a map is sampled into a fresh record at the caller's
+// point, whose checksum is then merged into the caller's; a constant is copied.
+inline void read_color_apart(const ColorInput& input, SampleRecord& record, SamplingContext& context,
+                             const MetadataStack* states, uint64_t key, bool hdr, double (&color)[4])
+{
+    if (input.map == nullptr)
+    {
+        for (int c = 0; c < 4; ++c)
+            color[c] = input.color[c];
+        return;
+    }
+    SampleRecord fresh = fresh_sample_record(record);
+    input.sample(fresh, context, states, key, hdr);
+    record.checksum = merge_sample_checksum(record.checksum, fresh.checksum);
+    copy_color(fresh, color);
+}
+
+// Each channel clamped to 0..1, NaN to 0.
+inline void clamp_color(SampleRecord& record)
+{
+    double* channels[4] = {&record.red, &record.green, &record.blue, &record.alpha};
+    for (double* v : channels)
+        *v = *v > 0.0 ? (*v < 1.0 ? *v : 1.0) : 0.0;
+}
+
 } // namespace PVNLib
