@@ -142,6 +142,8 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"ProfileGradient2"},
     {RENDERABLE, L"ProfileGradient3"},
     {RENDERABLE, L"ProfileGradient4"},
+    {RENDERABLE, L"FreeGradient"},
+    {RENDERABLE, L"FreeGradient2"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"TestGreyProbeMap"},
