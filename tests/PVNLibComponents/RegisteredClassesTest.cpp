@@ -144,6 +144,9 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"ProfileGradient4"},
     {RENDERABLE, L"FreeGradient"},
     {RENDERABLE, L"FreeGradient2"},
+    {RENDERABLE, L"NoiseGradient"},
+    {RENDERABLE, L"NoiseGradient2"},
+    {RENDERABLE, L"NoiseGradient3"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"TestGreyProbeMap"},
