@@ -147,6 +147,8 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"NoiseGradient"},
     {RENDERABLE, L"NoiseGradient2"},
     {RENDERABLE, L"NoiseGradient3"},
+    {RENDERABLE, L"Spectrum"},
+    {RENDERABLE, L"Spectrum2"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"TestGreyProbeMap"},
