@@ -149,6 +149,8 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"NoiseGradient3"},
     {RENDERABLE, L"Spectrum"},
     {RENDERABLE, L"Spectrum2"},
+    {RENDERABLE, L"GradientMap"},
+    {RENDERABLE, L"GradientMap2"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"TestGreyProbeMap"},
