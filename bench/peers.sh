@@ -210,7 +210,38 @@ row_cells_no_edges() {
   cells_peers
 }
 
-rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells row_cells_no_edges)
+# Gradients: black to white through the free gradient with the "Linear" profile, along x across the picture
+# and around its centre out to half its side (flat beyond). libvips' grey ramp and ImageMagick's gradients put
+# the ends on the first and last pixels where we sample pixel centres, well within a level.
+vips_ramp() {
+  local file=${1%%\[*}
+  vips grey "$file.v" "$size" "$size" && vips linear "$file.v" "$1" "255 255 255" "0 0 0" --uchar
+  rm -f "$file.v"
+}
+row_linear_gradient() {
+  row "linear gradient black to white, save 8-bit PNG" png 0.0040
+  ours empty gradients/LinearPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips_ramp "@OUT@[compression=9]"
+  peer gegl gegl -- gegl:linear-gradient start-x=0 start-y=0 end-x="$size" end-y=0 start-color=black end-color=white \
+    gegl:crop width="$size" height="$size" gegl:png-save path=@OUT@ bitdepth=8 compression=9
+  peer magick "$magick" -size "${size}x${size}" -define gradient:direction=east gradient:black-white \
+    "${png_level9[@]}" PNG24:@OUT@
+}
+row_radial_gradient() {
+  local half=$((size / 2))
+  # Distances from the centre differ by up to half a pixel between the tools' sampling points: two levels.
+  row "radial gradient black to white, save 8-bit PNG" png 0.0080
+  ours empty gradients/RadialPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer gegl gegl -- gegl:radial-gradient start-x="$half" start-y="$half" end-x="$size" end-y="$half" \
+    start-color=black end-color=white gegl:crop width="$size" height="$size" \
+    gegl:png-save path=@OUT@ bitdepth=8 compression=9
+  peer magick "$magick" -size "${size}x${size}" -define gradient:center="$half,$half" \
+    -define gradient:radii="$half,$half" -define gradient:extent=circle radial-gradient:black-white \
+    "${png_level9[@]}" PNG24:@OUT@
+}
+
+rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells row_cells_no_edges row_linear_gradient
+  row_radial_gradient)
 
 # ---- Running a row ----
 
