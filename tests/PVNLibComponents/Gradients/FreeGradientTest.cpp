@@ -193,3 +193,31 @@ TEST(FreeGradient, ListIndexOutOfRange)
 }
 
 } // namespace
+
+namespace
+{
+
+// The built-in "Linear" profile is applied inline; a connected identity curve goes through the curve's cache.
+// Every continuation gives the curve arguments within 0..1, so the two agree.
+TEST(FreeGradient, LinearProfileMatchesAnIdentityCurve)
+{
+    for (uint32_t continuation = 0; continuation < 4; ++continuation)
+    {
+        GradientBench bench;
+        Map& inline_profile = bench.create_map(L"FreeGradient2");
+        Map& curve_profile = bench.create_map(L"FreeGradient2");
+        bench.connect_identity_curve(curve_profile, L"Profile");
+        for (Map* map : {&inline_profile, &curve_profile})
+            bench.point(*map, L"Continuation").set_unsigned_value(continuation);
+        for (double x : {-0.4, 0.1, 0.5, 0.93, 1.7})
+        {
+            bench.start_pass(inline_profile, 16, 16);
+            const SampleRecord a = bench.compute(inline_profile, x, 0.6);
+            bench.start_pass(curve_profile, 16, 16);
+            const SampleRecord b = bench.compute(curve_profile, x, 0.6);
+            EXPECT_EQ(rgba_of(a), rgba_of(b)) << continuation << " " << x;
+        }
+    }
+}
+
+} // namespace

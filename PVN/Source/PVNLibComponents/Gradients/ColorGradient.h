@@ -33,7 +33,7 @@ public:
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
             m_repeat = IntegerInput(this->input(L"Repeat"));
-            m_transition = CurveInput(this->input(L"Transition"));
+            m_transition = ShapingCurveInput(this->input(L"Transition"));
             m_rotate = IntegerInput(this->input(L"Rotate"));
             add_rotate_items(*m_rotate.point);
             m_rotate.apply_default(defaults, 0);
@@ -211,7 +211,7 @@ private:
     Stop m_stops[Count];
     uint32_t m_order[Count] = {};
     IntegerInput m_repeat;
-    CurveInput m_transition;
+    ShapingCurveInput m_transition;
     // The first two generations hold the rotation and the count read per pass as constants.
     IntegerInput m_rotate;
 };

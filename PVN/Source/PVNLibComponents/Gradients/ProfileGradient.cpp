@@ -33,7 +33,7 @@ public:
             m_rotate = IntegerInput(this->input(L"Rotate"));
             m_repeat = IntegerInput(this->input(L"Repeat"));
             m_mirror = BoolInput(this->input(L"Mirror"));
-            m_profile = CurveInput(this->input(L"Profile"));
+            m_profile = ShapingCurveInput(this->input(L"Profile"));
             m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
             m_color2.point->set_perks(1);
             m_color1.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
@@ -180,7 +180,7 @@ private:
     IntegerInput m_rotate;
     IntegerInput m_repeat;
     BoolInput m_mirror;
-    CurveInput m_profile;
+    ShapingCurveInput m_profile;
 };
 
 using ProfileGradient = ProfileGradientGeneration<1>;
