@@ -163,6 +163,17 @@ public:
             m_type.constant = type;
         }
         m_profile.update();
+        double fx = 1.0;
+        double fy = 1.0;
+        m_constant_geometry = m_start_x.map == nullptr && m_start_y.map == nullptr && m_end_x.map == nullptr &&
+                              m_end_y.map == nullptr && m_mode.map == nullptr &&
+                              anchor_factors(m_mode.constant, fx, fy);
+        if (m_constant_geometry)
+        {
+            m_geometry = Geometry(m_mode.constant, fx, fy, m_start_x.constant, m_start_y.constant, m_end_x.constant,
+                                  m_end_y.constant);
+            m_angle = m_geometry.direction_angle();
+        }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -177,27 +188,18 @@ public:
             type = m_type.sample(record, context, states, key);
             mode = m_mode.sample(record, context, states, key);
         }
-        double fx = 1.0;
-        double fy = 1.0;
-        if (mode == 1)
-            fx = fy = m_max_size;
-        else if (mode == 2)
+        Geometry geometry = m_geometry;
+        if (!m_constant_geometry)
         {
-            fx = m_width;
-            fy = m_height;
-        }
-        else if (mode != 0)
-            throw_unexpected_mode(mode);
-        double sx = m_start_x.sample(record, context, states, key, true);
-        double sy = m_start_y.sample(record, context, states, key, true);
-        double ex = m_end_x.sample(record, context, states, key, true);
-        double ey = m_end_y.sample(record, context, states, key, true);
-        if (mode != 0)
-        {
-            sx *= fx;
-            ex *= fx;
-            sy *= fy;
-            ey *= fy;
+            double fx = 1.0;
+            double fy = 1.0;
+            if (!anchor_factors(mode, fx, fy))
+                throw_unexpected_mode(mode);
+            const double sx = m_start_x.sample(record, context, states, key, true);
+            const double sy = m_start_y.sample(record, context, states, key, true);
+            const double ex = m_end_x.sample(record, context, states, key, true);
+            const double ey = m_end_y.sample(record, context, states, key, true);
+            geometry = Geometry(mode, fx, fy, sx, sy, ex, ey);
         }
         m_color2.sample(record, context, states, key, true);
         double high[4];
@@ -206,13 +208,13 @@ public:
         double low[4];
         copy_color(record, low);
 
-        double dx = ex - sx;
-        double dy = ey - sy;
-        if (dx * dx + dy * dy < SMALLEST_DIRECTION)
-            dx = dy = SMALLEST_DIRECTION;
+        const double sx = geometry.sx;
+        const double sy = geometry.sy;
+        const double dx = geometry.dx;
+        const double dy = geometry.dy;
         const double u = record.x - sx;
         const double v = record.y - sy;
-        const double length2 = dx * dx + dy * dy;
+        const double length2 = geometry.length2;
         double t = 0.0;
         if (type == 0)
             t = (u * dx + v * dy) / length2;
@@ -220,9 +222,7 @@ public:
             t = Zelk::Math::sqrt((u * u + v * v) / length2);
         else if (type == 2)
         {
-            double a0 = Zelk::Math::atan2(dy, dx);
-            if (a0 < 0.0)
-                a0 += TWO_PI;
+            const double a0 = m_constant_geometry ? m_angle : geometry.direction_angle();
             double a1 = Zelk::Math::atan2(v, u);
             if (a1 < 0.0)
                 a1 += TWO_PI;
@@ -275,6 +275,56 @@ public:
     }
 
 private:
+    // The start point and the direction to the end, anchored by the mode (0 none, 1 the smaller side, 2 each
+    // side); a direction shorter than 2^-52 becomes (2^-52, 2^-52).
+    struct Geometry
+    {
+        Geometry() = default;
+        Geometry(uint32_t mode, double fx, double fy, double start_x, double start_y, double end_x, double end_y)
+        {
+            if (mode != 0)
+            {
+                start_x *= fx;
+                end_x *= fx;
+                start_y *= fy;
+                end_y *= fy;
+            }
+            sx = start_x;
+            sy = start_y;
+            dx = end_x - start_x;
+            dy = end_y - start_y;
+            if (dx * dx + dy * dy < SMALLEST_DIRECTION)
+                dx = dy = SMALLEST_DIRECTION;
+            length2 = dx * dx + dy * dy;
+        }
+
+        // The direction's angle in 0..2 pi.
+        double direction_angle() const
+        {
+            const double a = Zelk::Math::atan2(dy, dx);
+            return a < 0.0 ? a + TWO_PI : a;
+        }
+
+        double sx = 0.0;
+        double sy = 0.0;
+        double dx = 1.0;
+        double dy = 0.0;
+        double length2 = 1.0;
+    };
+
+    // The anchor factors of a mode; false for an index beyond the list.
+    bool anchor_factors(uint32_t mode, double& fx, double& fy) const
+    {
+        if (mode == 1)
+            fx = fy = m_max_size;
+        else if (mode == 2)
+        {
+            fx = m_width;
+            fy = m_height;
+        }
+        return mode <= 2;
+    }
+
     [[noreturn]] void throw_unexpected_mode(uint32_t mode) const
     {
         throw Zelk::StateError(
@@ -296,6 +346,10 @@ private:
     double m_width = 1.0;
     double m_height = 1.0;
     double m_max_size = 1.0;
+    // With constant points and a constant mode the geometry is worked out once per pass.
+    bool m_constant_geometry = false;
+    Geometry m_geometry;
+    double m_angle = 0.0;
 };
 
 using FreeGradient = FreeGradientGeneration<1>;
