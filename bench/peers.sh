@@ -240,8 +240,28 @@ row_radial_gradient() {
     "${png_level9[@]}" PNG24:@OUT@
 }
 
+# The elevation gradient: the picture's grey (R + G + B) / 3 as the height, coloured through a black-to-orange
+# gradient. libvips maps the 16-bit band mean through a 65536-entry table of the same ramp; ImageMagick
+# averages the separated channels and maps them with -clut through a 4096-level ramp (interpolated).
+vips_elevation() {
+  local file=${1%%\[*}
+  vips bandmean "$2" "$file.mean.v" && vips grey "$file.ramp.v" 65536 1 &&
+    vips linear "$file.ramp.v" "$file.lut.v" "255 128 0" "0 0 0" && vips maplut "$file.mean.v" "$file.map.v" "$file.lut.v" &&
+    vips cast "$file.map.v" "$1" uchar
+  rm -f "$file.mean.v" "$file.ramp.v" "$file.lut.v" "$file.map.v"
+}
+row_elevation_gradient() {
+  row "elevation gradient, grey to colour, 8-bit PNG" png 0.0080
+  [[ -f $work/orange4096.png ]] ||
+    "$magick" -size 4096x1 -define gradient:direction=east "gradient:black-rgb(255,128,0)" -depth 16 "$work/orange4096.png"
+  ours image gradients/ElevationPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips_elevation "@OUT@[compression=9]" @IN@
+  peer magick "$magick" @IN@ -separate -evaluate-sequence mean "$work/orange4096.png" -clut \
+    "${png_level9[@]}" PNG24:@OUT@
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells row_cells_no_edges row_linear_gradient
-  row_radial_gradient)
+  row_radial_gradient row_elevation_gradient)
 
 # ---- Running a row ----
 
