@@ -71,13 +71,7 @@ public:
 
     bool clamps_output() const override { return Generation >= 2; }
 
-    Perks get_own_perks() const override
-    {
-        Perks perks{};
-        perks[PERK_SIZABLE] = 1;
-        perks[PERK_BASE] = 1;
-        return perks;
-    }
+    Perks get_own_perks() const override { return gradient_perks(false); }
 
     // As the base, except that a discrete gradient does not make the heights it colours discrete.
     Perks collect_perks(PerksMemo& memo) const override

@@ -102,10 +102,8 @@ public:
 
     Perks get_own_perks() const override
     {
-        Perks perks{};
-        perks[PERK_SIZABLE] = 1;
+        Perks perks = gradient_perks(false);
         perks[PERK_NOT_SEAMLESS] = 1;
-        perks[PERK_BASE] = 1;
         if constexpr (!MAPPED_LISTS)
         {
             const uint32_t mode = m_mode.point->get_unsigned_value();

@@ -4,6 +4,7 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
+#include "PVNLib/ComponentPerks.h"
 #include "PVNLib/ServiceComponents.h"
 
 #include "Zelk_Core/Math.h"
@@ -17,6 +18,16 @@ namespace PVNLib
 ComponentInterfaceDescription describe_gradient_inputs(const std::vector<InputDeclaration>& inputs,
                                                        const wchar_t* default_map,
                                                        const wchar_t* default_curve = nullptr);
+
+// The own perks of a gradient class: sizable and the base flag, discrete output where asked.
+inline Perks gradient_perks(bool discrete)
+{
+    Perks perks{};
+    perks[PERK_DISCRETE] = discrete ? 1 : 0;
+    perks[PERK_SIZABLE] = 1;
+    perks[PERK_BASE] = 1;
+    return perks;
+}
 
 // The items of a "Rotate" list: 0 along x, 1 along y, 2 along x reversed, 3 along y reversed.
 void add_rotate_items(ConnectionPoint& rotate);

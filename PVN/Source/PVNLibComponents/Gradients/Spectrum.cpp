@@ -51,14 +51,7 @@ public:
             nullptr);
     }
 
-    Perks get_own_perks() const override
-    {
-        Perks perks{};
-        perks[PERK_DISCRETE] = 1;
-        perks[PERK_SIZABLE] = 1;
-        perks[PERK_BASE] = 1;
-        return perks;
-    }
+    Perks get_own_perks() const override { return gradient_perks(true); }
 
     void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
     {
