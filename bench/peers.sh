@@ -210,7 +210,58 @@ row_cells_no_edges() {
   cells_peers
 }
 
-rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells row_cells_no_edges)
+# Gradients: black to white through the free gradient with the "Linear" profile, along x across the picture
+# and around its centre out to half its side (flat beyond). libvips' grey ramp and ImageMagick's gradients put
+# the ends on the first and last pixels where we sample pixel centres, well within a level.
+vips_ramp() {
+  local file=${1%%\[*}
+  vips grey "$file.v" "$size" "$size" && vips linear "$file.v" "$1" "255 255 255" "0 0 0" --uchar
+  rm -f "$file.v"
+}
+row_linear_gradient() {
+  row "linear gradient black to white, save 8-bit PNG" png 0.0040
+  ours empty gradients/LinearPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips_ramp "@OUT@[compression=9]"
+  peer gegl gegl -- gegl:linear-gradient start-x=0 start-y=0 end-x="$size" end-y=0 start-color=black end-color=white \
+    gegl:crop width="$size" height="$size" gegl:png-save path=@OUT@ bitdepth=8 compression=9
+  peer magick "$magick" -size "${size}x${size}" -define gradient:direction=east gradient:black-white \
+    "${png_level9[@]}" PNG24:@OUT@
+}
+row_radial_gradient() {
+  local half=$((size / 2))
+  # Distances from the centre differ by up to half a pixel between the tools' sampling points: two levels.
+  row "radial gradient black to white, save 8-bit PNG" png 0.0080
+  ours empty gradients/RadialPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer gegl gegl -- gegl:radial-gradient start-x="$half" start-y="$half" end-x="$size" end-y="$half" \
+    start-color=black end-color=white gegl:crop width="$size" height="$size" \
+    gegl:png-save path=@OUT@ bitdepth=8 compression=9
+  peer magick "$magick" -size "${size}x${size}" -define gradient:center="$half,$half" \
+    -define gradient:radii="$half,$half" -define gradient:extent=circle radial-gradient:black-white \
+    "${png_level9[@]}" PNG24:@OUT@
+}
+
+# The elevation gradient: the picture's grey (R + G + B) / 3 as the height, coloured through a black-to-orange
+# gradient. libvips maps the 16-bit band mean through a 65536-entry table of the same ramp; ImageMagick
+# averages the separated channels and maps them with -clut through a 4096-level ramp (interpolated).
+vips_elevation() {
+  local file=${1%%\[*}
+  vips bandmean "$2" "$file.mean.v" && vips grey "$file.ramp.v" 65536 1 &&
+    vips linear "$file.ramp.v" "$file.lut.v" "255 128 0" "0 0 0" && vips maplut "$file.mean.v" "$file.map.v" "$file.lut.v" &&
+    vips cast "$file.map.v" "$1" uchar
+  rm -f "$file.mean.v" "$file.ramp.v" "$file.lut.v" "$file.map.v"
+}
+row_elevation_gradient() {
+  row "elevation gradient, grey to colour, 8-bit PNG" png 0.0080
+  [[ -f $work/orange4096.png ]] ||
+    "$magick" -size 4096x1 -define gradient:direction=east "gradient:black-rgb(255,128,0)" -depth 16 "$work/orange4096.png"
+  ours image gradients/ElevationPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips_elevation "@OUT@[compression=9]" @IN@
+  peer magick "$magick" @IN@ -separate -evaluate-sequence mean "$work/orange4096.png" -clut \
+    "${png_level9[@]}" PNG24:@OUT@
+}
+
+rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells row_cells_no_edges row_linear_gradient
+  row_radial_gradient row_elevation_gradient)
 
 # ---- Running a row ----
 

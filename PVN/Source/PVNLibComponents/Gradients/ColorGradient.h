@@ -1,0 +1,212 @@
+// The three- and five-colour gradients: a cyclic band of colour stops along x or y, repeated a whole number
+// of times per unit, with a transition curve shaping the blend between neighbouring stops. The stops are kept
+// in colour order with their cached inputs, and a per-pass index list orders them by position (ties keep
+// colour order). Three generations share this engine:
+//   1: colours read and the result clamped to 0..1; Rotate and Repeat read once per pass;
+//   2: colours in high dynamic range, the result unclamped;
+//   3: Rotate and Repeat may be fed by maps and are read per sample.
+#pragma once
+
+#include "PVNLibComponents/Gradients/GradientSupport.h"
+
+#include "PVNLib/ComponentPerks.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+#include <string>
+
+namespace PVNLib
+{
+
+template <int Generation, uint32_t Count>
+class ColorGradientGeneration final : public MapFrame<ColorGradientGeneration<Generation, Count>>
+{
+    using Frame = MapFrame<ColorGradientGeneration<Generation, Count>>;
+    static constexpr bool HDR = Generation >= 2;
+    static constexpr bool MAPPED_LISTS = Generation >= 3;
+
+public:
+    ColorGradientGeneration(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
+    {
+        this->construct([&] {
+            const Serialization::DataItem* defaults = params.get_defaults();
+            m_repeat = IntegerInput(this->input(L"Repeat"));
+            m_transition = ShapingCurveInput(this->input(L"Transition"));
+            m_rotate = IntegerInput(this->input(L"Rotate"));
+            add_rotate_items(*m_rotate.point);
+            m_rotate.apply_default(defaults, 0);
+            for (uint32_t k = 0; k < Count; ++k)
+            {
+                m_stops[k].color = ColorInput(this->input(Zelk::Strings::format(L"Color%u", k + 1)));
+                m_stops[k].color.apply_default(defaults, default_color(k));
+                m_stops[k].position_point = &this->input(Zelk::Strings::format(L"Position%u", k + 1));
+            }
+            for (uint32_t k = 0; k < Count; ++k)
+            {
+                m_stops[k].position = (2.0 * (k + 1) - 1.0) / (2.0 * Count);
+                m_stops[k].position_point->apply_default_real_value(defaults, m_stops[k].position);
+            }
+            m_repeat.apply_default(defaults, 1);
+            for (const wchar_t* preset : {L"Smooth", L"Bands", L"Waves", L"Noise"})
+                m_transition.point->add_string(preset);
+            m_transition.apply_default(defaults, 0);
+        });
+    }
+    ~ColorGradientGeneration() override { this->prepare_destruction(); }
+
+    static const ClassInfo& get_class_info_static();
+
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        std::vector<std::wstring> names;
+        for (uint32_t k = 1; k <= Count; ++k)
+        {
+            names.push_back(Zelk::Strings::format(L"Color%u", k));
+            names.push_back(Zelk::Strings::format(L"Color %u", k));
+        }
+        for (uint32_t k = 1; k <= Count; ++k)
+        {
+            names.push_back(Zelk::Strings::format(L"Position%u", k));
+            names.push_back(Zelk::Strings::format(L"Position %u", k));
+        }
+        std::vector<InputDeclaration> inputs;
+        for (uint32_t k = 0; k < 2 * Count; ++k)
+            inputs.push_back({names[2 * k].c_str(), names[2 * k + 1].c_str(),
+                              k < Count ? CONNECTION_POINT_COLOR : CONNECTION_POINT_GRAYSCALE,
+                              k < Count && HDR ? CONNECTION_POINT_HDR : 0u});
+        const uint32_t lists = MAPPED_LISTS ? CONNECTION_POINT_SAMPLABLE : 0u;
+        inputs.push_back({L"Rotate", L"Rotate", CONNECTION_POINT_LIST, lists});
+        inputs.push_back({L"Repeat", L"Repeat", CONNECTION_POINT_UNSIGNED, lists});
+        inputs.push_back({L"Transition", L"Transition", CONNECTION_POINT_CURVE, 0});
+        return describe_gradient_inputs(inputs, L"Color1", L"Transition");
+    }
+
+    bool clamps_output() const override { return HDR; }
+
+    Perks get_own_perks() const override { return gradient_perks(true); }
+
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    {
+        Map::initialize(renderer, flow_values);
+        if (!this->is_changed())
+            return;
+        update_stops();
+        m_transition.update();
+        if constexpr (MAPPED_LISTS)
+        {
+            m_rotate.update();
+            m_repeat.update();
+            return;
+        }
+        const uint32_t rotate = m_rotate.point->get_unsigned_value();
+        if (rotate >= 4)
+        {
+            // Nothing of this pass is kept: the next pass reads the settings again.
+            this->mark_changed();
+            throw Zelk::StateError(Zelk::Strings::format(
+                Generation == 1 ? L"Unexpected rotate index %u in ColorGradient '%ls'."
+                                : L"Unexpected rotate index %u in ColorGradient2 '%ls'.",
+                rotate, this->get_name().c_str()));
+        }
+        m_rotate.constant = rotate;
+        m_repeat.constant = m_repeat.point->get_unsigned_value();
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
+    {
+        uint32_t repeat = m_repeat.constant;
+        uint32_t rotate = m_rotate.constant;
+        if constexpr (MAPPED_LISTS)
+        {
+            repeat = m_repeat.sample(record, context, states, key);
+            rotate = m_rotate.sample(record, context, states, key);
+            if (rotate >= 4)
+                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected rotate index %u in ColorGradient3 '%ls'.",
+                                                             rotate, this->get_name().c_str()));
+        }
+        const double coordinate = (rotate & 1u) != 0 ? record.y : record.x;
+        double t = repetition_phase(static_cast<double>(repeat) * coordinate);
+        if (rotate >= 2)
+            t = 1.0 - t;
+
+        const double first = m_stops[m_order[0]].position;
+        const double last = m_stops[m_order[Count - 1]].position;
+        const double gap = first + (1.0 - last);
+        uint32_t lower = Count - 1;
+        uint32_t upper = 0;
+        double u;
+        if (t <= first)
+            u = gap == 0.0 ? 1.0 : (1.0 - last + t) / gap;
+        else if (t > last)
+            u = gap == 0.0 ? 1.0 : (t - last) / gap;
+        else
+        {
+            // A phase that is not a number finds no stop and takes the last segment.
+            upper = Count - 1;
+            for (uint32_t i = 1; i < Count; ++i)
+                if (t <= m_stops[m_order[i]].position)
+                {
+                    upper = i;
+                    break;
+                }
+            lower = upper - 1;
+            const double below = m_stops[m_order[lower]].position;
+            u = (t - below) / (m_stops[m_order[upper]].position - below);
+        }
+
+        m_stops[m_order[upper]].color.sample(record, context, states, key, HDR);
+        double high[4];
+        copy_color(record, high);
+        m_stops[m_order[lower]].color.sample(record, context, states, key, HDR);
+        double low[4];
+        copy_color(record, low);
+        const double w = m_transition.sample(record, context, states, key, u);
+        this->merge_choice(record, lower);
+        blend_colors(record, low, high, w);
+        if constexpr (!HDR)
+            clamp_color(record);
+    }
+
+private:
+    struct Stop
+    {
+        ColorInput color;
+        ConnectionPoint* position_point = nullptr;
+        double position = 0.0;
+    };
+
+    static RGBAColor default_color(uint32_t k)
+    {
+        static constexpr double three[3][3] = {{255, 149, 0}, {255, 250, 214}, {191, 88, 68}};
+        static constexpr double five[5][3] = {{0, 103, 0}, {0, 255, 38}, {187, 187, 187}, {255, 250, 165}, {255, 177, 79}};
+        const double(&c)[3] = Count == 3 ? three[k] : five[k];
+        return {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, 1.0};
+    }
+
+    // Refreshes every stop in place and orders them by position, ties in colour order.
+    void update_stops()
+    {
+        for (uint32_t k = 0; k < Count; ++k)
+        {
+            Stop& stop = m_stops[k];
+            stop.color.point->set_perks(1);
+            stop.color.update();
+            stop.position = stop.position_point->get_real_value();
+            m_order[k] = k;
+        }
+        std::stable_sort(m_order, m_order + Count,
+                         [&](uint32_t a, uint32_t b) { return m_stops[a].position < m_stops[b].position; });
+    }
+
+    Stop m_stops[Count];
+    uint32_t m_order[Count] = {};
+    IntegerInput m_repeat;
+    ShapingCurveInput m_transition;
+    // The first two generations hold the rotation and the count read per pass as constants.
+    IntegerInput m_rotate;
+};
+
+} // namespace PVNLib

@@ -1,0 +1,189 @@
+// The profile gradient: a ramp repeated along x or y, reversed by Rotate, optionally mirrored, shaped by a
+// profile curve and blending Color1 into Color2. Four generations stay registered:
+//   1: colours read clamped and the result clamped; Rotate, Repeat and Mirror read once per pass;
+//   2: colours in high dynamic range, the result unclamped;
+//   3: Mirror may be fed by a map;
+//   4: Rotate and Repeat may be fed by maps as well.
+#include "PVNLibComponents/Gradients/GradientSupport.h"
+
+#include "PVNLib/ComponentPerks.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVNLib
+{
+
+template <int Generation>
+class ProfileGradientGeneration final : public MapFrame<ProfileGradientGeneration<Generation>>
+{
+    using Frame = MapFrame<ProfileGradientGeneration<Generation>>;
+    static constexpr bool HDR = Generation >= 2;
+    static constexpr bool MAPPED_MIRROR = Generation >= 3;
+    static constexpr bool MAPPED_LISTS = Generation >= 4;
+
+public:
+    ProfileGradientGeneration(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
+    {
+        this->construct([&] {
+            const Serialization::DataItem* defaults = params.get_defaults();
+            m_color2 = ColorInput(this->input(L"Color2"));
+            m_color1 = ColorInput(this->input(L"Color1"));
+            m_offset = ValueInput(this->input(L"Offset"));
+            m_rotate = IntegerInput(this->input(L"Rotate"));
+            m_repeat = IntegerInput(this->input(L"Repeat"));
+            m_mirror = BoolInput(this->input(L"Mirror"));
+            m_profile = ShapingCurveInput(this->input(L"Profile"));
+            m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
+            m_color2.point->set_perks(1);
+            m_color1.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
+            m_color1.point->set_perks(1);
+            m_offset.apply_default(defaults, 0.0);
+            m_offset.point->set_perks(1);
+            m_mirror.apply_default(defaults, false);
+            add_rotate_items(*m_rotate.point);
+            m_rotate.apply_default(defaults, 0);
+            m_repeat.apply_default(defaults, 1);
+            for (const wchar_t* preset : {L"Smooth", L"Reflected Linear", L"Reflected Smooth"})
+                m_profile.point->add_string(preset);
+            m_profile.apply_default(defaults, 0);
+            if (Generation == 1)
+                m_profile.point->set_perks(1);
+        });
+    }
+    ~ProfileGradientGeneration() override { this->prepare_destruction(); }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info =
+            Generation == 4 ? ClassInfo(L"ProfileGradient4", L"Profile Gradient", L"Gradients", PLACEMENT_MAPS, true,
+                                        CLASS_TYPE_MAP)
+                            : ClassInfo(class_name(), display_name(), L"Obsolete", PLACEMENT_OTHERS, true,
+                                        CLASS_TYPE_MAP);
+        return info;
+    }
+
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        const uint32_t colour = HDR ? CONNECTION_POINT_HDR : 0u;
+        const uint32_t lists = MAPPED_LISTS ? CONNECTION_POINT_SAMPLABLE : 0u;
+        return describe_gradient_inputs(
+            {
+                {L"Color1", L"Color 1", CONNECTION_POINT_COLOR, colour},
+                {L"Color2", L"Color 2", CONNECTION_POINT_COLOR, colour},
+                {L"Offset", L"Offset", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                {L"Rotate", L"Rotate", CONNECTION_POINT_LIST, lists},
+                {L"Repeat", L"Repeat", CONNECTION_POINT_UNSIGNED, lists},
+                {L"Profile", L"Profile", CONNECTION_POINT_CURVE, 0},
+                {L"Mirror", L"Mirror", CONNECTION_POINT_BOOL, MAPPED_MIRROR ? CONNECTION_POINT_SAMPLABLE : 0u},
+            },
+            L"Color1", L"Profile");
+    }
+
+    bool clamps_output() const override { return HDR; }
+
+    Perks get_own_perks() const override { return gradient_perks(true); }
+
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    {
+        Map::initialize(renderer, flow_values);
+        if (!this->is_changed())
+            return;
+        m_color2.update();
+        m_color1.update();
+        m_offset.update();
+        m_profile.update();
+        if constexpr (MAPPED_MIRROR)
+            m_mirror.update();
+        if constexpr (MAPPED_LISTS)
+        {
+            m_rotate.update();
+            m_repeat.update();
+            return;
+        }
+        const uint32_t rotate = m_rotate.point->get_unsigned_value();
+        if (rotate >= 4)
+        {
+            // The rotation is checked before anything of it is kept; the next pass reads the settings again.
+            this->mark_changed();
+            throw Zelk::StateError(Zelk::Strings::format(L"Unexpected rotate index %u in %ls '%ls'.", rotate,
+                                                         class_name(), this->get_name().c_str()));
+        }
+        m_rotate.constant = rotate;
+        m_repeat.constant = m_repeat.point->get_unsigned_value();
+        if constexpr (!MAPPED_MIRROR)
+            m_mirror.constant = m_mirror.point->get_bool_value();
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
+    {
+        uint32_t repeat = m_repeat.constant;
+        uint32_t rotate = m_rotate.constant;
+        if constexpr (MAPPED_LISTS)
+        {
+            repeat = m_repeat.sample(record, context, states, key);
+            rotate = m_rotate.sample(record, context, states, key);
+            if (rotate >= 4)
+                throw Zelk::StateError(Zelk::Strings::format(
+                    L"Unexpected rotate index %u in ProfileGradient4 '%ls'.", rotate, this->get_name().c_str()));
+        }
+        const bool mirror = MAPPED_MIRROR ? m_mirror.sample(record, context, states, key) : m_mirror.constant;
+        const double offset = m_offset.sample(record, context, states, key, false);
+        const double c = (rotate & 1u) != 0 ? record.y : record.x;
+        double p = repetition_phase(static_cast<double>(repeat) * (c - offset));
+        double high[4];
+        read_color_apart(m_color2, record, context, states, key, HDR, high);
+        double low[4];
+        read_color_apart(m_color1, record, context, states, key, HDR, low);
+        if (rotate >= 2)
+            p = 1.0 - p;
+        if (p < 0.5)
+        {
+            this->merge_choice(record, 1);
+            if (mirror)
+                p = 2.0 * p;
+        }
+        else if (mirror)
+            p = 2.0 * (1.0 - p);
+        const double w = m_profile.sample(record, context, states, key, p);
+        blend_colors(record, low, high, w);
+        if constexpr (!HDR)
+            clamp_color(record);
+    }
+
+private:
+    static const wchar_t* class_name()
+    {
+        constexpr const wchar_t* names[] = {L"ProfileGradient", L"ProfileGradient2", L"ProfileGradient3",
+                                            L"ProfileGradient4"};
+        return names[Generation - 1];
+    }
+    static const wchar_t* display_name()
+    {
+        constexpr const wchar_t* names[] = {L"Profile Gradient 1.017", L"Profile Gradient 6.002",
+                                            L"Profile Gradient 6.003", L"Profile Gradient"};
+        return names[Generation - 1];
+    }
+
+    ColorInput m_color2;
+    ColorInput m_color1;
+    ValueInput m_offset;
+    // Generations 1 to 3 hold the rotation and the count read per pass, 1 and 2 the mirror flag, as constants.
+    IntegerInput m_rotate;
+    IntegerInput m_repeat;
+    BoolInput m_mirror;
+    ShapingCurveInput m_profile;
+};
+
+using ProfileGradient = ProfileGradientGeneration<1>;
+using ProfileGradient2 = ProfileGradientGeneration<2>;
+using ProfileGradient3 = ProfileGradientGeneration<3>;
+using ProfileGradient4 = ProfileGradientGeneration<4>;
+
+} // namespace PVNLib
+
+PVN_REGISTER_COMPONENT(ProfileGradient)
+PVN_REGISTER_COMPONENT(ProfileGradient2)
+PVN_REGISTER_COMPONENT(ProfileGradient3)
+PVN_REGISTER_COMPONENT(ProfileGradient4)

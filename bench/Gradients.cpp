@@ -1,0 +1,85 @@
+// The gradient components per sample: each class's own computation (past the map cache) at points walking a
+// diagonal, with constant inputs and its default or a telling setting; the free gradient in each type, the
+// elevation gradient over a constant height reading a connected colour gradient.
+#include "PVNLibComponents/ComponentBench.h"
+
+#include "PVNLib/CurvePresets.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+using namespace PVNLib;
+using ParvaneTests::ComponentBench;
+
+namespace
+{
+
+struct Presets
+{
+    CurvePresetsCache cache{Zelk::Strings::from_utf8(PARVANE_RESOURCES_DIR)};
+};
+
+struct Bench : Presets, ComponentBench
+{
+    Bench() : ComponentBench(&cache.get_presets()) {}
+};
+
+void time_samples(benchmark::State& state, const std::function<Map&(Bench&)>& build)
+{
+    Bench bench;
+    Map& map = build(bench);
+    bench.start_pass(map, 512, 512, 512.0);
+    SamplingContext& context = bench.scope->get_context();
+    double x = 0.0;
+    for (auto _ : state)
+    {
+        SampleRecord record;
+        record.x = x;
+        record.y = x * 0.61;
+        map.compute_sample(record, context, nullptr, 0);
+        benchmark::DoNotOptimize(record.red);
+        x += 0.0137;
+        if (x > 4.0)
+            x -= 4.0;
+    }
+    bench.end_pass();
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FreeGradient(benchmark::State& state)
+{
+    time_samples(state, [&](Bench& b) -> Map& {
+        Map& map = b.create_map(L"FreeGradient2");
+        b.point(map, L"Type").set_unsigned_value(static_cast<uint32_t>(state.range(0)));
+        return map;
+    });
+}
+BENCHMARK(BM_FreeGradient)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_Class(benchmark::State& state, const wchar_t* name)
+{
+    time_samples(state, [&](Bench& b) -> Map& { return b.create_map(name); });
+}
+BENCHMARK_CAPTURE(BM_Class, Color5Gradient3, L"Color5Gradient3");
+BENCHMARK_CAPTURE(BM_Class, ProfileGradient4, L"ProfileGradient4");
+BENCHMARK_CAPTURE(BM_Class, Spectrum2, L"Spectrum2");
+BENCHMARK_CAPTURE(BM_Class, GradientMap2, L"GradientMap2");
+BENCHMARK_CAPTURE(BM_Class, NoiseGradient3, L"NoiseGradient3");
+
+void BM_ElevationGradient(benchmark::State& state)
+{
+    time_samples(state, [&](Bench& b) -> Map& {
+        Map& map = b.create_map(L"ElevationGradient6");
+        b.connect_constant(map, L"Elevation", {0.37, 0.37, 0.37, 1.0});
+        b.point(map, L"Gradient").connect(&b.create_map(L"Color5Gradient3"));
+        return map;
+    });
+}
+BENCHMARK(BM_ElevationGradient);
+
+} // namespace
+
+BENCHMARK_MAIN();
