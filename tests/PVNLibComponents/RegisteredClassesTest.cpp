@@ -88,6 +88,13 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"StairsCurve2"},
     {RENDERABLE, L"StairsCurve3"},
     {RENDERABLE, L"TransitionCurve"},
+    // Colour adjustments.
+    {RENDERABLE, L"Levels"},
+    {RENDERABLE, L"Levels2"},
+    {RENDERABLE, L"Levels3"},
+    {RENDERABLE, L"BrightnessContrast2"},
+    {RENDERABLE, L"BrightnessContrast3"},
+    {RENDERABLE, L"HueSaturation"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},

@@ -1,0 +1,70 @@
+// Registration of the colour classes: class information, inputs in interface order, and whether ordinary
+// readers get a clamped copy of the output.
+#include "../ComponentBench.h"
+
+#include "PVNLib/ClassInfo.h"
+#include "PVNLib/ComponentInterfaceDescription.h"
+#include "PVNLib/ComponentRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace PVNLib;
+using namespace ParvaneTests;
+
+namespace
+{
+
+struct Registration
+{
+    const wchar_t* class_name;
+    const wchar_t* display_name;
+    const wchar_t* category;
+    uint32_t kind;
+    bool clamps_output;
+    std::vector<const wchar_t*> inputs;
+};
+
+const std::vector<const wchar_t*> LEVELS = {L"Source", L"BlackPoint", L"Gamma", L"WhitePoint", L"PreserveColor"};
+const std::vector<const wchar_t*> BRIGHTNESS_CONTRAST = {L"Source", L"Brightness", L"Contrast", L"PreserveColor"};
+
+const std::vector<Registration> REGISTRATIONS = {
+    {L"Levels", L"Levels 1.017", L"Obsolete", 3, false, LEVELS},
+    {L"Levels2", L"Levels 6.002", L"Obsolete", 3, true, LEVELS},
+    {L"Levels3", L"Levels", L"Adjustments", 1, true, LEVELS},
+    {L"BrightnessContrast2", L"Brightness / Contrast 6.002", L"Obsolete", 3, false, BRIGHTNESS_CONTRAST},
+    {L"BrightnessContrast3", L"Brightness / Contrast", L"Adjustments", 1, false, BRIGHTNESS_CONTRAST},
+    {L"HueSaturation", L"Hue / Saturation", L"Adjustments", 1, false, {L"Source", L"Hue", L"Saturation", L"Lightness"}},
+};
+
+} // namespace
+
+TEST(ColorRegistration, EveryClassWithItsInformationInputsAndOutput)
+{
+    for (const Registration& r : REGISTRATIONS)
+    {
+        SCOPED_TRACE(testing::Message() << std::string(r.class_name, r.class_name + wcslen(r.class_name)));
+        const std::optional<ComponentClassFunctions> functions = get_component_class_registry().find(r.class_name);
+        ASSERT_TRUE(functions.has_value());
+        const ClassInfo& info = functions->get_class_info_static();
+        EXPECT_EQ(info.get_class_name(), r.class_name);
+        EXPECT_EQ(info.get_display_name(), r.display_name);
+        EXPECT_EQ(info.get_category(), r.category);
+        EXPECT_EQ(info.get_placement(), r.kind);
+        EXPECT_TRUE(info.is_public());
+        EXPECT_EQ(info.get_class_type(), CLASS_TYPE_MAP);
+        EXPECT_EQ(info.is_obsolete(), r.kind == 3);
+        EXPECT_EQ(info.get_preset_kind(), 0u);
+
+        const ComponentInterfaceDescription description = functions->get_class_interface_description();
+        ASSERT_EQ(description.size(), r.inputs.size());
+        for (size_t i = 0; i < r.inputs.size(); ++i)
+            EXPECT_EQ(description.get_descriptors()[i].get_name(), r.inputs[i]);
+
+        ComponentBench bench;
+        Map& map = bench.create_map(r.class_name);
+        EXPECT_EQ(map.clamps_output(), r.clamps_output);
+    }
+}
