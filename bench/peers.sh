@@ -124,7 +124,43 @@ row_flat() {
   peer magick "$magick" -size "${size}x${size}" "xc:rgb(255,128,0)" "${png_level9[@]}" PNG24:@OUT@
 }
 
-rows=(row_png16 row_bmp row_tga row_flat)
+# ---- Colour adjustments: the 16-bit source through one adjustment, saved as a 16-bit PNG ----
+png16=('<BitDepth value="16"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>')
+
+# Black 0.2 and white 0.8 with the neutral gamma: (v - 0.2) / 0.6, cut to [0, 1].
+vips_levels() {
+  local file=${2%%\[*}
+  vips linear "$1" "$file.v" 1.6666666666666667 "$(awk 'BEGIN { printf "%.10f", -0.2 / 0.6 * 65535 }')" &&
+    vips cast "$file.v" "$2" ushort && rm -f "$file.v"
+}
+row_levels() {
+  row "levels 0.2 .. 0.8" png 0.0040
+  ours image color/LevelsLinear.pvxml PNG "${png16[@]}"
+  peer vips vips_levels @IN@ "@OUT@[compression=9]"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:levels in-low=0.2 in-high=0.8 out-low=0 out-high=1 \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -level 20%,80% "${png_level9[@]}" @OUT@
+}
+
+# The default contrast (a slope of tan(3 pi / 8)) has no like in the peers' formulas.
+row_brightness_contrast() {
+  row "brightness / contrast" png "timing only"
+  ours image color/BrightnessContrast.pvxml PNG "${png16[@]}"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:brightness-contrast contrast=2.4142 brightness=0 \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -brightness-contrast 0x40 "${png_level9[@]}" @OUT@
+}
+
+# Hues turned by 60 degrees in HSL, saturation and lightness kept.
+row_hue_saturation() {
+  row "hue / saturation" png 0.0040
+  ours image color/HueSaturation.pvxml PNG "${png16[@]}"
+  peer magick "$magick" @IN@ -modulate 100,100,133.33333333 "${png_level9[@]}" @OUT@
+  peer gegl gegl -- gegl:load path=@IN@ gegl:hue-chroma hue=60 \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+}
+
+rows=(row_png16 row_bmp row_tga row_flat row_levels row_brightness_contrast row_hue_saturation)
 
 # ---- Running a row ----
 
