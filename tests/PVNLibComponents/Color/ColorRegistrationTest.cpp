@@ -29,6 +29,7 @@ struct Registration
 
 const std::vector<const wchar_t*> LEVELS = {L"Source", L"BlackPoint", L"Gamma", L"WhitePoint", L"PreserveColor"};
 const std::vector<const wchar_t*> BRIGHTNESS_CONTRAST = {L"Source", L"Brightness", L"Contrast", L"PreserveColor"};
+const std::vector<const wchar_t*> THRESHOLD = {L"Source", L"Threshold", L"Smooth", L"Low", L"High"};
 
 const std::vector<Registration> REGISTRATIONS = {
     {L"Levels", L"Levels 1.017", L"Obsolete", 3, false, LEVELS},
@@ -37,6 +38,17 @@ const std::vector<Registration> REGISTRATIONS = {
     {L"BrightnessContrast2", L"Brightness / Contrast 6.002", L"Obsolete", 3, false, BRIGHTNESS_CONTRAST},
     {L"BrightnessContrast3", L"Brightness / Contrast", L"Adjustments", 1, false, BRIGHTNESS_CONTRAST},
     {L"HueSaturation", L"Hue / Saturation", L"Adjustments", 1, false, {L"Source", L"Hue", L"Saturation", L"Lightness"}},
+    {L"Desaturate", L"Desaturate 1.017", L"Obsolete", 3, false, {L"Source", L"Method"}},
+    {L"Desaturate2", L"Desaturate 2.001", L"Obsolete", 3, true, {L"Source", L"Method"}},
+    {L"Desaturate3", L"Desaturate 6.003", L"Obsolete", 3, true, {L"Source", L"Method"}},
+    {L"Desaturate4", L"Desaturate", L"Adjustments", 1, true, {L"Source", L"Method"}},
+    {L"Gamma", L"Gamma 1.017", L"Obsolete", 3, false, {L"Source", L"Gamma"}},
+    {L"Gamma2", L"Gamma", L"Adjustments", 1, true, {L"Source", L"Gamma"}},
+    {L"Invert", L"Invert 6.002", L"Obsolete", 3, false, {L"Source", L"Invert"}},
+    {L"Invert2", L"Invert", L"Adjustments", 1, false, {L"Source", L"Invert"}},
+    {L"Threshold2", L"Threshold", L"Adjustments", 1, true, THRESHOLD},
+    {L"Threshold", L"Threshold 1.017", L"Obsolete", 3, false, THRESHOLD},
+    {L"Threshold1", L"Threshold", L"Debug", 1, false, THRESHOLD},
 };
 
 } // namespace
