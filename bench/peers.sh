@@ -130,7 +130,7 @@ png16=('<BitDepth value="16"/><ImageCompression value="BEST"/><IncludeTransparen
 # Black 0.2 and white 0.8 with the neutral gamma: (v - 0.2) / 0.6, cut to [0, 1].
 vips_levels() {
   local file=${2%%\[*}
-  vips linear "$1" "$file.v" 1.6666666666666667 "$(awk 'BEGIN { printf "%.10f", -0.2 / 0.6 * 65535 }')" &&
+  vips linear -- "$1" "$file.v" 1.6666666666666667 "$(awk 'BEGIN { printf "%.10f", -0.2 / 0.6 * 65535 }')" &&
     vips cast "$file.v" "$2" ushort && rm -f "$file.v"
 }
 row_levels() {

@@ -106,6 +106,12 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Threshold"},
     {RENDERABLE, L"Threshold1"},
     {RENDERABLE, L"Threshold2"},
+    {RENDERABLE, L"ToneCurve"},
+    {RENDERABLE, L"ToneCurve2"},
+    {RENDERABLE, L"ToneCurve3"},
+    {RENDERABLE, L"SetAlpha"},
+    {RENDERABLE, L"SetAlpha2"},
+    {RENDERABLE, L"SetAlpha3"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},

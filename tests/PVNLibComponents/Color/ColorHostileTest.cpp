@@ -20,6 +20,7 @@ const double HOSTILE[] = {NaN, INF, -INF, 1e300, -1e300, 0.0, 1.0, -1.0, 4294967
 const wchar_t* const CLASSES[] = {
     L"Levels", L"Levels2", L"Levels3", L"BrightnessContrast2", L"BrightnessContrast3", L"HueSaturation",
     L"Desaturate", L"Desaturate2", L"Desaturate3", L"Desaturate4", L"Gamma", L"Gamma2", L"Invert", L"Invert2", L"Threshold", L"Threshold1", L"Threshold2",
+    L"ToneCurve", L"ToneCurve2", L"ToneCurve3", L"SetAlpha", L"SetAlpha2", L"SetAlpha3",
 };
 
 } // namespace

@@ -30,6 +30,8 @@ struct Registration
 const std::vector<const wchar_t*> LEVELS = {L"Source", L"BlackPoint", L"Gamma", L"WhitePoint", L"PreserveColor"};
 const std::vector<const wchar_t*> BRIGHTNESS_CONTRAST = {L"Source", L"Brightness", L"Contrast", L"PreserveColor"};
 const std::vector<const wchar_t*> THRESHOLD = {L"Source", L"Threshold", L"Smooth", L"Low", L"High"};
+const std::vector<const wchar_t*> TONE_CURVE = {L"Source", L"Curve", L"PreserveColor"};
+const std::vector<const wchar_t*> SET_ALPHA = {L"Source", L"NewAlpha", L"InvertAlpha"};
 
 const std::vector<Registration> REGISTRATIONS = {
     {L"Levels", L"Levels 1.017", L"Obsolete", 3, false, LEVELS},
@@ -49,6 +51,12 @@ const std::vector<Registration> REGISTRATIONS = {
     {L"Threshold2", L"Threshold", L"Adjustments", 1, true, THRESHOLD},
     {L"Threshold", L"Threshold 1.017", L"Obsolete", 3, false, THRESHOLD},
     {L"Threshold1", L"Threshold", L"Debug", 1, false, THRESHOLD},
+    {L"ToneCurve3", L"Tone Curve", L"Adjustments", 1, false, TONE_CURVE},
+    {L"ToneCurve2", L"Tone Curve 6.002", L"Obsolete", 3, false, TONE_CURVE},
+    {L"ToneCurve", L"Tone Curve 1.017", L"Obsolete", 3, false, TONE_CURVE},
+    {L"SetAlpha3", L"Set Alpha", L"Channels", 1, true, SET_ALPHA},
+    {L"SetAlpha2", L"Set Alpha 6.002", L"Obsolete", 3, true, SET_ALPHA},
+    {L"SetAlpha", L"Set Alpha 1.017", L"Obsolete", 3, false, SET_ALPHA},
 };
 
 } // namespace
