@@ -160,7 +160,50 @@ row_hue_saturation() {
     gegl:png-save path=@OUT@ compression=9 bitdepth=16
 }
 
-rows=(row_png16 row_bmp row_tga row_flat row_levels row_brightness_contrast row_hue_saturation)
+# Every channel x becomes 1 - x.
+row_invert() {
+  row "invert" png 0.0040
+  ours image color/Invert.pvxml PNG "${png16[@]}"
+  peer vips vips invert @IN@ "@OUT@[compression=9]"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:invert-gamma gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -negate "${png_level9[@]}" @OUT@
+}
+
+# Grey = 0.3 R + 0.59 G + 0.11 B on the stored values (the render's gamma is 1 here); ImageMagick's Rec601Luma
+# weighs 0.299, 0.587, 0.114. libvips and GEGL take the luminance of linear light: another grey.
+row_desaturate() {
+  row "desaturate" png 0.0040
+  ours image color/Desaturate.pvxml PNG "${png16[@]}"
+  peer magick "$magick" @IN@ -grayscale Rec601Luma -type TrueColor "${png_level9[@]}" @OUT@
+  peer vips vips colourspace @IN@ "@OUT@[compression=9]" b-w
+  peer gegl gegl -- gegl:load path=@IN@ gegl:gray gegl:png-save path=@OUT@ compression=9 bitdepth=16
+}
+
+# Each channel raised to 0.5.
+row_gamma() {
+  row "gamma (square root)" png 0.0040
+  ours image color/GammaSquareRoot.pvxml PNG "${png16[@]}"
+  peer vips vips gamma @IN@ "@OUT@[compression=9]" --exponent 2
+  peer magick "$magick" @IN@ -gamma 2 "${png_level9[@]}" @OUT@
+}
+
+# Black below a mean of 0.45, white from 0.55, a ramp between: the peers threshold hard, by intensity.
+row_threshold() {
+  row "threshold" png "timing only"
+  ours image color/Threshold.pvxml PNG "${png16[@]}"
+  peer magick "$magick" @IN@ -threshold 50% "${png_level9[@]}" @OUT@
+  peer gegl gegl -- gegl:load path=@IN@ gegl:threshold value=0.5 gegl:png-save path=@OUT@ compression=9 bitdepth=16
+}
+
+# Each channel through a curve (here the default gamma curve, a square root); the peers look a table up.
+row_tone_curve() {
+  row "tone curve" png "timing only"
+  ours image color/ToneCurve.pvxml PNG "${png16[@]}"
+  peer magick "$magick" @IN@ -evaluate pow 0.5 "${png_level9[@]}" @OUT@
+}
+
+rows=(row_png16 row_bmp row_tga row_flat row_levels row_brightness_contrast row_hue_saturation row_invert
+  row_desaturate row_gamma row_threshold row_tone_curve)
 
 # ---- Running a row ----
 
