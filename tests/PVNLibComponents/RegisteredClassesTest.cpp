@@ -112,6 +112,13 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"SetAlpha"},
     {RENDERABLE, L"SetAlpha2"},
     {RENDERABLE, L"SetAlpha3"},
+    {RENDERABLE, L"MinimumLevel"},
+    {RENDERABLE, L"MaximumLevel"},
+    {RENDERABLE, L"MinimumLevel2"},
+    {RENDERABLE, L"MaximumLevel2"},
+    {RENDERABLE, L"MinimumLevel3"},
+    {RENDERABLE, L"MaximumLevel3"},
+    {RENDERABLE, L"ColorSpace"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},

@@ -57,6 +57,13 @@ const std::vector<Registration> REGISTRATIONS = {
     {L"SetAlpha3", L"Set Alpha", L"Channels", 1, true, SET_ALPHA},
     {L"SetAlpha2", L"Set Alpha 6.002", L"Obsolete", 3, true, SET_ALPHA},
     {L"SetAlpha", L"Set Alpha 1.017", L"Obsolete", 3, false, SET_ALPHA},
+    {L"MinimumLevel", L"Minimum Level 1.003", L"Obsolete", 3, false, {L"RCutoff", L"GCutoff", L"BCutoff"}},
+    {L"MaximumLevel", L"Maximum Level 1.003", L"Obsolete", 3, false, {L"RCutoff", L"GCutoff", L"BCutoff"}},
+    {L"MinimumLevel2", L"Minimum Level 6.003", L"Obsolete", 3, false, {L"Cutoff", L"Mode"}},
+    {L"MaximumLevel2", L"Maximum Level 6.003", L"Obsolete", 3, false, {L"Cutoff", L"Mode"}},
+    {L"MinimumLevel3", L"Minimum Level", L"External", 1, false, {L"Cutoff", L"Mode"}},
+    {L"MaximumLevel3", L"Maximum Level", L"External", 1, false, {L"Cutoff", L"Mode"}},
+    {L"ColorSpace", L"Color Space", L"Debug", 1, false, {}},
 };
 
 } // namespace
