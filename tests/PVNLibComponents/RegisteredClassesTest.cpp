@@ -119,6 +119,18 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"MinimumLevel3"},
     {RENDERABLE, L"MaximumLevel3"},
     {RENDERABLE, L"ColorSpace"},
+    // Channel assemble components.
+    {RENDERABLE, L"AssembleHSY"},
+    {RENDERABLE, L"AssembleHSY2"},
+    {RENDERABLE, L"AssembleHSY3"},
+    {RENDERABLE, L"AssembleHSB"},
+    {RENDERABLE, L"AssembleHSB2"},
+    {RENDERABLE, L"AssembleHSB3"},
+    {RENDERABLE, L"AssembleHLS"},
+    {RENDERABLE, L"AssembleRGB"},
+    {RENDERABLE, L"AssembleRGB2"},
+    {RENDERABLE, L"AssembleRGB3"},
+    {RENDERABLE, L"AssembleLab"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},

@@ -64,6 +64,17 @@ const std::vector<Registration> REGISTRATIONS = {
     {L"MinimumLevel3", L"Minimum Level", L"External", 1, false, {L"Cutoff", L"Mode"}},
     {L"MaximumLevel3", L"Maximum Level", L"External", 1, false, {L"Cutoff", L"Mode"}},
     {L"ColorSpace", L"Color Space", L"Debug", 1, false, {}},
+    {L"AssembleHSY", L"Assemble HSY 1.017", L"Obsolete", 3, false, {L"H", L"S", L"Y"}},
+    {L"AssembleHSY2", L"Assemble HSY 2.004", L"Obsolete", 3, false, {L"H", L"S", L"Y"}},
+    {L"AssembleHSY3", L"Assemble HSY", L"Channels", 1, true, {L"H", L"S", L"Y"}},
+    {L"AssembleHSB", L"Assemble HSB 1.017", L"Obsolete", 3, false, {L"H", L"S", L"B"}},
+    {L"AssembleHSB2", L"Assemble HSB 2.004", L"Obsolete", 3, false, {L"H", L"S", L"B"}},
+    {L"AssembleHSB3", L"Assemble HSB", L"Channels", 1, true, {L"H", L"S", L"B"}},
+    {L"AssembleHLS", L"Assemble HLS", L"Channels", 1, false, {L"H", L"L", L"S"}},
+    {L"AssembleRGB", L"Assemble RGB 1.017", L"Obsolete", 3, false, {L"R", L"G", L"B"}},
+    {L"AssembleRGB2", L"Assemble RGB 2.004", L"Obsolete", 3, false, {L"R", L"G", L"B"}},
+    {L"AssembleRGB3", L"Assemble RGB", L"Channels", 1, true, {L"R", L"G", L"B"}},
+    {L"AssembleLab", L"Assemble Lab", L"Channels", 1, false, {L"L", L"a", L"b"}},
 };
 
 } // namespace

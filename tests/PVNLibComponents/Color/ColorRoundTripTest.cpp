@@ -22,6 +22,7 @@ const wchar_t* const CLASSES[] = {
     L"Desaturate", L"Desaturate2", L"Desaturate3", L"Desaturate4", L"Gamma", L"Gamma2", L"Invert", L"Invert2", L"Threshold", L"Threshold1", L"Threshold2",
     L"ToneCurve", L"ToneCurve2", L"ToneCurve3", L"SetAlpha", L"SetAlpha2", L"SetAlpha3",
     L"MinimumLevel", L"MaximumLevel", L"MinimumLevel2", L"MaximumLevel2", L"MinimumLevel3", L"MaximumLevel3", L"ColorSpace",
+    L"AssembleHSY", L"AssembleHSY2", L"AssembleHSY3", L"AssembleHSB", L"AssembleHSB2", L"AssembleHSB3", L"AssembleHLS", L"AssembleRGB", L"AssembleRGB2", L"AssembleRGB3", L"AssembleLab",
 };
 
 std::string write_filter(TheComponentDispatcher& dispatcher, const ComponentManager& manager)
@@ -77,7 +78,10 @@ TEST(ColorRoundTrip, EveryClassLoadsAndSavesByteForByte)
             switch (input->get_type())
             {
             case CONNECTION_POINT_GRAYSCALE:
-                input->set_real_value(0.3);
+                if ((input->get_flags() & CONNECTION_POINT_HDR) != 0)
+                    input->set_big_value(1.5);
+                else
+                    input->set_real_value(0.3);
                 break;
             case CONNECTION_POINT_BOOL:
                 input->set_bool_value(!input->get_bool_value());
