@@ -32,6 +32,8 @@ const std::vector<const wchar_t*> BRIGHTNESS_CONTRAST = {L"Source", L"Brightness
 const std::vector<const wchar_t*> THRESHOLD = {L"Source", L"Threshold", L"Smooth", L"Low", L"High"};
 const std::vector<const wchar_t*> TONE_CURVE = {L"Source", L"Curve", L"PreserveColor"};
 const std::vector<const wchar_t*> SET_ALPHA = {L"Source", L"NewAlpha", L"InvertAlpha"};
+const std::vector<const wchar_t*> ALPHA = {L"Source", L"Invert"};
+const std::vector<const wchar_t*> EXTRACT = {L"Source", L"Channel", L"Invert"};
 
 const std::vector<Registration> REGISTRATIONS = {
     {L"Levels", L"Levels 1.017", L"Obsolete", 3, false, LEVELS},
@@ -75,6 +77,26 @@ const std::vector<Registration> REGISTRATIONS = {
     {L"AssembleRGB2", L"Assemble RGB 2.004", L"Obsolete", 3, false, {L"R", L"G", L"B"}},
     {L"AssembleRGB3", L"Assemble RGB", L"Channels", 1, true, {L"R", L"G", L"B"}},
     {L"AssembleLab", L"Assemble Lab", L"Channels", 1, false, {L"L", L"a", L"b"}},
+    {L"GetAlpha", L"Get Alpha 6.002", L"Obsolete", 3, false, ALPHA},
+    {L"GetAlpha2", L"Get Alpha", L"Channels", 1, false, ALPHA},
+    {L"ExtractHSB", L"Extract HSB 1.017", L"Obsolete", 3, false, EXTRACT},
+    {L"ExtractHSB2", L"Extract HSB 6.002", L"Obsolete", 3, true, EXTRACT},
+    {L"ExtractHSB3", L"Extract HSB 6.003", L"Obsolete", 3, true, EXTRACT},
+    {L"ExtractHSB4", L"Extract HSB", L"Channels", 1, true, EXTRACT},
+    {L"ExtractHSY", L"Extract HSY 1.017", L"Obsolete", 3, false, EXTRACT},
+    {L"ExtractHSY2", L"Extract HSY 6.002", L"Obsolete", 3, true, EXTRACT},
+    {L"ExtractHSY3", L"Extract HSY 6.003", L"Obsolete", 3, true, EXTRACT},
+    {L"ExtractHSY4", L"Extract HSY", L"Channels", 1, true, EXTRACT},
+    {L"ExtractHLS", L"Extract HLS 6.002", L"Obsolete", 3, false, EXTRACT},
+    {L"ExtractHLS2", L"Extract HLS 6.003", L"Obsolete", 3, false, EXTRACT},
+    {L"ExtractHLS3", L"Extract HLS", L"Channels", 1, false, EXTRACT},
+    {L"ExtractRGB", L"Extract RGB 1.017", L"Obsolete", 3, false, EXTRACT},
+    {L"ExtractRGB2", L"Extract RGB 6.002", L"Obsolete", 3, true, EXTRACT},
+    {L"ExtractRGB3", L"Extract RGB 6.003", L"Obsolete", 3, true, EXTRACT},
+    {L"ExtractRGB4", L"Extract RGB", L"Channels", 1, true, EXTRACT},
+    {L"ExtractLab", L"Extract Lab 6.002", L"Obsolete", 3, false, EXTRACT},
+    {L"ExtractLab2", L"Extract Lab 6.003", L"Obsolete", 3, false, EXTRACT},
+    {L"ExtractLab3", L"Extract Lab", L"Channels", 1, false, EXTRACT},
 };
 
 } // namespace

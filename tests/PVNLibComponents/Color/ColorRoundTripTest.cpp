@@ -23,6 +23,7 @@ const wchar_t* const CLASSES[] = {
     L"ToneCurve", L"ToneCurve2", L"ToneCurve3", L"SetAlpha", L"SetAlpha2", L"SetAlpha3",
     L"MinimumLevel", L"MaximumLevel", L"MinimumLevel2", L"MaximumLevel2", L"MinimumLevel3", L"MaximumLevel3", L"ColorSpace",
     L"AssembleHSY", L"AssembleHSY2", L"AssembleHSY3", L"AssembleHSB", L"AssembleHSB2", L"AssembleHSB3", L"AssembleHLS", L"AssembleRGB", L"AssembleRGB2", L"AssembleRGB3", L"AssembleLab",
+    L"GetAlpha", L"GetAlpha2", L"ExtractHSB", L"ExtractHSB2", L"ExtractHSB3", L"ExtractHSB4", L"ExtractHSY", L"ExtractHSY2", L"ExtractHSY3", L"ExtractHSY4", L"ExtractHLS", L"ExtractHLS2", L"ExtractHLS3", L"ExtractRGB", L"ExtractRGB2", L"ExtractRGB3", L"ExtractRGB4", L"ExtractLab", L"ExtractLab2", L"ExtractLab3",
 };
 
 std::string write_filter(TheComponentDispatcher& dispatcher, const ComponentManager& manager)
