@@ -92,6 +92,8 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Levels"},
     {RENDERABLE, L"Levels2"},
     {RENDERABLE, L"Levels3"},
+    {RENDERABLE, L"AverageColor"},
+    {RENDERABLE, L"BrightnessContrast"},
     {RENDERABLE, L"BrightnessContrast2"},
     {RENDERABLE, L"BrightnessContrast3"},
     {RENDERABLE, L"HueSaturation"},

@@ -18,7 +18,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 const double HOSTILE[] = {NaN, INF, -INF, 1e300, -1e300, 0.0, 1.0, -1.0, 4294967296.0, 9.3e18};
 
 const wchar_t* const CLASSES[] = {
-    L"Levels", L"Levels2", L"Levels3", L"BrightnessContrast2", L"BrightnessContrast3", L"HueSaturation",
+    L"Levels", L"Levels2", L"Levels3", L"AverageColor", L"BrightnessContrast", L"BrightnessContrast2", L"BrightnessContrast3", L"HueSaturation",
     L"Desaturate", L"Desaturate2", L"Desaturate3", L"Desaturate4", L"Gamma", L"Gamma2", L"Invert", L"Invert2", L"Threshold", L"Threshold1", L"Threshold2",
     L"ToneCurve", L"ToneCurve2", L"ToneCurve3", L"SetAlpha", L"SetAlpha2", L"SetAlpha3",
     L"MinimumLevel", L"MaximumLevel", L"MinimumLevel2", L"MaximumLevel2", L"MinimumLevel3", L"MaximumLevel3", L"ColorSpace",

@@ -39,6 +39,8 @@ const std::vector<Registration> REGISTRATIONS = {
     {L"Levels", L"Levels 1.017", L"Obsolete", 3, false, LEVELS},
     {L"Levels2", L"Levels 6.002", L"Obsolete", 3, true, LEVELS},
     {L"Levels3", L"Levels", L"Adjustments", 1, true, LEVELS},
+    {L"AverageColor", L"Average Color", L"External", 1, false, {}},
+    {L"BrightnessContrast", L"Brightness / Contrast 1.017", L"Obsolete", 3, false, BRIGHTNESS_CONTRAST},
     {L"BrightnessContrast2", L"Brightness / Contrast 6.002", L"Obsolete", 3, false, BRIGHTNESS_CONTRAST},
     {L"BrightnessContrast3", L"Brightness / Contrast", L"Adjustments", 1, false, BRIGHTNESS_CONTRAST},
     {L"HueSaturation", L"Hue / Saturation", L"Adjustments", 1, false, {L"Source", L"Hue", L"Saturation", L"Lightness"}},

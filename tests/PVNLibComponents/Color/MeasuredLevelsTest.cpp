@@ -178,3 +178,25 @@ TEST(ColorSpace, ChartOverTheOutput)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(AverageColor, MeanOfTheSourcePicture)
+{
+    ComponentBench bench;
+    bench.set_image(PictureFormat::PNG8, 2, 1, [](int32_t x, int32_t) { return x == 0 ? Rgba{0, 0, 0, 1} : Rgba{1, 1, 1, 0.5}; });
+    Map& map = bench.create_map(L"AverageColor");
+    bench.start_pass(map, 8, 8);
+    EXPECT_EQ(rgba_of(bench.sample(map, 3.5, -2.0)), (Rgba{0.5, 0.5, 0.5, 1}));
+    bench.end_pass();
+    // A new picture is measured at the next pass, although nothing else changed.
+    bench.set_image(PictureFormat::PNG8, 2, 1, [](int32_t, int32_t) { return Rgba{0.2, 0.4, 0.6, 1}; });
+    bench.start_pass(map, 8, 8);
+    const Rgba out = rgba_of(bench.sample(map, 0.5, 0.5));
+    EXPECT_NEAR(out[0], 51 / 255.0, 1e-12);
+    EXPECT_NEAR(out[2], 153 / 255.0, 1e-12);
+    EXPECT_EQ(out[3], 1.0);
+}
+
+} // namespace

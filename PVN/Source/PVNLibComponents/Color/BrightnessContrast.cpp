@@ -1,7 +1,7 @@
 // Brightness / Contrast: each channel (or, with Preserve Color, the luminance) through a line about 0.5 whose
 // slope is the tangent of the contrast angle, clipped to 0 or 1 outside the line's span, then shifted by the
-// brightness and clamped to [0, 1]. The older generation reads Preserve Color once per pass; the current one
-// lets a map drive it.
+// brightness and clamped to [0, 1]. The older generations read Preserve Color once per pass (the first one
+// measures the luminance with the precise weights and sets it clamped); the current one lets a map drive it.
 #include "PVNLibComponents/Color/ColorAdjustment.h"
 
 #include "PVNLib/Utils.h"
@@ -62,6 +62,13 @@ public:
         const double hi = h + 0.5;
 
         m_source.sample(record, context, states, key, false);
+        if (preserve && GENERATION == 1)
+        {
+            const double y = line(
+                record, (0.298839 * record.red + 0.586811 * record.green) + 0.11435 * record.blue, lo, hi, slope);
+            Utils::set_luminance_clamped(record.red, record.green, record.blue, shift + y);
+            return;
+        }
         if (preserve)
         {
             const double y = line(record, ColorAdjustments::simple_luminance(record.red, record.green, record.blue),
@@ -79,9 +86,9 @@ public:
     static const ClassInfo& get_class_info_static()
     {
         static const ClassInfo info =
-            GENERATION == 3
-                ? ColorAdjustments::adjustment_class(L"BrightnessContrast3", L"Brightness / Contrast")
-                : ColorAdjustments::obsolete_class(L"BrightnessContrast2", L"Brightness / Contrast 6.002");
+            GENERATION == 3   ? ColorAdjustments::adjustment_class(L"BrightnessContrast3", L"Brightness / Contrast")
+            : GENERATION == 2 ? ColorAdjustments::obsolete_class(L"BrightnessContrast2", L"Brightness / Contrast 6.002")
+                              : ColorAdjustments::obsolete_class(L"BrightnessContrast", L"Brightness / Contrast 1.017");
         return info;
     }
     static ComponentInterfaceDescription get_class_interface_description()
@@ -119,9 +126,11 @@ private:
     BoolInput m_preserve_color;
 };
 
+using BrightnessContrast = BrightnessContrastEngine<1>;
 using BrightnessContrast2 = BrightnessContrastEngine<2>;
 using BrightnessContrast3 = BrightnessContrastEngine<3>;
 
+PVN_REGISTER_COMPONENT(BrightnessContrast)
 PVN_REGISTER_COMPONENT(BrightnessContrast2)
 PVN_REGISTER_COMPONENT(BrightnessContrast3)
 
