@@ -1,6 +1,7 @@
 // Hostile values fed through maps to every input of every colour class: the classes compute without a
 // fault (the sanitizer build reports any) and render through the root.
 #include "../ComponentBench.h"
+#include "ColorClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,11 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 const double HOSTILE[] = {NaN, INF, -INF, 1e300, -1e300, 0.0, 1.0, -1.0, 4294967296.0, 9.3e18};
 
-const wchar_t* const CLASSES[] = {
-    L"Levels", L"Levels2", L"Levels3", L"AverageColor", L"BrightnessContrast", L"BrightnessContrast2", L"BrightnessContrast3", L"HueSaturation",
-    L"Desaturate", L"Desaturate2", L"Desaturate3", L"Desaturate4", L"Gamma", L"Gamma2", L"Invert", L"Invert2", L"Threshold", L"Threshold1", L"Threshold2",
-    L"ToneCurve", L"ToneCurve2", L"ToneCurve3", L"SetAlpha", L"SetAlpha2", L"SetAlpha3",
-    L"MinimumLevel", L"MaximumLevel", L"MinimumLevel2", L"MaximumLevel2", L"MinimumLevel3", L"MaximumLevel3", L"ColorSpace",
-    L"AssembleHSY", L"AssembleHSY2", L"AssembleHSY3", L"AssembleHSB", L"AssembleHSB2", L"AssembleHSB3", L"AssembleHLS", L"AssembleRGB", L"AssembleRGB2", L"AssembleRGB3", L"AssembleLab",
-    L"GetAlpha", L"GetAlpha2", L"ExtractHSB", L"ExtractHSB2", L"ExtractHSB3", L"ExtractHSB4", L"ExtractHSY", L"ExtractHSY2", L"ExtractHSY3", L"ExtractHSY4", L"ExtractHLS", L"ExtractHLS2", L"ExtractHLS3", L"ExtractRGB", L"ExtractRGB2", L"ExtractRGB3", L"ExtractRGB4", L"ExtractLab", L"ExtractLab2", L"ExtractLab3",
-};
-
 } // namespace
 
 TEST(ColorHostile, EveryInputOfEveryClass)
 {
-    for (const wchar_t* class_name : CLASSES)
+    for (const wchar_t* class_name : COLOR_CLASSES)
         for (double v : HOSTILE)
         {
             SCOPED_TRACE(testing::Message() << std::string(class_name, class_name + wcslen(class_name)) << " " << v);

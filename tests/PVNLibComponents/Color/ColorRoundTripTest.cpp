@@ -1,6 +1,7 @@
 // Every colour class in a filter with settings away from its defaults: saved, loaded and saved again, the
 // two files agree byte for byte.
 #include "../ComponentBench.h"
+#include "ColorClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,9 @@
 using namespace PVNLib;
 using namespace ParvaneTests;
 
-namespace
-{
-
-const wchar_t* const CLASSES[] = {
-    L"Levels", L"Levels2", L"Levels3", L"AverageColor", L"BrightnessContrast", L"BrightnessContrast2", L"BrightnessContrast3", L"HueSaturation",
-    L"Desaturate", L"Desaturate2", L"Desaturate3", L"Desaturate4", L"Gamma", L"Gamma2", L"Invert", L"Invert2", L"Threshold", L"Threshold1", L"Threshold2",
-    L"ToneCurve", L"ToneCurve2", L"ToneCurve3", L"SetAlpha", L"SetAlpha2", L"SetAlpha3",
-    L"MinimumLevel", L"MaximumLevel", L"MinimumLevel2", L"MaximumLevel2", L"MinimumLevel3", L"MaximumLevel3", L"ColorSpace",
-    L"AssembleHSY", L"AssembleHSY2", L"AssembleHSY3", L"AssembleHSB", L"AssembleHSB2", L"AssembleHSB3", L"AssembleHLS", L"AssembleRGB", L"AssembleRGB2", L"AssembleRGB3", L"AssembleLab",
-    L"GetAlpha", L"GetAlpha2", L"ExtractHSB", L"ExtractHSB2", L"ExtractHSB3", L"ExtractHSB4", L"ExtractHSY", L"ExtractHSY2", L"ExtractHSY3", L"ExtractHSY4", L"ExtractHLS", L"ExtractHLS2", L"ExtractHLS3", L"ExtractRGB", L"ExtractRGB2", L"ExtractRGB3", L"ExtractRGB4", L"ExtractLab", L"ExtractLab2", L"ExtractLab3",
-};
-
-} // namespace
-
 TEST(ColorRoundTrip, EveryClassLoadsAndSavesByteForByte)
 {
-    for (const wchar_t* class_name : CLASSES)
+    for (const wchar_t* class_name : COLOR_CLASSES)
     {
         SCOPED_TRACE(testing::Message() << std::string(class_name, class_name + wcslen(class_name)));
         ComponentBench bench;
