@@ -202,8 +202,17 @@ row_tone_curve() {
   peer magick "$magick" @IN@ -evaluate pow 0.5 "${png_level9[@]}" @OUT@
 }
 
+# Levels between the grey levels below and above which a tenth of the pixels lie, measured on the picture's
+# histogram; the peers stretch each channel by their own rules.
+row_min_max_level() {
+  row "levels from measured min / max" png "timing only"
+  ours image color/AutoLevels.pvxml PNG "${png16[@]}"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:stretch-contrast gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -contrast-stretch 10%x10% "${png_level9[@]}" @OUT@
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_levels row_brightness_contrast row_hue_saturation row_invert
-  row_desaturate row_gamma row_threshold row_tone_curve)
+  row_desaturate row_gamma row_threshold row_tone_curve row_min_max_level)
 
 # ---- Running a row ----
 
