@@ -5,6 +5,7 @@
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentInterfaceDescription.h"
 #include "PVNLib/ComponentRegistry.h"
+#include "PVNLib/Serialization.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,13 @@ TEST(ColorRegistration, EveryClassWithItsInformationInputsAndOutput)
         EXPECT_EQ(info.get_class_type(), CLASS_TYPE_MAP);
         EXPECT_EQ(info.is_obsolete(), r.kind == 3);
         EXPECT_EQ(info.get_preset_kind(), 0u);
+        // No preset item, and no failure for want of one.
+        Serialization::Schema presets(L"Controls", Serialization::ITEM_NORMAL);
+        EXPECT_NO_THROW(functions->create_preset_schema(presets));
+        EXPECT_FALSE(presets.has_item(r.class_name));
+        Serialization::Schema components(L"Components", Serialization::ITEM_NORMAL);
+        functions->create_component_schema(components);
+        EXPECT_TRUE(components.has_item(r.class_name));
 
         const ComponentInterfaceDescription description = functions->get_class_interface_description();
         ASSERT_EQ(description.size(), r.inputs.size());

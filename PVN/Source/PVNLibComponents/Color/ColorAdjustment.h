@@ -4,6 +4,10 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
+#include "Zelk_Core/Exception.h"
+
+#include <string>
+
 namespace PVNLib
 {
 namespace ColorAdjustments
@@ -30,6 +34,14 @@ inline double clamp_unit(double v)
 inline double simple_luminance(double red, double green, double blue)
 {
     return (red * 0.3 + green * 0.59) + blue * 0.11;
+}
+
+// Refuses a setting that initialize found unusable. The component stays marked changed, so that the next pass
+// reads and checks its inputs again instead of sampling with what this one left.
+[[noreturn]] inline void refuse_setting(RenderableComponent& component, const std::wstring& message)
+{
+    component.notify_changed(nullptr);
+    throw Zelk::StateError(message);
 }
 
 } // namespace ColorAdjustments

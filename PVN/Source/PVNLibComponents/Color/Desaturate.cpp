@@ -60,8 +60,8 @@ public:
             // The older generations know only the three methods; the index is checked before it is kept.
             const uint32_t method = m_method.point->get_unsigned_value();
             if (method >= METHOD_COUNT)
-                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected method %u in Desaturate '%ls'.", method,
-                                                             this->get_name().c_str()));
+                ColorAdjustments::refuse_setting(*this, Zelk::Strings::format(L"Unexpected method %u in Desaturate '%ls'.",
+                                                                              method, this->get_name().c_str()));
             m_method.update();
         }
         m_gamma = this->get_renderer().get_data_exchange().get_gamma();

@@ -140,8 +140,9 @@ public:
             // The older releases take the channel once per pass and refuse one they do not know.
             const uint32_t channel = m_channel.point->get_unsigned_value();
             if (channel >= 3)
-                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected function %u in %ls '%ls'.", channel,
-                                                             cpp_class_name().c_str(), this->get_name().c_str()));
+                ColorAdjustments::refuse_setting(*this, Zelk::Strings::format(L"Unexpected function %u in %ls '%ls'.",
+                                                                              channel, cpp_class_name().c_str(),
+                                                                              this->get_name().c_str()));
         }
         m_source.update();
         m_invert.update();

@@ -95,9 +95,9 @@ public:
             m_mode.update();
             // Checked before it is used: a stored index beyond the list is refused here, not while sampling.
             if (m_mode.map == nullptr && m_mode.constant > RGB_LEVELS)
-                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected mode %u in %ls component '%ls'.",
-                                                             m_mode.constant, MAXIMUM ? L"MaximumLevel" : L"MinimumLevel",
-                                                             this->get_name().c_str()));
+                ColorAdjustments::refuse_setting(
+                    *this, Zelk::Strings::format(L"Unexpected mode %u in %ls component '%ls'.", m_mode.constant,
+                                                 MAXIMUM ? L"MaximumLevel" : L"MinimumLevel", this->get_name().c_str()));
         }
         m_is_constant = true;
         for (int i = 0; i < cutoff_count(); ++i)
