@@ -180,7 +180,7 @@ row_desaturate() {
 }
 
 # Each channel raised to 0.5.
-row_gamma() {
+row_gamma_adjustment() {
   row "gamma (square root)" png 0.0040
   ours image color/GammaSquareRoot.pvxml PNG "${png16[@]}"
   peer vips vips gamma @IN@ "@OUT@[compression=9]" --exponent 2
@@ -196,7 +196,7 @@ row_threshold() {
 }
 
 # Each channel through a curve (here the default gamma curve, a square root); the peers look a table up.
-row_tone_curve() {
+row_tone_curve_adjustment() {
   row "tone curve" png "timing only"
   ours image color/ToneCurve.pvxml PNG "${png16[@]}"
   peer magick "$magick" @IN@ -evaluate pow 0.5 "${png_level9[@]}" @OUT@
@@ -212,7 +212,7 @@ row_min_max_level() {
 }
 
 rows=(row_png16 row_bmp row_tga row_flat row_levels row_brightness_contrast row_hue_saturation row_invert
-  row_desaturate row_gamma row_threshold row_tone_curve row_min_max_level)
+  row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment row_min_max_level)
 
 # ---- Running a row ----
 
