@@ -1,77 +1,20 @@
 // Sampling curve components as their consumers do, through the per-thread cache, with a new argument on
 // every call: one shaped curve alone, the noise curve, and a chain of five (inverted bias remapped through
 // gamma, inverted); and, as the floor, a plain loop over the gamma curve's maths.
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/ConnectionPoint.h"
+#include "ComponentPass.h"
+
 #include "PVNLib/Curve.h"
-#include "PVNLib/Renderer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
-#include <string>
-#include <vector>
 
 using namespace PVNLib;
 
 namespace
 {
 
-class Pass
-{
-public:
-    Pass()
-    {
-        ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
-        manager = std::make_unique<ComponentManager>(dispatcher);
-    }
-    ~Pass()
-    {
-        scope->close();
-        scope.reset();
-        renderer.release();
-        manager->release();
-        manager.reset();
-        dispatcher.release();
-        ComponentDefaults::remove_instance();
-    }
-
-    Curve& create(const wchar_t* class_name)
-    {
-        auto* curve = dynamic_cast<Curve*>(manager->create_component(class_name, L"curve " + std::to_wstring(++count)));
-        created.push_back(curve);
-        return *curve;
-    }
-
-    void connect(Curve& consumer, const wchar_t* input, Curve& source)
-    {
-        consumer.get_interface().get_connection_point(input)->connect(&source);
-    }
-
-    void start()
-    {
-        std::vector<SamplableComponent*> components;
-        for (SamplableComponent* component : created)
-            component->collect_samplable_components(components);
-        for (SamplableComponent* component : components)
-            component->prepare(renderer);
-        for (SamplableComponent* component : components)
-            component->initialize(renderer, {});
-        scope = std::make_unique<Renderer::ThreadSamplingScope>(renderer, components);
-    }
-
-    TheComponentDispatcher dispatcher;
-    std::unique_ptr<ComponentManager> manager;
-    Renderer renderer{nullptr, nullptr, nullptr, nullptr};
-    std::vector<SamplableComponent*> created;
-    std::unique_ptr<Renderer::ThreadSamplingScope> scope;
-    int count = 0;
-};
-
-void sample(benchmark::State& state, Pass& pass, Curve& curve)
+void sample(benchmark::State& state, ComponentPass& pass, Curve& curve)
 {
     SamplingContext& context = pass.scope->get_context();
     double x = 0.0;
@@ -90,8 +33,8 @@ void sample(benchmark::State& state, Pass& pass, Curve& curve)
 
 void BM_GammaCurve(benchmark::State& state)
 {
-    Pass pass;
-    Curve& gamma = pass.create(L"GammaCurve2");
+    ComponentPass pass;
+    Curve& gamma = pass.create<Curve>(L"GammaCurve2");
     pass.start();
     sample(state, pass, gamma);
 }
@@ -99,30 +42,20 @@ BENCHMARK(BM_GammaCurve);
 
 void BM_ChainOfFiveCurves(benchmark::State& state)
 {
-    Pass pass;
-    Curve& bias = pass.create(L"BiasCurve2");
-    Curve& inner = pass.create(L"InvertCurve2");
+    ComponentPass pass;
+    Curve& bias = pass.create<Curve>(L"BiasCurve2");
+    Curve& inner = pass.create<Curve>(L"InvertCurve2");
     pass.connect(inner, L"Source", bias);
-    Curve& gamma = pass.create(L"GammaCurve2");
-    Curve& remap = pass.create(L"RemapAmplitudeCurve");
+    Curve& gamma = pass.create<Curve>(L"GammaCurve2");
+    Curve& remap = pass.create<Curve>(L"RemapAmplitudeCurve");
     pass.connect(remap, L"Source", inner);
     pass.connect(remap, L"Remap", gamma);
-    Curve& outer = pass.create(L"InvertCurve2");
+    Curve& outer = pass.create<Curve>(L"InvertCurve2");
     pass.connect(outer, L"Source", remap);
     pass.start();
     sample(state, pass, outer);
 }
 BENCHMARK(BM_ChainOfFiveCurves);
-
-// The default noise curve: five octaves of gradient noise with a constant roughness, periodic.
-void BM_NoiseCurve(benchmark::State& state)
-{
-    Pass pass;
-    Curve& noise = pass.create(L"NoiseCurve");
-    pass.start();
-    sample(state, pass, noise);
-}
-BENCHMARK(BM_NoiseCurve);
 
 // The default gamma curve's maths in a plain loop: window test, power, output range.
 void BM_GammaHandLoop(benchmark::State& state)
@@ -142,5 +75,15 @@ void BM_GammaHandLoop(benchmark::State& state)
 BENCHMARK(BM_GammaHandLoop);
 
 } // namespace
+
+// The default noise curve: five octaves of gradient noise with a constant roughness, periodic.
+void BM_NoiseCurve(benchmark::State& state)
+{
+    ComponentPass pass;
+    Curve& noise = pass.create<Curve>(L"NoiseCurve");
+    pass.start();
+    sample(state, pass, noise);
+}
+BENCHMARK(BM_NoiseCurve);
 
 BENCHMARK_MAIN();

@@ -260,8 +260,97 @@ row_elevation_gradient() {
     "${png_level9[@]}" PNG24:@OUT@
 }
 
-rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells row_cells_no_edges row_linear_gradient
-  row_radial_gradient row_elevation_gradient)
+# ---- Colour adjustments: the 16-bit source through one adjustment, saved as a 16-bit PNG ----
+png16=('<BitDepth value="16"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>')
+
+# Black 0.2 and white 0.8 with the neutral gamma: (v - 0.2) / 0.6, cut to [0, 1].
+vips_levels() {
+  local file=${2%%\[*}
+  vips linear -- "$1" "$file.v" 1.6666666666666667 "$(awk 'BEGIN { printf "%.10f", -0.2 / 0.6 * 65535 }')" &&
+    vips cast "$file.v" "$2" ushort && rm -f "$file.v"
+}
+row_levels() {
+  row "levels 0.2 .. 0.8" png 0.0040
+  ours image color/LevelsLinear.pvxml PNG "${png16[@]}"
+  peer vips vips_levels @IN@ "@OUT@[compression=9]"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:levels in-low=0.2 in-high=0.8 out-low=0 out-high=1 \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -level 20%,80% "${png_level9[@]}" @OUT@
+}
+
+# The default contrast (a slope of tan(3 pi / 8)) has no like in the peers' formulas.
+row_brightness_contrast() {
+  row "brightness / contrast" png "timing only"
+  ours image color/BrightnessContrast.pvxml PNG "${png16[@]}"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:brightness-contrast contrast=2.4142 brightness=0 \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -brightness-contrast 0x40 "${png_level9[@]}" @OUT@
+}
+
+# Hues turned by 60 degrees in HSL, saturation and lightness kept.
+row_hue_saturation() {
+  row "hue / saturation" png 0.0040
+  ours image color/HueSaturation.pvxml PNG "${png16[@]}"
+  peer magick "$magick" @IN@ -modulate 100,100,133.33333333 "${png_level9[@]}" @OUT@
+  peer gegl gegl -- gegl:load path=@IN@ gegl:hue-chroma hue=60 \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+}
+
+# Every channel x becomes 1 - x.
+row_invert() {
+  row "invert" png 0.0040
+  ours image color/Invert.pvxml PNG "${png16[@]}"
+  peer vips vips invert @IN@ "@OUT@[compression=9]"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:invert-gamma gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -negate "${png_level9[@]}" @OUT@
+}
+
+# Grey = 0.3 R + 0.59 G + 0.11 B on the stored values (the render's gamma is 1 here); ImageMagick's Rec601Luma
+# weighs 0.299, 0.587, 0.114 (up to 0.0041 apart), libvips and GEGL the luminance of linear light.
+row_desaturate() {
+  row "desaturate" png "timing only"
+  ours image color/Desaturate.pvxml PNG "${png16[@]}"
+  peer magick "$magick" @IN@ -grayscale Rec601Luma -type TrueColor "${png_level9[@]}" @OUT@
+  peer vips vips colourspace @IN@ "@OUT@[compression=9]" b-w
+  peer gegl gegl -- gegl:load path=@IN@ gegl:gray gegl:png-save path=@OUT@ compression=9 bitdepth=16
+}
+
+# Each channel raised to 0.5.
+row_gamma_adjustment() {
+  row "gamma (square root)" png 0.0040
+  ours image color/GammaSquareRoot.pvxml PNG "${png16[@]}"
+  peer vips vips gamma @IN@ "@OUT@[compression=9]" --exponent 2
+  peer magick "$magick" @IN@ -gamma 2 "${png_level9[@]}" @OUT@
+}
+
+# Black below a mean of 0.45, white from 0.55, a ramp between: the peers threshold hard, by intensity.
+row_threshold() {
+  row "threshold" png "timing only"
+  ours image color/Threshold.pvxml PNG "${png16[@]}"
+  peer magick "$magick" @IN@ -threshold 50% "${png_level9[@]}" @OUT@
+  peer gegl gegl -- gegl:load path=@IN@ gegl:threshold value=0.5 gegl:png-save path=@OUT@ compression=9 bitdepth=16
+}
+
+# Each channel through a curve (here the default gamma curve, a square root); the peers look a table up.
+row_tone_curve_adjustment() {
+  row "tone curve" png "timing only"
+  ours image color/ToneCurve.pvxml PNG "${png16[@]}"
+  peer magick "$magick" @IN@ -evaluate pow 0.5 "${png_level9[@]}" @OUT@
+}
+
+# Levels between the grey levels below and above which a tenth of the pixels lie, measured on the picture's
+# histogram; the peers stretch each channel by their own rules.
+row_min_max_level() {
+  row "levels from measured min / max" png "timing only"
+  ours image color/AutoLevels.pvxml PNG "${png16[@]}"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:stretch-contrast gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -contrast-stretch 10%x10% "${png_level9[@]}" @OUT@
+}
+
+rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
+  row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
+  row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
+  row_min_max_level)
 
 # ---- Running a row ----
 

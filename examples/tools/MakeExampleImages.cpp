@@ -1,5 +1,6 @@
 // Writes the source images of the example task lists: a 64x48 colour pattern, a selection of the same size
-// (a soft-edged disc) and a 32x32 selection that does not fit the pattern.
+// (a soft-edged disc), a 32x32 selection that does not fit the pattern, and a 128x96 colour chart (hues
+// across, from white through the full colours to black down, and a grey ramp along the bottom).
 // Usage: pvn-example-images folder
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_Graphics/FileFormatPNG.h"
@@ -56,6 +57,37 @@ BitmapRGB_U8 disc(int width, int height)
     return bitmap;
 }
 
+// Hue across; down the upper part from white to the full hue, then from it to black; a grey ramp at the bottom.
+BitmapRGB_U8 colour_chart(int width, int height)
+{
+    BitmapRGB_U8 bitmap(width, height);
+    const int ramp = height / 6;
+    const int chart = height - ramp;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const double u = (x + 0.5) / width;
+            double rgb[3];
+            if (y >= chart)
+            {
+                rgb[0] = rgb[1] = rgb[2] = u;
+            }
+            else
+            {
+                const double h = u * 6.0;
+                const int sector = static_cast<int>(h) % 6;
+                const double f = h - std::floor(h);
+                const double hue[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
+                const double v = (y + 0.5) / chart * 2.0;
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = v < 1.0 ? 1.0 + (hue[sector][c] - 1.0) * v : hue[sector][c] * (2.0 - v);
+            }
+            put(bitmap, x, y, static_cast<int>(std::lround(rgb[0] * 255.0)),
+                static_cast<int>(std::lround(rgb[1] * 255.0)), static_cast<int>(std::lround(rgb[2] * 255.0)));
+        }
+    return bitmap;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +110,8 @@ int main(int argc, char** argv)
         save(selection, folder / "selection.png");
         BitmapRGB_U8 small = disc(32, 32);
         save(small, folder / "selection_small.png");
+        BitmapRGB_U8 chart = colour_chart(128, 96);
+        save(chart, folder / "colors.png");
     }
     catch (const Zelk::Exception& error)
     {

@@ -943,6 +943,15 @@ TEST_F(CmdRendererTest, PicturesLargerThanTheMemoryLimitRenderWithinItThroughThe
     setting.temp = m_folder / "tmp";
     fs::create_directories(setting.home);
     setting.address_space_limit = std::uint64_t(3) << 30;
+    // The program's own footprint (code, libraries, registries, resources), measured on a tiny task: it grows
+    // with the program, not with the picture.
+    TaskSpec tiny = blank;
+    tiny.width = 16;
+    tiny.height = 16;
+    tiny.result = "tiny/tiny.bmp";
+    write_text(m_folder / "tiny.xml", tasks_xml({tiny}));
+    const RunResult base = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tiny.xml"}, setting);
+    ASSERT_EQ(base.status, 0) << base.output;
     const RunResult run = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tasks.xml"}, setting);
     EXPECT_EQ(run.status, 0) << run.output;
     if (refusal)
@@ -954,8 +963,8 @@ TEST_F(CmdRendererTest, PicturesLargerThanTheMemoryLimitRenderWithinItThroughThe
         EXPECT_NE(run.output.find("Tasks completed 2. Tasks failed 1.\n"), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(m_folder / "out/endless.bmp"));
     }
-    // Within the limit and a little more for the program itself.
-    EXPECT_LT(run.peak_kib, 422 * 1024 * 11 / 10) << run.peak_kib;
+    // The pictures keep within the limit and a little more, on top of the program's own footprint.
+    EXPECT_LT(run.peak_kib, base.peak_kib + 422 * 1024 * 21 / 20) << run.peak_kib << " over " << base.peak_kib;
 
     // The same tasks with all the memory they want give the same bytes.
     fs::rename(m_folder / "out", m_folder / "limited");

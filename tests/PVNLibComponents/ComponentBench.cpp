@@ -2,6 +2,7 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
+#include "PVNLib/FilterFileSchema.h"
 #include "PVNLib/RenderTarget.h"
 #include "PVNLib/ServiceComponents.h"
 #include "PVNLib/SamplableComponent.h"
@@ -452,6 +453,49 @@ SampleRecord ComponentBench::compute_curve(Curve& curve, double t, double x, dou
     SampleRecord record = curve_record(t, x, y);
     curve.compute_sample(record, scope->get_context(), nullptr, 0);
     return record;
+}
+
+std::string ComponentBench::save_filter_text(const ComponentManager& components)
+{
+    Serialization::DataItem root(L"Filter");
+    components.save(root);
+    Serialization::DataItem& information = root.add_unique_item(L"Information");
+    information.add_parameter(Serialization::TYPE_ID, L"author").set_id(L"tester");
+    information.add_parameter(Serialization::TYPE_STRING, L"name").set_string(Zelk::LocalizedString(L"Test"));
+    information.add_parameter(Serialization::TYPE_UNSIGNED, L"major_version").set_unsigned(1);
+    information.add_parameter(Serialization::TYPE_UNSIGNED, L"minor_version").set_unsigned(0);
+    const std::unique_ptr<Serialization::Schema> schema = create_filter_schema(dispatcher, components);
+    Zelk::IO::MemoryStream stream;
+    Serialization::XMLSerializer(*schema).write(stream, root);
+    std::string text(stream.get_size(), '\0');
+    stream.seek(0, Zelk::IO::Stream::seek_from_start);
+    stream.read(text.size(), text.data());
+    stream.release();
+    return text;
+}
+
+std::unique_ptr<Serialization::DataItem> ComponentBench::load_filter_text(const std::string& text)
+{
+    Zelk::IO::MemoryStream stream;
+    stream.write(text.size(), text.data());
+    stream.seek(0, Zelk::IO::Stream::seek_from_start);
+    std::unique_ptr<Serialization::DataItem> root;
+    try
+    {
+        root = Serialization::XMLSerializer(get_filter_schema()).read(stream, false);
+    }
+    catch (...)
+    {
+        stream.release();
+        throw;
+    }
+    stream.release();
+    return root;
+}
+
+std::unique_ptr<ComponentManager> ComponentBench::load_components(const Serialization::DataItem& root)
+{
+    return std::make_unique<ComponentManager>(dispatcher, &m_curve_presets, root);
 }
 
 } // namespace ParvaneTests

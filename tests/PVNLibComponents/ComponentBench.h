@@ -169,6 +169,14 @@ public:
     // row by row.
     std::vector<Rgba> render(PVNLib::Map& map, int32_t width, int32_t height, double size = 1.0);
 
+    // ---- Filter files ----
+    // The manager's components as the text of a filter file (with a minimal information item), and such a text
+    // read back into its root item, for round trips of saving and loading.
+    std::string save_filter_text(const PVNLib::ComponentManager& components);
+    static std::unique_ptr<PVNLib::Serialization::DataItem> load_filter_text(const std::string& text);
+    // A manager loaded from a filter's root item, with this bench's curve presets.
+    std::unique_ptr<PVNLib::ComponentManager> load_components(const PVNLib::Serialization::DataItem& root);
+
 private:
     PVNLib::Serialization::DataItem m_curve_presets;
 

@@ -1,0 +1,83 @@
+// Average Color: the mean colour of the job's source picture, from the data exchange's histogram, opaque and
+// the same at every point. Worked out once per pass in which the component changed or the picture did.
+#include "PVNLibComponents/Color/ColorAdjustment.h"
+#include "PVNLibComponents/ExchangeInput.h"
+
+#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/DataExchange.h"
+#include "PVNLib/Histogram.h"
+#include "PVNLib/Renderer.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVNLib
+{
+
+class AverageColor : public MapFrame<AverageColor>
+{
+public:
+    AverageColor(ComponentManager* manager, const ComponentCreateParams& params) : MapFrame(manager, params)
+    {
+        construct([&] {
+            if (params.is_service())
+                throw Zelk::ArgumentError(Zelk::Strings::format(L"Cannot create service instance for component %ls.",
+                                                                Zelk::describe_object(this).c_str()));
+        });
+    }
+    ~AverageColor() override { prepare_destruction(); }
+
+    Perks get_own_perks() const override
+    {
+        Perks perks{};
+        perks[PERK_INPUT_IMAGE_LOADED] = 1;
+        perks[PERK_BASE] = 1;
+        return perks;
+    }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        MapFrame::initialize(renderer, flow_values);
+        DataExchange& exchange = renderer.get_data_exchange();
+        if (!is_changed())
+        {
+            if (m_measured && m_image_revision == exchange.get_image_revision())
+                return;
+            reinitialize_after_unnoticed_change(*this, renderer, flow_values, L"unnoticed image data exchange change",
+                                                "PVN/Source/PVNLibComponents/AverageColor", __LINE__);
+        }
+        const Histogram& histogram = exchange.get_histogram(&renderer.get_execution_context());
+        m_image_revision = exchange.get_image_revision();
+        m_colour[0] = histogram.get_red_mean();
+        m_colour[1] = histogram.get_green_mean();
+        m_colour[2] = histogram.get_blue_mean();
+        m_colour[3] = 1.0;
+        m_measured = true;
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t) override
+    {
+        record.red = m_colour[0];
+        record.green = m_colour[1];
+        record.blue = m_colour[2];
+        record.alpha = m_colour[3];
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"AverageColor", L"Average Color", L"External", PLACEMENT_MAPS, true,
+                                    CLASS_TYPE_MAP);
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description() { return {}; }
+
+private:
+    int32_t m_image_revision = 0;
+    // Whether a histogram was read; only then does the revision count.
+    bool m_measured = false;
+    double m_colour[4] = {0.0, 0.0, 0.0, 0.0};
+};
+
+PVN_REGISTER_COMPONENT(AverageColor)
+
+} // namespace PVNLib

@@ -1,0 +1,72 @@
+// Invert: each colour channel x becomes 1 - x while the Invert switch is on; alpha is kept. The older
+// generation reads the switch once per pass; the current one lets a map drive it.
+#include "PVNLibComponents/Color/ColorAdjustment.h"
+
+namespace PVNLib
+{
+
+template <int GENERATION>
+class InvertEngine : public MapFrame<InvertEngine<GENERATION>>
+{
+    using Frame = MapFrame<InvertEngine<GENERATION>>;
+
+public:
+    InvertEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
+    {
+        this->construct([&] {
+            m_source = ColorInput(this->input(L"Source"));
+            m_invert = BoolInput(this->input(L"Invert"));
+            m_source.point->set_perks(1);
+            m_invert.apply_default(params.get_defaults(), true);
+        });
+    }
+    ~InvertEngine() override { this->prepare_destruction(); }
+
+    void initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values) override
+    {
+        Frame::initialize(renderer, flow_values);
+        if (!this->is_changed())
+            return;
+        m_source.update();
+        // The older generation's switch takes no map: the record holds its value for the pass.
+        m_invert.update();
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
+    {
+        const bool invert = m_invert.sample(record, context, states, key);
+        m_source.sample(record, context, states, key, false);
+        if (!invert)
+            return;
+        record.red = 1.0 - record.red;
+        record.green = 1.0 - record.green;
+        record.blue = 1.0 - record.blue;
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info = GENERATION == 2 ? ColorAdjustments::adjustment_class(L"Invert2", L"Invert")
+                                                      : ColorAdjustments::obsolete_class(L"Invert", L"Invert 6.002");
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED},
+                                {L"Invert", L"Invert", CONNECTION_POINT_BOOL,
+                                 GENERATION == 2 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}},
+                               L"Source");
+    }
+
+private:
+    ColorInput m_source;
+    BoolInput m_invert;
+};
+
+using Invert = InvertEngine<1>;
+using Invert2 = InvertEngine<2>;
+
+PVN_REGISTER_COMPONENT(Invert)
+PVN_REGISTER_COMPONENT(Invert2)
+
+} // namespace PVNLib

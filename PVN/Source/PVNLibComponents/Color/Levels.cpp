@@ -1,0 +1,168 @@
+// Levels: everything at or below the black point becomes 0, the white point maps to 1 and Gamma bends the
+// ramp between them (0.1^(2 Gamma - 1)); with Preserve Color only the luminance is remapped and the chroma
+// kept. The three generations share one engine:
+//   1  reads Source clamped, clips above the white point to 1 and keeps the output in [0, 1] (precise
+//      luminance, clamped luminance setting);
+//   2  reads Source unclamped, drops negative channels and lets the ramp run past 1 (HDR output);
+//   3  as 2, with Preserve Color drivable by a map.
+#include "PVNLibComponents/Color/ColorAdjustment.h"
+
+#include "PVNLib/Utils.h"
+
+#include "Zelk_Core/Math.h"
+
+namespace PVNLib
+{
+
+template <int GENERATION>
+class LevelsEngine : public MapFrame<LevelsEngine<GENERATION>>
+{
+    using Frame = MapFrame<LevelsEngine<GENERATION>>;
+
+public:
+    LevelsEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
+    {
+        this->construct([&] {
+            const Serialization::DataItem* defaults = params.get_defaults();
+            m_source = ColorInput(this->input(L"Source"));
+            m_black_point = ValueInput(this->input(L"BlackPoint"));
+            m_white_point = ValueInput(this->input(L"WhitePoint"));
+            m_gamma = ValueInput(this->input(L"Gamma"));
+            m_preserve_color = BoolInput(this->input(L"PreserveColor"));
+            m_source.point->set_perks(1);
+            m_black_point.apply_default(defaults, 0.0);
+            m_black_point.point->set_perks(1);
+            m_white_point.apply_default(defaults, 1.0);
+            m_white_point.point->set_perks(1);
+            m_gamma.point->set_real_ui_range(-1.0, 1.0);
+            m_gamma.apply_default(defaults, 0.5);
+            m_gamma.point->set_perks(1);
+            m_preserve_color.apply_default(defaults, false);
+        });
+    }
+    ~LevelsEngine() override { this->prepare_destruction(); }
+
+    bool clamps_output() const override { return GENERATION >= 2; }
+
+    void initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values) override
+    {
+        Frame::initialize(renderer, flow_values);
+        if (!this->is_changed())
+            return;
+        m_source.update();
+        m_black_point.update();
+        m_white_point.update();
+        m_gamma.update();
+        // The older generations read the switch once per pass (their point takes no map).
+        m_preserve_color.update();
+        m_is_identity = m_black_point.map == nullptr && m_white_point.map == nullptr && m_gamma.map == nullptr &&
+                        m_black_point.constant == 0.0 && m_white_point.constant == 1.0 &&
+                        m_gamma.constant == 0.5;
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
+    {
+        const bool preserve = m_preserve_color.sample(record, context, states, key);
+        if (m_is_identity)
+        {
+            m_source.sample(record, context, states, key, false);
+            return;
+        }
+        const double black = m_black_point.sample(record, context, states, key, false);
+        const double white = m_white_point.sample(record, context, states, key, false);
+        // Pulled a hair apart, so that equal points give a hard threshold instead of an empty range.
+        const double b = black * 0.9999999999999996 + 4.440892098500626e-16;
+        const double w = white * 0.9999999999999996;
+        double lo = b;
+        double hi = w;
+        if (b > w)
+        {
+            lo = w;
+            hi = b;
+            this->merge_choice(record, 1);
+        }
+        const double gamma = m_gamma.sample(record, context, states, key, false);
+        const double exponent = Zelk::Math::pow(0.1, (gamma + gamma) - 1.0);
+
+        m_source.sample(record, context, states, key, GENERATION >= 2);
+        double* const channels[3] = {&record.red, &record.green, &record.blue};
+        if (GENERATION >= 2)
+            for (double* channel : channels)
+                if (*channel < 0.0)
+                    *channel = 0.0;
+
+        const double scale = 1.0 / (hi - lo);
+        if (preserve)
+        {
+            const double y = GENERATION == 1
+                                 ? (record.red * 0.298839 + record.green * 0.586811) + record.blue * 0.11435
+                                 : ColorAdjustments::simple_luminance(record.red, record.green, record.blue);
+            const double luminance = remap(record, y, lo, hi, scale, exponent);
+            if (GENERATION == 1)
+                Utils::set_luminance_clamped(record.red, record.green, record.blue, luminance);
+            else
+                Utils::set_luminance(record.red, record.green, record.blue, luminance);
+            return;
+        }
+        for (double* channel : channels)
+            *channel = remap(record, *channel, lo, hi, scale, exponent);
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info = GENERATION == 3   ? ColorAdjustments::adjustment_class(L"Levels3", L"Levels")
+                                      : GENERATION == 2 ? ColorAdjustments::obsolete_class(L"Levels2", L"Levels 6.002")
+                                                        : ColorAdjustments::obsolete_class(L"Levels", L"Levels 1.017");
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        const uint32_t source_flags =
+            GENERATION == 1 ? CONNECTION_POINT_REQUIRED : CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR;
+        return describe_inputs(
+            {{L"Source", L"Source", CONNECTION_POINT_COLOR, source_flags},
+             {L"BlackPoint", L"Black Point", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+             {L"Gamma", L"Gamma", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+             {L"WhitePoint", L"White Point", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+             {L"PreserveColor", L"Preserve Color", CONNECTION_POINT_BOOL,
+              GENERATION == 3 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}},
+            L"Source");
+    }
+
+private:
+    // One value through the ramp from lo to hi, marking the clips: salt XOR 1 at the bottom, and in the
+    // first generation salt XOR 2 at the top.
+    double remap(SampleRecord& record, double v, double lo, double hi, double scale, double exponent) const
+    {
+        if (GENERATION == 1 && v > hi)
+        {
+            this->merge_choice(record, 2);
+            return 1.0;
+        }
+        if (hi == lo || v <= lo)
+        {
+            this->merge_choice(record, 1);
+            return 0.0;
+        }
+        return Zelk::Math::pow((v - lo) * scale, exponent);
+    }
+
+    ColorInput m_source;
+    ValueInput m_black_point;
+    ValueInput m_white_point;
+    ValueInput m_gamma;
+    BoolInput m_preserve_color;
+    // Black 0, white 1 and gamma 0.5, all constant: the source passes through as ordinary reading gives it.
+    bool m_is_identity = false;
+};
+
+using Levels = LevelsEngine<1>;
+using Levels2 = LevelsEngine<2>;
+using Levels3 = LevelsEngine<3>;
+
+PVN_REGISTER_COMPONENT(Levels)
+PVN_REGISTER_COMPONENT(Levels2)
+PVN_REGISTER_COMPONENT(Levels3)
+
+} // namespace PVNLib

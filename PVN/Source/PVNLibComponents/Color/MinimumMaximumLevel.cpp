@@ -1,0 +1,210 @@
+// Minimum and Maximum Level: the level of the source image below which (minimum) or above which (maximum) a
+// share of the pixels lie, measured on the job's histogram and output as an opaque colour: one grey level or
+// three per-channel levels. The share is half the cut-off. The twins and their three generations share one
+// engine:
+//   1  per channel only, a cut-off of its own per channel;
+//   2  one cut-off, the mode read once per pass;
+//   3  one cut-off, the mode drivable by a map.
+// The histogram's running sums are taken once per pass (HistogramLevels); with constant inputs the colour
+// itself is worked out once per pass.
+#include "PVNLibComponents/Color/ColorAdjustment.h"
+#include "PVNLibComponents/Color/HistogramLevels.h"
+#include "PVNLibComponents/ExchangeInput.h"
+
+#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/DataExchange.h"
+#include "PVNLib/Renderer.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVNLib
+{
+
+template <bool MAXIMUM, int GENERATION>
+class LevelMeasureEngine : public MapFrame<LevelMeasureEngine<MAXIMUM, GENERATION>>
+{
+    using Frame = MapFrame<LevelMeasureEngine<MAXIMUM, GENERATION>>;
+    using Levels = ColorAdjustments::HistogramLevels;
+
+public:
+    enum Mode : uint32_t
+    {
+        GRAY_LEVEL = 0,
+        RGB_LEVELS = 1,
+    };
+
+    LevelMeasureEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
+    {
+        this->construct([&] {
+            const Serialization::DataItem* defaults = params.get_defaults();
+            const wchar_t* const names[3] = {L"RCutoff", L"GCutoff", L"BCutoff"};
+            for (int i = 0; i < cutoff_count(); ++i)
+                m_cutoff[i] = ValueInput(this->input(GENERATION == 1 ? names[i] : L"Cutoff"));
+            if (GENERATION >= 2)
+                m_mode = IntegerInput(this->input(L"Mode"));
+            if (params.is_service())
+                throw Zelk::ArgumentError(Zelk::Strings::format(L"Cannot create service instance for component %ls.",
+                                                                Zelk::describe_object(this).c_str()));
+            for (int i = 0; i < cutoff_count(); ++i)
+            {
+                m_cutoff[i].point->set_real_ui_range(0.0, 0.5);
+                m_cutoff[i].apply_default(defaults, 0.05);
+                m_cutoff[i].point->set_perks(1);
+            }
+            if (GENERATION >= 2)
+            {
+                m_mode.point->add_string(L"Gray Level");
+                m_mode.point->add_string(L"RGB Levels");
+                m_mode.apply_default(defaults, GRAY_LEVEL);
+            }
+        });
+    }
+    ~LevelMeasureEngine() override { this->prepare_destruction(); }
+
+    Perks get_own_perks() const override
+    {
+        Perks perks{};
+        perks[PERK_INPUT_IMAGE_LOADED] = 1;
+        perks[PERK_BASE] = 1;
+        return perks;
+    }
+
+    void initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values) override
+    {
+        Frame::initialize(renderer, flow_values);
+        DataExchange& exchange = renderer.get_data_exchange();
+        if (!this->is_changed())
+        {
+            if (m_levels.is_built() && m_image_revision == exchange.get_image_revision())
+                return;
+            reinitialize_after_unnoticed_change(*this, renderer, flow_values, L"unnoticed image data exchange change",
+                                                __FILE__, __LINE__);
+        }
+        // The running sums are this component's own copy, so a histogram replaced by the data exchange
+        // during the pass is never read.
+        Levels levels;
+        levels.build(exchange.get_histogram(&renderer.get_execution_context()));
+        m_levels = std::move(levels);
+        m_image_revision = exchange.get_image_revision();
+
+        for (int i = 0; i < cutoff_count(); ++i)
+            m_cutoff[i].update();
+        if (GENERATION >= 2)
+        {
+            m_mode.update();
+            // Checked before it is used: a stored index beyond the list is refused here, not while sampling.
+            if (m_mode.map == nullptr && m_mode.constant > RGB_LEVELS)
+                ColorAdjustments::refuse_setting(
+                    *this, Zelk::Strings::format(L"Unexpected mode %u in %ls component '%ls'.", m_mode.constant,
+                                                 MAXIMUM ? L"MaximumLevel" : L"MinimumLevel", this->get_name().c_str()));
+        }
+        m_is_constant = true;
+        for (int i = 0; i < cutoff_count(); ++i)
+            m_is_constant = m_is_constant && m_cutoff[i].map == nullptr;
+        if (!m_is_constant)
+            return;
+        // Constant cut-offs: both measurements are worked out now, the samples only pick one.
+        const double f[3] = {m_cutoff[0].constant * 0.5, m_cutoff[cutoff_count() > 1 ? 1 : 0].constant * 0.5,
+                             m_cutoff[cutoff_count() > 2 ? 2 : 0].constant * 0.5};
+        measure_rgb(f, m_constant[RGB_LEVELS]);
+        const double grey = measure(Levels::GRAY, f[0]);
+        m_constant[GRAY_LEVEL][0] = m_constant[GRAY_LEVEL][1] = m_constant[GRAY_LEVEL][2] = grey;
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
+    {
+        const uint32_t mode = GENERATION == 1 ? RGB_LEVELS : m_mode.sample(record, context, states, key);
+        // A map-driven mode is limited to the list; the constant was checked in initialize.
+        const uint32_t choice = mode > RGB_LEVELS ? RGB_LEVELS : mode;
+        record.alpha = 1.0;
+        if (m_is_constant)
+        {
+            record.red = m_constant[choice][0];
+            record.green = m_constant[choice][1];
+            record.blue = m_constant[choice][2];
+            return;
+        }
+        double f[3];
+        for (int i = 0; i < cutoff_count(); ++i)
+            f[i] = m_cutoff[i].sample(record, context, states, key, false) * 0.5;
+        if (GENERATION >= 2)
+            f[1] = f[2] = f[0];
+        if (choice == GRAY_LEVEL)
+        {
+            record.red = record.green = record.blue = measure(Levels::GRAY, f[0]);
+            return;
+        }
+        double rgb[3];
+        measure_rgb(f, rgb);
+        record.red = rgb[0];
+        record.green = rgb[1];
+        record.blue = rgb[2];
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info = make_class_info();
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        if (GENERATION == 1)
+            return describe_inputs({{L"RCutoff", L"R Cutoff", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                    {L"GCutoff", L"G Cutoff", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                    {L"BCutoff", L"B Cutoff", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE}});
+        return describe_inputs({{L"Cutoff", L"Cutoff", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                {L"Mode", L"Mode", CONNECTION_POINT_LIST,
+                                 GENERATION == 3 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}});
+    }
+
+private:
+    static constexpr int cutoff_count() { return GENERATION == 1 ? 3 : 1; }
+
+    static ClassInfo make_class_info()
+    {
+        const wchar_t* const name = MAXIMUM ? L"MaximumLevel" : L"MinimumLevel";
+        const std::wstring display = MAXIMUM ? L"Maximum Level" : L"Minimum Level";
+        if (GENERATION == 3)
+            return ClassInfo(std::wstring(name) + L"3", display, L"External", PLACEMENT_MAPS, true, CLASS_TYPE_MAP);
+        if (GENERATION == 2)
+            return ColorAdjustments::obsolete_class((std::wstring(name) + L"2").c_str(), (display + L" 6.003").c_str());
+        return ColorAdjustments::obsolete_class(name, (display + L" 1.003").c_str());
+    }
+
+    double measure(Levels::Channel channel, double fraction) const
+    {
+        return MAXIMUM ? m_levels.maximum(channel, fraction) : m_levels.minimum(channel, fraction);
+    }
+    void measure_rgb(const double f[3], double rgb[3]) const
+    {
+        rgb[0] = measure(Levels::RED, f[0]);
+        rgb[1] = measure(Levels::GREEN, f[1]);
+        rgb[2] = measure(Levels::BLUE, f[2]);
+    }
+
+    int32_t m_image_revision = 0;
+    Levels m_levels;
+    ValueInput m_cutoff[3];
+    IntegerInput m_mode;
+    bool m_is_constant = true;
+    // The colours of constant cut-offs, by mode.
+    double m_constant[2][3] = {};
+};
+
+using MinimumLevel = LevelMeasureEngine<false, 1>;
+using MaximumLevel = LevelMeasureEngine<true, 1>;
+using MinimumLevel2 = LevelMeasureEngine<false, 2>;
+using MaximumLevel2 = LevelMeasureEngine<true, 2>;
+using MinimumLevel3 = LevelMeasureEngine<false, 3>;
+using MaximumLevel3 = LevelMeasureEngine<true, 3>;
+
+PVN_REGISTER_COMPONENT(MinimumLevel)
+PVN_REGISTER_COMPONENT(MaximumLevel)
+PVN_REGISTER_COMPONENT(MinimumLevel2)
+PVN_REGISTER_COMPONENT(MaximumLevel2)
+PVN_REGISTER_COMPONENT(MinimumLevel3)
+PVN_REGISTER_COMPONENT(MaximumLevel3)
+
+} // namespace PVNLib

@@ -1,0 +1,103 @@
+// Tone Curve: each of red, green and blue through the connected curve, or, with Preserve Color, only the
+// luminance, the chroma kept and the channels clamped to [0, 1]. The three generations share one engine:
+//   1  precise luminance weights and the clamped luminance setting; Preserve Color read once per pass;
+//   2  the plain weights; Preserve Color read once per pass;
+//   3  as 2, with Preserve Color drivable by a map.
+#include "PVNLibComponents/Color/ColorAdjustment.h"
+
+#include "PVNLib/Utils.h"
+
+namespace PVNLib
+{
+
+template <int GENERATION>
+class ToneCurveEngine : public MapFrame<ToneCurveEngine<GENERATION>>
+{
+    using Frame = MapFrame<ToneCurveEngine<GENERATION>>;
+
+public:
+    ToneCurveEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
+    {
+        this->construct([&] {
+            m_source = ColorInput(this->input(L"Source"));
+            m_curve = CurveInput(this->input(L"Curve"));
+            m_preserve_color = BoolInput(this->input(L"PreserveColor"));
+            m_source.point->set_perks(1);
+            m_preserve_color.apply_default(params.get_defaults(), false);
+        });
+    }
+    ~ToneCurveEngine() override { this->prepare_destruction(); }
+
+    void initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values) override
+    {
+        Frame::initialize(renderer, flow_values);
+        if (!this->is_changed())
+            return;
+        m_source.update();
+        m_curve.update();
+        // The older generations' switch takes no map: the record holds its value for the pass.
+        m_preserve_color.update();
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
+    {
+        const bool preserve = m_preserve_color.sample(record, context, states, key);
+        m_source.sample(record, context, states, key, false);
+        if (preserve)
+        {
+            if (GENERATION == 1)
+            {
+                const double y = (record.red * 0.298839 + record.green * 0.586811) + record.blue * 0.11435;
+                const double curved = m_curve.sample(record, context, states, key, y);
+                Utils::set_luminance_clamped(record.red, record.green, record.blue, curved);
+                return;
+            }
+            const double y = ColorAdjustments::simple_luminance(record.red, record.green, record.blue);
+            const double curved = m_curve.sample(record, context, states, key, y);
+            Utils::set_luminance(record.red, record.green, record.blue, curved);
+            record.red = ColorAdjustments::clamp_unit(record.red);
+            record.green = ColorAdjustments::clamp_unit(record.green);
+            record.blue = ColorAdjustments::clamp_unit(record.blue);
+            return;
+        }
+        record.red = m_curve.sample(record, context, states, key, record.red);
+        record.green = m_curve.sample(record, context, states, key, record.green);
+        record.blue = m_curve.sample(record, context, states, key, record.blue);
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info =
+            GENERATION == 3   ? ColorAdjustments::adjustment_class(L"ToneCurve3", L"Tone Curve")
+            : GENERATION == 2 ? ColorAdjustments::obsolete_class(L"ToneCurve2", L"Tone Curve 6.002")
+                              : ColorAdjustments::obsolete_class(L"ToneCurve", L"Tone Curve 1.017");
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        ComponentInterfaceDescription description =
+            describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED},
+                             {L"Curve", L"Curve", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED},
+                             {L"PreserveColor", L"Preserve Color", CONNECTION_POINT_BOOL,
+                              GENERATION == 3 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}},
+                            L"Source");
+        description.set_default_connection(L"Curve", DEFAULT_CURVE);
+        return description;
+    }
+
+private:
+    ColorInput m_source;
+    CurveInput m_curve;
+    BoolInput m_preserve_color;
+};
+
+using ToneCurve = ToneCurveEngine<1>;
+using ToneCurve2 = ToneCurveEngine<2>;
+using ToneCurve3 = ToneCurveEngine<3>;
+
+PVN_REGISTER_COMPONENT(ToneCurve)
+PVN_REGISTER_COMPONENT(ToneCurve2)
+PVN_REGISTER_COMPONENT(ToneCurve3)
+
+} // namespace PVNLib
