@@ -125,6 +125,15 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Stones2"},
     {RENDERABLE, L"Techno"},
     {RENDERABLE, L"Techno2"},
+    // Blends and switches.
+    {RENDERABLE, L"Blend"},
+    {RENDERABLE, L"Blend2"},
+    {RENDERABLE, L"Blend3"},
+    {RENDERABLE, L"Blend4"},
+    {RENDERABLE, L"Blend5"},
+    {RENDERABLE, L"Blend6"},
+    {RENDERABLE, L"BlendHDR"},
+    {RENDERABLE, L"BlendHDR2"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"TestGreyProbeMap"},
