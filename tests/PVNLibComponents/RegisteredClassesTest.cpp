@@ -134,6 +134,8 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Blend6"},
     {RENDERABLE, L"BlendHDR"},
     {RENDERABLE, L"BlendHDR2"},
+    {RENDERABLE, L"Multiblend"},
+    {RENDERABLE, L"Multiblend2"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"TestGreyProbeMap"},
