@@ -136,6 +136,9 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"BlendHDR2"},
     {RENDERABLE, L"Multiblend"},
     {RENDERABLE, L"Multiblend2"},
+    {RENDERABLE, L"Mix"},
+    {RENDERABLE, L"If"},
+    {RENDERABLE, L"If2"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"TestGreyProbeMap"},
