@@ -139,6 +139,11 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Mix"},
     {RENDERABLE, L"If"},
     {RENDERABLE, L"If2"},
+    {RENDERABLE, L"Switch"},
+    {RENDERABLE, L"Switch2"},
+    {RENDERABLE, L"Switch3"},
+    {RENDERABLE, L"Switch4"},
+    {RENDERABLE, L"Switch5"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"TestGreyProbeMap"},
