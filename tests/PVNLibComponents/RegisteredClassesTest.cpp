@@ -144,6 +144,11 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Switch3"},
     {RENDERABLE, L"Switch4"},
     {RENDERABLE, L"Switch5"},
+    {RENDERABLE, L"SwitchCurve"},
+    {RENDERABLE, L"SwitchCurve2"},
+    {RENDERABLE, L"SwitchCurve3"},
+    {RENDERABLE, L"MapSwitch"},
+    {RENDERABLE, L"MapSwitch2"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"TestGreyProbeMap"},
