@@ -2,13 +2,9 @@
 // on every call: a blend of two maps, a chain of five blends, the seven-layer multiblend and the continuous
 // map switch over a selector map; and, as the floor, the multiply blend called directly in a plain loop.
 #include "PVNLib/BlendModes.h"
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/ConnectionPoint.h"
+#include "ComponentPass.h"
+
 #include "PVNLib/Map.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Serialization.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,55 +17,10 @@ using namespace PVNLib;
 namespace
 {
 
-class Pass
+class Pass : public ParvaneBench::ComponentPass
 {
 public:
-    Pass()
-    {
-        ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
-        // No stored presets: the curve points keep their built-in "Linear".
-        presets.add_unique_item(L"Index");
-        manager = std::make_unique<ComponentManager>(dispatcher, &presets);
-    }
-    ~Pass()
-    {
-        scope->close();
-        scope.reset();
-        renderer.release();
-        manager->release();
-        manager.reset();
-        dispatcher.release();
-        ComponentDefaults::remove_instance();
-    }
-
-    Map& create(const wchar_t* class_name)
-    {
-        auto* map = dynamic_cast<Map*>(manager->create_component(class_name, L"map " + std::to_wstring(++count)));
-        created.push_back(map);
-        return *map;
-    }
-
-    ConnectionPoint& point(Map& map, const wchar_t* input) { return *map.get_interface().get_connection_point(input); }
-
-    void start()
-    {
-        std::vector<SamplableComponent*> components;
-        for (SamplableComponent* component : created)
-            component->collect_samplable_components(components);
-        for (SamplableComponent* component : components)
-            component->prepare(renderer);
-        for (SamplableComponent* component : components)
-            component->initialize(renderer, {});
-        scope = std::make_unique<Renderer::ThreadSamplingScope>(renderer, components);
-    }
-
-    Serialization::DataItem presets{L"CurvePresets"};
-    TheComponentDispatcher dispatcher;
-    std::unique_ptr<ComponentManager> manager;
-    Renderer renderer{nullptr, nullptr, nullptr, nullptr};
-    std::vector<SamplableComponent*> created;
-    std::unique_ptr<Renderer::ThreadSamplingScope> scope;
-    int count = 0;
+    Map& create(const wchar_t* class_name) { return ComponentPass::create<Map>(class_name); }
 };
 
 void sample(benchmark::State& state, Pass& pass, Map& map)

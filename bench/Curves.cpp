@@ -1,12 +1,9 @@
 // Sampling curve components as their consumers do, through the per-thread cache, with a new argument on
 // every call: one shaped curve alone, and a chain of five (inverted bias remapped through gamma, inverted);
 // and, as the floor, a plain loop over the gamma curve's maths.
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/ConnectionPoint.h"
+#include "ComponentPass.h"
+
 #include "PVNLib/Curve.h"
-#include "PVNLib/Renderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,55 +17,11 @@ using namespace PVNLib;
 namespace
 {
 
-class Pass
+class Pass : public ParvaneBench::ComponentPass
 {
 public:
-    Pass()
-    {
-        ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
-        manager = std::make_unique<ComponentManager>(dispatcher);
-    }
-    ~Pass()
-    {
-        scope->close();
-        scope.reset();
-        renderer.release();
-        manager->release();
-        manager.reset();
-        dispatcher.release();
-        ComponentDefaults::remove_instance();
-    }
-
-    Curve& create(const wchar_t* class_name)
-    {
-        auto* curve = dynamic_cast<Curve*>(manager->create_component(class_name, L"curve " + std::to_wstring(++count)));
-        created.push_back(curve);
-        return *curve;
-    }
-
-    void connect(Curve& consumer, const wchar_t* input, Curve& source)
-    {
-        consumer.get_interface().get_connection_point(input)->connect(&source);
-    }
-
-    void start()
-    {
-        std::vector<SamplableComponent*> components;
-        for (SamplableComponent* component : created)
-            component->collect_samplable_components(components);
-        for (SamplableComponent* component : components)
-            component->prepare(renderer);
-        for (SamplableComponent* component : components)
-            component->initialize(renderer, {});
-        scope = std::make_unique<Renderer::ThreadSamplingScope>(renderer, components);
-    }
-
-    TheComponentDispatcher dispatcher;
-    std::unique_ptr<ComponentManager> manager;
-    Renderer renderer{nullptr, nullptr, nullptr, nullptr};
-    std::vector<SamplableComponent*> created;
-    std::unique_ptr<Renderer::ThreadSamplingScope> scope;
-    int count = 0;
+    Curve& create(const wchar_t* class_name) { return ComponentPass::create<Curve>(class_name); }
+    void connect(Curve& consumer, const wchar_t* input, Curve& source) { point(consumer, input).connect(&source); }
 };
 
 void sample(benchmark::State& state, Pass& pass, Curve& curve)

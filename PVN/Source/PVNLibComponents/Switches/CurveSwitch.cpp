@@ -2,9 +2,6 @@
 // per point (a map may drive the Selector at the sample's image point); the older ones once per pass.
 #include "PVNLibComponents/Switches/SwitchSources.h"
 
-#include "Zelk_Core/Exception.h"
-#include "Zelk_Core/Strings.h"
-
 namespace PVNLib
 {
 
@@ -58,13 +55,8 @@ public:
         else
         {
             // Checked before it is kept: a failed choice leaves no source chosen.
-            const uint32_t n = m_selector.point->get_unsigned_value();
-            if (!(n - 1u < T::SOURCES))
-            {
-                m_chosen = NONE;
-                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected selector index %u.", n));
-            }
-            m_chosen = n - 1u;
+            m_chosen = NONE;
+            m_chosen = checked_source_position(m_selector.point->get_unsigned_value(), T::SOURCES);
             m_sources[m_chosen].update();
         }
     }

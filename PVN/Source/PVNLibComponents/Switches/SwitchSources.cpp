@@ -1,5 +1,8 @@
 #include "PVNLibComponents/Switches/SwitchSources.h"
 
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
 namespace PVNLib
 {
 
@@ -41,6 +44,13 @@ void bind_switch_sources(ComponentInterface& inputs, std::array<ColorInput, SWIT
         sources[i].apply_default(defaults, colours[i]);
         sources[i].point->set_perks(1);
     }
+}
+
+uint32_t checked_source_position(uint32_t n, uint32_t count)
+{
+    if (!(n - 1u < count))
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected selector index %u.", n));
+    return n - 1u;
 }
 
 } // namespace PVNLib

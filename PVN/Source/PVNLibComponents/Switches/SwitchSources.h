@@ -26,4 +26,7 @@ ComponentInterfaceDescription describe_switch_inputs(uint32_t count, bool hdr, b
 void bind_switch_sources(ComponentInterface& inputs, std::array<ColorInput, SWITCH_SOURCES_MAX>& sources,
                          uint32_t count, const RGBAColor* colours, const Serialization::DataItem* defaults);
 
+// The list position of source number n (1 to count); StateError "Unexpected selector index %u." otherwise.
+uint32_t checked_source_position(uint32_t n, uint32_t count);
+
 } // namespace PVNLib
