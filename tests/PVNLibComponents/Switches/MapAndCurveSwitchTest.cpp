@@ -2,6 +2,7 @@
 // [0, 1]) and the curve switches (per-point and per-pass choice), with their class information and round
 // trips.
 #include "PVNLibComponents/ComponentBench.h"
+#include "PVNLibComponents/Curves/CurveOpsBench.h"
 #include "PVNLibComponents/FilterText.h"
 
 #include "PVNLib/ClassInfo.h"
@@ -102,6 +103,30 @@ TEST(MapSwitch, SelectorsOutsideTheUnitStayWithinTheSources)
                 bench.point(map, L"MaxSource").set_unsigned_value(6);
                 bench.point(map, L"Mode").set_unsigned_value(mode);
                 bench.connect_constant(map, L"Selector", {grey, grey, grey, 1.0});
+                bench.start_pass(map, 8, 8);
+                EXPECT_NEAR(bench.compute(map, 1.0, 1.0).red, red, 1e-15);
+                bench.end_pass();
+            }
+}
+
+// A Selector map that does not clamp its output (its clamped read passes 1.5 and -0.5 through) still picks
+// a source in use: the selector is held to [0, 1] before the position is taken.
+TEST(MapSwitch, UnclampedSelectorMapsStayWithinTheSources)
+{
+    const std::pair<double, double> rows[] = {{1.5, 0.6}, {-0.5, 0.1}, {3e9, 0.6}};
+    for (const wchar_t* class_name : {L"MapSwitch2", L"MapSwitch"})
+        for (uint32_t mode = 0; mode < 4; ++mode)
+            for (const auto& [grey, red] : rows)
+            {
+                SCOPED_TRACE(narrow(class_name) + " mode " + std::to_string(mode) + " grey " + std::to_string(grey));
+                ComponentBench bench;
+                Map& map = bench.create_map(class_name);
+                number_sources(bench, map);
+                bench.point(map, L"MaxSource").set_unsigned_value(6);
+                bench.point(map, L"Mode").set_unsigned_value(mode);
+                auto& probe = dynamic_cast<GreyProbeMap&>(bench.create_map(L"TestGreyProbeMap"));
+                probe.grey = grey;
+                bench.point(map, L"Selector").connect(&probe);
                 bench.start_pass(map, 8, 8);
                 EXPECT_NEAR(bench.compute(map, 1.0, 1.0).red, red, 1e-15);
                 bench.end_pass();
