@@ -213,7 +213,8 @@ row_cells_no_edges() {
 # Blends of the source picture (background) with the constant colour #ff9933 (foreground) at full opacity.
 # Our blend of opaque colours is the plain formula of each mode, as in libvips' composite2 (the constant as
 # the overlay), ImageMagick's -compose (the constant as the source over the picture) and GEGL's svg:* operations
-# (the constant as aux). GEGL composites in linear light, so its pictures differ where the mode is not linear.
+# (the constant as aux, cropped to the picture, since a colour has no edges). GEGL composites in linear light,
+# so its pictures differ where the mode is not linear.
 blend_constant=""
 make_blend_constant() {
   [[ -n $blend_constant ]] && return 0
@@ -230,7 +231,7 @@ blend_row() {
   ours image "blends/$2" PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
   peer vips vips composite2 @IN@ "$blend_constant" "@OUT@[compression=9]" "$3"
   peer gegl gegl -- gegl:load path=@IN@ "$5" aux=[ gegl:color value=#ff9933 ] \
-    gegl:png-save path=@OUT@ bitdepth=8 compression=9
+    gegl:crop width="$size" height="$size" gegl:png-save path=@OUT@ bitdepth=8 compression=9
   peer magick "$magick" @IN@ \( -size "${size}x${size}" "xc:#ff9933" \) -compose "$4" -composite -depth 8 \
     "${png_level9[@]}" PNG24:@OUT@
 }
