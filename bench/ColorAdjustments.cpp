@@ -11,6 +11,7 @@
 #include <cmath>
 
 using namespace PVNLib;
+using ParvaneBench::ComponentPass;
 
 namespace
 {

@@ -1,5 +1,6 @@
-// A render pass for component benchmarks: a component manager over the real registry, components created by
-// class name, then prepared, initialised and bound to this thread for sampling through the per-thread cache.
+// A render pass over components made by class name, for the benchmarks that sample components as their
+// consumers do: a manager over the real registry (curve points keep their built-in "Linear"), the
+// components prepared and initialised, and this thread bound for sampling.
 #pragma once
 
 #include "PVNLib/ComponentDefaults.h"
@@ -7,12 +8,16 @@
 #include "PVNLib/ComponentManager.h"
 #include "PVNLib/ConnectionPoint.h"
 #include "PVNLib/FilterComponent.h"
-#include "PVNLib/Renderer.h"
 #include "PVNLib/SamplableComponent.h"
+#include "PVNLib/Renderer.h"
+#include "PVNLib/Serialization.h"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace ParvaneBench
+{
 
 class ComponentPass
 {
@@ -21,7 +26,8 @@ public:
     {
         PVNLib::ComponentDefaults::install_instance(
             std::make_unique<PVNLib::ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
-        manager = std::make_unique<PVNLib::ComponentManager>(dispatcher);
+        presets.add_unique_item(L"Index");
+        manager = std::make_unique<PVNLib::ComponentManager>(dispatcher, &presets);
     }
     ~ComponentPass()
     {
@@ -35,18 +41,24 @@ public:
         PVNLib::ComponentDefaults::remove_instance();
     }
 
-    // A component of the class (a map or a curve as T).
+    // A component of the class (a map or a curve, by T).
     template <class T>
     T& create(const wchar_t* class_name)
     {
-        auto* component = dynamic_cast<T*>(manager->create_component(class_name, L"c" + std::to_wstring(++count)));
+        auto* component =
+            dynamic_cast<T*>(manager->create_component(class_name, L"component " + std::to_wstring(++count)));
         created.push_back(component);
         return *component;
     }
 
+    PVNLib::ConnectionPoint& point(PVNLib::RenderableComponent& component, const wchar_t* input)
+    {
+        return *component.get_interface().get_connection_point(input);
+    }
+
     void connect(PVNLib::RenderableComponent& consumer, const wchar_t* input, PVNLib::RenderableComponent& source)
     {
-        consumer.get_interface().get_connection_point(input)->connect(&source);
+        point(consumer, input).connect(&source);
     }
 
     void start()
@@ -61,6 +73,7 @@ public:
         scope = std::make_unique<PVNLib::Renderer::ThreadSamplingScope>(renderer, components);
     }
 
+    PVNLib::Serialization::DataItem presets{L"CurvePresets"};
     PVNLib::TheComponentDispatcher dispatcher;
     std::unique_ptr<PVNLib::ComponentManager> manager;
     PVNLib::Renderer renderer{nullptr, nullptr, nullptr, nullptr};
@@ -68,3 +81,5 @@ public:
     std::unique_ptr<PVNLib::Renderer::ThreadSamplingScope> scope;
     int count = 0;
 };
+
+} // namespace ParvaneBench

@@ -10,6 +10,7 @@
 #include <cmath>
 
 using namespace PVNLib;
+using ParvaneBench::ComponentPass;
 
 namespace
 {

@@ -347,10 +347,42 @@ row_min_max_level() {
   peer magick "$magick" @IN@ -contrast-stretch 10%x10% "${png_level9[@]}" @OUT@
 }
 
+# Blends of the source picture (background) with the constant colour #ff9933 (foreground) at full opacity.
+# Our blend of opaque colours is the plain formula of each mode, as in libvips' composite2 (the constant as
+# the overlay), ImageMagick's -compose (the constant as the source over the picture) and GEGL's svg:* operations
+# (the constant as aux, cropped to the picture, since a colour has no edges). GEGL composites in linear light,
+# so its pictures differ where the mode is not linear.
+blend_constant=""
+make_blend_constant() {
+  [[ -n $blend_constant ]] && return 0
+  blend_constant="$work/constant.v"
+  vips black "$work/black.v" "$size" "$size" --bands 3
+  vips linear "$work/black.v" "$work/constant_u8.v" "0 0 0" "255 153 51" --uchar
+  vips copy "$work/constant_u8.v" "$blend_constant" --interpretation srgb
+  rm -f "$work/black.v" "$work/constant_u8.v"
+}
+blend_row() {
+  # blend_row TITLE FILTER VIPS_MODE MAGICK_MODE GEGL_OPERATION
+  row "$1, 8-bit PNG" png 0.0080
+  make_blend_constant
+  ours image "blends/$2" PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips composite2 @IN@ "$blend_constant" "@OUT@[compression=9]" "$3"
+  peer gegl gegl -- gegl:load path=@IN@ "$5" aux=[ gegl:color value=#ff9933 ] \
+    gegl:crop width="$size" height="$size" gegl:png-save path=@OUT@ bitdepth=8 compression=9
+  peer magick "$magick" @IN@ \( -size "${size}x${size}" "xc:#ff9933" \) -compose "$4" -composite -depth 8 \
+    "${png_level9[@]}" PNG24:@OUT@
+}
+row_blend_multiply() { blend_row "blend Multiply, picture and a colour" PeerMultiply.pvxml multiply Multiply svg:multiply; }
+row_blend_screen() { blend_row "blend Screen, picture and a colour" PeerScreen.pvxml screen Screen svg:screen; }
+row_blend_overlay() { blend_row "blend Overlay, picture and a colour" PeerOverlay.pvxml overlay Overlay svg:overlay; }
+row_blend_difference() {
+  blend_row "blend Difference, picture and a colour" PeerDifference.pvxml difference Difference svg:difference
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
-  row_min_max_level)
+  row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference)
 
 # ---- Running a row ----
 

@@ -112,12 +112,13 @@ TEST_F(SelectionFixture, ParticleModeLeavesTheMarginsTransparent)
     EXPECT_FALSE(selection.has_bound());
 }
 
-TEST_F(SelectionFixture, UnnoticedRevisionsRedoTheSetUpOrFailTheCheck)
+TEST_F(SelectionFixture, UnnoticedRevisionsRedoTheSetUp)
 {
     set_image(PictureFormat::PNG8, 4, 4, grey_image);
     set_mask(PictureFormat::PNG8, 4, 4, ramp);
     Map& image = create(L"Image3", L"image");
     start_pass(image, 4, 4);
+    const Rgba before = rgba_of(compute(image, 0.3, 0.6));
     end_pass();
     // The same caches with a new revision: the image reports the change and sets itself up again.
     exchange->remove_mask();
@@ -125,24 +126,15 @@ TEST_F(SelectionFixture, UnnoticedRevisionsRedoTheSetUpOrFailTheCheck)
     EXPECT_TRUE(image.is_changed());
     end_pass();
 
+    // While notifications are held back the image cannot report the change, but it still sets itself up
+    // again instead of failing the pass.
     set_mask(PictureFormat::PNG8, 4, 4, ramp);
     exchange->remove_mask();
     manager->lock_notifications();
-    std::wstring message;
-    try
-    {
-        start_pass(image, 4, 4);
-    }
-    catch (const Zelk::Helpers::CheckFailed& error)
-    {
-        message = error.get_message();
-    }
+    EXPECT_NO_THROW(start_pass(image, 4, 4));
+    EXPECT_EQ(rgba_of(compute(image, 0.3, 0.6)), before);
+    end_pass();
     manager->unlock_notifications();
-    EXPECT_EQ(message.rfind(L"Check failed (is_changed()): unnoticed image data exchange change - "
-                            L"PVN/Source/PVNLibComponents/Image3(",
-                            0),
-              0u)
-        << std::string(message.begin(), message.end());
 }
 
 TEST_F(SelectionFixture, FilterFilesKeepTheComponentsAndTheScalingMode)
@@ -164,4 +156,45 @@ TEST_F(SelectionFixture, FilterFilesKeepTheComponentsAndTheScalingMode)
     loaded.save(again);
     EXPECT_TRUE(again == saved);
     loaded.release();
+}
+
+// A stored scaling mode past "Particle" is refused when the filter loads, with the component's message.
+TEST_F(SelectionFixture, UnknownScalingModeIsRefusedAtLoad)
+{
+    for (const wchar_t* class_name : {L"Image2", L"Selection2"})
+    {
+        create(class_name, std::wstring(L"scaled ") + class_name);
+        Serialization::DataItem saved(L"Filter");
+        manager->save(saved);
+        int changed = 0;
+        std::function<void(Serialization::DataItem&)> visit = [&](Serialization::DataItem& item) {
+            if (item.get_name() == std::wstring(class_name))
+            {
+                item.get_item(L"ScalingMode").get_parameter(L"value").set_unsigned(5);
+                ++changed;
+            }
+            for (Serialization::DataItem& child : item.get_items())
+                visit(child);
+        };
+        visit(saved.get_item(L"Components"));
+        ASSERT_EQ(changed, 1);
+        Serialization::DataItem presets(L"CurvePresets");
+        presets.add_unique_item(L"Index");
+        std::wstring message;
+        try
+        {
+            ComponentManager loaded(dispatcher, &presets, saved);
+            loaded.release();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            message = error.get_message();
+        }
+        catch (...)
+        {
+            message = L"another exception";
+        }
+        EXPECT_NE(message.find(L"Invalid scaling mode value = 5 in "), std::wstring::npos)
+            << std::string(message.begin(), message.end());
+    }
 }

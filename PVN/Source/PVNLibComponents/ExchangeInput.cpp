@@ -24,14 +24,13 @@ const wchar_t* const SCALING_MODE_NAME = L"ScalingMode";
 } // namespace
 
 void reinitialize_after_unnoticed_change(Map& map, Renderer& renderer,
-                                         const SamplableComponent::SampleFlowValues& flow_values,
-                                         const wchar_t* message, const char* source_file, unsigned line)
+                                         const SamplableComponent::SampleFlowValues& flow_values)
 {
+    // While the manager holds notifications back the component stays unchanged; the caller sets itself up
+    // again either way, so a new picture is never sampled through the old set-up.
     map.notify_changed(nullptr);
     map.prepare(renderer);
     map.Map::initialize(renderer, flow_values);
-    if (!map.is_changed())
-        Zelk::Helpers::raise_check_failed("is_changed()", message, "initialize", source_file, line);
 }
 
 ExchangeInputMap::ExchangeInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable,
@@ -126,11 +125,12 @@ void ExchangeInputMap::set_property(const Property& property)
 
 void ExchangeInputMap::fetch(FetchItemHolder& holder)
 {
+    uint32_t scaling_mode = m_scaling_mode;
     if (m_scalable)
     {
         try
         {
-            m_scaling_mode = holder.get_item().get_item(SCALING_MODE_NAME).get_parameter(L"value").get_unsigned();
+            scaling_mode = holder.get_item().get_item(SCALING_MODE_NAME).get_parameter(L"value").get_unsigned();
         }
         catch (...)
         {
@@ -139,6 +139,20 @@ void ExchangeInputMap::fetch(FetchItemHolder& holder)
         }
     }
     Map::fetch(holder);
+    if (!m_scalable)
+        return;
+    // A mode the component does not know is refused at load rather than when the picture is first used.
+    const uint32_t previous = m_scaling_mode;
+    m_scaling_mode = scaling_mode;
+    try
+    {
+        check_scaling_mode();
+    }
+    catch (...)
+    {
+        m_scaling_mode = previous;
+        throw;
+    }
 }
 
 void ExchangeInputMap::store(StoreItemHolder& holder) const
@@ -198,8 +212,7 @@ void ExchangeInputMap::initialize(Renderer& renderer, const SampleFlowValues& fl
     {
         if (m_image_revision == exchange.get_image_revision())
             return;
-        reinitialize_after_unnoticed_change(*this, renderer, flow_values, m_unnoticed_message, m_source_file,
-                                            __LINE__);
+        reinitialize_after_unnoticed_change(*this, renderer, flow_values);
     }
 
     int32_t width = 0;
@@ -264,8 +277,8 @@ void ExchangeInputMap::unbind_sampling_context(SamplingContext& context)
     Map::unbind_sampling_context(context);
     if (BitmapCache* cache = get_working_cache())
     {
-        cache->reset_execution_context();
         cache->release_current_cell();
+        cache->reset_execution_context();
     }
 }
 

@@ -23,12 +23,10 @@ namespace PVNLib
 class DataExchange;
 
 // Runs when a pass finds a new image revision of the data exchange that the component was not told of:
-// reports the change to the component and what it feeds, prepares it again and runs the map's base
-// initialisation. Fails a check with the given message and source file when the component still does not
-// count as changed (for instance while change notifications are locked).
+// reports the change to the component and what it feeds (unless change notifications are held back),
+// prepares it again and runs the map's base initialisation; the caller then sets itself up in full.
 void reinitialize_after_unnoticed_change(Map& map, Renderer& renderer,
-                                         const SamplableComponent::SampleFlowValues& flow_values,
-                                         const wchar_t* message, const char* source_file, unsigned line);
+                                         const SamplableComponent::SampleFlowValues& flow_values);
 
 class ExchangeInputMap : public Map, public virtual Zelk::Features::NonCopyable
 {

@@ -43,8 +43,7 @@ public:
         {
             if (m_measured && m_image_revision == exchange.get_image_revision())
                 return;
-            reinitialize_after_unnoticed_change(*this, renderer, flow_values, L"unnoticed image data exchange change",
-                                                "PVN/Source/PVNLibComponents/AverageColor", __LINE__);
+            reinitialize_after_unnoticed_change(*this, renderer, flow_values);
         }
         const Histogram& histogram = exchange.get_histogram(&renderer.get_execution_context());
         m_image_revision = exchange.get_image_revision();

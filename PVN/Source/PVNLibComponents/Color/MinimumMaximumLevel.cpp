@@ -78,8 +78,7 @@ public:
         {
             if (m_levels.is_built() && m_image_revision == exchange.get_image_revision())
                 return;
-            reinitialize_after_unnoticed_change(*this, renderer, flow_values, L"unnoticed image data exchange change",
-                                                __FILE__, __LINE__);
+            reinitialize_after_unnoticed_change(*this, renderer, flow_values);
         }
         // The running sums are this component's own copy, so a histogram replaced by the data exchange
         // during the pass is never read.

@@ -1,0 +1,32 @@
+// The colour sources of the switches: up to twelve "Source%u" inputs with their built-in colours, and the
+// interface shared by the switch generations (sources first, then the Selector with its range).
+#pragma once
+
+#include "PVNLibComponents/ComponentFrame.h"
+
+#include <array>
+
+namespace PVNLib
+{
+
+constexpr uint32_t SWITCH_SOURCES_MAX = 12;
+
+// The source names and captions by position.
+extern const wchar_t* const SWITCH_SOURCE_NAMES[SWITCH_SOURCES_MAX];
+extern const wchar_t* const SWITCH_SOURCE_CAPTIONS[SWITCH_SOURCES_MAX];
+// The twelve-source default colours, and the five of the first generation.
+extern const RGBAColor SWITCH_SOURCE_COLORS[SWITCH_SOURCES_MAX];
+extern const RGBAColor FIRST_SWITCH_SOURCE_COLORS[5];
+
+// Sources 1 to count (colour maps, HDR when asked), then "Selector" (1 to count, samplable when asked);
+// "Source1" is the default connection.
+ComponentInterfaceDescription describe_switch_inputs(uint32_t count, bool hdr, bool samplable_selector);
+
+// Binds the records of sources 1 to count and gives each its default colour and perks 1.
+void bind_switch_sources(ComponentInterface& inputs, std::array<ColorInput, SWITCH_SOURCES_MAX>& sources,
+                         uint32_t count, const RGBAColor* colours, const Serialization::DataItem* defaults);
+
+// The list position of source number n (1 to count); StateError "Unexpected selector index %u." otherwise.
+uint32_t checked_source_position(uint32_t n, uint32_t count);
+
+} // namespace PVNLib
