@@ -1,6 +1,6 @@
 // Maths of two colours: registration, the defaults of every class, domain failures and the error colour,
 // the branch codes, the angular units (constant and map-driven), hostile operands and a round trip.
-#include "PVNLibComponents/Gradients/GradientBench.h"
+#include "PVNLibComponents/Maths/MathsCases.h"
 
 #include "PVNLib/ClassInfo.h"
 
@@ -16,30 +16,6 @@ using namespace ParvaneTests;
 
 namespace
 {
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
-
-void expect_rgba(const SampleRecord& r, const Rgba& expected, double tolerance = 1e-9)
-{
-    for (int k = 0; k < 4; ++k)
-    {
-        if (std::isnan(expected[k]))
-            EXPECT_TRUE(std::isnan(rgba_of(r)[k])) << k;
-        else if (std::isinf(expected[k]))
-            EXPECT_EQ(rgba_of(r)[k], expected[k]) << k;
-        else
-            EXPECT_NEAR(rgba_of(r)[k], expected[k], tolerance) << k;
-    }
-}
-
-uint32_t merged(std::initializer_list<uint32_t> words)
-{
-    uint32_t checksum = 0;
-    for (uint32_t word : words)
-        checksum = merge_sample_checksum(checksum, word);
-    return checksum;
-}
 
 TEST(BinaryMaths, Registration)
 {
@@ -84,36 +60,9 @@ TEST(BinaryMaths, Registration)
     }
 }
 
-struct Case
-{
-    const wchar_t* class_name;
-    // Inputs fed with constant maps (name, colour); the others keep their defaults.
-    std::vector<std::pair<const wchar_t*, Rgba>> inputs;
-    Rgba expected;
-    // Codes merged (each XOR the component's salt).
-    std::vector<uint32_t> words;
-};
-
-void run(const Case& c, uint32_t units = 0)
-{
-    GradientBench bench;
-    Map& map = bench.create_map(c.class_name);
-    for (const auto& [name, colour] : c.inputs)
-        bench.point(map, name).set_color_value({colour[0], colour[1], colour[2], colour[3]});
-    if (units != 0)
-        bench.point(map, L"Units").set_unsigned_value(units);
-    bench.start_pass(map, 16, 16);
-    const SampleRecord r = bench.compute(map, 0.5, 0.5);
-    expect_rgba(r, c.expected);
-    uint32_t checksum = 0;
-    for (uint32_t word : c.words)
-        checksum = merge_sample_checksum(checksum, word ^ map.get_checksum_salt());
-    EXPECT_EQ(r.checksum, checksum);
-}
-
 TEST(BinaryMaths, ResultsAndCodes)
 {
-    const Case cases[] = {
+    const MathsCase cases[] = {
         // Defaults.
         {L"Add", {}, {1, 1, 1, 1}, {}},
         {L"Subtract", {}, {0.9, 0.7, 0.5, 1}, {}},
@@ -164,10 +113,10 @@ TEST(BinaryMaths, ResultsAndCodes)
         // Arc tangent of half a turn, of the origin.
         {L"BinaryArcTangent2", {{L"PointY", {0, 0, 1, 1}}, {L"PointX", {-1, 0, 0, 1}}}, {0.5, 0, 0.25, 1}, {}},
     };
-    for (const Case& c : cases)
+    for (const MathsCase& c : cases)
     {
         SCOPED_TRACE(narrow(c.class_name) + " case " + std::to_string(&c - cases));
-        run(c);
+        run_case(c);
     }
 }
 
@@ -176,9 +125,9 @@ TEST(BinaryMaths, AngularUnits)
     for (const wchar_t* name : {L"BinaryArcTangent", L"BinaryArcTangent2"})
     {
         SCOPED_TRACE(narrow(name));
-        run({name, {}, {-0.7853981633974483, -0.7853981633974483, -0.7853981633974483, 1}, {}}, 1);
-        run({name, {}, {-45, -45, -45, 1}, {}}, 2);
-        run({name, {{L"PointY", {0, 0, 0, 1}}, {L"PointX", {-1, -1, -1, 1}}}, {180, 180, 180, 1}, {}}, 2);
+        run_case({name, {}, {-0.7853981633974483, -0.7853981633974483, -0.7853981633974483, 1}, {}}, 1);
+        run_case({name, {}, {-45, -45, -45, 1}, {}}, 2);
+        run_case({name, {{L"PointY", {0, 0, 0, 1}}, {L"PointX", {-1, -1, -1, 1}}}, {180, 180, 180, 1}, {}}, 2);
     }
     // The list refuses an index past its three choices, so the units check never sees one.
     GradientBench bench;
@@ -225,27 +174,10 @@ TEST(BinaryMaths, SaltedCodes)
 
 TEST(BinaryMaths, HostileOperandsAndPlainReads)
 {
-    const double hostile[] = {NaN, INF, -INF, 1e300, -1e300, 0.0, -0.0, 1.0, -1.0};
-    const wchar_t* const classes[] = {L"Add",    L"Subtract", L"Multiply", L"Min",  L"Max",
-                                      L"Divide", L"Modulo",   L"Modulo2",  L"Power", L"Power2",
-                                      L"Root",   L"Root2",    L"Log",      L"BinaryArcTangent", L"BinaryArcTangent2"};
-    for (const wchar_t* name : classes)
-        for (double a : hostile)
-            for (double b : hostile)
-            {
-                GradientBench bench;
-                Map& map = bench.create_map(name);
-                const ComponentInterface& inputs = map.get_interface();
-                uint32_t n = 0;
-                for (ConnectionPoint* input : inputs)
-                    if (input->get_type() == CONNECTION_POINT_COLOR && n++ < 2)
-                        input->set_color_value({n == 1 ? a : b, a, b, 1.0});
-                bench.start_pass(map, 8, 8);
-                bench.compute(map, 0.5, 0.5);
-                const SampleRecord plain = bench.sample(map, 0.5, 0.5, false);
-                for (double v : rgba_of(plain))
-                    EXPECT_TRUE(v >= 0.0 && v <= 1.0) << narrow(name);
-            }
+    for (const wchar_t* name : {L"Add", L"Subtract", L"Multiply", L"Min", L"Max", L"Divide", L"Modulo", L"Modulo2",
+                                L"Power", L"Power2", L"Root", L"Root2", L"Log", L"BinaryArcTangent",
+                                L"BinaryArcTangent2"})
+        expect_hostile_operands_handled(name);
     // The plain read is the clamped copy: 0.8 + 0.7 reads 1.5 unclamped and 1 plain.
     GradientBench bench;
     Map& add = bench.create_map(L"Add");
