@@ -188,6 +188,10 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"ArcSine2"},
     {RENDERABLE, L"ArcCosine2"},
     {RENDERABLE, L"ArcTangent2"},
+    {RENDERABLE, L"Lerp"},
+    {RENDERABLE, L"Lerp2"},
+    {RENDERABLE, L"DoubleLerp"},
+    {RENDERABLE, L"Derivative"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},
