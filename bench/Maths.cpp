@@ -1,6 +1,6 @@
 // The maths components per sample: each class's own computation (past the map cache) with its operands
 // read from connected probe maps (the cost of a link in a maths chain), or from constants.
-#include "PVNLibComponents/ComponentBench.h"
+#include "MapTiming.h"
 
 #include "Zelk_Core/Strings.h"
 
@@ -25,23 +25,8 @@ void BM_Maths(benchmark::State& state)
     for (ConnectionPoint* input : map.get_interface())
         if (input->get_type() == CONNECTION_POINT_COLOR && (probes || (input->get_flags() & CONNECTION_POINT_REQUIRED) != 0))
             bench.connect_probe(map, input->get_name());
-    bench.start_pass(map, 512, 512, 512.0);
-    SamplingContext& context = bench.scope->get_context();
-    double x = 0.0;
-    for (auto _ : state)
-    {
-        SampleRecord record;
-        record.x = x;
-        record.y = x * 0.61;
-        map.compute_sample(record, context, nullptr, 0);
-        benchmark::DoNotOptimize(record.red);
-        x += 0.0137;
-        if (x > 4.0)
-            x -= 4.0;
-    }
-    bench.end_pass();
     state.SetLabel(Zelk::Strings::to_utf8(name));
-    state.SetItemsProcessed(state.iterations());
+    time_map_samples(state, bench, map);
 }
 BENCHMARK(BM_Maths)->ArgsProduct({benchmark::CreateDenseRange(0, 15, 1), {0, 1}});
 

@@ -76,8 +76,7 @@ public:
     static ClassInfo class_info(int operation)
     {
         const BinaryRow& row = BINARY_ROWS[operation];
-        return row.obsolete ? obsolete_class_info(row.class_name, row.display_name, CLASS_TYPE_MAP)
-                            : current_class_info(row.class_name, row.display_name, L"RGB Math", CLASS_TYPE_MAP);
+        return maths_class_info(row.class_name, row.display_name, row.obsolete);
     }
 
     static ComponentInterfaceDescription describe(int operation)

@@ -26,9 +26,7 @@ class LerpEngine : public MapEngine
 public:
     static ClassInfo class_info(int generation)
     {
-        if (generation == 1)
-            return obsolete_class_info(L"Lerp", L"Lerp 6.006", CLASS_TYPE_MAP);
-        return current_class_info(L"Lerp2", L"Lerp", L"RGB Math", CLASS_TYPE_MAP);
+        return generation == 1 ? maths_class_info(L"Lerp", L"Lerp 6.006", true) : maths_class_info(L"Lerp2", L"Lerp", false);
     }
 
     static ComponentInterfaceDescription describe(int)

@@ -25,6 +25,13 @@ constexpr InputDeclaration units_input(bool mapped)
     return {L"Units", L"Units", CONNECTION_POINT_LIST, mapped ? CONNECTION_POINT_SAMPLABLE : 0u};
 }
 
+// A maths class: current ones are listed under "RGB Math", obsolete ones under their versioned names.
+inline ClassInfo maths_class_info(const wchar_t* class_name, const wchar_t* display_name, bool obsolete)
+{
+    return obsolete ? obsolete_class_info(class_name, display_name, CLASS_TYPE_MAP)
+                    : current_class_info(class_name, display_name, L"RGB Math", CLASS_TYPE_MAP);
+}
+
 // Taken where an operation is undefined.
 constexpr RGBAColor ERROR_COLOUR = {1.0, 0.0, 1.0, 1.0};
 
