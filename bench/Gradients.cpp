@@ -1,7 +1,7 @@
 // The gradient components per sample: each class's own computation (past the map cache) at points walking a
 // diagonal, with constant inputs and its default or a telling setting; the free gradient in each type, the
 // elevation gradient over a constant height reading a connected colour gradient.
-#include "PVNLibComponents/ComponentBench.h"
+#include "MapTiming.h"
 
 #include "PVNLib/CurvePresets.h"
 
@@ -30,23 +30,7 @@ struct Bench : Presets, ComponentBench
 void time_samples(benchmark::State& state, const std::function<Map&(Bench&)>& build)
 {
     Bench bench;
-    Map& map = build(bench);
-    bench.start_pass(map, 512, 512, 512.0);
-    SamplingContext& context = bench.scope->get_context();
-    double x = 0.0;
-    for (auto _ : state)
-    {
-        SampleRecord record;
-        record.x = x;
-        record.y = x * 0.61;
-        map.compute_sample(record, context, nullptr, 0);
-        benchmark::DoNotOptimize(record.red);
-        x += 0.0137;
-        if (x > 4.0)
-            x -= 4.0;
-    }
-    bench.end_pass();
-    state.SetItemsProcessed(state.iterations());
+    time_map_samples(state, bench, build(bench));
 }
 
 void BM_FreeGradient(benchmark::State& state)

@@ -379,10 +379,29 @@ row_blend_difference() {
   blend_row "blend Difference, picture and a colour" PeerDifference.pvxml difference Difference svg:difference
 }
 
+# Maths on an image: each channel times (0.5, 0.75, 1.25) plus (0.1, 0.05, 0), clamped, into an 8-bit PNG.
+# libvips scales the 16-bit source to 8 bits within its linear step; ImageMagick evaluates per channel in
+# its quantum; G'MIC per split channel. Rounding to 8 bits may differ by a level.
+vips_multiply_add() {
+  local file=${1%%\[*}
+  vips linear "$2" "$file.v" "0.0019455252918287938 0.0029182879377431907 0.0048638132295719845" "25.5 12.75 0" &&
+    vips cast "$file.v" "$file.c.v" uchar && vips copy "$file.c.v" "$1" --interpretation srgb
+  rm -f "$file.v" "$file.c.v"
+}
+row_multiply_add() {
+  row "multiply and add a colour, 16-bit PNG to 8-bit PNG" png 0.0040
+  ours image maths/MultiplyAddPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips_multiply_add "@OUT@[compression=9]" @IN@
+  peer gmic gmic -v - @IN@ div 65535 s c mul[0] 0.5 mul[1] 0.75 mul[2] 1.25 add[0] 0.1 add[1] 0.05 a c \
+    cut 0,1 mul 255 round -o @OUT@
+  peer magick "$magick" @IN@ -channel R -evaluate multiply 0.5 -evaluate add 10% -channel G -evaluate multiply 0.75 \
+    -evaluate add 5% -channel B -evaluate multiply 1.25 +channel -depth 8 "${png_level9[@]}" PNG24:@OUT@
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
-  row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference)
+  row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add)
 
 # ---- Running a row ----
 
