@@ -284,7 +284,9 @@ void filter_row(const png_byte* row, const png_byte* previous, std::size_t lengt
 
 struct Piece
 {
-    std::vector<png_byte> data;        // filtered rows
+    std::vector<png_byte> above;       // the raw row before the piece (zeros for the first)
+    std::vector<png_byte> raw;         // its raw rows
+    std::vector<png_byte> data;        // its filtered rows
     std::vector<png_byte> compressed;  // its deflate output
     uLong adler = 1;
     bool failed = false;
@@ -326,18 +328,14 @@ void append_zlib_header(std::vector<png_byte>& out, int level)
     out.push_back(static_cast<png_byte>(header & 0xFF));
 }
 
-// Compresses the pieces [0, count) on up to `threads` threads, the caller's included.
-void compress_pieces(std::vector<Piece>& pieces, std::size_t count, const std::vector<png_byte>& window, int level,
-                     bool ends_stream, int threads)
+// Runs job(i) for every i in [0, count) on up to `threads` threads, the caller's included.
+template <class Job>
+void run_parallel(std::size_t count, int threads, const Job& job)
 {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) {
-            const std::vector<png_byte>& before = i == 0 ? window : pieces[i - 1].data;
-            const std::size_t length = std::min(window_bytes, before.size());
-            compress_piece(pieces[i], before.data() + before.size() - length, length, level,
-                           ends_stream && i + 1 == count);
-        }
+        for (std::size_t i = next++; i < count; i = next++)
+            job(i);
     };
     std::vector<std::thread> helpers;
     const std::size_t wanted = std::min<std::size_t>(count, static_cast<std::size_t>(threads)) - 1;
@@ -345,7 +343,7 @@ void compress_pieces(std::vector<Piece>& pieces, std::size_t count, const std::v
         for (std::size_t t = 0; t < wanted; ++t)
             helpers.emplace_back(work);
     } catch (const std::system_error&) {
-        // Fewer helpers: the caller takes their pieces.
+        // Fewer helpers: the caller takes their jobs.
     }
     work();
     for (std::thread& helper : helpers)
@@ -363,29 +361,45 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
     const int threads = std::clamp(bitmap.get_encoding_threads(), 1, 256);
     std::vector<Piece> pieces(static_cast<std::size_t>(threads) * 2);
     std::vector<png_byte> window;
-    std::vector<png_byte> raw(row_bytes);
-    std::vector<png_byte> previous(row_bytes, 0);
-    std::vector<png_byte> trial[4];
+    std::vector<png_byte> above(row_bytes, 0); // the raw row above the next piece
     uLong adler = 1;
     bool first = true;
     for (int y = 0; y < height;) {
+        // The caller reads the rows (the bitmap's rows come in order); the threads filter and compress them.
         std::size_t count = 0;
         for (; count < pieces.size() && y < height; ++count) {
             Piece& piece = pieces[count];
-            piece.data.clear();
-            for (; y < height && piece.data.size() < piece_bytes; ++y) {
-                bitmap.store_scanline(raw.data(), pixel_format, y, false);
+            piece.above = above;
+            piece.raw.clear();
+            for (; y < height && piece.raw.size() + piece.raw.size() / row_bytes < piece_bytes; ++y) {
+                piece.raw.resize(piece.raw.size() + row_bytes);
+                png_byte* raw = piece.raw.data() + piece.raw.size() - row_bytes;
+                bitmap.store_scanline(raw, pixel_format, y, false);
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
                 if (bit_depth == 16)
                     for (std::size_t i = 0; i + 1 < row_bytes; i += 2)
                         std::swap(raw[i], raw[i + 1]);
 #endif
-                filter_row(raw.data(), previous.data(), row_bytes, pixel_bytes, trial, piece.data);
-                raw.swap(previous);
             }
+            above.assign(piece.raw.end() - static_cast<std::ptrdiff_t>(row_bytes), piece.raw.end());
         }
         const bool ends_stream = y == height;
-        compress_pieces(pieces, count, window, level, ends_stream, threads);
+        run_parallel(count, threads, [&](std::size_t i) {
+            Piece& piece = pieces[i];
+            piece.data.clear();
+            std::vector<png_byte> trial[4];
+            const png_byte* previous = piece.above.data();
+            for (std::size_t at = 0; at < piece.raw.size(); at += row_bytes) {
+                filter_row(piece.raw.data() + at, previous, row_bytes, pixel_bytes, trial, piece.data);
+                previous = piece.raw.data() + at;
+            }
+        });
+        run_parallel(count, threads, [&](std::size_t i) {
+            const std::vector<png_byte>& before = i == 0 ? window : pieces[i - 1].data;
+            const std::size_t length = std::min(window_bytes, before.size());
+            compress_piece(pieces[i], before.data() + before.size() - length, length, level,
+                           ends_stream && i + 1 == count);
+        });
         for (std::size_t i = 0; i < count; ++i) {
             Piece& piece = pieces[i];
             if (piece.failed)
