@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -328,14 +329,25 @@ void append_zlib_header(std::vector<png_byte>& out, int level)
     out.push_back(static_cast<png_byte>(header & 0xFF));
 }
 
-// Runs job(i) for every i in [0, count) on up to `threads` threads, the caller's included.
+// Runs job(i) for every i in [0, count) on up to `threads` threads, the caller's included. The first
+// exception of a job is raised after all have ended; the jobs not started by then are skipped.
 template <class Job>
 void run_parallel(std::size_t count, int threads, const Job& job)
 {
     std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++)
-            job(i);
+    std::mutex mutex;
+    std::exception_ptr error;
+    auto work = [&]() noexcept {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                job(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (!error)
+                    error = std::current_exception();
+                next = count;
+            }
+        }
     };
     std::vector<std::thread> helpers;
     const std::size_t wanted = std::min<std::size_t>(count, static_cast<std::size_t>(threads)) - 1;
@@ -348,6 +360,8 @@ void run_parallel(std::size_t count, int threads, const Job& job)
     work();
     for (std::thread& helper : helpers)
         helper.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 // Writes the rows as IDAT chunks made of pieces compressed on several threads, then IEND.
