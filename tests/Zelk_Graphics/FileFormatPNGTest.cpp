@@ -65,6 +65,43 @@ TEST(FileFormatPNGTest, RoundTripInEveryLayout)
     EXPECT_EQ(BitmapMetadata(view.stream, storage_png).get_pixel_format(), 11);
 }
 
+// A picture that lets its encoder use that many threads.
+struct ThreadedBitmap : BitmapRGBA_U16
+{
+    int threads = 1;
+    int get_encoding_threads() const override { return threads; }
+};
+
+TEST(FileFormatPNGTest, LargePicturesCompressedInPiecesReadBackTheSameOnAnyThreadCount)
+{
+    // Every layout's rows exceed the size compressed in one piece.
+    ThreadedBitmap source;
+    fill_pattern(source, 300, 301);
+    for (int y = 0; y < source.get_height(); ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(source.get_row_data(y));
+        for (int i = 0; i < 4 * source.get_width(); ++i)
+            row[i] = static_cast<std::uint16_t>(row[i] ^ ((static_cast<unsigned>(y) * 7919u + static_cast<unsigned>(i) * 104729u) % 4099u));
+    }
+    struct Case
+    {
+        int format, channel_format;
+        double tolerance;
+    } cases[] = {{1, 1, 1.0 / 255}, {2, 2, 0}};
+    for (const Case& c : cases)
+        for (int compression : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << c.format << " " << compression);
+            source.threads = 1;
+            const Bytes one = write_bytes([&](auto& s) { write_png(source, s, c.format, c.channel_format, compression); });
+            source.threads = 5;
+            const Bytes many = write_bytes([&](auto& s) { write_png(source, s, c.format, c.channel_format, compression); });
+            EXPECT_EQ(one, many);
+            ViewStream view(many);
+            BitmapRGBA_U16 read;
+            load_bitmap(read, view.stream, false, storage_png);
+            EXPECT_LE(max_difference(source, read, c.format == 2), c.tolerance);
+        }
+}
+
 TEST(FileFormatPNGTest, PaletteAndGreyAreExpandedAndInterlacedIsNotRead)
 {
     struct Case

@@ -31,6 +31,7 @@ public:
     void fetch_scanline(const void* buffer, int pixel_format, int row, bool gamma) override;
     // `gamma` set: red, green and blue are raised to the exchange's gamma (linear floating-point files).
     void store_scanline(void* buffer, int pixel_format, int row, bool gamma) override;
+    int get_encoding_threads() const override { return static_cast<int>(m_workers.get_threads()); }
 
 private:
     // What every row of one batch shares.

@@ -50,6 +50,8 @@ public:
     virtual void fetch_scanline(const void* buffer, int pixel_format, int row, bool hdr) = 0;
     // Converts the bitmap's row into width pixels of the wanted format at the buffer.
     virtual void store_scanline(void* buffer, int pixel_format, int row, bool hdr) = 0;
+    // Threads an encoder may use beside its own while it reads this bitmap's rows (its own included).
+    virtual int get_encoding_threads() const { return 1; }
 
     int get_width() const { return m_width; }
     int get_height() const { return m_height; }

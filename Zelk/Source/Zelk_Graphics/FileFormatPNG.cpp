@@ -8,10 +8,17 @@
 #include "Zelk_Graphics/ImageFile.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Zelk::Graphics {
@@ -203,6 +210,236 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     return true;
 }
 
+// ---- Writing large pictures ----
+//
+// Deflate at a high level spends nearly all of a large picture's saving time
+// in zlib's match search. A picture whose filtered rows exceed one piece is
+// compressed piece by piece, each piece a deflate stream continuation primed
+// with the 32 KiB before it (so matches reach as far back as in one stream)
+// and closed by a sync flush, the pieces on several threads. The pieces do not
+// depend on the thread count, so neither do the file's bytes. The rows are
+// filtered as libpng does by default: every filter tried, the one with the
+// smallest sum of absolute byte values kept.
+
+constexpr std::size_t piece_bytes = std::size_t(256) << 10;
+constexpr std::size_t window_bytes = std::size_t(32) << 10;
+// zlib's level for Z_DEFAULT_COMPRESSION.
+constexpr int default_deflate_level = 6;
+
+unsigned absolute_sum(const png_byte* data, std::size_t length, unsigned limit)
+{
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < length && sum <= limit; ++i) {
+        const unsigned v = data[i];
+        sum += v < 128 ? v : 256 - v;
+    }
+    return sum;
+}
+
+png_byte paeth(unsigned a, unsigned b, unsigned c)
+{
+    const int p = int(b) - int(c);
+    const int q = int(a) - int(c);
+    const int pa = std::abs(p);
+    const int pb = std::abs(q);
+    const int pc = std::abs(p + q);
+    return static_cast<png_byte>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Appends the filter byte and the filtered row; `previous` is the raw row above (zeros for the first).
+void filter_row(const png_byte* row, const png_byte* previous, std::size_t length, std::size_t bpp,
+                std::vector<png_byte> (&trial)[4], std::vector<png_byte>& out)
+{
+    for (auto& t : trial)
+        t.resize(length);
+    png_byte* sub = trial[0].data();
+    png_byte* up = trial[1].data();
+    png_byte* average = trial[2].data();
+    png_byte* predicted = trial[3].data();
+    const std::size_t head = std::min(bpp, length);
+    for (std::size_t i = 0; i < head; ++i) {
+        sub[i] = row[i];
+        up[i] = static_cast<png_byte>(row[i] - previous[i]);
+        average[i] = static_cast<png_byte>(row[i] - (previous[i] >> 1));
+        predicted[i] = static_cast<png_byte>(row[i] - previous[i]);
+    }
+    for (std::size_t i = head; i < length; ++i) {
+        sub[i] = static_cast<png_byte>(row[i] - row[i - bpp]);
+        up[i] = static_cast<png_byte>(row[i] - previous[i]);
+        average[i] = static_cast<png_byte>(row[i] - ((unsigned(row[i - bpp]) + previous[i]) >> 1));
+        predicted[i] = static_cast<png_byte>(row[i] - paeth(row[i - bpp], previous[i], previous[i - bpp]));
+    }
+    unsigned best_sum = absolute_sum(row, length, ~0u);
+    int best = 0;
+    for (int f = 0; f < 4; ++f) {
+        const unsigned sum = absolute_sum(trial[f].data(), length, best_sum);
+        if (sum < best_sum) {
+            best_sum = sum;
+            best = f + 1;
+        }
+    }
+    out.push_back(static_cast<png_byte>(best));
+    const png_byte* chosen = best == 0 ? row : trial[best - 1].data();
+    out.insert(out.end(), chosen, chosen + length);
+}
+
+struct Piece
+{
+    std::vector<png_byte> above;       // the raw row before the piece (zeros for the first)
+    std::vector<png_byte> raw;         // its raw rows
+    std::vector<png_byte> data;        // its filtered rows
+    std::vector<png_byte> compressed;  // its deflate output
+    uLong adler = 1;
+    bool failed = false;
+};
+
+// Compresses one piece as raw deflate, primed with `window` (may be empty); the last piece ends the stream.
+void compress_piece(Piece& piece, const png_byte* window, std::size_t window_length, int level, bool last)
+{
+    piece.adler = adler32(1, piece.data.data(), static_cast<uInt>(piece.data.size()));
+    z_stream z{};
+    // libpng's own settings for filtered rows: 32 KiB window, memory level 8, filtered-data strategy.
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) {
+        piece.failed = true;
+        return;
+    }
+    bool ok = window_length == 0 ||
+              deflateSetDictionary(&z, window, static_cast<uInt>(window_length)) == Z_OK;
+    piece.compressed.resize(deflateBound(&z, static_cast<uLong>(piece.data.size())) + 16);
+    z.next_in = piece.data.data();
+    z.avail_in = static_cast<uInt>(piece.data.size());
+    z.next_out = piece.compressed.data();
+    z.avail_out = static_cast<uInt>(piece.compressed.size());
+    if (ok) {
+        const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok = last ? result == Z_STREAM_END : result == Z_OK && z.avail_out != 0;
+    }
+    piece.compressed.resize(piece.compressed.size() - z.avail_out);
+    deflateEnd(&z);
+    piece.failed = !ok;
+}
+
+// The zlib stream header libpng's deflate would write for a 32 KiB window at that level.
+void append_zlib_header(std::vector<png_byte>& out, int level)
+{
+    const unsigned flags = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned header = (Z_DEFLATED + (7u << 4)) << 8 | flags << 6;
+    header += 31 - header % 31;
+    out.push_back(static_cast<png_byte>(header >> 8));
+    out.push_back(static_cast<png_byte>(header & 0xFF));
+}
+
+// Runs job(i) for every i in [0, count) on up to `threads` threads, the caller's included. The first
+// exception of a job is raised after all have ended; the jobs not started by then are skipped.
+template <class Job>
+void run_parallel(std::size_t count, int threads, const Job& job)
+{
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::exception_ptr error;
+    auto work = [&]() noexcept {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                job(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (!error)
+                    error = std::current_exception();
+                next = count;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min<std::size_t>(count, static_cast<std::size_t>(threads)) - 1;
+    try {
+        for (std::size_t t = 0; t < wanted; ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer helpers: the caller takes their jobs.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Writes the rows as IDAT chunks made of pieces compressed on several threads, then IEND.
+void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int pixel_format, int bit_depth,
+                  int level)
+{
+    const int width = bitmap.get_width();
+    const int height = bitmap.get_height();
+    const std::size_t pixel_bytes = static_cast<std::size_t>(pixel_format_size(pixel_format));
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * pixel_bytes;
+    const int threads = std::clamp(bitmap.get_encoding_threads(), 1, 256);
+    std::vector<Piece> pieces(static_cast<std::size_t>(threads) * 2);
+    std::vector<png_byte> window;
+    std::vector<png_byte> above(row_bytes, 0); // the raw row above the next piece
+    uLong adler = 1;
+    bool first = true;
+    for (int y = 0; y < height;) {
+        // The caller reads the rows (the bitmap's rows come in order); the threads filter and compress them.
+        std::size_t count = 0;
+        for (; count < pieces.size() && y < height; ++count) {
+            Piece& piece = pieces[count];
+            piece.above = above;
+            piece.raw.clear();
+            for (; y < height && piece.raw.size() + piece.raw.size() / row_bytes < piece_bytes; ++y) {
+                piece.raw.resize(piece.raw.size() + row_bytes);
+                png_byte* raw = piece.raw.data() + piece.raw.size() - row_bytes;
+                bitmap.store_scanline(raw, pixel_format, y, false);
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                if (bit_depth == 16)
+                    for (std::size_t i = 0; i + 1 < row_bytes; i += 2)
+                        std::swap(raw[i], raw[i + 1]);
+#endif
+            }
+            above.assign(piece.raw.end() - static_cast<std::ptrdiff_t>(row_bytes), piece.raw.end());
+        }
+        const bool ends_stream = y == height;
+        run_parallel(count, threads, [&](std::size_t i) {
+            Piece& piece = pieces[i];
+            piece.data.clear();
+            std::vector<png_byte> trial[4];
+            const png_byte* previous = piece.above.data();
+            for (std::size_t at = 0; at < piece.raw.size(); at += row_bytes) {
+                filter_row(piece.raw.data() + at, previous, row_bytes, pixel_bytes, trial, piece.data);
+                previous = piece.raw.data() + at;
+            }
+        });
+        run_parallel(count, threads, [&](std::size_t i) {
+            const std::vector<png_byte>& before = i == 0 ? window : pieces[i - 1].data;
+            const std::size_t length = std::min(window_bytes, before.size());
+            compress_piece(pieces[i], before.data() + before.size() - length, length, level,
+                           ends_stream && i + 1 == count);
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            Piece& piece = pieces[i];
+            if (piece.failed)
+                throw PNGError(L"Compression failed.");
+            adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.data.size()));
+            std::vector<png_byte>& out = piece.compressed;
+            if (first) {
+                std::vector<png_byte> header;
+                append_zlib_header(header, level);
+                out.insert(out.begin(), header.begin(), header.end());
+                first = false;
+            }
+            if (ends_stream && i + 1 == count)
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    out.push_back(static_cast<png_byte>(adler >> shift));
+            if (!png_protected(png, [&] { png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), out.data(), out.size()); }))
+                raise_failure(context);
+        }
+        const std::vector<png_byte>& tail = pieces[count - 1].data;
+        const std::size_t kept = std::min(window_bytes, tail.size());
+        window.assign(tail.end() - static_cast<std::ptrdiff_t>(kept), tail.end());
+    }
+    if (!png_protected(png, [&] { png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0); }))
+        raise_failure(context);
+}
+
 } // namespace
 
 bool read_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
@@ -278,7 +515,12 @@ void write_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, int cha
             }))
             raise_failure(context);
 
-        std::vector<png_byte> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(pixel_format_size(pixel_format)));
+        const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(pixel_format_size(pixel_format));
+        if ((row_bytes + 1) * static_cast<std::size_t>(height) > piece_bytes) {
+            write_pieces(bitmap, png, context, pixel_format, bit_depth, level < 0 ? default_deflate_level : level);
+            return;
+        }
+        std::vector<png_byte> row(row_bytes);
         png_bytep row_pointer = row.data();
         for (int y = 0; y < height; ++y) {
             bitmap.store_scanline(row_pointer, pixel_format, y, false);
