@@ -194,7 +194,8 @@ ComponentBench::ComponentBench(const Serialization::DataItem* curve_presets)
 {
     ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
     m_curve_presets.add_unique_item(L"Index");
-    manager = std::make_unique<ComponentManager>(dispatcher, curve_presets != nullptr ? curve_presets : &m_curve_presets);
+    m_presets = curve_presets != nullptr ? curve_presets : &m_curve_presets;
+    manager = std::make_unique<ComponentManager>(dispatcher, m_presets);
     exchange = new DataExchange(storage.get(), false, 1.0);
     renderer = new Renderer(storage.get(), nullptr, exchange, nullptr);
 }
@@ -495,7 +496,15 @@ std::unique_ptr<Serialization::DataItem> ComponentBench::load_filter_text(const 
 
 std::unique_ptr<ComponentManager> ComponentBench::load_components(const Serialization::DataItem& root)
 {
-    return std::make_unique<ComponentManager>(dispatcher, &m_curve_presets, root);
+    return std::make_unique<ComponentManager>(dispatcher, m_presets, root);
+}
+
+std::string ComponentBench::reloaded_filter_text(const std::string& text)
+{
+    const std::unique_ptr<ComponentManager> loaded = load_components(*load_filter_text(text));
+    const std::string again = save_filter_text(*loaded);
+    loaded->release();
+    return again;
 }
 
 } // namespace ParvaneTests

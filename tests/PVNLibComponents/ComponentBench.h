@@ -170,15 +170,21 @@ public:
     std::vector<Rgba> render(PVNLib::Map& map, int32_t width, int32_t height, double size = 1.0);
 
     // ---- Filter files ----
-    // The manager's components as the text of a filter file (with a minimal information item), and such a text
-    // read back into its root item, for round trips of saving and loading.
+    // The manager's components (the bench's own by default) as the text of a filter file with a minimal
+    // information item, and such a text read back into its root item, for round trips of saving and loading.
+    std::string save_filter_text() { return save_filter_text(*manager); }
     std::string save_filter_text(const PVNLib::ComponentManager& components);
     static std::unique_ptr<PVNLib::Serialization::DataItem> load_filter_text(const std::string& text);
-    // A manager loaded from a filter's root item, with this bench's curve presets.
+    // A manager loaded from a filter's root item, with the curve presets the bench's manager has.
     std::unique_ptr<PVNLib::ComponentManager> load_components(const PVNLib::Serialization::DataItem& root);
+    // The text loaded into a new manager and saved again: equal to the text when the round trip keeps
+    // every byte.
+    std::string reloaded_filter_text(const std::string& text);
 
 private:
     PVNLib::Serialization::DataItem m_curve_presets;
+    // The presets the manager was built with: the caller's, or m_curve_presets.
+    const PVNLib::Serialization::DataItem* m_presets = nullptr;
 
 public:
     std::unique_ptr<PVNLib::CacheStorage, void (*)(PVNLib::CacheStorage*)> storage;

@@ -2,7 +2,6 @@
 // known colours, the per-point mode, the HDR forms, the oldest generations' own formulas, hostile values and
 // a filter round trip per class.
 #include "PVNLibComponents/ComponentBench.h"
-#include "PVNLibComponents/FilterText.h"
 
 #include "PVNLib/ClassInfo.h"
 
@@ -274,8 +273,8 @@ TEST(BlendComponents, EveryClassLoadsAndSavesByteForByte)
         Map& map = bench.create_map(row.name);
         set_colours(bench, map, {0.25, 0.5, 0.75, 1.0}, {0.1, 0.2, 0.3, 0.4}, 0.3);
         bench.point(map, L"Mode").set_unsigned_value(row.modes - 1);
-        const std::string first = filter_text(bench.dispatcher, *bench.manager);
-        EXPECT_EQ(reloaded_filter_text(bench.dispatcher, *bench.manager, first), first);
+        const std::string first = bench.save_filter_text();
+        EXPECT_EQ(bench.reloaded_filter_text(first), first);
         EXPECT_NE(first.find("<" + narrow(row.name) + " "), std::string::npos);
     }
 }

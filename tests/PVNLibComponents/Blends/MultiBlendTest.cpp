@@ -1,7 +1,6 @@
 // The multiblend in both generations: defaults, the layers its top-down reading skips, HDR layers, hostile
 // values and the round trip.
 #include "PVNLibComponents/ComponentBench.h"
-#include "PVNLibComponents/FilterText.h"
 
 #include "PVNLib/ClassInfo.h"
 
@@ -177,8 +176,8 @@ TEST(MultiBlend, EveryClassLoadsAndSavesByteForByte)
             bench.point(map, layer(n)).set_color_value({0.1 * n, 0.5, 0.25, 1.0});
             bench.point(map, opacity(n)).set_real_value(0.05 * n);
         }
-        const std::string first = filter_text(bench.dispatcher, *bench.manager);
-        EXPECT_EQ(reloaded_filter_text(bench.dispatcher, *bench.manager, first), first);
+        const std::string first = bench.save_filter_text();
+        EXPECT_EQ(bench.reloaded_filter_text(first), first);
         EXPECT_NE(first.find("<" + narrow(class_name) + " "), std::string::npos);
     }
 }

@@ -43,11 +43,8 @@ TEST(ColorRoundTrip, EveryClassLoadsAndSavesByteForByte)
                 break;
             }
         }
-        const std::string first = bench.save_filter_text(*bench.manager);
-        const std::unique_ptr<ComponentManager> loaded = bench.load_components(*bench.load_filter_text(first));
-        const std::string second = bench.save_filter_text(*loaded);
-        loaded->release();
-        EXPECT_EQ(second, first);
+        const std::string first = bench.save_filter_text();
+        EXPECT_EQ(bench.reloaded_filter_text(first), first);
         EXPECT_NE(first.find(std::string("<") + std::string(class_name, class_name + wcslen(class_name)) + " "),
                   std::string::npos);
     }

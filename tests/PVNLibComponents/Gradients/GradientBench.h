@@ -23,7 +23,6 @@ class GradientBench : private ShippedCurvePresets, public ComponentBench
 {
 public:
     GradientBench() : ComponentBench(&cache.get_presets()) {}
-    const PVNLib::Serialization::DataItem& curve_presets() const { return cache.get_presets(); }
 };
 
 inline std::string narrow(const std::wstring& text) { return Zelk::Strings::to_utf8(text); }

@@ -1,7 +1,6 @@
 // The If components: the per-channel choice under each operation in both generations, NaN channels, the
 // operation from a map, HDR results and the round trip.
 #include "PVNLibComponents/ComponentBench.h"
-#include "PVNLibComponents/FilterText.h"
 
 #include "PVNLib/ClassInfo.h"
 
@@ -154,8 +153,8 @@ TEST(ChannelIf, HostileValuesAndRoundTrip)
         Map& map = bench.create_map(class_name);
         bench.point(map, L"Operation").set_unsigned_value(4);
         bench.point(map, L"Then").set_color_value({0.25, 0.5, 0.75, 1.0});
-        const std::string first = filter_text(bench.dispatcher, *bench.manager);
-        EXPECT_EQ(reloaded_filter_text(bench.dispatcher, *bench.manager, first), first);
+        const std::string first = bench.save_filter_text();
+        EXPECT_EQ(bench.reloaded_filter_text(first), first);
         EXPECT_NE(first.find("<" + narrow(class_name) + " "), std::string::npos);
         for (double v : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300, -1e300})
         {

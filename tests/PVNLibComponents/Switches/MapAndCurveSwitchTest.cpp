@@ -2,7 +2,6 @@
 // [0, 1]) and the curve switches (per-point and per-pass choice), with their class information and round
 // trips.
 #include "PVNLibComponents/ComponentBench.h"
-#include "PVNLibComponents/FilterText.h"
 
 #include "PVNLib/ClassInfo.h"
 
@@ -227,8 +226,8 @@ TEST(MapAndCurveSwitches, EveryClassLoadsAndSavesByteForByte)
             bench.point(component, L"Mode").set_unsigned_value(3);
             bench.point(component, L"MaxSource").set_unsigned_value(7);
         }
-        const std::string first = filter_text(bench.dispatcher, *bench.manager);
-        EXPECT_EQ(reloaded_filter_text(bench.dispatcher, *bench.manager, first), first);
+        const std::string first = bench.save_filter_text();
+        EXPECT_EQ(bench.reloaded_filter_text(first), first);
         EXPECT_NE(first.find("<" + narrow(class_name) + " "), std::string::npos);
     }
 }

@@ -1,7 +1,6 @@
 // The switches in every generation: class information, constant and map-driven selectors, clamped and HDR
 // sources, the perks each generation collects, hostile selector maps and the round trip.
 #include "PVNLibComponents/ComponentBench.h"
-#include "PVNLibComponents/FilterText.h"
 #include "PVNLibComponents/Noises/NoiseBench.h"
 
 #include "PVNLib/ClassInfo.h"
@@ -172,8 +171,8 @@ TEST(Switches, EveryClassLoadsAndSavesByteForByte)
         Map& map = bench.create_map(row.name);
         bench.point(map, L"Selector").set_unsigned_value(row.sources - 1);
         bench.point(map, L"Source2").set_color_value({0.25, 0.5, 0.75, 1.0});
-        const std::string first = filter_text(bench.dispatcher, *bench.manager);
-        EXPECT_EQ(reloaded_filter_text(bench.dispatcher, *bench.manager, first), first);
+        const std::string first = bench.save_filter_text();
+        EXPECT_EQ(bench.reloaded_filter_text(first), first);
         EXPECT_NE(first.find("<" + narrow(row.name) + " "), std::string::npos);
     }
 }
