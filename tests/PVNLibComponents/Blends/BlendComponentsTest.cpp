@@ -1,6 +1,7 @@
 // The blend components through the component bench: class information, the modes of every generation at
 // known colours, the per-point mode, the HDR forms, the oldest generations' own formulas, hostile values and
 // a filter round trip per class.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
 
 #include "PVNLib/ClassInfo.h"
@@ -62,12 +63,7 @@ TEST(BlendComponents, ClassInformationAndModeLists)
         SCOPED_TRACE(narrow(row.name));
         Map& map = bench.create_map(row.name);
         const ClassInfo& info = map.get_class_info();
-        EXPECT_EQ(info.get_class_name(), row.name);
-        EXPECT_EQ(info.get_display_name(), row.display);
-        EXPECT_EQ(info.get_category(), row.category);
-        EXPECT_EQ(info.get_placement(), row.placement);
-        EXPECT_TRUE(info.is_public());
-        EXPECT_EQ(info.get_class_type(), CLASS_TYPE_MAP);
+        expect_class_info(info, {row.name, row.display, row.category, row.placement}, CLASS_TYPE_MAP);
         EXPECT_EQ(map.clamps_output(), row.hdr);
         ConnectionPoint& mode = bench.point(map, L"Mode");
         EXPECT_EQ(mode.get_unsigned_value(), 0u);

@@ -1,4 +1,5 @@
 // Mix: the amount through its curve, the clamped interpolation of all four channels, and the round trip.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
 
 #include "PVNLib/ClassInfo.h"
@@ -17,11 +18,7 @@ TEST(Mix, ClassInformationAndDefaults)
 {
     ComponentBench bench;
     Map& map = bench.create_map(L"Mix");
-    const ClassInfo& info = map.get_class_info();
-    EXPECT_EQ(info.get_display_name(), L"Mix");
-    EXPECT_EQ(info.get_category(), L"Debug");
-    EXPECT_EQ(info.get_placement(), uint32_t(PLACEMENT_MAPS));
-    EXPECT_TRUE(info.is_public());
+    expect_class_info(map.get_class_info(), {L"Mix", L"Mix", L"Debug", PLACEMENT_MAPS}, CLASS_TYPE_MAP);
     EXPECT_FALSE(map.clamps_output());
     // Black to white at one half through the "Linear" preset.
     bench.start_pass(map, 8, 8);

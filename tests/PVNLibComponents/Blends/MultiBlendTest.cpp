@@ -1,5 +1,6 @@
 // The multiblend in both generations: defaults, the layers its top-down reading skips, HDR layers, hostile
 // values and the round trip.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
 
 #include "PVNLib/ClassInfo.h"
@@ -41,10 +42,7 @@ TEST(MultiBlend, ClassInformationAndDefaults)
         ComponentBench bench;
         Map& map = bench.create_map(row.name);
         const ClassInfo& info = map.get_class_info();
-        EXPECT_EQ(info.get_display_name(), row.display);
-        EXPECT_EQ(info.get_category(), row.category);
-        EXPECT_EQ(info.get_placement(), row.placement);
-        EXPECT_TRUE(info.is_public());
+        expect_class_info(info, {row.name, row.display, row.category, row.placement}, CLASS_TYPE_MAP);
         EXPECT_EQ(map.clamps_output(), row.hdr);
         bench.start_pass(map, 8, 8);
         const Rgba c = rgba_of(bench.sample(map, 1.0, 1.0, true));

@@ -1,6 +1,7 @@
 // The noise components through the component bench: class information, how the shared inputs reach the
 // engine, the cellular normalisation, the contrast ramp with HDR colours, seamless joins, hostile inputs and
 // a filter round trip per class.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/Noises/NoiseBench.h"
 
 #include "PVNLibComponents/Noises/BasicNoise.h"
@@ -59,12 +60,7 @@ TEST(NoiseComponents, ClassInformation)
         SCOPED_TRACE(narrow(row.name));
         Map& map = bench.create_map(row.name);
         const ClassInfo& info = map.get_class_info();
-        EXPECT_EQ(info.get_class_name(), row.name);
-        EXPECT_EQ(info.get_display_name(), row.display);
-        EXPECT_EQ(info.get_category(), row.category);
-        EXPECT_EQ(info.get_placement(), row.placement);
-        EXPECT_TRUE(info.is_public());
-        EXPECT_EQ(info.get_class_type(), CLASS_TYPE_MAP);
+        expect_class_info(info, {row.name, row.display, row.category, row.placement}, CLASS_TYPE_MAP);
         // A new component selects the "Linear" profile.
         EXPECT_EQ(bench.point(map, L"OctaveCurve").get_unsigned_value(), 0u);
     }

@@ -1,5 +1,6 @@
 // The If components: the per-channel choice under each operation in both generations, NaN channels, the
 // operation from a map, HDR results and the round trip.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
 
 #include "PVNLib/ClassInfo.h"
@@ -30,16 +31,11 @@ TEST(ChannelIf, ClassInformation)
 {
     ComponentBench bench;
     Map& current = bench.create_map(L"If2");
-    EXPECT_EQ(current.get_class_info().get_display_name(), L"If");
-    EXPECT_EQ(current.get_class_info().get_category(), L"RGB Math");
-    EXPECT_EQ(current.get_class_info().get_placement(), uint32_t(PLACEMENT_MAPS));
+    expect_class_info(current.get_class_info(), {L"If2", L"If", L"RGB Math", PLACEMENT_MAPS}, CLASS_TYPE_MAP);
     Map& old = bench.create_map(L"If");
-    EXPECT_EQ(old.get_class_info().get_display_name(), L"If 6.003");
-    EXPECT_EQ(old.get_class_info().get_category(), L"Obsolete");
-    EXPECT_EQ(old.get_class_info().get_placement(), uint32_t(PLACEMENT_OTHERS));
+    expect_class_info(old.get_class_info(), {L"If", L"If 6.003", L"Obsolete", PLACEMENT_OTHERS}, CLASS_TYPE_MAP);
     for (Map* map : {&current, &old})
     {
-        EXPECT_TRUE(map->get_class_info().is_public());
         EXPECT_TRUE(map->clamps_output());
         EXPECT_EQ(bench.point(*map, L"Operation").get_string(5), L"A != B");
         EXPECT_ANY_THROW(bench.point(*map, L"Operation").set_unsigned_value(6));

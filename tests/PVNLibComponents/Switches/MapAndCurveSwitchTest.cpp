@@ -1,6 +1,7 @@
 // The map switches (positions, rounding modes, the continuous blend, map-driven settings, selectors outside
 // [0, 1]) and the curve switches (per-point and per-pass choice), with their class information and round
 // trips.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
 
 #include "PVNLib/ClassInfo.h"
@@ -173,10 +174,7 @@ TEST(CurveSwitch, ClassInformationAndChoice)
         ComponentBench bench;
         Curve& curve = bench.create_curve(row.name);
         const ClassInfo& info = curve.get_class_info();
-        EXPECT_EQ(info.get_display_name(), row.display);
-        EXPECT_EQ(info.get_category(), row.category);
-        EXPECT_EQ(info.get_placement(), row.placement);
-        EXPECT_EQ(info.get_class_type(), CLASS_TYPE_CURVE);
+        expect_class_info(info, {row.name, row.display, row.category, row.placement}, CLASS_TYPE_CURVE);
         // Nothing connected: every source is "Linear", whatever the Selector.
         bench.start_pass(curve, 8, 8);
         EXPECT_EQ(bench.curve_value(curve, 0.3), 0.3);

@@ -1,5 +1,6 @@
 // The switches in every generation: class information, constant and map-driven selectors, clamped and HDR
 // sources, the perks each generation collects, hostile selector maps and the round trip.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
 #include "PVNLibComponents/Noises/NoiseBench.h"
 
@@ -45,10 +46,7 @@ TEST(Switches, ClassInformationAndConstantSelector)
         ComponentBench bench;
         Map& map = bench.create_map(row.name);
         const ClassInfo& info = map.get_class_info();
-        EXPECT_EQ(info.get_display_name(), row.display);
-        EXPECT_EQ(info.get_category(), row.category);
-        EXPECT_EQ(info.get_placement(), row.placement);
-        EXPECT_TRUE(info.is_public());
+        expect_class_info(info, {row.name, row.display, row.category, row.placement}, CLASS_TYPE_MAP);
         EXPECT_EQ(map.clamps_output(), row.hdr);
         // The Selector refuses values past the sources.
         EXPECT_ANY_THROW(bench.point(map, L"Selector").set_unsigned_value(row.sources + 1));
