@@ -1,7 +1,9 @@
 // The checks shared by the families' class tables: each family lists, per registered class, the information
 // it expects (class and display name, category, placement) and these helpers compare it with what the
-// registry reports.
+// registry reports, and check the class's round trip through a filter file.
 #pragma once
+
+#include "PVNLibComponents/ComponentBench.h"
 
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentInterfaceDescription.h"
@@ -44,6 +46,15 @@ inline void expect_inputs(const PVNLib::ComponentInterfaceDescription& descripti
     ASSERT_EQ(description.size(), inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i)
         EXPECT_EQ(description.get_descriptors()[i].get_name(), inputs[i]) << "input " << i;
+}
+
+// Saves the bench's filter, loads it into a second manager and saves that again: the two texts are the same
+// bytes, and the filter holds an element of the class.
+inline void expect_round_trip(ComponentBench& bench, const std::wstring& class_name)
+{
+    const std::string first = bench.save_filter_text();
+    EXPECT_EQ(bench.reloaded_filter_text(first), first);
+    EXPECT_NE(first.find("<" + narrow(class_name) + " "), std::string::npos);
 }
 
 } // namespace ParvaneTests

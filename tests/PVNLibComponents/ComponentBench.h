@@ -34,6 +34,8 @@
 #include "PVNLib/RootComponent.h"
 #include "PVNLib/Serialization.h"
 
+#include "Zelk_Core/Strings.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -52,6 +54,12 @@ enum class PictureFormat
     PNG16,
     PFM,
 };
+
+// A class or input name as UTF-8, for traces and for searching filter texts.
+inline std::string narrow(const std::wstring& text)
+{
+    return Zelk::Strings::to_utf8(text);
+}
 
 inline Rgba rgba_of(const PVNLib::SampleRecord& record)
 {

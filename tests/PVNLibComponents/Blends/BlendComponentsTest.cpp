@@ -19,8 +19,6 @@ using namespace ParvaneTests;
 namespace
 {
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 struct ClassRow
 {
     const wchar_t* name;
@@ -269,9 +267,7 @@ TEST(BlendComponents, EveryClassLoadsAndSavesByteForByte)
         Map& map = bench.create_map(row.name);
         set_colours(bench, map, {0.25, 0.5, 0.75, 1.0}, {0.1, 0.2, 0.3, 0.4}, 0.3);
         bench.point(map, L"Mode").set_unsigned_value(row.modes - 1);
-        const std::string first = bench.save_filter_text();
-        EXPECT_EQ(bench.reloaded_filter_text(first), first);
-        EXPECT_NE(first.find("<" + narrow(row.name) + " "), std::string::npos);
+        expect_round_trip(bench, row.name);
     }
 }
 

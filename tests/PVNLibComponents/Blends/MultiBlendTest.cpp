@@ -19,8 +19,6 @@ namespace
 
 const wchar_t* const CLASSES[] = {L"Multiblend2", L"Multiblend"};
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 std::wstring layer(int n) { return L"Layer" + std::to_wstring(n); }
 std::wstring opacity(int n) { return L"Opacity" + std::to_wstring(n); }
 
@@ -174,9 +172,7 @@ TEST(MultiBlend, EveryClassLoadsAndSavesByteForByte)
             bench.point(map, layer(n)).set_color_value({0.1 * n, 0.5, 0.25, 1.0});
             bench.point(map, opacity(n)).set_real_value(0.05 * n);
         }
-        const std::string first = bench.save_filter_text();
-        EXPECT_EQ(bench.reloaded_filter_text(first), first);
-        EXPECT_NE(first.find("<" + narrow(class_name) + " "), std::string::npos);
+        expect_round_trip(bench, class_name);
     }
 }
 

@@ -1,5 +1,6 @@
 // Every colour class in a filter with settings away from its defaults: saved, loaded and saved again, the
 // two files agree byte for byte.
+#include "../ClassTable.h"
 #include "../ComponentBench.h"
 #include "ColorClasses.h"
 
@@ -43,9 +44,6 @@ TEST(ColorRoundTrip, EveryClassLoadsAndSavesByteForByte)
                 break;
             }
         }
-        const std::string first = bench.save_filter_text();
-        EXPECT_EQ(bench.reloaded_filter_text(first), first);
-        EXPECT_NE(first.find(std::string("<") + std::string(class_name, class_name + wcslen(class_name)) + " "),
-                  std::string::npos);
+        expect_round_trip(bench, class_name);
     }
 }

@@ -13,13 +13,6 @@ using namespace PVNLib;
 namespace ParvaneTests
 {
 
-void expect_round_trip(GradientBench& bench, const std::wstring& class_name)
-{
-    const std::string first = bench.save_filter_text();
-    EXPECT_EQ(bench.reloaded_filter_text(first), first);
-    EXPECT_NE(first.find("<" + narrow(class_name) + " "), std::string::npos);
-}
-
 void set_non_default_values(RenderableComponent& component)
 {
     for (ConnectionPoint* input : component.get_interface())

@@ -22,8 +22,6 @@ using namespace ParvaneTests;
 namespace
 {
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 BasicNoiseImplementation& engine_of(Map& map) { return dynamic_cast<BasicNoiseImplementation&>(map); }
 
 struct ClassRow
@@ -329,9 +327,7 @@ TEST(NoiseComponents, EveryClassLoadsAndSavesByteForByte)
                 break;
             }
         }
-        const std::string first = bench.save_filter_text();
-        EXPECT_EQ(bench.reloaded_filter_text(first), first);
-        EXPECT_NE(first.find("<" + narrow(row.name) + " "), std::string::npos);
+        expect_round_trip(bench, row.name);
     }
 }
 

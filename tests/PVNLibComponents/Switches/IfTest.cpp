@@ -17,8 +17,6 @@ using namespace ParvaneTests;
 namespace
 {
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 void set_inputs(ComponentBench& bench, Map& map, const Rgba& a, const Rgba& b)
 {
     bench.connect_constant(map, L"SourceA", a);
@@ -149,9 +147,7 @@ TEST(ChannelIf, HostileValuesAndRoundTrip)
         Map& map = bench.create_map(class_name);
         bench.point(map, L"Operation").set_unsigned_value(4);
         bench.point(map, L"Then").set_color_value({0.25, 0.5, 0.75, 1.0});
-        const std::string first = bench.save_filter_text();
-        EXPECT_EQ(bench.reloaded_filter_text(first), first);
-        EXPECT_NE(first.find("<" + narrow(class_name) + " "), std::string::npos);
+        expect_round_trip(bench, class_name);
         for (double v : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300, -1e300})
         {
             set_inputs(bench, map, {v, v, 0.0, 1.0}, {v, 0.0, v, v});

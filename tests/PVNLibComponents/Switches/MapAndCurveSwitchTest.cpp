@@ -17,7 +17,6 @@ using namespace ParvaneTests;
 namespace
 {
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 std::wstring source(uint32_t n) { return L"Source" + std::to_wstring(n); }
 
 // Source n has red n / 10 and green 1 - n / 10.
@@ -224,9 +223,7 @@ TEST(MapAndCurveSwitches, EveryClassLoadsAndSavesByteForByte)
             bench.point(component, L"Mode").set_unsigned_value(3);
             bench.point(component, L"MaxSource").set_unsigned_value(7);
         }
-        const std::string first = bench.save_filter_text();
-        EXPECT_EQ(bench.reloaded_filter_text(first), first);
-        EXPECT_NE(first.find("<" + narrow(class_name) + " "), std::string::npos);
+        expect_round_trip(bench, class_name);
     }
 }
 

@@ -17,7 +17,6 @@ using namespace ParvaneTests;
 namespace
 {
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 std::wstring source(uint32_t n) { return L"Source" + std::to_wstring(n); }
 
 struct ClassRow
@@ -169,9 +168,7 @@ TEST(Switches, EveryClassLoadsAndSavesByteForByte)
         Map& map = bench.create_map(row.name);
         bench.point(map, L"Selector").set_unsigned_value(row.sources - 1);
         bench.point(map, L"Source2").set_color_value({0.25, 0.5, 0.75, 1.0});
-        const std::string first = bench.save_filter_text();
-        EXPECT_EQ(bench.reloaded_filter_text(first), first);
-        EXPECT_NE(first.find("<" + narrow(row.name) + " "), std::string::npos);
+        expect_round_trip(bench, row.name);
     }
 }
 
