@@ -46,19 +46,7 @@ public:
         CurveFrame<T>::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        if constexpr (T::MAPPED_SELECTOR)
-        {
-            for (uint32_t i = 0; i < T::SOURCES; ++i)
-                m_sources[i].update();
-            m_selector.update();
-        }
-        else
-        {
-            // Checked before it is kept: a failed choice leaves no source chosen.
-            m_chosen = NONE;
-            m_chosen = checked_source_position(m_selector.point->get_unsigned_value(), T::SOURCES);
-            m_sources[m_chosen].update();
-        }
+        update_switch_inputs<T::MAPPED_SELECTOR>(m_sources, T::SOURCES, m_selector, m_chosen);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
