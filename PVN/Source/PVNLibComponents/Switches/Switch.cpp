@@ -75,9 +75,8 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        uint32_t chosen = m_chosen;
-        if constexpr (T::MAPPED_SELECTOR)
-            chosen = m_selector.sample(record, context, states, key) - 1u;
+        const uint32_t chosen =
+            chosen_switch_source<T::MAPPED_SELECTOR>(m_chosen, m_selector, record, context, states, key);
         if (chosen >= T::SOURCES)
         {
             // No source chosen: transparent black.

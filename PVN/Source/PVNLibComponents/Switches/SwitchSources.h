@@ -50,4 +50,15 @@ void update_switch_inputs(std::array<Source, SWITCH_SOURCES_MAX>& sources, uint3
     }
 }
 
+// The position of the source chosen at the record's point: the pass's choice, or the mapped Selector's
+// value there less one (past the sources when the choice failed or the map names none).
+template <bool MAPPED_SELECTOR>
+uint32_t chosen_switch_source(uint32_t chosen, const IntegerInput& selector, SampleRecord& record,
+                              SamplingContext& context, const MetadataStack* states, uint64_t key)
+{
+    if constexpr (MAPPED_SELECTOR)
+        return selector.sample(record, context, states, key) - 1u;
+    return chosen;
+}
+
 } // namespace PVNLib
