@@ -456,6 +456,16 @@ SampleRecord ComponentBench::compute_curve(Curve& curve, double t, double x, dou
     return record;
 }
 
+Rgba ComponentBench::sample_row(const std::wstring& class_name, const Settings& settings, bool hdr, Map** created)
+{
+    Map& map = create_map(class_name);
+    settings(*this, map);
+    start_pass(map, 4, 4);
+    if (created != nullptr)
+        *created = &map;
+    return rgba_of(sample(map, 0.5, 0.5, hdr));
+}
+
 std::string ComponentBench::save_filter_text(const ComponentManager& components)
 {
     Serialization::DataItem root(L"Filter");

@@ -169,6 +169,14 @@ public:
     // The curve's own computation at argument t and point (x, y), past the cache.
     PVNLib::SampleRecord compute_curve(PVNLib::Curve& curve, double t, double x = 0.0, double y = 0.0);
 
+    // ---- Table rows ----
+    // What a table row does to the bench and its component before the pass.
+    using Settings = std::function<void(ComponentBench&, PVNLib::Map&)>;
+    // Creates a map of the class, applies the settings, starts a 4 x 4 pass on it and returns its read at
+    // (0.5, 0.5), HDR or plain; the map (handed out through `created` when asked) stays in the pass.
+    Rgba sample_row(const std::wstring& class_name, const Settings& settings, bool hdr,
+                    PVNLib::Map** created = nullptr);
+
     // ---- Real renders ----
     // Renders the root's final output over the whole output into a high-precision block.
     std::unique_ptr<PVNLib::RenderingBlock> render_root(int32_t width, int32_t height, bool seamless = false,
