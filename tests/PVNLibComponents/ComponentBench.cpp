@@ -1,5 +1,7 @@
 #include "ComponentBench.h"
 
+#include "support/FilterText.h"
+
 #include "PVNLibComponents/ComponentFrame.h"
 
 #include "PVNLib/FilterFileSchema.h"
@@ -475,33 +477,12 @@ std::string ComponentBench::save_filter_text(const ComponentManager& components)
     information.add_parameter(Serialization::TYPE_STRING, L"name").set_string(Zelk::LocalizedString(L"Test"));
     information.add_parameter(Serialization::TYPE_UNSIGNED, L"major_version").set_unsigned(1);
     information.add_parameter(Serialization::TYPE_UNSIGNED, L"minor_version").set_unsigned(0);
-    const std::unique_ptr<Serialization::Schema> schema = create_filter_schema(dispatcher, components);
-    Zelk::IO::MemoryStream stream;
-    Serialization::XMLSerializer(*schema).write(stream, root);
-    std::string text(stream.get_size(), '\0');
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    stream.read(text.size(), text.data());
-    stream.release();
-    return text;
+    return write_filter_text(dispatcher, components, root);
 }
 
 std::unique_ptr<Serialization::DataItem> ComponentBench::load_filter_text(const std::string& text)
 {
-    Zelk::IO::MemoryStream stream;
-    stream.write(text.size(), text.data());
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    std::unique_ptr<Serialization::DataItem> root;
-    try
-    {
-        root = Serialization::XMLSerializer(get_filter_schema()).read(stream, false);
-    }
-    catch (...)
-    {
-        stream.release();
-        throw;
-    }
-    stream.release();
-    return root;
+    return read_filter_text(text);
 }
 
 std::unique_ptr<ComponentManager> ComponentBench::load_components(const Serialization::DataItem& root)
