@@ -48,6 +48,46 @@ inline void expect_inputs(const PVNLib::ComponentInterfaceDescription& descripti
         EXPECT_EQ(description.get_descriptors()[i].get_name(), inputs[i]) << "input " << i;
 }
 
+// Moves every setting of the component off its default for a round trip: greys to 0.3, flags the other way,
+// counts to 12, angles to 30 degrees, lists to their second item, curve inputs to the third preset (a
+// required one to a LinearCurve2 of its own), colours to (0.25, 0.5, 0.75, 1).
+template <class Component>
+void set_off_defaults(ComponentBench& bench, Component& component)
+{
+    for (PVNLib::ConnectionPoint* input : component.get_interface())
+    {
+        switch (input->get_type())
+        {
+        case PVNLib::CONNECTION_POINT_GRAYSCALE:
+            input->set_real_value(0.3);
+            break;
+        case PVNLib::CONNECTION_POINT_BOOL:
+            input->set_bool_value(!input->get_bool_value());
+            break;
+        case PVNLib::CONNECTION_POINT_UNSIGNED:
+            input->set_unsigned_value(12);
+            break;
+        case PVNLib::CONNECTION_POINT_ANGLE:
+            input->set_real_value(30.0);
+            break;
+        case PVNLib::CONNECTION_POINT_LIST:
+            input->set_unsigned_value(1);
+            break;
+        case PVNLib::CONNECTION_POINT_CURVE:
+            if (input->is_required())
+                input->connect(&bench.create_curve(L"LinearCurve2"));
+            else
+                input->set_unsigned_value(2);
+            break;
+        case PVNLib::CONNECTION_POINT_COLOR:
+            input->set_color_value({0.25, 0.5, 0.75, 1.0});
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 // Saves the bench's filter, loads it into a second manager and saves that again: the two texts are the same
 // bytes, and the filter holds an element of the class.
 inline void expect_round_trip(ComponentBench& bench, const std::wstring& class_name)

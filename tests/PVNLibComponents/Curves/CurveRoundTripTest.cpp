@@ -1,5 +1,6 @@
 // Every curve class in a filter with settings away from its defaults: saved, loaded and saved again, the
 // two files agree byte for byte.
+#include "../ClassTable.h"
 #include "CurveBench.h"
 
 #include "PVNLib/ControlValues.h"
@@ -31,27 +32,7 @@ TEST_F(CurveRoundTrip, EveryClassLoadsAndSavesByteForByte)
     {
         SCOPED_TRACE(testing::Message() << std::string(class_name, class_name + wcslen(class_name)));
         Curve& curve = create(class_name);
-        for (ConnectionPoint* input : curve.get_interface())
-        {
-            switch (input->get_type())
-            {
-            case CONNECTION_POINT_GRAYSCALE:
-                input->set_real_value(0.3);
-                break;
-            case CONNECTION_POINT_BOOL:
-                input->set_bool_value(!input->get_bool_value());
-                break;
-            case CONNECTION_POINT_UNSIGNED:
-                input->set_unsigned_value(12);
-                break;
-            case CONNECTION_POINT_CURVE:
-                if (input->is_required())
-                    input->connect(&create(L"LinearCurve2"));
-                else
-                    input->set_unsigned_value(2);
-                break;
-            }
-        }
+        ParvaneTests::set_off_defaults(*this, curve);
         if (curve.get_interface().get_connection_points_count() == 0)
         {
             Property property = curve.get_property(L"Curve", 1);

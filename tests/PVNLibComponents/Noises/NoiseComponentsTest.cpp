@@ -300,33 +300,7 @@ TEST(NoiseComponents, EveryClassLoadsAndSavesByteForByte)
         SCOPED_TRACE(narrow(row.name));
         NoiseBench bench;
         Map& map = bench.create_map(row.name);
-        for (ConnectionPoint* input : map.get_interface())
-        {
-            switch (input->get_type())
-            {
-            case CONNECTION_POINT_GRAYSCALE:
-                input->set_real_value(0.3);
-                break;
-            case CONNECTION_POINT_BOOL:
-                input->set_bool_value(!input->get_bool_value());
-                break;
-            case CONNECTION_POINT_UNSIGNED:
-                input->set_unsigned_value(12);
-                break;
-            case CONNECTION_POINT_ANGLE:
-                input->set_real_value(30.0);
-                break;
-            case CONNECTION_POINT_LIST:
-                input->set_unsigned_value(1);
-                break;
-            case CONNECTION_POINT_CURVE:
-                input->set_unsigned_value(2);
-                break;
-            case CONNECTION_POINT_COLOR:
-                input->set_color_value({0.25, 0.5, 0.75, 1.0});
-                break;
-            }
-        }
+        set_off_defaults(bench, map);
         expect_round_trip(bench, row.name);
     }
 }
