@@ -1,5 +1,7 @@
 #include "ComponentTestClasses.h"
 
+#include "support/FilterText.h"
+
 #include "PVNLib/ComponentRegistrar.h"
 #include "PVNLib/ConnectionPoints/ColorConnectionPoint.h"
 #include "PVNLib/ConnectionPoints/CurveConnectionPoint.h"
@@ -87,37 +89,6 @@ const bool target_registered = [] {
     return ComponentRegistrar<ConnectAllTarget>::register_class();
 }();
 
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string fixture_path(const char* name)
-{
-    return std::string(PARVANE_TEST_DATA_DIR) + "/PVNLib/filters/" + name;
-}
-
-std::unique_ptr<DataItem> read_filter(const std::string& text)
-{
-    Zelk::IO::MemoryStream stream;
-    stream.write(text.size(), text.data());
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    XMLSerializer serializer(get_filter_schema());
-    std::unique_ptr<DataItem> root;
-    try
-    {
-        root = serializer.read(stream, false);
-    }
-    catch (...)
-    {
-        stream.release();
-        throw;
-    }
-    stream.release();
-    return root;
-}
-
 const DataItem& empty_curve_presets()
 {
     static const DataItem presets = [] {
@@ -131,7 +102,7 @@ const DataItem& empty_curve_presets()
 // The filter information every saved filter carries, taken from the model's own fixture.
 const DataItem& information()
 {
-    static const DataItem item = read_filter(read_bytes(fixture_path("round_trip.pvxml")))->get_item(L"Information");
+    static const DataItem item = ParvaneTests::read_filter_text(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("round_trip.pvxml")))->get_item(L"Information");
     return item;
 }
 
@@ -163,7 +134,7 @@ protected:
     void load(const std::string& text)
     {
         unload();
-        std::unique_ptr<DataItem> root = read_filter(text);
+        std::unique_ptr<DataItem> root = ParvaneTests::read_filter_text(text);
         manager = std::make_unique<ComponentManager>(dispatcher, &empty_curve_presets(), *root);
     }
     std::string save()
@@ -171,14 +142,7 @@ protected:
         DataItem root(L"Filter");
         manager->save(root);
         root.add_unique_item(information());
-        std::unique_ptr<Schema> schema = create_filter_schema(dispatcher, *manager);
-        Zelk::IO::MemoryStream stream;
-        XMLSerializer(*schema).write(stream, root);
-        std::string text(stream.get_size(), '\0');
-        stream.seek(0, Zelk::IO::Stream::seek_from_start);
-        stream.read(text.size(), text.data());
-        stream.release();
-        return text;
+        return ParvaneTests::write_filter_text(dispatcher, *manager, root);
     }
     ConnectAllTarget& target() const { return dynamic_cast<ConnectAllTarget&>(*manager->get_component(L"target")); }
     template <class T>
@@ -202,7 +166,7 @@ protected:
 
 TEST_F(ConnectRoundTripTest, FilterWithEveryPointTypeLoadsEditsAndSavesUnchanged)
 {
-    const std::string original = read_bytes(fixture_path("connect_all_points.pvxml"));
+    const std::string original = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("connect_all_points.pvxml"));
     ASSERT_FALSE(original.empty());
     load(original);
     ConnectAllTarget& loaded = target();
@@ -254,7 +218,7 @@ TEST_F(ConnectRoundTripTest, FilterWithEveryPointTypeLoadsEditsAndSavesUnchanged
 TEST_F(ConnectRoundTripTest, EachPointTypeRoundTripsOnItsOwn)
 {
     // Constants of the new point types, unconnected: saved, loaded and saved again byte for byte.
-    const std::string original = read_bytes(fixture_path("connect_constants.pvxml"));
+    const std::string original = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("connect_constants.pvxml"));
     ASSERT_FALSE(original.empty());
     load(original);
     EXPECT_DOUBLE_EQ(target().point(L"Level").get_real_value(), 0.5);

@@ -1,5 +1,7 @@
 // Reading filter files: the full read with its version statuses and fallback, reading from streams, and
 // the quick read of the "Information" element.
+#include "support/FilterText.h"
+
 #include "PVNLib/FilterInfo.h"
 
 #include "PVNLib/Preset.h"
@@ -21,20 +23,9 @@ using namespace PVNLib;
 namespace
 {
 
-std::string fixture_path(const char* name)
-{
-    return std::string(PARVANE_TEST_DATA_DIR) + "/PVNLib/filters/" + name;
-}
-
 std::wstring wide(const std::string& text)
 {
     return std::wstring(text.begin(), text.end());
-}
-
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
@@ -75,7 +66,7 @@ TEST(FilterFileReadingTest, AFilterFileGivesItsInformationVersionAndPresets)
 {
     FilterInfo info;
     Version version;
-    const std::wstring path = wide(fixture_path("minimal_filter.pvxml"));
+    const std::wstring path = wide(ParvaneTests::filter_fixture_path("minimal_filter.pvxml"));
     ASSERT_EQ(info.load(path, version), FILTER_READ_OK);
     EXPECT_EQ(version, Version(10, 8));
     EXPECT_EQ(info.get_path(), path);
@@ -111,7 +102,7 @@ TEST(FilterFileReadingTest, AFilterFileGivesItsInformationVersionAndPresets)
 
 TEST(FilterFileReadingTest, VersionStatuses)
 {
-    const std::string text = read_bytes(fixture_path("minimal_filter.pvxml"));
+    const std::string text = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("minimal_filter.pvxml"));
     struct Case
     {
         const char* version;
@@ -140,7 +131,7 @@ TEST(FilterFileReadingTest, VersionStatuses)
 
 TEST(FilterFileReadingTest, UnreadableFilesFallBackToTheirVersion)
 {
-    const std::string text = read_bytes(fixture_path("minimal_filter.pvxml"));
+    const std::string text = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("minimal_filter.pvxml"));
     // An element the schema does not know: the lenient read still finds the version.
     const std::string unknown = replaced(text, "\t<FilterEditor>", "\t<Unknown/>\n\t<FilterEditor>");
     const TemporaryFile older(replaced(unknown, VERSION_TEXT, "major_version=\"9\" minor_version=\"1\""));
@@ -173,7 +164,7 @@ TEST(FilterFileReadingTest, UnreadableFilesFallBackToTheirVersion)
 
 TEST(FilterFileReadingTest, ReadingFromStreams)
 {
-    const std::string text = read_bytes(fixture_path("minimal_filter.pvxml"));
+    const std::string text = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("minimal_filter.pvxml"));
     Zelk::IO::MemoryStream stream;
     stream.write(text.size(), text.data());
     stream.seek(0, Zelk::IO::Stream::seek_from_start);
@@ -209,7 +200,7 @@ TEST(FilterFileReadingTest, QuickHeaderRead)
 {
     FilterInfo info;
     Version version;
-    const std::wstring self_closing = wide(fixture_path("header_self_closing.pvxml"));
+    const std::wstring self_closing = wide(ParvaneTests::filter_fixture_path("header_self_closing.pvxml"));
     ASSERT_EQ(info.read_header(self_closing, version), FILTER_READ_OK);
     EXPECT_EQ(version, Version(10, 2));
     EXPECT_EQ(info.get_author(), L"a/>b");
@@ -219,18 +210,18 @@ TEST(FilterFileReadingTest, QuickHeaderRead)
     EXPECT_FALSE(info.is_loaded());
 
     FilterInfo with_end_tag;
-    ASSERT_EQ(with_end_tag.read_header(wide(fixture_path("header_end_tag.pvxml")), version), FILTER_READ_OK);
+    ASSERT_EQ(with_end_tag.read_header(wide(ParvaneTests::filter_fixture_path("header_end_tag.pvxml")), version), FILTER_READ_OK);
     EXPECT_EQ(version, Version(9, 100));
     EXPECT_EQ(with_end_tag.get_keywords().get_value(), L"one two");
 
     FilterInfo none;
     Version untouched;
-    EXPECT_EQ(none.read_header(wide(fixture_path("header_no_attributes.pvxml")), untouched),
+    EXPECT_EQ(none.read_header(wide(ParvaneTests::filter_fixture_path("header_no_attributes.pvxml")), untouched),
               FILTER_READ_NO_INFORMATION);
     EXPECT_EQ(untouched, Version());
 
     // Too new: the version is reported and the filter information stays as it was.
-    const TemporaryFile newer(replaced(read_bytes(fixture_path("header_end_tag.pvxml")),
+    const TemporaryFile newer(replaced(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("header_end_tag.pvxml")),
                                        "major_version=\"9\"", "major_version=\"12\""));
     FilterInfo unchanged;
     EXPECT_EQ(unchanged.read_header(newer.path(), version), FILTER_READ_NEWER_MAJOR);
@@ -243,13 +234,13 @@ TEST(FilterFileReadingTest, DataOfAQuickReadIsLoadedOnFirstUse)
 {
     FilterInfo info;
     Version version;
-    ASSERT_EQ(info.read_header(wide(fixture_path("minimal_filter.pvxml")), version), FILTER_READ_OK);
+    ASSERT_EQ(info.read_header(wide(ParvaneTests::filter_fixture_path("minimal_filter.pvxml")), version), FILTER_READ_OK);
     EXPECT_FALSE(info.is_loaded());
     EXPECT_TRUE(info.get_data_item().has_item(L"Components"));
     EXPECT_EQ(info.get_presets_count(), 2u);
 
     // A file the full read refuses: the status and the version it needs are reported.
-    const std::string broken = replaced(read_bytes(fixture_path("minimal_filter.pvxml")), "\t<FilterEditor>",
+    const std::string broken = replaced(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("minimal_filter.pvxml")), "\t<FilterEditor>",
                                         "\t<Unknown/>\n\t<FilterEditor>");
     const TemporaryFile unreadable(broken);
     FilterInfo header;

@@ -1,5 +1,7 @@
 #include "ComponentTestClasses.h"
 
+#include "support/FilterText.h"
+
 #include "PVNLib/ComponentRegistrar.h"
 #include "PVNLib/Controls/IntSliderControlComponent.h"
 #include "PVNLib/Controls/ValueControlComponent.h"
@@ -110,49 +112,6 @@ public:
 
 const bool target_registered = ComponentRegistrar<LoadTestTarget>::register_class();
 
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string fixture_path(const char* name)
-{
-    return std::string(PARVANE_TEST_DATA_DIR) + "/PVNLib/filters/" + name;
-}
-
-std::unique_ptr<DataItem> read_filter(const std::string& text)
-{
-    Zelk::IO::MemoryStream stream;
-    stream.write(text.size(), text.data());
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    XMLSerializer serializer(get_filter_schema());
-    std::unique_ptr<DataItem> root;
-    try
-    {
-        root = serializer.read(stream, false);
-    }
-    catch (...)
-    {
-        stream.release();
-        throw;
-    }
-    stream.release();
-    return root;
-}
-
-std::string write_filter(TheComponentDispatcher& dispatcher, const ComponentManager& manager, const DataItem& root)
-{
-    std::unique_ptr<Schema> schema = create_filter_schema(dispatcher, manager);
-    Zelk::IO::MemoryStream stream;
-    XMLSerializer(*schema).write(stream, root);
-    std::string text(stream.get_size(), '\0');
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    stream.read(text.size(), text.data());
-    stream.release();
-    return text;
-}
-
 // The curve presets resource: "Soft" is built from two maps, the second feeding the first.
 DataItem make_curve_presets()
 {
@@ -208,7 +167,7 @@ protected:
         dispatcher.save_custom_classes(root, *manager);
         manager->save(root);
         root.add_unique_item(original.get_item(L"Information"));
-        return write_filter(dispatcher, *manager, root);
+        return ParvaneTests::write_filter_text(dispatcher, *manager, root);
     }
 
     // Saves the graph together with the presets of the original filter. Each preset is applied to the graph
@@ -238,7 +197,7 @@ protected:
         manager->save(root);
         root.add_unique_item(std::move(presets));
         root.add_unique_item(original.get_item(L"Information"));
-        return write_filter(dispatcher, *manager, root);
+        return ParvaneTests::write_filter_text(dispatcher, *manager, root);
     }
 
     DataItem curve_presets = make_curve_presets();
@@ -248,9 +207,9 @@ protected:
 
 TEST_F(FilterLoadSaveTest, FixtureRoundTripsByteForByte)
 {
-    const std::string original = read_bytes(fixture_path("round_trip.pvxml"));
+    const std::string original = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("round_trip.pvxml"));
     ASSERT_FALSE(original.empty());
-    std::unique_ptr<DataItem> root = read_filter(original);
+    std::unique_ptr<DataItem> root = ParvaneTests::read_filter_text(original);
     load(*root);
 
     // The graph is complete: connections inside the group and at the top level, the note's two texts.
@@ -272,9 +231,9 @@ TEST_F(FilterLoadSaveTest, FixtureRoundTripsByteForByte)
 
 TEST_F(FilterLoadSaveTest, FilterWithControlsAndPresetsRoundTripsByteForByte)
 {
-    const std::string original = read_bytes(fixture_path("presets_round_trip.pvxml"));
+    const std::string original = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("presets_round_trip.pvxml"));
     ASSERT_FALSE(original.empty());
-    std::unique_ptr<DataItem> root = read_filter(original);
+    std::unique_ptr<DataItem> root = ParvaneTests::read_filter_text(original);
     load(*root);
 
     auto& count = dynamic_cast<IntSliderControlComponent&>(*manager->get_component(L"intslider 01"));
@@ -313,11 +272,11 @@ TEST_F(FilterLoadSaveTest, LoadingClampsIntegerSlidersOfOlderFiltersAndPresetsFo
 {
     // Without the clamp flag (a filter written before it existed) the slider's maximum of 8 is lowered to
     // the six choices of the input it drives once the filter is loaded; the presets follow when updated.
-    std::string text = read_bytes(fixture_path("presets_round_trip.pvxml"));
+    std::string text = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("presets_round_trip.pvxml"));
     const std::string flag = "\t\t\t<ClampRange value=\"false\"/>\r\n";
     ASSERT_NE(text.find(flag), std::string::npos);
     text.erase(text.find(flag), flag.size());
-    std::unique_ptr<DataItem> root = read_filter(text);
+    std::unique_ptr<DataItem> root = ParvaneTests::read_filter_text(text);
     load(*root);
     auto& count = dynamic_cast<IntSliderControlComponent&>(*manager->get_component(L"intslider 01"));
     uint32_t minimum = 0;
@@ -337,11 +296,11 @@ TEST_F(FilterLoadSaveTest, LoadingClampsIntegerSlidersOfOlderFiltersAndPresetsFo
 
 TEST_F(FilterLoadSaveTest, ClampFlagWithoutValueKeepsClamping)
 {
-    std::string text = read_bytes(fixture_path("presets_round_trip.pvxml"));
+    std::string text = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("presets_round_trip.pvxml"));
     const std::string flag = "\t\t\t<ClampRange value=\"false\"/>\r\n";
     ASSERT_NE(text.find(flag), std::string::npos);
     text.replace(text.find(flag), flag.size(), "\t\t\t<ClampRange/>\r\n");
-    load(*read_filter(text));
+    load(*ParvaneTests::read_filter_text(text));
     uint32_t minimum = 0;
     uint32_t maximum = 0;
     dynamic_cast<IntSliderControlComponent&>(*manager->get_component(L"intslider 01"))
@@ -351,7 +310,7 @@ TEST_F(FilterLoadSaveTest, ClampFlagWithoutValueKeepsClamping)
 
 TEST_F(FilterLoadSaveTest, CurvePresetsOfTheManagerAreUsable)
 {
-    load(*read_filter(read_bytes(fixture_path("round_trip.pvxml"))));
+    load(*ParvaneTests::read_filter_text(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("round_trip.pvxml"))));
     EXPECT_TRUE(manager->is_curve_preset(L"Soft"));
     SamplableComponent* soft = manager->get_curve_preset(L"Soft");
     ASSERT_NE(soft, nullptr);
@@ -362,12 +321,12 @@ TEST_F(FilterLoadSaveTest, CurvePresetsOfTheManagerAreUsable)
 
 TEST_F(FilterLoadSaveTest, BadFilesLeaveNothingBuilt)
 {
-    const std::string original = read_bytes(fixture_path("round_trip.pvxml"));
+    const std::string original = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("round_trip.pvxml"));
     // Malformed XML and a schema violation fail in the reader, before any component exists.
-    EXPECT_THROW(read_filter(original.substr(0, original.size() / 2)), SerializationError);
+    EXPECT_THROW(ParvaneTests::read_filter_text(original.substr(0, original.size() / 2)), SerializationError);
     std::string unknown = original;
     unknown.replace(unknown.find("<Note "), 6, "<Nope ");
-    EXPECT_THROW(read_filter(unknown), SerializationError);
+    EXPECT_THROW(ParvaneTests::read_filter_text(unknown), SerializationError);
 }
 
 struct LoadFailure
@@ -379,7 +338,7 @@ struct LoadFailure
 
 TEST_F(FilterLoadSaveTest, FailedLoadsReleaseTheHalfBuiltGraph)
 {
-    const std::string original = read_bytes(fixture_path("round_trip.pvxml"));
+    const std::string original = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("round_trip.pvxml"));
     const std::vector<LoadFailure> cases = {
         {"no root", [](DataItem& root) { root.get_item(L"Components").remove_unique_item(L"Result"); },
          L"Cannot find root component in component manager"},
@@ -399,7 +358,7 @@ TEST_F(FilterLoadSaveTest, FailedLoadsReleaseTheHalfBuiltGraph)
     for (const LoadFailure& failure : cases)
     {
         SCOPED_TRACE(failure.name);
-        std::unique_ptr<DataItem> root = read_filter(original);
+        std::unique_ptr<DataItem> root = ParvaneTests::read_filter_text(original);
         failure.damage(*root);
         dispatcher.unload_custom_classes();
         try

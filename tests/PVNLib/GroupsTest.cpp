@@ -1,6 +1,8 @@
 #include "ComponentTestClasses.h"
 #include "RenderTestMaps.h"
 
+#include "support/FilterText.h"
+
 #include "PVNLib/ComponentRegistrar.h"
 #include "PVNLib/Controls/ControlComponent.h"
 #include "PVNLib/CurveGroup.h"
@@ -256,12 +258,6 @@ TEST_F(GroupsTest, ManagerTreatsGroupRootsAsRoots)
 }
 
 // ---- Files ----
-
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 class GroupFilesTest : public ::testing::Test
 {

@@ -1,5 +1,7 @@
 #include "ComponentBench.h"
 
+#include "support/FilterText.h"
+
 #include "PVNLibComponents/ComponentFrame.h"
 
 #include "PVNLib/FilterFileSchema.h"
@@ -194,7 +196,8 @@ ComponentBench::ComponentBench(const Serialization::DataItem* curve_presets)
 {
     ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
     m_curve_presets.add_unique_item(L"Index");
-    manager = std::make_unique<ComponentManager>(dispatcher, curve_presets != nullptr ? curve_presets : &m_curve_presets);
+    m_presets = curve_presets != nullptr ? curve_presets : &m_curve_presets;
+    manager = std::make_unique<ComponentManager>(dispatcher, m_presets);
     exchange = new DataExchange(storage.get(), false, 1.0);
     renderer = new Renderer(storage.get(), nullptr, exchange, nullptr);
 }
@@ -455,6 +458,16 @@ SampleRecord ComponentBench::compute_curve(Curve& curve, double t, double x, dou
     return record;
 }
 
+Rgba ComponentBench::sample_row(const std::wstring& class_name, const Settings& settings, bool hdr, Map** created)
+{
+    Map& map = create_map(class_name);
+    settings(*this, map);
+    start_pass(map, 4, 4);
+    if (created != nullptr)
+        *created = &map;
+    return rgba_of(sample(map, 0.5, 0.5, hdr));
+}
+
 std::string ComponentBench::save_filter_text(const ComponentManager& components)
 {
     Serialization::DataItem root(L"Filter");
@@ -464,38 +477,25 @@ std::string ComponentBench::save_filter_text(const ComponentManager& components)
     information.add_parameter(Serialization::TYPE_STRING, L"name").set_string(Zelk::LocalizedString(L"Test"));
     information.add_parameter(Serialization::TYPE_UNSIGNED, L"major_version").set_unsigned(1);
     information.add_parameter(Serialization::TYPE_UNSIGNED, L"minor_version").set_unsigned(0);
-    const std::unique_ptr<Serialization::Schema> schema = create_filter_schema(dispatcher, components);
-    Zelk::IO::MemoryStream stream;
-    Serialization::XMLSerializer(*schema).write(stream, root);
-    std::string text(stream.get_size(), '\0');
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    stream.read(text.size(), text.data());
-    stream.release();
-    return text;
+    return write_filter_text(dispatcher, components, root);
 }
 
 std::unique_ptr<Serialization::DataItem> ComponentBench::load_filter_text(const std::string& text)
 {
-    Zelk::IO::MemoryStream stream;
-    stream.write(text.size(), text.data());
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    std::unique_ptr<Serialization::DataItem> root;
-    try
-    {
-        root = Serialization::XMLSerializer(get_filter_schema()).read(stream, false);
-    }
-    catch (...)
-    {
-        stream.release();
-        throw;
-    }
-    stream.release();
-    return root;
+    return read_filter_text(text);
 }
 
 std::unique_ptr<ComponentManager> ComponentBench::load_components(const Serialization::DataItem& root)
 {
-    return std::make_unique<ComponentManager>(dispatcher, &m_curve_presets, root);
+    return std::make_unique<ComponentManager>(dispatcher, m_presets, root);
+}
+
+std::string ComponentBench::reloaded_filter_text(const std::string& text)
+{
+    const std::unique_ptr<ComponentManager> loaded = load_components(*load_filter_text(text));
+    const std::string again = save_filter_text(*loaded);
+    loaded->release();
+    return again;
 }
 
 } // namespace ParvaneTests

@@ -34,6 +34,8 @@
 #include "PVNLib/RootComponent.h"
 #include "PVNLib/Serialization.h"
 
+#include "Zelk_Core/Strings.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -52,6 +54,12 @@ enum class PictureFormat
     PNG16,
     PFM,
 };
+
+// A class or input name as UTF-8, for traces and for searching filter texts.
+inline std::string narrow(const std::wstring& text)
+{
+    return Zelk::Strings::to_utf8(text);
+}
 
 inline Rgba rgba_of(const PVNLib::SampleRecord& record)
 {
@@ -161,6 +169,14 @@ public:
     // The curve's own computation at argument t and point (x, y), past the cache.
     PVNLib::SampleRecord compute_curve(PVNLib::Curve& curve, double t, double x = 0.0, double y = 0.0);
 
+    // ---- Table rows ----
+    // What a table row does to the bench and its component before the pass.
+    using Settings = std::function<void(ComponentBench&, PVNLib::Map&)>;
+    // Creates a map of the class, applies the settings, starts a 4 x 4 pass on it and returns its read at
+    // (0.5, 0.5), HDR or plain; the map (handed out through `created` when asked) stays in the pass.
+    Rgba sample_row(const std::wstring& class_name, const Settings& settings, bool hdr,
+                    PVNLib::Map** created = nullptr);
+
     // ---- Real renders ----
     // Renders the root's final output over the whole output into a high-precision block.
     std::unique_ptr<PVNLib::RenderingBlock> render_root(int32_t width, int32_t height, bool seamless = false,
@@ -170,15 +186,21 @@ public:
     std::vector<Rgba> render(PVNLib::Map& map, int32_t width, int32_t height, double size = 1.0);
 
     // ---- Filter files ----
-    // The manager's components as the text of a filter file (with a minimal information item), and such a text
-    // read back into its root item, for round trips of saving and loading.
+    // The manager's components (the bench's own by default) as the text of a filter file with a minimal
+    // information item, and such a text read back into its root item, for round trips of saving and loading.
+    std::string save_filter_text() { return save_filter_text(*manager); }
     std::string save_filter_text(const PVNLib::ComponentManager& components);
     static std::unique_ptr<PVNLib::Serialization::DataItem> load_filter_text(const std::string& text);
-    // A manager loaded from a filter's root item, with this bench's curve presets.
+    // A manager loaded from a filter's root item, with the curve presets the bench's manager has.
     std::unique_ptr<PVNLib::ComponentManager> load_components(const PVNLib::Serialization::DataItem& root);
+    // The text loaded into a new manager and saved again: equal to the text when the round trip keeps
+    // every byte.
+    std::string reloaded_filter_text(const std::string& text);
 
 private:
     PVNLib::Serialization::DataItem m_curve_presets;
+    // The presets the manager was built with: the caller's, or m_curve_presets.
+    const PVNLib::Serialization::DataItem* m_presets = nullptr;
 
 public:
     std::unique_ptr<PVNLib::CacheStorage, void (*)(PVNLib::CacheStorage*)> storage;

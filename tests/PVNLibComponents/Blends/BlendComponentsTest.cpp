@@ -1,8 +1,8 @@
 // The blend components through the component bench: class information, the modes of every generation at
 // known colours, the per-point mode, the HDR forms, the oldest generations' own formulas, hostile values and
 // a filter round trip per class.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
-#include "PVNLibComponents/FilterText.h"
 
 #include "PVNLib/ClassInfo.h"
 
@@ -18,8 +18,6 @@ using namespace ParvaneTests;
 
 namespace
 {
-
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 struct ClassRow
 {
@@ -63,12 +61,7 @@ TEST(BlendComponents, ClassInformationAndModeLists)
         SCOPED_TRACE(narrow(row.name));
         Map& map = bench.create_map(row.name);
         const ClassInfo& info = map.get_class_info();
-        EXPECT_EQ(info.get_class_name(), row.name);
-        EXPECT_EQ(info.get_display_name(), row.display);
-        EXPECT_EQ(info.get_category(), row.category);
-        EXPECT_EQ(info.get_placement(), row.placement);
-        EXPECT_TRUE(info.is_public());
-        EXPECT_EQ(info.get_class_type(), CLASS_TYPE_MAP);
+        expect_class_info(info, {row.name, row.display, row.category, row.placement}, CLASS_TYPE_MAP);
         EXPECT_EQ(map.clamps_output(), row.hdr);
         ConnectionPoint& mode = bench.point(map, L"Mode");
         EXPECT_EQ(mode.get_unsigned_value(), 0u);
@@ -274,9 +267,7 @@ TEST(BlendComponents, EveryClassLoadsAndSavesByteForByte)
         Map& map = bench.create_map(row.name);
         set_colours(bench, map, {0.25, 0.5, 0.75, 1.0}, {0.1, 0.2, 0.3, 0.4}, 0.3);
         bench.point(map, L"Mode").set_unsigned_value(row.modes - 1);
-        const std::string first = filter_text(bench.dispatcher, *bench.manager);
-        EXPECT_EQ(reloaded_filter_text(bench.dispatcher, *bench.manager, first), first);
-        EXPECT_NE(first.find("<" + narrow(row.name) + " "), std::string::npos);
+        expect_round_trip(bench, row.name);
     }
 }
 

@@ -1,6 +1,6 @@
 // Mix: the amount through its curve, the clamped interpolation of all four channels, and the round trip.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
-#include "PVNLibComponents/FilterText.h"
 
 #include "PVNLib/ClassInfo.h"
 
@@ -18,11 +18,7 @@ TEST(Mix, ClassInformationAndDefaults)
 {
     ComponentBench bench;
     Map& map = bench.create_map(L"Mix");
-    const ClassInfo& info = map.get_class_info();
-    EXPECT_EQ(info.get_display_name(), L"Mix");
-    EXPECT_EQ(info.get_category(), L"Debug");
-    EXPECT_EQ(info.get_placement(), uint32_t(PLACEMENT_MAPS));
-    EXPECT_TRUE(info.is_public());
+    expect_class_info(map.get_class_info(), {L"Mix", L"Mix", L"Debug", PLACEMENT_MAPS}, CLASS_TYPE_MAP);
     EXPECT_FALSE(map.clamps_output());
     // Black to white at one half through the "Linear" preset.
     bench.start_pass(map, 8, 8);
@@ -75,8 +71,8 @@ TEST(Mix, HostileValuesAndRoundTrip)
     Map& map = bench.create_map(L"Mix");
     bench.point(map, L"Mix").set_real_value(0.3);
     bench.point(map, L"Color1").set_color_value({0.25, 0.5, 0.75, 1.0});
-    const std::string first = filter_text(bench.dispatcher, *bench.manager);
-    EXPECT_EQ(reloaded_filter_text(bench.dispatcher, *bench.manager, first), first);
+    const std::string first = bench.save_filter_text();
+    EXPECT_EQ(bench.reloaded_filter_text(first), first);
     const double inf = std::numeric_limits<double>::infinity();
     for (double v : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300, -1e300})
     {

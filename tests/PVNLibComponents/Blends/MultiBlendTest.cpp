@@ -1,7 +1,7 @@
 // The multiblend in both generations: defaults, the layers its top-down reading skips, HDR layers, hostile
 // values and the round trip.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
-#include "PVNLibComponents/FilterText.h"
 
 #include "PVNLib/ClassInfo.h"
 
@@ -18,8 +18,6 @@ namespace
 {
 
 const wchar_t* const CLASSES[] = {L"Multiblend2", L"Multiblend"};
-
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 std::wstring layer(int n) { return L"Layer" + std::to_wstring(n); }
 std::wstring opacity(int n) { return L"Opacity" + std::to_wstring(n); }
@@ -42,10 +40,7 @@ TEST(MultiBlend, ClassInformationAndDefaults)
         ComponentBench bench;
         Map& map = bench.create_map(row.name);
         const ClassInfo& info = map.get_class_info();
-        EXPECT_EQ(info.get_display_name(), row.display);
-        EXPECT_EQ(info.get_category(), row.category);
-        EXPECT_EQ(info.get_placement(), row.placement);
-        EXPECT_TRUE(info.is_public());
+        expect_class_info(info, {row.name, row.display, row.category, row.placement}, CLASS_TYPE_MAP);
         EXPECT_EQ(map.clamps_output(), row.hdr);
         bench.start_pass(map, 8, 8);
         const Rgba c = rgba_of(bench.sample(map, 1.0, 1.0, true));
@@ -177,9 +172,7 @@ TEST(MultiBlend, EveryClassLoadsAndSavesByteForByte)
             bench.point(map, layer(n)).set_color_value({0.1 * n, 0.5, 0.25, 1.0});
             bench.point(map, opacity(n)).set_real_value(0.05 * n);
         }
-        const std::string first = filter_text(bench.dispatcher, *bench.manager);
-        EXPECT_EQ(reloaded_filter_text(bench.dispatcher, *bench.manager, first), first);
-        EXPECT_NE(first.find("<" + narrow(class_name) + " "), std::string::npos);
+        expect_round_trip(bench, class_name);
     }
 }
 

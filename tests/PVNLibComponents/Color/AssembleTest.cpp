@@ -18,7 +18,7 @@ struct Case
 {
     const char* what;
     const wchar_t* class_name;
-    std::function<void(ComponentBench&, Map&)> settings;
+    ComponentBench::Settings settings;
     bool hdr;
     Rgba expected;
     double tolerance;
@@ -29,10 +29,7 @@ void run(const Case& c, double gamma = 2.2)
     SCOPED_TRACE(c.what);
     ComponentBench bench;
     bench.exchange->set_gamma(gamma);
-    Map& map = bench.create_map(c.class_name);
-    c.settings(bench, map);
-    bench.start_pass(map, 4, 4);
-    const Rgba out = rgba_of(bench.sample(map, 0.5, 0.5, c.hdr));
+    const Rgba out = bench.sample_row(c.class_name, c.settings, c.hdr);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(out[i], c.expected[i], c.tolerance) << "channel " << i;
 }

@@ -1,5 +1,6 @@
 // Registration of the colour classes: class information, inputs in interface order, and whether ordinary
 // readers get a clamped copy of the output.
+#include "../ClassTable.h"
 #include "../ComponentBench.h"
 
 #include "PVNLib/ClassInfo.h"
@@ -112,13 +113,7 @@ TEST(ColorRegistration, EveryClassWithItsInformationInputsAndOutput)
         const std::optional<ComponentClassFunctions> functions = get_component_class_registry().find(r.class_name);
         ASSERT_TRUE(functions.has_value());
         const ClassInfo& info = functions->get_class_info_static();
-        EXPECT_EQ(info.get_class_name(), r.class_name);
-        EXPECT_EQ(info.get_display_name(), r.display_name);
-        EXPECT_EQ(info.get_category(), r.category);
-        EXPECT_EQ(info.get_placement(), r.kind);
-        EXPECT_TRUE(info.is_public());
-        EXPECT_EQ(info.get_class_type(), CLASS_TYPE_MAP);
-        EXPECT_EQ(info.is_obsolete(), r.kind == 3);
+        expect_class_info(info, {r.class_name, r.display_name, r.category, r.kind}, CLASS_TYPE_MAP);
         EXPECT_EQ(info.get_preset_kind(), 0u);
         // No preset item, and no failure for want of one.
         Serialization::Schema presets(L"Controls", Serialization::ITEM_NORMAL);
@@ -128,10 +123,7 @@ TEST(ColorRegistration, EveryClassWithItsInformationInputsAndOutput)
         functions->create_component_schema(components);
         EXPECT_TRUE(components.has_item(r.class_name));
 
-        const ComponentInterfaceDescription description = functions->get_class_interface_description();
-        ASSERT_EQ(description.size(), r.inputs.size());
-        for (size_t i = 0; i < r.inputs.size(); ++i)
-            EXPECT_EQ(description.get_descriptors()[i].get_name(), r.inputs[i]);
+        expect_inputs(functions->get_class_interface_description(), r.inputs);
 
         ComponentBench bench;
         Map& map = bench.create_map(r.class_name);

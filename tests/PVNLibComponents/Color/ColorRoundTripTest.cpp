@@ -1,5 +1,6 @@
 // Every colour class in a filter with settings away from its defaults: saved, loaded and saved again, the
 // two files agree byte for byte.
+#include "../ClassTable.h"
 #include "../ComponentBench.h"
 #include "ColorClasses.h"
 
@@ -43,12 +44,6 @@ TEST(ColorRoundTrip, EveryClassLoadsAndSavesByteForByte)
                 break;
             }
         }
-        const std::string first = bench.save_filter_text(*bench.manager);
-        const std::unique_ptr<ComponentManager> loaded = bench.load_components(*bench.load_filter_text(first));
-        const std::string second = bench.save_filter_text(*loaded);
-        loaded->release();
-        EXPECT_EQ(second, first);
-        EXPECT_NE(first.find(std::string("<") + std::string(class_name, class_name + wcslen(class_name)) + " "),
-                  std::string::npos);
+        expect_round_trip(bench, class_name);
     }
 }

@@ -18,7 +18,7 @@ struct Case
 {
     const char* what;
     const wchar_t* class_name;
-    std::function<void(ComponentBench&, Map&)> settings;
+    ComponentBench::Settings settings;
     bool hdr;
     double expected;
     double tolerance;
@@ -29,10 +29,7 @@ void run(const Case& c, double gamma = 2.2)
     SCOPED_TRACE(c.what);
     ComponentBench bench;
     bench.exchange->set_gamma(gamma);
-    Map& map = bench.create_map(c.class_name);
-    c.settings(bench, map);
-    bench.start_pass(map, 4, 4);
-    const Rgba out = rgba_of(bench.sample(map, 0.5, 0.5, c.hdr));
+    const Rgba out = bench.sample_row(c.class_name, c.settings, c.hdr);
     EXPECT_NEAR(out[0], c.expected, c.tolerance);
     EXPECT_EQ(out[0], out[1]);
     EXPECT_EQ(out[1], out[2]);

@@ -16,7 +16,7 @@ struct Case
 {
     const char* what;
     const wchar_t* class_name;
-    std::function<void(ComponentBench&, Map&)> settings;
+    ComponentBench::Settings settings;
     bool hdr;
     Rgba expected;
     uint32_t word;  // the switch map's word, 0 when no map drives it
@@ -26,13 +26,11 @@ void run(const Case& c)
 {
     SCOPED_TRACE(c.what);
     ComponentBench bench;
-    Map& map = bench.create_map(c.class_name);
-    c.settings(bench, map);
-    bench.start_pass(map, 4, 4);
-    const Rgba out = rgba_of(bench.sample(map, 0.5, 0.5, c.hdr));
+    Map* map = nullptr;
+    const Rgba out = bench.sample_row(c.class_name, c.settings, c.hdr, &map);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(out[i], c.expected[i], 1e-15) << "channel " << i;
-    EXPECT_EQ(bench.compute(map, 0.5, 0.5).checksum, c.word == 0 ? 0u : merge_sample_checksum(0, c.word));
+    EXPECT_EQ(bench.compute(*map, 0.5, 0.5).checksum, c.word == 0 ? 0u : merge_sample_checksum(0, c.word));
 }
 
 TEST(ToneCurve, ChannelsOrLuminanceThroughTheCurve)

@@ -1,4 +1,6 @@
 // Registration of the curve classes: class information, default connections and schema items.
+#include "../ClassTable.h"
+
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentDefaults.h"
 #include "PVNLib/ComponentDispatcher.h"
@@ -72,12 +74,8 @@ TEST(CurveOpsRegistrationTest, ClassInformationOfEveryCurveClass)
     {
         SCOPED_TRACE(std::string(r.class_name, r.class_name + std::wcslen(r.class_name)));
         const ClassInfo info = dispatcher.get_class_info(r.class_name);
-        EXPECT_EQ(info.get_class_name(), r.class_name);
-        EXPECT_EQ(info.get_display_name(), r.display_name);
-        EXPECT_EQ(info.get_category(), r.category);
-        EXPECT_EQ(info.get_placement(), r.placement);
-        EXPECT_TRUE(info.is_public());
-        EXPECT_EQ(info.get_class_type(), static_cast<uint32_t>(CLASS_TYPE_CURVE));
+        ParvaneTests::expect_class_info(info, {r.class_name, r.display_name, r.category, r.placement},
+                                        CLASS_TYPE_CURVE);
         EXPECT_EQ(info.is_obsolete(), std::wstring(r.category) == L"Obsolete");
         EXPECT_EQ(info.get_serialization_kind(), 1u);
         EXPECT_EQ(info.get_preset_kind(), 0u);

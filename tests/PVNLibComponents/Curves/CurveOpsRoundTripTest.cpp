@@ -2,11 +2,9 @@
 #include "CurveBench.h"
 
 #include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/FilterFileSchema.h"
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
-#include "Zelk_IO/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -27,44 +25,6 @@ const wchar_t* const CURVE_CLASSES[] = {
     L"MathCurve2",     L"BlendCurve",      L"MaxCurve",         L"MinCurve",          L"FadeCurve",
     L"PhaseCurve",       L"NoiseCurve",
 };
-
-std::string write_filter(TheComponentDispatcher& dispatcher, const ComponentManager& manager)
-{
-    DataItem root(L"Filter");
-    manager.save(root);
-    DataItem& information = root.add_unique_item(L"Information");
-    information.add_parameter(TYPE_ID, L"author").set_id(L"tester");
-    information.add_parameter(TYPE_STRING, L"name").set_string(Zelk::LocalizedString(L"Curves"));
-    information.add_parameter(TYPE_UNSIGNED, L"major_version").set_unsigned(1);
-    information.add_parameter(TYPE_UNSIGNED, L"minor_version").set_unsigned(0);
-    std::unique_ptr<Schema> schema = create_filter_schema(dispatcher, manager);
-    Zelk::IO::MemoryStream stream;
-    XMLSerializer(*schema).write(stream, root);
-    std::string text(stream.get_size(), '\0');
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    stream.read(text.size(), text.data());
-    stream.release();
-    return text;
-}
-
-std::unique_ptr<DataItem> read_filter(const std::string& text)
-{
-    Zelk::IO::MemoryStream stream;
-    stream.write(text.size(), text.data());
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    std::unique_ptr<DataItem> root;
-    try
-    {
-        root = XMLSerializer(get_filter_schema()).read(stream, false);
-    }
-    catch (...)
-    {
-        stream.release();
-        throw;
-    }
-    stream.release();
-    return root;
-}
 
 // Gives every input of the curve a value other than its default: greys 0.3 plus a step per input, flags the
 // other way, indices 1 (Variation 7), required curves a probe.
@@ -98,19 +58,18 @@ void set_non_defaults(ComponentBench& bench, Curve& curve)
 }
 
 // Saves a filter holding the class with non-default values, loads and saves it twice more.
-void round_trip(const wchar_t* class_name, const DataItem& presets)
+void round_trip(const wchar_t* class_name)
 {
     ComponentBench bench;
     Curve& curve = bench.create_curve(class_name);
     set_non_defaults(bench, curve);
-    const std::string first = write_filter(bench.dispatcher, *bench.manager);
+    const std::string first = bench.save_filter_text();
 
-    std::unique_ptr<DataItem> root = read_filter(first);
-    ComponentManager loaded(bench.dispatcher, &presets, *root);
-    const std::string second = write_filter(bench.dispatcher, loaded);
+    const std::unique_ptr<ComponentManager> loaded = bench.load_components(*bench.load_filter_text(first));
+    const std::string second = bench.save_filter_text(*loaded);
     EXPECT_EQ(second, first);
     // The values came back: the first grey input reads 0.3 again.
-    const auto& component = dynamic_cast<const RenderableComponent&>(*loaded.find_component(curve.get_name()));
+    const auto& component = dynamic_cast<const RenderableComponent&>(*loaded->find_component(curve.get_name()));
     for (ConnectionPoint* point : component.get_interface())
         if (point->get_type() == CONNECTION_POINT_GRAYSCALE)
         {
@@ -118,25 +77,20 @@ void round_trip(const wchar_t* class_name, const DataItem& presets)
             break;
         }
 
-    std::unique_ptr<DataItem> again = read_filter(second);
-    ComponentManager reloaded(bench.dispatcher, &presets, *again);
-    EXPECT_EQ(write_filter(bench.dispatcher, reloaded), second);
-    reloaded.release();
-    loaded.release();
+    EXPECT_EQ(bench.reloaded_filter_text(second), second);
+    loaded->release();
 }
 
 } // namespace
 
 TEST(CurveOpsRoundTripTest, EveryClassLoadsSavesAndLoadsByteForByte)
 {
-    DataItem presets(L"CurvePresets");
-    presets.add_unique_item(L"Index");
     for (const wchar_t* class_name : CURVE_CLASSES)
     {
         SCOPED_TRACE(testing::Message() << std::string(class_name, class_name + std::wcslen(class_name)));
         try
         {
-            round_trip(class_name, presets);
+            round_trip(class_name);
         }
         catch (const Zelk::Exception& error)
         {

@@ -1,5 +1,7 @@
 // Registration of the curve classes: their class information, their inputs, and their place in the filter
 // file, curve presets and component defaults schemas.
+#include "../ClassTable.h"
+
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentDefaults.h"
 #include "PVNLib/ComponentInterfaceDescription.h"
@@ -74,22 +76,13 @@ TEST(CurveRegistrationTest, EveryClassIsRegisteredWithItsInformationAndInputs)
         const std::optional<ComponentClassFunctions> functions = get_component_class_registry().find(r.class_name);
         ASSERT_TRUE(functions.has_value());
         const ClassInfo& info = functions->get_class_info_static();
-        EXPECT_EQ(info.get_class_name(), r.class_name);
-        EXPECT_EQ(info.get_display_name(), r.display_name);
-        EXPECT_EQ(info.get_category(), r.category);
-        EXPECT_EQ(info.get_placement(), r.kind);
-        EXPECT_TRUE(info.is_public());
-        EXPECT_EQ(info.get_class_type(), CLASS_TYPE_CURVE);
-        EXPECT_EQ(info.is_obsolete(), r.kind == 3);
+        ParvaneTests::expect_class_info(info, {r.class_name, r.display_name, r.category, r.kind}, CLASS_TYPE_CURVE);
         EXPECT_EQ(info.get_serialization_kind(), 1u);
         const bool bezier = r.inputs.empty();
         EXPECT_EQ(info.get_preset_kind(), bezier ? 1u : 0u);
         EXPECT_EQ(info.has_defaults(), !bezier);
 
-        const ComponentInterfaceDescription description = functions->get_class_interface_description();
-        ASSERT_EQ(description.size(), r.inputs.size());
-        for (size_t i = 0; i < r.inputs.size(); ++i)
-            EXPECT_EQ(description.get_descriptors()[i].get_name(), r.inputs[i]);
+        ParvaneTests::expect_inputs(functions->get_class_interface_description(), r.inputs);
     }
 }
 

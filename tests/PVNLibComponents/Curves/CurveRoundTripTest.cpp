@@ -1,12 +1,11 @@
 // Every curve class in a filter with settings away from its defaults: saved, loaded and saved again, the
 // two files agree byte for byte.
+#include "../ClassTable.h"
 #include "CurveBench.h"
 
 #include "PVNLib/ControlValues.h"
-#include "PVNLib/FilterFileSchema.h"
 #include "PVNLib/Property.h"
 
-#include "Zelk_IO/MemoryStream.h"
 
 
 using namespace PVNLib;
@@ -23,44 +22,6 @@ const wchar_t* const CLASSES[] = {
     L"RemapAmplitudeCurve", L"TransitionCurve", L"StairsCurve", L"StairsCurve2", L"StairsCurve3",
 };
 
-std::string write_filter(TheComponentDispatcher& dispatcher, const ComponentManager& manager)
-{
-    DataItem root(L"Filter");
-    manager.save(root);
-    DataItem& information = root.add_unique_item(L"Information");
-    information.add_parameter(TYPE_ID, L"author").set_id(L"tester");
-    information.add_parameter(TYPE_STRING, L"name").set_string(Zelk::LocalizedString(L"Curves"));
-    information.add_parameter(TYPE_UNSIGNED, L"major_version").set_unsigned(1);
-    information.add_parameter(TYPE_UNSIGNED, L"minor_version").set_unsigned(0);
-    const std::unique_ptr<Schema> schema = create_filter_schema(dispatcher, manager);
-    Zelk::IO::MemoryStream stream;
-    XMLSerializer(*schema).write(stream, root);
-    std::string text(stream.get_size(), '\0');
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    stream.read(text.size(), text.data());
-    stream.release();
-    return text;
-}
-
-std::unique_ptr<DataItem> read_filter(const std::string& text)
-{
-    Zelk::IO::MemoryStream stream;
-    stream.write(text.size(), text.data());
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    std::unique_ptr<DataItem> root;
-    try
-    {
-        root = XMLSerializer(get_filter_schema()).read(stream, false);
-    }
-    catch (...)
-    {
-        stream.release();
-        throw;
-    }
-    stream.release();
-    return root;
-}
-
 using CurveRoundTrip = CurveBench;
 
 } // namespace
@@ -71,27 +32,7 @@ TEST_F(CurveRoundTrip, EveryClassLoadsAndSavesByteForByte)
     {
         SCOPED_TRACE(testing::Message() << std::string(class_name, class_name + wcslen(class_name)));
         Curve& curve = create(class_name);
-        for (ConnectionPoint* input : curve.get_interface())
-        {
-            switch (input->get_type())
-            {
-            case CONNECTION_POINT_GRAYSCALE:
-                input->set_real_value(0.3);
-                break;
-            case CONNECTION_POINT_BOOL:
-                input->set_bool_value(!input->get_bool_value());
-                break;
-            case CONNECTION_POINT_UNSIGNED:
-                input->set_unsigned_value(12);
-                break;
-            case CONNECTION_POINT_CURVE:
-                if (input->is_required())
-                    input->connect(&create(L"LinearCurve2"));
-                else
-                    input->set_unsigned_value(2);
-                break;
-            }
-        }
+        ParvaneTests::set_off_defaults(*this, curve);
         if (curve.get_interface().get_connection_points_count() == 0)
         {
             Property property = curve.get_property(L"Curve", 1);
@@ -101,12 +42,8 @@ TEST_F(CurveRoundTrip, EveryClassLoadsAndSavesByteForByte)
             curve.set_property(property);
         }
 
-        const std::string first = write_filter(dispatcher, *manager);
-        std::unique_ptr<DataItem> root = read_filter(first);
-        ComponentManager loaded(dispatcher, &curve_presets, *root);
-        const std::string second = write_filter(dispatcher, loaded);
-        loaded.release();
-        EXPECT_EQ(second, first);
+        const std::string first = save_filter_text();
+        EXPECT_EQ(reloaded_filter_text(first), first);
         EXPECT_NE(first.find(std::string("<") + std::string(class_name, class_name + wcslen(class_name))),
                   std::string::npos);
     }

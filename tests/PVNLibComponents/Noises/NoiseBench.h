@@ -47,7 +47,6 @@ class NoiseBench : private NoisePresets, public ComponentBench
 {
 public:
     NoiseBench() : ComponentBench(&presets) {}
-    const PVNLib::Serialization::DataItem& curve_presets() const { return presets; }
 };
 
 } // namespace ParvaneTests

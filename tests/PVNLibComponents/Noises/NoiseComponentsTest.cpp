@@ -1,16 +1,15 @@
 // The noise components through the component bench: class information, how the shared inputs reach the
 // engine, the cellular normalisation, the contrast ramp with HDR colours, seamless joins, hostile inputs and
 // a filter round trip per class.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/Noises/NoiseBench.h"
 
 #include "PVNLibComponents/Noises/BasicNoise.h"
 #include "PVNLibComponents/Noises/NoiseEngine.h"
 
 #include "PVNLib/ComponentRegistry.h"
-#include "PVNLib/FilterFileSchema.h"
 
 #include "Zelk_Core/Exception.h"
-#include "Zelk_IO/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +21,6 @@ using namespace ParvaneTests;
 
 namespace
 {
-
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 BasicNoiseImplementation& engine_of(Map& map) { return dynamic_cast<BasicNoiseImplementation&>(map); }
 
@@ -61,12 +58,7 @@ TEST(NoiseComponents, ClassInformation)
         SCOPED_TRACE(narrow(row.name));
         Map& map = bench.create_map(row.name);
         const ClassInfo& info = map.get_class_info();
-        EXPECT_EQ(info.get_class_name(), row.name);
-        EXPECT_EQ(info.get_display_name(), row.display);
-        EXPECT_EQ(info.get_category(), row.category);
-        EXPECT_EQ(info.get_placement(), row.placement);
-        EXPECT_TRUE(info.is_public());
-        EXPECT_EQ(info.get_class_type(), CLASS_TYPE_MAP);
+        expect_class_info(info, {row.name, row.display, row.category, row.placement}, CLASS_TYPE_MAP);
         // A new component selects the "Linear" profile.
         EXPECT_EQ(bench.point(map, L"OctaveCurve").get_unsigned_value(), 0u);
     }
@@ -301,36 +293,6 @@ TEST(NoiseComponents, SolidFillTakesOneColourPerCell)
     bench.end_pass();
 }
 
-std::string write_filter(TheComponentDispatcher& dispatcher, const ComponentManager& manager)
-{
-    using namespace PVNLib::Serialization;
-    DataItem root(L"Filter");
-    manager.save(root);
-    DataItem& information = root.add_unique_item(L"Information");
-    information.add_parameter(TYPE_ID, L"author").set_id(L"tester");
-    information.add_parameter(TYPE_STRING, L"name").set_string(Zelk::LocalizedString(L"Noises"));
-    information.add_parameter(TYPE_UNSIGNED, L"major_version").set_unsigned(1);
-    information.add_parameter(TYPE_UNSIGNED, L"minor_version").set_unsigned(0);
-    const std::unique_ptr<Schema> schema = create_filter_schema(dispatcher, manager);
-    Zelk::IO::MemoryStream stream;
-    XMLSerializer(*schema).write(stream, root);
-    std::string text(stream.get_size(), '\0');
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    stream.read(text.size(), text.data());
-    stream.release();
-    return text;
-}
-
-std::unique_ptr<Serialization::DataItem> read_filter(const std::string& text)
-{
-    Zelk::IO::MemoryStream stream;
-    stream.write(text.size(), text.data());
-    stream.seek(0, Zelk::IO::Stream::seek_from_start);
-    std::unique_ptr<Serialization::DataItem> root = Serialization::XMLSerializer(get_filter_schema()).read(stream, false);
-    stream.release();
-    return root;
-}
-
 TEST(NoiseComponents, EveryClassLoadsAndSavesByteForByte)
 {
     for (const ClassRow& row : CLASSES)
@@ -338,40 +300,8 @@ TEST(NoiseComponents, EveryClassLoadsAndSavesByteForByte)
         SCOPED_TRACE(narrow(row.name));
         NoiseBench bench;
         Map& map = bench.create_map(row.name);
-        for (ConnectionPoint* input : map.get_interface())
-        {
-            switch (input->get_type())
-            {
-            case CONNECTION_POINT_GRAYSCALE:
-                input->set_real_value(0.3);
-                break;
-            case CONNECTION_POINT_BOOL:
-                input->set_bool_value(!input->get_bool_value());
-                break;
-            case CONNECTION_POINT_UNSIGNED:
-                input->set_unsigned_value(12);
-                break;
-            case CONNECTION_POINT_ANGLE:
-                input->set_real_value(30.0);
-                break;
-            case CONNECTION_POINT_LIST:
-                input->set_unsigned_value(1);
-                break;
-            case CONNECTION_POINT_CURVE:
-                input->set_unsigned_value(2);
-                break;
-            case CONNECTION_POINT_COLOR:
-                input->set_color_value({0.25, 0.5, 0.75, 1.0});
-                break;
-            }
-        }
-        const std::string first = write_filter(bench.dispatcher, *bench.manager);
-        std::unique_ptr<Serialization::DataItem> root = read_filter(first);
-        ComponentManager loaded(bench.dispatcher, &bench.curve_presets(), *root);
-        const std::string second = write_filter(bench.dispatcher, loaded);
-        loaded.release();
-        EXPECT_EQ(second, first);
-        EXPECT_NE(first.find("<" + narrow(row.name) + " "), std::string::npos);
+        set_off_defaults(bench, map);
+        expect_round_trip(bench, row.name);
     }
 }
 

@@ -1,7 +1,7 @@
 // The If components: the per-channel choice under each operation in both generations, NaN channels, the
 // operation from a map, HDR results and the round trip.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
-#include "PVNLibComponents/FilterText.h"
 
 #include "PVNLib/ClassInfo.h"
 
@@ -17,8 +17,6 @@ using namespace ParvaneTests;
 namespace
 {
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 void set_inputs(ComponentBench& bench, Map& map, const Rgba& a, const Rgba& b)
 {
     bench.connect_constant(map, L"SourceA", a);
@@ -31,16 +29,11 @@ TEST(ChannelIf, ClassInformation)
 {
     ComponentBench bench;
     Map& current = bench.create_map(L"If2");
-    EXPECT_EQ(current.get_class_info().get_display_name(), L"If");
-    EXPECT_EQ(current.get_class_info().get_category(), L"RGB Math");
-    EXPECT_EQ(current.get_class_info().get_placement(), uint32_t(PLACEMENT_MAPS));
+    expect_class_info(current.get_class_info(), {L"If2", L"If", L"RGB Math", PLACEMENT_MAPS}, CLASS_TYPE_MAP);
     Map& old = bench.create_map(L"If");
-    EXPECT_EQ(old.get_class_info().get_display_name(), L"If 6.003");
-    EXPECT_EQ(old.get_class_info().get_category(), L"Obsolete");
-    EXPECT_EQ(old.get_class_info().get_placement(), uint32_t(PLACEMENT_OTHERS));
+    expect_class_info(old.get_class_info(), {L"If", L"If 6.003", L"Obsolete", PLACEMENT_OTHERS}, CLASS_TYPE_MAP);
     for (Map* map : {&current, &old})
     {
-        EXPECT_TRUE(map->get_class_info().is_public());
         EXPECT_TRUE(map->clamps_output());
         EXPECT_EQ(bench.point(*map, L"Operation").get_string(5), L"A != B");
         EXPECT_ANY_THROW(bench.point(*map, L"Operation").set_unsigned_value(6));
@@ -154,9 +147,7 @@ TEST(ChannelIf, HostileValuesAndRoundTrip)
         Map& map = bench.create_map(class_name);
         bench.point(map, L"Operation").set_unsigned_value(4);
         bench.point(map, L"Then").set_color_value({0.25, 0.5, 0.75, 1.0});
-        const std::string first = filter_text(bench.dispatcher, *bench.manager);
-        EXPECT_EQ(reloaded_filter_text(bench.dispatcher, *bench.manager, first), first);
-        EXPECT_NE(first.find("<" + narrow(class_name) + " "), std::string::npos);
+        expect_round_trip(bench, class_name);
         for (double v : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300, -1e300})
         {
             set_inputs(bench, map, {v, v, 0.0, 1.0}, {v, 0.0, v, v});

@@ -1,8 +1,8 @@
 // The map switches (positions, rounding modes, the continuous blend, map-driven settings, selectors outside
 // [0, 1]) and the curve switches (per-point and per-pass choice), with their class information and round
 // trips.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
-#include "PVNLibComponents/FilterText.h"
 
 #include "PVNLib/ClassInfo.h"
 
@@ -17,7 +17,6 @@ using namespace ParvaneTests;
 namespace
 {
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 std::wstring source(uint32_t n) { return L"Source" + std::to_wstring(n); }
 
 // Source n has red n / 10 and green 1 - n / 10.
@@ -174,10 +173,7 @@ TEST(CurveSwitch, ClassInformationAndChoice)
         ComponentBench bench;
         Curve& curve = bench.create_curve(row.name);
         const ClassInfo& info = curve.get_class_info();
-        EXPECT_EQ(info.get_display_name(), row.display);
-        EXPECT_EQ(info.get_category(), row.category);
-        EXPECT_EQ(info.get_placement(), row.placement);
-        EXPECT_EQ(info.get_class_type(), CLASS_TYPE_CURVE);
+        expect_class_info(info, {row.name, row.display, row.category, row.placement}, CLASS_TYPE_CURVE);
         // Nothing connected: every source is "Linear", whatever the Selector.
         bench.start_pass(curve, 8, 8);
         EXPECT_EQ(bench.curve_value(curve, 0.3), 0.3);
@@ -227,9 +223,7 @@ TEST(MapAndCurveSwitches, EveryClassLoadsAndSavesByteForByte)
             bench.point(component, L"Mode").set_unsigned_value(3);
             bench.point(component, L"MaxSource").set_unsigned_value(7);
         }
-        const std::string first = filter_text(bench.dispatcher, *bench.manager);
-        EXPECT_EQ(reloaded_filter_text(bench.dispatcher, *bench.manager, first), first);
-        EXPECT_NE(first.find("<" + narrow(class_name) + " "), std::string::npos);
+        expect_round_trip(bench, class_name);
     }
 }
 

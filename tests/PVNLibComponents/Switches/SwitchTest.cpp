@@ -1,7 +1,7 @@
 // The switches in every generation: class information, constant and map-driven selectors, clamped and HDR
 // sources, the perks each generation collects, hostile selector maps and the round trip.
+#include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
-#include "PVNLibComponents/FilterText.h"
 #include "PVNLibComponents/Noises/NoiseBench.h"
 
 #include "PVNLib/ClassInfo.h"
@@ -17,7 +17,6 @@ using namespace ParvaneTests;
 namespace
 {
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 std::wstring source(uint32_t n) { return L"Source" + std::to_wstring(n); }
 
 struct ClassRow
@@ -46,10 +45,7 @@ TEST(Switches, ClassInformationAndConstantSelector)
         ComponentBench bench;
         Map& map = bench.create_map(row.name);
         const ClassInfo& info = map.get_class_info();
-        EXPECT_EQ(info.get_display_name(), row.display);
-        EXPECT_EQ(info.get_category(), row.category);
-        EXPECT_EQ(info.get_placement(), row.placement);
-        EXPECT_TRUE(info.is_public());
+        expect_class_info(info, {row.name, row.display, row.category, row.placement}, CLASS_TYPE_MAP);
         EXPECT_EQ(map.clamps_output(), row.hdr);
         // The Selector refuses values past the sources.
         EXPECT_ANY_THROW(bench.point(map, L"Selector").set_unsigned_value(row.sources + 1));
@@ -172,9 +168,7 @@ TEST(Switches, EveryClassLoadsAndSavesByteForByte)
         Map& map = bench.create_map(row.name);
         bench.point(map, L"Selector").set_unsigned_value(row.sources - 1);
         bench.point(map, L"Source2").set_color_value({0.25, 0.5, 0.75, 1.0});
-        const std::string first = filter_text(bench.dispatcher, *bench.manager);
-        EXPECT_EQ(reloaded_filter_text(bench.dispatcher, *bench.manager, first), first);
-        EXPECT_NE(first.find("<" + narrow(row.name) + " "), std::string::npos);
+        expect_round_trip(bench, row.name);
     }
 }
 

@@ -32,11 +32,11 @@ public:
     {
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_repeat = IntegerInput(this->input(L"Repeat"));
+            m_direction.repeat = IntegerInput(this->input(L"Repeat"));
             m_transition = ShapingCurveInput(this->input(L"Transition"));
-            m_rotate = IntegerInput(this->input(L"Rotate"));
-            add_rotate_items(*m_rotate.point);
-            m_rotate.apply_default(defaults, 0);
+            m_direction.rotate = IntegerInput(this->input(L"Rotate"));
+            add_rotate_items(*m_direction.rotate.point);
+            m_direction.rotate.apply_default(defaults, 0);
             for (uint32_t k = 0; k < Count; ++k)
             {
                 m_stops[k].color = ColorInput(this->input(Zelk::Strings::format(L"Color%u", k + 1)));
@@ -48,7 +48,7 @@ public:
                 m_stops[k].position = (2.0 * (k + 1) - 1.0) / (2.0 * Count);
                 m_stops[k].position_point->apply_default_real_value(defaults, m_stops[k].position);
             }
-            m_repeat.apply_default(defaults, 1);
+            m_direction.repeat.apply_default(defaults, 1);
             for (const wchar_t* preset : {L"Smooth", L"Bands", L"Waves", L"Noise"})
                 m_transition.point->add_string(preset);
             m_transition.apply_default(defaults, 0);
@@ -94,43 +94,14 @@ public:
             return;
         update_stops();
         m_transition.update();
-        if constexpr (MAPPED_LISTS)
-        {
-            m_rotate.update();
-            m_repeat.update();
-            return;
-        }
-        const uint32_t rotate = m_rotate.point->get_unsigned_value();
-        if (rotate >= 4)
-        {
-            // Nothing of this pass is kept: the next pass reads the settings again.
-            this->mark_changed();
-            throw Zelk::StateError(Zelk::Strings::format(
-                Generation == 1 ? L"Unexpected rotate index %u in ColorGradient '%ls'."
-                                : L"Unexpected rotate index %u in ColorGradient2 '%ls'.",
-                rotate, this->get_name().c_str()));
-        }
-        m_rotate.constant = rotate;
-        m_repeat.constant = m_repeat.point->get_unsigned_value();
+        m_direction.update(*this, class_name());
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        uint32_t repeat = m_repeat.constant;
-        uint32_t rotate = m_rotate.constant;
-        if constexpr (MAPPED_LISTS)
-        {
-            repeat = m_repeat.sample(record, context, states, key);
-            rotate = m_rotate.sample(record, context, states, key);
-            if (rotate >= 4)
-                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected rotate index %u in ColorGradient3 '%ls'.",
-                                                             rotate, this->get_name().c_str()));
-        }
-        const double coordinate = (rotate & 1u) != 0 ? record.y : record.x;
-        double t = repetition_phase(static_cast<double>(repeat) * coordinate);
-        if (rotate >= 2)
-            t = 1.0 - t;
+        const double t =
+            m_direction.phase(record, m_direction.read(record, context, states, key, *this, class_name()));
 
         const double first = m_stops[m_order[0]].position;
         const double last = m_stops[m_order[Count - 1]].position;
@@ -171,6 +142,13 @@ public:
     }
 
 private:
+    // The class named by the rotate errors, by generation.
+    static const wchar_t* class_name()
+    {
+        constexpr const wchar_t* names[] = {L"ColorGradient", L"ColorGradient2", L"ColorGradient3"};
+        return names[Generation - 1];
+    }
+
     struct Stop
     {
         ColorInput color;
@@ -203,10 +181,9 @@ private:
 
     Stop m_stops[Count];
     uint32_t m_order[Count] = {};
-    IntegerInput m_repeat;
     ShapingCurveInput m_transition;
-    // The first two generations hold the rotation and the count read per pass as constants.
-    IntegerInput m_rotate;
+    // The first two generations read the rotation and the count once per pass.
+    GradientDirection<MAPPED_LISTS> m_direction;
 };
 
 } // namespace PVNLib

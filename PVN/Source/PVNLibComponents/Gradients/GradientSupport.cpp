@@ -1,5 +1,8 @@
 #include "PVNLibComponents/Gradients/GradientSupport.h"
 
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
 #include <string>
 
 namespace PVNLib
@@ -21,6 +24,12 @@ ComponentInterfaceDescription describe_gradient_inputs(const std::vector<InputDe
     if (default_curve != nullptr)
         description.set_default_connection(default_curve, DEFAULT_CURVE);
     return description;
+}
+
+void throw_unexpected_rotate(uint32_t rotate, const wchar_t* class_name, const std::wstring& name)
+{
+    throw Zelk::StateError(
+        Zelk::Strings::format(L"Unexpected rotate index %u in %ls '%ls'.", rotate, class_name, name.c_str()));
 }
 
 void add_rotate_items(ConnectionPoint& rotate)

@@ -30,8 +30,8 @@ public:
             m_color2 = ColorInput(this->input(L"Color2"));
             m_color1 = ColorInput(this->input(L"Color1"));
             m_offset = ValueInput(this->input(L"Offset"));
-            m_rotate = IntegerInput(this->input(L"Rotate"));
-            m_repeat = IntegerInput(this->input(L"Repeat"));
+            m_direction.rotate = IntegerInput(this->input(L"Rotate"));
+            m_direction.repeat = IntegerInput(this->input(L"Repeat"));
             m_mirror = BoolInput(this->input(L"Mirror"));
             m_profile = ShapingCurveInput(this->input(L"Profile"));
             m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
@@ -41,9 +41,9 @@ public:
             m_offset.apply_default(defaults, 0.0);
             m_offset.point->set_perks(1);
             m_mirror.apply_default(defaults, false);
-            add_rotate_items(*m_rotate.point);
-            m_rotate.apply_default(defaults, 0);
-            m_repeat.apply_default(defaults, 1);
+            add_rotate_items(*m_direction.rotate.point);
+            m_direction.rotate.apply_default(defaults, 0);
+            m_direction.repeat.apply_default(defaults, 1);
             for (const wchar_t* preset : {L"Smooth", L"Reflected Linear", L"Reflected Smooth"})
                 m_profile.point->add_string(preset);
             m_profile.apply_default(defaults, 0);
@@ -95,22 +95,7 @@ public:
         m_profile.update();
         if constexpr (MAPPED_MIRROR)
             m_mirror.update();
-        if constexpr (MAPPED_LISTS)
-        {
-            m_rotate.update();
-            m_repeat.update();
-            return;
-        }
-        const uint32_t rotate = m_rotate.point->get_unsigned_value();
-        if (rotate >= 4)
-        {
-            // The rotation is checked before anything of it is kept; the next pass reads the settings again.
-            this->mark_changed();
-            throw Zelk::StateError(Zelk::Strings::format(L"Unexpected rotate index %u in %ls '%ls'.", rotate,
-                                                         class_name(), this->get_name().c_str()));
-        }
-        m_rotate.constant = rotate;
-        m_repeat.constant = m_repeat.point->get_unsigned_value();
+        m_direction.update(*this, class_name());
         if constexpr (!MAPPED_MIRROR)
             m_mirror.constant = m_mirror.point->get_bool_value();
     }
@@ -118,26 +103,14 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        uint32_t repeat = m_repeat.constant;
-        uint32_t rotate = m_rotate.constant;
-        if constexpr (MAPPED_LISTS)
-        {
-            repeat = m_repeat.sample(record, context, states, key);
-            rotate = m_rotate.sample(record, context, states, key);
-            if (rotate >= 4)
-                throw Zelk::StateError(Zelk::Strings::format(
-                    L"Unexpected rotate index %u in ProfileGradient4 '%ls'.", rotate, this->get_name().c_str()));
-        }
+        const auto direction = m_direction.read(record, context, states, key, *this, class_name());
         const bool mirror = MAPPED_MIRROR ? m_mirror.sample(record, context, states, key) : m_mirror.constant;
         const double offset = m_offset.sample(record, context, states, key, false);
-        const double c = (rotate & 1u) != 0 ? record.y : record.x;
-        double p = repetition_phase(static_cast<double>(repeat) * (c - offset));
+        double p = m_direction.phase(record, direction, offset);
         double high[4];
         read_color_apart(m_color2, record, context, states, key, HDR, high);
         double low[4];
         read_color_apart(m_color1, record, context, states, key, HDR, low);
-        if (rotate >= 2)
-            p = 1.0 - p;
         if (p < 0.5)
         {
             this->merge_choice(record, 1);
@@ -170,8 +143,7 @@ private:
     ColorInput m_color1;
     ValueInput m_offset;
     // Generations 1 to 3 hold the rotation and the count read per pass, 1 and 2 the mirror flag, as constants.
-    IntegerInput m_rotate;
-    IntegerInput m_repeat;
+    GradientDirection<MAPPED_LISTS> m_direction;
     BoolInput m_mirror;
     ShapingCurveInput m_profile;
 };

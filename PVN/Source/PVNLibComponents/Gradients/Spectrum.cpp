@@ -23,11 +23,11 @@ public:
     {
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_rotate = IntegerInput(this->input(L"Rotate"));
-            m_repeat = IntegerInput(this->input(L"Repeat"));
-            add_rotate_items(*m_rotate.point);
-            m_rotate.apply_default(defaults, 0);
-            m_repeat.apply_default(defaults, 1);
+            m_direction.rotate = IntegerInput(this->input(L"Rotate"));
+            m_direction.repeat = IntegerInput(this->input(L"Repeat"));
+            add_rotate_items(*m_direction.rotate.point);
+            m_direction.rotate.apply_default(defaults, 0);
+            m_direction.repeat.apply_default(defaults, 1);
         });
     }
     ~SpectrumGeneration() override { this->prepare_destruction(); }
@@ -58,41 +58,25 @@ public:
         Map::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        if constexpr (MAPPED)
-        {
-            m_rotate.update();
-            m_repeat.update();
-            return;
-        }
-        const uint32_t rotate = m_rotate.point->get_unsigned_value();
-        if (rotate > 3)
-        {
-            // Checked before it is kept; the next pass reads the settings again.
-            this->mark_changed();
-            throw Zelk::StateError(Zelk::Strings::format(L"Unexpected rotate index %u in Spectrum '%ls'.", rotate,
-                                                         this->get_name().c_str()));
-        }
-        m_rotate.constant = rotate;
-        m_repeat.constant = m_repeat.point->get_unsigned_value();
+        m_direction.update(*this, L"Spectrum");
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const uint32_t rotate = MAPPED ? m_rotate.sample(record, context, states, key) : m_rotate.constant;
+        const uint32_t rotate = MAPPED ? m_direction.rotate.sample(record, context, states, key) : m_direction.rotate.constant;
         double t = (rotate & 1u) != 0 ? record.y : record.x;
         if (rotate >= 2)
             t = 1.0 - t;
         const double p = Zelk::Math::positive_fraction(t);
-        const uint32_t n = MAPPED ? m_repeat.sample(record, context, states, key) : m_repeat.constant;
+        const uint32_t n = MAPPED ? m_direction.repeat.sample(record, context, states, key) : m_direction.repeat.constant;
         Utils::hsba_to_rgba(static_cast<double>(n) * 360.0 * p, 1.0, 1.0, 1.0, record.red, record.green, record.blue,
                             record.alpha);
     }
 
 private:
-    // The obsolete generation holds the values read per pass as constants.
-    IntegerInput m_rotate;
-    IntegerInput m_repeat;
+    // The obsolete generation reads the rotation and the count once per pass.
+    GradientDirection<MAPPED> m_direction;
 };
 
 using Spectrum = SpectrumGeneration<1>;

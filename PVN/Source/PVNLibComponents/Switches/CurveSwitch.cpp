@@ -46,27 +46,14 @@ public:
         CurveFrame<T>::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        if constexpr (T::MAPPED_SELECTOR)
-        {
-            for (uint32_t i = 0; i < T::SOURCES; ++i)
-                m_sources[i].update();
-            m_selector.update();
-        }
-        else
-        {
-            // Checked before it is kept: a failed choice leaves no source chosen.
-            m_chosen = NONE;
-            m_chosen = checked_source_position(m_selector.point->get_unsigned_value(), T::SOURCES);
-            m_sources[m_chosen].update();
-        }
+        update_switch_inputs<T::MAPPED_SELECTOR>(m_sources, T::SOURCES, m_selector, m_chosen);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        uint32_t chosen = m_chosen;
-        if constexpr (T::MAPPED_SELECTOR)
-            chosen = m_selector.sample(record, context, states, key) - 1u;
+        const uint32_t chosen =
+            chosen_switch_source<T::MAPPED_SELECTOR>(m_chosen, m_selector, record, context, states, key);
         // No source chosen: the argument itself.
         record.value = chosen < T::SOURCES ? m_sources[chosen].sample(record, context, states, key, record.t)
                                            : record.t;

@@ -29,4 +29,36 @@ void bind_switch_sources(ComponentInterface& inputs, std::array<ColorInput, SWIT
 // The list position of source number n (1 to count); StateError "Unexpected selector index %u." otherwise.
 uint32_t checked_source_position(uint32_t n, uint32_t count);
 
+// Readies a switch's sources and Selector for the pass. A Selector driven by a map is read per point, so
+// every source is updated; otherwise the Selector is read now and only the source it names is updated, its
+// position kept in chosen (~0u while the choice is checked: a failed choice leaves no source chosen).
+template <bool MAPPED_SELECTOR, class Source>
+void update_switch_inputs(std::array<Source, SWITCH_SOURCES_MAX>& sources, uint32_t count, IntegerInput& selector,
+                          uint32_t& chosen)
+{
+    if constexpr (MAPPED_SELECTOR)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            sources[i].update();
+        selector.update();
+    }
+    else
+    {
+        chosen = ~0u;
+        chosen = checked_source_position(selector.point->get_unsigned_value(), count);
+        sources[chosen].update();
+    }
+}
+
+// The position of the source chosen at the record's point: the pass's choice, or the mapped Selector's
+// value there less one (past the sources when the choice failed or the map names none).
+template <bool MAPPED_SELECTOR>
+uint32_t chosen_switch_source(uint32_t chosen, const IntegerInput& selector, SampleRecord& record,
+                              SamplingContext& context, const MetadataStack* states, uint64_t key)
+{
+    if constexpr (MAPPED_SELECTOR)
+        return selector.sample(record, context, states, key) - 1u;
+    return chosen;
+}
+
 } // namespace PVNLib
