@@ -34,13 +34,10 @@ void reinitialize_after_unnoticed_change(Map& map, Renderer& renderer,
 }
 
 ExchangeInputMap::ExchangeInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable,
-                                   const wchar_t* class_name, const wchar_t* unnoticed_message,
-                                   const char* source_file)
+                                   const wchar_t* class_name)
     : Map(manager, params, ComponentInterfaceDescription()),
       m_scalable(scalable),
-      m_class_name(class_name),
-      m_unnoticed_message(unnoticed_message),
-      m_source_file(source_file)
+      m_class_name(class_name)
 {
     if (scalable)
         m_captions = {L"Background", L"Particle"};

@@ -66,10 +66,9 @@ public:
     static void create_scalable_component_schema(Serialization::Schema& item);
 
 protected:
-    // scalable: the generation with the "ScalingMode" property, whose messages name class_name;
-    // unnoticed_message and source_file: the text and file of the unnoticed-change check.
+    // scalable: the generation with the "ScalingMode" property, whose messages name class_name.
     ExchangeInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable,
-                     const wchar_t* class_name, const wchar_t* unnoticed_message, const char* source_file);
+                     const wchar_t* class_name);
 
     // Whether the exchange's working caches are those held from the last full set-up.
     virtual bool holds_working_data(DataExchange& exchange) const = 0;
@@ -178,8 +177,6 @@ private:
 
     bool m_scalable;
     std::wstring m_class_name;
-    const wchar_t* m_unnoticed_message;
-    const char* m_source_file;
     std::vector<std::wstring> m_captions;
     uint32_t m_scaling_mode = SCALING_BACKGROUND;
     int32_t m_image_revision = 0;

@@ -28,7 +28,7 @@ public:
 
 protected:
     SelectionInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable,
-                      const wchar_t* class_name, const char* source_file);
+                      const wchar_t* class_name);
 
     bool holds_working_data(DataExchange& exchange) const override;
     void take_working_data(DataExchange& exchange, int32_t width, int32_t height) override;
