@@ -3,9 +3,9 @@
 // a profile curve and blending Color1 into Color2. The obsolete generation reads its three lists once per
 // pass (and its perks depend on the Mode); the current one reads them per sample.
 #include "PVNLibComponents/Gradients/GradientSupport.h"
+#include "PVNLibComponents/XYAnchor.h"
 
 #include "PVNLib/ComponentPerks.h"
-#include "PVNLib/RenderingSettings.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -58,9 +58,7 @@ public:
             for (const wchar_t* item : {L"Flat", L"Repeat", L"Mirror", L"Relative Repeat"})
                 m_continuation.point->add_string(item);
             m_continuation.apply_default(defaults, 0);
-            for (const wchar_t* item : {L"Default (Size)", L"Max Size", L"Image Bounds"})
-                m_mode.point->add_string(item);
-            m_mode.apply_default(defaults, 0);
+            add_xy_anchor_items(m_mode, defaults);
             for (const wchar_t* preset : {L"Smooth", L"Reflected Linear", L"Reflected Smooth"})
                 m_profile.point->add_string(preset);
             m_profile.apply_default(defaults, 0);
@@ -126,12 +124,7 @@ public:
         m_end_y.update();
         m_color2.update();
         m_color1.update();
-        const RenderingSettings& settings = this->get_last_settings();
-        const double width = static_cast<double>(settings.output_width) / this->get_sampling_scale();
-        const double height = static_cast<double>(settings.output_height) / this->get_sampling_scale();
-        m_max_size = width < height ? width : height;
-        m_width = width;
-        m_height = height;
+        output_extent_in_units(*this, m_width, m_height);
         if constexpr (MAPPED_LISTS)
         {
             m_mode.update();
@@ -313,20 +306,17 @@ private:
     // The anchor factors of a mode; false for an index beyond the list.
     bool anchor_factors(uint32_t mode, double& fx, double& fy) const
     {
-        if (mode == 1)
-            fx = fy = m_max_size;
-        else if (mode == 2)
-        {
-            fx = m_width;
-            fy = m_height;
-        }
-        return mode <= 2;
+        XYAnchor anchor;
+        if (!XYAnchor::of_mode(mode, m_width, m_height, anchor))
+            return false;
+        fx = anchor.sx;
+        fy = anchor.sy;
+        return true;
     }
 
     [[noreturn]] void throw_unexpected_mode(uint32_t mode) const
     {
-        throw Zelk::StateError(
-            Zelk::Strings::format(L"Unexpected mode %u in Free Gradient '%ls'.", mode, this->get_name().c_str()));
+        throw_unexpected_anchor_mode(mode, L"Free Gradient", this->get_name());
     }
 
     ColorInput m_color1;
@@ -343,7 +333,6 @@ private:
     // The output in sample units: the anchors of "Max Size" and "Image Bounds".
     double m_width = 1.0;
     double m_height = 1.0;
-    double m_max_size = 1.0;
     // With constant points and a constant mode the geometry is worked out once per pass.
     bool m_constant_geometry = false;
     Geometry m_geometry;
