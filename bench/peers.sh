@@ -398,10 +398,45 @@ row_multiply_add() {
     -evaluate add 5% -channel B -evaluate multiply 1.25 +channel -depth 8 "${png_level9[@]}" PNG24:@OUT@
 }
 
+# A ten-stop map switch: the picture's grey (the mean of its channels) spreads over ten colours, blending the
+# two neighbouring stops. libvips and ImageMagick look the grey up in a 256-entry table of the same stops
+# (libvips from an 8-bit grey, ImageMagick interpolating its table), so a level's quantisation differs.
+switch_lut=""
+make_switch_lut() {
+  [[ -n $switch_lut ]] && return 0
+  switch_lut="$work/switch_lut.ppm"
+  awk 'BEGIN {
+    split("1 0.066 0 1 0.753 0 1 1 0 0.753 1 0 0 1 0 0 1 1 0 0.501 1 0 0 1 0.501 0 1 1 0 1", c, " ")
+    print "P3"; print "256 1"; print "255"
+    for (i = 0; i < 256; i++) {
+      p = i / 255 * 9; k = int(p); if (k > 8) k = 8; f = p - k
+      for (ch = 1; ch <= 3; ch++) {
+        v = c[k * 3 + ch] * (1 - f) + c[(k + 1) * 3 + ch] * f
+        printf "%d ", int(v * 255 + 0.5)
+      }
+      print ""
+    }
+  }' >"$switch_lut"
+}
+vips_map_switch() {
+  local file=${1%%\[*}
+  vips bandmean "$2" "$file.mean.v" && vips linear "$file.mean.v" "$file.grey.v" 0.0038910505836575876 0 --uchar &&
+    vips maplut "$file.grey.v" "$1" "$3"
+  rm -f "$file.mean.v" "$file.grey.v"
+}
+row_map_switch() {
+  row "map switch, ten stops, 8-bit PNG" png 0.0400
+  make_switch_lut
+  ours image blends/PeerMapSwitch.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips_map_switch "@OUT@[compression=9]" @IN@ "$switch_lut"
+  peer magick "$magick" @IN@ -grayscale Average "$switch_lut" -clut -depth 8 "${png_level9[@]}" PNG24:@OUT@
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
-  row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add)
+  row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
+  row_map_switch)
 
 # ---- Running a row ----
 
