@@ -745,11 +745,14 @@ TEST_F(FileFormatOptionsTest, BadFilesAreRewrittenBeforeTheErrorPropagates)
     };
     for (const std::string& content : broken)
     {
+        fs::remove(m_file.string() + ".bad");
         write_text(m_file, content);
         FileFormatOptions options;
         ReleaseGuard guard(options);
         EXPECT_THROW(options.set_file_name(m_file.wstring()), Zelk::Exception) << content;
         EXPECT_EQ(read_text(m_file), defaults) << content;
+        // The refused file is kept for the user.
+        EXPECT_EQ(read_text(m_file.string() + ".bad"), content) << content;
         options.release();
     }
 }

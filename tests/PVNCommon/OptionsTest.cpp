@@ -559,9 +559,11 @@ TEST_F(OptionsTest, AnInvalidValueStopsTheReadingAtItsKey)
         EXPECT_TRUE(options.get_gamma_correction());
         EXPECT_TRUE(options.get_dither());
         EXPECT_TRUE(options.get_use_web_library());
-        // Loading wrote nothing.
-        EXPECT_EQ(read_text(m_file), text);
+        // Loading wrote nothing: the file that stopped the reading is kept beside the settings.
+        EXPECT_FALSE(fs::exists(m_file));
+        EXPECT_EQ(read_text(m_folder / "Options.xml.bad"), text);
         options.release();
+        EXPECT_NE(value_of(read_text(m_file), "GammaValue"), "<missing>");
     }
 
     // A library check type of 3 stops the library group at that key.
@@ -613,6 +615,7 @@ TEST_F(OptionsTest, BrokenFilesLeaveTheDefaultsAndAreReplacedAtTheNextChange)
     };
     for (const std::string& text : broken)
     {
+        fs::remove(m_folder / "Options.xml.bad");
         write_text(m_file, text);
         Options options;
         ReleaseGuard guard(options);
@@ -622,6 +625,7 @@ TEST_F(OptionsTest, BrokenFilesLeaveTheDefaultsAndAreReplacedAtTheNextChange)
         EXPECT_FALSE(options.is_updating());
         options.set_dither(false);
         EXPECT_EQ(value_of(read_text(m_file), "Dither"), "false") << text;
+        EXPECT_EQ(read_text(m_folder / "Options.xml.bad"), text);
         options.release();
     }
 

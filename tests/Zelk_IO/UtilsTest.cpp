@@ -392,3 +392,73 @@ TEST(SystemFolders, FromTheEnvironment)
     }
     EXPECT_EQ(find_folder(domain_user, 0x666f6f20), L"");  // unknown type
 }
+
+namespace
+{
+
+std::string text_of(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(FileSystem, ReplacingFileContentsIsOneStep)
+{
+    TempFolder folder;
+    const std::string first = "first content";
+    const std::string second = "second";
+    replace_file_contents(folder.path(L"settings.xml"), first.data(), first.size());
+    EXPECT_EQ(text_of(folder.native("settings.xml")), first);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.native("settings.xml").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A reader that opened the old file keeps reading the old content.
+    FILE* reader = std::fopen(folder.native("settings.xml").c_str(), "rb");
+    ASSERT_NE(reader, nullptr);
+    replace_file_contents(folder.path(L"settings.xml"), second.data(), second.size());
+    char buffer[32] = {};
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, reader), first.size());
+    std::fclose(reader);
+    EXPECT_EQ(text_of(folder.native("settings.xml")), second);
+    replace_file_contents(folder.path(L"empty"), nullptr, 0);
+    EXPECT_EQ(text_of(folder.native("empty")), "");
+    NodeInfoList list;
+    list_directory_entries(folder.path(), filter_all, list);
+    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"settings.xml", L"empty"}));
+
+    // A failure leaves nothing behind and names the file.
+    const std::wstring missing = folder.path(L"missing/settings.xml");
+    EXPECT_NE(message_of<Zelk::Exception>([&] { replace_file_contents(missing, first.data(), first.size()); }).find(missing),
+              std::wstring::npos);
+    // A folder in the way: the rename fails and the new file is removed again.
+    ASSERT_EQ(::mkdir(folder.native("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(folder.native("folder/inner").c_str(), 0700), 0);
+    EXPECT_THROW(replace_file_contents(folder.path(L"folder"), first.data(), first.size()), Zelk::Exception);
+    list.clear();
+    list_directory_entries(folder.path(), filter_all, list);
+    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"settings.xml", L"empty", L"folder"}));
+}
+
+TEST(FileSystem, UnreadableFilesAreKeptUnderAFreeName)
+{
+    TempFolder folder;
+    const std::string text = "broken";
+    for (const wchar_t* kept : {L"a.xml.bad", L"a.xml (1).bad"})
+    {
+        replace_file_contents(folder.path(L"a.xml"), text.data(), text.size());
+        EXPECT_EQ(keep_unreadable_file(folder.path(L"a.xml"), L".bad"), folder.path(kept));
+    }
+    EXPECT_EQ(text_of(folder.native("a.xml.bad")), text);
+    EXPECT_EQ(text_of(folder.native("a.xml (1).bad")), text);
+    EXPECT_FALSE(file_exists(folder.path(L"a.xml")));
+}

@@ -461,10 +461,12 @@ void FileFormatOptions::set_file_name(const std::wstring& path)
     }
     catch (...)
     {
-        // The unreadable file is replaced by the defaults; the reading error is the one the caller sees, also
-        // when the replacement cannot be written.
+        // The unreadable file is kept beside the new one and replaced by the defaults; the reading error is the
+        // one the caller sees, also when the replacement cannot be written.
         try
         {
+            if (Zelk::IO::file_exists(path))
+                Zelk::IO::keep_unreadable_file(path, L".bad");
             save();
         }
         catch (const Zelk::Exception& error)
@@ -489,10 +491,7 @@ void FileFormatOptions::save()
     m_exr.write(root);
     root.add_unique_item(L"PFM");
     PVNLib::Serialization::XMLSerializer serializer(get_file_schema());
-    Zelk::IO::File file(m_file_name, Zelk::IO::File::mode_create);
-    Zelk::IO::StreamCloser closer(file);
-    serializer.write(file, root);
-    closer.close();
+    serializer.write_file(m_file_name, root);
 }
 
 std::wstring FileFormatOptions::get_default_format(bool lower) const

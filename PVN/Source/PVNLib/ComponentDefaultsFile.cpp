@@ -90,10 +90,9 @@ void ComponentDefaults::load()
     if (!root)
     {
         // Keep the unreadable file for the user instead of replacing it with the defaults of this run.
-        const std::wstring kept = Zelk::IO::make_unique_path(m_path, L".unreadable");
         try
         {
-            Zelk::IO::rename(m_path, kept);
+            const std::wstring kept = Zelk::IO::keep_unreadable_file(m_path, L".unreadable");
             m_file_present = false;
             Zelk::Kernel::log_message(format(L"[ComponentDefaults] The unreadable file was kept as %ls.\n", kept.c_str()));
         }
@@ -118,21 +117,8 @@ void ComponentDefaults::save()
     DataItem root(L"Defaults");
     for (const auto& entry : snapshot)
         root.add_unique_item(*entry.second);
-    const std::wstring temporary = Zelk::IO::make_unique_path(m_path, L".tmp");
-    try
-    {
-        Zelk::IO::File file(temporary, Zelk::IO::File::mode_create);
-        Zelk::IO::StreamCloser closer(file);
-        XMLSerializer serializer(*m_schema);
-        serializer.write(file, root);
-        closer.close();
-        Zelk::IO::rename(temporary, m_path);
-    }
-    catch (...)
-    {
-        Zelk::IO::delete_file(temporary, true);
-        throw;
-    }
+    XMLSerializer serializer(*m_schema);
+    serializer.write_file(m_path, root);
     m_saved_defaults = snapshot;
     m_file_present = true;
 }

@@ -3,7 +3,9 @@
 
 #include "PVNLib/FilterFileSchema.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Stream.h"
+#include "Zelk_IO/Utils.h"
 
 #include <expat.h>
 
@@ -1460,6 +1462,15 @@ void write_element(std::string& out, const Schema& schema, const DataItem& item,
 }
 
 } // namespace
+
+void XMLSerializer::write_file(const std::wstring& path, const DataItem& root)
+{
+    Zelk::IO::MemoryStream stream;
+    Zelk::IO::StreamCloser closer(stream);
+    write(stream, root);
+    Zelk::IO::replace_file_contents(path, stream.get_data(), stream.get_size());
+    closer.close();
+}
 
 void XMLSerializer::write(Zelk::IO::Stream& stream, const DataItem& root)
 {

@@ -346,6 +346,10 @@ public:
 
     struct ParserState;
 
+    // Writes the document to a file as one step (see Zelk::IO::replace_file_contents): a failed write leaves
+    // the file as it was.
+    void write_file(const std::wstring& path, const DataItem& root);
+
 private:
     const Schema& get_schema() const;
 

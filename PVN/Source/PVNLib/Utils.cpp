@@ -56,7 +56,8 @@ void put_real(DataItem& item, const wchar_t* name, double value)
 
 void put_integer(DataItem& item, const wchar_t* name, double value)
 {
-    item.add_parameter(TYPE_INTEGER, name).set_integer(static_cast<std::int32_t>(value));
+    // The fraction is dropped; values beyond the 32-bit range saturate and NaN gives 0.
+    item.add_parameter(TYPE_INTEGER, name).set_integer(Zelk::Math::to_int32_saturated(value));
 }
 
 double get_real(const DataItem& item, const wchar_t* name)
@@ -305,9 +306,9 @@ void write_rect(DataItem& item, const Zelk::Graphics::Rect& rect)
     put_integer(item, L"left", left);
     put_integer(item, L"top", top);
     item.add_parameter(TYPE_UNSIGNED, L"width")
-        .set_unsigned(static_cast<std::uint32_t>(static_cast<std::int64_t>(rect.right.get_value() - left)));
+        .set_unsigned(Zelk::Math::truncate_to_low_word(rect.right.get_value() - left));
     item.add_parameter(TYPE_UNSIGNED, L"height")
-        .set_unsigned(static_cast<std::uint32_t>(static_cast<std::int64_t>(rect.bottom.get_value() - top)));
+        .set_unsigned(Zelk::Math::truncate_to_low_word(rect.bottom.get_value() - top));
 }
 
 // HSB and HLS ----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "Zelk_IO/Internal.h"
 #include "Zelk_Platform/Folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -361,6 +362,44 @@ void rename(const std::wstring& source, const std::wstring& target)
     if (::rename(to_native_path(source).c_str(), to_native_path(target).c_str()) != 0)
         Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::rename(source '%ls', target '%ls')", source.c_str(),
                                                         target.c_str());
+}
+
+void replace_file_contents(const std::wstring& path, const void* data, std::uint64_t size)
+{
+    std::string temporary = to_native_path(path) + ".XXXXXX";
+    int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor == -1)
+        Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::mkostemp(file '%ls')", path.c_str());
+    const auto fail = [&](const wchar_t* call, int code) {
+        Detail::close_descriptor_silently(descriptor);
+        ::unlink(temporary.c_str());
+        Detail::raise_call_error<Zelk::SystemCallError>(code, L"%ls(file '%ls')", call, path.c_str());
+    };
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30));
+        const ssize_t written = Detail::retry_on_interrupt([&] { return ::write(descriptor, bytes, chunk); });
+        if (written < 0)
+            fail(L"::write", errno);
+        bytes += written;
+        size -= static_cast<std::uint64_t>(written);
+    }
+    if (::fsync(descriptor) != 0)
+        fail(L"::fsync", errno);
+    if (::close(descriptor) != 0) {
+        descriptor = -1;
+        fail(L"::close", errno);
+    }
+    descriptor = -1;
+    if (::rename(temporary.c_str(), to_native_path(path).c_str()) != 0)
+        fail(L"::rename", errno);
+}
+
+std::wstring keep_unreadable_file(const std::wstring& path, const std::wstring& suffix)
+{
+    const std::wstring kept = make_unique_path(path, suffix);
+    rename(path, kept);
+    return kept;
 }
 
 void copy_file(const std::wstring& source, const std::wstring& target)

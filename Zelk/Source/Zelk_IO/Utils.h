@@ -69,6 +69,13 @@ void rename(const std::wstring& source, const std::wstring& target);
 void copy_file(const std::wstring& source, const std::wstring& target);
 // Never throws; false unless both are regular files with equal content.
 bool files_equal(const std::wstring& a, const std::wstring& b);
+// Replaces the file's content as one step: the bytes go to a new file beside it (created exclusively,
+// permissions 0600), are flushed to disk and renamed over the path, so that a reader, a crash or a full disk
+// never leaves a half-written file. On failure the path keeps its old content and the new file is removed.
+void replace_file_contents(const std::wstring& path, const void* data, std::uint64_t size);
+// Moves a file that could not be read out of the way, to "path<suffix>" (or the first free "path (n)<suffix>"),
+// so that writing the defaults does not destroy it; returns the new path.
+std::wstring keep_unreadable_file(const std::wstring& path, const std::wstring& suffix);
 
 // ---- Folders and trees ----
 // Wildcard listing of `folder` with `mask` ('*', '?', '[...]'); names that

@@ -18,21 +18,10 @@ namespace PVNCommon
 using PVNLib::Serialization::DataItem;
 using PVNLib::Serialization::Schema;
 namespace Ser = PVNLib::Serialization;
+using namespace SettingsItems;
 
 namespace
 {
-
-Schema& add_group(Schema& parent, const wchar_t* name)
-{
-    return parent.add_item(Schema(name, Ser::ITEM_UNIQUE));
-}
-
-void add_value(Schema& parent, const wchar_t* name, void (*declare)(Schema&))
-{
-    Schema child(name, Ser::ITEM_UNIQUE);
-    declare(child);
-    parent.add_item(std::move(child));
-}
 
 const Schema& get_options_schema()
 {
@@ -76,43 +65,6 @@ const Schema& get_options_schema()
     return schema;
 }
 
-const Ser::DataParameter* find_value(const DataItem& item, const wchar_t* name)
-{
-    return item.has_item(name) ? &item.get_item(name).get_parameter(L"value") : nullptr;
-}
-
-void read_flag(const DataItem& item, const wchar_t* name, bool& member)
-{
-    if (const auto* value = find_value(item, name))
-        member = value->get_boolean();
-}
-
-void read_unsigned(const DataItem& item, const wchar_t* name, uint32_t& member)
-{
-    if (const auto* value = find_value(item, name))
-        member = value->get_unsigned();
-}
-
-void put_flag(DataItem& parent, const wchar_t* name, bool value)
-{
-    parent.add_unique_item(name).add_parameter(Ser::TYPE_BOOLEAN, L"value").set_boolean(value);
-}
-
-void put_unsigned(DataItem& parent, const wchar_t* name, uint32_t value)
-{
-    parent.add_unique_item(name).add_parameter(Ser::TYPE_UNSIGNED, L"value").set_unsigned(value);
-}
-
-void put_real(DataItem& parent, const wchar_t* name, double value)
-{
-    parent.add_unique_item(name).add_parameter(Ser::TYPE_REAL, L"value").set_real(value);
-}
-
-void put_id(DataItem& parent, const wchar_t* name, const std::wstring& value)
-{
-    parent.add_unique_item(name).add_parameter(Ser::TYPE_ID, L"value").set_id(value);
-}
-
 double clamp_unit(double value)
 {
     if (std::isnan(value))
@@ -122,139 +74,87 @@ double clamp_unit(double value)
 
 } // namespace
 
-Options::Options() : m_serializer(std::make_unique<Ser::XMLSerializer>(get_options_schema())) {}
+Options::Options() : SettingsFile(get_options_schema(), L"options", L"Options") {}
 
 Options::~Options()
 {
     prepare_destruction();
 }
 
-void Options::release()
+void Options::read_items(const DataItem& root)
 {
-    Zelk::DeferredException deferred;
-    m_changed_handler.reset();
-    deferred.run([&] { save(); });
-    Zelk::Object::release();
-    deferred.raise_if_any();
-}
-
-void Options::dispose()
-{
-    m_changed_handler.reset();
-}
-
-void Options::set_file_name(const std::wstring& path)
-{
-    if (!m_file_name.empty())
-        throw Zelk::StateError(
-            Zelk::Strings::format(L"File name already assigned to options %p.", static_cast<const void*>(this)));
-    m_file_name = path;
-    load();
-}
-
-void Options::set_changed_handler(Zelk::Events::EventInvokeAdapter* handler)
-{
-    m_changed_handler.reset(handler);
-}
-
-void Options::load()
-{
-    m_loading = true;
-    ++m_update_counter;
-    try
+    if (root.has_item(L"Interface"))
     {
-        if (Zelk::IO::file_exists(m_file_name))
+        const DataItem& group = root.get_item(L"Interface");
+        read_flag(group, L"ShowMapDescription", m_show_map_description);
+        read_flag(group, L"NotifyIntegerAspectRatio", m_notify_integer_aspect_ratio);
+        read_flag(group, L"NotifyOutputNotSeamless", m_notify_output_not_seamless);
+        read_flag(group, L"InvertMouseWheelZoom", m_invert_mouse_wheel_zoom);
+        read_flag(group, L"MouseWheelScrollingInScrollbox", m_mouse_wheel_scrolling_in_scrollbox);
+        if (group.has_item(L"Border"))
         {
-            std::unique_ptr<DataItem> root;
+            const DataItem& border = group.get_item(L"Border");
+            if (border.has_item(L"Color"))
             {
-                Zelk::IO::File file(m_file_name, Zelk::IO::File::mode_read);
-                Zelk::IO::StreamCloser closer(file);
-                root = m_serializer->read(file, false);
-                closer.close();
+                Color color;
+                PVNLib::Utils::read_color_checked(border.get_item(L"Color"), color.red, color.green,
+                                                  color.blue, color.alpha);
+                set_border_color(color);
             }
-            if (root->has_item(L"Interface"))
-            {
-                const DataItem& group = root->get_item(L"Interface");
-                read_flag(group, L"ShowMapDescription", m_show_map_description);
-                read_flag(group, L"NotifyIntegerAspectRatio", m_notify_integer_aspect_ratio);
-                read_flag(group, L"NotifyOutputNotSeamless", m_notify_output_not_seamless);
-                read_flag(group, L"InvertMouseWheelZoom", m_invert_mouse_wheel_zoom);
-                read_flag(group, L"MouseWheelScrollingInScrollbox", m_mouse_wheel_scrolling_in_scrollbox);
-                if (group.has_item(L"Border"))
-                {
-                    const DataItem& border = group.get_item(L"Border");
-                    if (border.has_item(L"Color"))
-                    {
-                        Color color;
-                        PVNLib::Utils::read_color_checked(border.get_item(L"Color"), color.red, color.green,
-                                                          color.blue, color.alpha);
-                        set_border_color(color);
-                    }
-                    if (const auto* value = find_value(border, L"Transparency"))
-                        set_border_transparency(value->get_real());
-                }
-            }
-            if (root->has_item(L"FilterEditor"))
-            {
-                const DataItem& group = root->get_item(L"FilterEditor");
-                read_flag(group, L"ShowObsoleteCategory", m_show_obsolete_category);
-                read_flag(group, L"EnableSelectionInPanMode", m_enable_selection_in_pan_mode);
-                read_flag(group, L"DblclickOpenEditor", m_dblclick_open_editor);
-                read_flag(group, L"LTRDirection", m_ltr_direction);
-                if (const auto* value = find_value(group, L"WorkspaceOpacity"))
-                    set_workspace_opacity(value->get_real());
-            }
-            if (root->has_item(L"Scripts"))
-            {
-                const DataItem& group = root->get_item(L"Scripts");
-                read_flag(group, L"EnableUnsafeScriptExecution", m_enable_unsafe_script_execution);
-                if (const auto* value = find_value(group, L"UnsafeScriptNotificationType"))
-                    set_unsafe_script_notification_type(value->get_unsigned());
-                read_unsigned(group, L"LuaInstructionsLimit", m_lua_instructions_limit);
-            }
-            if (root->has_item(L"Gamma"))
-            {
-                const DataItem& group = root->get_item(L"Gamma");
-                if (const auto* value = find_value(group, L"GammaValue"))
-                    set_gamma(value->get_real());
-                read_flag(group, L"GammaCorrection", m_gamma_correction);
-                read_flag(group, L"GammaCorrectionNotification", m_gamma_correction_notification);
-            }
-            if (root->has_item(L"Rendering"))
-                RenderingOptions::read(m_rendering, root->get_item(L"Rendering"));
-            if (root->has_item(L"FilterLibrary"))
-            {
-                const DataItem& group = root->get_item(L"FilterLibrary");
-                if (const auto* value = find_value(group, L"LibraryCheckType"))
-                    set_library_check_type(value->get_unsigned());
-                if (const auto* value = find_value(group, L"UsageStatsSendingType"))
-                    set_usage_stats_sending_type(value->get_unsigned());
-                read_unsigned(group, L"InternetConnectionType", m_internet_connection_type);
-                read_flag(group, L"UseWebLibrary", m_use_web_library);
-                if (group.has_item(L"ProxySettings"))
-                {
-                    const DataItem& proxy = group.get_item(L"ProxySettings");
-                    if (const auto* value = find_value(proxy, L"Host"))
-                        set_proxy_host(value->get_id());
-                    if (const auto* value = find_value(proxy, L"Port"))
-                        set_proxy_port(value->get_unsigned());
-                }
-            }
+            if (const auto* value = find_value(border, L"Transparency"))
+                set_border_transparency(value->get_real());
         }
     }
-    catch (const Zelk::Exception&)
+    if (root.has_item(L"FilterEditor"))
     {
-        // A broken file leaves the defaults for whatever was not read.
+        const DataItem& group = root.get_item(L"FilterEditor");
+        read_flag(group, L"ShowObsoleteCategory", m_show_obsolete_category);
+        read_flag(group, L"EnableSelectionInPanMode", m_enable_selection_in_pan_mode);
+        read_flag(group, L"DblclickOpenEditor", m_dblclick_open_editor);
+        read_flag(group, L"LTRDirection", m_ltr_direction);
+        if (const auto* value = find_value(group, L"WorkspaceOpacity"))
+            set_workspace_opacity(value->get_real());
     }
-    end_update();
-    m_loading = false;
+    if (root.has_item(L"Scripts"))
+    {
+        const DataItem& group = root.get_item(L"Scripts");
+        read_flag(group, L"EnableUnsafeScriptExecution", m_enable_unsafe_script_execution);
+        if (const auto* value = find_value(group, L"UnsafeScriptNotificationType"))
+            set_unsafe_script_notification_type(value->get_unsigned());
+        read_unsigned(group, L"LuaInstructionsLimit", m_lua_instructions_limit);
+    }
+    if (root.has_item(L"Gamma"))
+    {
+        const DataItem& group = root.get_item(L"Gamma");
+        if (const auto* value = find_value(group, L"GammaValue"))
+            set_gamma(value->get_real());
+        read_flag(group, L"GammaCorrection", m_gamma_correction);
+        read_flag(group, L"GammaCorrectionNotification", m_gamma_correction_notification);
+    }
+    if (root.has_item(L"Rendering"))
+        RenderingOptions::read(m_rendering, root.get_item(L"Rendering"));
+    if (root.has_item(L"FilterLibrary"))
+    {
+        const DataItem& group = root.get_item(L"FilterLibrary");
+        if (const auto* value = find_value(group, L"LibraryCheckType"))
+            set_library_check_type(value->get_unsigned());
+        if (const auto* value = find_value(group, L"UsageStatsSendingType"))
+            set_usage_stats_sending_type(value->get_unsigned());
+        read_unsigned(group, L"InternetConnectionType", m_internet_connection_type);
+        read_flag(group, L"UseWebLibrary", m_use_web_library);
+        if (group.has_item(L"ProxySettings"))
+        {
+            const DataItem& proxy = group.get_item(L"ProxySettings");
+            if (const auto* value = find_value(proxy, L"Host"))
+                set_proxy_host(value->get_id());
+            if (const auto* value = find_value(proxy, L"Port"))
+                set_proxy_port(value->get_unsigned());
+        }
+    }
 }
 
-void Options::save()
+void Options::write_items(DataItem& root) const
 {
-    if (m_file_name.empty())
-        return;
-    DataItem root(L"Options");
     DataItem& interface = root.add_unique_item(L"Interface");
     put_flag(interface, L"ShowMapDescription", m_show_map_description);
     put_flag(interface, L"NotifyIntegerAspectRatio", m_notify_integer_aspect_ratio);
@@ -301,45 +201,6 @@ void Options::save()
         put_id(proxy, L"Host", m_proxy_host);
         put_unsigned(proxy, L"Port", m_proxy_port);
     }
-    Zelk::IO::File file(m_file_name, Zelk::IO::File::mode_create);
-    Zelk::IO::StreamCloser closer(file);
-    m_serializer->write(file, root);
-    closer.close();
-}
-
-void Options::begin_update()
-{
-    ++m_update_counter;
-}
-
-void Options::end_update()
-{
-    if (m_update_counter == 0)
-        throw Zelk::StateError(L"Attempt to end update which was not started.");
-    if (--m_update_counter == 0 && (m_change_pending || m_loading))
-    {
-        m_change_pending = false;
-        commit();
-    }
-}
-
-void Options::commit()
-{
-    if (!m_loading)
-        save();
-    if (m_changed_handler)
-    {
-        Zelk::Events::BaseEventArgs arguments;
-        m_changed_handler->invoke(arguments);
-    }
-}
-
-void Options::mark_changed()
-{
-    if (m_update_counter == 0)
-        commit();
-    else
-        m_change_pending = true;
 }
 
 void Options::set_border_color(const Color& color)

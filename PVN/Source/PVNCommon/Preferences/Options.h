@@ -3,23 +3,16 @@
 #pragma once
 
 #include "PVNCommon/Preferences/RenderingOptions.h"
-
-#include "Zelk_Core/Events.h"
-#include "Zelk_Core/Object.h"
+#include "PVNCommon/Preferences/SettingsFile.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace PVNLib::Serialization
-{
-class XMLSerializer;
-} // namespace PVNLib::Serialization
-
 namespace PVNCommon
 {
 
-class Options : public Zelk::Object, public Zelk::Features::NonCopyable
+class Options : public SettingsFile
 {
 public:
     static constexpr double MIN_ALLOWED_GAMMA = 0.1;
@@ -35,22 +28,6 @@ public:
 
     Options();
     ~Options() override;
-
-    void release() override;
-    void dispose() override;
-
-    // StateError "File name already assigned to options %p." on a second call; loads the file.
-    void set_file_name(const std::wstring& path);
-    const std::wstring& get_file_name() const { return m_file_name; }
-    void load();
-    void save();
-
-    void begin_update();
-    void end_update();
-    bool is_updating() const { return m_update_counter != 0; }
-
-    // Takes ownership; replaces and deletes the previous handler.
-    void set_changed_handler(Zelk::Events::EventInvokeAdapter* handler);
 
     bool get_show_map_description() const { return m_show_map_description; }
     void set_show_map_description(bool value) { set_flag(m_show_map_description, value); }
@@ -134,25 +111,11 @@ public:
     void set_proxy_port(uint32_t port);
 
 private:
-    void commit();
-    void mark_changed();
+    void read_items(const PVNLib::Serialization::DataItem& root) override;
+    void write_items(PVNLib::Serialization::DataItem& root) const override;
     void set_flag(bool& member, bool value) { set_value(member, value); }
-    template <class T>
-    void set_value(T& member, const T& value)
-    {
-        if (member == value)
-            return;
-        member = value;
-        mark_changed();
-    }
     void set_enumeration(uint32_t& member, uint32_t value, const wchar_t* message);
 
-    std::unique_ptr<Zelk::Events::EventInvokeAdapter> m_changed_handler;
-    std::wstring m_file_name;
-    std::unique_ptr<PVNLib::Serialization::XMLSerializer> m_serializer;
-    int32_t m_update_counter = 0;
-    bool m_loading = false;
-    bool m_change_pending = false;
     RenderingOptions m_rendering;
     std::wstring m_temporary_folder_name;
 
