@@ -1,0 +1,308 @@
+#include "PVNCommon/ExternalRequests.h"
+
+#include "PVNLib/Serialization.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/MemoryStream.h"
+#include "Zelk_IO/Stream.h"
+#include "Zelk_IO/Utils.h"
+#include "Zelk_Platform/Processes.h"
+
+#include <algorithm>
+#include <map>
+
+namespace PVNCommon
+{
+
+namespace Ser = PVNLib::Serialization;
+
+namespace
+{
+
+const std::wstring URL_SCHEME = L"parvane://";
+const std::wstring URL_OPEN = L"parvane://open-";
+
+int digit_value(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return 99;
+}
+
+// A number in the notation of the C library's "%i": blanks, a sign, then decimal digits, "0x" and hexadecimal
+// digits, or "0" and octal digits; what follows is ignored. False without digits or beyond the int32 range.
+bool parse_c_integer(const std::wstring& text, std::size_t at, int32_t& value)
+{
+    while (at < text.size() && (text[at] == L' ' || (text[at] >= L'\t' && text[at] <= L'\r')))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == L'+' || text[at] == L'-'))
+        negative = text[at++] == L'-';
+    int base = 10;
+    if (at < text.size() && text[at] == L'0')
+    {
+        base = 8;
+        if (at + 2 < text.size() && (text[at + 1] == L'x' || text[at + 1] == L'X') && digit_value(text[at + 2]) < 16)
+        {
+            base = 16;
+            at += 2;
+        }
+    }
+    uint64_t magnitude = 0;
+    std::size_t digits = 0;
+    for (; at < text.size() && digit_value(text[at]) < base; ++at, ++digits)
+    {
+        magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit_value(text[at]));
+        if (magnitude > 2147483648ull)
+            return false;
+    }
+    if (digits == 0 || magnitude > (negative ? 2147483648ull : 2147483647ull))
+        return false;
+    value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+    return true;
+}
+
+void deliver(Zelk::OS::Environment& environment, Zelk::OS::Event& event, bool send)
+{
+    if (send)
+        environment.send_event(event);
+    else
+        environment.post_event(event);
+}
+
+bool starts_with(const std::wstring& text, const std::wstring& prefix)
+{
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+ExternalRequestsManager::ExternalRequestsManager(Zelk::OS::Environment& environment) : m_environment(&environment) {}
+
+ExternalRequestsManager::~ExternalRequestsManager()
+{
+    prepare_destruction();
+}
+
+void ExternalRequestsManager::release()
+{
+    Zelk::Object::release();
+}
+
+void ExternalRequestsManager::dispose() {}
+
+void ExternalRequestsManager::process_start_arguments()
+{
+    dispatch_arguments(*m_environment, Zelk::Kernel::get_arguments());
+}
+
+void ExternalRequestsManager::add_family_ids(const std::vector<int32_t>& ids)
+{
+    for (int32_t id : ids)
+        if (std::find(m_family_ids.begin(), m_family_ids.end(), id) == m_family_ids.end())
+            m_family_ids.push_back(id);
+}
+
+void ExternalRequestsManager::add_filter_load(const ExternalFilterLoadEvent& event)
+{
+    for (const auto& pending : m_filter_loads)
+        if (pending->path == event.path)
+            return;
+    m_filter_loads.push_back(std::make_unique<PendingFilterLoad>(PendingFilterLoad{event.path, event.data}));
+}
+
+void ExternalRequestsManager::add_project(const ExternalProjectLoadEvent& event)
+{
+    if (std::find(m_projects.begin(), m_projects.end(), event.path) == m_projects.end())
+        m_projects.push_back(event.path);
+}
+
+bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environment,
+                                                 const std::vector<std::wstring>& paths)
+{
+    return dispatch_arguments(environment, Zelk::Kernel::get_arguments(), paths);
+}
+
+bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environment,
+                                                 const std::vector<std::wstring>& arguments,
+                                                 const std::vector<std::wstring>& paths)
+{
+    bool dispatched = false;
+    const std::wstring* url = nullptr;
+    for (const std::wstring& argument : arguments)
+        if (starts_with(argument, URL_SCHEME))
+            url = &argument;
+    if (url != nullptr)
+    {
+        dispatch_url(environment, *url, true);
+        dispatched = true;
+    }
+    std::vector<std::wstring> selected;
+    select_files(paths, L".pvcmd", selected);
+    for (const std::wstring& path : selected)
+    {
+        std::vector<uint8_t> content = read_whole_file(path);
+        Zelk::IO::MemoryStream stream;
+        Zelk::IO::StreamCloser closer(stream);
+        stream.write(content.size(), content.data());
+        stream.seek(0, 0);
+        dispatch_command_document(environment, stream, true);
+        closer.close();
+        dispatched = true;
+    }
+    selected.clear();
+    select_files(paths, L".pvxml", selected);
+    for (const std::wstring& path : selected)
+    {
+        ExternalFilterLoadEvent event(path, read_whole_file(path));
+        environment.send_event(event);
+        dispatched = true;
+    }
+    selected.clear();
+    select_files(paths, L".pvproj", selected);
+    for (const std::wstring& path : selected)
+    {
+        dispatched = true;
+        if (!Zelk::IO::file_exists(path))
+            continue;
+        ExternalProjectLoadEvent event(path);
+        environment.send_event(event);
+    }
+    return dispatched;
+}
+
+bool ExternalRequestsManager::dispatch_url(Zelk::OS::Environment& environment, const std::wstring& url, bool send)
+{
+    int32_t id = 0;
+    if (url.size() > MAX_URL_LENGTH || !starts_with(url, URL_OPEN) || !parse_c_integer(url, URL_OPEN.size(), id))
+        throw Zelk::RuntimeError(Zelk::Strings::format(L"Unexpected URL '%ls'.",
+                                                       url.substr(0, MAX_URL_LENGTH).c_str()));
+    ExternalCommandEvent event({id});
+    deliver(environment, event, send);
+    return true;
+}
+
+void ExternalRequestsManager::dispatch_command_document(Zelk::OS::Environment& environment, Zelk::IO::Stream& stream,
+                                                        bool send)
+{
+    std::unique_ptr<Ser::DataItem> root;
+    try
+    {
+        Ser::Schema schema(L"ParvaneCommands", Ser::ITEM_REQUIRED_UNIQUE);
+        schema.add_item(L"OpenFilters", Ser::ITEM_UNIQUE)
+            .add_item(L"Filter", Ser::ITEM_NORMAL)
+            .add_parameter(L"family_id", Ser::TYPE_INTEGER, Ser::PARAMETER_REQUIRED);
+        Ser::XMLSerializer serializer(schema);
+        root = serializer.read(stream, false);
+    }
+    catch (...)
+    {
+        try
+        {
+            const uint64_t size = std::min<uint64_t>(stream.get_size(), MAX_LOG_DUMP);
+            std::string text(static_cast<std::size_t>(size), '\0');
+            stream.seek(0, 0);
+            if (size > 0)
+                stream.read(size, text.data());
+            Zelk::Kernel::log_message(Zelk::Strings::format(
+                L"\n[PVN::ExternalRequestsManager] Failed pvcmd dump:\n%ls\n\n", Zelk::Strings::from_utf8(text).c_str()));
+        }
+        catch (...)
+        {
+            // The reading error is the one that matters.
+        }
+        throw;
+    }
+    const Ser::DataItem& list = root->get_item(L"OpenFilters");
+    std::vector<int32_t> ids;
+    for (const Ser::DataItem& item : list.get_items())
+    {
+        if (item.get_name() != L"Filter")
+            throw Zelk::ArgumentError(Zelk::Strings::format(
+                L"Unexpected serialization item '%ls' found. Expected 'Filter'.", item.get_name().c_str()));
+        const int32_t id = item.get_parameter(L"family_id").get_integer();
+        if (ids.size() < MAX_COMMAND_IDS)
+            ids.push_back(id);
+    }
+    if (list.get_items().size() > MAX_COMMAND_IDS)
+        Zelk::Kernel::log_message(Zelk::Strings::format(
+            L"[PVN::ExternalRequestsManager] Command document asks for %zu filters; the first %zu are opened.\n",
+            list.get_items().size(), MAX_COMMAND_IDS));
+    ExternalCommandEvent event(std::move(ids));
+    deliver(environment, event, send);
+}
+
+void ExternalRequestsManager::select_files(const std::vector<std::wstring>& paths, const std::wstring& extension,
+                                           std::vector<std::wstring>& selected)
+{
+    for (const std::wstring& path : paths)
+        if (path.size() >= extension.size() &&
+            path.compare(path.size() - extension.size(), extension.size(), extension) == 0 &&
+            Zelk::IO::file_exists(path))
+            selected.push_back(path);
+}
+
+std::vector<uint8_t> ExternalRequestsManager::read_whole_file(const std::wstring& path)
+{
+    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+    Zelk::IO::StreamCloser closer(file);
+    const uint64_t size = file.get_size();
+    if (size > MAX_FILE_SIZE)
+        throw Zelk::StateError(L"File is too long.");
+    std::vector<uint8_t> content(static_cast<std::size_t>(size));
+    if (size > 0)
+        file.read(size, content.data());
+    closer.close();
+    return content;
+}
+
+bool check_already_running(std::wstring& message)
+{
+    return check_already_running(message, "parvane", "/proc");
+}
+
+bool check_already_running(std::wstring& message, const std::string& program, const std::string& proc_root)
+{
+    // The locks this process holds, one per program: kept until the process ends.
+    static std::map<std::string, std::unique_ptr<Zelk::Platform::InstanceLock>> held;
+    const std::wstring running = L"Cannot run Parvane \u2013 the program is already running.";
+    message.clear();
+    if (held.count(program) != 0)
+        return false;
+    std::string error;
+    const std::string folder = Zelk::Platform::private_runtime_folder(program, error);
+    if (!folder.empty())
+    {
+        auto lock = std::make_unique<Zelk::Platform::InstanceLock>();
+        switch (lock->acquire(folder + "/instance.lock", error))
+        {
+        case Zelk::Platform::InstanceLock::Result::acquired:
+            held[program] = std::move(lock);
+            return false;
+        case Zelk::Platform::InstanceLock::Result::held_elsewhere:
+            message = running;
+            return true;
+        case Zelk::Platform::InstanceLock::Result::failed:
+            break;
+        }
+    }
+    Zelk::Kernel::log_message(Zelk::Strings::format(L"Instance check without a lock: %ls\n",
+                                                    Zelk::Strings::from_utf8(error).c_str()));
+    for (const Zelk::Platform::ProcessEntry& process : Zelk::Platform::list_user_processes(proc_root))
+        if (Zelk::Strings::from_utf8(process.name).find(L"Parvane") != std::wstring::npos)
+        {
+            message = running;
+            return true;
+        }
+    return false;
+}
+
+} // namespace PVNCommon

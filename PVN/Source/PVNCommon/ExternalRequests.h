@@ -1,0 +1,126 @@
+// Requests from outside the running instance: "parvane://open-<id>" links, command documents (".pvcmd"),
+// filter files (".pvxml") and project files (".pvproj") given as start arguments or opened with the program.
+// The dispatch operations turn them into events on an environment; the manager keeps what the events ask
+// for until the main windows can act on it. Everything here is outside input (a web page can launch a link):
+// numbers are range-checked, lengths and file sizes are capped.
+#pragma once
+
+#include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Zelk::IO
+{
+class Stream;
+} // namespace Zelk::IO
+
+namespace PVNCommon
+{
+
+// Filter family ids to open from the library, in request order (possibly none).
+class ExternalCommandEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(ExternalCommandEvent)
+public:
+    ExternalCommandEvent() = default;
+    explicit ExternalCommandEvent(std::vector<int32_t> ids) : family_ids(std::move(ids)) {}
+    std::vector<int32_t> family_ids;
+};
+
+// A filter file to open: its path unchanged and its whole content.
+class ExternalFilterLoadEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(ExternalFilterLoadEvent)
+public:
+    ExternalFilterLoadEvent(std::wstring file_path, std::vector<uint8_t> content)
+        : path(std::move(file_path)), data(std::move(content))
+    {
+    }
+    std::wstring path;
+    std::vector<uint8_t> data;
+};
+
+// A project file to open, by path.
+class ExternalProjectLoadEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(ExternalProjectLoadEvent)
+public:
+    explicit ExternalProjectLoadEvent(std::wstring file_path) : path(std::move(file_path)) {}
+    std::wstring path;
+};
+
+class ExternalRequestsManager : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    // Largest filter file or command document read whole: larger ones fail with "File is too long.".
+    static constexpr uint64_t MAX_FILE_SIZE = 256ull << 20;
+    // Longest link accepted, in characters.
+    static constexpr std::size_t MAX_URL_LENGTH = 4096;
+    // Most filter ids taken from one command document; further ones are dropped (and logged).
+    static constexpr std::size_t MAX_COMMAND_IDS = 1000;
+    // Most bytes of a broken command document copied into the process log.
+    static constexpr std::size_t MAX_LOG_DUMP = 64 * 1024;
+
+    struct PendingFilterLoad
+    {
+        std::wstring path;
+        std::vector<uint8_t> data;
+    };
+
+    explicit ExternalRequestsManager(Zelk::OS::Environment& environment);
+    ~ExternalRequestsManager() override;
+    void release() override;
+    void dispose() override;
+
+    // Dispatches the process's start arguments to the application environment (sending).
+    void process_start_arguments();
+
+    void add_family_ids(const std::vector<int32_t>& ids);
+    const std::vector<int32_t>& get_family_ids() const { return m_family_ids; }
+    void clear_family_ids() { m_family_ids.clear(); }
+    void add_filter_load(const ExternalFilterLoadEvent& event);
+    const std::vector<std::unique_ptr<PendingFilterLoad>>& get_filter_loads() const { return m_filter_loads; }
+    void clear_filter_loads() { m_filter_loads.clear(); }
+    void add_project(const ExternalProjectLoadEvent& event);
+    const std::vector<std::wstring>& get_projects() const { return m_projects; }
+    void clear_projects() { m_projects.clear(); }
+
+    // The link among the process's arguments (the last one), then the command documents, filter files and
+    // project files among `paths`, each group in list order; always sends. True when anything was dispatched.
+    static bool dispatch_arguments(Zelk::OS::Environment& environment, const std::vector<std::wstring>& paths);
+    // As above with the argument list to search for the link given.
+    static bool dispatch_arguments(Zelk::OS::Environment& environment, const std::vector<std::wstring>& arguments,
+                                   const std::vector<std::wstring>& paths);
+    // "parvane://open-" and a number in C notation (decimal, 0x hexadecimal, 0 octal; leading blanks and a sign
+    // allowed, text after it ignored). RuntimeError "Unexpected URL '%ls'." for any other link, a missing
+    // number or one beyond the 32-bit range. Sends or posts an ExternalCommandEvent; true.
+    static bool dispatch_url(Zelk::OS::Environment& environment, const std::wstring& url, bool send);
+    // Reads a "ParvaneCommands" document and sends or posts the filter ids of its "OpenFilters" list.
+    static void dispatch_command_document(Zelk::OS::Environment& environment, Zelk::IO::Stream& stream, bool send);
+    // Appends to `selected` each path that ends with the extension (exact case) and names a regular file.
+    static void select_files(const std::vector<std::wstring>& paths, const std::wstring& extension,
+                             std::vector<std::wstring>& selected);
+    // The whole content of a file; StateError "File is too long." beyond MAX_FILE_SIZE.
+    static std::vector<uint8_t> read_whole_file(const std::wstring& path);
+
+private:
+    Zelk::OS::Environment* m_environment;
+    std::vector<int32_t> m_family_ids;
+    std::vector<std::unique_ptr<PendingFilterLoad>> m_filter_loads;
+    std::vector<std::wstring> m_projects;
+};
+
+// True when another instance of the program runs for this user, with `message` set to "Cannot run Parvane –
+// the program is already running."; false with an empty message otherwise. The first instance takes a lock
+// in the user's private runtime folder and holds it until it ends, so of two starts at once exactly one runs.
+// Where no private folder can be had, another process of the same user whose name contains "Parvane" counts.
+bool check_already_running(std::wstring& message);
+
+// The same decision for a given program name and lock (tests); `proc_root` is where processes are listed.
+bool check_already_running(std::wstring& message, const std::string& program, const std::string& proc_root);
+
+} // namespace PVNCommon

@@ -1,0 +1,271 @@
+// Requests from outside the running instance: links, command documents, filter and project files, the
+// pending lists of the manager and the single-instance check.
+#include "PVNCommon/ExternalRequests.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/MemoryStream.h"
+#include "Zelk_Platform/Processes.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using PVNCommon::ExternalCommandEvent;
+using PVNCommon::ExternalFilterLoadEvent;
+using PVNCommon::ExternalProjectLoadEvent;
+using PVNCommon::ExternalRequestsManager;
+using Zelk::OS::Environment;
+using Zelk::OS::MethodEventHandler;
+
+// What reached the environment, in order: ids, a filter (path and size) or a project path.
+struct Received
+{
+    std::vector<std::string> log;
+    std::vector<int32_t> last_ids;
+    std::vector<uint8_t> last_data;
+    bool stop_on_event = false;
+
+    bool on_command(Environment& environment, ExternalCommandEvent& event)
+    {
+        std::string entry = "ids";
+        for (int32_t id : event.family_ids)
+            entry += " " + std::to_string(id);
+        log.push_back(entry);
+        last_ids = event.family_ids;
+        if (stop_on_event)
+            environment.stop();
+        return true;
+    }
+    bool on_filter(Environment&, ExternalFilterLoadEvent& event)
+    {
+        log.push_back("filter " + fs::path(event.path).filename().string());
+        last_data = event.data;
+        return true;
+    }
+    bool on_project(Environment&, ExternalProjectLoadEvent& event)
+    {
+        log.push_back("project " + fs::path(event.path).filename().string());
+        return true;
+    }
+    void listen(Environment& environment)
+    {
+        environment.add_handler(MethodEventHandler<ExternalCommandEvent, Received>(&Received::on_command, this));
+        environment.add_handler(MethodEventHandler<ExternalFilterLoadEvent, Received>(&Received::on_filter, this));
+        environment.add_handler(MethodEventHandler<ExternalProjectLoadEvent, Received>(&Received::on_project, this));
+    }
+};
+
+class ExternalRequestsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "pvn-requests-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_received.listen(m_environment);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::wstring write(const std::string& name, const std::string& content)
+    {
+        std::ofstream(m_folder / name, std::ios::binary) << content;
+        return (m_folder / name).wstring();
+    }
+    std::wstring message_of_url(const std::wstring& url)
+    {
+        try
+        {
+            ExternalRequestsManager::dispatch_url(m_environment, url, true);
+        }
+        catch (const Zelk::RuntimeError& error)
+        {
+            return error.get_message();
+        }
+        return L"<accepted>";
+    }
+
+    fs::path m_folder;
+    Environment m_environment;
+    Received m_received;
+};
+
+TEST_F(ExternalRequestsTest, LinksCarryOneIdInCNotation)
+{
+    const std::pair<std::wstring, int32_t> accepted[] = {
+        {L"42", 42},          {L"0x1F", 31},          {L"010", 8},         {L" 42", 42},
+        {L"42abc", 42},       {L"\t-7", -7},          {L"+5", 5},          {L"0", 0},
+        {L"0x", 0},           {L"2147483647", 2147483647}, {L"-2147483648", -2147483647 - 1},
+    };
+    for (const auto& [text, id] : accepted)
+    {
+        EXPECT_TRUE(ExternalRequestsManager::dispatch_url(m_environment, L"parvane://open-" + text, true));
+        EXPECT_EQ(m_received.last_ids, std::vector<int32_t>{id}) << Zelk::Strings::to_utf8(text);
+    }
+    // Other links, no number, and numbers beyond 32 bits are refused with the link in the message.
+    for (const std::wstring url : {L"parvane://Open-42", L"parvane://open42", L"parvane://open-", L"parvane://open-abc",
+                                   L"parvane://open-2147483648", L"parvane://open-4294967338",
+                                   L"http://open-42"})
+        EXPECT_EQ(message_of_url(url), L"Unexpected URL '" + url + L"'.");
+    const std::wstring long_url = L"parvane://open-1" + std::wstring(5000, L'0');
+    EXPECT_EQ(message_of_url(long_url).size(), std::wstring(L"Unexpected URL ''.").size() + 4096);
+    EXPECT_EQ(m_received.log.size(), std::size(accepted));
+}
+
+TEST_F(ExternalRequestsTest, ArgumentsDispatchTheLinkThenDocumentsFiltersAndProjects)
+{
+    const std::wstring project = write("c.pvproj", "project");
+    const std::wstring filter = write("b.pvxml", "<Filter/>");
+    const std::wstring command = write(
+        "a.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"5\"/><Filter family_id=\"-3\"/>"
+                   "</OpenFilters></ParvaneCommands>");
+    const std::wstring empty = write("e.pvxml", "");
+    fs::create_directories(m_folder / "folder.pvxml");
+    const std::vector<std::wstring> arguments = {L"parvane://open-1", L"x", L"parvane://open-2"};
+    EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(m_environment, arguments,
+                                                            {project, filter, command, empty}));
+    EXPECT_EQ(m_received.log, (std::vector<std::string>{"ids 2", "ids 5 -3", "filter b.pvxml", "filter e.pvxml",
+                                                        "project c.pvproj"}));
+    EXPECT_TRUE(m_received.last_data.empty());
+
+    // Nothing to do: a capital extension, a folder, a missing path.
+    m_received.log.clear();
+    const std::wstring capital = write("d.PVXML", "<Filter/>");
+    EXPECT_FALSE(ExternalRequestsManager::dispatch_arguments(
+        m_environment, {}, {capital, (m_folder / "folder.pvxml").wstring(), (m_folder / "gone.pvxml").wstring()}));
+    EXPECT_TRUE(m_received.log.empty());
+
+    // A bad link stops everything before any file.
+    EXPECT_THROW(ExternalRequestsManager::dispatch_arguments(m_environment, {L"parvane://close-1"}, {filter}),
+                 Zelk::RuntimeError);
+    EXPECT_TRUE(m_received.log.empty());
+
+    // Files beyond the size limit are refused before they are read.
+    const fs::path huge = m_folder / "huge.pvxml";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, ExternalRequestsManager::MAX_FILE_SIZE + 1);
+    try
+    {
+        ExternalRequestsManager::dispatch_arguments(m_environment, {}, {huge.wstring()});
+        ADD_FAILURE();
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"File is too long.");
+    }
+}
+
+TEST_F(ExternalRequestsTest, CommandDocuments)
+{
+    const auto dispatch = [&](const std::string& text, bool send) {
+        Zelk::IO::MemoryStream stream;
+        Zelk::IO::StreamCloser closer(stream);
+        stream.write(text.size(), text.data());
+        stream.seek(0, 0);
+        ExternalRequestsManager::dispatch_command_document(m_environment, stream, send);
+        closer.close();
+    };
+    dispatch("<ParvaneCommands><OpenFilters/></ParvaneCommands>", true);
+    EXPECT_EQ(m_received.log, std::vector<std::string>{"ids"});
+
+    // Undeclared elements and broken XML raise the reader's error; no list raises the not-found error.
+    EXPECT_THROW(dispatch("<ParvaneCommands><OpenFilters><Other/></OpenFilters></ParvaneCommands>", true),
+                 Zelk::Exception);
+    EXPECT_THROW(dispatch("<ParvaneCommands><OpenFilters>", true), Zelk::Exception);
+    EXPECT_THROW(dispatch("", true), Zelk::Exception);
+    try
+    {
+        dispatch("<ParvaneCommands/>", true);
+        ADD_FAILURE();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Item 'OpenFilters' not found in item 'ParvaneCommands'.");
+    }
+    EXPECT_THROW(dispatch("<ParvaneCommands><OpenFilters><Filter/></OpenFilters></ParvaneCommands>", true),
+                 Zelk::Exception);
+
+    // Ids beyond the cap are dropped.
+    std::string many = "<ParvaneCommands><OpenFilters>";
+    for (std::size_t i = 0; i < ExternalRequestsManager::MAX_COMMAND_IDS + 5; ++i)
+        many += "<Filter family_id=\"" + std::to_string(i) + "\"/>";
+    dispatch(many + "</OpenFilters></ParvaneCommands>", true);
+    EXPECT_EQ(m_received.last_ids.size(), ExternalRequestsManager::MAX_COMMAND_IDS);
+
+    // Posted requests arrive when the environment runs.
+    m_received.log.clear();
+    m_received.stop_on_event = true;
+    dispatch("<ParvaneCommands><OpenFilters><Filter family_id=\"9\"/></OpenFilters></ParvaneCommands>", false);
+    EXPECT_TRUE(m_received.log.empty());
+    m_environment.run();
+    EXPECT_EQ(m_received.log, std::vector<std::string>{"ids 9"});
+}
+
+TEST_F(ExternalRequestsTest, PendingListsKeepTheFirstOfEachRequest)
+{
+    ExternalRequestsManager manager(m_environment);
+    Zelk::ReleaseGuard guard(manager);
+    manager.add_family_ids({12, 7, 12});
+    EXPECT_EQ(manager.get_family_ids(), (std::vector<int32_t>{12, 7}));
+    manager.add_family_ids({7, 30});
+    EXPECT_EQ(manager.get_family_ids(), (std::vector<int32_t>{12, 7, 30}));
+    manager.add_filter_load(ExternalFilterLoadEvent(L"/a/f.pvxml", {1}));
+    manager.add_filter_load(ExternalFilterLoadEvent(L"/a/f.pvxml", {2, 2}));
+    manager.add_filter_load(ExternalFilterLoadEvent(L"/a/F.pvxml", {3}));
+    ASSERT_EQ(manager.get_filter_loads().size(), 2u);
+    EXPECT_EQ(manager.get_filter_loads()[0]->data, std::vector<uint8_t>{1});
+    manager.add_project(ExternalProjectLoadEvent(L"/p.pvproj"));
+    manager.add_project(ExternalProjectLoadEvent(L"/p.pvproj"));
+    EXPECT_EQ(manager.get_projects().size(), 1u);
+    manager.clear_filter_loads();
+    EXPECT_TRUE(manager.get_filter_loads().empty());
+    EXPECT_EQ(manager.get_family_ids().size(), 3u);
+    EXPECT_EQ(manager.get_projects().size(), 1u);
+    manager.release();
+}
+
+TEST_F(ExternalRequestsTest, TheLockDecidesWhichStartRuns)
+{
+    ::setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
+    const std::string fake_proc = (m_folder / "proc").string();
+    fs::create_directories(fake_proc);
+    std::wstring message = L"left over";
+    EXPECT_FALSE(PVNCommon::check_already_running(message, "first", fake_proc));
+    EXPECT_EQ(message, L"");
+    // The instance asking again is still the instance.
+    EXPECT_FALSE(PVNCommon::check_already_running(message, "first", fake_proc));
+
+    // Another process holds the lock of a second program.
+    std::string error;
+    fs::create_directories(m_folder / "second");
+    fs::permissions(m_folder / "second", fs::perms::owner_all);
+    Zelk::Platform::InstanceLock other;
+    ASSERT_EQ(other.acquire((m_folder / "second" / "instance.lock").string(), error),
+              Zelk::Platform::InstanceLock::Result::acquired);
+    EXPECT_TRUE(PVNCommon::check_already_running(message, "second", fake_proc));
+    EXPECT_EQ(message, L"Cannot run Parvane \u2013 the program is already running.");
+
+    // Without a private folder the user's processes decide: the product name, case-sensitive, anywhere.
+    fs::create_directory_symlink(m_folder, m_folder / "third");
+    fs::create_directories(fs::path(fake_proc) / "2001");
+    fs::create_symlink("/usr/bin/parvane", fs::path(fake_proc) / "2001" / "exe");
+    EXPECT_FALSE(PVNCommon::check_already_running(message, "third", fake_proc));
+    fs::create_directories(fs::path(fake_proc) / "2002");
+    fs::create_symlink("/opt/My Parvane Copy", fs::path(fake_proc) / "2002" / "exe");
+    EXPECT_TRUE(PVNCommon::check_already_running(message, "third", fake_proc));
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+} // namespace
