@@ -1,5 +1,7 @@
 #include "PVNCommon/ExternalRequests.h"
 
+#include "PVNCommon/RequestChannel.h"
+
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
@@ -85,16 +87,76 @@ bool starts_with(const std::wstring& text, const std::wstring& prefix)
 
 } // namespace
 
-ExternalRequestsManager::ExternalRequestsManager(Zelk::OS::Environment& environment) : m_environment(&environment) {}
+ExternalRequestsManager::ExternalRequestsManager(Zelk::OS::Environment& environment)
+    : ExternalRequestsManager(environment, get_request_channel_name())
+{
+}
+
+ExternalRequestsManager::ExternalRequestsManager(Zelk::OS::Environment& environment, const std::wstring& channel)
+    : m_environment(&environment), m_own_environment(std::make_unique<Zelk::OS::Environment>()),
+      m_server_pipe(std::make_unique<ServerPipe>(channel))
+{
+}
 
 ExternalRequestsManager::~ExternalRequestsManager()
 {
     prepare_destruction();
 }
 
+Zelk::OS::MethodEventHandler<ExternalRequestTaskExceptionEvent, ExternalRequestsManager>
+ExternalRequestsManager::exception_handler()
+{
+    return {&ExternalRequestsManager::on_task_exception, this};
+}
+
+void ExternalRequestsManager::start_request_channel()
+{
+    if (m_channel_started)
+        return;
+    m_server_pipe->open();
+    m_own_environment->add_task(ExternalRequestsTask(this, m_server_pipe.get(), m_environment),
+                                ExternalRequestsTask::NAME);
+    m_environment->add_handler(exception_handler());
+    m_own_environment->start(3, "external requests");
+    m_channel_started = true;
+}
+
 void ExternalRequestsManager::release()
 {
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        m_stop_requested = true;
+        m_server_pipe->wake();
+        if (m_channel_started)
+        {
+            m_own_environment->stop();
+            m_environment->remove_handler(exception_handler());
+        }
+        m_channel_started = false;
+    });
+    deferred.run([&] { m_server_pipe->release(); });
     Zelk::Object::release();
+    deferred.raise_if_any();
+}
+
+bool ExternalRequestsManager::on_task_exception(Zelk::OS::Environment&, ExternalRequestTaskExceptionEvent& event)
+{
+    Zelk::Kernel::log_message(L"[PVN::ExternalRequestsManager] Request failed: " +
+                              event.get_exception().get_message() + L"\n");
+    return false;
+}
+
+bool ExternalRequestsManager::on_task_terminate(Zelk::OS::Environment& environment,
+                                                ExternalRequestTaskTerminateEvent&)
+{
+    const Zelk::OS::MethodEventHandler<ExternalRequestTaskTerminateEvent, ExternalRequestsManager> handler(
+        &ExternalRequestsManager::on_task_terminate, this);
+    if (environment.has_handler(handler))
+        environment.remove_handler(handler);
+    if (environment.has_named_task(ExternalRequestsTask::NAME))
+        environment.remove_named_task(ExternalRequestsTask::NAME);
+    environment.stop();
+    return false;
 }
 
 void ExternalRequestsManager::dispose() {}

@@ -8,6 +8,7 @@
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Object.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ class Stream;
 
 namespace PVNCommon
 {
+
+class ServerPipe;
+class ExternalRequestTaskExceptionEvent;
+class ExternalRequestTaskTerminateEvent;
 
 // Filter family ids to open from the library, in request order (possibly none).
 class ExternalCommandEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
@@ -71,10 +76,23 @@ public:
         std::vector<uint8_t> data;
     };
 
+    // The channel is the user's request channel (get_request_channel_name) unless one is given.
     explicit ExternalRequestsManager(Zelk::OS::Environment& environment);
+    ExternalRequestsManager(Zelk::OS::Environment& environment, const std::wstring& channel);
     ~ExternalRequestsManager() override;
+    // Stops the request channel (waking its reader and waiting for it) and releases the server end.
     void release() override;
     void dispose() override;
+
+    // Serves the request channel on the manager's own thread; the instance calls it once its windows can
+    // take requests. RuntimeError when the channel cannot be opened.
+    void start_request_channel();
+    bool is_stop_requested() const { return m_stop_requested.load(); }
+    Zelk::OS::Environment& get_application_environment() const { return *m_environment; }
+    // Handlers of the reader's events: a failed connection is logged (the client's mistakes are not the
+    // user's business); the terminate event stops the channel's environment.
+    bool on_task_exception(Zelk::OS::Environment& environment, ExternalRequestTaskExceptionEvent& event);
+    bool on_task_terminate(Zelk::OS::Environment& environment, ExternalRequestTaskTerminateEvent& event);
 
     // Dispatches the process's start arguments to the application environment (sending).
     void process_start_arguments();
@@ -108,10 +126,16 @@ public:
     static std::vector<uint8_t> read_whole_file(const std::wstring& path);
 
 private:
+    Zelk::OS::MethodEventHandler<ExternalRequestTaskExceptionEvent, ExternalRequestsManager> exception_handler();
+
     Zelk::OS::Environment* m_environment;
     std::vector<int32_t> m_family_ids;
     std::vector<std::unique_ptr<PendingFilterLoad>> m_filter_loads;
     std::vector<std::wstring> m_projects;
+    std::unique_ptr<Zelk::OS::Environment> m_own_environment;
+    std::unique_ptr<ServerPipe> m_server_pipe;
+    std::atomic<bool> m_stop_requested{false};
+    bool m_channel_started = false;
 };
 
 // True when another instance of the program runs for this user, with `message` set to "Cannot run Parvane –

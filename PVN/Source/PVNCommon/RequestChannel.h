@@ -1,0 +1,146 @@
+// The request channel between two starts of the program: the running instance serves a local socket in the
+// user's private runtime folder; a second start hands it its link and files and ends. Only processes of the
+// same user can connect, every length on the wire is capped, and every read and write has a deadline.
+//
+// Wire format: 32-bit numbers in machine order; paths and links in 32-bit code units ending with a zero unit.
+// A connection runs: handshake (1 version, 7 protocol version), requests (2 command document, 3 filter,
+// 4 nothing, 6 set active, 8 link, 9 project), 5 end.
+#pragma once
+
+#include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PVNCommon
+{
+
+class ExternalRequestsManager;
+
+// Socket path of the channel in the user's private runtime folder; empty when there is none.
+std::wstring get_request_channel_name();
+
+// The serving end: listens on the channel, one client at a time.
+class ServerPipe : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    // Most time a read or write waits for the peer.
+    static constexpr int TIMEOUT_MS = 10000;
+
+    explicit ServerPipe(const std::wstring& name);
+    ~ServerPipe() override;
+    void release() override;
+    void dispose() override;
+
+    // Starts listening; RuntimeError on failure.
+    void open();
+    // Waits for the next client of the same user; false when woken by `wake` (or when listening failed).
+    bool wait_for_client();
+    // Ends the current and every later wait for a client; any thread.
+    void wake();
+    void disconnect();
+    // RuntimeError "Request channel: ..." when the client goes away or stalls.
+    void read(uint32_t size, void* buffer);
+    void write(uint32_t size, const void* data);
+
+    struct Implementation;
+
+private:
+    std::unique_ptr<Implementation> m_implementation;
+};
+
+// The forwarding end.
+class ClientPipe : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    explicit ClientPipe(const std::wstring& name);
+    ~ClientPipe() override;
+    void release() override;
+    void dispose() override;
+
+    // False when no instance listens (or it runs as another user); the mode is not used on this system.
+    bool connect(int mode);
+    void read(uint32_t size, void* buffer);
+    void write(uint32_t size, const void* data);
+    void write_number(uint32_t value) { write(4, &value); }
+
+    struct Implementation;
+
+private:
+    std::unique_ptr<Implementation> m_implementation;
+};
+
+// Asks the running instance to make itself the active application.
+class ExternalSetActiveEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(ExternalSetActiveEvent)
+};
+
+// The failure that ended a connection of the request reader.
+class ExternalRequestTaskExceptionEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(ExternalRequestTaskExceptionEvent)
+public:
+    explicit ExternalRequestTaskExceptionEvent(const Zelk::Exception& error) : m_exception(error.clone()) {}
+    ExternalRequestTaskExceptionEvent(const ExternalRequestTaskExceptionEvent& other)
+        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_exception(other.m_exception->clone())
+    {
+    }
+    const Zelk::Exception& get_exception() const { return *m_exception; }
+
+private:
+    std::unique_ptr<Zelk::Exception> m_exception;
+};
+
+class ExternalRequestTaskTerminateEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(ExternalRequestTaskTerminateEvent)
+};
+
+// Serves the channel on the manager's own environment and posts what clients ask for to the target.
+class ExternalRequestsTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
+{
+public:
+    static constexpr const wchar_t* NAME = L"external_requests_task";
+    // Longest path accepted from a client, in characters.
+    static constexpr uint32_t MAX_PATH_LENGTH = 4096;
+
+    ExternalRequestsTask(ExternalRequestsManager* manager, ServerPipe* pipe, Zelk::OS::Environment* target)
+        : m_manager(manager), m_pipe(pipe), m_target(target)
+    {
+    }
+    bool equals(const Zelk::OS::Task& other) const override;
+    // Serves clients until the manager stops the channel; a failed connection is posted as an
+    // ExternalRequestTaskExceptionEvent and the next client is served. Removes itself at the end.
+    bool process(Zelk::OS::Environment& environment) override;
+    ExternalRequestsTask* clone() const override { return new ExternalRequestsTask(*this); }
+
+    // The server loop; returns when the channel is stopped.
+    void read_requests();
+
+private:
+    void serve_connection();
+    std::wstring read_path(uint32_t byte_length);
+
+    ExternalRequestsManager* m_manager;
+    ServerPipe* m_pipe;
+    Zelk::OS::Environment* m_target;
+};
+
+// Client handshake: false (logged) when the running instance is too old to serve.
+bool check_channel_versions(ClientPipe& pipe);
+// Hands the process's link and files (from its arguments) to the running instance. `forwarded` tells
+// whether there was anything to hand over; false when no instance answered the handshake.
+bool forward_to_running_instance(bool& forwarded);
+// The same for the given arguments and channel.
+bool forward_to_running_instance(bool& forwarded, const std::vector<std::wstring>& arguments,
+                                 const std::wstring& channel);
+bool activate_running_instance();
+bool activate_running_instance(const std::wstring& channel);
+
+} // namespace PVNCommon

@@ -1,0 +1,273 @@
+// The request channel: a second process forwards its link and files to the running instance; the server's
+// handling of every request code and of hostile or broken clients; the client's handshake.
+#include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/RequestChannel.h"
+
+#include "support/ProgramRun.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Platform/LocalSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace PVNCommon;
+using Zelk::OS::Environment;
+using Zelk::OS::MethodEventHandler;
+
+// Ends a blocked environment run after a time limit, so that a missing event fails the test instead of
+// hanging it.
+class StopAfter : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(StopAfter)
+};
+
+struct Instance
+{
+    std::vector<std::string> log;
+    std::size_t expected = 0;
+
+    bool note(Environment& environment, const std::string& entry)
+    {
+        log.push_back(entry);
+        if (log.size() >= expected)
+            environment.stop();
+        return true;
+    }
+    bool on_command(Environment& e, ExternalCommandEvent& event)
+    {
+        std::string entry = "ids";
+        for (int32_t id : event.family_ids)
+            entry += " " + std::to_string(id);
+        return note(e, entry);
+    }
+    bool on_filter(Environment& e, ExternalFilterLoadEvent& event)
+    {
+        return note(e, "filter " + fs::path(event.path).filename().string() + " " +
+                           std::string(event.data.begin(), event.data.end()));
+    }
+    bool on_project(Environment& e, ExternalProjectLoadEvent& event)
+    {
+        return note(e, "project " + fs::path(event.path).filename().string() +
+                           (fs::path(event.path).is_absolute() ? "" : " (relative)"));
+    }
+    bool on_active(Environment& e, ExternalSetActiveEvent&) { return note(e, "active"); }
+    bool on_failure(Environment& e, ExternalRequestTaskExceptionEvent& event)
+    {
+        return note(e, "failed: " + Zelk::Strings::to_utf8(event.get_exception().get_message()));
+    }
+    bool on_stop(Environment& e, StopAfter&)
+    {
+        e.stop();
+        return true;
+    }
+};
+
+class RequestChannelTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "pvn-channel-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_channel = (m_folder / "requests").wstring();
+        m_environment.add_handler(MethodEventHandler<ExternalCommandEvent, Instance>(&Instance::on_command, &m_instance));
+        m_environment.add_handler(MethodEventHandler<ExternalFilterLoadEvent, Instance>(&Instance::on_filter, &m_instance));
+        m_environment.add_handler(
+            MethodEventHandler<ExternalProjectLoadEvent, Instance>(&Instance::on_project, &m_instance));
+        m_environment.add_handler(MethodEventHandler<ExternalSetActiveEvent, Instance>(&Instance::on_active, &m_instance));
+        m_environment.add_handler(
+            MethodEventHandler<ExternalRequestTaskExceptionEvent, Instance>(&Instance::on_failure, &m_instance));
+        m_environment.add_handler(MethodEventHandler<StopAfter, Instance>(&Instance::on_stop, &m_instance));
+        m_manager = std::make_unique<ExternalRequestsManager>(m_environment, m_channel);
+        m_manager->start_request_channel();
+    }
+    void TearDown() override
+    {
+        m_manager->release();
+        m_manager.reset();
+        fs::remove_all(m_folder);
+    }
+
+    // Processes events until `count` of them arrived (or five seconds passed).
+    std::vector<std::string> wait_for(std::size_t count)
+    {
+        m_instance.expected = count;
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::thread timer([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!done.wait_for(lock, std::chrono::seconds(5), [&] { return finished; }))
+                m_environment.post_event(StopAfter());
+        });
+        if (m_instance.log.size() < count)
+            m_environment.run();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        done.notify_all();
+        timer.join();
+        std::vector<std::string> log = std::move(m_instance.log);
+        m_instance.log.clear();
+        return log;
+    }
+
+    std::string write(const std::string& name, const std::string& content)
+    {
+        std::ofstream(m_folder / name, std::ios::binary) << content;
+        return (m_folder / name).string();
+    }
+
+    fs::path m_folder;
+    std::wstring m_channel;
+    Environment m_environment;
+    Instance m_instance;
+    std::unique_ptr<ExternalRequestsManager> m_manager;
+};
+
+TEST_F(RequestChannelTest, ASecondProcessHandsOverItsLinkAndFiles)
+{
+    const std::string project = write("c.pvproj", "project");
+    const std::string first = write("b.pvxml", "B");
+    const std::string second = write("a.pvxml", "A");
+    const std::string command =
+        write("d.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"16\"/></OpenFilters></ParvaneCommands>");
+    const ParvaneTest::ProgramRun run = ParvaneTest::run_in_folder(
+        PARVANE_REQUEST_FORWARDER,
+        {Zelk::Strings::to_utf8(m_channel), project, first, "parvane://open-7", second, command, "missing.pvxml"},
+        m_folder / "second start");
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "forwarded\n");
+    EXPECT_EQ(wait_for(5), (std::vector<std::string>{"ids 7", "ids 16", "filter b.pvxml B", "filter a.pvxml A",
+                                                      "project c.pvproj"}));
+
+    // A relative path arrives absolute.
+    const fs::path previous_folder = fs::current_path();
+    ASSERT_EQ(::chdir(m_folder.c_str()), 0);
+    bool forwarded = false;
+    EXPECT_TRUE(forward_to_running_instance(forwarded, {L"c.pvproj"}, m_channel));
+    EXPECT_TRUE(forwarded);
+    EXPECT_EQ(wait_for(1), std::vector<std::string>{"project c.pvproj"});
+    fs::current_path(previous_folder);
+    EXPECT_TRUE(forward_to_running_instance(forwarded, {L"nothing"}, m_channel));
+    EXPECT_FALSE(forwarded);
+    EXPECT_TRUE(activate_running_instance(m_channel));
+    EXPECT_EQ(wait_for(1), std::vector<std::string>{"active"});
+
+    // Without an instance the forwarding reports it.
+    EXPECT_FALSE(forward_to_running_instance(forwarded, {L"parvane://open-1"}, (m_folder / "none").wstring()));
+    EXPECT_TRUE(forwarded);
+    EXPECT_FALSE(activate_running_instance((m_folder / "none").wstring()));
+}
+
+TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
+{
+    struct Case
+    {
+        std::vector<uint32_t> words;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {{4, 4, 5}, ""},
+        {{8, 0}, "failed: Unexpected empty URL."},
+        {{3, 0}, "failed: Unexpected empty filename."},
+        {{9, 0}, "failed: Unexpected empty filename."},
+        {{2, 0}, "failed: Unexpected empty command."},
+        {{3, 0xFFFFFFF0u}, "failed: Unexpected request length 4294967280."},
+        {{3, 6}, "failed: Unexpected request length 6."},
+        {{8, 0x40000001u}, "failed: Unexpected request length 1073741825."},
+        {{2, 0xFFFFFFFFu}, "failed: Unexpected request length 4294967295."},
+        {{77}, "failed: Unexpected protocol command (77)."},
+        {{8, 3, 'x', 'y', 0}, "failed: Unexpected URL 'xy'."},
+    };
+    for (const Case& c : cases)
+    {
+        ClientPipe pipe(m_channel);
+        Zelk::ReleaseGuard guard(pipe);
+        ASSERT_TRUE(pipe.connect(1));
+        for (uint32_t word : c.words)
+            pipe.write_number(word);
+        if (!c.failure.empty())
+        {
+            EXPECT_EQ(wait_for(1), std::vector<std::string>{c.failure});
+            // The server ended the connection.
+            uint32_t answer = 0;
+            EXPECT_THROW(pipe.read(4, &answer), Zelk::Exception);
+        }
+        pipe.release();
+    }
+    // The server goes on with the next client.
+    EXPECT_TRUE(activate_running_instance(m_channel));
+    EXPECT_EQ(wait_for(1), std::vector<std::string>{"active"});
+}
+
+// A stand-in server that answers the handshake with the given numbers.
+bool handshake_with(const fs::path& folder, uint32_t major, uint32_t minor, uint32_t protocol)
+{
+    const std::string path = (folder / "fake").string();
+    Zelk::Platform::LocalListener listener;
+    std::string error;
+    EXPECT_TRUE(listener.open(path, error)) << error;
+    std::atomic<bool> served{false};
+    std::thread server([&] {
+        Zelk::Platform::LocalConnection connection;
+        if (!listener.accept(connection, error))
+            return;
+        uint32_t code = 0;
+        while (connection.read(&code, 4, 2000, error))
+        {
+            if (code == 1)
+            {
+                const uint32_t numbers[2] = {major, minor};
+                connection.write(numbers, 8, 2000, error);
+            }
+            else if (code == 7)
+                connection.write(&protocol, 4, 2000, error);
+            else if (code == 5)
+                break;
+        }
+        served = true;
+    });
+    ClientPipe pipe(Zelk::Strings::from_utf8(path));
+    bool result = false;
+    if (pipe.connect(1))
+        result = check_channel_versions(pipe);
+    // A refused handshake has ended the connection itself.
+    if (result)
+        pipe.write_number(5);
+    pipe.release();
+    server.join();
+    EXPECT_TRUE(served);
+    return result;
+}
+
+TEST_F(RequestChannelTest, HandshakeRefusesOldServers)
+{
+    EXPECT_FALSE(handshake_with(m_folder, 1, 5, 2));
+    EXPECT_FALSE(handshake_with(m_folder, 1, 8, 2));
+    EXPECT_TRUE(handshake_with(m_folder, 1, 9, 2));
+    EXPECT_TRUE(handshake_with(m_folder, 10, 8, 2));
+    EXPECT_FALSE(handshake_with(m_folder, 10, 8, 1));
+}
+
+} // namespace
