@@ -1,0 +1,181 @@
+// The free ellipse: one ellipse at an origin placed in the frame of the XY anchor; its depth is 1 - the
+// normalised distance from the centre and its bevel width the "BevelWidth" value itself. Three generations
+// stay registered:
+//   FreeEllipse3  the anchor may be driven by a map, per point;
+//   FreeEllipse2  the anchor is read once per pass;
+//   FreeEllipse   as FreeEllipse2, with origins read clamped, and perks that follow the anchor.
+#include "PVNLibComponents/Shapes/ShapeSupport.h"
+
+namespace PVNLib
+{
+
+class FreeEllipseEngine : public MapEngine
+{
+public:
+    static ClassInfo class_info(int generation)
+    {
+        switch (generation)
+        {
+        case 1:
+            return Shapes::shape_class_info(L"FreeEllipse", L"Free Ellipse 2.004", true);
+        case 2:
+            return Shapes::shape_class_info(L"FreeEllipse2", L"Free Ellipse 6.003", true);
+        default:
+            return Shapes::shape_class_info(L"FreeEllipse3", L"Free Ellipse", false);
+        }
+    }
+
+    static ComponentInterfaceDescription describe(int generation)
+    {
+        using namespace Shapes;
+        return describe_shape({
+            COLOR_INPUT,
+            BACKGROUND_INPUT,
+            shape_value(L"Radius", L"Radius", true),
+            shape_value(L"OriginX", L"Origin X", true),
+            shape_value(L"OriginY", L"Origin Y", true),
+            shape_value(L"Rotation", L"Rotation"),
+            shape_value(L"Squash", L"Squash"),
+            BEVEL_WIDTH_INPUT,
+            anchor_input(generation == 3),
+            BEVEL_CURVE_INPUT,
+        });
+    }
+
+    bool clamps_output() const override { return true; }
+
+    Perks get_own_perks() const override
+    {
+        return Shapes::free_shape_perks(m_generation == 1 && m_mode.point->get_unsigned_value() != 0);
+    }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        Map::initialize(renderer, flow_values);
+        if (!is_changed())
+            return;
+        m_background.update();
+        m_radius.update();
+        m_squash.update();
+        m_origin_x.update();
+        m_origin_y.update();
+        m_rotation.update();
+        m_colour.update();
+        m_bevel_width.update();
+        m_bevel.update();
+        if (m_generation == 3)
+        {
+            m_mode.update();
+            output_extent_in_units(*this, m_width, m_height);
+        }
+        else
+            m_anchor = Shapes::anchor_of_pass(*this, m_mode, L"Free Ellipse");
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
+    {
+        using namespace Shapes;
+        const uint32_t salt = get_checksum_salt();
+        XYAnchor anchor = m_anchor;
+        if (m_generation == 3)
+        {
+            const uint32_t mode = m_mode.sample(record, context, states, key);
+            if (!XYAnchor::of_mode(mode, m_width, m_height, anchor))
+                throw_unexpected_anchor_mode(mode, L"Free Ellipse", get_name());
+        }
+        double background[4];
+        read_color(m_background, record, context, states, key, background);
+        const double radius = m_radius.sample(record, context, states, key, true);
+        const double squash = m_squash.sample(record, context, states, key, false);
+        double hx;
+        double hy;
+        if (!ellipse_half_sizes(radius, squash, hx, hy))
+        {
+            outside(record, salt, background);
+            return;
+        }
+        const bool hdr_origin = m_generation != 1;
+        const double x0 = m_origin_x.sample(record, context, states, key, hdr_origin);
+        const double y0 = m_origin_y.sample(record, context, states, key, hdr_origin);
+        double dx = record.x - x0;
+        double dy = record.y - y0;
+        if (anchor.scaling)
+        {
+            const double r = 1.0 / anchor.unit;
+            dx = (record.x - anchor.sx * x0) * r;
+            dy = (record.y - anchor.sy * y0) * r;
+        }
+        const double rotation = m_rotation.sample(record, context, states, key, false);
+        double s;
+        double c;
+        Zelk::Math::sin_cos(rotation * TURN, s, c);
+        const double px = (c * dx + s * dy) / hx;
+        const double py = (c * dy - s * dx) / hy;
+        const double d = px * px + py * py;
+        if (!(d < 1.0))
+        {
+            outside(record, salt, background);
+            return;
+        }
+        inside(record, context, states, key, m_colour, m_bevel, salt, background, 1.0 - Zelk::Math::sqrt(d),
+               [&] { return m_bevel_width.sample(record, context, states, key, false); });
+    }
+
+protected:
+    FreeEllipseEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+        : MapEngine(manager, params, describe(generation)), m_generation(generation)
+    {
+        construct([&] {
+            const Serialization::DataItem* defaults = params.get_defaults();
+            m_colour = ColorInput(input(L"Color"));
+            m_background = ColorInput(input(L"Background"));
+            m_radius = ValueInput(input(L"Radius"));
+            m_origin_x = ValueInput(input(L"OriginX"));
+            m_origin_y = ValueInput(input(L"OriginY"));
+            m_squash = ValueInput(input(L"Squash"));
+            m_rotation = ValueInput(input(L"Rotation"));
+            m_bevel_width = ValueInput(input(L"BevelWidth"));
+            m_bevel = CurveInput(input(L"BevelCurve"));
+            m_mode = IntegerInput(input(L"Mode"));
+
+            Shapes::apply_color_default(m_colour, defaults, {1.0, 128.0 / 255.0, 0.0, 1.0});
+            Shapes::apply_color_default(m_background, defaults, {1.0, 1.0, 1.0, 0.0});
+            m_radius.apply_default(defaults, 1.0, 1);
+            m_origin_x.apply_default(defaults, 0.33, 1);
+            m_origin_y.apply_default(defaults, 0.44, 1);
+            m_rotation.point->set_real_ui_range(0.0, 3.6);
+            m_rotation.apply_default(defaults, 0.0, 1);
+            m_squash.point->set_real_ui_range(-1.0, 1.0);
+            m_squash.apply_default(defaults, 0.35, 1);
+            m_bevel_width.apply_default(defaults, 0.2, 1);
+            add_xy_anchor_items(m_mode, defaults);
+            Shapes::add_bevel_presets(m_bevel, defaults);
+        });
+    }
+
+private:
+    int m_generation;
+    ColorInput m_colour;
+    ColorInput m_background;
+    ValueInput m_radius;
+    ValueInput m_origin_x;
+    ValueInput m_origin_y;
+    ValueInput m_squash;
+    ValueInput m_rotation;
+    ValueInput m_bevel_width;
+    CurveInput m_bevel;
+    // Read per point in the current generation; the older ones keep the pass's anchor.
+    IntegerInput m_mode;
+    XYAnchor m_anchor;
+    double m_width = 0.0;
+    double m_height = 0.0;
+};
+
+using FreeEllipse = ComponentGeneration<FreeEllipseEngine, 1>;
+using FreeEllipse2 = ComponentGeneration<FreeEllipseEngine, 2>;
+using FreeEllipse3 = ComponentGeneration<FreeEllipseEngine, 3>;
+
+} // namespace PVNLib
+
+PVN_REGISTER_GENERATIONS(FreeEllipseEngine, 1, 2, 3)
