@@ -14,15 +14,9 @@ class FreeEllipseEngine : public MapEngine
 public:
     static ClassInfo class_info(int generation)
     {
-        switch (generation)
-        {
-        case 1:
-            return Shapes::shape_class_info(L"FreeEllipse", L"Free Ellipse 2.004", true);
-        case 2:
-            return Shapes::shape_class_info(L"FreeEllipse2", L"Free Ellipse 6.003", true);
-        default:
-            return Shapes::shape_class_info(L"FreeEllipse3", L"Free Ellipse", false);
-        }
+        static const wchar_t* const names[] = {L"FreeEllipse", L"FreeEllipse2", L"FreeEllipse3"};
+        static const wchar_t* const displays[] = {L"Free Ellipse 2.004", L"Free Ellipse 6.003", L"Free Ellipse"};
+        return Shapes::generation_class_info(generation, names, displays);
     }
 
     static ComponentInterfaceDescription describe(int generation)
@@ -46,7 +40,7 @@ public:
 
     Perks get_own_perks() const override
     {
-        return Shapes::free_shape_perks(m_generation == 1 && m_mode.point->get_unsigned_value() != 0);
+        return Shapes::free_shape_perks(m_generation == 1 && m_anchor.scales());
     }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
@@ -63,13 +57,7 @@ public:
         m_colour.update();
         m_bevel_width.update();
         m_bevel.update();
-        if (m_generation == 3)
-        {
-            m_mode.update();
-            output_extent_in_units(*this, m_width, m_height);
-        }
-        else
-            m_anchor = Shapes::anchor_of_pass(*this, m_mode, L"Free Ellipse");
+        m_anchor.update(*this);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -77,13 +65,7 @@ public:
     {
         using namespace Shapes;
         const uint32_t salt = get_checksum_salt();
-        XYAnchor anchor = m_anchor;
-        if (m_generation == 3)
-        {
-            const uint32_t mode = m_mode.sample(record, context, states, key);
-            if (!XYAnchor::of_mode(mode, m_width, m_height, anchor))
-                throw_unexpected_anchor_mode(mode, L"Free Ellipse", get_name());
-        }
+        const XYAnchor anchor = m_anchor.at(record, context, states, key, *this);
         double background[4];
         read_color(m_background, record, context, states, key, background);
         const double radius = m_radius.sample(record, context, states, key, true);
@@ -137,7 +119,6 @@ protected:
             m_rotation = ValueInput(input(L"Rotation"));
             m_bevel_width = ValueInput(input(L"BevelWidth"));
             m_bevel = CurveInput(input(L"BevelCurve"));
-            m_mode = IntegerInput(input(L"Mode"));
 
             Shapes::apply_color_default(m_colour, defaults, {1.0, 128.0 / 255.0, 0.0, 1.0});
             Shapes::apply_color_default(m_background, defaults, {1.0, 1.0, 1.0, 0.0});
@@ -149,7 +130,7 @@ protected:
             m_squash.point->set_real_ui_range(-1.0, 1.0);
             m_squash.apply_default(defaults, 0.35, 1);
             m_bevel_width.apply_default(defaults, 0.2, 1);
-            add_xy_anchor_items(m_mode, defaults);
+            m_anchor.bind(input(L"Mode"), defaults, generation == 3, L"Free Ellipse");
             Shapes::add_bevel_presets(m_bevel, defaults);
         });
     }
@@ -165,11 +146,7 @@ private:
     ValueInput m_rotation;
     ValueInput m_bevel_width;
     CurveInput m_bevel;
-    // Read per point in the current generation; the older ones keep the pass's anchor.
-    IntegerInput m_mode;
-    XYAnchor m_anchor;
-    double m_width = 0.0;
-    double m_height = 0.0;
+    Shapes::ShapeAnchor m_anchor;
 };
 
 using FreeEllipse = ComponentGeneration<FreeEllipseEngine, 1>;

@@ -6,7 +6,6 @@
 //   FreePolygon   sides, anchor and "CompensateRadius" once per pass.
 // The older two answer their perks by the anchor.
 #include "PVNLibComponents/Shapes/ShapeSupport.h"
-#include "PVNLibComponents/Shapes/StarMeasure.h"
 
 namespace PVNLib
 {
@@ -16,15 +15,9 @@ class FreePolygonEngine : public MapEngine
 public:
     static ClassInfo class_info(int generation)
     {
-        switch (generation)
-        {
-        case 1:
-            return Shapes::shape_class_info(L"FreePolygon", L"Free Polygon 6.002", true);
-        case 2:
-            return Shapes::shape_class_info(L"FreePolygon2", L"Free Polygon 6.003", true);
-        default:
-            return Shapes::shape_class_info(L"FreePolygon3", L"Free Polygon", false);
-        }
+        static const wchar_t* const names[] = {L"FreePolygon", L"FreePolygon2", L"FreePolygon3"};
+        static const wchar_t* const displays[] = {L"Free Polygon 6.002", L"Free Polygon 6.003", L"Free Polygon"};
+        return Shapes::generation_class_info(generation, names, displays);
     }
 
     static ComponentInterfaceDescription describe(int generation)
@@ -58,7 +51,7 @@ public:
 
     Perks get_own_perks() const override
     {
-        return Shapes::free_shape_perks(m_generation != 3 && m_mode.point->get_unsigned_value() != 0);
+        return Shapes::free_shape_perks(m_generation != 3 && m_anchor.scales());
     }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
@@ -82,16 +75,18 @@ public:
             m_fit.update();
         if (m_generation == 3)
         {
-            m_mode.update();
+            m_anchor.update(*this);
+            // Without a map the sides, and so the sector constants, hold for the whole pass.
             m_sides.update();
-            output_extent_in_units(*this, m_width, m_height);
+            if (m_sides.map == nullptr)
+                m_sector = Shapes::StarSector::of(m_sides.constant);
             return;
         }
         const uint32_t sides = m_sides.point->get_unsigned_value();
         if (m_generation == 1)
             m_fit.constant = m_fit.point->get_bool_value();
         m_sector = Shapes::StarSector::of(sides);
-        m_anchor = Shapes::anchor_of_pass(*this, m_mode, L"Free Polygon");
+        m_anchor.update(*this);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -100,14 +95,9 @@ public:
         using namespace Shapes;
         const uint32_t salt = get_checksum_salt();
         StarSector sector = m_sector;
-        XYAnchor anchor = m_anchor;
-        if (m_generation == 3)
-        {
+        if (m_generation == 3 && m_sides.map != nullptr)
             sector = StarSector::of(m_sides.sample(record, context, states, key));
-            const uint32_t mode = m_mode.sample(record, context, states, key);
-            if (!XYAnchor::of_mode(mode, m_width, m_height, anchor))
-                throw_unexpected_anchor_mode(mode, L"Free Polygon", get_name());
-        }
+        const XYAnchor anchor = m_anchor.at(record, context, states, key, *this);
         bool fit = m_fit.constant;
         if (m_generation >= 2)
             fit = m_fit.sample(record, context, states, key);
@@ -146,14 +136,8 @@ public:
         star_turn(rotation, st, ct);
         const double pu = ct * dx + st * dy;
         const double pv = ct * dy - st * dx;
-        double m = 0.0;
-        double w = 0.0;
-        if (!star_measure(sector, frame, fit, bevel, pu, pv, m, w))
-        {
-            outside(record, salt, background);
-            return;
-        }
-        inside(record, context, states, key, m_colour, m_bevel, salt, background, m, [w] { return w; });
+        polygon_result(record, context, states, key, m_colour, m_bevel, salt, background, sector, frame, fit, bevel,
+                       pu, pv);
     }
 
 protected:
@@ -175,7 +159,6 @@ protected:
             m_star = ValueInput(input(L"StarFactor"));
             m_bevel = CurveInput(input(L"BevelCurve"));
             m_fit = BoolInput(input(generation >= 2 ? L"FitRadius" : L"CompensateRadius"));
-            m_mode = IntegerInput(input(L"Mode"));
             m_sides = IntegerInput(input(L"Sides"));
 
             Shapes::apply_color_default(m_colour, defaults, {0.0, 128.0 / 255.0, 1.0, 1.0});
@@ -193,7 +176,7 @@ protected:
             Shapes::apply_color_default(m_background, defaults, {1.0, 1.0, 1.0, 0.0});
             m_fit.apply_default(defaults, true);
             m_sides.apply_default(defaults, 5);
-            add_xy_anchor_items(m_mode, defaults);
+            m_anchor.bind(input(L"Mode"), defaults, generation == 3, L"Free Polygon");
             Shapes::add_bevel_presets(m_bevel, defaults);
         });
     }
@@ -213,14 +196,10 @@ private:
     ValueInput m_star;
     CurveInput m_bevel;
     BoolInput m_fit;
-    // Read per point in the current generation; the older ones keep the pass's sector constants and anchor.
-    IntegerInput m_mode;
+    Shapes::ShapeAnchor m_anchor;
+    // Read per point in the current generation; the older ones keep the pass's sector constants.
     IntegerInput m_sides;
     Shapes::StarSector m_sector;
-    XYAnchor m_anchor;
-    // The output in units, for the anchor of each point.
-    double m_width = 0.0;
-    double m_height = 0.0;
 };
 
 using FreePolygon = ComponentGeneration<FreePolygonEngine, 1>;

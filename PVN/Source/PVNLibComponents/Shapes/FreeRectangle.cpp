@@ -16,15 +16,9 @@ class FreeRectangleEngine : public MapEngine
 public:
     static ClassInfo class_info(int generation)
     {
-        switch (generation)
-        {
-        case 1:
-            return Shapes::shape_class_info(L"FreeRectangle", L"Free Rectangle 3.002", true);
-        case 2:
-            return Shapes::shape_class_info(L"FreeRectangle2", L"Free Rectangle 6.003", true);
-        default:
-            return Shapes::shape_class_info(L"FreeRectangle3", L"Free Rectangle", false);
-        }
+        static const wchar_t* const names[] = {L"FreeRectangle", L"FreeRectangle2", L"FreeRectangle3"};
+        static const wchar_t* const displays[] = {L"Free Rectangle 3.002", L"Free Rectangle 6.003", L"Free Rectangle"};
+        return Shapes::generation_class_info(generation, names, displays);
     }
 
     static ComponentInterfaceDescription describe(int generation)
@@ -48,7 +42,7 @@ public:
 
     Perks get_own_perks() const override
     {
-        return Shapes::free_shape_perks(m_generation != 3 && m_mode.point->get_unsigned_value() != 0);
+        return Shapes::free_shape_perks(m_generation != 3 && m_anchor.scales());
     }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
@@ -65,13 +59,7 @@ public:
         m_background.update();
         m_colour.update();
         m_bevel.update();
-        if (m_generation == 3)
-        {
-            m_mode.update();
-            output_extent_in_units(*this, m_width, m_height);
-        }
-        else
-            m_anchor = Shapes::anchor_of_pass(*this, m_mode, L"Free Rectangle");
+        m_anchor.update(*this);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -80,13 +68,7 @@ public:
         using namespace Shapes;
         constexpr double e = SMALLEST_EXTENT;
         const uint32_t salt = get_checksum_salt();
-        XYAnchor anchor = m_anchor;
-        if (m_generation == 3)
-        {
-            const uint32_t mode = m_mode.sample(record, context, states, key);
-            if (!XYAnchor::of_mode(mode, m_width, m_height, anchor))
-                throw_unexpected_anchor_mode(mode, L"Free Rectangle", get_name());
-        }
+        const XYAnchor anchor = m_anchor.at(record, context, states, key, *this);
         const double x0 = m_start_x.sample(record, context, states, key, true);
         const double y0 = m_start_y.sample(record, context, states, key, true);
         const double x1 = m_end_x.sample(record, context, states, key, true);
@@ -151,14 +133,13 @@ protected:
             m_corners = ValueInput(input(L"Corners"));
             m_bevel_width = ValueInput(input(L"BevelWidth"));
             m_bevel = CurveInput(input(L"BevelCurve"));
-            m_mode = IntegerInput(input(L"Mode"));
 
             Shapes::apply_color_default(m_colour, defaults, {0.2, 0.8, 0.0, 1.0});
             Shapes::apply_color_default(m_background, defaults, {1.0, 1.0, 1.0, 0.0});
             for (auto [value, setting] : {std::pair{&m_bevel_width, 0.2}, {&m_corners, 0.2}, {&m_end_y, 0.88},
                                           {&m_end_x, 0.77}, {&m_start_y, 0.22}, {&m_start_x, 0.11}})
                 value->apply_default(defaults, setting, 1);
-            add_xy_anchor_items(m_mode, defaults);
+            m_anchor.bind(input(L"Mode"), defaults, generation == 3, L"Free Rectangle");
             Shapes::add_bevel_presets(m_bevel, defaults);
         });
     }
@@ -222,11 +203,7 @@ private:
     ValueInput m_corners;
     ValueInput m_bevel_width;
     CurveInput m_bevel;
-    // Read per point in the current generation; the older ones keep the pass's anchor.
-    IntegerInput m_mode;
-    XYAnchor m_anchor;
-    double m_width = 0.0;
-    double m_height = 0.0;
+    Shapes::ShapeAnchor m_anchor;
 };
 
 using FreeRectangle = ComponentGeneration<FreeRectangleEngine, 1>;

@@ -5,7 +5,6 @@
 //   Polygon2  sides and "CompensateRadius" once per pass;
 //   Polygon   as Polygon2, but a squash below 0.5 flattens the shape's v axis instead of its u axis.
 #include "PVNLibComponents/Shapes/ShapeSupport.h"
-#include "PVNLibComponents/Shapes/StarMeasure.h"
 
 namespace PVNLib
 {
@@ -15,17 +14,9 @@ class PolygonEngine : public MapEngine
 public:
     static ClassInfo class_info(int generation)
     {
-        switch (generation)
-        {
-        case 1:
-            return Shapes::shape_class_info(L"Polygon", L"Polygon 2.001", true);
-        case 2:
-            return Shapes::shape_class_info(L"Polygon2", L"Polygon 6.002", true);
-        case 3:
-            return Shapes::shape_class_info(L"Polygon3", L"Polygon 6.003", true);
-        default:
-            return Shapes::shape_class_info(L"Polygon4", L"Polygon", false);
-        }
+        static const wchar_t* const names[] = {L"Polygon", L"Polygon2", L"Polygon3", L"Polygon4"};
+        static const wchar_t* const displays[] = {L"Polygon 2.001", L"Polygon 6.002", L"Polygon 6.003", L"Polygon"};
+        return Shapes::generation_class_info(generation, names, displays);
     }
 
     static ComponentInterfaceDescription describe(int generation)
@@ -77,7 +68,10 @@ public:
             m_fit.update();
         if (m_generation == 4)
         {
+            // Without a map the sides, and so the sector constants, hold for the whole pass.
             m_sides.update();
+            if (m_sides.map == nullptr)
+                m_sector = Shapes::StarSector::of(m_sides.constant);
             return;
         }
         m_sector = Shapes::StarSector::of(m_sides.point->get_unsigned_value());
@@ -91,7 +85,7 @@ public:
         using namespace Shapes;
         const uint32_t salt = get_checksum_salt();
         Shapes::StarSector sector = m_sector;
-        if (m_generation == 4)
+        if (m_generation == 4 && m_sides.map != nullptr)
             sector = StarSector::of(m_sides.sample(record, context, states, key));
         bool fit = m_fit.constant;
         if (m_generation >= 3)
@@ -121,14 +115,8 @@ public:
         star_turn(rotation, st, ct);
         const double pu = ct * fx + st * fy - ct * 0.5 - st * 0.5;
         const double pv = ct * fy - st * fx + st * 0.5 - ct * 0.5;
-        double m = 0.0;
-        double w = 0.0;
-        if (!star_measure(sector, frame, fit, bevel, pu, pv, m, w))
-        {
-            outside(record, salt, background);
-            return;
-        }
-        inside(record, context, states, key, m_colour, m_bevel, salt, background, m, [w] { return w; });
+        polygon_result(record, context, states, key, m_colour, m_bevel, salt, background, sector, frame, fit, bevel,
+                       pu, pv);
     }
 
 protected:

@@ -55,16 +55,26 @@ void add_bevel_presets(CurveInput& bevel, const Serialization::DataItem* default
     bevel.apply_default(defaults, 1);
 }
 
-XYAnchor anchor_of_pass(const SamplableComponent& component, const IntegerInput& mode, const wchar_t* class_word)
+void ShapeAnchor::bind(ConnectionPoint& point, const Serialization::DataItem* defaults, bool at_every_point,
+                       const wchar_t* class_word)
 {
-    double width = 0.0;
-    double height = 0.0;
+    mode = IntegerInput(point);
+    per_point = at_every_point;
+    word = class_word;
+    add_xy_anchor_items(mode, defaults);
+}
+
+void ShapeAnchor::update(const SamplableComponent& component)
+{
     output_extent_in_units(component, width, height);
+    if (per_point)
+    {
+        mode.update();
+        return;
+    }
     const uint32_t index = mode.point->get_unsigned_value();
-    XYAnchor anchor;
-    if (!XYAnchor::of_mode(index, width, height, anchor))
-        throw_unexpected_anchor_mode(index, class_word, component.get_name());
-    return anchor;
+    if (!XYAnchor::of_mode(index, width, height, pass))
+        throw_unexpected_anchor_mode(index, word, component.get_name());
 }
 
 } // namespace Shapes

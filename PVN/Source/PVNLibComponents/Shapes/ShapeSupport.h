@@ -7,6 +7,7 @@
 #pragma once
 
 #include "PVNLibComponents/ComponentFrame.h"
+#include "PVNLibComponents/Shapes/StarMeasure.h"
 #include "PVNLibComponents/XYAnchor.h"
 
 #include "PVNLib/ComponentPerks.h"
@@ -50,6 +51,16 @@ ComponentInterfaceDescription describe_shape(std::initializer_list<InputDeclarat
 // Class information: current shapes are listed under "Patterns".
 ClassInfo shape_class_info(const wchar_t* class_name, const wchar_t* display_name, bool obsolete);
 
+// Class information of generation 1..N of a shape whose class and display names are listed oldest first; the
+// last generation is the current one.
+template <size_t N>
+ClassInfo generation_class_info(int generation, const wchar_t* const (&class_names)[N],
+                                const wchar_t* const (&display_names)[N])
+{
+    const size_t index = static_cast<size_t>(generation - 1);
+    return shape_class_info(class_names[index], display_names[index], index + 1 < N);
+}
+
 // Own perks: the pattern shapes are discrete and sizable; the free shapes sizable and not seamless, and those
 // that read their anchor once per pass also depend on the output size in every mode but "Default (Size)".
 Perks pattern_shape_perks();
@@ -64,8 +75,38 @@ void apply_color_default(ColorInput& input, const Serialization::DataItem* defau
 // point's error.
 void add_bevel_presets(CurveInput& bevel, const Serialization::DataItem* defaults);
 
-// The anchor of an older generation, read once per pass from the list's current index.
-XYAnchor anchor_of_pass(const SamplableComponent& component, const IntegerInput& mode, const wchar_t* class_word);
+// The XY anchor of a free shape: its "Mode" list read at every point (where a map may drive it) in the current
+// generations, once per pass in the older ones.
+struct ShapeAnchor
+{
+    // Binds the list, adds its three captions and sets its default.
+    void bind(ConnectionPoint& point, const Serialization::DataItem* defaults, bool at_every_point,
+              const wchar_t* class_word);
+    // Readies the anchor for the pass (the component's base has been initialised).
+    void update(const SamplableComponent& component);
+    // The anchor at the record's point; a map on the list merges its checksum and choice.
+    XYAnchor at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                const FilterComponent& component) const
+    {
+        if (!per_point)
+            return pass;
+        const uint32_t index = mode.sample(record, context, states, key);
+        XYAnchor anchor;
+        if (!XYAnchor::of_mode(index, width, height, anchor))
+            throw_unexpected_anchor_mode(index, word, component.get_name());
+        return anchor;
+    }
+    // The list's current index is not "Default (Size)".
+    bool scales() const { return mode.point->get_unsigned_value() != 0; }
+
+    IntegerInput mode;
+    bool per_point = false;
+    const wchar_t* word = L"";
+    // The anchor of the pass (older generations); the output in units (current ones).
+    XYAnchor pass;
+    double width = 0.0;
+    double height = 0.0;
+};
 
 // The colour of an input at the record's point (unclamped), copied out of the record.
 inline void read_color(const ColorInput& input, SampleRecord& record, SamplingContext& context,
@@ -151,6 +192,23 @@ void inside(SampleRecord& record, SamplingContext& context, const MetadataStack*
     set_color(record, background);
     const double t = bevel_position(record, salt, m, w);
     finish_inside(record, context, states, key, bevel, salt, c, background, t);
+}
+
+// The end of a polygon sample: the star measure of the rotated offset (pu, pv), then the outside result, or the
+// inside result with the bevel band of the measure.
+inline void polygon_result(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                           const ColorInput& colour, const CurveInput& bevel, uint32_t salt,
+                           const double (&background)[4], const StarSector& sector, const StarFrame& frame, bool fit,
+                           double bevel_width, double pu, double pv)
+{
+    double m = 0.0;
+    double w = 0.0;
+    if (!star_measure(sector, frame, fit, bevel_width, pu, pv, m, w))
+    {
+        outside(record, salt, background);
+        return;
+    }
+    inside(record, context, states, key, colour, bevel, salt, background, m, [w] { return w; });
 }
 
 // The tile point of the pattern shapes: the fraction of a coordinate moved into [0, 1) (a negative whole
