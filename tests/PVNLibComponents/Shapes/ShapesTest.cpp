@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -445,6 +446,75 @@ TEST(Shapes, HostileValues)
                     EXPECT_TRUE(std::isfinite(channel));
             }
         }
+}
+
+// Settings that must draw the same picture: compared on a grid of points within the documented tolerance.
+TEST(Shapes, EquivalentSettings)
+{
+    struct Case
+    {
+        const char* what;
+        const wchar_t* class_name;
+        std::function<void(ComponentBench&, Map&)> first;
+        std::function<void(ComponentBench&, Map&)> second;
+    };
+    const auto grey = [](const wchar_t* input, double value) {
+        return [=](ComponentBench& bench, Map& map) { bench.connect_grey(map, input, value); };
+    };
+    const auto nothing = [](ComponentBench&, Map&) {};
+    const Case cases[] = {
+        {"a fifth of a turn", L"Polygon4", grey(L"Rotation", 0.2), nothing},
+        {"a whole turn", L"FreeEllipse3", grey(L"Rotation", 1.0), nothing},
+        {"a negative radius", L"FreeEllipse3", grey(L"Radius", -1.0), nothing},
+        {"a negative radius", L"Ellipse", grey(L"Radius", -1.0), nothing},
+        {"corners in either order", L"FreeRectangle3",
+         [](ComponentBench& bench, Map& map) {
+             bench.point(map, L"StartX").set_big_value(0.77);
+             bench.point(map, L"EndX").set_big_value(0.11);
+             bench.point(map, L"StartY").set_big_value(0.88);
+             bench.point(map, L"EndY").set_big_value(0.22);
+         },
+         nothing},
+        {"a negative radius turns by half a turn", L"Polygon4", grey(L"Radius", -1.0), grey(L"Rotation", 0.5)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(narrow(c.class_name) + " " + c.what);
+        ShapeBench bench;
+        Map& a = bench.create_map(c.class_name);
+        Map& b = bench.create_map(c.class_name);
+        c.first(bench, a);
+        c.second(bench, b);
+        bench.start_pass({&a, &b}, 16, 16);
+        for (int i = 0; i < 13; ++i)
+            for (int j = 0; j < 13; ++j)
+            {
+                const double x = -0.3 + i * 0.1013;
+                const double y = -0.2 + j * 0.0991;
+                const Rgba pa = rgba_of(bench.compute(a, x, y));
+                const Rgba pb = rgba_of(bench.compute(b, x, y));
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(pa[k], pb[k], 1e-6) << x << "," << y;
+            }
+    }
+    // The pattern repeats with period 1: -0.25 and 0.75 agree, -1 is a cell's left edge.
+    ShapeBench bench;
+    Map& polygon = bench.create_map(L"Polygon4");
+    bench.start_pass(polygon, 16, 16);
+    for (double y : {0.3, 0.6, 0.85})
+    {
+        EXPECT_EQ(rgba_of(bench.compute(polygon, -0.25, y)), rgba_of(bench.compute(polygon, 0.75, y)));
+        EXPECT_EQ(rgba_of(bench.compute(polygon, -1.0, y)), rgba_of(bench.compute(polygon, 0.0, y)));
+    }
+    // Corners 1 on a square: a disc of radius h.
+    Map& square = bench.create_map(L"FreeRectangle3");
+    bench.point(square, L"EndY").set_big_value(0.77);
+    bench.point(square, L"StartY").set_big_value(0.11);
+    bench.point(square, L"Corners").set_real_value(1.0);
+    bench.start_pass(square, 16, 16);
+    EXPECT_EQ(bench.compute(square, 0.13, 0.13).alpha, 0.0);
+    EXPECT_EQ(bench.compute(square, 0.44, 0.44).alpha, 1.0);
+    EXPECT_GT(bench.compute(square, 0.44, 0.12).alpha, 0.0);
 }
 
 TEST(Shapes, RoundTrip)
