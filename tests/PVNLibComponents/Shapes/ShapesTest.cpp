@@ -129,21 +129,40 @@ TEST(Shapes, ClassInformationInputsAndPerks)
     }
 }
 
-// Without the bevel presets in the manager's curve presets a shape cannot be built.
+// Without one of the bevel presets in the manager's curve presets a shape cannot be built: the shipped presets
+// without "Contours6", and none at all.
 TEST(Shapes, MissingBevelPresetFailsConstruction)
 {
-    ComponentBench bench;
-    for (const ExpectedClass& row : CLASSES)
-    {
-        try
+    ShippedCurvePresets shipped;
+    PVNLib::Serialization::DataItem presets = shipped.cache.get_presets();
+    PVNLib::Serialization::DataItem& index = presets.get_item(L"Index");
+    for (const PVNLib::Serialization::DataItem& preset : index.get_items())
+        if (preset.get_parameter(L"id").get_id() == L"Contours6")
         {
-            bench.create_map(row.class_name);
-            ADD_FAILURE() << narrow(row.class_name) << " was built";
+            index.remove_item(preset);
+            break;
         }
-        catch (const Zelk::StateError& error)
+    struct Case
+    {
+        const PVNLib::Serialization::DataItem* presets;
+        const char* missing;
+    };
+    for (const Case& c : {Case{&presets, "Contours6"}, Case{nullptr, "Smooth2"}})
+    {
+        ComponentBench bench(c.presets);
+        for (const ExpectedClass& row : CLASSES)
         {
-            EXPECT_EQ(narrow(error.get_message()).rfind("Curve preset 'Smooth2' could not be found in component manager ", 0), 0u)
-                << narrow(error.get_message());
+            try
+            {
+                bench.create_map(row.class_name);
+                ADD_FAILURE() << narrow(row.class_name) << " was built";
+            }
+            catch (const Zelk::StateError& error)
+            {
+                const std::string expected =
+                    std::string("Curve preset '") + c.missing + "' could not be found in component manager ";
+                EXPECT_EQ(narrow(error.get_message()).rfind(expected, 0), 0u) << narrow(error.get_message());
+            }
         }
     }
 }
