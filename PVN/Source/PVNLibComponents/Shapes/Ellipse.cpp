@@ -16,7 +16,7 @@ public:
             m_background = ColorInput(input(L"Background"));
             m_radius = ValueInput(input(L"Radius"));
             m_squash = ValueInput(input(L"Squash"));
-            m_rotation = ValueInput(input(L"Rotation"));
+            m_rotation = Shapes::TurnInput(input(L"Rotation"), false);
             m_bevel_width = ValueInput(input(L"BevelWidth"));
             m_bevel = CurveInput(input(L"BevelCurve"));
 
@@ -89,10 +89,9 @@ public:
         }
         const double fx = tile_coordinate(record.x);
         const double fy = tile_coordinate(record.y);
-        const double rotation = m_rotation.sample(record, context, states, key, false);
         double s;
         double c;
-        Zelk::Math::sin_cos(rotation * TURN, s, c);
+        m_rotation.at(record, context, states, key, s, c);
         const double px = ((c * fx + s * fy) - c / 2.0 - s / 2.0) / hx;
         const double py = ((c * fy - s * fx) + s / 2.0 - c / 2.0) / hy;
         const double d = px * px + py * py;
@@ -110,7 +109,7 @@ private:
     ColorInput m_background;
     ValueInput m_radius;
     ValueInput m_squash;
-    ValueInput m_rotation;
+    Shapes::TurnInput m_rotation;
     ValueInput m_bevel_width;
     CurveInput m_bevel;
 };

@@ -88,10 +88,9 @@ public:
             dx = (record.x - anchor.sx * x0) * r;
             dy = (record.y - anchor.sy * y0) * r;
         }
-        const double rotation = m_rotation.sample(record, context, states, key, false);
         double s;
         double c;
-        Zelk::Math::sin_cos(rotation * TURN, s, c);
+        m_rotation.at(record, context, states, key, s, c);
         const double px = (c * dx + s * dy) / hx;
         const double py = (c * dy - s * dx) / hy;
         const double d = px * px + py * py;
@@ -116,7 +115,7 @@ protected:
             m_origin_x = ValueInput(input(L"OriginX"));
             m_origin_y = ValueInput(input(L"OriginY"));
             m_squash = ValueInput(input(L"Squash"));
-            m_rotation = ValueInput(input(L"Rotation"));
+            m_rotation = Shapes::TurnInput(input(L"Rotation"), false);
             m_bevel_width = ValueInput(input(L"BevelWidth"));
             m_bevel = CurveInput(input(L"BevelCurve"));
 
@@ -143,7 +142,7 @@ private:
     ValueInput m_origin_x;
     ValueInput m_origin_y;
     ValueInput m_squash;
-    ValueInput m_rotation;
+    Shapes::TurnInput m_rotation;
     ValueInput m_bevel_width;
     CurveInput m_bevel;
     Shapes::ShapeAnchor m_anchor;

@@ -130,10 +130,9 @@ public:
             dx = r * (record.x - anchor.sx * x0);
             dy = r * (record.y - anchor.sy * y0);
         }
-        const double rotation = m_rotation.sample(record, context, states, key, false);
         double st;
         double ct;
-        star_turn(rotation, st, ct);
+        m_rotation.at(record, context, states, key, st, ct);
         const double pu = ct * dx + st * dy;
         const double pv = ct * dy - st * dx;
         polygon_result(record, context, states, key, m_colour, m_bevel, salt, background, sector, frame, fit, bevel,
@@ -151,7 +150,7 @@ protected:
             m_radius = ValueInput(input(L"Radius"));
             m_origin_x = ValueInput(input(L"OriginX"));
             m_origin_y = ValueInput(input(L"OriginY"));
-            m_rotation = ValueInput(input(L"Rotation"));
+            m_rotation = Shapes::TurnInput(input(L"Rotation"), true);
             m_squash = ValueInput(input(L"Squash"));
             m_bevel_width = ValueInput(input(L"BevelWidth"));
             m_inner = ValueInput(input(L"InnerRadius"));
@@ -188,7 +187,7 @@ private:
     ValueInput m_radius;
     ValueInput m_origin_x;
     ValueInput m_origin_y;
-    ValueInput m_rotation;
+    Shapes::TurnInput m_rotation;
     ValueInput m_squash;
     ValueInput m_bevel_width;
     ValueInput m_inner;

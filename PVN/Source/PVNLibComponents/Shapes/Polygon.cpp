@@ -109,10 +109,9 @@ public:
 
         const double fx = tile_coordinate(record.x);
         const double fy = tile_coordinate(record.y);
-        const double rotation = m_rotation.sample(record, context, states, key, false);
         double st;
         double ct;
-        star_turn(rotation, st, ct);
+        m_rotation.at(record, context, states, key, st, ct);
         const double pu = ct * fx + st * fy - ct * 0.5 - st * 0.5;
         const double pv = ct * fy - st * fx + st * 0.5 - ct * 0.5;
         polygon_result(record, context, states, key, m_colour, m_bevel, salt, background, sector, frame, fit, bevel,
@@ -127,7 +126,7 @@ protected:
             const Serialization::DataItem* defaults = params.get_defaults();
             m_colour = ColorInput(input(L"Color"));
             m_background = ColorInput(input(L"Background"));
-            m_rotation = ValueInput(input(L"Rotation"));
+            m_rotation = Shapes::TurnInput(input(L"Rotation"), true);
             m_radius = ValueInput(input(L"Radius"));
             m_squash = ValueInput(input(L"Squash"));
             m_bevel_width = ValueInput(input(L"BevelWidth"));
@@ -168,7 +167,7 @@ private:
     int m_generation;
     ColorInput m_colour;
     ColorInput m_background;
-    ValueInput m_rotation;
+    Shapes::TurnInput m_rotation;
     ValueInput m_radius;
     ValueInput m_squash;
     ValueInput m_bevel_width;

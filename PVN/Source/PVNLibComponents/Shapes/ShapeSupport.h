@@ -75,6 +75,46 @@ void apply_color_default(ColorInput& input, const Serialization::DataItem* defau
 // point's error.
 void add_bevel_presets(CurveInput& bevel, const Serialization::DataItem* defaults);
 
+// The "Rotation" input of a shape, in whole turns, and the sine and cosine of its angle (the polygons add a
+// quarter turn). While no map drives it they are worked out once per pass, by the same call on the same value
+// as at every point, so the results do not change.
+struct TurnInput : ValueInput
+{
+    TurnInput() = default;
+    TurnInput(ConnectionPoint& input_point, bool quarter_turn) : ValueInput(input_point), quarter(quarter_turn) {}
+
+    bool update()
+    {
+        const bool changed = ValueInput::update();
+        if (map == nullptr)
+            sine_cosine(constant, sine, cosine);
+        return changed;
+    }
+    // The sine and cosine at the record's point; a map is read clamped.
+    void at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key, double& s,
+            double& c) const
+    {
+        if (map == nullptr)
+        {
+            s = sine;
+            c = cosine;
+            return;
+        }
+        sine_cosine(ValueInput::sample(record, context, states, key, false), s, c);
+    }
+    void sine_cosine(double turns, double& s, double& c) const
+    {
+        if (quarter)
+            star_turn(turns, s, c);
+        else
+            Zelk::Math::sin_cos(turns * TURN, s, c);
+    }
+
+    bool quarter = false;
+    double sine = 0.0;
+    double cosine = 1.0;
+};
+
 // The XY anchor of a free shape: its "Mode" list read at every point (where a map may drive it) in the current
 // generations, once per pass in the older ones.
 struct ShapeAnchor
