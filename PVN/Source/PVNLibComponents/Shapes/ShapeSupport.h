@@ -14,6 +14,7 @@
 
 #include "Zelk_Core/Math.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace PVNLib
@@ -61,8 +62,9 @@ ClassInfo generation_class_info(int generation, const wchar_t* const (&class_nam
     return shape_class_info(class_names[index], display_names[index], index + 1 < N);
 }
 
-// Own perks: the pattern shapes are discrete and sizable; the free shapes sizable and not seamless, and those
-// that read their anchor once per pass also depend on the output size in every mode but "Default (Size)".
+// Own perks: the pattern shapes are discrete and sizable; the free shapes sizable and not seamless, and, where
+// asked (the older generations that answer by their anchor outside "Default (Size)"), dependent on the output
+// size.
 Perks pattern_shape_perks();
 Perks free_shape_perks(bool image_dependent = false);
 
