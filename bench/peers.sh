@@ -432,11 +432,66 @@ row_map_switch() {
   peer magick "$magick" @IN@ -grayscale Average "$switch_lut" -clut -depth 8 "${png_level9[@]}" PNG24:@OUT@
 }
 
+# Shapes: a white disc, regular pentagon and rounded rectangle over black, centred, 0.9 of the side across
+# (the rectangle 0.8, with corners of a quarter of its half side), with a linear bevel over the inner 1 % of
+# the edge distance. The peers draw their own anti-aliased (ImageMagick, G'MIC) or hard (libvips) edges, so
+# the edges cannot agree: timing only. The C loop is the same signed distance and band as ours, without the
+# component around it; GEGL has no shape drawing operation.
+shapes_floor_program=""
+build_shapes_floor() {
+  [[ -n $shapes_floor_program ]] && return 0
+  shapes_floor_program="$work/shapes_floor"
+  cc -O2 -fopenmp -o "$shapes_floor_program" "$root/bench/peers/shapes_floor.c" -lm
+}
+vips_disc() {
+  local file=${1%%\[*} half=$((size / 2))
+  vips black "$file.v" "$size" "$size" --bands 3 &&
+    vips draw_circle "$file.v" "255 255 255" "$half" "$half" $((size * 45 / 100)) --fill &&
+    vips copy "$file.v" "$1"
+  rm -f "$file.v"
+}
+# The pentagon's corners, tip up, at 0.45 of the side from the centre, as "x,y" words.
+pentagon_corners() {
+  awk -v s="$size" 'BEGIN { r = 0.45 * s; c = s / 2; for (i = 0; i < 5; ++i) { a = (2 + i) * 72 * 3.141592653589793 / 180 + 3.141592653589793 / 5;
+    printf "%s%.2f,%.2f", (i ? " " : ""), c - r * sin(a), c + r * cos(a) } }'
+}
+row_shape_disc() {
+  local half=$((size / 2)) radius=$((size * 45 / 100))
+  row "shape: disc with a thin linear bevel, 8-bit PNG" png "timing only"
+  ours empty shapes/DiscPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  build_shapes_floor
+  peer vips vips_disc "@OUT@[compression=9]"
+  peer gmic gmic -v - "$size,$size,1,3" ellipse "$half,$half,$radius,$radius,0,1,255,255,255" -o @OUT@
+  peer magick "$magick" -size "${size}x${size}" xc:black -fill white -draw "circle $half,$half $((half + radius)),$half" \
+    "${png_level9[@]}" PNG24:@OUT@
+  peer "C loop" "$shapes_floor_program" disc @OUT@ "$size"
+}
+row_shape_pentagon() {
+  local corners
+  corners=$(pentagon_corners)
+  row "shape: regular pentagon with a thin linear bevel, 8-bit PNG" png "timing only"
+  ours empty shapes/PentagonPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  build_shapes_floor
+  peer gmic gmic -v - "$size,$size,1,3" polygon "5,${corners// /,},1,255,255,255" -o @OUT@
+  peer magick "$magick" -size "${size}x${size}" xc:black -fill white -draw "polygon $corners" \
+    "${png_level9[@]}" PNG24:@OUT@
+  peer "C loop" "$shapes_floor_program" pentagon @OUT@ "$size"
+}
+row_shape_rounded_rectangle() {
+  local low=$((size / 10)) high=$((size * 9 / 10)) corner=$((size / 10))
+  row "shape: rounded rectangle with a thin linear bevel, 8-bit PNG" png "timing only"
+  ours empty shapes/RoundedRectanglePeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  build_shapes_floor
+  peer magick "$magick" -size "${size}x${size}" xc:black -fill white \
+    -draw "roundrectangle $low,$low $high,$high $corner,$corner" "${png_level9[@]}" PNG24:@OUT@
+  peer "C loop" "$shapes_floor_program" roundrect @OUT@ "$size"
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
-  row_map_switch)
+  row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle)
 
 # ---- Running a row ----
 
