@@ -588,3 +588,124 @@ TEST(DovazuRereRendering, HostileSettingsAndFarPoints)
     EXPECT_NO_THROW(other.start_pass(deep, 4, 4));
     EXPECT_EQ(dynamic_cast<DovazuRere&>(deep).get_octaves_count(), 11u);
 }
+
+namespace
+{
+
+// Two covering layers whose particles show their layer: layer 0 red, layer 1 blue.
+Map& two_coloured_layers(ComponentBench& bench)
+{
+    Map& rere = covering_rere(bench);
+    bench.point(rere, L"Details").set_real_value(1.0);
+    bench.point(rere, L"Roughness").set_real_value(1.0);
+    Map& layer = bench.create_map(L"BomberPlusNormalizedLayer", L"layer");
+    link(layer, rere);
+    bench.point(layer, L"Minimum").set_color_value({1.0, 0.0, 0.0, 1.0});
+    bench.point(layer, L"Maximum").set_color_value({0.0, 0.0, 1.0, 1.0});
+    bench.point(rere, L"ParticleInput").connect(&layer);
+    return rere;
+}
+
+std::vector<Rgba> render_seamless(ComponentBench& bench, Map& map, int32_t width, int32_t height, double size)
+{
+    ConnectionPoint& source = bench.point(bench.root(), L"Source");
+    source.connect(&map);
+    const auto block = bench.render_root(width, height, true, size);
+    source.connect(nullptr);
+    std::vector<Rgba> pixels;
+    for (int32_t x = 0; x < width; ++x)
+    {
+        const auto& pixel = block->get_high_precision_bitmap().get_row(0)[x];
+        pixels.push_back({pixel.channels[0], pixel.channels[1], pixel.channels[2], pixel.channels[3]});
+    }
+    return pixels;
+}
+
+} // namespace
+
+TEST(DovazuRereRendering, LayerOrderAndDepthSortingDecideWhatIsOnTop)
+{
+    ComponentBench bench;
+    Map& rere = two_coloured_layers(bench);
+    // Small on top: the second layer (blue) is drawn last.
+    for (const Rgba& pixel : bench.render(rere, 4, 4, 40.0))
+        EXPECT_NEAR(pixel[2], 1.0, 1e-6);
+    set_list(bench, rere, L"LayerOrder", 1);
+    for (const Rgba& pixel : bench.render(rere, 4, 4, 40.0))
+        EXPECT_NEAR(pixel[0], 1.0, 1e-6);
+
+    // Depth (x + y) / 3 at the particle centres, across layers: the small particle whose centre lies above and
+    // left of the big one's is drawn under it, the one below and right over it. Within layers the draw layer
+    // decides first (Big on top: red).
+    set_list(bench, rere, L"LayerOrder", 0);
+    bench.connect_probe(rere, L"DepthMap");
+    std::vector<Rgba> pixels = bench.render(rere, 10, 10, 100.0);
+    EXPECT_NEAR(pixels[2 * 10 + 2][0], 1.0, 1e-6);
+    EXPECT_NEAR(pixels[7 * 10 + 7][2], 1.0, 1e-6);
+    set_list(bench, rere, L"DepthSorting", 1);
+    pixels = bench.render(rere, 10, 10, 100.0);
+    EXPECT_NEAR(pixels[2 * 10 + 2][2], 1.0, 1e-6);
+    EXPECT_NEAR(pixels[7 * 10 + 7][2], 1.0, 1e-6);
+}
+
+TEST(DovazuRereRendering, PublishedValuesKeepAllTheirBytes)
+{
+    // Pixel centres on the centres of cells 0.5 wide: every particle is sampled at (0.5, 0.5) and only the
+    // published centre tells them apart; 0.25 and 0.75 differ in their high bytes only.
+    ComponentBench bench;
+    Map& rere = covering_rere(bench);
+    bench.point(rere, L"ParticleRepeats").set_unsigned_value(2);
+    Map& centre = bench.create_map(L"BomberPlusParticleCenterX");
+    link(centre, rere);
+    bench.point(rere, L"ParticleInput").connect(&centre);
+    const std::vector<Rgba> pixels = bench.render(rere, 2, 1, 2.0);
+    EXPECT_EQ(pixels[0][0], 0.25);
+    EXPECT_EQ(pixels[1][0], 0.75);
+}
+
+TEST(DovazuRereRendering, LayerAndRandomizerInputsReadTheirParticle)
+{
+    ComponentBench bench;
+    Map& rere = covering_rere(bench);
+    bench.point(rere, L"Details").set_real_value(0.0);
+    Map& layer = bench.create_map(L"BomberPlusLayer");
+    link(layer, rere);
+    bench.point(layer, L"Offset").set_big_value(0.25);
+    bench.point(rere, L"ParticleInput").connect(&layer);
+    for (const Rgba& pixel : bench.render(rere, 4, 4, 10.0))
+        EXPECT_EQ(pixel[0], 0.25);  // layer 0 x 0.2 + 0.25
+
+    Map& random = bench.create_map(L"BomberPlusParticleRandomizer2");
+    link(random, rere);
+    bench.point(rere, L"ParticleInput").connect(&random);
+    const std::vector<Rgba> first = bench.render(rere, 20, 1, 10.0);
+    EXPECT_NE(first[0][0], first[19][0]);
+    for (const Rgba& pixel : first)
+        EXPECT_GT(pixel[0], 0.0);
+    bench.variation = 7;
+    EXPECT_NE(bench.render(rere, 20, 1, 10.0), first);
+}
+
+TEST(DovazuRereRendering, OnlyTheFirstGenerationPublishesItsCornersUnwrapped)
+{
+    // Seamless over one repeat of 10 cells; the top-right corner of the last cell's particle lies on the right
+    // edge of the repeat, which the current generation wraps to 0.
+    std::vector<double> last;
+    for (const auto& pair : {std::pair{L"BomberPlus3", L"BomberPlusParticleCornerX2"},
+                             std::pair{L"BomberPlus", L"BomberPlusParticleCornerX"}})
+    {
+        ComponentBench bench;
+        Map& rere = covering_rere(bench, pair.first);
+        Map& corner = bench.create_map(pair.second);
+        link(corner, rere);
+        bench.point(corner, L"Corner").set_unsigned_value(1);
+        bench.point(rere, L"ParticleInput").connect(&corner);
+        std::vector<Rgba> pixels;
+        const std::string error = message_of([&] { pixels = render_seamless(bench, rere, 10, 10, 10.0); });
+        ASSERT_EQ(error, "no error");
+        EXPECT_NEAR(pixels[0][0], 0.1, 1e-12);
+        last.push_back(pixels[9][0]);
+    }
+    EXPECT_NEAR(last[0], 0.0, 1e-12);
+    EXPECT_NEAR(last[1], 1.0, 1e-12);
+}
