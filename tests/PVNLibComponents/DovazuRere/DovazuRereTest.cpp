@@ -51,40 +51,6 @@ void link(FilterComponent& slave, const FilterComponent& master)
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// Every setting off its default: greys to 0.3 (HDR ones to 1.5), counts to 12, lists to their second item,
-// colours to (0.25, 0.5, 0.75, 1), a required colour fed by a constant map.
-void move_off_defaults(ComponentBench& bench, Map& component)
-{
-    for (ConnectionPoint* input : component.get_interface())
-    {
-        if ((input->get_flags() & CONNECTION_POINT_EXTERNALLY_FED) != 0)
-            continue;
-        switch (input->get_type())
-        {
-        case CONNECTION_POINT_GRAYSCALE:
-            if ((input->get_flags() & CONNECTION_POINT_HDR) != 0)
-                input->set_big_value(1.5);
-            else
-                input->set_real_value(0.3);
-            break;
-        case CONNECTION_POINT_UNSIGNED:
-            input->set_unsigned_value(12);
-            break;
-        case CONNECTION_POINT_LIST:
-            input->set_unsigned_value(1);
-            break;
-        case CONNECTION_POINT_COLOR:
-            if (input->is_required())
-                bench.connect_constant(component, input->get_name(), {0.25, 0.5, 0.75, 1.0});
-            else
-                input->set_color_value({0.25, 0.5, 0.75, 1.0});
-            break;
-        default:
-            break;
-        }
-    }
-}
-
 } // namespace
 
 // ---- Engine tables ----
@@ -248,7 +214,7 @@ TEST(DovazuRereClasses, EveryClassRoundTripsOffItsDefaults)
                                         : L"BomberPlus2";
             link(subject, bench.create_map(master, L"master"));
         }
-        move_off_defaults(bench, subject);
+        set_off_defaults(bench, subject);
         if (subject.get_interface().has_connection_point(L"ParticleInput"))
         {
             Property hdr = subject.get_property(L"HDRMode", 1);
