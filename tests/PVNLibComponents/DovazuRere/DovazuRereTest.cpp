@@ -675,3 +675,25 @@ TEST(DovazuRereRendering, OnlyTheFirstGenerationPublishesItsCornersUnwrapped)
     EXPECT_NEAR(last[0], 0.0, 1e-12);
     EXPECT_NEAR(last[1], 1.0, 1e-12);
 }
+
+TEST(DovazuRereRendering, CornerInputsPickTheCornerAMapSelects)
+{
+    // (grey of the "Corner" map, expected corner: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left)
+    const std::pair<double, int> rows[] = {{2.4, 2}, {2.5, 3}, {7.0, 3}, {-1.0, 0}, {0.6, 1}, {NaN, 0}, {1e300, 0}};
+    const double x[4] = {0.0, 0.1, 0.1, 0.0};
+    const double y[4] = {0.0, 0.0, 0.1, 0.1};
+    for (const auto& [grey, corner] : rows)
+    {
+        SCOPED_TRACE(grey);
+        for (const bool vertical : {false, true})
+        {
+            ComponentBench bench;
+            Map& rere = covering_rere(bench);
+            Map& slave = bench.create_map(vertical ? L"BomberPlusParticleCornerY2" : L"BomberPlusParticleCornerX2");
+            link(slave, rere);
+            bench.connect_grey(slave, L"Corner", grey);
+            bench.point(rere, L"ParticleInput").connect(&slave);
+            EXPECT_NEAR(bench.render(rere, 1, 1, 20.0)[0][0], vertical ? y[corner] : x[corner], 1e-12);
+        }
+    }
+}
