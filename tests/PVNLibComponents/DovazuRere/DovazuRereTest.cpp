@@ -436,6 +436,18 @@ TEST(DovazuRereRendering, CoveringParticlesShowTheParticleEverywhere)
         EXPECT_NEAR(pixel[2], 0.4, 1e-6);
 }
 
+TEST(DovazuRereRendering, AChangeOfModeAfterARenderIsRenderedNext)
+{
+    ComponentBench bench;
+    Map& rere = covering_rere(bench);
+    bench.point(rere, L"ParticleInput").set_color_value({1.0, 0.0, 0.0, 1.0});
+    EXPECT_EQ(bench.render(rere, 2, 2, 8.0)[0], (Rgba{1.0, 0.0, 0.0, 1.0}));
+    Property hdr = rere.get_property(L"HDRMode", 1);
+    hdr.set_bool(true);
+    rere.set_property(hdr);
+    EXPECT_EQ(bench.render(rere, 2, 2, 8.0)[0], (Rgba{0.6, 0.8, 1.0, 1.0}));
+}
+
 TEST(DovazuRereRendering, ParticlesPublishTheirCentreToTheCentreInputs)
 {
     ComponentBench bench;

@@ -457,7 +457,8 @@ void DovazuRere::set_hdr_mode(bool hdr, bool force)
             m_particle_mode.point->set_unsigned_value(
                 to_particle_mode(m_hdr_particle_mode.point->get_unsigned_value()));
     }
-    if (!is_changed())
+    // A change already marked and not yet rendered has told the components downstream.
+    if (!is_modified())
         notify_changed(nullptr);
 }
 
