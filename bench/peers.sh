@@ -487,11 +487,35 @@ row_shape_rounded_rectangle() {
   peer "C loop" "$shapes_floor_program" roundrect @OUT@ "$size"
 }
 
+# Dovazu Rere, the default scene: two layers of square particles over 10 x 10 repeats. No peer scatters
+# layered particles with per-particle chaos and draw order: the column "C loop" is the same maths by hand
+# (bench/peers/dovazu_floor.c: the 3 x 3 cells around each pixel in both layers, no particle cache). Its
+# picture agrees with ours where ours does not supersample edges, but it is written as PPM: timing only.
+dovazu_floor=""
+dovazu_peers() {
+  if [[ -z $dovazu_floor ]]; then
+    dovazu_floor="$work/dovazu_floor"
+    cc -O2 -fopenmp -o "$dovazu_floor" "$root/bench/peers/dovazu_floor.c" -lm
+  fi
+  peer "C loop" "$dovazu_floor" @OUT@ "$size"
+}
+row_dovazu_rere() {
+  row "Dovazu Rere, default scene, save 8-bit PNG" png "timing only"
+  ours empty dovazu-rere/DovazuRere.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  dovazu_peers
+}
+row_dovazu_rere_no_edges() {
+  row "Dovazu Rere, default scene, no edge supersampling" png "timing only"
+  ours empty dovazu-rere/DovazuRerePeerNoEdges.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  dovazu_peers
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
-  row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle)
+  row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle row_dovazu_rere
+  row_dovazu_rere_no_edges)
 
 # ---- Running a row ----
 
