@@ -282,6 +282,13 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Lerp2"},
     {RENDERABLE, L"DoubleLerp"},
     {RENDERABLE, L"Derivative"},
+    // Patterns: bricks, pavements, tiles, checkers, frames, the pattern masters and their element inputs.
+    {RENDERABLE, L"Bricks2"},
+    {RENDERABLE, L"Pavements2"},
+    {RENDERABLE, L"Tiles2"},
+    {RENDERABLE, L"Bricks"},
+    {RENDERABLE, L"Pavements"},
+    {RENDERABLE, L"Tiles"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},
