@@ -289,6 +289,13 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Bricks"},
     {RENDERABLE, L"Pavements"},
     {RENDERABLE, L"Tiles"},
+    {RENDERABLE, L"Checker"},
+    {RENDERABLE, L"Checker2"},
+    {RENDERABLE, L"Checker3"},
+    {RENDERABLE, L"Checker4"},
+    {RENDERABLE, L"Checker5"},
+    {RENDERABLE, L"Frame"},
+    {RENDERABLE, L"Frame2"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},
