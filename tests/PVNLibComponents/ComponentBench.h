@@ -151,6 +151,9 @@ public:
     void end_pass();
     // The render's variation in the passes and renders that follow.
     int32_t variation = 1;
+    // Whether start_pass initialises the components with the pass's sample flow (the shared values their
+    // slaves read), as a render does; off, they are initialised with an empty flow.
+    bool sample_flow = false;
     // A map's cached read at (x, y) in the started pass: sample_cached, or sample_hdr_cached.
     PVNLib::SampleRecord sample(PVNLib::Map& map, double x, double y, bool hdr = false, uint64_t key = 0);
     PVNLib::SampleRecord cached(PVNLib::Map& map, double x, double y, bool hdr) { return sample(map, x, y, hdr); }
