@@ -6,35 +6,12 @@
 
 #include "PVNLibComponents/Patterns/BondLayout.h"
 
-#include "PVNLib/CurvePresets.h"
-
-#include "Zelk_Core/Strings.h"
-
 #include <benchmark/benchmark.h>
 
-#include <functional>
-
 using namespace PVNLib;
-using ParvaneTests::ComponentBench;
 
 namespace
 {
-
-struct Presets
-{
-    CurvePresetsCache cache{Zelk::Strings::from_utf8(PARVANE_RESOURCES_DIR)};
-};
-
-struct Bench : Presets, ComponentBench
-{
-    Bench() : ComponentBench(&cache.get_presets()) { sample_flow = true; }
-};
-
-void time_samples(benchmark::State& state, const std::function<Map&(Bench&)>& build)
-{
-    Bench bench;
-    time_map_samples(state, bench, build(bench));
-}
 
 // One bond's locate and shape steps for a point.
 void BM_Bond(benchmark::State& state)
@@ -62,22 +39,18 @@ void BM_Bond(benchmark::State& state)
 }
 BENCHMARK(BM_Bond)->DenseRange(1, 10)->DenseRange(13, 22);
 
-void BM_Class(benchmark::State& state, const wchar_t* name)
-{
-    time_samples(state, [&](Bench& b) -> Map& { return b.create_map(name); });
-}
-BENCHMARK_CAPTURE(BM_Class, Bricks2, L"Bricks2");
-BENCHMARK_CAPTURE(BM_Class, Pavements2, L"Pavements2");
-BENCHMARK_CAPTURE(BM_Class, Tiles2, L"Tiles2");
-BENCHMARK_CAPTURE(BM_Class, Checker5, L"Checker5");
-BENCHMARK_CAPTURE(BM_Class, Frame2, L"Frame2");
-BENCHMARK_CAPTURE(BM_Class, BricksPlus2, L"BricksPlus2");
+BENCHMARK_CAPTURE(time_class, Bricks2, L"Bricks2");
+BENCHMARK_CAPTURE(time_class, Pavements2, L"Pavements2");
+BENCHMARK_CAPTURE(time_class, Tiles2, L"Tiles2");
+BENCHMARK_CAPTURE(time_class, Checker5, L"Checker5");
+BENCHMARK_CAPTURE(time_class, Frame2, L"Frame2");
+BENCHMARK_CAPTURE(time_class, BricksPlus2, L"BricksPlus2");
 
 // The pattern master with element inputs below its colour: argument 1 publishes one value (Cell Left on
 // "Color"), 3 publishes three (the Randomizer on "Color" blending Cell Left and Cell Right).
 void BM_BricksPlusPublishing(benchmark::State& state)
 {
-    time_samples(state, [&](Bench& b) -> Map& {
+    const auto build = [&](PresetBench& b) -> Map& {
         Map& master = b.create_map(L"BricksPlus2");
         const auto slave = [&](const wchar_t* class_name) -> Map& {
             return dynamic_cast<Map&>(*b.manager->create_slave_component(class_name, master.get_name()));
@@ -93,7 +66,8 @@ void BM_BricksPlusPublishing(benchmark::State& state)
             b.point(master, L"Color").connect(&randomizer);
         }
         return master;
-    });
+    };
+    time_samples(state, build, true);
 }
 BENCHMARK(BM_BricksPlusPublishing)->Arg(1)->Arg(3);
 

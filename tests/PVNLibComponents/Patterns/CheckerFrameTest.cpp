@@ -17,12 +17,6 @@ namespace
 const Rgba BLUE{0.0, 0.0, 1.0, 1.0};
 const Rgba WHITE{1.0, 1.0, 1.0, 1.0};
 
-void expect_rgba(const Rgba& actual, const Rgba& expected, double tolerance = 1e-12)
-{
-    for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(actual[c], expected[c], tolerance) << "channel " << c;
-}
-
 } // namespace
 
 TEST(Checker, EveryGenerationPaintsTheSameDefaultBoard)

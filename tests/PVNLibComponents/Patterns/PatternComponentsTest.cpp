@@ -32,12 +32,6 @@ void plain_elements(ComponentBench& bench, Map& map)
         bench.point(map, name).set_real_value(0.0);
 }
 
-void expect_rgba(const Rgba& actual, const Rgba& expected, double tolerance = 1e-12)
-{
-    for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(actual[c], expected[c], tolerance) << "channel " << c;
-}
-
 } // namespace
 
 TEST(PatternComponents, ClassesAndInputs)
@@ -211,4 +205,46 @@ TEST(PatternComponents, VariationChangesColoursNotGeometryWithoutChaos)
             ++recoloured;
     }
     EXPECT_GT(recoloured, first.size() / 2);
+}
+
+// Points far outside the plane, not-a-number points and widths, and seamless renders: every class answers
+// with some colour (no trap, no undefined conversion) and the same colour from the same point.
+TEST(PatternComponents, HostilePointsAndWidths)
+{
+    PatternBench bench;
+    bench.sample_flow = true;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double points[][2] = {{nan, 0.3}, {0.3, nan}, {inf, -inf}, {1e300, -1e300}, {-2147483648.5, 3e9},
+                                {-1.0, -2.0}, {0.0, 0.0}};
+    for (const wchar_t* name : {L"Bricks2", L"Pavements2", L"Tiles2", L"Bricks", L"Checker5", L"Checker",
+                                L"Checker2", L"Frame2", L"Frame", L"BricksPlus2", L"TilesPlus", L"PavementsPlus2"})
+    {
+        SCOPED_TRACE(narrow(name));
+        Map& map = bench.create_map(name);
+        const bool frame = std::wstring(name).find(L"Frame") == 0;
+        const bool checker = std::wstring(name).find(L"Checker") == 0;
+        if (checker)
+            bench.point(map, L"Inclined").set_bool_value(true);
+        else if (!frame)
+        {
+            bench.connect_grey(map, L"MortarWidth", nan);
+            bench.connect_grey(map, L"Corners", 1e300);
+        }
+        else
+            bench.connect_grey(map, L"FrameWidth", nan);
+        if (std::wstring(name).find(L"Pavements") == 0)
+            bench.point(map, L"Bond").set_unsigned_value(8);
+        for (bool seamless : {false, true})
+        {
+            bench.start_pass(map, 7, 5, 3.0, seamless);
+            for (const auto& point : points)
+            {
+                const Rgba first = rgba_of(bench.compute(map, point[0], point[1]));
+                const Rgba second = rgba_of(bench.compute(map, point[0], point[1]));
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_TRUE(first[c] == second[c] || (first[c] != first[c] && second[c] != second[c]));
+            }
+        }
+    }
 }

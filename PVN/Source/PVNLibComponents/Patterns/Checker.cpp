@@ -3,7 +3,7 @@
 // of each cell. The generations differ in what a map may drive, where the settings are read, whether the
 // point is wrapped into the seamless region and the diamond indices wrapped by the region, and how the
 // colour points' perks are set.
-#include "PVNLibComponents/ComponentFrame.h"
+#include "PVNLibComponents/Patterns/PatternKinds.h"
 
 #include "Zelk_Core/Math.h"
 
@@ -18,12 +18,6 @@ namespace
 using Zelk::Math::floor;
 using Zelk::Math::floor_to_int;
 using Zelk::Math::truncate_to_int;
-
-// A constant repeat count, kept inside its range.
-inline uint32_t repeat_count(uint32_t value)
-{
-    return std::clamp(value, 1u, 100u);
-}
 
 } // namespace
 

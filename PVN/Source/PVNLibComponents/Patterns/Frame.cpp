@@ -4,6 +4,8 @@
 // channels unclamped (its reads are clamped for plain consumers); the first clamps them.
 #include "PVNLibComponents/ComponentFrame.h"
 
+#include "PVNLib/BlendModes.h"
+
 #include "Zelk_Core/Math.h"
 
 #include <algorithm>
@@ -16,14 +18,9 @@ namespace
 
 constexpr double EPSILON = 2.220446049250313e-16;
 
-inline double clamp_unit(double v)
-{
-    if (v >= 0.0 && v <= 1.0)
-        return v;
-    return v > 1.0 ? 1.0 : 0.0;
-}
-
 } // namespace
+
+using BlendMaths::clamp_unit;
 
 class FrameEngine : public MapEngine
 {

@@ -1,5 +1,7 @@
 #include "PVNLibComponents/Patterns/PatternEngine.h"
+#include "PVNLibComponents/Patterns/PatternKinds.h"
 
+#include "PVNLib/BlendModes.h"
 #include "PVNLib/Renderer.h"
 #include "PVNLib/RenderingSettings.h"
 #include "PVNLib/Utils.h"
@@ -13,26 +15,14 @@
 namespace PVNLib
 {
 
+using BlendMaths::clamp_unit;
+
 namespace
 {
-
-// v in [0, 1]; 1 above 1; 0 below 0 and for a NaN.
-inline double clamp_unit(double v)
-{
-    if (v >= 0.0 && v <= 1.0)
-        return v;
-    return v > 1.0 ? 1.0 : 0.0;
-}
 
 inline double element_noise(uint32_t v)
 {
     return Zelk::Math::integer_noise(static_cast<int32_t>(v));
-}
-
-// A repeat count read from a setting, kept inside its range so that element sizes stay finite.
-inline uint32_t repeat_count(const ConnectionPoint& point)
-{
-    return std::clamp(point.get_unsigned_value(), 1u, 100u);
 }
 
 } // namespace
@@ -43,37 +33,21 @@ PatternEngine::PatternEngine(ComponentManager* manager, const ComponentCreatePar
 {
     construct([&] {
         const Serialization::DataItem* defaults = params.get_defaults();
-        m_color = ColorInput(input(L"Color"));
-        m_mortar = ColorInput(input(L"Mortar"));
-        m_mortar_width = ValueInput(input(L"MortarWidth"));
-        m_bevel_width = ValueInput(input(L"BevelWidth"));
-        m_corners = ValueInput(input(L"Corners"));
+        ComponentInterface& points = get_interface();
+        m_inputs.bind(points, defaults);
         m_hue_range = ValueInput(input(L"HRange"));
         m_lightness_range = ValueInput(input(L"LRange"));
         m_saturation_range = ValueInput(input(L"SRange"));
-        ConnectionPoint& fill_mode = input(L"FillMode");
-        if (m_current)
-            m_fill_mode = IntegerInput(fill_mode);
-        m_bevel = CurveInput(input(L"Bevel"));
-
-        m_color.apply_default(defaults, {0.7, 0.466, 0.35, 1.0});
-        m_mortar.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
-        m_mortar.point->set_perks(1);
-        m_mortar_width.apply_default(defaults, 0.05, 1);
-        m_bevel_width.apply_default(defaults, 0.2, 1);
-        m_corners.apply_default(defaults, 0.0, 1);
         m_hue_range.apply_default(defaults, 0.05, 1);
         m_lightness_range.apply_default(defaults, 0.15, 1);
         m_saturation_range.apply_default(defaults, 0.25, 1);
-        input(L"Chaos").apply_default_real_value(defaults, 0.15);
+        ConnectionPoint& fill_mode = input(L"FillMode");
+        if (m_current)
+            m_fill_mode = IntegerInput(fill_mode);
         for (const wchar_t* item : {L"Normal", L"Jumble", L"Solid Fill"})
             fill_mode.add_string(item);
         fill_mode.apply_default_unsigned_value(defaults, 0);
-        input(L"Variation").apply_default_unsigned_value(defaults, 1);
-        ConnectionPoint& bevel = *m_bevel.point;
-        bevel.add_string(L"Smooth2");
-        bevel.add_string(L"Contours6");
-        m_bevel.apply_default(defaults, 0);
+        m_inputs.finish(points, defaults);
     });
 }
 
@@ -112,7 +86,7 @@ void PatternEngine::prepare(Renderer& renderer)
     if (!is_changed())
         return;
     static const uint32_t perks_by_mode[3] = {1, 5, 13};
-    m_color.point->set_perks(m_current ? 13u : perks_by_mode[read_fill_mode()]);
+    m_inputs.color.point->set_perks(m_current ? 13u : perks_by_mode[read_fill_mode()]);
 }
 
 void PatternEngine::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
@@ -120,30 +94,16 @@ void PatternEngine::initialize(Renderer& renderer, const SampleFlowValues& flow_
     MapEngine::initialize(renderer, flow_values);
     if (!is_changed())
         return;
-    m_color.update();
-    m_mortar.update();
-    m_mortar_width.update();
-    m_bevel_width.update();
-    m_corners.update();
+    m_inputs.update();
     m_hue_range.update();
     m_lightness_range.update();
     m_saturation_range.update();
-    m_bevel.update();
     if (m_current)
         m_fill_mode.update();
     m_layout.seed = randomize(input(L"Variation").get_unsigned_value());
     if (!m_current)
         m_fixed_fill_mode = read_fill_mode();
-    const ComponentInterface& points = get_interface();
-    if (points.has_connection_point(L"Repeat"))
-    {
-        m_layout.repeat_h = repeat_count(input(L"Repeat"));
-        m_layout.repeat_v = m_layout.repeat_h;
-    }
-    if (points.has_connection_point(L"RepeatH"))
-        m_layout.repeat_h = repeat_count(input(L"RepeatH"));
-    if (points.has_connection_point(L"RepeatV"))
-        m_layout.repeat_v = repeat_count(input(L"RepeatV"));
+    read_repeat_counts(get_interface(), m_layout);
     m_layout.chaos = input(L"Chaos").get_real_value();
     m_layout.seamless = get_last_settings().seamless;
 }
@@ -171,15 +131,15 @@ void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& contex
     wrap_point(cell.x, cell.y);
     m_layout.locate(cell);
 
-    const double mortar_width = m_mortar_width.sample(record, context, states, key, false);
+    const double mortar_width = m_inputs.mortar_width.sample(record, context, states, key, false);
     if (mortar_width == 1.0)
     {
         merge_choice(record, 0);
         sample_mortar(record, context, states, key);
         return;
     }
-    const double bevel_width = m_bevel_width.sample(record, context, states, key, false);
-    const double corners = m_corners.sample(record, context, states, key, false);
+    const double bevel_width = m_inputs.bevel_width.sample(record, context, states, key, false);
+    const double corners = m_inputs.corners.sample(record, context, states, key, false);
     m_layout.shape(mortar_width, bevel_width, corners, cell);
     merge_choice(record, cell.id);
     if (cell.id == 0)
@@ -200,12 +160,12 @@ void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& contex
     const double lightness_shift = (lightness_noise - 0.5) * l;
     const double saturation_shift = (saturation_noise - 0.5) * s;
 
-    double element[4] = {m_color.color[0], m_color.color[1], m_color.color[2], m_color.color[3]};
-    if (m_color.map != nullptr)
+    double element[4] = {m_inputs.color.color[0], m_inputs.color.color[1], m_inputs.color.color[2], m_inputs.color.color[3]};
+    if (m_inputs.color.map != nullptr)
     {
         if (mode == 0)
         {
-            m_color.sample(record, context, states, key, false);
+            m_inputs.color.sample(record, context, states, key, false);
             element[0] = record.red;
             element[1] = record.green;
             element[2] = record.blue;
@@ -231,7 +191,7 @@ void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& contex
                 at.x = cell.center_x;
                 at.y = cell.center_y;
             }
-            m_color.map->sample_cached(at, context, states, input_sample_key(*m_color.point, key));
+            m_inputs.color.map->sample_cached(at, context, states, input_sample_key(*m_inputs.color.point, key));
             record.checksum = merge_sample_checksum(record.checksum, at.checksum);
             element[0] = at.red;
             element[1] = at.green;
@@ -251,7 +211,7 @@ void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& contex
     const double t = cell.profile;
     if (t == 1.0)
         merge_choice(record, 1);
-    const double g = m_bevel.sample(record, context, states, key, t);
+    const double g = m_inputs.bevel.sample(record, context, states, key, t);
     sample_mortar(record, context, states, key);
     const double mortar[4] = {record.red, record.green, record.blue, record.alpha};
     const double coverage = g * element[3];

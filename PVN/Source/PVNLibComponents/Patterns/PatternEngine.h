@@ -6,6 +6,7 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 #include "PVNLibComponents/Patterns/BondLayout.h"
+#include "PVNLibComponents/Patterns/PatternKinds.h"
 
 namespace PVNLib
 {
@@ -41,21 +42,16 @@ private:
     void sample_mortar(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                        uint64_t key) const
     {
-        m_mortar.sample(record, context, states, key, false);
+        m_inputs.mortar.sample(record, context, states, key, false);
     }
 
     bool m_current;
-    ColorInput m_color;
-    ColorInput m_mortar;
-    ValueInput m_mortar_width;
-    ValueInput m_bevel_width;
-    ValueInput m_corners;
+    PatternInputs m_inputs;
     ValueInput m_hue_range;
     ValueInput m_lightness_range;
     ValueInput m_saturation_range;
     IntegerInput m_fill_mode;
     uint32_t m_fixed_fill_mode = 0;
-    CurveInput m_bevel;
 };
 
 } // namespace PVNLib

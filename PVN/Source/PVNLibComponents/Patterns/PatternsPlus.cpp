@@ -1,4 +1,5 @@
 #include "PVNLibComponents/Patterns/PatternsPlus.h"
+#include "PVNLibComponents/Patterns/PatternKinds.h"
 
 #include "PVNLib/Property.h"
 #include "PVNLib/Renderer.h"
@@ -8,41 +9,13 @@
 namespace PVNLib
 {
 
-namespace
-{
-
-inline uint32_t repeat_count(const ConnectionPoint& point)
-{
-    return std::clamp(point.get_unsigned_value(), 1u, 100u);
-}
-
-} // namespace
-
 PatternsPlusEngine::PatternsPlusEngine(ComponentManager* manager, const ComponentCreateParams& params,
                                        const ComponentInterfaceDescription& description, bool current)
     : MapEngine(manager, params, description), m_current(current)
 {
     construct([&] {
-        const Serialization::DataItem* defaults = params.get_defaults();
-        m_color = ColorInput(input(L"Color"));
-        m_mortar = ColorInput(input(L"Mortar"));
-        m_mortar_width = ValueInput(input(L"MortarWidth"));
-        m_bevel_width = ValueInput(input(L"BevelWidth"));
-        m_corners = ValueInput(input(L"Corners"));
-        m_bevel = CurveInput(input(L"Bevel"));
-        m_color.apply_default(defaults, {0.7, 0.466, 0.35, 1.0});
-        m_mortar.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
-        m_mortar_width.apply_default(defaults, 0.05);
-        m_bevel_width.apply_default(defaults, 0.2);
-        m_corners.apply_default(defaults, 0.0);
-        input(L"Chaos").apply_default_real_value(defaults, 0.15);
-        input(L"Variation").apply_default_unsigned_value(defaults, 1);
-        for (CachedInput* cached : std::initializer_list<CachedInput*>{&m_color, &m_mortar, &m_mortar_width,
-                                                                       &m_bevel_width, &m_corners})
-            cached->point->set_perks(1);
-        m_bevel.point->add_string(L"Smooth2");
-        m_bevel.point->add_string(L"Contours6");
-        m_bevel.apply_default(defaults, 0);
+        m_inputs.bind(get_interface(), params.get_defaults());
+        m_inputs.finish(get_interface(), params.get_defaults());
     });
 }
 
@@ -115,23 +88,9 @@ void PatternsPlusEngine::initialize(Renderer& renderer, const SampleFlowValues& 
     }
     if (!is_changed())
         return;
-    m_color.update();
-    m_mortar.update();
-    m_mortar_width.update();
-    m_bevel_width.update();
-    m_corners.update();
-    m_bevel.update();
+    m_inputs.update();
     m_layout.seed = randomize(input(L"Variation").get_unsigned_value());
-    const ComponentInterface& points = get_interface();
-    if (points.has_connection_point(L"Repeat"))
-    {
-        m_layout.repeat_h = repeat_count(input(L"Repeat"));
-        m_layout.repeat_v = m_layout.repeat_h;
-    }
-    if (points.has_connection_point(L"RepeatH"))
-        m_layout.repeat_h = repeat_count(input(L"RepeatH"));
-    if (points.has_connection_point(L"RepeatV"))
-        m_layout.repeat_v = repeat_count(input(L"RepeatV"));
+    read_repeat_counts(get_interface(), m_layout);
     m_layout.chaos = input(L"Chaos").get_real_value();
     m_layout.seamless = get_last_settings().seamless;
 }
@@ -224,15 +183,15 @@ void PatternsPlusEngine::compute_sample(SampleRecord& record, SamplingContext& c
     wrap_point(cell.x, cell.y);
     m_layout.locate(cell);
 
-    const double mortar_width = m_mortar_width.sample(record, context, states, key, false);
+    const double mortar_width = m_inputs.mortar_width.sample(record, context, states, key, false);
     if (!m_current && mortar_width == 1.0)
     {
         merge_choice(record, 0);
-        m_mortar.sample(record, context, states, key, true);
+        m_inputs.mortar.sample(record, context, states, key, true);
         return;
     }
-    const double bevel_width = m_bevel_width.sample(record, context, states, key, false);
-    const double corners = m_corners.sample(record, context, states, key, false);
+    const double bevel_width = m_inputs.bevel_width.sample(record, context, states, key, false);
+    const double corners = m_inputs.corners.sample(record, context, states, key, false);
     const ElementBox box = m_layout.shape(mortar_width, bevel_width, corners, cell);
     merge_choice(record, cell.id);
 
@@ -256,16 +215,16 @@ void PatternsPlusEngine::compute_sample(SampleRecord& record, SamplingContext& c
 
     if (cell.id == 0)
     {
-        m_mortar.sample(record, context, inner, key, true);
+        m_inputs.mortar.sample(record, context, inner, key, true);
         return;
     }
-    m_color.sample(record, context, inner, key, true);
+    m_inputs.color.sample(record, context, inner, key, true);
     const double element[4] = {record.red, record.green, record.blue, record.alpha};
     const double h = cell.profile;
     if (h == 1.0)
         merge_choice(record, 1);
-    const double profile = m_bevel.sample(record, context, inner, key, h);
-    m_mortar.sample(record, context, inner, key, true);
+    const double profile = m_inputs.bevel.sample(record, context, inner, key, h);
+    m_inputs.mortar.sample(record, context, inner, key, true);
     const double mortar[4] = {record.red, record.green, record.blue, record.alpha};
     const double s = element[3] * profile;
     double alpha = mortar[3] + (1.0 - mortar[3]) * s;
@@ -280,29 +239,6 @@ void PatternsPlusEngine::compute_sample(SampleRecord& record, SamplingContext& c
 
 // ---- Bricks Plus, Pavements Plus and Tiles Plus ----
 
-enum PlusKind
-{
-    PLUS_BRICKS,
-    PLUS_PAVEMENTS,
-    PLUS_TILES,
-};
-
-namespace
-{
-
-const wchar_t* const PLUS_BRICK_BONDS[] = {L"Running",       L"Running 1/3", L"Running 2/3", L"Racking Left",
-                                           L"Racking Right", L"Stack 1",     L"Stack 2",     L"Stack 3",
-                                           L"American",      L"English"};
-const wchar_t* const PLUS_PAVEMENT_BONDS[] = {L"Basket Weave",       L"Half Basket Weave",  L"Spanish",
-                                              L"Flanders Weave",     L"Single Basket Weave", L"Boxed Basket Weave",
-                                              L"Herring Bone",       L"Stack Running",      L"De La Robia Weave"};
-const int32_t PLUS_PAVEMENT_BOND_NUMBERS[] = {13, 14, 15, 20, 16, 17, 18, 19, 21};
-// Element width, height and header width of "Standard", "Jumbo" and "Roman".
-const double PLUS_BRICK_SIZES[3][3] = {{0.5, 1.0 / 6.0, 0.25}, {1.0 / 3.0, 1.0 / 6.0, 1.0 / 6.0},
-                                       {1.0, 1.0 / 6.0, 1.0 / 3.0}};
-
-} // namespace
-
 template <int Kind, bool Current>
 class PatternsPlusComponent final : public FrameRegistration<PatternsPlusComponent<Kind, Current>, PatternsPlusEngine>
 {
@@ -313,30 +249,7 @@ public:
         : Frame(manager, params, get_class_interface_description(), Current)
     {
         this->construct([&] {
-            const Serialization::DataItem* defaults = params.get_defaults();
-            if (Kind == PLUS_TILES)
-            {
-                this->input(L"RepeatH").apply_default_unsigned_value(defaults, 5);
-                this->input(L"RepeatV").apply_default_unsigned_value(defaults, 5);
-                this->input(L"RowShift").apply_default_bool_value(defaults, false);
-                return;
-            }
-            this->input(L"Repeat").apply_default_unsigned_value(defaults, Kind == PLUS_BRICKS ? 3 : 1);
-            ConnectionPoint& bond = this->input(L"Bond");
-            if (Kind == PLUS_BRICKS)
-                for (const wchar_t* item : PLUS_BRICK_BONDS)
-                    bond.add_string(item);
-            else
-                for (const wchar_t* item : PLUS_PAVEMENT_BONDS)
-                    bond.add_string(item);
-            bond.apply_default_unsigned_value(defaults, 0);
-            if (Kind == PLUS_BRICKS)
-            {
-                ConnectionPoint& type = this->input(L"BrickType");
-                for (const wchar_t* item : {L"Standard", L"Jumbo", L"Roman"})
-                    type.add_string(item);
-                type.apply_default_unsigned_value(defaults, 0);
-            }
+            apply_pattern_defaults(this->get_interface(), static_cast<PatternKind>(Kind), params.get_defaults());
         });
     }
     ~PatternsPlusComponent() override { this->prepare_destruction(); }
@@ -356,32 +269,13 @@ public:
     static ComponentInterfaceDescription get_class_interface_description()
     {
         static const wchar_t* const captions[3] = {L"Bricks", L"Pavements", L"Tiles"};
-        ComponentInterfaceDescription description;
-        const auto add = [&](const InputDeclaration& declaration) { declare_input(description, declaration); };
-        add({L"Color", captions[Kind], CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR});
-        add({L"Mortar", L"Mortar", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR});
-        add({L"MortarWidth", L"Mortar Width", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE});
-        add({L"BevelWidth", L"Bevel Width", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE});
-        add({L"Corners", L"Corners", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE});
-        if (Kind == PLUS_TILES)
-        {
-            add({L"RowShift", L"Row Shift", CONNECTION_POINT_BOOL, 0});
-            add({L"RepeatH", L"Repeat H", CONNECTION_POINT_UNSIGNED, 0, 1, 100});
-            add({L"RepeatV", L"Repeat V", CONNECTION_POINT_UNSIGNED, 0, 1, 100});
-        }
-        else
-        {
-            add({L"Bond", L"Bond", CONNECTION_POINT_LIST, 0});
-            if (Kind == PLUS_BRICKS)
-                add({L"BrickType", L"Brick Type", CONNECTION_POINT_LIST, 0});
-            add({L"Repeat", L"Repeat", CONNECTION_POINT_UNSIGNED, 0, 1, 100});
-        }
-        add({L"Chaos", L"Chaos", CONNECTION_POINT_GRAYSCALE, 0});
-        add({L"Variation", L"Variation", CONNECTION_POINT_UNSIGNED, 0, 1, 30000});
-        add({L"Bevel", L"Bevel", CONNECTION_POINT_CURVE, 0});
-        description.set_default_connection(L"Color", DEFAULT_MAP);
-        description.set_default_connection(L"Bevel", DEFAULT_CURVE);
-        return description;
+        return describe_pattern(static_cast<PatternKind>(Kind),
+                                {{L"Color", captions[Kind], CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR},
+                                 {L"Mortar", L"Mortar", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR},
+                                 width_input(L"MortarWidth", L"Mortar Width"),
+                                 width_input(L"BevelWidth", L"Bevel Width"),
+                                 width_input(L"Corners", L"Corners")},
+                                nullptr);
     }
 
     void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
@@ -389,37 +283,17 @@ public:
         PatternsPlusEngine::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        if (Kind == PLUS_BRICKS)
-        {
-            const uint32_t type = this->input(L"BrickType").get_unsigned_value();
-            if (type < 3)
-                this->m_layout.set_brick_sizes(PLUS_BRICK_SIZES[type][0], PLUS_BRICK_SIZES[type][1],
-                                               PLUS_BRICK_SIZES[type][2]);
-            const uint32_t bond = this->input(L"Bond").get_unsigned_value();
-            if (bond < 10)
-                this->m_layout.set_bond(static_cast<int32_t>(bond) + 1);
-        }
-        else if (Kind == PLUS_PAVEMENTS)
-        {
-            const uint32_t bond = this->input(L"Bond").get_unsigned_value();
-            if (bond < 9)
-                this->m_layout.set_bond(PLUS_PAVEMENT_BOND_NUMBERS[bond]);
-        }
-        else
-        {
-            this->m_layout.set_bond(22);
-            this->m_layout.row_shift = this->input(L"RowShift").get_bool_value();
-        }
+        set_pattern_bond(this->get_interface(), static_cast<PatternKind>(Kind), this->m_layout);
         this->update_seamless_periods();
     }
 };
 
-using BricksPlus2 = PatternsPlusComponent<PLUS_BRICKS, true>;
-using PavementsPlus2 = PatternsPlusComponent<PLUS_PAVEMENTS, true>;
-using TilesPlus2 = PatternsPlusComponent<PLUS_TILES, true>;
-using BricksPlus = PatternsPlusComponent<PLUS_BRICKS, false>;
-using PavementsPlus = PatternsPlusComponent<PLUS_PAVEMENTS, false>;
-using TilesPlus = PatternsPlusComponent<PLUS_TILES, false>;
+using BricksPlus2 = PatternsPlusComponent<PATTERN_BRICKS, true>;
+using PavementsPlus2 = PatternsPlusComponent<PATTERN_PAVEMENTS, true>;
+using TilesPlus2 = PatternsPlusComponent<PATTERN_TILES, true>;
+using BricksPlus = PatternsPlusComponent<PATTERN_BRICKS, false>;
+using PavementsPlus = PatternsPlusComponent<PATTERN_PAVEMENTS, false>;
+using TilesPlus = PatternsPlusComponent<PATTERN_TILES, false>;
 
 } // namespace PVNLib
 

@@ -8,6 +8,7 @@
 #include "PVNLibComponents/ComponentFrame.h"
 #include "PVNLibComponents/Patterns/BondLayout.h"
 #include "PVNLibComponents/Patterns/ElementInputs.h"
+#include "PVNLibComponents/Patterns/PatternKinds.h"
 
 namespace PVNLib
 {
@@ -46,12 +47,7 @@ private:
     void compute_values(const BondCell& cell, const ElementBox& box, double values[ELEMENT_VALUE_COUNT]) const;
 
     bool m_current;
-    ColorInput m_color;
-    ColorInput m_mortar;
-    ValueInput m_mortar_width;
-    ValueInput m_bevel_width;
-    ValueInput m_corners;
-    CurveInput m_bevel;
+    PatternInputs m_inputs;
     bool m_publish[ELEMENT_VALUE_COUNT] = {};
     bool m_publishes_any = false;
     uint64_t m_keys[ELEMENT_VALUE_COUNT] = {};
