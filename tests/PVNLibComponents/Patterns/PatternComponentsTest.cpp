@@ -5,6 +5,7 @@
 
 #include "PVNLibComponents/Patterns/PatternEngine.h"
 
+#include "PVNLib/ComponentDefaults.h"
 #include "PVNLib/ComponentRegistry.h"
 
 #include "Zelk_Core/Exception.h"
@@ -247,4 +248,42 @@ TEST(PatternComponents, HostilePointsAndWidths)
             }
         }
     }
+}
+
+// A stored component default outside an input's range or items refuses the creation with the point's message;
+// stored defaults in range replace the built-in ones.
+TEST(PatternComponents, StoredDefaults)
+{
+    using namespace PVNLib::Serialization;
+    PatternBench bench;
+    struct Forget
+    {
+        ~Forget() { ComponentDefaults::get_instance().remove_defaults(L"Bricks2"); }
+    } forget;
+    const auto store = [](const wchar_t* class_name, const wchar_t* input, uint32_t value) {
+        DataItem item(class_name);
+        item.add_unique_item(input).add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(value);
+        ComponentDefaults::get_instance().set_defaults(class_name, item);
+    };
+    const auto refusal = [&](const wchar_t* class_name) {
+        try
+        {
+            bench.create_map(class_name);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            return narrow(error.get_message());
+        }
+        return std::string("(created)");
+    };
+    store(L"Bricks2", L"Repeat", 101);
+    EXPECT_EQ(refusal(L"Bricks2").rfind("Value (101) is out of range [1, 100] for connection point ", 0), 0u);
+    store(L"Bricks2", L"Repeat", 0);
+    EXPECT_EQ(refusal(L"Bricks2").rfind("Value (0) is out of range [1, 100] for connection point ", 0), 0u);
+    store(L"Bricks2", L"Bond", 10);
+    EXPECT_EQ(refusal(L"Bricks2").rfind("Strings index 10 is out of range for connection point ", 0), 0u);
+    store(L"Bricks2", L"Bond", 8);
+    Map& american = bench.create_map(L"Bricks2");
+    bench.start_pass(american, 8, 8);
+    EXPECT_EQ(layout_of(american).get_bond(), 9);
 }
