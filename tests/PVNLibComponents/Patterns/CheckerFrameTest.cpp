@@ -142,3 +142,25 @@ TEST(Frame, BandsOfBothGenerations)
     }
     expect_round_trip(bench, L"Frame2");
 }
+
+// What the components merge into a sample's checksum: the cell of the board, the frame's region, the
+// mortar-only wall, each salted by the component.
+TEST(Checker, ChecksumsTellCellsRegionsAndComponentsApart)
+{
+    PatternBench bench;
+    Map& first = bench.create_map(L"Checker5", L"first");
+    Map& second = bench.create_map(L"Checker5", L"second");
+    bench.start_pass({&first, &second}, 8, 8);
+    const uint32_t a = bench.sample(first, 0.1, 0.1).checksum;
+    EXPECT_NE(a, bench.sample(first, 0.6, 0.1).checksum);
+    EXPECT_NE(a, bench.sample(second, 0.1, 0.1).checksum);
+    EXPECT_EQ(bench.compute(first, 0.1, 0.1).checksum, merge_sample_checksum(0, first.get_checksum_salt() ^ 0u));
+
+    Map& frame = bench.create_map(L"Frame2");
+    Map& wall = bench.create_map(L"Bricks2");
+    bench.point(wall, L"MortarWidth").set_real_value(1.0);
+    bench.start_pass({&frame, &wall}, 100, 100, 100.0);
+    EXPECT_EQ(bench.compute(frame, 0.5, 0.5).checksum, 0u);
+    EXPECT_EQ(bench.compute(frame, 0.01, 0.5).checksum, merge_sample_checksum(0, frame.get_checksum_salt() ^ 1u));
+    EXPECT_EQ(bench.compute(wall, 0.3, 0.3).checksum, merge_sample_checksum(0, wall.get_checksum_salt()));
+}
