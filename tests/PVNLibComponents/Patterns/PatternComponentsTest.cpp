@@ -89,7 +89,12 @@ TEST(PatternComponents, SettingsReachTheBond)
     EXPECT_EQ(layout_of(bricks).get_element_width(), 1.0 / 3.0);
     EXPECT_EQ(layout_of(bricks).get_bond(), 10);
 
+    EXPECT_EQ(bench.point(bricks, L"Bond").get_string(3), L"Racking Left");
+    EXPECT_EQ(bench.point(bricks, L"BrickType").get_string(1), L"Jumbo");
     Map& pavements = bench.create_map(L"Pavements");
+    EXPECT_EQ(bench.point(pavements, L"Bond").get_string(3), L"Flanders Weave");
+    EXPECT_EQ(bench.point(pavements, L"Bond").get_string(6), L"Herring Bone");
+    EXPECT_EQ(bench.point(pavements, L"Bond").get_string(8), L"De La Robia Weave");
     const struct
     {
         uint32_t index;
