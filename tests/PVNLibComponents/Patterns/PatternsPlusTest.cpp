@@ -236,3 +236,22 @@ TEST(PatternsPlus, RoundTripWithSlaves)
     EXPECT_NE(text.find("<Preview value=\"0.69999999999999996\"/>"), std::string::npos) << text;
     EXPECT_EQ(bench.reloaded_filter_text(text), text);
 }
+
+// A master inside another master's colour: an element input of the outer master below the inner one still
+// reads the outer master's value through the inner master's copy of the stack.
+TEST(PatternsPlus, NestedMastersPassOuterValuesOn)
+{
+    FlowBench bench;
+    Map& outer = plain_master(bench, L"BricksPlus2");
+    Map& inner = plain_master(bench, L"TilesPlus2");
+    bench.point(inner, L"MortarWidth").set_real_value(0.0);
+    Map& right = add_slave(bench, L"PatternsPlusElementCellRight", outer);
+    bench.point(inner, L"Color").connect(&right);
+    bench.point(outer, L"Color").connect(&inner);
+    bench.start_pass(outer, 2, 2);
+    EXPECT_DOUBLE_EQ(bench.sample(outer, 0.3, 0.08, true).red, 0.5);
+    EXPECT_DOUBLE_EQ(bench.sample(outer, 0.7, 0.08, true).red, 1.0);
+    // Sampled on its own, the inner master has no outer values to pass on: the input shows its Preview.
+    bench.start_pass(inner, 2, 2);
+    EXPECT_DOUBLE_EQ(bench.sample(inner, 0.3, 0.08, true).red, 1.0);
+}
