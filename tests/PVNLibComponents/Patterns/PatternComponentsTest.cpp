@@ -9,9 +9,11 @@
 #include "PVNLib/ComponentRegistry.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Math.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -291,4 +293,26 @@ TEST(PatternComponents, StoredDefaults)
     Map& american = bench.create_map(L"Bricks2");
     bench.start_pass(american, 8, 8);
     EXPECT_EQ(layout_of(american).get_bond(), 9);
+}
+
+// "Jumble" reads the colour map at the point moved by the element's own two draws (column 0, row 0 is element 1;
+// variation 1 under the render's 1 gives seed 0).
+TEST(PatternComponents, JumbleMovesThePointPerElement)
+{
+    PatternBench bench;
+    Map& bricks = bench.create_map(L"Bricks2");
+    plain_elements(bench, bricks);
+    bench.point(bricks, L"Repeat").set_unsigned_value(1);
+    bench.point(bricks, L"FillMode").set_unsigned_value(1);
+    bench.connect_probe(bricks, L"Color");
+    bench.start_pass(bricks, 16, 16);
+    const double dx = Zelk::Math::integer_noise(1 << 8) - 0.5;
+    const double dy = Zelk::Math::integer_noise(1 << 16) - 0.5;
+    const auto probe = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    for (const auto& point : {std::pair{0.2, 0.05}, std::pair{0.4, 0.1}})
+    {
+        const Rgba result = rgba_of(bench.sample(bricks, point.first, point.second));
+        EXPECT_NEAR(result[0], probe(point.first + dx), 1e-12);
+        EXPECT_NEAR(result[1], probe(point.second + dy), 1e-12);
+    }
 }
