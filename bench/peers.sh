@@ -510,12 +510,43 @@ row_dovazu_rere_no_edges() {
   dovazu_peers
 }
 
+# The checker: 100 pairs of grey 60 % and grey 40 % cells per unit at 3000 pixels per unit, so that on a
+# 4096-pixel side every cell is 15 pixels, as ImageMagick's built-in checkerboard and GEGL's with 15-pixel
+# cells draw it (other sizes give other cells: the pictures then differ, the timing stands). It measures the
+# cost of sampling a map per pixel around the least arithmetic.
+row_checker() {
+  row "checkerboard, 15-pixel cells, save 8-bit PNG" png 0.0040
+  ours empty patterns/CheckerPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer gegl gegl -- gegl:checkerboard x=15 y=15 color1="#999999" color2="#666666" \
+    gegl:crop width="$size" height="$size" gegl:png-save path=@OUT@ bitdepth=8 compression=9
+  peer magick "$magick" -size "${size}x${size}" pattern:checkerboard "${png_level9[@]}" PNG24:@OUT@
+}
+
+# Bricks and the frame have no peer tool: a C loop of the same maths (running bond with jitter, bevel and
+# per-brick colour; margin, rounded band and contents) stands in, timing only.
+pattern_floor() {
+  # pattern_floor NAME: the loop bench/peers/NAME_floor.c, built once.
+  local program="$work/${1}_floor"
+  [[ -x $program ]] || cc -O2 -fopenmp -o "$program" "$root/bench/peers/${1}_floor.c" -lm
+  echo "$program"
+}
+row_bricks() {
+  row "bricks, running bond, 8 repeats, save 8-bit PNG" png "timing only"
+  ours empty patterns/BricksPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer "C loop" "$(pattern_floor bricks)" @OUT@ "$size"
+}
+row_frame() {
+  row "frame with rounded band, save 8-bit PNG" png "timing only"
+  ours empty patterns/FramePeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer "C loop" "$(pattern_floor frame)" @OUT@ "$size"
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
   row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle row_dovazu_rere
-  row_dovazu_rere_no_edges)
+  row_dovazu_rere_no_edges row_checker row_bricks row_frame)
 
 # ---- Running a row ----
 

@@ -4,6 +4,7 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
+#include "PVNLib/SampleFlowMap.h"
 #include "PVNLib/FilterFileSchema.h"
 #include "PVNLib/RenderTarget.h"
 #include "PVNLib/ServiceComponents.h"
@@ -378,8 +379,18 @@ void ComponentBench::start_pass(const std::vector<SamplableComponent*>& tops, in
     renderer->reset_sampling_context_slots();
     for (SamplableComponent* component : components)
         component->prepare(*renderer);
-    for (SamplableComponent* component : components)
-        component->initialize(*renderer, {});
+    if (sample_flow)
+    {
+        SampleFlowMap flow_map;
+        for (SamplableComponent* component : components)
+            component->add_to_graph(flow_map);
+        flow_map.compute();
+        for (SamplableComponent* component : components)
+            component->initialize(*renderer, flow_map.get_flow_values(component));
+    }
+    else
+        for (SamplableComponent* component : components)
+            component->initialize(*renderer, {});
     scope = std::make_unique<Renderer::ThreadSamplingScope>(*renderer, components);
 }
 
