@@ -50,16 +50,22 @@ inline void expect_inputs(const PVNLib::ComponentInterfaceDescription& descripti
 
 // Moves every setting of the component off its default for a round trip: greys to 0.3, flags the other way,
 // counts to 12, angles to 30 degrees, lists to their second item, curve inputs to the third preset (a
-// required one to a LinearCurve2 of its own), colours to (0.25, 0.5, 0.75, 1).
+// required one to a LinearCurve2 of its own), colours to (0.25, 0.5, 0.75, 1). Other required inputs hold no
+// setting of their own and are left alone.
 template <class Component>
 void set_off_defaults(ComponentBench& bench, Component& component)
 {
     for (PVNLib::ConnectionPoint* input : component.get_interface())
     {
+        if (input->is_required() && input->get_type() != PVNLib::CONNECTION_POINT_CURVE)
+            continue;
         switch (input->get_type())
         {
         case PVNLib::CONNECTION_POINT_GRAYSCALE:
-            input->set_real_value(0.3);
+            if ((input->get_flags() & PVNLib::CONNECTION_POINT_HDR) != 0)
+                input->set_big_value(0.3);
+            else
+                input->set_real_value(0.3);
             break;
         case PVNLib::CONNECTION_POINT_BOOL:
             input->set_bool_value(!input->get_bool_value());

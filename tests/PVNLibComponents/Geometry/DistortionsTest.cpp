@@ -312,3 +312,35 @@ TEST(Geometry, HostileInputValues)
 }
 
 } // namespace
+
+namespace
+{
+
+// Non-finite and huge source points reach an image input unchanged (the scalings make theirs finite): its
+// pixel lookup is defined for any double.
+TEST(Geometry, HostilePointsReachAnImageDefined)
+{
+    for (const wchar_t* name : {L"Offset4", L"Scale2", L"Lookup2", L"PolarCoordinates2"})
+        for (double v : {GEO_NAN, GEO_INF, -GEO_INF, 1e300, -1e300, 2147483648.0, -2147483649.0})
+        {
+            SCOPED_TRACE(narrow(name) + " " + std::to_string(v));
+            ComponentBench bench;
+            bench.set_image(PictureFormat::PFM, 5, 3, [](int32_t x, int32_t y) -> Rgba {
+                return {0.1 * x, 0.2 * y, 0.5, 1.0};
+            });
+            Map& map = bench.create_map(name);
+            Map& image = bench.create_map(L"Image3", L"image");
+            bench.point(map, L"Source").connect(&image);
+            for (ConnectionPoint* input : map.get_interface())
+                if (input->get_type() == CONNECTION_POINT_GRAYSCALE)
+                    bench.connect_grey(map, input->get_name(), v);
+            bench.start_pass(map, 5, 3);
+            for (double x : {0.5, v})
+            {
+                const SampleRecord r = bench.compute(map, x, 1.5);
+                EXPECT_FALSE(std::isnan(r.alpha));
+            }
+        }
+}
+
+} // namespace

@@ -111,34 +111,7 @@ TEST(GeometryClasses, EveryClassLoadsAndSavesByteForByte)
         ComponentBench bench;
         Map& map = bench.create_map(class_name);
         bench.root().get_interface().get_connection_point(L"Source")->connect(&map);
-        for (ConnectionPoint* input : map.get_interface())
-        {
-            if (input->is_required())
-                continue;
-            switch (input->get_type())
-            {
-            case CONNECTION_POINT_GRAYSCALE:
-                if ((input->get_flags() & CONNECTION_POINT_HDR) != 0)
-                    input->set_big_value(1.5);
-                else
-                    input->set_real_value(0.3);
-                break;
-            case CONNECTION_POINT_BOOL:
-                input->set_bool_value(!input->get_bool_value());
-                break;
-            case CONNECTION_POINT_UNSIGNED:
-                input->set_unsigned_value(input->get_unsigned_value() + 1);
-                break;
-            case CONNECTION_POINT_ANGLE:
-                input->set_real_value(30.0);
-                break;
-            case CONNECTION_POINT_LIST:
-                input->set_unsigned_value(1);
-                break;
-            default:
-                break;
-            }
-        }
+        set_off_defaults(bench, map);
         expect_round_trip(bench, class_name);
     }
 }

@@ -51,7 +51,6 @@ public:
         m_origin_x.update();
         m_origin_y.update();
         m_source.update();
-        take_extent();
         if (m_generation == 1)
         {
             m_flip_x.constant = m_flip_x.point->get_bool_value();
@@ -62,17 +61,13 @@ public:
             m_flip_x.update();
             m_flip_y.update();
         }
-        if (m_generation == 3)
-            m_mode.update();
-        else
-            m_anchor = anchor_of(m_mode.point->get_unsigned_value(), m_generation == 1 ? L"Flip" : L"Flip2");
+        refresh_anchor(m_mode, m_generation == 3, m_generation == 1 ? L"Flip" : L"Flip2");
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const XYAnchor anchor =
-            m_generation == 3 ? anchor_of(m_mode.sample(record, context, states, key), L"Flip3") : m_anchor;
+        const XYAnchor anchor = anchor_at(m_mode, m_generation == 3, L"Flip3", record, context, states, key);
         // The first generation never takes a map, so its flags are the constants read by initialize.
         const bool flip_x = m_flip_x.sample(record, context, states, key);
         const bool flip_y = m_flip_y.sample(record, context, states, key);
@@ -120,8 +115,6 @@ private:
     BoolInput m_flip_x;
     BoolInput m_flip_y;
     IntegerInput m_mode;
-    // The anchor of the pass of the first two generations.
-    XYAnchor m_anchor;
 };
 
 using Flip = ComponentGeneration<FlipEngine, 1>;

@@ -58,6 +58,24 @@ protected:
     // Takes the output's extent in units for the anchors of this pass (in initialize, while changed).
     void take_extent() { output_extent_in_units(*this, m_width, m_height); }
 
+    // In initialize, while changed: the output's extent, then either the "Mode" record refreshed (a class that
+    // reads its anchor per point) or the anchor of the pass read from the list (one that reads it once).
+    void refresh_anchor(IntegerInput& mode, bool per_point, const wchar_t* word)
+    {
+        take_extent();
+        if (per_point)
+            mode.update();
+        else
+            m_anchor = anchor_of(mode.point->get_unsigned_value(), word);
+    }
+
+    // The anchor at the record's point: read per point (merging the map's words) or the one of the pass.
+    XYAnchor anchor_at(const IntegerInput& mode, bool per_point, const wchar_t* word, SampleRecord& record,
+                       SamplingContext& context, const MetadataStack* states, uint64_t key) const
+    {
+        return per_point ? anchor_of(mode.sample(record, context, states, key), word) : m_anchor;
+    }
+
     // The anchor of a mode; StateError "Unexpected mode %u in <word> '<name>'." for a mode beyond the list.
     XYAnchor anchor_of(uint32_t mode, const wchar_t* word) const
     {
@@ -69,6 +87,8 @@ protected:
 
     double m_width = 0.0;
     double m_height = 0.0;
+    // The anchor of the pass of a class that reads it once per pass.
+    XYAnchor m_anchor;
 };
 
 } // namespace PVNLib

@@ -38,18 +38,13 @@ public:
         m_source.update();
         m_x.update();
         m_y.update();
-        take_extent();
-        if (m_generation == 1)
-            m_anchor = anchor_of(m_mode.point->get_unsigned_value(), L"Remap XY");
-        else
-            m_mode.update();
+        refresh_anchor(m_mode, m_generation == 2, L"Remap XY");
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const XYAnchor anchor =
-            m_generation == 2 ? anchor_of(m_mode.sample(record, context, states, key), L"Remap XY") : m_anchor;
+        const XYAnchor anchor = anchor_at(m_mode, m_generation == 2, L"Remap XY", record, context, states, key);
         double x = m_x.sample(record, context, states, key, true);
         double y = m_y.sample(record, context, states, key, true);
         if (anchor.scaling)
@@ -82,8 +77,6 @@ private:
     ValueInput m_x;
     ValueInput m_y;
     IntegerInput m_mode;
-    // The first generation's anchor of the pass.
-    XYAnchor m_anchor;
 };
 
 using LookupXY = ComponentGeneration<LookupEngine, 1>;

@@ -67,11 +67,7 @@ public:
                 m_stored_y = (m_y.constant + m_y.constant) - 1.0;
             return;
         }
-        take_extent();
-        if (m_generation == 3)
-            m_anchor = anchor_of(m_mode.point->get_unsigned_value(), L"Offset3");
-        else
-            m_mode.update();
+        refresh_anchor(m_mode, m_generation == 4, L"Offset3");
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -89,8 +85,7 @@ public:
         }
         else
         {
-            const XYAnchor anchor =
-                m_generation == 4 ? anchor_of(m_mode.sample(record, context, states, key), L"Offset4") : m_anchor;
+            const XYAnchor anchor = anchor_at(m_mode, m_generation == 4, L"Offset4", record, context, states, key);
             double dx = m_x.sample(record, context, states, key, true);
             double dy = m_y.sample(record, context, states, key, true);
             if (anchor.scaling)
@@ -145,8 +140,6 @@ private:
     // The first two generations' offsets 2v - 1 of unconnected inputs.
     double m_stored_x = 0.0;
     double m_stored_y = 0.0;
-    // The third generation's anchor of the pass.
-    XYAnchor m_anchor;
 };
 
 using Offset = ComponentGeneration<OffsetEngine, 1>;

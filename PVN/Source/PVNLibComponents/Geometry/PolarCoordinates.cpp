@@ -193,7 +193,6 @@ private:
     ValueInput m_arc;
     ValueInput m_radius;
     bool m_to_polar = false;
-    XYAnchor m_anchor;
 };
 
 using PolarCoordinates = ComponentGeneration<PolarCoordinatesEngine, 1>;

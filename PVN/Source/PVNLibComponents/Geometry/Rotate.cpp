@@ -44,18 +44,13 @@ public:
         m_origin_x.update();
         m_origin_y.update();
         m_source.update();
-        take_extent();
-        if (m_generation == 1)
-            m_anchor = anchor_of(m_mode.point->get_unsigned_value(), L"Rotate");
-        else
-            m_mode.update();
+        refresh_anchor(m_mode, m_generation == 2, L"Rotate");
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const XYAnchor anchor =
-            m_generation == 2 ? anchor_of(m_mode.sample(record, context, states, key), L"Rotate2") : m_anchor;
+        const XYAnchor anchor = anchor_at(m_mode, m_generation == 2, L"Rotate2", record, context, states, key);
         const double r = m_rotation.sample(record, context, states, key, true);
         const double p = m_percentage.sample(record, context, states, key, false);
         double ox = m_origin_x.sample(record, context, states, key, true);
@@ -102,8 +97,6 @@ private:
     ValueInput m_origin_y;
     ValueInput m_percentage;
     IntegerInput m_mode;
-    // The first generation's anchor of the pass.
-    XYAnchor m_anchor;
 };
 
 using Rotate = ComponentGeneration<RotateEngine, 1>;

@@ -69,18 +69,13 @@ public:
         m_origin_x.update();
         m_origin_y.update();
         m_source.update();
-        take_extent();
-        if (m_generation == 1)
-            m_anchor = anchor_of(m_mode.point->get_unsigned_value(), L"Scale");
-        else
-            m_mode.update();
+        refresh_anchor(m_mode, m_generation == 2, L"Scale");
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const XYAnchor anchor =
-            m_generation == 2 ? anchor_of(m_mode.sample(record, context, states, key), L"Scale") : m_anchor;
+        const XYAnchor anchor = anchor_at(m_mode, m_generation == 2, L"Scale", record, context, states, key);
         const double s = m_scale.sample(record, context, states, key, true);
         const double q = m_squash.sample(record, context, states, key, false);
         const double p = m_percentage.sample(record, context, states, key, false);
@@ -134,8 +129,6 @@ private:
     ValueInput m_origin_y;
     ValueInput m_percentage;
     IntegerInput m_mode;
-    // The first generation's anchor of the pass.
-    XYAnchor m_anchor;
 };
 
 using Scale = ComponentGeneration<ScaleEngine, 1>;
