@@ -114,8 +114,7 @@ TEST(CachedInputs, IntegerInputRangeConstantAndMap)
         {{1.0, 1.0, 1.0, 0.5}, 1, 2},
         {{9.0, 9.0, 9.0, 1.0}, 2, 10},
         {{-3.0, 0.0, 0.0, 1.0}, 0, 1},
-        // Beyond 32 bits the index is held at the largest, whose index + 1 wraps to 0 and merges nothing.
-        {{1e300, 1e300, 1e300, 1.0}, 2, 0},
+        {{1e300, 1e300, 1e300, 1.0}, 0, 1},
     };
     for (const Case& c : cases)
     {

@@ -402,8 +402,8 @@ TEST(ComponentFrame, HostileMapValuesGiveDefinedChoices)
         bool inverted;
     };
     // The index reads the map unclamped, the flag clamped (a NaN channel clamps to 0).
-    const Case cases[] = {{nan, 0, false},  {inf, 2, true},       {-inf, 0, false}, {1e300, 2, true},
-                          {-1e300, 0, false}, {0.0, 0, false},    {2.6, 2, true},   {4294967296.0 + 1.0, 2, true}};
+    const Case cases[] = {{nan, 0, false},  {inf, 0, true},       {-inf, 0, false}, {1e300, 0, true},
+                          {-1e300, 0, false}, {0.0, 0, false},    {2.6, 2, true},   {4294967296.0 + 1.0, 1, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.v);

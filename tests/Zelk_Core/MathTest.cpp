@@ -127,16 +127,14 @@ TEST(Math, TotalConversionsGiveEveryDoubleAResult)
         {0.49999999999999994, 0, 0, 0u, 0u},
         {2147483647.9, INT32_MAX, 2147483647, 2147483647u, 2147483648u},
         {-2147483648.9, INT32_MIN, -2147483648LL, 2147483648u, 0u},
-        {3e10, INT32_MAX, 30000000000LL, static_cast<std::uint32_t>(30000000000LL), 4294967295u},
-        {4294967296.0 + 7.0, INT32_MAX, 4294967303LL, 7u, 4294967295u},
-        {4294967294.4, INT32_MAX, 4294967294LL, 4294967294u, 4294967294u},
-        {4294967294.5, INT32_MAX, 4294967294LL, 4294967294u, 4294967295u},
-        {9223372036854774784.0, INT32_MAX, 9223372036854774784LL, 4294966272u, 4294967295u},
-        {9223372036854775808.0, INT32_MAX, INT64_MAX, 0u, 4294967295u},
+        {3e10, INT32_MAX, 30000000000LL, static_cast<std::uint32_t>(30000000000LL), static_cast<std::uint32_t>(30000000000LL)},
+        {4294967296.0 + 7.0, INT32_MAX, 4294967303LL, 7u, 7u},
+        {9223372036854774784.0, INT32_MAX, 9223372036854774784LL, 4294966272u, 4294966272u},
+        {9223372036854775808.0, INT32_MAX, INT64_MAX, 0u, 0u},
         {-9223372036854775808.0, INT32_MIN, INT64_MIN, 0u, 0u},
-        {1e300, INT32_MAX, INT64_MAX, 0u, 4294967295u},
+        {1e300, INT32_MAX, INT64_MAX, 0u, 0u},
         {-1e300, INT32_MIN, INT64_MIN, 0u, 0u},
-        {inf, INT32_MAX, INT64_MAX, 0u, 4294967295u},
+        {inf, INT32_MAX, INT64_MAX, 0u, 0u},
         {-inf, INT32_MIN, INT64_MIN, 0u, 0u},
         {nan, 0, 0, 0u, 0u},
     };
@@ -147,6 +145,13 @@ TEST(Math, TotalConversionsGiveEveryDoubleAResult)
         EXPECT_EQ(M::truncate_to_low_word(c.x), c.low_word);
         EXPECT_EQ(M::grey_to_index(c.x), c.index);
     }
+    // The clamped index holds the largest index from 2^32 - 1 up, so a larger grey never selects a smaller one.
+    const std::pair<double, std::uint32_t> clamped[] = {
+        {2.5, 3u},           {-2.5, 0u},           {nan, 0u},         {4294967294.4, 4294967294u},
+        {4294967294.5, 4294967295u}, {4294967296.0 + 7.0, 4294967295u}, {1e300, 4294967295u}, {inf, 4294967295u},
+        {-inf, 0u}};
+    for (const auto& [x, index] : clamped)
+        EXPECT_EQ(M::grey_to_index_clamped(x), index) << x;
     // Inside the range the total conversions agree with the plain ones.
     for (const double x : {-1.75, -0.25, 0.75, 123456.5, -2147483647.5})
         EXPECT_EQ(M::to_int32_saturated(x), M::truncate_to_int(x)) << x;

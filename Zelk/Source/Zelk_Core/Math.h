@@ -58,10 +58,17 @@ inline std::uint32_t truncate_to_low_word(double x)
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(x)));
 }
 
-// The index a grey level selects: rounded half away from zero, negative values and NaN taken as 0, values
-// from 4294967295 up (infinity included) held at 4294967295, so that a larger grey never selects a smaller
-// index.
+// The index a grey level selects: rounded half away from zero, negative values and NaN taken as 0, then
+// truncate_to_low_word (so 2^32 + 7 gives 7, and 2^63 or more, infinity included, gives 0).
 inline std::uint32_t grey_to_index(double grey)
+{
+    const double rounded = std::round(grey);
+    return rounded > 0.0 ? truncate_to_low_word(rounded) : 0u;
+}
+
+// As grey_to_index, but values from 4294967295 up (infinity included) are held at 4294967295, so that a
+// larger grey never selects a smaller index.
+inline std::uint32_t grey_to_index_clamped(double grey)
 {
     const double rounded = std::round(grey);
     if (!(rounded > 0.0))

@@ -125,8 +125,8 @@ TEST(BlendComponents, ModeMapChoosesPerPoint)
     const double inf = std::numeric_limits<double>::infinity();
     const Row rows[] = {
         {L"Blend6", 0.3, 0},  {L"Blend6", 0.5, 1},     {L"Blend6", 2.4, 2},       {L"Blend6", 2.5, 3},
-        {L"Blend6", 40.0, 18}, {L"Blend6", -3.0, 0},   {L"Blend6", nan, 0},       {L"Blend6", inf, 18},
-        {L"Blend6", 1e300, 18}, {L"Blend6", 4294967298.0, 18}, {L"BlendHDR2", 5.0, 5}, {L"BlendHDR2", 25.0, 9},
+        {L"Blend6", 40.0, 18}, {L"Blend6", -3.0, 0},   {L"Blend6", nan, 0},       {L"Blend6", inf, 0},
+        {L"Blend6", 1e300, 0}, {L"Blend6", 4294967298.0, 2}, {L"BlendHDR2", 5.0, 5}, {L"BlendHDR2", 25.0, 9},
     };
     for (const Row& row : rows)
     {
@@ -143,12 +143,8 @@ TEST(BlendComponents, ModeMapChoosesPerPoint)
         bench.start_pass(fixed, 16, 16);
         const SampleRecord b = bench.sample(fixed, 2.0, 2.0);
         EXPECT_EQ(rgba_of(a), rgba_of(b));
-        // The chosen index marks the path, except from 2^32 - 1 up, where the index is held at 4294967295 and
-        // its word index + 1 wraps to 0.
-        if (!(row.grey >= 4294967294.5))
-        {
-            EXPECT_NE(a.checksum, b.checksum);
-        }
+        // The chosen index marks the path.
+        EXPECT_NE(a.checksum, b.checksum);
         bench.end_pass();
     }
 }

@@ -61,7 +61,7 @@ TEST(MathCurveTest, OperationDrivenByAMap)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const MapCase cases[] = {{1.4, 0.19999999999999996, 2}, {5.0, 0.35, 6}, {-2.0, 1.0, 1}, {nan, 1.0, 1},
-                             {1e300, 0.35, 0}};
+                             {1e300, 1.0, 1}};
     for (const MapCase& c : cases)
     {
         ComponentBench bench;

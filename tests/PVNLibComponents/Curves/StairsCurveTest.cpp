@@ -142,10 +142,10 @@ TEST_F(StairsCurves, TheCurrentGenerationReadsItsStepsFromAMap)
                                             {-3.0, 1, 1},
                                             {0.49, 1, 1},
                                             {98.5, 100, 100},
-                                            {1e300, 100, 0},
+                                            {1e300, 1, 1},
                                             {NaN, 1, 1},
-                                            {INF, 100, 0},
-                                            {4294967296.0 + 2.0, 100, 0}})
+                                            {INF, 1, 1},
+                                            {4294967296.0 + 2.0, 3, 3}})
     {
         SCOPED_TRACE(s.grey);
         Curve& curve = create(L"StairsCurve3");

@@ -142,12 +142,11 @@ TEST(BinaryMaths, UnitsMap)
         double expected;
         uint32_t word;
     };
-    // Grey 0.4 selects rotations, 0.6 radians, 1.5 and beyond degrees (the index word still grows); negative
-    // and NaN greys select rotations, their index word being 1; infinite and huge greys hold the largest index
-    // (degrees), whose word wraps to 0 and merges nothing.
+    // Grey 0.4 selects rotations, 0.6 radians, 1.5 and beyond degrees (the index word still grows); negative,
+    // NaN, infinite and huge greys select rotations, their index word being 1.
     const UnitsCase cases[] = {
-        {0.4, -0.125, 1},      {0.6, -0.7853981633974483, 2}, {1.5, -45, 3}, {7.2, -45, 8},
-        {-3, -0.125, 1},       {NaN, -0.125, 1},              {INF, -45, 0}, {1e300, -45, 0},
+        {0.4, -0.125, 1},      {0.6, -0.7853981633974483, 2}, {1.5, -45, 3},   {7.2, -45, 8},
+        {-3, -0.125, 1},       {NaN, -0.125, 1},              {INF, -0.125, 1}, {1e300, -0.125, 1},
     };
     for (const UnitsCase& c : cases)
     {

@@ -193,7 +193,7 @@ TEST(CurveSwitch, ClassInformationAndChoice)
 
 TEST(CurveSwitch, SelectorMapAtTheImagePoint)
 {
-    const std::pair<double, uint32_t> rows[] = {{2.6, 4}, {0.4, 1}, {-3.0, 1}, {99.0, 12}, {1e300, 12}};
+    const std::pair<double, uint32_t> rows[] = {{2.6, 4}, {0.4, 1}, {-3.0, 1}, {99.0, 12}, {1e300, 1}};
     for (const auto& [grey, chosen] : rows)
     {
         SCOPED_TRACE(grey);
