@@ -541,12 +541,62 @@ row_frame() {
   peer "C loop" "$(pattern_floor frame)" @OUT@ "$size"
 }
 
+# ---- Geometry: the source picture moved, point-sampled (the peers run nearest-neighbour), saved as a 16-bit PNG ----
+
+# Mirrored left to right about the middle: every output pixel is one source pixel, so the pictures agree bit for bit.
+row_flip() {
+  row "flip left to right" png 0
+  ours image geometry/PeerFlip.pvxml PNG "${png16[@]}"
+  peer vips vips flip @IN@ "@OUT@[compression=9]" horizontal
+  peer gmic gmic -v - @IN@ mirror x -o @OUT@
+  peer magick "$magick" @IN@ -flop "${png_level9[@]}" @OUT@
+}
+
+# Moved by half the picture on both axes, wrapping around (seamless rendering): whole pixels, bit for bit.
+row_offset() {
+  row "offset by half, wrapped" png 0
+  ours image geometry/PeerOffset.pvxml PNG "${png16[@]}"
+  peer vips vips wrap @IN@ "@OUT@[compression=9]"
+  peer gmic gmic -v - @IN@ shift 50%,50%,0,0,2 -o @OUT@
+  peer magick "$magick" @IN@ -roll "+$((size / 2))+$((size / 2))" "${png_level9[@]}" @OUT@
+}
+
+# Turned by 0.11 of a turn (39.6 degrees) about the middle; the peers' canvases and edges differ from ours.
+row_rotate() {
+  row "rotate 39.6 degrees about the middle" png "timing only"
+  ours image geometry/PeerRotate.pvxml PNG "${png16[@]}"
+  peer vips vips rotate @IN@ "@OUT@[compression=9]" 39.6 --interpolate nearest
+  peer gegl gegl -- gegl:load path=@IN@ gegl:rotate-on-center degrees=39.6 sampler=nearest \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -virtual-pixel edge -filter point -distort SRT 39.6 "${png_level9[@]}" @OUT@
+}
+
+# Shown at half size about the middle; libvips and GEGL make a picture of half the size.
+row_scale() {
+  row "scale to half about the middle" png "timing only"
+  ours image geometry/PeerScale.pvxml PNG "${png16[@]}"
+  peer vips vips affine @IN@ "@OUT@[compression=9]" "0.5 0 0 0.5" --interpolate nearest
+  peer gegl gegl -- gegl:load path=@IN@ gegl:scale-ratio x=0.5 y=0.5 sampler=nearest \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -virtual-pixel edge -filter point -distort SRT 0.5,0 "${png_level9[@]}" @OUT@
+}
+
+# The picture read as polar coordinates about the middle (angle across, distance down); the peers' radial
+# scales and seams differ from ours.
+row_polar() {
+  row "polar coordinates" png "timing only"
+  ours image geometry/PeerPolar.pvxml PNG "${png16[@]}"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:polar-coordinates gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer gmic gmic -v - @IN@ euclidean2polar 50%,50%,1,1 -o @OUT@
+  peer magick "$magick" @IN@ -virtual-pixel edge -filter point -distort Polar 0 "${png_level9[@]}" @OUT@
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
   row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle row_dovazu_rere
-  row_dovazu_rere_no_edges row_checker row_bricks row_frame)
+  row_dovazu_rere_no_edges row_checker row_bricks row_frame row_flip row_offset row_rotate row_scale row_polar)
 
 # ---- Running a row ----
 
