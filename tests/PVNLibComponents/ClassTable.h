@@ -51,13 +51,18 @@ inline void expect_inputs(const PVNLib::ComponentInterfaceDescription& descripti
 // Moves every setting of the component off its default for a round trip: greys to 0.3 (HDR greys to 1.5),
 // flags the other way, counts to 12, angles to 30 degrees, lists to their second item, curve inputs to the
 // third preset (a required one to a LinearCurve2 of its own), colours to (0.25, 0.5, 0.75, 1) (a required
-// one fed by a constant map of that colour). Inputs that only a map feeds keep what they have.
+// one fed by a constant map of that colour). Inputs that only a map feeds, and other required inputs, keep
+// what they have.
 template <class Component>
 void set_off_defaults(ComponentBench& bench, Component& component)
 {
     for (PVNLib::ConnectionPoint* input : component.get_interface())
     {
         if ((input->get_flags() & PVNLib::CONNECTION_POINT_EXTERNALLY_FED) != 0)
+            continue;
+        // Other required inputs (a required height) hold no setting of their own.
+        if (input->is_required() && input->get_type() != PVNLib::CONNECTION_POINT_CURVE &&
+            input->get_type() != PVNLib::CONNECTION_POINT_COLOR)
             continue;
         switch (input->get_type())
         {
