@@ -312,6 +312,8 @@ void ComponentBench::apply_settings(int32_t width, int32_t height, bool seamless
     settings.seamless = seamless;
     settings.size = size;
     settings.variation = variation;
+    settings.unsafe_scripts_enabled = unsafe_scripts_enabled;
+    settings.lua_instructions_limit = lua_instructions_limit;
     renderer->set_settings(settings);
 }
 

@@ -282,6 +282,9 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Lerp2"},
     {RENDERABLE, L"DoubleLerp"},
     {RENDERABLE, L"Derivative"},
+    // Scripts: the custom bases of Lua script classes.
+    {CUSTOM_BASE, L"ScriptCurve"},
+    {CUSTOM_BASE, L"ScriptMap"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},
