@@ -508,6 +508,11 @@ void LuaBox::open_libraries(bool safe, bool check_arguments)
         lua_pushcfunction(L, safe_tostring);
         lua_setglobal(L, "tostring");
         wrap_field(L, "string", "format", safe_format);
+        // Bytecode is no business of a safe script.
+        lua_getglobal(L, "string");
+        lua_pushnil(L);
+        lua_setfield(L, -2, "dump");
+        lua_pop(L, 1);
     }
     else
     {
