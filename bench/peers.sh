@@ -398,10 +398,22 @@ row_multiply_add() {
     -evaluate add 5% -channel B -evaluate multiply 1.25 +channel -depth 8 "${png_level9[@]}" PNG24:@OUT@
 }
 
+# A per-pixel script: three octaves of the script's Perlin noise through a sine (examples/filters/scripts/
+# PerlinSine.pvxml) against per-pixel formulas of the same cost class in ImageMagick's -fx and G'MIC's fill
+# (neither has the script's noise, so three octaves of sines stand in): timing only.
+script_formula="0.5+0.5*sin(20*(0.5*sin(i/61+j/97)*cos(j/53)+0.3*sin(i/31)*cos(j/29+i/71)+0.2*sin(i/17+j/13)))"
+row_script_formula() {
+  row "script: Perlin noise, 3 octaves, through a sine" png "timing only"
+  ours empty scripts/PerlinSine.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer gmic gmic -v - "$size,$size,1,1" fill "x=x;y=y;255*(0.5+0.5*sin(20*(0.5*sin(x/61+y/97)*cos(y/53)+0.3*sin(x/31)*cos(y/29+x/71)+0.2*sin(x/17+y/13))))" -o @OUT@
+  peer magick "$magick" -size "${size}x${size}" xc:black -fx "$script_formula" PNG8:@OUT@
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
-  row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add)
+  row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
+  row_script_formula)
 
 # ---- Running a row ----
 
