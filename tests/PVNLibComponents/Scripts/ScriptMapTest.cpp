@@ -117,6 +117,42 @@ TEST_F(ScriptMapTest, UnsafeScriptsRunOnlyWhenBothLocksAreOpen)
     EXPECT_TRUE(bench.manager->has_unsafe_scripts());
 }
 
+TEST_F(ScriptMapTest, SystemVariablesFollowTheSettingsAndAVariationChangePreparesAgain)
+{
+    ScriptMap& map = make_map("function get_sample(x, y)\n"
+                              "  return VARIATION or -1, SEAMLESS == nil and 1 or 0, OUTPUT_WIDTH\n"
+                              "end");
+    bench.variation = 3;
+    bench.start_pass(map, 8, 4);
+    EXPECT_EQ(rgba_of(bench.compute(map, 0.5, 0.5)), (Rgba{-1, 1, 8, 1}));
+    ScriptSettings settings(ScriptSettings::KIND_MAP);
+    settings.set_randomizable(true);
+    settings.set_seamless(true);
+    map.set_script_settings(settings);
+    bench.start_pass(map, 8, 4);
+    EXPECT_EQ(rgba_of(bench.compute(map, 0.5, 0.5)), (Rgba{3, 0, 8, 1}));
+    bench.variation = 5;
+    bench.start_pass(map, 8, 4);
+    EXPECT_EQ(bench.compute(map, 0.5, 0.5).red, 5.0);
+}
+
+TEST_F(ScriptMapTest, UnsafeBoxesPersistValuesWithTheirLibrary)
+{
+    bench.unsafe_scripts_enabled = true;
+    ScriptMap& map = make_map("function prepare()\n"
+                              "  local n = 10\n"
+                              "  local t = {inc = function() n = n + 1 return n end, get = function() return n end}\n"
+                              "  t.self = t\n"
+                              "  local copy = eris.unpersist(eris.persist(t))\n"
+                              "  copy.inc()\n"
+                              "  result = copy.get() + (copy.self == copy and 100 or 0) + t.get()\n"
+                              "end\n"
+                              "function get_sample(x, y) return result, 0, 0 end");
+    map.set_script_settings(map_settings(false));
+    bench.start_pass(map, 4, 4);
+    EXPECT_EQ(bench.compute(map, 0.5, 0.5).red, 11.0 + 100.0 + 10.0);
+}
+
 TEST_F(ScriptMapTest, TheWatchdogEndsAnEndlessSample)
 {
     bench.lua_instructions_limit = 1000000;

@@ -943,6 +943,36 @@ std::string get_script_variable_names()
     return names;
 }
 
+void dump_script_state(lua_State* L, bool with_context)
+{
+    if (with_context)
+    {
+        Zelk::Kernel::log_message(L"Dumping context state:\n");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    }
+    else
+    {
+        Zelk::Kernel::log_message(L"Dumping current table state:\n");
+        lua_pushvalue(L, -1);
+    }
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0)
+        {
+            const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "";
+            std::string line = format("Key type: '%s'. Key value: '%s'. Value type: '%s'.", luaL_typename(L, -2), key,
+                                      luaL_typename(L, -1));
+            if (lua_type(L, -1) == LUA_TNUMBER)
+                line += format(" Value: %g.", lua_tonumber(L, -1));
+            Zelk::Kernel::log_message(Zelk::Strings::widen(line + "\n"));
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    Zelk::Kernel::log_message(L"\n");
+}
+
 int32_t parse_error_position(const std::string& text, std::string& message)
 {
     message = text;

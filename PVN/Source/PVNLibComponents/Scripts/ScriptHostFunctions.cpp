@@ -242,10 +242,13 @@ int input_function(lua_State* L, std::string& error)
         switch (Kind)
         {
         case 0:
+            // The unchecked form answers 0 or 1.
             if (input->get_checkbox_value())
                 lua_pushnumber(L, 1.0);
-            else
+            else if (checking(L))
                 lua_pushnil(L);
+            else
+                lua_pushnumber(L, 0.0);
             break;
         case 1:
             lua_pushnumber(L, static_cast<double>(static_cast<uint32_t>(input->get_integer_value())));
