@@ -566,6 +566,19 @@ void set_system_number(lua_State* L, const char* name, double value)
     lua_setglobal(L, name);
 }
 
+// math.random and math.randomseed of the box's kind, and the script print.
+void install_random_and_print(lua_State* L, lua_CFunction random, lua_CFunction randomseed)
+{
+    lua_getglobal(L, "math");
+    lua_pushcfunction(L, random);
+    lua_setfield(L, -2, "random");
+    lua_pushcfunction(L, randomseed);
+    lua_setfield(L, -2, "randomseed");
+    lua_pop(L, 1);
+    lua_pushcfunction(L, script_print);
+    lua_setglobal(L, "print");
+}
+
 uint32_t effective_limit(const SamplableComponent& component)
 {
     const uint32_t limit = component.get_last_settings().lua_instructions_limit;
@@ -596,14 +609,7 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
     lua_State* L = m_state;
     open_libraries(settings.is_safe_script(), check_arguments);
     m_random_state = 0;
-    lua_getglobal(L, "math");
-    lua_pushcfunction(L, script_random);
-    lua_setfield(L, -2, "random");
-    lua_pushcfunction(L, script_randomseed);
-    lua_setfield(L, -2, "randomseed");
-    lua_pop(L, 1);
-    lua_pushcfunction(L, script_print);
-    lua_setglobal(L, "print");
+    install_random_and_print(L, script_random, script_randomseed);
     set_phase(L, 1.0);
 
     // Input names first; a name that is taken (a library, a host function, another input or a system
@@ -691,14 +697,7 @@ void LuaBox::restore(SamplableComponent& component, const ScriptSettings& settin
     m_instructions_limit = effective_limit(component);
     lua_State* L = m_state;
     open_libraries(settings.is_safe_script(), check_arguments);
-    lua_pushcfunction(L, script_print);
-    lua_setglobal(L, "print");
-    lua_getglobal(L, "math");
-    lua_pushcfunction(L, sampling_random);
-    lua_setfield(L, -2, "random");
-    lua_pushcfunction(L, sampling_random);
-    lua_setfield(L, -2, "randomseed");
-    lua_pop(L, 1);
+    install_random_and_print(L, sampling_random, sampling_random);
     set_phase(L, 2.0);
     setup_globals_table();
 

@@ -334,17 +334,23 @@ bool range_check(lua_State* L, const char* name, int minimum, int maximum, std::
     return false;
 }
 
+// 1 to maximum arguments, all numbers (checking form only).
+bool numbers_check(lua_State* L, const char* name, int maximum, std::string& error)
+{
+    if (!checking(L))
+        return true;
+    if (!range_check(L, name, 1, maximum, error))
+        return false;
+    for (int i = 1; i <= lua_gettop(L); ++i)
+        if (!number_check(L, i, name, error))
+            return false;
+    return true;
+}
+
 int get_perlin_noise(lua_State* L, std::string& error)
 {
-    const char* name = "get_perlin_noise";
-    if (checking(L))
-    {
-        if (!range_check(L, name, 1, 4, error))
-            return 0;
-        for (int i = 1; i <= lua_gettop(L); ++i)
-            if (!number_check(L, i, name, error))
-                return 0;
-    }
+    if (!numbers_check(L, "get_perlin_noise", 4, error))
+        return 0;
     const int count = lua_gettop(L);
     const double x = number(L, 1);
     const double y = count >= 2 ? number(L, 2) : 0.0;
@@ -365,15 +371,8 @@ int set_noise_seed(lua_State* L, std::string& error)
 
 int get_noise(lua_State* L, std::string& error)
 {
-    const char* name = "get_noise";
-    if (checking(L))
-    {
-        if (!range_check(L, name, 1, 3, error))
-            return 0;
-        for (int i = 1; i <= lua_gettop(L); ++i)
-            if (!number_check(L, i, name, error))
-                return 0;
-    }
+    if (!numbers_check(L, "get_noise", 3, error))
+        return 0;
     const int count = lua_gettop(L);
     const double x = number(L, 1);
     const double y = count >= 2 ? number(L, 2) : 0.0;
