@@ -53,6 +53,9 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
         {"nested tables below a closure", "local c = {} local top = c for i = 1, 100000 do c.n = {} c = c.n end "
                                           "function get_sample(x, y) return top and 0 or 1, 0, 0 end",
          L"object too complex"},
+        {"closures of a long script", "-- " + std::string(1 << 20, 'x') + "\nT = {} for i = 1, 2000 do T[i] = "
+                                      "function() return i end end" + SAMPLE,
+         L"could not write data"},
         {"collector stopped", "collectgarbage('stop')", L"only available in unsafe scripts"},
         {"system variable through _G", "_G.SIZE = 1", L"system variable"},
         {"library through _G", "_G.math = nil", L"system variable"},

@@ -36,6 +36,18 @@ TEST_F(ScriptHostFunctionsTest, InputsAreGlobalsNumberedInOrder)
     EXPECT_NE(error_of(size).find(L"already in use"), std::wstring::npos);
 }
 
+TEST_F(ScriptHostFunctionsTest, UnconnectedGreyscaleInputsGiveTheirValue)
+{
+    ScriptMap& map = make_map("function get_sample(x, y) return get_sample_grayscale(x, y, BIG), "
+                              "get_sample_grayscale(x, y, SMALL), 0 end",
+                              {{L"Big", CONNECTION_POINT_GRAYSCALE, ScriptInput::FLAG_GRAYSCALE_MAP | ScriptInput::FLAG_HDR},
+                               {L"Small", CONNECTION_POINT_GRAYSCALE, ScriptInput::FLAG_GRAYSCALE_MAP}});
+    bench.point(map, L"Big").set_big_value(3.5);
+    bench.point(map, L"Small").set_real_value(0.75);
+    bench.start_pass(map, 4, 4);
+    EXPECT_EQ(rgba_of(bench.compute(map, 0.5, 0.5)), (Rgba{3.5, 0.75, 0, 1}));
+}
+
 TEST_F(ScriptHostFunctionsTest, PrepareReadsTheInputsValues)
 {
     ScriptMap& map = make_map("function prepare()\n"

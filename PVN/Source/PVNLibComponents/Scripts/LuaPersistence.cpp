@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ constexpr int TAG_UPVALUE = 12;
 constexpr int TAG_PERMANENT = 13;
 constexpr int TAG_REFERENCE = 14;
 
+// The largest stream one write makes: the bytes live outside the interpreter's counted memory, and each
+// closure carries its prototype (with the script text as its source name).
+constexpr std::size_t MAX_STREAM_SIZE = std::size_t(256) << 20;
 // Nesting allowed in one write or read. Kept well below what a worker thread's native stack holds.
 constexpr int MAX_DEPTH = 1000;
 const char* const SPECIAL_KEY = "__persist";
@@ -49,10 +53,17 @@ struct Writer
 
     void bytes(const void* data, std::size_t size)
     {
+        if (size > MAX_STREAM_SIZE - std::min(out.size(), MAX_STREAM_SIZE))
+            luaL_error(L, "could not write data");
         const auto* p = static_cast<const uint8_t*>(data);
         out.insert(out.end(), p, p + size);
     }
-    void byte(int value) { out.push_back(static_cast<uint8_t>(value)); }
+    void byte(int value)
+    {
+        if (out.size() >= MAX_STREAM_SIZE)
+            luaL_error(L, "could not write data");
+        out.push_back(static_cast<uint8_t>(value));
+    }
     void integer(int32_t value)
     {
         const uint32_t v = static_cast<uint32_t>(value);
@@ -78,6 +89,8 @@ struct Writer
 int dump_chunk(lua_State*, const void* data, std::size_t size, void* user)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(user);
+    if (size > MAX_STREAM_SIZE - std::min(out->size(), MAX_STREAM_SIZE))
+        return 1;
     const auto* p = static_cast<const uint8_t*>(data);
     out->insert(out->end(), p, p + size);
     return 0;
@@ -282,7 +295,8 @@ void Writer::function()
     byte(upvalues);
     // The prototype goes as the interpreter's own binary chunk, debug information included.
     std::vector<uint8_t> chunk;
-    lua_dump(L, dump_chunk, &chunk, 0);
+    if (lua_dump(L, dump_chunk, &chunk, 0) != 0)
+        luaL_error(L, "could not write data");
     integer(TAG_PROTOTYPE);
     size(chunk.size());
     bytes(chunk.data(), chunk.size());
