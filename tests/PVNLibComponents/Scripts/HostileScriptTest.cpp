@@ -56,6 +56,7 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
         {"closures of a long script", "-- " + std::string(1 << 20, 'x') + "\nT = {} for i = 1, 2000 do T[i] = "
                                       "function() return i end end" + SAMPLE,
          L"could not write data"},
+        {"huge error text", "error(string.rep('x', 20000000))", L"xxxx"},
         {"collector stopped", "collectgarbage('stop')", L"only available in unsafe scripts"},
         {"system variable through _G", "_G.SIZE = 1", L"system variable"},
         {"library through _G", "_G.math = nil", L"system variable"},

@@ -15,6 +15,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@ namespace
 {
 
 char PHASE_KEY;
+constexpr std::size_t MAX_ERROR_TEXT = 4096;
 char CONTEXT_KEY;
 
 const char* const SYSTEM_VARIABLES[] = {"SIZE",
@@ -403,7 +405,11 @@ int protected_undump(lua_State* L)
 std::string describe_lua_error(lua_State* L)
 {
     if (lua_gettop(L) > 0 && lua_type(L, -1) == LUA_TSTRING)
-        return lua_tostring(L, -1);
+    {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        return std::string(text, std::min(length, MAX_ERROR_TEXT));
+    }
     return "unexpected error message";
 }
 
@@ -789,7 +795,10 @@ void LuaBox::call_script_function(const char* name, int arguments, int results)
         throw Zelk::RuntimeError(format(L"Corrupted lua stack after the %hs", label.c_str()));
     if (lua_type(L, -1) == LUA_TSTRING)
     {
-        const std::string text = lua_tostring(L, -1);
+        // A script's error text can be as long as its memory allows; messages keep its start.
+        std::size_t length = 0;
+        const char* raw = lua_tolstring(L, -1, &length);
+        const std::string text(raw, std::min(length, MAX_ERROR_TEXT));
         lua_pop(L, 1);
         std::string message;
         const int32_t line = parse_error_position(text, message);
