@@ -55,7 +55,9 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
          L"object too complex"},
         {"closures of a long script", "-- " + std::string(1 << 20, 'x') + "\nT = {} for i = 1, 2000 do T[i] = "
                                       "function() return i end end" + SAMPLE,
-         L"could not write data"},
+         nullptr},
+        {"a million closures", "T = {} for i = 1, 1000000 do T[i] = function() return i end end" + SAMPLE,
+         L"not enough memory"},
         {"huge error text", "error(string.rep('x', 20000000))", L"xxxx"},
         {"collector stopped", "collectgarbage('stop')", L"only available in unsafe scripts"},
         {"system variable through _G", "_G.SIZE = 1", L"system variable"},

@@ -755,9 +755,25 @@ void LuaBox::restore(SamplableComponent& component, const ScriptSettings& settin
 
 // ---- Execution ----
 
+std::string script_chunk_name(const std::string& script)
+{
+    // What the interpreter shows for a chunk named after its text: "[string \"first line...\"]". Given in
+    // this short form ("=" keeps it verbatim), every function keeps a short source name instead of a copy
+    // of the whole text, which the persisted prototypes would otherwise repeat once per closure.
+    constexpr std::size_t room = LUA_IDSIZE - (9 + 3 + 2) - 1;
+    const std::size_t line_end = script.find('\n');
+    std::string name = "=[string \"";
+    if (line_end == std::string::npos && script.size() < room)
+        name += script;
+    else
+        name += script.substr(0, std::min(std::min(line_end, script.size()), room)) + "...";
+    return name + "\"]";
+}
+
 void LuaBox::load_script(const std::string& script)
 {
-    const int status = luaL_loadbufferx(m_state, script.data(), script.size(), script.c_str(), "t");
+    const std::string name = script_chunk_name(script);
+    const int status = luaL_loadbufferx(m_state, script.data(), script.size(), name.c_str(), "t");
     if (status == LUA_OK)
         return;
     lua_pop(m_state, 1);
