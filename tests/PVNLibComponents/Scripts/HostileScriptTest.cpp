@@ -58,6 +58,8 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
          nullptr},
         {"a million closures", "T = {} for i = 1, 1000000 do T[i] = function() return i end end" + SAMPLE,
          L"not enough memory"},
+        {"endless printing", "function prepare() for i = 1, 100000 do print(string.rep('y', 1000)) end end" + SAMPLE,
+         nullptr},
         {"huge error text", "error(string.rep('x', 20000000))", L"xxxx"},
         {"collector stopped", "collectgarbage('stop')", L"only available in unsafe scripts"},
         {"system variable through _G", "_G.SIZE = 1", L"system variable"},

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace PVNLib
 {
@@ -80,20 +81,32 @@ int global_new_index(lua_State* L)
     return 0;
 }
 
+// Called inside the interpreter's protected calls, which would swallow a C++ exception: a failure to log is
+// dropped.
 void write_log(LuaBox& box, const char* text, std::size_t length)
 {
     std::size_t& budget = box.print_budget();
     if (budget == 0)
         return;
-    if (length >= budget)
+    try
     {
-        Zelk::Kernel::log_message(Zelk::Strings::widen(std::string(text, budget)) +
-                                  L"\n(further script output is not logged)\n");
-        budget = 0;
-        return;
+        if (length >= budget)
+        {
+            const std::size_t room = budget;
+            budget = 0;
+            Zelk::Kernel::log_message(Zelk::Strings::widen(std::string(text, room)) +
+                                      L"\n(further script output is not logged)\n");
+            return;
+        }
+        budget -= length;
+        Zelk::Kernel::log_message(Zelk::Strings::widen(std::string(text, length)));
     }
-    budget -= length;
-    Zelk::Kernel::log_message(Zelk::Strings::widen(std::string(text, length)));
+    catch (const std::exception&)
+    {
+    }
+    catch (const Zelk::Exception&)
+    {
+    }
 }
 
 int script_print(lua_State* L)
@@ -384,7 +397,17 @@ int protected_dump(lua_State* L)
 {
     auto* call = static_cast<DumpCall*>(lua_touserdata(L, 3));
     lua_pop(L, 1);
-    persistence_dump(L, *call->bytes);
+    bool exhausted = false;
+    try
+    {
+        persistence_dump(L, *call->bytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        exhausted = true;
+    }
+    if (exhausted)
+        return luaL_error(L, "not enough memory");
     return 0;
 }
 
