@@ -146,11 +146,17 @@ TEST_F(ScriptMapTest, UnsafeBoxesPersistValuesWithTheirLibrary)
                               "  local copy = eris.unpersist(eris.persist(t))\n"
                               "  copy.inc()\n"
                               "  result = copy.get() + (copy.self == copy and 100 or 0) + t.get()\n"
+                              "  eris.settings('maxrec', 3)\n"
+                              "  deep = pcall(eris.persist, {{{{}}}})\n"
+                              "  eris.settings('maxrec', nil)\n"
+                              "  assert(eris.settings('m') == 1000 and eris.settings('s') == '__persist')\n"
                               "end\n"
-                              "function get_sample(x, y) return result, 0, 0 end");
+                              "function get_sample(x, y) return result, deep and 1 or 0, 0 end");
     map.set_script_settings(map_settings(false));
     bench.start_pass(map, 4, 4);
-    EXPECT_EQ(bench.compute(map, 0.5, 0.5).red, 11.0 + 100.0 + 10.0);
+    const SampleRecord r = bench.compute(map, 0.5, 0.5);
+    EXPECT_EQ(r.red, 11.0 + 100.0 + 10.0);
+    EXPECT_EQ(r.green, 0.0);
 }
 
 TEST_F(ScriptMapTest, TheWatchdogEndsAnEndlessSample)

@@ -38,6 +38,28 @@ constexpr std::size_t MAX_STREAM_SIZE = std::size_t(256) << 20;
 // Nesting allowed in one write or read. Kept well below what a worker thread's native stack holds.
 constexpr int MAX_DEPTH = 1000;
 const char* const SPECIAL_KEY = "__persist";
+
+// The settings of the persistence library, stored in the registry under the addresses of their names.
+const char* const SETTING_NAMES[5] = {"spkey", "spio", "debug", "path", "maxrec"};
+constexpr int SETTING_SPKEY = 0;
+constexpr int SETTING_DEBUG = 2;
+constexpr int SETTING_MAXREC = 4;
+
+// Pushes a setting's stored value, or nil.
+int push_setting(lua_State* L, int index)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(SETTING_NAMES[index]));
+    return lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// The nesting limit of a write or read: the stored "maxrec" within 1 and the native stack's limit.
+int depth_limit(lua_State* L)
+{
+    push_setting(L, SETTING_MAXREC);
+    const lua_Integer stored = lua_isinteger(L, -1) ? lua_tointeger(L, -1) : MAX_DEPTH;
+    lua_pop(L, 1);
+    return static_cast<int>(stored < 1 ? 1 : (stored > MAX_DEPTH ? MAX_DEPTH : stored));
+}
 const double HEADER_TEST = -1.23456789;
 
 // ---- Writing ----
@@ -50,6 +72,9 @@ struct Writer
     int references;
     lua_Integer next_reference = 1;
     int depth = 0;
+    int max_depth = MAX_DEPTH;
+    bool debug = true;
+    std::string special_key = SPECIAL_KEY;
 
     void bytes(const void* data, std::size_t size)
     {
@@ -157,7 +182,7 @@ void Writer::value()
 
 void Writer::typed(int type)
 {
-    if (depth >= MAX_DEPTH)
+    if (depth >= max_depth)
         luaL_error(L, "object too complex");
     ++depth;
     switch (type)
@@ -214,14 +239,14 @@ void Writer::table_or_userdata(int type)
     bool literal = type == LUA_TTABLE;
     if (lua_getmetatable(L, -1))
     {
-        lua_pushstring(L, SPECIAL_KEY);
+        lua_pushlstring(L, special_key.data(), special_key.size());
         lua_rawget(L, -2);
         if (lua_isfunction(L, -1))
         {
             lua_pushvalue(L, -3);
             lua_call(L, 1, 1);
             if (!lua_isfunction(L, -1))
-                luaL_error(L, "%s did not return a function", SPECIAL_KEY);
+                luaL_error(L, "%s did not return a function", special_key.c_str());
             byte(1);
             value();
             lua_pop(L, 2);
@@ -230,7 +255,7 @@ void Writer::table_or_userdata(int type)
         if (lua_isboolean(L, -1))
             literal = lua_toboolean(L, -1) != 0;
         else if (!lua_isnil(L, -1))
-            luaL_error(L, "bad value for %s", SPECIAL_KEY);
+            luaL_error(L, "bad value for %s", special_key.c_str());
         lua_pop(L, 2);
     }
     if (!literal)
@@ -295,7 +320,7 @@ void Writer::function()
     byte(upvalues);
     // The prototype goes as the interpreter's own binary chunk, debug information included.
     std::vector<uint8_t> chunk;
-    if (lua_dump(L, dump_chunk, &chunk, 0) != 0)
+    if (lua_dump(L, dump_chunk, &chunk, debug ? 0 : 1) != 0)
         luaL_error(L, "could not write data");
     integer(TAG_PROTOTYPE);
     size(chunk.size());
@@ -347,6 +372,7 @@ struct Reader
     int upvalue_users;
     lua_Integer next_reference = 1;
     int depth = 0;
+    int max_depth = MAX_DEPTH;
     int int_size = 4;
     int size_size = 8;
 
@@ -416,7 +442,7 @@ const char* read_chunk(lua_State*, void* user, std::size_t* size)
 void Reader::value()
 {
     luaL_checkstack(L, 8, "object too complex");
-    if (depth >= MAX_DEPTH)
+    if (depth >= max_depth)
         luaL_error(L, "object too complex");
     ++depth;
     const int32_t tag = integer();
@@ -670,6 +696,13 @@ void persistence_dump(lua_State* L, std::vector<uint8_t>& bytes)
     lua_newtable(L);
     lua_pushvalue(L, 2);
     Writer w{L, bytes, 1, 3};
+    w.max_depth = depth_limit(L);
+    if (push_setting(L, SETTING_DEBUG) == LUA_TBOOLEAN)
+        w.debug = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (push_setting(L, SETTING_SPKEY) == LUA_TSTRING)
+        w.special_key = lua_tostring(L, -1);
+    lua_pop(L, 1);
     write_header(w);
     w.value();
     lua_pop(L, 2);
@@ -684,6 +717,7 @@ void persistence_undump(lua_State* L, const uint8_t* bytes, std::size_t size, st
     lua_newtable(L);
     const int top = lua_gettop(L);
     Reader r{L, bytes, size, cursor, 1, top - 1, top};
+    r.max_depth = depth_limit(L);
     read_header(r);
     r.value();
     lua_remove(L, top);
@@ -728,34 +762,38 @@ int eris_unpersist(lua_State* L)
 
 int eris_settings(lua_State* L)
 {
-    static const char* const names[] = {"spkey", "spio", "debug", "path", "maxrec"};
     std::size_t length = 0;
     const char* name = luaL_checklstring(L, 1, &length);
     const std::size_t compared = length < 8 ? length : 8;
-    for (const char* candidate : names)
+    for (int index = 0; index < 5; ++index)
     {
-        if (std::strncmp(name, candidate, compared) == 0)
+        if (std::strncmp(name, SETTING_NAMES[index], compared) != 0)
+            continue;
+        if (lua_gettop(L) == 1)
         {
-            lua_pushlightuserdata(L, const_cast<char*>(candidate));
-            if (lua_gettop(L) == 2)
+            if (push_setting(L, index) == LUA_TNIL)
             {
-                lua_rawget(L, LUA_REGISTRYINDEX);
-                if (lua_isnil(L, -1))
-                {
-                    lua_pop(L, 1);
-                    if (candidate == names[0])
-                        lua_pushstring(L, SPECIAL_KEY);
-                    else if (candidate == names[4])
-                        lua_pushinteger(L, MAX_DEPTH);
-                    else
-                        lua_pushboolean(L, candidate == names[2]);
-                }
-                return 1;
+                lua_pop(L, 1);
+                if (index == SETTING_SPKEY)
+                    lua_pushstring(L, SPECIAL_KEY);
+                else if (index == SETTING_MAXREC)
+                    lua_pushinteger(L, MAX_DEPTH);
+                else
+                    lua_pushboolean(L, index == SETTING_DEBUG);
             }
-            lua_pushvalue(L, 2);
-            lua_rawset(L, LUA_REGISTRYINDEX);
-            return 0;
+            return 1;
         }
+        const int type = lua_type(L, 2);
+        if (index == SETTING_SPKEY)
+            luaL_argcheck(L, type == LUA_TSTRING || type == LUA_TNIL, 2, "string expected");
+        else if (index == SETTING_MAXREC)
+            luaL_argcheck(L, lua_isinteger(L, 2) || type == LUA_TNIL, 2, "integer expected");
+        else if (type != LUA_TBOOLEAN && type != LUA_TNIL)
+            return luaL_argerror(L, 2, lua_pushfstring(L, "boolean expected, got %s", luaL_typename(L, 2)));
+        lua_pushlightuserdata(L, const_cast<char*>(SETTING_NAMES[index]));
+        lua_pushvalue(L, 2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        return 0;
     }
     return luaL_argerror(L, 1, "no such setting");
 }
