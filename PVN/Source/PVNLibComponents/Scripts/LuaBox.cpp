@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace PVNLib
 {
@@ -608,6 +609,44 @@ void install_random_and_print(lua_State* L, lua_CFunction random, lua_CFunction 
     lua_setglobal(L, "print");
 }
 
+// Functions that have no path from the globals yet can be held by a script: the write guard, and the
+// iterators that ipairs() and string.gmatch() hand out.
+struct FixedPermanent
+{
+    const char* name;
+    lua_CFunction function;
+};
+
+lua_CFunction returned_function(lua_State* L, const char* library, const char* name, const char* argument)
+{
+    if (library != nullptr)
+    {
+        lua_getglobal(L, library);
+        lua_getfield(L, -1, name);
+        lua_remove(L, -2);
+    }
+    else
+        lua_getglobal(L, name);
+    lua_pushstring(L, argument);
+    lua_pushstring(L, argument);
+    lua_call(L, 2, 1);
+    const lua_CFunction function = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    return function;
+}
+
+std::vector<FixedPermanent> fixed_permanents(lua_State* L)
+{
+    std::vector<FixedPermanent> permanents = {{"_global_new_index", global_new_index}};
+    lua_getglobal(L, "ipairs");
+    lua_newtable(L);
+    lua_call(L, 1, 1);
+    permanents.push_back({"__eris.baselib_ipairsaux", lua_tocfunction(L, -1)});
+    lua_pop(L, 1);
+    permanents.push_back({"__eris.strlib_gmatch_aux", returned_function(L, "string", "gmatch", "")});
+    return permanents;
+}
+
 uint32_t effective_limit(const SamplableComponent& component)
 {
     const uint32_t limit = component.get_last_settings().lua_instructions_limit;
@@ -685,15 +724,17 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     int32_t counter = 1;
     const std::wstring name = component.get_name();
-    register_permanents(L, stream->permanent_cache(), counter, 1, "\\", name);
+    register_permanents(L, stream->permanent_cache(), counter, 1, "\\", name, true);
     lua_getmetatable(L, 2);
     lua_getfield(L, -1, "__index");
     register_permanents(L, stream->permanent_cache(), counter, 1, "\\", name);
     lua_pop(L, 2);
-    if (stream->permanent_cache().find("_global_new_index") == stream->permanent_cache().end())
+    for (const FixedPermanent& permanent : fixed_permanents(L))
     {
-        stream->permanent_cache().emplace("_global_new_index", counter);
-        lua_pushcfunction(L, global_new_index);
+        if (stream->permanent_cache().find(permanent.name) != stream->permanent_cache().end())
+            continue;
+        stream->permanent_cache().emplace(permanent.name, counter);
+        lua_pushcfunction(L, permanent.function);
         lua_pushnumber(L, counter);
         lua_rawset(L, 1);
         ++counter;
@@ -739,12 +780,16 @@ void LuaBox::restore(SamplableComponent& component, const ScriptSettings& settin
     lua_getfield(L, -1, "__index");
     resolve_permanents(L, stream.permanent_cache(), 1, "\\", name);
     lua_settop(L, 1);
-    const auto guard = stream.permanent_cache().find("_global_new_index");
-    if (guard == stream.permanent_cache().end())
-        throw Zelk::RuntimeError(L"Missing '_global_new_index' value in the permanent object cache.");
-    lua_pushnumber(L, guard->second);
-    lua_pushcfunction(L, global_new_index);
-    lua_rawset(L, 1);
+    for (const FixedPermanent& permanent : fixed_permanents(L))
+    {
+        const auto found = stream.permanent_cache().find(permanent.name);
+        if (found == stream.permanent_cache().end())
+            throw Zelk::RuntimeError(
+                format(L"Missing '%hs' value in the permanent object cache.", permanent.name));
+        lua_pushnumber(L, found->second);
+        lua_pushcfunction(L, permanent.function);
+        lua_rawset(L, 1);
+    }
 
     if (lua_gc(L, LUA_GCSTOP, 0) != 0)
         throw Zelk::RuntimeError(L"Unable to stop garbage collector.");

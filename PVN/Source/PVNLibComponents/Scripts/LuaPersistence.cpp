@@ -827,6 +827,8 @@ struct Walk
     const std::wstring& component_name;
     std::vector<const void*> path;
     uint64_t steps = 0;
+    // C closures made while the script ran (iterators) have no path in another box: written literally.
+    bool skip_closures = false;
 
     void table(const std::string& prefix);
     void add(const std::string& name);
@@ -909,7 +911,16 @@ void Walk::table(const std::string& prefix)
             break;
         case LUA_TFUNCTION:
             if (lua_iscfunction(L, -1))
-                add(prefix + key);
+            {
+                bool closure = false;
+                if (skip_closures && lua_getupvalue(L, -1, 1) != nullptr)
+                {
+                    closure = true;
+                    lua_pop(L, 1);
+                }
+                if (!closure)
+                    add(prefix + key);
+            }
             else
             {
                 lua_Debug info;
@@ -930,9 +941,10 @@ void Walk::table(const std::string& prefix)
 } // namespace
 
 void register_permanents(lua_State* L, LuaDataStream::PermanentCache& cache, int32_t& counter, int permanents_index,
-                         const std::string& prefix, const std::wstring& component_name)
+                         const std::string& prefix, const std::wstring& component_name, bool skip_closures)
 {
     Walk walk{L, &cache, nullptr, &counter, lua_absindex(L, permanents_index), component_name, {}};
+    walk.skip_closures = skip_closures;
     walk.table(prefix);
 }
 

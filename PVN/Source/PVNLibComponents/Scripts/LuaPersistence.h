@@ -69,9 +69,11 @@ int open_persistence_library(lua_State* state);
 // The walk of the table on top of the stack that names every permanent object by its path: on the prepare
 // side names get numbers in the cache and the permanents table (at permanents_index) maps object to number;
 // on the restore side the permanents table maps number to object. Errors are LuaRuntimeError and
-// Zelk::RuntimeError naming the component.
+// Zelk::RuntimeError naming the component. With skip_closures (the script's own globals) C closures are left
+// to be written literally.
 void register_permanents(lua_State* state, LuaDataStream::PermanentCache& cache, int32_t& counter,
-                         int permanents_index, const std::string& prefix, const std::wstring& component_name);
+                         int permanents_index, const std::string& prefix, const std::wstring& component_name,
+                         bool skip_closures = false);
 void resolve_permanents(lua_State* state, const LuaDataStream::PermanentCache& cache, int permanents_index,
                         const std::string& prefix, const std::wstring& component_name);
 
