@@ -199,4 +199,39 @@ TEST_F(ScriptMapTest, EveryThreadRestoresThePreparedState)
     }
 }
 
+TEST_F(ScriptMapTest, ConcurrentThreadsSampleTheirOwnBoxes)
+{
+    ScriptMap& map = make_map("function prepare() seed = math.random() set_perlin_noise_seed(7) end\n"
+                              "function get_sample(x, y)\n"
+                              "  local v = get_perlin_noise(x, y, 0, 10) + get_noise(x, y) + seed\n"
+                              "  local t = {} for i = 1, 10 do t[i] = v * i end\n"
+                              "  return t[10], x, y\n"
+                              "end");
+    bench.start_pass(map, 64, 64);
+    std::vector<double> expected;
+    for (int i = 0; i < 256; ++i)
+        expected.push_back(bench.compute(map, (i % 16) / 16.0, (i / 16) / 16.0).red);
+    std::vector<std::vector<double>> results(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] {
+            std::vector<SamplableComponent*> components;
+            map.collect_samplable_components(components);
+            Renderer::ThreadSamplingScope scope(*bench.renderer, components);
+            for (int i = 0; i < 256; ++i)
+            {
+                SampleRecord record;
+                record.x = (i % 16) / 16.0;
+                record.y = (i / 16) / 16.0;
+                map.compute_sample(record, scope.get_context(), nullptr, 0);
+                results[t].push_back(record.red);
+            }
+            scope.close();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::vector<double>& result : results)
+        EXPECT_EQ(result, expected);
+}
+
 } // namespace
