@@ -61,8 +61,6 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
         {"endless printing", "function prepare() for i = 1, 100000 do print(string.rep('y', 1000)) end end" + SAMPLE,
          nullptr},
         {"huge error text", "error(string.rep('x', 20000000))", L"xxxx"},
-        {"iterator with native state", "words = string.gmatch('one two', '%a+')" + SAMPLE,
-         L"Lua Critical Exception: attempt to literally persist userdata."},
         {"collector stopped", "collectgarbage('stop')", L"only available in unsafe scripts"},
         {"system variable through _G", "_G.SIZE = 1", L"system variable"},
         {"library through _G", "_G.math = nil", L"system variable"},

@@ -1,5 +1,6 @@
 #include "PVNLibComponents/Scripts/LuaBox.h"
 
+#include "PVNLibComponents/Scripts/BoundedPatterns.h"
 #include "PVNLibComponents/Scripts/LuaPersistence.h"
 #include "PVNLibComponents/Scripts/ScriptErrors.h"
 #include "PVNLibComponents/Scripts/ScriptHostFunctions.h"
@@ -213,91 +214,6 @@ int bounded_move(lua_State* L)
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
-}
-
-// The worst-case work of matching a pattern against a subject grows as the subject length to the power of
-// the number of repeated items: refuse calls whose bound is beyond a few seconds, before the C matcher
-// (which the watchdog cannot interrupt) starts.
-bool pattern_within_budget(std::size_t subject, const char* pattern, std::size_t length, bool whole_subject)
-{
-    int repeats = 0;
-    int optionals = 0;
-    std::size_t i = 0;
-    bool anchored = length > 0 && pattern[0] == '^';
-    if (anchored)
-        i = 1;
-    while (i < length)
-    {
-        std::size_t item_end = i + 1;
-        const char c = pattern[i];
-        if (c == '%' && i + 1 < length)
-        {
-            if (pattern[i + 1] == 'b')
-            {
-                i += 4;
-                continue;
-            }
-            if (pattern[i + 1] == 'f')
-            {
-                i += 2;
-                continue;
-            }
-            item_end = i + 2;
-        }
-        else if (c == '[')
-        {
-            std::size_t j = i + 1;
-            if (j < length && pattern[j] == '^')
-                ++j;
-            do
-            {
-                if (j < length && pattern[j] == '%')
-                    ++j;
-                ++j;
-            } while (j < length && pattern[j] != ']');
-            item_end = j + 1;
-        }
-        else if (c == '(' || c == ')')
-        {
-            i += 1;
-            continue;
-        }
-        if (item_end < length)
-        {
-            const char q = pattern[item_end];
-            if (q == '*' || q == '+' || q == '-')
-            {
-                ++repeats;
-                ++item_end;
-            }
-            else if (q == '?')
-            {
-                ++optionals;
-                ++item_end;
-            }
-        }
-        i = item_end;
-    }
-    const double n = static_cast<double>(subject) + 1.0;
-    double work = (anchored && !whole_subject) ? 1.0 : n;
-    work *= std::pow(n, repeats) * std::pow(2.0, optionals > 60 ? 60 : optionals);
-    return work <= 2e9;
-}
-
-template <int Kind>
-int guarded_pattern(lua_State* L)
-{
-    std::size_t subject = 0;
-    std::size_t length = 0;
-    const char* s = lua_tolstring(L, 1, &subject);
-    const char* pattern = lua_tolstring(L, 2, &length);
-    const bool plain = Kind == 0 && lua_toboolean(L, 4);
-    if (s != nullptr && pattern != nullptr && !plain && !pattern_within_budget(subject, pattern, length, Kind >= 2))
-        return luaL_error(L, "pattern too complex");
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
 }
 
 // Replaces table[name] by a closure of the wrapper over the original function.
@@ -552,12 +468,15 @@ void LuaBox::open_libraries(bool safe, bool check_arguments)
             lua_pop(L, 1);
         }
     }
-    // C loops that the watchdog cannot interrupt are bounded in every box.
+    // C loops that the watchdog cannot interrupt are bounded in every box: long repetitions, moves, and the pattern
+    // functions, whose matcher counts its steps.
     wrap_field(L, "string", "rep", bounded_rep);
-    wrap_field(L, "string", "find", guarded_pattern<0>);
-    wrap_field(L, "string", "match", guarded_pattern<1>);
-    wrap_field(L, "string", "gmatch", guarded_pattern<2>);
-    wrap_field(L, "string", "gsub", guarded_pattern<3>);
+    lua_getglobal(L, "string");
+    static const luaL_Reg patterns[] = {
+        {"find", bounded_find}, {"match", bounded_match}, {"gmatch", bounded_gmatch}, {"gsub", bounded_gsub},
+        {nullptr, nullptr}};
+    luaL_setfuncs(L, patterns, 0);
+    lua_pop(L, 1);
     wrap_field(L, "table", "move", bounded_move);
     register_host_functions(L, check_arguments);
     lua_pushlightuserdata(L, m_context.get());
@@ -617,24 +536,6 @@ struct FixedPermanent
     lua_CFunction function;
 };
 
-lua_CFunction returned_function(lua_State* L, const char* library, const char* name, const char* argument)
-{
-    if (library != nullptr)
-    {
-        lua_getglobal(L, library);
-        lua_getfield(L, -1, name);
-        lua_remove(L, -2);
-    }
-    else
-        lua_getglobal(L, name);
-    lua_pushstring(L, argument);
-    lua_pushstring(L, argument);
-    lua_call(L, 2, 1);
-    const lua_CFunction function = lua_tocfunction(L, -1);
-    lua_pop(L, 1);
-    return function;
-}
-
 std::vector<FixedPermanent> fixed_permanents(lua_State* L)
 {
     std::vector<FixedPermanent> permanents = {{"_global_new_index", global_new_index}};
@@ -643,7 +544,7 @@ std::vector<FixedPermanent> fixed_permanents(lua_State* L)
     lua_call(L, 1, 1);
     permanents.push_back({"__eris.baselib_ipairsaux", lua_tocfunction(L, -1)});
     lua_pop(L, 1);
-    permanents.push_back({"__eris.strlib_gmatch_aux", returned_function(L, "string", "gmatch", "")});
+    permanents.push_back({"__eris.strlib_gmatch_aux", bounded_gmatch_step});
     return permanents;
 }
 
