@@ -591,12 +591,24 @@ row_polar() {
   peer magick "$magick" @IN@ -virtual-pixel edge -filter point -distort Polar 0 "${png_level9[@]}" @OUT@
 }
 
+# A per-pixel script: three octaves of the script's Perlin noise through a sine (examples/filters/scripts/
+# PerlinSine.pvxml) against per-pixel formulas of the same cost class in ImageMagick's -fx and G'MIC's fill
+# (neither has the script's noise, so three octaves of sines stand in): timing only.
+script_formula="0.5+0.5*sin(20*(0.5*sin(i/61+j/97)*cos(j/53)+0.3*sin(i/31)*cos(j/29+i/71)+0.2*sin(i/17+j/13)))"
+row_script_formula() {
+  row "script: Perlin noise, 3 octaves, through a sine" png "timing only"
+  ours empty scripts/PerlinSine.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer gmic gmic -v - "$size,$size,1,1" fill "x=x;y=y;255*(0.5+0.5*sin(20*(0.5*sin(x/61+y/97)*cos(y/53)+0.3*sin(x/31)*cos(y/29+x/71)+0.2*sin(x/17+y/13))))" -o @OUT@
+  peer magick "$magick" -size "${size}x${size}" xc:black -fx "$script_formula" PNG8:@OUT@
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
   row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle row_dovazu_rere
-  row_dovazu_rere_no_edges row_checker row_bricks row_frame row_flip row_offset row_rotate row_scale row_polar)
+  row_dovazu_rere_no_edges row_checker row_bricks row_frame row_flip row_offset row_rotate row_scale row_polar
+  row_script_formula)
 
 # ---- Running a row ----
 

@@ -313,6 +313,8 @@ void ComponentBench::apply_settings(int32_t width, int32_t height, bool seamless
     settings.seamless = seamless;
     settings.size = size;
     settings.variation = variation;
+    settings.unsafe_scripts_enabled = unsafe_scripts_enabled;
+    settings.lua_instructions_limit = lua_instructions_limit;
     renderer->set_settings(settings);
 }
 
@@ -483,6 +485,9 @@ std::string ComponentBench::save_filter_text(const ComponentManager& components)
 {
     Serialization::DataItem root(L"Filter");
     components.save(root);
+    // The custom classes (script classes) the components belong to, ahead of them in the file.
+    if (dispatcher.has_custom_classes())
+        dispatcher.save_custom_classes(root, components);
     Serialization::DataItem& information = root.add_unique_item(L"Information");
     information.add_parameter(Serialization::TYPE_ID, L"author").set_id(L"tester");
     information.add_parameter(Serialization::TYPE_STRING, L"name").set_string(Zelk::LocalizedString(L"Test"));

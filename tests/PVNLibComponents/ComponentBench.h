@@ -174,6 +174,9 @@ public:
     // Whether start_pass initialises the components with the pass's sample flow (the shared values their
     // slaves read), as a render does; off, they are initialised with an empty flow.
     bool sample_flow = false;
+    // The script options of the passes and renders that follow.
+    bool unsafe_scripts_enabled = false;
+    uint32_t lua_instructions_limit = 0;
     // A map's cached read at (x, y) in the started pass: sample_cached, or sample_hdr_cached.
     PVNLib::SampleRecord sample(PVNLib::Map& map, double x, double y, bool hdr = false, uint64_t key = 0);
     PVNLib::SampleRecord cached(PVNLib::Map& map, double x, double y, bool hdr) { return sample(map, x, y, hdr); }

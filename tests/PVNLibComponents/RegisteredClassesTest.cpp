@@ -374,6 +374,9 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"PolarCoordinates"},
     {RENDERABLE, L"PolarCoordinates2"},
     {RENDERABLE, L"CrossSection"},
+    // Scripts: the custom bases of Lua script classes.
+    {CUSTOM_BASE, L"ScriptCurve"},
+    {CUSTOM_BASE, L"ScriptMap"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},
