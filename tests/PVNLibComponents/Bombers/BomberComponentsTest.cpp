@@ -2,6 +2,7 @@
 // and its blend-mode transfer, the generations that must equal the current bomber, independence of the
 // sample order, reused thread windows, mapped blend modes, the cropped-particle warning and hostile values.
 #include "PVNLibComponents/ClassTable.h"
+#include "PVNLibComponents/Gradients/GradientBench.h"
 
 #include "PVNLibComponents/Bombers/BomberGenerations.h"
 
@@ -360,6 +361,26 @@ TEST(BomberComponents, ReusedThreadWindowsFollowTheNewSettings)
         }
         map.unbind_sampling_context(context);
     }
+}
+
+// A particle source with a curve input left on its preset: the position bit asks the preset curve too.
+TEST(BomberComponents, GradientParticleSource)
+{
+    GradientBench bench;
+    Map& map = bench.create_map(L"Bomber4");
+    bench.point(map, L"Particle1").connect(&bench.create_map(L"Color3Gradient3"));
+    bench.point(map, L"Size").set_real_value(1.0);
+    bench.point(map, L"SizeChaos").set_real_value(0.0);
+    bench.point(map, L"TintAmount").set_real_value(0.0);
+    bench.point(map, L"Details").set_real_value(0.0);
+    for (int n = 2; n <= 5; ++n)
+        bench.point(map, Zelk::Strings::format(L"Frequency%d", n)).set_real_value(0.0);
+    bench.start_pass(map, 16, 16);
+    // The cell's centre maps to the middle of the particle's square, where the gradient shows Color2.
+    const Rgba colour = rgba_of(bench.sample(map, 0.05, 0.05));
+    const Rgba expected = {1.0, 250 / 255.0, 214 / 255.0, 1.0};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(colour[c], expected[c], 1e-12);
 }
 
 TEST(BomberComponents, CroppedParticleWarning)
