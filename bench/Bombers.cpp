@@ -1,7 +1,7 @@
 // The bombers per sample, in scan order as a render block walks them: the current bomber (ring windows and a
 // draw list) and the 3.005 generation (current and run-start windows) at their defaults, and the current
-// bomber's worst case (Details 10, Repeat 10, Density 5, a depth map connected, so that the finest octaves
-// regenerate their windows and the list is sorted at nearly every sample).
+// bomber's worst case (Details 10, Repeat 10, Density 5, Roughness 1 so that every octave is drawn, and a depth
+// map connected), where the finest octaves regenerate their windows and the list is sorted at every sample.
 #include "PVNLibComponents/ComponentBench.h"
 
 #include "Zelk_Core/Strings.h"
@@ -49,6 +49,7 @@ void BM_BomberWorstCase(benchmark::State& state)
     Map& map = bench.create_map(L"Bomber4");
     bench.point(map, L"Details").set_real_value(10.0);
     bench.point(map, L"ParticlePerCell").set_unsigned_value(5);
+    bench.point(map, L"Roughness").set_real_value(1.0);
     bench.connect_probe(map, L"DepthMap");
     time_scan(state, bench, map);
 }

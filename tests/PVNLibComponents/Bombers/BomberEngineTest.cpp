@@ -133,7 +133,7 @@ TEST(BomberEngine, DepthOrdersAreTotalWithNaN)
     for (uint32_t i = 0; i < cells.size(); ++i)
     {
         cells[i].depth = depths[i];
-        entries.push_back({&cells[i], nullptr, i % 3, i});
+        entries.push_back(make_layer_entry(&cells[i], nullptr, i % 3, i));
     }
     for (auto compare : {compare_across_layers, compare_within_layers})
     {
@@ -155,9 +155,17 @@ TEST(BomberEngine, DepthOrdersAreTotalWithNaN)
         }
     }
     // Across layers: depth first, NaN at the bottom; within layers: the layer first.
-    LayerEntry deep{&cells[5], nullptr, 0, 5};
-    LayerEntry shallow{&cells[2], nullptr, 1, 2};
-    LayerEntry unknown{&cells[1], nullptr, 2, 1};
+    const LayerEntry deep = make_layer_entry(&cells[5], nullptr, 0, 5);
+    const LayerEntry shallow = make_layer_entry(&cells[2], nullptr, 1, 2);
+    const LayerEntry unknown = make_layer_entry(&cells[1], nullptr, 2, 1);
+    // -0 and +0 tie, so the layer decides.
+    EXPECT_TRUE(compare_across_layers(make_layer_entry(&cells[7], nullptr, 0, 7),
+                                      make_layer_entry(&cells[6], nullptr, 1, 6)));
+    EXPECT_LT(depth_key(-1e300), depth_key(-1.0));
+    EXPECT_LT(depth_key(-std::numeric_limits<double>::infinity()), depth_key(-1e300));
+    EXPECT_LT(depth_key(std::numeric_limits<double>::quiet_NaN()),
+              depth_key(-std::numeric_limits<double>::infinity()));
+    EXPECT_LT(depth_key(0.0), depth_key(1e-300));
     EXPECT_TRUE(compare_across_layers(shallow, deep));
     EXPECT_TRUE(compare_across_layers(unknown, shallow));
     EXPECT_TRUE(compare_within_layers(deep, shallow));

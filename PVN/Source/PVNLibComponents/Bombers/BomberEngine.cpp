@@ -139,40 +139,6 @@ WindowShape build_window_shape(uint32_t density)
     return shape;
 }
 
-bool depth_before(double a, double b)
-{
-    const bool a_number = a == a;
-    const bool b_number = b == b;
-    if (a_number != b_number)
-        return b_number;
-    return a_number && a < b;
-}
-
-bool depth_equal(double a, double b)
-{
-    const bool a_number = a == a;
-    const bool b_number = b == b;
-    return a_number == b_number && (!a_number || a == b);
-}
-
-bool compare_across_layers(const LayerEntry& a, const LayerEntry& b)
-{
-    if (!depth_equal(a.cell->depth, b.cell->depth))
-        return depth_before(a.cell->depth, b.cell->depth);
-    if (a.layer != b.layer)
-        return a.layer < b.layer;
-    return a.sequence < b.sequence;
-}
-
-bool compare_within_layers(const LayerEntry& a, const LayerEntry& b)
-{
-    if (a.layer != b.layer)
-        return a.layer < b.layer;
-    if (!depth_equal(a.cell->depth, b.cell->depth))
-        return depth_before(a.cell->depth, b.cell->depth);
-    return a.sequence < b.sequence;
-}
-
 uint32_t sdr_to_hdr_mode(uint32_t index, uint32_t fallback)
 {
     switch (index)

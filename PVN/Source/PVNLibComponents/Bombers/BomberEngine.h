@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -140,14 +141,46 @@ inline bool to_particle_space(double px, double py, const ParticleCell& cell, do
     return u < 1.0000000000000002 && u >= -EPSILON && v < 1.0000000000000002 && v >= -EPSILON;
 }
 
-// One entry of the draw list: the cell, its octave, its layer and its place in the unsorted list.
+// The sort key of a depth: keys order as the depths do, -0 and +0 alike, and a depth that is not a number
+// ranks below every number, so that the order stays total.
+inline uint64_t depth_key(double depth)
+{
+    if (!(depth == depth))
+        return 0;
+    if (depth == 0.0)
+        depth = 0.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &depth, sizeof(bits));
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// Whether a cell's particle is drawn at all and the point lies within its circle (the cheap half of the
+// particle-space test).
+inline bool may_reach(const ParticleCell& cell, double px, double py)
+{
+    if (cell.particle >= NO_PARTICLE || !(cell.opacity > 1e-7) || !(cell.width > 0.0) || !(cell.height > 0.0))
+        return false;
+    const double dx = px - cell.x;
+    const double dy = py - cell.y;
+    return !(dx * dx + dy * dy > (cell.width * cell.width + cell.height * cell.height) * 0.25 + 1e-10);
+}
+
+// One entry of the draw list: the cell, its octave, its layer, its place in the unsorted list and the key of
+// the cell's depth.
 struct LayerEntry
 {
     const ParticleCell* cell = nullptr;
     const OctaveEntry* octave = nullptr;
     uint32_t layer = 0;
     uint32_t sequence = 0;
+    uint64_t depth = 0;
 };
+
+inline LayerEntry make_layer_entry(const ParticleCell* cell, const OctaveEntry* octave, uint32_t layer,
+                                   uint32_t sequence)
+{
+    return {cell, octave, layer, sequence, depth_key(cell->depth)};
+}
 
 enum DepthOrder : uint32_t
 {
@@ -155,12 +188,25 @@ enum DepthOrder : uint32_t
     DEPTH_WITHIN_LAYERS = 1,
 };
 
-// Strict weak orders of the draw list (greater depth drawn later). A depth that is not a number ranks below
-// every number, so that the order stays total.
-bool depth_before(double a, double b);
-bool depth_equal(double a, double b);
-bool compare_across_layers(const LayerEntry& a, const LayerEntry& b);
-bool compare_within_layers(const LayerEntry& a, const LayerEntry& b);
+// Strict weak orders of the draw list (greater depth drawn later): by depth, then layer, then place; or by
+// layer, then depth, then place.
+inline bool compare_across_layers(const LayerEntry& a, const LayerEntry& b)
+{
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    if (a.layer != b.layer)
+        return a.layer < b.layer;
+    return a.sequence < b.sequence;
+}
+
+inline bool compare_within_layers(const LayerEntry& a, const LayerEntry& b)
+{
+    if (a.layer != b.layer)
+        return a.layer < b.layer;
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    return a.sequence < b.sequence;
+}
 
 // The blend-mode conversions of the HDR switch: SDR index to HDR index (the fallback for the modes the HDR
 // list lacks, 8 "Color" above the list) and back (17 "Color" above the HDR list).
@@ -201,17 +247,13 @@ private:
     std::unique_ptr<Window[]> m_windows;
 };
 
-// The draw list of one thread and the layer order it was built with.
+// The draw list of one thread: room for every cell of every octave's window.
 struct LayerList
 {
     LayerList(uint32_t octaves, uint32_t cell_count);
     bool fits(uint32_t octaves, uint32_t cell_count) const { return octaves == m_octaves && cell_count == m_cell_count; }
-    void reset() { built = false; }
 
     std::unique_ptr<LayerEntry[]> entries;
-    bool built = false;
-    uint32_t order = 0;
-    uint32_t count = 0;
 
 private:
     uint32_t m_octaves;

@@ -293,9 +293,7 @@ public:
             const uint32_t octaves = m_settings.octaves;
             const uint32_t cells = m_settings.shape.cell_count;
             auto* list = static_cast<Bombers::LayerList*>(context.get_slot_checked(m_second_slot));
-            if (list != nullptr && list->fits(octaves, cells))
-                list->reset();
-            else
+            if (list == nullptr || !list->fits(octaves, cells))
             {
                 auto fresh = std::make_unique<Bombers::LayerList>(octaves, cells);
                 context.set_slot(m_second_slot, fresh.get());
@@ -324,20 +322,18 @@ public:
     {
         Bombers::OctaveTable local;
         const Bombers::OctaveTable* table = &m_settings.octave_table;
-        bool force = m_always_regenerate;
         if (!PASS_OCTAVES || m_roughness.map != nullptr)
         {
             const double roughness = m_roughness.sample(record, context, states, key, false);
             Bombers::compute_octaves(m_settings.octave_mode, local, m_settings.octaves, m_settings.fraction,
                                      m_settings.cell_size, roughness);
             table = &local;
-            force = true;
         }
         const bool hdr = uses_hdr();
         (HDR_SWITCH && hdr ? m_hdr_background : m_background).sample(record, context, states, key, hdr);
         this->merge_choice(record, 0);
         if constexpr (RING_WINDOWS)
-            sample_list(record, *table, force, context, states, key);
+            sample_list(record, *table, context, states, key);
         else
             sample_layers(record, *table, context, states, key);
     }
@@ -899,24 +895,29 @@ private:
     }
 
     // ---- Ring windows and the draw list ----
-    bool update_ring_window(Bombers::Window& window, double px, double py, const Bombers::OctaveTable& table,
+    // Moves the window of an octave onto the point's cell: nothing within the same cell, one new column one
+    // cell to the right, the whole window otherwise (and at every sample under the always-regenerate flag).
+    void update_ring_window(Bombers::Window& window, double px, double py, const Bombers::OctaveTable& table,
                             uint32_t octave, SamplingContext& context, const MetadataStack* states, uint64_t key) const
     {
         const double s = table.entries[octave].cell_size;
         const int64_t x = Bombers::cell_index(px / s);
         const int64_t y = Bombers::cell_index(py / s);
         if (x == window.last_x && y == window.last_y && !m_always_regenerate)
-            return false;
+            return;
         const bool incremental = !m_always_regenerate && y == window.last_y && x - 1 == window.last_x;
         if (incremental)
             window.ring_x = (window.ring_x + 1) % m_settings.shape.width;
         window.last_x = x;
         window.last_y = y;
         generate_rows(window, x, y, incremental, octave, s, context, states, key);
-        return true;
     }
 
-    void sample_list(SampleRecord& record, const Bombers::OctaveTable& table, bool force, SamplingContext& context,
+    // The draw list of a sample holds the particles that reach its point, in layer order (octave 0 first with
+    // "Small on top") and within a layer in the window's row order; a connected depth map sorts it. Leaving
+    // out the particles that cannot reach the point keeps the order of the others, so every sample draws
+    // what the list of all particles would draw, whichever sample built the windows.
+    void sample_list(SampleRecord& record, const Bombers::OctaveTable& table, SamplingContext& context,
                      const MetadataStack* states, uint64_t key) const
     {
         auto& windows = *static_cast<Bombers::WindowSet*>(context.get_slot(m_window_slot));
@@ -925,36 +926,51 @@ private:
         double py = record.y;
         this->wrap_point(px, py);
         const uint32_t n = table.used;
-        bool changed = false;
         for (uint32_t o = 0; o < n; ++o)
-            changed = update_ring_window(windows[o], px, py, table, o, context, states, key) || changed;
+            update_ring_window(windows[o], px, py, table, o, context, states, key);
         uint32_t order = m_settings.layer_order;
         if constexpr (MAPPED_MODES)
         {
-            // Read at every sample, so that the list's order never depends on which sample built it.
             if (m_layer_order.map != nullptr)
                 order = m_layer_order.sample(record, context, states, key);
         }
-        if (changed || force || !list.built || list.order != order)
-            build_list(list, windows, table, n, order);
-        for (uint32_t i = 0; i < list.count; ++i)
+        const uint32_t count = collect_reaching(list, windows, table, n, order, px, py);
+        if constexpr (DEPTH)
+        {
+            if (m_depth.map != nullptr)
+            {
+                Bombers::LayerEntry* const first = list.entries.get();
+                if (m_settings.depth_order == Bombers::DEPTH_ACROSS_LAYERS)
+                    std::sort(first, first + count, [](const Bombers::LayerEntry& a, const Bombers::LayerEntry& b) {
+                        return Bombers::compare_across_layers(a, b);
+                    });
+                else
+                    std::sort(first, first + count, [](const Bombers::LayerEntry& a, const Bombers::LayerEntry& b) {
+                        return Bombers::compare_within_layers(a, b);
+                    });
+            }
+        }
+        for (uint32_t i = 0; i < count; ++i)
         {
             const Bombers::LayerEntry& entry = list.entries[i];
             draw(record, *entry.cell, entry.octave->weight, px, py, context, states, key);
         }
     }
 
-    void build_list(Bombers::LayerList& list, Bombers::WindowSet& windows, const Bombers::OctaveTable& table,
-                    uint32_t n, uint32_t order) const
+    // Lists the particles of the windows that can reach the point, layer by layer; their sequence numbers are
+    // their places in the list of all particles. Gives the count.
+    uint32_t collect_reaching(Bombers::LayerList& list, Bombers::WindowSet& windows, const Bombers::OctaveTable& table,
+                              uint32_t n, uint32_t order, double px, double py) const
     {
         const Bombers::WindowShape& shape = m_settings.shape;
         const uint32_t w = shape.width;
         const uint32_t radius = static_cast<uint32_t>(shape.radius);
-        for (uint32_t o = 0; o < n; ++o)
+        uint32_t count = 0;
+        for (uint32_t layer = 0; layer < n; ++layer)
         {
+            const uint32_t o = order == 0 ? layer : n - 1 - layer;
             const Bombers::Window& window = windows[o];
-            const uint32_t layer = order == 0 ? o : n - 1 - o;
-            uint32_t position = layer * shape.cell_count;
+            uint32_t sequence = layer * shape.cell_count;
             for (uint32_t k = 0; k < w; ++k)
             {
                 const uint32_t length = shape.row_lengths[k];
@@ -962,24 +978,15 @@ private:
                     continue;
                 const uint32_t h = (length - 1) >> 1;
                 const uint32_t row = (window.ring_y + k) % w;
-                for (uint32_t c = 0; c < length; ++c)
+                for (uint32_t c = 0; c < length; ++c, ++sequence)
                 {
-                    const uint32_t column = (window.ring_x + radius - h + c) % w;
-                    list.entries[position] = {&window.cells[row * w + column], &table.entries[o], layer, position};
-                    ++position;
+                    const Bombers::ParticleCell& cell = window.cells[row * w + (window.ring_x + radius - h + c) % w];
+                    if (Bombers::may_reach(cell, px, py))
+                        list.entries[count++] = Bombers::make_layer_entry(&cell, &table.entries[o], layer, sequence);
                 }
             }
         }
-        list.count = n * shape.cell_count;
-        list.order = order;
-        list.built = true;
-        if constexpr (DEPTH)
-        {
-            if (m_depth.map != nullptr)
-                std::sort(list.entries.get(), list.entries.get() + list.count,
-                          m_settings.depth_order == Bombers::DEPTH_ACROSS_LAYERS ? Bombers::compare_across_layers
-                                                                                 : Bombers::compare_within_layers);
-        }
+        return count;
     }
 
     // ---- Current and run-start windows, composited layer by layer ----
