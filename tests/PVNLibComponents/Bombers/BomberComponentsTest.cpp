@@ -309,6 +309,34 @@ TEST(BomberComponents, HdrBomberKeepsColoursBeyondOne)
     EXPECT_EQ(rgba_of(bench.sample(map, 0.15, 0.05, false)), (Rgba{1.0, 1.0, 1.0, 1.0}));
 }
 
+// A roughness above 1 gives "Simple" weights above 1; the opacity handed to the blend stays at most 1, so an
+// HDR particle never overshoots its own colour (here black over white: never below 0).
+TEST(BomberComponents, OctaveWeightsAboveOneDoNotOvershoot)
+{
+    for (const wchar_t* name : {L"BomberHDR", L"Bomber4"})
+    {
+        SCOPED_TRACE(narrow(name));
+        ComponentBench bench;
+        Map& map = bench.create_map(name);
+        bench.connect_grey(map, L"Roughness", 3.0);
+        bench.point(map, L"TintAmount").set_real_value(0.0);
+        bench.point(map, L"Details").set_real_value(2.0);
+        bench.connect_constant(map, L"Background", {1.0, 1.0, 1.0, 1.0});
+        for (int n = 1; n <= 5; ++n)
+            bench.connect_constant(map, Zelk::Strings::format(L"Particle%d", n), {0.0, 0.0, 0.0, 1.0});
+        bench.start_pass(map, 16, 16);
+        size_t black = 0;
+        for (int i = 0; i < 400; ++i)
+        {
+            const Rgba c = rgba_of(bench.sample(map, (i % 20 + 0.5) / 40.0, (i / 20 + 0.5) / 40.0, true));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_GE(c[k], 0.0);
+            black += c[0] == 0.0 ? 1 : 0;
+        }
+        EXPECT_GT(black, 0u);
+    }
+}
+
 TEST(BomberComponents, StoredModeOutsideItsListFailsThePass)
 {
     // The 2.009 bombers refuse an index past their list when the pass starts.

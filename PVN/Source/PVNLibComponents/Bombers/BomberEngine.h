@@ -105,6 +105,11 @@ struct ParticleCell
     uint32_t particle = NO_PARTICLE;
     BlendColor tint;
     double tint_amount = 0.0;
+    // Whether the particle's tinted colour is the same wherever it is drawn (a constant colour and a tint
+    // mode fixed for the pass), and that colour once the first draw has computed it.
+    bool constant_tint = false;
+    mutable bool tinted_ready = false;
+    mutable BlendColor tinted;
 };
 
 // The cell index of a coordinate in units of cells: floored, NaN taken as 0 and far values held within

@@ -796,6 +796,11 @@ private:
                     break;
                 }
         }
+        // A particle of constant colour tinted by a mode fixed for the pass looks the same wherever it is
+        // drawn: its first draw tints it for the others.
+        cell.tinted_ready = false;
+        cell.constant_tint = cell.particle < Bombers::NO_PARTICLE && m_settings.tint_blend != nullptr &&
+                             (HDR_SWITCH && hdr ? m_hdr_particles : m_particles)[cell.particle].map == nullptr;
     }
 
     // Generates the cells (x + c, y + r) of rows r = -R..R; only the rightmost cell of each row when
@@ -848,26 +853,43 @@ private:
         if (!Bombers::to_particle_space(px, py, cell, u, v))
             return;
         const bool hdr = uses_hdr();
-        SampleRecord local;
-        local.x = u;
-        local.y = v;
-        (HDR_SWITCH && hdr ? m_hdr_particles : m_particles)[cell.particle].sample(local, context, states, key, hdr);
-        if (POSITION_BITS && m_settings.position_bits[cell.particle])
+        BlendColor particle;
+        uint32_t particle_checksum = 0;
+        if (cell.constant_tint)
         {
-            Zelk::Adler32 adler(0);
-            const double uv[2] = {u, v};
-            adler.update(uv, sizeof(uv));
-            local.checksum = merge_sample_checksum(local.checksum, adler.get_value() ^ this->get_checksum_salt());
+            if (!cell.tinted_ready)
+            {
+                const double* colour = (HDR_SWITCH && hdr ? m_hdr_particles : m_particles)[cell.particle].color;
+                cell.tinted = {colour[0], colour[1], colour[2], colour[3]};
+                m_settings.tint_blend(cell.tinted, cell.tinted, cell.tint, cell.tint_amount);
+                cell.tinted_ready = true;
+            }
+            particle = cell.tinted;
         }
-        BlendFunction tint_blend = m_settings.tint_blend;
-        if constexpr (MAPPED_MODES)
+        else
         {
-            const IntegerInput& mode = hdr ? m_hdr_tint_mode : m_tint_mode;
-            if (mode.map != nullptr)
-                tint_blend = mapped_function(mode.sample(record, context, states, key), hdr);
+            SampleRecord local;
+            local.x = u;
+            local.y = v;
+            (HDR_SWITCH && hdr ? m_hdr_particles : m_particles)[cell.particle].sample(local, context, states, key, hdr);
+            if (POSITION_BITS && m_settings.position_bits[cell.particle])
+            {
+                Zelk::Adler32 adler(0);
+                const double uv[2] = {u, v};
+                adler.update(uv, sizeof(uv));
+                local.checksum = merge_sample_checksum(local.checksum, adler.get_value() ^ this->get_checksum_salt());
+            }
+            BlendFunction tint_blend = m_settings.tint_blend;
+            if constexpr (MAPPED_MODES)
+            {
+                const IntegerInput& mode = hdr ? m_hdr_tint_mode : m_tint_mode;
+                if (mode.map != nullptr)
+                    tint_blend = mapped_function(mode.sample(record, context, states, key), hdr);
+            }
+            particle = {local.red, local.green, local.blue, local.alpha};
+            tint_blend(particle, particle, cell.tint, cell.tint_amount);
+            particle_checksum = local.checksum;
         }
-        BlendColor particle{local.red, local.green, local.blue, local.alpha};
-        tint_blend(particle, particle, cell.tint, cell.tint_amount);
         BlendFunction particle_blend = m_settings.particle_blend;
         if constexpr (MAPPED_MODES)
         {
@@ -883,7 +905,7 @@ private:
         record.green = result.green;
         record.blue = result.blue;
         record.alpha = result.alpha;
-        record.checksum = merge_sample_checksum(record.checksum, local.checksum);
+        record.checksum = merge_sample_checksum(record.checksum, particle_checksum);
         this->merge_choice(record, cell.hash);
     }
 
@@ -962,31 +984,37 @@ private:
     uint32_t collect_reaching(Bombers::LayerList& list, Bombers::WindowSet& windows, const Bombers::OctaveTable& table,
                               uint32_t n, uint32_t order, double px, double py) const
     {
-        const Bombers::WindowShape& shape = m_settings.shape;
-        const uint32_t w = shape.width;
-        const uint32_t radius = static_cast<uint32_t>(shape.radius);
         uint32_t count = 0;
         for (uint32_t layer = 0; layer < n; ++layer)
         {
             const uint32_t o = order == 0 ? layer : n - 1 - layer;
-            const Bombers::Window& window = windows[o];
-            uint32_t sequence = layer * shape.cell_count;
-            for (uint32_t k = 0; k < w; ++k)
-            {
-                const uint32_t length = shape.row_lengths[k];
-                if (length == 0)
-                    continue;
-                const uint32_t h = (length - 1) >> 1;
-                const uint32_t row = (window.ring_y + k) % w;
-                for (uint32_t c = 0; c < length; ++c, ++sequence)
-                {
-                    const Bombers::ParticleCell& cell = window.cells[row * w + (window.ring_x + radius - h + c) % w];
-                    if (Bombers::may_reach(cell, px, py))
-                        list.entries[count++] = Bombers::make_layer_entry(&cell, &table.entries[o], layer, sequence);
-                }
-            }
+            uint32_t sequence = layer * m_settings.shape.cell_count;
+            visit_window(windows[o], [&](const Bombers::ParticleCell& cell) {
+                if (Bombers::may_reach(cell, px, py))
+                    list.entries[count++] = Bombers::make_layer_entry(&cell, &table.entries[o], layer, sequence);
+                ++sequence;
+            });
         }
         return count;
+    }
+
+    // Visits the cells of a window row by row from the top and each row from the left.
+    template <class Visit>
+    void visit_window(const Bombers::Window& window, Visit&& visit) const
+    {
+        const Bombers::WindowShape& shape = m_settings.shape;
+        const uint32_t w = shape.width;
+        const uint32_t radius = static_cast<uint32_t>(shape.radius);
+        for (uint32_t k = 0; k < w; ++k)
+        {
+            const uint32_t length = shape.row_lengths[k];
+            if (length == 0)
+                continue;
+            const uint32_t h = (length - 1) >> 1;
+            const uint32_t row = (window.ring_y + k) % w;
+            for (uint32_t c = 0; c < length; ++c)
+                visit(window.cells[row * w + (window.ring_x + radius - h + c) % w]);
+        }
     }
 
     // ---- Current and run-start windows, composited layer by layer ----
@@ -1042,26 +1070,14 @@ private:
         double py = record.y;
         this->wrap_point(px, py);
         const uint32_t n = table.used;
-        const Bombers::WindowShape& shape = m_settings.shape;
-        const uint32_t w = shape.width;
-        const uint32_t radius = static_cast<uint32_t>(shape.radius);
         for (uint32_t i = 0; i < n; ++i)
         {
             const uint32_t o = m_settings.layer_order == 0 ? i : n - 1 - i;
             const Bombers::OctaveEntry& entry = table.entries[o];
             update_run_window(current, starts, o, px, py, entry.cell_size, context, states, key);
-            const Bombers::Window& window = current[o];
-            for (uint32_t k = 0; k < w; ++k)
-            {
-                const uint32_t length = shape.row_lengths[k];
-                if (length == 0)
-                    continue;
-                const uint32_t h = (length - 1) >> 1;
-                const uint32_t row = (window.ring_y + k) % w;
-                for (uint32_t c = 0; c < length; ++c)
-                    draw(record, window.cells[row * w + (window.ring_x + radius - h + c) % w], entry.weight, px, py,
-                         context, states, key);
-            }
+            visit_window(current[o], [&](const Bombers::ParticleCell& cell) {
+                draw(record, cell, entry.weight, px, py, context, states, key);
+            });
         }
     }
 
