@@ -160,9 +160,9 @@ public:
             this->input(pair.first).set_visible(!hdr);
             this->input(pair.second).set_visible(hdr);
         }
-        // The stored indices of both lists already hold at construction; only a real switch carries the
-        // choice across.
-        if (switched)
+        // Only a switch by the user carries the choice across: at construction (forced) the stored defaults
+        // of both lists hold already.
+        if (switched && !force)
         {
             ConnectionPoint& particle = this->input(L"ParticleMode");
             ConnectionPoint& hdr_particle = this->input(L"HDRParticleMode");
