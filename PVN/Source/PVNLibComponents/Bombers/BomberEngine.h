@@ -95,7 +95,9 @@ struct ParticleCell
 {
     double x = 0.0;
     double y = 0.0;
-    double depth = 0.0;
+    // The grey of the depth map at the centre, read when a draw list first holds the particle.
+    mutable double depth = 0.0;
+    mutable bool depth_ready = true;
     double width = 1.0;
     double height = 1.0;
     double sine = 0.0;

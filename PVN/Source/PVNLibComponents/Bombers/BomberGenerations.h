@@ -765,7 +765,11 @@ private:
         cell.width = ((z * fx) * s) * m_settings.density;
         cell.height = ((z * fy) * s) * m_settings.density;
         if constexpr (DEPTH)
-            cell.depth = read(m_depth, at, context, states, key, true);
+        {
+            // A mapped depth only orders the particles that reach a sample: read when one first does.
+            cell.depth = 0.0;
+            cell.depth_ready = m_depth.map == nullptr;
+        }
         cell.opacity = limit_unit(read(m_opacity, at, context, states, key) +
                                   read(m_opacity_chaos, at, context, states, key) * (2.0 * random(5) - 1.0));
         const bool hdr = uses_hdr();
@@ -956,7 +960,7 @@ private:
             if (m_layer_order.map != nullptr)
                 order = m_layer_order.sample(record, context, states, key);
         }
-        const uint32_t count = collect_reaching(list, windows, table, n, order, px, py);
+        const uint32_t count = collect_reaching(list, windows, table, n, order, px, py, context, states, key);
         if constexpr (DEPTH)
         {
             if (m_depth.map != nullptr)
@@ -982,7 +986,8 @@ private:
     // Lists the particles of the windows that can reach the point, layer by layer; their sequence numbers are
     // their places in the list of all particles. Gives the count.
     uint32_t collect_reaching(Bombers::LayerList& list, Bombers::WindowSet& windows, const Bombers::OctaveTable& table,
-                              uint32_t n, uint32_t order, double px, double py) const
+                              uint32_t n, uint32_t order, double px, double py, SamplingContext& context,
+                              const MetadataStack* states, uint64_t key) const
     {
         uint32_t count = 0;
         for (uint32_t layer = 0; layer < n; ++layer)
@@ -991,7 +996,17 @@ private:
             uint32_t sequence = layer * m_settings.shape.cell_count;
             visit_window(windows[o], [&](const Bombers::ParticleCell& cell) {
                 if (Bombers::may_reach(cell, px, py))
+                {
+                    if (!cell.depth_ready)
+                    {
+                        SampleRecord at;
+                        at.x = cell.x;
+                        at.y = cell.y;
+                        cell.depth = read(m_depth, at, context, states, key, true);
+                        cell.depth_ready = true;
+                    }
                     list.entries[count++] = Bombers::make_layer_entry(&cell, &table.entries[o], layer, sequence);
+                }
                 ++sequence;
             });
         }
