@@ -602,13 +602,39 @@ row_script_formula() {
   peer magick "$magick" -size "${size}x${size}" xc:black -fx "$script_formula" PNG8:@OUT@
 }
 
+# The bombers: no peer scatters particles over cells, so the rows time a hand-written C loop of the same
+# maths (bench/peers/bomber_floor.c: the cells around each pixel generated from their hash, kept while the
+# pixel stays in the cell, the covering particles stamped in layer or depth order). Its tint and its depth
+# field are simpler than ours and it has no edge supersampling: timing only. The worst case (Details 10,
+# Roughness 1, Density 5, a Perlin depth map) renders at an eighth of the side, since its finest octaves
+# generate the whole window of 157 cells per pixel in seven octaves.
+bomber_floor_program=""
+build_bomber_floor() {
+  [[ -n $bomber_floor_program ]] && return 0
+  bomber_floor_program="$work/bomber_floor"
+  cc -O2 -fopenmp -o "$bomber_floor_program" "$root/bench/peers/bomber_floor.c" -lm
+}
+row_bomber_defaults() {
+  row "bomber at its defaults, save 8-bit PNG" png "timing only"
+  build_bomber_floor
+  ours empty bombers/BomberDefaults.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer "C loop" "$bomber_floor_program" @OUT@ "$size" defaults
+}
+row_bomber_worst_case() {
+  local size=$((size / 8))
+  row "bomber worst case at an eighth of the side, save 8-bit PNG" png "timing only"
+  build_bomber_floor
+  ours empty bombers/BomberWorstCase.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer "C loop" "$bomber_floor_program" @OUT@ "$size" worst
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
   row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle row_dovazu_rere
   row_dovazu_rere_no_edges row_checker row_bricks row_frame row_flip row_offset row_rotate row_scale row_polar
-  row_script_formula)
+  row_script_formula row_bomber_defaults row_bomber_worst_case)
 
 # ---- Running a row ----
 

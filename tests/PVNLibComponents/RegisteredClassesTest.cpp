@@ -126,6 +126,12 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Stones2"},
     {RENDERABLE, L"Techno"},
     {RENDERABLE, L"Techno2"},
+    // Bombers.
+    {RENDERABLE, L"Bomber"},
+    {RENDERABLE, L"Bomber2"},
+    {RENDERABLE, L"Bomber3"},
+    {RENDERABLE, L"Bomber4"},
+    {RENDERABLE, L"BomberHDR"},
     // Gradients.
     {RENDERABLE, L"ColorGradient3"},
     {RENDERABLE, L"ColorGradient5"},
