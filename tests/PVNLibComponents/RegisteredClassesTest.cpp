@@ -282,6 +282,9 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Lerp2"},
     {RENDERABLE, L"DoubleLerp"},
     {RENDERABLE, L"Derivative"},
+    // Smudge.
+    {RENDERABLE, L"Smudge"},
+    {RENDERABLE, L"Smudge2"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},
