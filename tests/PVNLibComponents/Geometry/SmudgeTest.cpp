@@ -343,6 +343,50 @@ TEST_F(SmudgeRender, FarAndNaNPointsAreMagentaWithTheirBranch)
     }
 }
 
+// Hostile settings render without a fault: a NaN or huge angle, densities and trails at and past their ends.
+TEST_F(SmudgeRender, HostileSettingsRenderWithoutFault)
+{
+    const double values[] = {std::nan(""), INFINITY, -INFINITY, 1e300, -1e300, 0.0, 1.0, -1.0};
+    for (const wchar_t* input : {L"Angle", L"Density", L"Trail", L"MaxTrail"})
+        for (double value : values)
+        {
+            SCOPED_TRACE(narrow(input) + " " + std::to_string(value));
+            ComponentBench local;
+            Map& smudge = local.create_map(L"Smudge2");
+            local.connect_constant(smudge, L"Source", {0.25, 0.5, 0.75, 1.0});
+            Property orthogonal = smudge.get_property(L"Orthogonal", 1);
+            orthogonal.set_bool(false);
+            smudge.set_property(orthogonal);
+            try
+            {
+                local.point(smudge, input).set_real_value(value);
+            }
+            catch (...)
+            {
+                continue; // the point refuses the value
+            }
+            // A NaN trail or longest trail fails the engine's check of its settings.
+            const std::wstring refusal =
+                message_of<Zelk::Helpers::CheckFailed>([&] { local.start_pass(smudge, 32, 32, 32.0); });
+            if (std::isnan(value) && std::wstring(input).find(L"Trail") != std::wstring::npos)
+            {
+                EXPECT_EQ(refusal.rfind(L"Check failed (radius", 0), 0u) << narrow(refusal);
+                continue;
+            }
+            ASSERT_EQ(refusal, L"<no exception>");
+            for (double x : {0.1, 0.5, 0.93})
+            {
+                const SampleRecord r = local.sample(smudge, x, 1.0 - x, true);
+                const bool magenta = rgba_of(r) == (Rgba{1.0, 0.0, 1.0, 1.0});
+                if (!magenta)
+                {
+                    EXPECT_NEAR(r.green, 0.5, 1e-6);
+                }
+            }
+            local.end_pass();
+        }
+}
+
 // ---- Cell sizes ----
 
 // The input pixels counted by walking every result cell and collecting its input cells.
