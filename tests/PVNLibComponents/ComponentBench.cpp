@@ -312,6 +312,7 @@ void ComponentBench::apply_settings(int32_t width, int32_t height, bool seamless
     settings.seamless = seamless;
     settings.size = size;
     settings.variation = variation;
+    settings.antialiasing_off = antialiasing_off;
     renderer->set_settings(settings);
 }
 

@@ -387,6 +387,32 @@ TEST_F(SmudgeRender, HostileSettingsRenderWithoutFault)
         }
 }
 
+// Draft rendering keeps the Source in an input cache of a quarter of the resolution; the cache still stands for
+// the whole picture, so a smooth Source smudges (nearly) as at full resolution.
+TEST_F(SmudgeRender, DraftInputCacheCoversThePictureAtItsReducedResolution)
+{
+    std::vector<Rgba> pictures[2];
+    for (bool draft : {false, true})
+    {
+        ComponentBench local;
+        local.antialiasing_off = draft;
+        Map& smudge = local.create_map(L"Smudge2");
+        local.connect_probe(smudge, L"Source");
+        local.point(smudge, L"OrthogonalAngle").set_unsigned_value(1);
+        local.point(smudge, L"Trail").set_real_value(1.0);
+        local.point(smudge, L"MaxTrail").set_real_value(0.2);
+        local.start_pass(smudge, 64, 64, 64.0);
+        ASSERT_EQ(smudge.get_last_settings().antialiasing_off, draft);
+        for (int32_t y = 8; y < 56; y += 9)
+            for (int32_t x = 8; x < 56; x += 9)
+                pictures[draft ? 1 : 0].push_back(rgba_of(local.sample(smudge, (x + 0.5) / 64, (y + 0.5) / 64, true)));
+        local.end_pass();
+    }
+    for (std::size_t i = 0; i < pictures[0].size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(pictures[1][i][c], pictures[0][i][c], 0.01) << i << " " << c;
+}
+
 // ---- Cell sizes ----
 
 // The input pixels counted by walking every result cell and collecting its input cells.
