@@ -4,6 +4,7 @@
 // failed set-up that leaves the component changed, and the cell-size score against a walk over every cell.
 #include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
+#include "PVNLibComponents/ExchangeInputFixture.h"
 #include "PVNLibComponents/Geometry/SmudgeCells.h"
 #include "PVNLibComponents/Geometry/SmudgeEngine.h"
 
@@ -25,20 +26,6 @@ using namespace ParvaneTests;
 
 namespace
 {
-
-template <class Error, class Step>
-std::wstring message_of(Step&& step)
-{
-    try
-    {
-        step();
-    }
-    catch (const Error& error)
-    {
-        return error.get_message();
-    }
-    return L"<no exception>";
-}
 
 const wchar_t* const INPUTS[] = {L"Source",  L"Trail",   L"Angle",         L"OrthogonalAngle", L"Density",
                                  L"MaxTrail", L"Reverse", L"Supersampling", L"CacheSource",     L"CacheRadius"};
@@ -100,7 +87,7 @@ TEST(SmudgeClasses, AStoredItemWithoutOrthogonalDoesNotLoad)
         without.add_parameter(parameter.second);
     FetchItemHolder holder(without);
     holder.mark_handled();
-    const std::wstring message = message_of<Zelk::Exception>([&] { smudge.fetch(holder); });
+    const std::wstring message = message_of<Serialization::DataItemNotFound>([&] { smudge.fetch(holder); });
     EXPECT_EQ(message, L"Item 'Orthogonal' not found in item 'Smudge2'.");
 }
 

@@ -241,6 +241,23 @@ void BasicSmudgeImplementation<ClampsColours>::store_channel(float& channel, dou
     channel = static_cast<float>(ClampsColours ? unit_clamp(value) : value);
 }
 
+// The colour laid over the pixel with opacity g (the over rule, colours not premultiplied).
+template <bool ClampsColours>
+template <class Pixel>
+void BasicSmudgeImplementation<ClampsColours>::lay_over(Pixel& out, const double (&colour)[3], double g)
+{
+    const double f = out.channels[3];
+    const double h = unit_clamp((1.0 - f) * g + f);
+    out.channels[3] = static_cast<typename Pixel::channel_type>(h);
+    if (h == 0.0)
+        return;
+    for (int c = 0; c < 3; ++c)
+    {
+        const double cf = out.channels[c] * f;
+        store_channel(out.channels[c], ((colour[c] - cf) * g + cf) / h);
+    }
+}
+
 template <bool ClampsColours>
 template <class Pixel>
 void BasicSmudgeImplementation<ClampsColours>::fetch_source_row(Rows<Pixel>& rows, int32_t x, int32_t y) const
@@ -367,18 +384,7 @@ void BasicSmudgeImplementation<ClampsColours>::smear_pixel(Pixel* destination, i
     for (int32_t i = first; i < end; ++i)
     {
         const int32_t e = a - i;
-        const double g = (falloff != nullptr ? falloff[e] : this->falloff(e, r)) * alpha;
-        Pixel& out = destination[i];
-        const double f = out.channels[3];
-        const double h = unit_clamp((1.0 - f) * g + f);
-        out.channels[3] = static_cast<typename Pixel::channel_type>(h);
-        if (h == 0.0)
-            continue;
-        for (int c = 0; c < 3; ++c)
-        {
-            const double cf = out.channels[c] * f;
-            store_channel(out.channels[c], ((p[c] - cf) * g + cf) / h);
-        }
+        lay_over(destination[i], p, (falloff != nullptr ? falloff[e] : this->falloff(e, r)) * alpha);
     }
 }
 
@@ -415,22 +421,13 @@ void BasicSmudgeImplementation<ClampsColours>::render_row(Rows<Pixel>& rows, Pix
     {
         const Pixel& source = rows.source[static_cast<std::size_t>(i)];
         Pixel& out = destination[i];
-        const double f = out.channels[3];
-        const double g = source.channels[3];
-        if (f == 0.0 && g == 0.0)
+        if (out.channels[3] == 0.0 && source.channels[3] == 0.0)
         {
             out = source;
             continue;
         }
-        const double h = unit_clamp((1.0 - f) * g + f);
-        out.channels[3] = static_cast<typename Pixel::channel_type>(h);
-        if (h == 0.0)
-            continue;
-        for (int c = 0; c < 3; ++c)
-        {
-            const double cf = out.channels[c] * f;
-            store_channel(out.channels[c], ((source.channels[c] - cf) * g + cf) / h);
-        }
+        const double colour[3] = {source.channels[0], source.channels[1], source.channels[2]};
+        lay_over(out, colour, source.channels[3]);
     }
 }
 

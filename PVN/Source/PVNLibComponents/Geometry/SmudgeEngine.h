@@ -110,6 +110,8 @@ private:
     void fill_input_rows(RenderingBlock& block) const;
     // Trail opacity at distance e of a trail of length r, before the source alpha.
     double falloff(int32_t e, double r) const;
+    template <class Pixel>
+    static void lay_over(Pixel& out, const double (&colour)[3], double g);
     static void store_channel(double& channel, double value);
     static void store_channel(float& channel, double value);
 
