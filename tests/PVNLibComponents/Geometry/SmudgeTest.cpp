@@ -300,6 +300,28 @@ TEST_F(SmudgeRender, SamplesInsideALoopAreRefused)
     scope.close();
 }
 
+// The same through a real graph: a Smudge that smears a loop's iteration value inside the loop's body.
+TEST_F(SmudgeRender, RenderingInsideALoopIsRefused)
+{
+    Map& loop = bench.create_map(L"Loop", L"loop");
+    bench.point(loop, L"Iterations").set_unsigned_value(3);
+    Map& iteration = bench.create_map(L"LoopIteration", L"iteration");
+    loop.add_slave(&iteration);
+    Map& smudge = bench.create_map(L"Smudge2", L"wind");
+    bench.point(smudge, L"Source").connect(&iteration);
+    bench.point(loop, L"Accumulator").connect(&smudge);
+    std::wstring refused;
+    try
+    {
+        bench.render(loop, 16, 16, 100.0);
+    }
+    catch (const LoopsUnsupportedError& error)
+    {
+        refused = error.get_component_name();
+    }
+    EXPECT_EQ(refused, L"wind");
+}
+
 TEST_F(SmudgeRender, AFailedSetUpKeepsTheComponentChangedUntilItSucceeds)
 {
     Map& smudge = bench.create_map(L"Smudge2", L"wind");
