@@ -276,7 +276,7 @@ SamplableComponent* SmudgeComponent<ClampsColours>::get_source_component() const
 template <bool ClampsColours>
 bool SmudgeComponent<ClampsColours>::is_bitmap_based() const
 {
-    if (!m_engine->is_bypassed())
+    if (m_engine && !m_engine->is_bypassed())
         return true;
     const SamplableComponent* source = get_source_component();
     return source != nullptr && source->is_bitmap_based();
