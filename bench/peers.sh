@@ -628,13 +628,43 @@ row_bomber_worst_case() {
   peer "C loop" "$bomber_floor_program" @OUT@ "$size" worst
 }
 
+# Smudge along the rows, 40-pixel trails (Trail 1, Max Trail 40/4096 of the picture's size, density 0.5), with and
+# without our anti-aliasing, against the linear motion blurs of the peers (a symmetric average along a line, not a
+# one-sided fading trail laid with the over rule): timing only. The C loop is our engine's smear in doubles
+# (the same falloff and compositing along every row, on a synthetic picture), twice the size and trail when
+# supersampled.
+smudge_floor_program=""
+build_smudge_floor() {
+  [[ -n $smudge_floor_program ]] && return 0
+  smudge_floor_program="$work/smudge_floor"
+  cc -O2 -fopenmp -o "$smudge_floor_program" "$root/bench/peers/smudge_floor.c" -lm
+}
+smudge_peers() {
+  build_smudge_floor
+  peer gegl gegl -- gegl:load path=@IN@ gegl:motion-blur-linear length=40 angle=0 \
+    gegl:png-save path=@OUT@ bitdepth=8 compression=9
+  peer gmic gmic -v - @IN@ blur_linear 40,0,0 div 257 -o @OUT@
+  peer magick "$magick" @IN@ -motion-blur 0x20+180 -depth 8 "${png_level9[@]}" PNG24:@OUT@
+  peer "C loop" "$smudge_floor_program" @OUT@ "$size" 40 "$1"
+}
+row_smudge() {
+  row "smudge, 40-pixel trails, 8-bit PNG" png "timing only"
+  ours image smudge/SmudgePeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  smudge_peers 0
+}
+row_smudge_anti_aliased() {
+  row "smudge, 40-pixel trails, anti-aliased, 8-bit PNG" png "timing only"
+  ours image smudge/SmudgePeerAntiAliased.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  smudge_peers 1
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
   row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle row_dovazu_rere
   row_dovazu_rere_no_edges row_checker row_bricks row_frame row_flip row_offset row_rotate row_scale row_polar
-  row_script_formula row_bomber_defaults row_bomber_worst_case)
+  row_script_formula row_bomber_defaults row_bomber_worst_case row_smudge row_smudge_anti_aliased)
 
 # ---- Running a row ----
 

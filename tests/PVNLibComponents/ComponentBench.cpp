@@ -315,6 +315,7 @@ void ComponentBench::apply_settings(int32_t width, int32_t height, bool seamless
     settings.variation = variation;
     settings.unsafe_scripts_enabled = unsafe_scripts_enabled;
     settings.lua_instructions_limit = lua_instructions_limit;
+    settings.antialiasing_off = antialiasing_off;
     renderer->set_settings(settings);
 }
 

@@ -177,6 +177,8 @@ public:
     // The script options of the passes and renders that follow.
     bool unsafe_scripts_enabled = false;
     uint32_t lua_instructions_limit = 0;
+    // Draft rendering (no antialiasing, reduced input caches) in the passes and renders that follow.
+    bool antialiasing_off = false;
     // A map's cached read at (x, y) in the started pass: sample_cached, or sample_hdr_cached.
     PVNLib::SampleRecord sample(PVNLib::Map& map, double x, double y, bool hdr = false, uint64_t key = 0);
     PVNLib::SampleRecord cached(PVNLib::Map& map, double x, double y, bool hdr) { return sample(map, x, y, hdr); }

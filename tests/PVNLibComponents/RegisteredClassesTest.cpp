@@ -383,6 +383,9 @@ const Registered CLASSES[] = {
     // Scripts: the custom bases of Lua script classes.
     {CUSTOM_BASE, L"ScriptCurve"},
     {CUSTOM_BASE, L"ScriptMap"},
+    // Smudge.
+    {RENDERABLE, L"Smudge"},
+    {RENDERABLE, L"Smudge2"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},
