@@ -1,4 +1,4 @@
-// Downloading one file over HTTP from a loopback server: lengths, statuses, redirections, escaping, the end
+// Downloading one file over HTTP and HTTPS from loopback servers: lengths, statuses, redirections, escaping, the end
 // of the body and a stalled server.
 #include "PVNCommon/RemoteFile.h"
 
@@ -7,12 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -237,6 +243,139 @@ TEST(RemoteFile, AStalledServerFailsTheReadAtTheDeadline)
     EXPECT_EQ(failure_of([&] { file.read(16, buffer); }),
               L"Internal file handle was released for remote file '" + server.url("/stall") + L"'.");
     file.release();
+}
+
+} // namespace
+
+// ---- Secure downloads against a loopback TLS server with a certificate made for the test ----
+
+namespace
+{
+
+struct TlsIdentity
+{
+    EVP_PKEY* key = nullptr;
+    X509* certificate = nullptr;
+    std::string certificate_file;
+
+    TlsIdentity()
+    {
+        key = EVP_RSA_gen(2048);
+        certificate = X509_new();
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+        X509_gmtime_adj(X509_getm_notBefore(certificate), -60);
+        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+        X509_set_pubkey(certificate, key);
+        X509_NAME* name = X509_get_subject_name(certificate);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(certificate, name);
+        X509V3_CTX context;
+        X509V3_set_ctx_nodb(&context);
+        X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+        for (const auto& [id, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                                        std::pair{NID_basic_constraints, "critical,CA:TRUE"}})
+        {
+            X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, id, value);
+            X509_add_ext(certificate, extension, -1);
+            X509_EXTENSION_free(extension);
+        }
+        X509_sign(certificate, key, EVP_sha256());
+        certificate_file = (std::filesystem::temp_directory_path() /
+                            ("pvn-tls-" + std::to_string(::getpid()) + ".pem")).string();
+        FILE* file = std::fopen(certificate_file.c_str(), "w");
+        PEM_write_X509(file, certificate);
+        std::fclose(file);
+    }
+    ~TlsIdentity()
+    {
+        std::remove(certificate_file.c_str());
+        X509_free(certificate);
+        EVP_PKEY_free(key);
+    }
+};
+
+// Serves one response over TLS to every connection until destroyed.
+class TlsServer
+{
+public:
+    TlsServer(const TlsIdentity& identity, std::string response) : m_response(std::move(response))
+    {
+        m_context = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(m_context, identity.certificate);
+        SSL_CTX_use_PrivateKey(m_context, identity.key);
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_socket, 8);
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (;;)
+            {
+                const int client = ::accept(m_socket, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                SSL* ssl = SSL_new(m_context);
+                SSL_set_fd(ssl, client);
+                if (SSL_accept(ssl) == 1)
+                {
+                    char buffer[2048];
+                    std::string request;
+                    while (request.find("\r\n\r\n") == std::string::npos)
+                    {
+                        const int n = SSL_read(ssl, buffer, sizeof buffer);
+                        if (n <= 0)
+                            break;
+                        request.append(buffer, static_cast<std::size_t>(n));
+                    }
+                    SSL_write(ssl, m_response.data(), static_cast<int>(m_response.size()));
+                    SSL_shutdown(ssl);
+                }
+                SSL_free(ssl);
+                ::close(client);
+            }
+        });
+    }
+    ~TlsServer()
+    {
+        ::shutdown(m_socket, SHUT_RDWR);
+        ::close(m_socket);
+        m_thread.join();
+        SSL_CTX_free(m_context);
+    }
+    std::wstring url() const { return Zelk::Strings::from_utf8("https://127.0.0.1:" + std::to_string(m_port) + "/f"); }
+
+private:
+    std::string m_response;
+    SSL_CTX* m_context = nullptr;
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+TEST(RemoteFile, CertificatesAreAlwaysVerified)
+{
+    TlsIdentity identity;
+    TlsServer server(identity, ok("secret"));
+    // Not signed by a trusted authority: refused.
+    EXPECT_NE(failure_of([&] {
+                  RemoteFile file(server.url(), L"Parvane", L"", -1, RemoteFile::Deadlines{5000, 5000});
+                  file.release();
+              }).find(L"failed"),
+              std::wstring::npos);
+    // Trusted: served.
+    RemoteFile::set_certificate_authorities(identity.certificate_file);
+    {
+        RemoteFile file(server.url(), L"Parvane", L"", -1, RemoteFile::Deadlines{5000, 5000});
+        Zelk::ReleaseGuard guard(file);
+        EXPECT_EQ(read_all(file), "secret");
+        file.release();
+    }
+    RemoteFile::set_certificate_authorities("");
 }
 
 } // namespace
