@@ -3,39 +3,16 @@
 // elevation gradient over a constant height reading a connected colour gradient.
 #include "MapTiming.h"
 
-#include "PVNLib/CurvePresets.h"
-
-#include "Zelk_Core/Strings.h"
-
 #include <benchmark/benchmark.h>
 
-#include <functional>
-
 using namespace PVNLib;
-using ParvaneTests::ComponentBench;
 
 namespace
 {
 
-struct Presets
-{
-    CurvePresetsCache cache{Zelk::Strings::from_utf8(PARVANE_RESOURCES_DIR)};
-};
-
-struct Bench : Presets, ComponentBench
-{
-    Bench() : ComponentBench(&cache.get_presets()) {}
-};
-
-void time_samples(benchmark::State& state, const std::function<Map&(Bench&)>& build)
-{
-    Bench bench;
-    time_map_samples(state, bench, build(bench));
-}
-
 void BM_FreeGradient(benchmark::State& state)
 {
-    time_samples(state, [&](Bench& b) -> Map& {
+    time_samples(state, [&](PresetBench& b) -> Map& {
         Map& map = b.create_map(L"FreeGradient2");
         b.point(map, L"Type").set_unsigned_value(static_cast<uint32_t>(state.range(0)));
         return map;
@@ -43,19 +20,15 @@ void BM_FreeGradient(benchmark::State& state)
 }
 BENCHMARK(BM_FreeGradient)->Arg(0)->Arg(1)->Arg(2);
 
-void BM_Class(benchmark::State& state, const wchar_t* name)
-{
-    time_samples(state, [&](Bench& b) -> Map& { return b.create_map(name); });
-}
-BENCHMARK_CAPTURE(BM_Class, Color5Gradient3, L"Color5Gradient3");
-BENCHMARK_CAPTURE(BM_Class, ProfileGradient4, L"ProfileGradient4");
-BENCHMARK_CAPTURE(BM_Class, Spectrum2, L"Spectrum2");
-BENCHMARK_CAPTURE(BM_Class, GradientMap2, L"GradientMap2");
-BENCHMARK_CAPTURE(BM_Class, NoiseGradient3, L"NoiseGradient3");
+BENCHMARK_CAPTURE(time_class, Color5Gradient3, L"Color5Gradient3");
+BENCHMARK_CAPTURE(time_class, ProfileGradient4, L"ProfileGradient4");
+BENCHMARK_CAPTURE(time_class, Spectrum2, L"Spectrum2");
+BENCHMARK_CAPTURE(time_class, GradientMap2, L"GradientMap2");
+BENCHMARK_CAPTURE(time_class, NoiseGradient3, L"NoiseGradient3");
 
 void BM_ElevationGradient(benchmark::State& state)
 {
-    time_samples(state, [&](Bench& b) -> Map& {
+    time_samples(state, [&](PresetBench& b) -> Map& {
         Map& map = b.create_map(L"ElevationGradient6");
         b.connect_constant(map, L"Elevation", {0.37, 0.37, 0.37, 1.0});
         b.point(map, L"Gradient").connect(&b.create_map(L"Color5Gradient3"));

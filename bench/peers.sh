@@ -432,11 +432,209 @@ row_map_switch() {
   peer magick "$magick" @IN@ -grayscale Average "$switch_lut" -clut -depth 8 "${png_level9[@]}" PNG24:@OUT@
 }
 
+# Shapes: a white disc, regular pentagon and rounded rectangle over black, centred, 0.9 of the side across
+# (the rectangle 0.8, with corners of a quarter of its half side), with a linear bevel over the inner 1 % of
+# the edge distance. The peers draw their own anti-aliased (ImageMagick, G'MIC) or hard (libvips) edges, so
+# the edges cannot agree: timing only. The C loop is the same signed distance and band as ours, without the
+# component around it; GEGL has no shape drawing operation.
+shapes_floor_program=""
+build_shapes_floor() {
+  [[ -n $shapes_floor_program ]] && return 0
+  shapes_floor_program="$work/shapes_floor"
+  cc -O2 -fopenmp -o "$shapes_floor_program" "$root/bench/peers/shapes_floor.c" -lm
+}
+vips_disc() {
+  local file=${1%%\[*} half=$((size / 2))
+  vips black "$file.v" "$size" "$size" --bands 3 &&
+    vips draw_circle "$file.v" "255 255 255" "$half" "$half" $((size * 45 / 100)) --fill &&
+    vips copy "$file.v" "$1"
+  rm -f "$file.v"
+}
+# The pentagon's corners, tip up, at 0.45 of the side from the centre, as "x,y" words.
+pentagon_corners() {
+  awk -v s="$size" 'BEGIN { r = 0.45 * s; c = s / 2; for (i = 0; i < 5; ++i) { a = (2 + i) * 72 * 3.141592653589793 / 180 + 3.141592653589793 / 5;
+    printf "%s%.2f,%.2f", (i ? " " : ""), c - r * sin(a), c + r * cos(a) } }'
+}
+row_shape_disc() {
+  local half=$((size / 2)) radius=$((size * 45 / 100))
+  row "shape: disc with a thin linear bevel, 8-bit PNG" png "timing only"
+  ours empty shapes/DiscPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  build_shapes_floor
+  peer vips vips_disc "@OUT@[compression=9]"
+  peer gmic gmic -v - "$size,$size,1,3" ellipse "$half,$half,$radius,$radius,0,1,255,255,255" -o @OUT@
+  peer magick "$magick" -size "${size}x${size}" xc:black -fill white -draw "circle $half,$half $((half + radius)),$half" \
+    "${png_level9[@]}" PNG24:@OUT@
+  peer "C loop" "$shapes_floor_program" disc @OUT@ "$size"
+}
+row_shape_pentagon() {
+  local corners
+  corners=$(pentagon_corners)
+  row "shape: regular pentagon with a thin linear bevel, 8-bit PNG" png "timing only"
+  ours empty shapes/PentagonPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  build_shapes_floor
+  peer gmic gmic -v - "$size,$size,1,3" polygon "5,${corners// /,},1,255,255,255" -o @OUT@
+  peer magick "$magick" -size "${size}x${size}" xc:black -fill white -draw "polygon $corners" \
+    "${png_level9[@]}" PNG24:@OUT@
+  peer "C loop" "$shapes_floor_program" pentagon @OUT@ "$size"
+}
+row_shape_rounded_rectangle() {
+  local low=$((size / 10)) high=$((size * 9 / 10)) corner=$((size / 10))
+  row "shape: rounded rectangle with a thin linear bevel, 8-bit PNG" png "timing only"
+  ours empty shapes/RoundedRectanglePeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  build_shapes_floor
+  peer magick "$magick" -size "${size}x${size}" xc:black -fill white \
+    -draw "roundrectangle $low,$low $high,$high $corner,$corner" "${png_level9[@]}" PNG24:@OUT@
+  peer "C loop" "$shapes_floor_program" roundrect @OUT@ "$size"
+}
+
+# Dovazu Rere, the default scene: two layers of square particles over 10 x 10 repeats. No peer scatters
+# layered particles with per-particle chaos and draw order: the column "C loop" is the same maths by hand
+# (bench/peers/dovazu_floor.c: the 3 x 3 cells around each pixel in both layers, no particle cache). Its
+# picture agrees with ours where ours does not supersample edges, but it is written as PPM: timing only.
+dovazu_floor=""
+dovazu_peers() {
+  if [[ -z $dovazu_floor ]]; then
+    dovazu_floor="$work/dovazu_floor"
+    cc -O2 -fopenmp -o "$dovazu_floor" "$root/bench/peers/dovazu_floor.c" -lm
+  fi
+  peer "C loop" "$dovazu_floor" @OUT@ "$size"
+}
+row_dovazu_rere() {
+  row "Dovazu Rere, default scene, save 8-bit PNG" png "timing only"
+  ours empty dovazu-rere/DovazuRere.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  dovazu_peers
+}
+row_dovazu_rere_no_edges() {
+  row "Dovazu Rere, default scene, no edge supersampling" png "timing only"
+  ours empty dovazu-rere/DovazuRerePeerNoEdges.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  dovazu_peers
+}
+
+# The checker: 100 pairs of grey 60 % and grey 40 % cells per unit at 3000 pixels per unit, so that on a
+# 4096-pixel side every cell is 15 pixels, as ImageMagick's built-in checkerboard and GEGL's with 15-pixel
+# cells draw it (other sizes give other cells: the pictures then differ, the timing stands). It measures the
+# cost of sampling a map per pixel around the least arithmetic.
+row_checker() {
+  row "checkerboard, 15-pixel cells, save 8-bit PNG" png 0.0040
+  ours empty patterns/CheckerPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer gegl gegl -- gegl:checkerboard x=15 y=15 color1="#999999" color2="#666666" \
+    gegl:crop width="$size" height="$size" gegl:png-save path=@OUT@ bitdepth=8 compression=9
+  peer magick "$magick" -size "${size}x${size}" pattern:checkerboard "${png_level9[@]}" PNG24:@OUT@
+}
+
+# Bricks and the frame have no peer tool: a C loop of the same maths (running bond with jitter, bevel and
+# per-brick colour; margin, rounded band and contents) stands in, timing only.
+pattern_floor() {
+  # pattern_floor NAME: the loop bench/peers/NAME_floor.c, built once.
+  local program="$work/${1}_floor"
+  [[ -x $program ]] || cc -O2 -fopenmp -o "$program" "$root/bench/peers/${1}_floor.c" -lm
+  echo "$program"
+}
+row_bricks() {
+  row "bricks, running bond, 8 repeats, save 8-bit PNG" png "timing only"
+  ours empty patterns/BricksPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer "C loop" "$(pattern_floor bricks)" @OUT@ "$size"
+}
+row_frame() {
+  row "frame with rounded band, save 8-bit PNG" png "timing only"
+  ours empty patterns/FramePeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer "C loop" "$(pattern_floor frame)" @OUT@ "$size"
+}
+
+# ---- Geometry: the source picture moved, point-sampled (the peers run nearest-neighbour), saved as a 16-bit PNG ----
+
+# Mirrored left to right about the middle: every output pixel is one source pixel, so the pictures agree bit for bit.
+row_flip() {
+  row "flip left to right" png 0
+  ours image geometry/PeerFlip.pvxml PNG "${png16[@]}"
+  peer vips vips flip @IN@ "@OUT@[compression=9]" horizontal
+  peer gmic gmic -v - @IN@ mirror x -o @OUT@
+  peer magick "$magick" @IN@ -flop "${png_level9[@]}" @OUT@
+}
+
+# Moved by half the picture on both axes, wrapping around (seamless rendering): whole pixels, bit for bit.
+row_offset() {
+  row "offset by half, wrapped" png 0
+  ours image geometry/PeerOffset.pvxml PNG "${png16[@]}"
+  peer vips vips wrap @IN@ "@OUT@[compression=9]"
+  peer gmic gmic -v - @IN@ shift 50%,50%,0,0,2 -o @OUT@
+  peer magick "$magick" @IN@ -roll "+$((size / 2))+$((size / 2))" "${png_level9[@]}" @OUT@
+}
+
+# Turned by 0.11 of a turn (39.6 degrees) about the middle; the peers' canvases and edges differ from ours.
+row_rotate() {
+  row "rotate 39.6 degrees about the middle" png "timing only"
+  ours image geometry/PeerRotate.pvxml PNG "${png16[@]}"
+  peer vips vips rotate @IN@ "@OUT@[compression=9]" 39.6 --interpolate nearest
+  peer gegl gegl -- gegl:load path=@IN@ gegl:rotate-on-center degrees=39.6 sampler=nearest \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -virtual-pixel edge -filter point -distort SRT 39.6 "${png_level9[@]}" @OUT@
+}
+
+# Shown at half size about the middle; libvips and GEGL make a picture of half the size.
+row_scale() {
+  row "scale to half about the middle" png "timing only"
+  ours image geometry/PeerScale.pvxml PNG "${png16[@]}"
+  peer vips vips affine @IN@ "@OUT@[compression=9]" "0.5 0 0 0.5" --interpolate nearest
+  peer gegl gegl -- gegl:load path=@IN@ gegl:scale-ratio x=0.5 y=0.5 sampler=nearest \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -virtual-pixel edge -filter point -distort SRT 0.5,0 "${png_level9[@]}" @OUT@
+}
+
+# The picture read as polar coordinates about the middle (angle across, distance down); the peers' radial
+# scales and seams differ from ours.
+row_polar() {
+  row "polar coordinates" png "timing only"
+  ours image geometry/PeerPolar.pvxml PNG "${png16[@]}"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:polar-coordinates gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer gmic gmic -v - @IN@ euclidean2polar 50%,50%,1,1 -o @OUT@
+  peer magick "$magick" @IN@ -virtual-pixel edge -filter point -distort Polar 0 "${png_level9[@]}" @OUT@
+}
+
+# A per-pixel script: three octaves of the script's Perlin noise through a sine (examples/filters/scripts/
+# PerlinSine.pvxml) against per-pixel formulas of the same cost class in ImageMagick's -fx and G'MIC's fill
+# (neither has the script's noise, so three octaves of sines stand in): timing only.
+script_formula="0.5+0.5*sin(20*(0.5*sin(i/61+j/97)*cos(j/53)+0.3*sin(i/31)*cos(j/29+i/71)+0.2*sin(i/17+j/13)))"
+row_script_formula() {
+  row "script: Perlin noise, 3 octaves, through a sine" png "timing only"
+  ours empty scripts/PerlinSine.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer gmic gmic -v - "$size,$size,1,1" fill "x=x;y=y;255*(0.5+0.5*sin(20*(0.5*sin(x/61+y/97)*cos(y/53)+0.3*sin(x/31)*cos(y/29+x/71)+0.2*sin(x/17+y/13))))" -o @OUT@
+  peer magick "$magick" -size "${size}x${size}" xc:black -fx "$script_formula" PNG8:@OUT@
+}
+
+# The bombers: no peer scatters particles over cells, so the rows time a hand-written C loop of the same
+# maths (bench/peers/bomber_floor.c: the cells around each pixel generated from their hash, kept while the
+# pixel stays in the cell, the covering particles stamped in layer or depth order). Its tint and its depth
+# field are simpler than ours and it has no edge supersampling: timing only. The worst case (Details 10,
+# Roughness 1, Density 5, a Perlin depth map) renders at an eighth of the side, since its finest octaves
+# generate the whole window of 157 cells per pixel in seven octaves.
+bomber_floor_program=""
+build_bomber_floor() {
+  [[ -n $bomber_floor_program ]] && return 0
+  bomber_floor_program="$work/bomber_floor"
+  cc -O2 -fopenmp -o "$bomber_floor_program" "$root/bench/peers/bomber_floor.c" -lm
+}
+row_bomber_defaults() {
+  row "bomber at its defaults, save 8-bit PNG" png "timing only"
+  build_bomber_floor
+  ours empty bombers/BomberDefaults.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer "C loop" "$bomber_floor_program" @OUT@ "$size" defaults
+}
+row_bomber_worst_case() {
+  local size=$((size / 8))
+  row "bomber worst case at an eighth of the side, save 8-bit PNG" png "timing only"
+  build_bomber_floor
+  ours empty bombers/BomberWorstCase.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer "C loop" "$bomber_floor_program" @OUT@ "$size" worst
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
-  row_map_switch)
+  row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle row_dovazu_rere
+  row_dovazu_rere_no_edges row_checker row_bricks row_frame row_flip row_offset row_rotate row_scale row_polar
+  row_script_formula row_bomber_defaults row_bomber_worst_case)
 
 # ---- Running a row ----
 

@@ -48,18 +48,29 @@ inline void expect_inputs(const PVNLib::ComponentInterfaceDescription& descripti
         EXPECT_EQ(description.get_descriptors()[i].get_name(), inputs[i]) << "input " << i;
 }
 
-// Moves every setting of the component off its default for a round trip: greys to 0.3, flags the other way,
-// counts to 12, angles to 30 degrees, lists to their second item, curve inputs to the third preset (a
-// required one to a LinearCurve2 of its own), colours to (0.25, 0.5, 0.75, 1).
+// Moves every setting of the component off its default for a round trip: greys to 0.3 (HDR greys to 1.5),
+// flags the other way, counts to 12, angles to 30 degrees, lists to their second item, curve inputs to the
+// third preset (a required one to a LinearCurve2 of its own), colours to (0.25, 0.5, 0.75, 1) (a required
+// one fed by a constant map of that colour). Inputs that only a map feeds, and other required inputs, keep
+// what they have.
 template <class Component>
 void set_off_defaults(ComponentBench& bench, Component& component)
 {
     for (PVNLib::ConnectionPoint* input : component.get_interface())
     {
+        if ((input->get_flags() & PVNLib::CONNECTION_POINT_EXTERNALLY_FED) != 0)
+            continue;
+        // Other required inputs (a required height) hold no setting of their own.
+        if (input->is_required() && input->get_type() != PVNLib::CONNECTION_POINT_CURVE &&
+            input->get_type() != PVNLib::CONNECTION_POINT_COLOR)
+            continue;
         switch (input->get_type())
         {
         case PVNLib::CONNECTION_POINT_GRAYSCALE:
-            input->set_real_value(0.3);
+            if ((input->get_flags() & PVNLib::CONNECTION_POINT_HDR) != 0)
+                input->set_big_value(1.5);
+            else
+                input->set_real_value(0.3);
             break;
         case PVNLib::CONNECTION_POINT_BOOL:
             input->set_bool_value(!input->get_bool_value());
@@ -80,7 +91,10 @@ void set_off_defaults(ComponentBench& bench, Component& component)
                 input->set_unsigned_value(2);
             break;
         case PVNLib::CONNECTION_POINT_COLOR:
-            input->set_color_value({0.25, 0.5, 0.75, 1.0});
+            if (input->is_required())
+                bench.connect_constant(component, input->get_name(), {0.25, 0.5, 0.75, 1.0});
+            else
+                input->set_color_value({0.25, 0.5, 0.75, 1.0});
             break;
         default:
             break;

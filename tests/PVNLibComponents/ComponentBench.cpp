@@ -4,6 +4,7 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
+#include "PVNLib/SampleFlowMap.h"
 #include "PVNLib/FilterFileSchema.h"
 #include "PVNLib/RenderTarget.h"
 #include "PVNLib/ServiceComponents.h"
@@ -312,6 +313,8 @@ void ComponentBench::apply_settings(int32_t width, int32_t height, bool seamless
     settings.seamless = seamless;
     settings.size = size;
     settings.variation = variation;
+    settings.unsafe_scripts_enabled = unsafe_scripts_enabled;
+    settings.lua_instructions_limit = lua_instructions_limit;
     renderer->set_settings(settings);
 }
 
@@ -378,8 +381,18 @@ void ComponentBench::start_pass(const std::vector<SamplableComponent*>& tops, in
     renderer->reset_sampling_context_slots();
     for (SamplableComponent* component : components)
         component->prepare(*renderer);
-    for (SamplableComponent* component : components)
-        component->initialize(*renderer, {});
+    if (sample_flow)
+    {
+        SampleFlowMap flow_map;
+        for (SamplableComponent* component : components)
+            component->add_to_graph(flow_map);
+        flow_map.compute();
+        for (SamplableComponent* component : components)
+            component->initialize(*renderer, flow_map.get_flow_values(component));
+    }
+    else
+        for (SamplableComponent* component : components)
+            component->initialize(*renderer, {});
     scope = std::make_unique<Renderer::ThreadSamplingScope>(*renderer, components);
 }
 
@@ -472,6 +485,9 @@ std::string ComponentBench::save_filter_text(const ComponentManager& components)
 {
     Serialization::DataItem root(L"Filter");
     components.save(root);
+    // The custom classes (script classes) the components belong to, ahead of them in the file.
+    if (dispatcher.has_custom_classes())
+        dispatcher.save_custom_classes(root, components);
     Serialization::DataItem& information = root.add_unique_item(L"Information");
     information.add_parameter(Serialization::TYPE_ID, L"author").set_id(L"tester");
     information.add_parameter(Serialization::TYPE_STRING, L"name").set_string(Zelk::LocalizedString(L"Test"));

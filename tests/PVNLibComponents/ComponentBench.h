@@ -39,6 +39,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,25 @@ enum class PictureFormat
 inline std::string narrow(const std::wstring& text)
 {
     return Zelk::Strings::to_utf8(text);
+}
+
+// A curve presets item like "CurvePresets.xml" holding the named presets, each a gain curve at its defaults
+// (for tests that select "Linear" or only need the names to resolve).
+inline PVNLib::Serialization::DataItem make_gain_curve_presets(std::initializer_list<const wchar_t*> names)
+{
+    using namespace PVNLib::Serialization;
+    DataItem presets(L"CurvePresets");
+    presets.add_unique_item(L"Index");
+    for (const wchar_t* name : names)
+    {
+        const std::wstring id = std::wstring(name) + L" curve";
+        DataItem& entry = presets.get_item(L"Index").add_item(L"CurvePreset");
+        entry.add_parameter(TYPE_ID, L"id").set_id(name);
+        entry.add_parameter(TYPE_ID, L"source").set_id(id);
+        entry.add_unique_item(L"Name").add_parameter(TYPE_STRING, L"value").set_string(Zelk::LocalizedString(name));
+        presets.add_item(L"GainCurve2").add_parameter(TYPE_ID, L"id").set_id(id);
+    }
+    return presets;
 }
 
 inline Rgba rgba_of(const PVNLib::SampleRecord& record)
@@ -151,6 +171,12 @@ public:
     void end_pass();
     // The render's variation in the passes and renders that follow.
     int32_t variation = 1;
+    // Whether start_pass initialises the components with the pass's sample flow (the shared values their
+    // slaves read), as a render does; off, they are initialised with an empty flow.
+    bool sample_flow = false;
+    // The script options of the passes and renders that follow.
+    bool unsafe_scripts_enabled = false;
+    uint32_t lua_instructions_limit = 0;
     // A map's cached read at (x, y) in the started pass: sample_cached, or sample_hdr_cached.
     PVNLib::SampleRecord sample(PVNLib::Map& map, double x, double y, bool hdr = false, uint64_t key = 0);
     PVNLib::SampleRecord cached(PVNLib::Map& map, double x, double y, bool hdr) { return sample(map, x, y, hdr); }

@@ -2,6 +2,7 @@
 // check over the sample-flow graph, connected inputs, scripts, submission warnings, the controls and their
 // order, and the group and selection analysis of the editor.
 #include "PVNLib/ComponentManager.h"
+#include "PVNLib/ScriptSettings.h"
 
 #include "PVNLib/ClassInfo.h"
 #include "PVNLib/ComponentPerks.h"
@@ -194,12 +195,12 @@ bool ComponentManager::has_connected_selection() const
 
 bool ComponentManager::has_unsafe_scripts() const
 {
-    // A script is safe only when its script settings are marked so. The settings object comes with the
-    // script components; a scriptable component whose settings cannot be read counts as unsafe.
+    // A script is safe only when its script settings are marked so.
     for (const auto& entry : m_components)
     {
         const auto* renderable = dynamic_cast<const RenderableComponent*>(entry.second);
-        if (renderable != nullptr && renderable->is_scriptable_component())
+        if (renderable != nullptr && renderable->is_scriptable_component() &&
+            !renderable->get_script_settings().is_safe_script())
             return true;
     }
     return false;

@@ -152,6 +152,11 @@ void push_shared_value(MetadataStack& stack, uint64_t key, const void* value)
     push_entry(stack, key, value, 8);
 }
 
+void push_shared_value(MetadataStack& stack, uint64_t key, const void* value, uint64_t size)
+{
+    push_entry(stack, key, value, size);
+}
+
 // ---- Render parameters ----
 
 RenderDraftOptions RenderDraftOptions::from_settings(const RenderingSettings& settings)

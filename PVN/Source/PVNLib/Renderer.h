@@ -97,6 +97,8 @@ void push_metadata(MetadataStack& stack, uint64_t key, const void* value);
 // The same for an 8-byte shared value (a double or a 64-bit word): the entry carries size 8, so the sample
 // caches compare all eight bytes.
 void push_shared_value(MetadataStack& stack, uint64_t key, const void* value);
+// The same for a shared value of any size (a record of several doubles): the entry carries the true size.
+void push_shared_value(MetadataStack& stack, uint64_t key, const void* value, uint64_t size);
 
 // The anti-aliasing wish of a render: supersample every pixel or only edges, the kernel size and the jitter.
 struct RenderDraftOptions

@@ -150,10 +150,10 @@ bool SamplableComponent::is_bitmap_based_upstream() const
 {
     if (is_bitmap_based())
         return true;
+    // An unconnected curve input supplies its own preset curve, which counts as its source.
     for (const ConnectionPoint* point : get_interface())
         if (point->has_samplable_source())
-            if (const auto* source = dynamic_cast<const SamplableComponent*>(
-                    point->get_connected_component()->get_samplable_source()))
+            if (const SamplableComponent* source = get_input_source(*point))
                 if (source->is_bitmap_based_upstream())
                     return true;
     return false;

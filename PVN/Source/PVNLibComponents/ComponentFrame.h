@@ -221,6 +221,24 @@ public:
         return info;
     }
     static ComponentInterfaceDescription get_class_interface_description() { return Engine::describe(Generation); }
+
+    // An engine whose items hold more than the inputs (settings of its own) describes them per generation:
+    //     static void create_component_schema(Serialization::Schema& item, int generation);
+    //     static void create_defaults_schema(Serialization::Schema& item, int generation);
+    static void create_component_schema(Serialization::Schema& item)
+    {
+        if constexpr (requires { Engine::create_component_schema(item, Generation); })
+            Engine::create_component_schema(item, Generation);
+        else
+            FrameRegistration<ComponentGeneration, Engine>::create_component_schema(item);
+    }
+    static void create_defaults_schema(Serialization::Schema& item)
+    {
+        if constexpr (requires { Engine::create_defaults_schema(item, Generation); })
+            Engine::create_defaults_schema(item, Generation);
+        else
+            FrameRegistration<ComponentGeneration, Engine>::create_defaults_schema(item);
+    }
 };
 
 // Registers the generations of an engine; true when all were registered.

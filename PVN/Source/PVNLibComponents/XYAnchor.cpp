@@ -35,11 +35,27 @@ void output_extent_in_units(const SamplableComponent& component, double& width, 
     height = static_cast<double>(settings.output_height) / component.get_sampling_scale();
 }
 
-void add_xy_anchor_items(IntegerInput& mode, const Serialization::DataItem* defaults)
+namespace
+{
+
+void add_xy_anchor_captions(ConnectionPoint& mode)
 {
     for (const wchar_t* item : {L"Default (Size)", L"Max Size", L"Image Bounds"})
-        mode.point->add_string(item);
+        mode.add_string(item);
+}
+
+} // namespace
+
+void add_xy_anchor_items(IntegerInput& mode, const Serialization::DataItem* defaults)
+{
+    add_xy_anchor_captions(*mode.point);
     mode.apply_default(defaults, 0);
+}
+
+void add_xy_anchor_items(ConnectionPoint& mode, const Serialization::DataItem* defaults)
+{
+    add_xy_anchor_captions(mode);
+    mode.apply_default_unsigned_value(defaults, 0);
 }
 
 void throw_unexpected_anchor_mode(uint32_t mode, const wchar_t* class_word, const std::wstring& name)

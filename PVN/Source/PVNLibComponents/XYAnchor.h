@@ -38,6 +38,8 @@ void output_extent_in_units(const SamplableComponent& component, double& width, 
 // Appends the three captions to the list input "Mode" and sets its default index (0 unless the component
 // defaults hold another).
 void add_xy_anchor_items(IntegerInput& mode, const Serialization::DataItem* defaults);
+// The same for a list that a component reads once per pass through its point.
+void add_xy_anchor_items(ConnectionPoint& mode, const Serialization::DataItem* defaults);
 
 // The error for a mode beyond the list, naming the class by its fixed word: "Unexpected mode %u in <word> '<name>'.".
 [[noreturn]] void throw_unexpected_anchor_mode(uint32_t mode, const wchar_t* class_word, const std::wstring& name);

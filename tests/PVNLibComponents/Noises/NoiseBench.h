@@ -13,28 +13,14 @@
 namespace ParvaneTests
 {
 
-inline const wchar_t* const NOISE_PRESET_NAMES[] = {
-    L"Camouflage", L"Electricity", L"Ghost",     L"Organic",   L"Flat",      L"Flat1",     L"Flat2",
-    L"Flat3",      L"Flat4",       L"Flat5",     L"Contours",  L"Contours1", L"Contours2", L"Contours3",
-    L"Contours4",  L"Contours5",   L"Bacteria",  L"Ripples",   L"Maze",      L"Flowers",   L"Layered",
-    L"Layered2",   L"Layered3",    L"City",      L"Circuitry", L"Circuitry2",
-};
-
 inline PVNLib::Serialization::DataItem make_noise_curve_presets()
 {
-    using namespace PVNLib::Serialization;
-    DataItem presets(L"CurvePresets");
-    presets.add_unique_item(L"Index");
-    for (const wchar_t* name : NOISE_PRESET_NAMES)
-    {
-        const std::wstring id = std::wstring(name) + L" curve";
-        DataItem& entry = presets.get_item(L"Index").add_item(L"CurvePreset");
-        entry.add_parameter(TYPE_ID, L"id").set_id(name);
-        entry.add_parameter(TYPE_ID, L"source").set_id(id);
-        entry.add_unique_item(L"Name").add_parameter(TYPE_STRING, L"value").set_string(Zelk::LocalizedString(name));
-        presets.add_item(L"GainCurve2").add_parameter(TYPE_ID, L"id").set_id(id);
-    }
-    return presets;
+    return make_gain_curve_presets({L"Camouflage", L"Electricity", L"Ghost",     L"Organic",   L"Flat",
+                                    L"Flat1",      L"Flat2",       L"Flat3",     L"Flat4",     L"Flat5",
+                                    L"Contours",   L"Contours1",   L"Contours2", L"Contours3", L"Contours4",
+                                    L"Contours5",  L"Bacteria",    L"Ripples",   L"Maze",      L"Flowers",
+                                    L"Layered",    L"Layered2",    L"Layered3",  L"City",      L"Circuitry",
+                                    L"Circuitry2"});
 }
 
 // The presets live as long as the bench that reads them.

@@ -1,0 +1,11 @@
+// Particle value input: a colour between Minimum and Maximum by the particle's layer scaled to 0..1.
+#include "PVNLibComponents/DovazuRere/ParticleValueInput.h"
+
+namespace PVNLib
+{
+
+using BomberPlusNormalizedLayer = ComponentGeneration<ParticleValueInput, ParticleValueInput::NORMALIZED_LAYER>;
+
+} // namespace PVNLib
+
+PVN_REGISTER_COMPONENT(BomberPlusNormalizedLayer)

@@ -1,0 +1,11 @@
+// Particle value input: the x of one corner of the particle (the corner may come from a map), as grey.
+#include "PVNLibComponents/DovazuRere/ParticleValueInput.h"
+
+namespace PVNLib
+{
+
+using BomberPlusParticleCornerX2 = ComponentGeneration<ParticleValueInput, ParticleValueInput::CORNER_X_2>;
+
+} // namespace PVNLib
+
+PVN_REGISTER_COMPONENT(BomberPlusParticleCornerX2)

@@ -1,0 +1,94 @@
+// What the coordinate transforms share. Each one works out, per sample, the point at which it reads its
+// "Source" and hands back the Source's colour there: one read, no filtering of its own (smooth edges come from
+// the renderer's supersampling, which the checksum steers). The record's point is never changed; its colour
+// is overwritten by the Source's and every input read merges its checksum on the way, in reading order.
+#pragma once
+
+#include "PVNLibComponents/ComponentFrame.h"
+#include "PVNLibComponents/XYAnchor.h"
+
+#include "PVNLib/ComponentPerks.h"
+
+#include <cstdint>
+
+namespace PVNLib
+{
+
+// Reads the Source at (x, y) in a fresh record (colour zeroed) and writes the colour found there into the
+// caller's record, merging the fresh record's checksum; a Source without a map gives its cached colour and
+// merges nothing. Any point is passed on, finite or not: the samplers below are total.
+inline void sample_source_at(const ColorInput& source, SampleRecord& record, double x, double y,
+                             SamplingContext& context, const MetadataStack* states, uint64_t key, bool hdr)
+{
+    SampleRecord fresh;
+    fresh.x = x;
+    fresh.y = y;
+    source.sample(fresh, context, states, key, hdr);
+    if (source.map != nullptr)
+        record.checksum = merge_sample_checksum(record.checksum, fresh.checksum);
+    record.red = fresh.red;
+    record.green = fresh.green;
+    record.blue = fresh.blue;
+    record.alpha = fresh.alpha;
+}
+
+// The own perks of a transform: sizable and the base flag; the rotations, the scalings and the first polar
+// coordinates also refuse seamless rendering, the kaleidoscopes have a discrete output.
+inline Perks geometry_perks(bool not_seamless, bool discrete = false)
+{
+    Perks perks{};
+    perks[PERK_SIZABLE] = 1;
+    perks[PERK_BASE] = 1;
+    perks[PERK_NOT_SEAMLESS] = not_seamless ? 1 : 0;
+    perks[PERK_DISCRETE] = discrete ? 1 : 0;
+    return perks;
+}
+
+// The engine base of the transforms with an "XY Anchor": the output's extent of the pass, and the anchor of
+// a mode with the error that names the class by its fixed word.
+class AnchoredEngine : public MapEngine
+{
+protected:
+    AnchoredEngine(ComponentManager* manager, const ComponentCreateParams& params,
+                   const ComponentInterfaceDescription& description)
+        : MapEngine(manager, params, description)
+    {
+    }
+
+    // Takes the output's extent in units for the anchors of this pass (in initialize, while changed).
+    void take_extent() { output_extent_in_units(*this, m_width, m_height); }
+
+    // In initialize, while changed: the output's extent, then either the "Mode" record refreshed (a class that
+    // reads its anchor per point) or the anchor of the pass read from the list (one that reads it once).
+    void refresh_anchor(IntegerInput& mode, bool per_point, const wchar_t* word)
+    {
+        take_extent();
+        if (per_point)
+            mode.update();
+        else
+            m_anchor = anchor_of(mode.point->get_unsigned_value(), word);
+    }
+
+    // The anchor at the record's point: read per point (merging the map's words) or the one of the pass.
+    XYAnchor anchor_at(const IntegerInput& mode, bool per_point, const wchar_t* word, SampleRecord& record,
+                       SamplingContext& context, const MetadataStack* states, uint64_t key) const
+    {
+        return per_point ? anchor_of(mode.sample(record, context, states, key), word) : m_anchor;
+    }
+
+    // The anchor of a mode; StateError "Unexpected mode %u in <word> '<name>'." for a mode beyond the list.
+    XYAnchor anchor_of(uint32_t mode, const wchar_t* word) const
+    {
+        XYAnchor anchor;
+        if (!XYAnchor::of_mode(mode, m_width, m_height, anchor))
+            throw_unexpected_anchor_mode(mode, word, this->get_name());
+        return anchor;
+    }
+
+    double m_width = 0.0;
+    double m_height = 0.0;
+    // The anchor of the pass of a class that reads it once per pass.
+    XYAnchor m_anchor;
+};
+
+} // namespace PVNLib

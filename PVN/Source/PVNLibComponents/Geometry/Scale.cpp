@@ -1,0 +1,140 @@
+// The scalings: the Source enlarged or shrunk about an origin measured in the frame of the "XY Anchor". A
+// "Squash" below 0.5 pulls the vertical factor toward 0, above 0.5 the horizontal one; "Percentage" blends
+// between no change and the full factors. Factors are kept away from 0 and the Source point is made finite, so
+// no division by zero and no infinite point reach the Source. The first generation reads its anchor once per
+// pass, the second per point.
+#include "PVNLibComponents/Geometry/GeometryFrame.h"
+
+#include "Zelk_Core/Math.h"
+
+#include <limits>
+
+namespace PVNLib
+{
+
+namespace
+{
+
+constexpr double SMALLEST_FACTOR = 2.220446049250313e-16;
+
+// A factor no closer to 0 than 2^-52 (a NaN stays).
+double away_from_zero(double k) { return Zelk::Math::abs(k) <= SMALLEST_FACTOR ? SMALLEST_FACTOR : k; }
+
+// NaN and +infinity become the largest finite double, -infinity its negative.
+double made_finite(double c)
+{
+    constexpr double LARGEST = std::numeric_limits<double>::max();
+    if (c - c == 0.0)
+        return c;
+    return c < 0.0 ? -LARGEST : LARGEST;
+}
+
+} // namespace
+
+class ScaleEngine : public AnchoredEngine
+{
+public:
+    static ClassInfo class_info(int generation)
+    {
+        return generation == 1 ? obsolete_class_info(L"Scale", L"Scale 6.003", CLASS_TYPE_MAP)
+                               : current_class_info(L"Scale2", L"Scale", L"Transform", CLASS_TYPE_MAP);
+    }
+
+    static ComponentInterfaceDescription describe(int generation)
+    {
+        const uint32_t hdr = CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE;
+        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR,
+                                 CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
+                                {scale_name(generation), L"Scale", CONNECTION_POINT_GRAYSCALE, hdr},
+                                value_input(L"Squash"),
+                                {L"OriginX", L"Origin X", CONNECTION_POINT_GRAYSCALE, hdr},
+                                {L"OriginY", L"Origin Y", CONNECTION_POINT_GRAYSCALE, hdr},
+                                value_input(L"Percentage"),
+                                {L"Mode", L"XY Anchor", CONNECTION_POINT_LIST,
+                                 generation == 2 ? CONNECTION_POINT_SAMPLABLE : 0u}},
+                               L"Source");
+    }
+
+    Perks get_own_perks() const override { return geometry_perks(true); }
+    bool clamps_output() const override { return true; }
+
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        Map::initialize(renderer, flow_values);
+        if (!is_changed())
+            return;
+        m_scale.update();
+        m_squash.update();
+        m_percentage.update();
+        m_origin_x.update();
+        m_origin_y.update();
+        m_source.update();
+        refresh_anchor(m_mode, m_generation == 2, L"Scale");
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                        uint64_t key) override
+    {
+        const XYAnchor anchor = anchor_at(m_mode, m_generation == 2, L"Scale", record, context, states, key);
+        const double s = m_scale.sample(record, context, states, key, true);
+        const double q = m_squash.sample(record, context, states, key, false);
+        const double p = m_percentage.sample(record, context, states, key, false);
+        const double mx = q < 0.5 ? 1.0 : 2.0 * (1.0 - q);
+        const double my = q > 0.5 ? 1.0 : 2.0 * q;
+        const double kx = away_from_zero(p * (s * mx - 1.0) + 1.0);
+        const double ky = away_from_zero(p * (s * my - 1.0) + 1.0);
+        double ox = m_origin_x.sample(record, context, states, key, true);
+        double oy = m_origin_y.sample(record, context, states, key, true);
+        if (anchor.scaling)
+        {
+            ox *= anchor.sx;
+            oy *= anchor.sy;
+        }
+        const double sx = made_finite((record.x - ox) / kx + ox);
+        const double sy = made_finite((record.y - oy) / ky + oy);
+        sample_source_at(m_source, record, sx, sy, context, states, key, true);
+    }
+
+protected:
+    ScaleEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
+        : AnchoredEngine(manager, params, describe(generation)), m_generation(generation)
+    {
+        construct([&] {
+            const Serialization::DataItem* defaults = params.get_defaults();
+            m_source = ColorInput(input(L"Source"));
+            m_scale = ValueInput(input(scale_name(generation)));
+            m_squash = ValueInput(input(L"Squash"));
+            m_origin_x = ValueInput(input(L"OriginX"));
+            m_origin_y = ValueInput(input(L"OriginY"));
+            m_percentage = ValueInput(input(L"Percentage"));
+            m_mode = IntegerInput(input(L"Mode"));
+            m_mode.clamp_large_greys = true;
+            m_origin_y.apply_default(defaults, 0.5, 1);
+            m_origin_x.apply_default(defaults, 0.5, 1);
+            m_percentage.apply_default(defaults, 1.0, 1);
+            m_squash.point->set_real_ui_range(-1.0, 1.0);
+            m_squash.apply_default(defaults, 0.5, 1);
+            m_scale.apply_default(defaults, 0.33, 1);
+            add_xy_anchor_items(m_mode, defaults);
+        });
+    }
+
+private:
+    static const wchar_t* scale_name(int generation) { return generation == 1 ? L"Scale" : L"Scale2"; }
+
+    int m_generation;
+    ColorInput m_source;
+    ValueInput m_scale;
+    ValueInput m_squash;
+    ValueInput m_origin_x;
+    ValueInput m_origin_y;
+    ValueInput m_percentage;
+    IntegerInput m_mode;
+};
+
+using Scale = ComponentGeneration<ScaleEngine, 1>;
+using Scale2 = ComponentGeneration<ScaleEngine, 2>;
+
+PVN_REGISTER_GENERATIONS(ScaleEngine, 1, 2)
+
+} // namespace PVNLib

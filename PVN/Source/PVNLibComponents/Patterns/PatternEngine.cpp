@@ -1,0 +1,227 @@
+#include "PVNLibComponents/Patterns/PatternEngine.h"
+#include "PVNLibComponents/Patterns/PatternKinds.h"
+
+#include "PVNLib/BlendModes.h"
+#include "PVNLib/Renderer.h"
+#include "PVNLib/RenderingSettings.h"
+#include "PVNLib/Utils.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Math.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+
+namespace PVNLib
+{
+
+using BlendMaths::clamp_unit;
+
+namespace
+{
+
+inline double element_noise(uint32_t v)
+{
+    return Zelk::Math::integer_noise(static_cast<int32_t>(v));
+}
+
+} // namespace
+
+PatternEngine::PatternEngine(ComponentManager* manager, const ComponentCreateParams& params,
+                             const ComponentInterfaceDescription& description, bool current)
+    : MapEngine(manager, params, description), m_current(current)
+{
+    construct([&] {
+        const Serialization::DataItem* defaults = params.get_defaults();
+        ComponentInterface& points = get_interface();
+        m_inputs.bind(points, defaults);
+        m_hue_range = ValueInput(input(L"HRange"));
+        m_lightness_range = ValueInput(input(L"LRange"));
+        m_saturation_range = ValueInput(input(L"SRange"));
+        m_hue_range.apply_default(defaults, 0.05, 1);
+        m_lightness_range.apply_default(defaults, 0.15, 1);
+        m_saturation_range.apply_default(defaults, 0.25, 1);
+        ConnectionPoint& fill_mode = input(L"FillMode");
+        if (m_current)
+            m_fill_mode = IntegerInput(fill_mode);
+        for (const wchar_t* item : {L"Normal", L"Jumble", L"Solid Fill"})
+            fill_mode.add_string(item);
+        fill_mode.apply_default_unsigned_value(defaults, 0);
+        m_inputs.finish(points, defaults);
+    });
+}
+
+PatternEngine::~PatternEngine()
+{
+    prepare_destruction();
+}
+
+Perks PatternEngine::get_own_perks() const
+{
+    Perks perks{};
+    perks[PERK_DISCRETE] = 1;
+    perks[PERK_SIZABLE] = 1;
+    perks[PERK_RANDOMIZABLE] = 1;
+    perks[PERK_BASE] = 1;
+    return perks;
+}
+
+void PatternEngine::raise_fill_mode(uint32_t mode) const
+{
+    throw Zelk::StateError(Zelk::Strings::format(L"Unexpected fill mode %u in pattern '%ls'(%ls).", mode,
+                                                 get_name().c_str(), Zelk::describe_object(this).c_str()));
+}
+
+uint32_t PatternEngine::read_fill_mode() const
+{
+    const uint32_t mode = get_interface().get_connection_point(L"FillMode")->get_unsigned_value();
+    if (mode > 2)
+        raise_fill_mode(mode);
+    return mode;
+}
+
+void PatternEngine::prepare(Renderer& renderer)
+{
+    MapEngine::prepare(renderer);
+    if (!is_changed())
+        return;
+    static const uint32_t perks_by_mode[3] = {1, 5, 13};
+    m_inputs.color.point->set_perks(m_current ? 13u : perks_by_mode[read_fill_mode()]);
+}
+
+void PatternEngine::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
+{
+    MapEngine::initialize(renderer, flow_values);
+    if (!is_changed())
+        return;
+    m_inputs.update();
+    m_hue_range.update();
+    m_lightness_range.update();
+    m_saturation_range.update();
+    if (m_current)
+        m_fill_mode.update();
+    m_layout.seed = randomize(input(L"Variation").get_unsigned_value());
+    if (!m_current)
+        m_fixed_fill_mode = read_fill_mode();
+    read_repeat_counts(get_interface(), m_layout);
+    m_layout.chaos = input(L"Chaos").get_real_value();
+    m_layout.seamless = get_last_settings().seamless;
+}
+
+void PatternEngine::update_seamless_counts()
+{
+    if (m_layout.seamless)
+        m_layout.update_periods(get_seamless_region_x(), get_seamless_region_y());
+}
+
+void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                                   uint64_t key)
+{
+    uint32_t mode = m_fixed_fill_mode;
+    if (m_current)
+    {
+        mode = m_fill_mode.sample(record, context, states, key);
+        if (mode > 2)
+            raise_fill_mode(mode);
+    }
+
+    BondCell cell;
+    cell.x = record.x;
+    cell.y = record.y;
+    wrap_point(cell.x, cell.y);
+    m_layout.locate(cell);
+
+    const double mortar_width = m_inputs.mortar_width.sample(record, context, states, key, false);
+    if (mortar_width == 1.0)
+    {
+        merge_choice(record, 0);
+        sample_mortar(record, context, states, key);
+        return;
+    }
+    const double bevel_width = m_inputs.bevel_width.sample(record, context, states, key, false);
+    const double corners = m_inputs.corners.sample(record, context, states, key, false);
+    m_layout.shape(mortar_width, bevel_width, corners, cell);
+    merge_choice(record, cell.id);
+    if (cell.id == 0)
+    {
+        sample_mortar(record, context, states, key);
+        return;
+    }
+
+    const uint32_t id = cell.id;
+    const uint32_t seed = m_layout.seed;
+    const double h = m_hue_range.sample(record, context, states, key, false);
+    const double s = m_saturation_range.sample(record, context, states, key, false);
+    const double l = m_lightness_range.sample(record, context, states, key, false);
+    const double hue_noise = element_noise(id ^ seed);
+    const double lightness_noise = element_noise((id << 8) ^ seed);
+    const double saturation_noise = element_noise((id << 16) ^ seed);
+    const double hue_shift = h * (hue_noise * 360.0 - 180.0);
+    const double lightness_shift = (lightness_noise - 0.5) * l;
+    const double saturation_shift = (saturation_noise - 0.5) * s;
+
+    double element[4] = {m_inputs.color.color[0], m_inputs.color.color[1], m_inputs.color.color[2], m_inputs.color.color[3]};
+    if (m_inputs.color.map != nullptr)
+    {
+        if (mode == 0)
+        {
+            m_inputs.color.sample(record, context, states, key, false);
+            element[0] = record.red;
+            element[1] = record.green;
+            element[2] = record.blue;
+            element[3] = record.alpha;
+        }
+        else
+        {
+            SampleRecord at = fresh_sample_record(record);
+            if (mode == 1)
+            {
+                at.x = record.x + lightness_noise - 0.5;
+                at.y = record.y + saturation_noise - 0.5;
+                if (cell.vertical == 1)
+                {
+                    const double dx = at.x - cell.center_x;
+                    const double dy = at.y - cell.center_y;
+                    at.x = cell.center_x + dy;
+                    at.y = cell.center_y - dx;
+                }
+            }
+            else
+            {
+                at.x = cell.center_x;
+                at.y = cell.center_y;
+            }
+            m_inputs.color.map->sample_cached(at, context, states, input_sample_key(*m_inputs.color.point, key));
+            record.checksum = merge_sample_checksum(record.checksum, at.checksum);
+            element[0] = at.red;
+            element[1] = at.green;
+            element[2] = at.blue;
+            element[3] = at.alpha;
+        }
+    }
+
+    double hue = 0.0;
+    double lightness = 0.0;
+    double saturation = 0.0;
+    Utils::rgb_to_hls(element[0], element[1], element[2], hue, lightness, saturation);
+    Utils::hlsa_to_rgba(hue + hue_shift, clamp_unit(lightness + lightness_shift),
+                        clamp_unit(saturation + saturation_shift), element[3], element[0], element[1], element[2],
+                        element[3]);
+
+    const double t = cell.profile;
+    if (t == 1.0)
+        merge_choice(record, 1);
+    const double g = m_inputs.bevel.sample(record, context, states, key, t);
+    sample_mortar(record, context, states, key);
+    const double mortar[4] = {record.red, record.green, record.blue, record.alpha};
+    const double coverage = g * element[3];
+    const double alpha = clamp_unit(mortar[3] + coverage * (1.0 - mortar[3]));
+    record.alpha = alpha;
+    if (alpha == 0.0)
+        return;
+    double* channels[3] = {&record.red, &record.green, &record.blue};
+    for (int c = 0; c < 3; ++c)
+        *channels[c] = clamp_unit((element[c] * coverage + mortar[c] * mortar[3] * (1.0 - coverage)) / alpha);
+}
+
+} // namespace PVNLib

@@ -1,0 +1,488 @@
+// The bomber classes through the component bench: class information and inputs, round trips, the HDR switch
+// and its blend-mode transfer, the generations that must equal the current bomber, independence of the
+// sample order, reused thread windows, mapped blend modes, the cropped-particle warning and hostile values.
+#include "PVNLibComponents/ClassTable.h"
+#include "PVNLibComponents/Gradients/GradientBench.h"
+
+#include "PVNLibComponents/Bombers/BomberGenerations.h"
+
+#include "PVNLib/Property.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace PVNLib;
+using namespace ParvaneTests;
+
+namespace
+{
+
+const ExpectedClass CLASSES[] = {
+    {L"Bomber4", L"Bomber", L"Patterns", PLACEMENT_MAPS},
+    {L"Bomber3", L"Bomber 6.003", L"Obsolete", PLACEMENT_OTHERS},
+    {L"Bomber2", L"Bomber 3.005", L"Obsolete", PLACEMENT_OTHERS},
+    {L"Bomber", L"Bomber 2.009", L"Obsolete", PLACEMENT_OTHERS},
+    {L"BomberHDR", L"Bomber (HDR) 2.009", L"Obsolete", PLACEMENT_OTHERS},
+};
+
+TEST(BomberComponents, ClassInformationAndInputs)
+{
+    const size_t input_counts[] = {45, 45, 43, 34, 34};
+    ComponentBench bench;
+    for (size_t i = 0; i < std::size(CLASSES); ++i)
+    {
+        SCOPED_TRACE(narrow(CLASSES[i].class_name));
+        Map& map = bench.create_map(CLASSES[i].class_name);
+        expect_class_info(map.get_class_info(), CLASSES[i], CLASS_TYPE_MAP);
+        EXPECT_EQ(std::distance(map.get_interface().begin(), map.get_interface().end()), static_cast<std::ptrdiff_t>(input_counts[i]));
+        const Perks perks = map.get_own_perks();
+        EXPECT_EQ(perks, (Perks{1, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0}));
+        EXPECT_EQ(bench.point(map, L"Variation").get_unsigned_value(), 1u);
+        EXPECT_EQ(bench.point(map, L"ParticleRepeats").get_unsigned_value(), 10u);
+        EXPECT_NEAR(bench.point(map, L"Details").get_real_value(), 3.0, 1e-12);
+    }
+    Map& legacy = bench.create_map(L"Bomber");
+    EXPECT_EQ(legacy.get_interface().get_connection_point(L"Frequency1"), legacy.get_interface().begin()[1]);
+    EXPECT_EQ(bench.point(bench.create_map(L"BomberHDR"), L"TintMode").get_unsigned_value(), 8u);
+    EXPECT_EQ(bench.point(bench.create_map(L"Bomber2"), L"TintMode").get_unsigned_value(), 17u);
+}
+
+TEST(BomberComponents, EveryClassLoadsAndSavesByteForByte)
+{
+    for (const ExpectedClass& row : CLASSES)
+    {
+        SCOPED_TRACE(narrow(row.class_name));
+        ComponentBench bench;
+        Map& map = bench.create_map(row.class_name);
+        for (ConnectionPoint* input : map.get_interface())
+        {
+            if (!input->is_visible())
+                continue;
+            switch (input->get_type())
+            {
+            case CONNECTION_POINT_GRAYSCALE:
+                if ((input->get_flags() & (CONNECTION_POINT_HDR | CONNECTION_POINT_EXTERNALLY_FED)) == 0)
+                    input->set_real_value(0.3);
+                break;
+            case CONNECTION_POINT_UNSIGNED:
+                input->set_unsigned_value(input->get_name() == L"ParticlePerCell" ? 3 : 7);
+                break;
+            case CONNECTION_POINT_LIST:
+                input->set_unsigned_value(1);
+                break;
+            case CONNECTION_POINT_COLOR:
+                input->set_color_value({0.25, 0.5, 0.75, 1.0});
+                break;
+            default:
+                break;
+            }
+        }
+        if (std::wstring(row.class_name) != L"Bomber" && std::wstring(row.class_name) != L"BomberHDR")
+        {
+            map.set_property(map.get_property(L"HDRMode", PROPERTY_INTERFACE_ORDINARY));
+            Property hdr = map.get_property(L"HDRMode", PROPERTY_INTERFACE_ORDINARY);
+            hdr.set_bool(true);
+            map.set_property(hdr);
+            const std::string text = bench.save_filter_text();
+            EXPECT_NE(text.find("HDRMode"), std::string::npos);
+        }
+        expect_round_trip(bench, row.class_name);
+    }
+}
+
+TEST(BomberComponents, HdrSwitchTransfersBlendModes)
+{
+    for (const wchar_t* name : {L"Bomber4", L"Bomber3", L"Bomber2"})
+    {
+        SCOPED_TRACE(narrow(name));
+        ComponentBench bench;
+        Map& map = bench.create_map(name);
+        EXPECT_TRUE(bench.point(map, L"Particle1").is_visible());
+        EXPECT_FALSE(bench.point(map, L"HDRParticle1").is_visible());
+        EXPECT_FALSE(bench.point(map, L"HDRBackground").is_visible());
+        EXPECT_FALSE(map.clamps_output());
+        bench.point(map, L"ParticleMode").set_unsigned_value(9);
+        bench.point(map, L"TintMode").set_unsigned_value(6);
+        Property hdr = map.get_property(L"HDRMode", PROPERTY_INTERFACE_ORDINARY);
+        EXPECT_FALSE(hdr.get_bool());
+        hdr.set_bool(true);
+        map.set_property(hdr);
+        EXPECT_EQ(bench.point(map, L"HDRParticleMode").get_unsigned_value(), 0u);
+        EXPECT_EQ(bench.point(map, L"HDRTintMode").get_unsigned_value(), 8u);
+        EXPECT_TRUE(bench.point(map, L"HDRTint").is_visible());
+        EXPECT_FALSE(bench.point(map, L"Tint").is_visible());
+        EXPECT_TRUE(map.clamps_output());
+        bench.point(map, L"HDRParticleMode").set_unsigned_value(9);
+        bench.point(map, L"HDRTintMode").set_unsigned_value(3);
+        hdr.set_bool(false);
+        map.set_property(hdr);
+        EXPECT_EQ(bench.point(map, L"ParticleMode").get_unsigned_value(), 18u);
+        EXPECT_EQ(bench.point(map, L"TintMode").get_unsigned_value(), 5u);
+    }
+    // A connected mode is disconnected by the switch and its own index carried over.
+    ComponentBench bench;
+    Map& map = bench.create_map(L"Bomber4");
+    bench.point(map, L"ParticleMode").set_unsigned_value(5);
+    bench.connect_grey(map, L"ParticleMode", 2.0);
+    Property hdr = map.get_property(L"HDRMode", PROPERTY_INTERFACE_ORDINARY);
+    hdr.set_bool(true);
+    map.set_property(hdr);
+    EXPECT_FALSE(bench.point(map, L"ParticleMode").is_connected());
+    EXPECT_EQ(bench.point(map, L"HDRParticleMode").get_unsigned_value(), 3u);
+}
+
+// Samples a grid of points in a given order; colours and checksums by grid position.
+struct Grid
+{
+    std::vector<Rgba> colours;
+    std::vector<uint32_t> checksums;
+};
+
+Grid sample_grid(ComponentBench& bench, Map& map, int32_t n, double step, const std::vector<int32_t>& order)
+{
+    Grid grid;
+    grid.colours.resize(order.size());
+    grid.checksums.resize(order.size());
+    for (int32_t index : order)
+    {
+        const SampleRecord r = bench.compute(map, (index % n + 0.5) * step, (index / n + 0.5) * step);
+        grid.colours[static_cast<size_t>(index)] = rgba_of(r);
+        grid.checksums[static_cast<size_t>(index)] = r.checksum;
+    }
+    return grid;
+}
+
+using SceneSetup = std::function<void(ComponentBench&, Map&)>;
+
+Grid render_grid(const wchar_t* class_name, const SceneSetup& setup, bool shuffled, bool seamless = false)
+{
+    ComponentBench bench;
+    Map& map = bench.create_map(class_name, L"Bomber under test");
+    setup(bench, map);
+    bench.start_pass(map, 64, 64, 1.0, seamless);
+    const int32_t n = 48;
+    std::vector<int32_t> order(static_cast<size_t>(n * n));
+    for (int32_t i = 0; i < n * n; ++i)
+        order[static_cast<size_t>(i)] = i;
+    if (shuffled)
+        std::shuffle(order.begin(), order.end(), std::mt19937(11));
+    Grid grid = sample_grid(bench, map, n, 1.0 / 40.0, order);
+    bench.end_pass();
+    return grid;
+}
+
+void expect_same(const Grid& a, const Grid& b)
+{
+    ASSERT_EQ(a.colours.size(), b.colours.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.colours.size(); ++i)
+        if (a.colours[i] != b.colours[i] || a.checksums[i] != b.checksums[i])
+            ++differing;
+    EXPECT_EQ(differing, 0u);
+}
+
+const std::vector<std::pair<const char*, SceneSetup>>& scenes()
+{
+    static const std::vector<std::pair<const char*, SceneSetup>> list = {
+        {"defaults", [](ComponentBench&, Map&) {}},
+        {"dense chaotic",
+         [](ComponentBench& bench, Map& map) {
+             bench.point(map, L"ParticlePerCell").set_unsigned_value(3);
+             bench.point(map, L"ParticleRepeats").set_unsigned_value(4);
+             bench.point(map, L"Details").set_real_value(2.5);
+             bench.point(map, L"Roughness").set_real_value(0.8);
+             bench.point(map, L"OffsetChaosH").set_real_value(1.0);
+             bench.point(map, L"OffsetChaosV").set_real_value(0.7);
+             bench.point(map, L"RotationChaos").set_real_value(1.0);
+             bench.point(map, L"OpacityChaos").set_real_value(0.5);
+             bench.point(map, L"SquashChaos").set_real_value(0.5);
+             bench.point(map, L"ParticleMode").set_unsigned_value(2);
+         }},
+        {"big on top, balanced, density 5",
+         [](ComponentBench& bench, Map& map) {
+             bench.point(map, L"ParticlePerCell").set_unsigned_value(5);
+             bench.point(map, L"ParticleRepeats").set_unsigned_value(2);
+             bench.point(map, L"Details").set_real_value(4.0);
+             bench.point(map, L"LayerOrder").set_unsigned_value(1);
+             bench.point(map, L"OctavesScaleMode").set_unsigned_value(2);
+             bench.point(map, L"Roughness").set_real_value(0.7);
+             bench.point(map, L"SizeChaos").set_real_value(1.0);
+         }},
+        {"mapped roughness and probe particle",
+         [](ComponentBench& bench, Map& map) {
+             bench.connect_grey(map, L"Roughness", 0.6, 0x51);
+             bench.connect_probe(map, L"Particle2");
+             bench.connect_constant(map, L"Size", {0.9, 0.9, 0.9, 1.0});
+             bench.point(map, L"ParticleRepeats").set_unsigned_value(5);
+         }},
+    };
+    return list;
+}
+
+// With no depth map and no map on the modes, the 6.003 and 3.005 generations give the colours and checksums
+// of the current bomber, in scan order and in any other.
+TEST(BomberComponents, GenerationsEqualTheCurrentBomber)
+{
+    for (const auto& [label, setup] : scenes())
+        for (bool seamless : {false, true})
+        {
+            SCOPED_TRACE(std::string(label) + (seamless ? " seamless" : ""));
+            const Grid current = render_grid(L"Bomber4", setup, false, seamless);
+            expect_same(render_grid(L"Bomber4", setup, true, seamless), current);
+            expect_same(render_grid(L"Bomber3", setup, false, seamless), current);
+            expect_same(render_grid(L"Bomber2", setup, false, seamless), current);
+            expect_same(render_grid(L"Bomber2", setup, true, seamless), current);
+        }
+    // The 2.009 generation keeps no position checksum but places the same particles.
+    const SceneSetup plain = scenes()[1].second;
+    const Grid current = render_grid(L"Bomber4", plain, false);
+    const Grid oldest = render_grid(L"Bomber", plain, true);
+    EXPECT_EQ(oldest.colours, current.colours);
+    EXPECT_EQ(render_grid(L"Bomber", plain, false).checksums, oldest.checksums);
+}
+
+TEST(BomberComponents, DepthMapAndMappedModesDoNotDependOnOrder)
+{
+    const SceneSetup setup = [](ComponentBench& bench, Map& map) {
+        bench.connect_probe(map, L"DepthMap");
+        bench.point(map, L"DepthSorting").set_unsigned_value(1);
+        bench.connect_grey(map, L"LayerOrder", 1.0);
+        bench.connect_grey(map, L"TintMode", 17.0);
+        bench.point(map, L"ParticlePerCell").set_unsigned_value(2);
+        bench.point(map, L"SizeChaos").set_real_value(1.0);
+        bench.point(map, L"OffsetChaosH").set_real_value(1.0);
+    };
+    expect_same(render_grid(L"Bomber4", setup, true), render_grid(L"Bomber4", setup, false));
+    // A mode fed by a map picks the same function as the same index set on the point; the index is mixed
+    // into the checksum.
+    const Grid mapped = render_grid(
+        L"Bomber4", [](ComponentBench& bench, Map& map) { bench.connect_grey(map, L"ParticleMode", 2.0); }, false);
+    const Grid fixed = render_grid(
+        L"Bomber4", [](ComponentBench& bench, Map& map) { bench.point(map, L"ParticleMode").set_unsigned_value(2); },
+        false);
+    EXPECT_EQ(mapped.colours, fixed.colours);
+    EXPECT_NE(mapped.checksums, fixed.checksums);
+}
+
+TEST(BomberComponents, NoChanceLeavesTheBackground)
+{
+    for (const ExpectedClass& row : CLASSES)
+    {
+        SCOPED_TRACE(narrow(row.class_name));
+        ComponentBench bench;
+        Map& map = bench.create_map(row.class_name);
+        for (int n = 1; n <= 5; ++n)
+            bench.point(map, Zelk::Strings::format(L"Frequency%d", n)).set_real_value(0.0);
+        bench.start_pass(map, 16, 16);
+        for (double x : {0.01, 0.37, 0.5})
+        {
+            const SampleRecord r = bench.compute(map, x, 0.3);
+            EXPECT_NEAR(r.red, 0.0, 1e-15);
+            EXPECT_NEAR(r.green, 20.0 / 255.0, 1e-15);
+            EXPECT_NEAR(r.blue, 40.0 / 255.0, 1e-15);
+            EXPECT_EQ(r.checksum, merge_sample_checksum(0, map.get_checksum_salt()));
+        }
+    }
+}
+
+// Details 0, no tint, full opacity: the centre of a cell shows its own particle only, unclamped for HDR reads.
+TEST(BomberComponents, HdrBomberKeepsColoursBeyondOne)
+{
+    ComponentBench bench;
+    Map& map = bench.create_map(L"BomberHDR");
+    bench.point(map, L"Details").set_real_value(0.0);
+    bench.point(map, L"TintAmount").set_real_value(0.0);
+    bench.point(map, L"Size").set_real_value(1.0);
+    bench.point(map, L"SizeChaos").set_real_value(0.0);
+    for (int n = 1; n <= 5; ++n)
+        bench.connect_constant(map, Zelk::Strings::format(L"Particle%d", n), {2.0, 2.0, 2.0, 1.0});
+    bench.start_pass(map, 16, 16);
+    EXPECT_EQ(rgba_of(bench.sample(map, 0.05, 0.05, true)), (Rgba{2.0, 2.0, 2.0, 1.0}));
+    EXPECT_EQ(rgba_of(bench.sample(map, 0.15, 0.05, false)), (Rgba{1.0, 1.0, 1.0, 1.0}));
+}
+
+// A roughness above 1 gives "Simple" weights above 1; the opacity handed to the blend stays at most 1, so an
+// HDR particle never overshoots its own colour (here black over white: never below 0).
+TEST(BomberComponents, OctaveWeightsAboveOneDoNotOvershoot)
+{
+    for (const wchar_t* name : {L"BomberHDR", L"Bomber4"})
+    {
+        SCOPED_TRACE(narrow(name));
+        ComponentBench bench;
+        Map& map = bench.create_map(name);
+        bench.connect_grey(map, L"Roughness", 3.0);
+        bench.point(map, L"TintAmount").set_real_value(0.0);
+        bench.point(map, L"Details").set_real_value(2.0);
+        bench.connect_constant(map, L"Background", {1.0, 1.0, 1.0, 1.0});
+        for (int n = 1; n <= 5; ++n)
+            bench.connect_constant(map, Zelk::Strings::format(L"Particle%d", n), {0.0, 0.0, 0.0, 1.0});
+        bench.start_pass(map, 16, 16);
+        size_t black = 0;
+        for (int i = 0; i < 400; ++i)
+        {
+            const Rgba c = rgba_of(bench.sample(map, (i % 20 + 0.5) / 40.0, (i / 20 + 0.5) / 40.0, true));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_GE(c[k], 0.0);
+            black += c[0] == 0.0 ? 1 : 0;
+        }
+        EXPECT_GT(black, 0u);
+    }
+}
+
+TEST(BomberComponents, StoredModeOutsideItsListFailsThePass)
+{
+    // The 2.009 bombers refuse an index past their list when the pass starts.
+    ComponentBench bench;
+    bench.create_map(L"BomberHDR");
+    const std::string text = bench.save_filter_text();
+    const std::string from = "<TintMode value=\"8\"";
+    ASSERT_NE(text.find(from), std::string::npos) << text;
+    std::string damaged = text;
+    damaged.replace(damaged.find(from), from.size(), "<TintMode value=\"10\"");
+    try
+    {
+        auto manager = bench.load_components(*ComponentBench::load_filter_text(damaged));
+        ADD_FAILURE() << "index 10 loaded";
+    }
+    catch (const Zelk::Exception&)
+    {
+        // The list point refuses the index already at loading; either way it never renders.
+    }
+}
+
+TEST(BomberComponents, ReusedThreadWindowsFollowTheNewSettings)
+{
+    for (const wchar_t* name : {L"Bomber4", L"Bomber2"})
+    {
+        SCOPED_TRACE(narrow(name));
+        ComponentBench bench;
+        Map& map = bench.create_map(name, L"B");
+        bench.start_pass(map, 32, 32);
+        SamplingContext context(bench.renderer->get_sampling_context_slot_count() + 4);
+        map.bind_sampling_context(context);
+        SampleRecord r;
+        r.x = 0.3;
+        r.y = 0.4;
+        map.compute_sample(r, context, nullptr, 0);
+        // Denser and more octaves: the windows bound to this context no longer fit.
+        bench.point(map, L"ParticlePerCell").set_unsigned_value(5);
+        bench.point(map, L"Details").set_real_value(10.0);
+        bench.start_pass(map, 32, 32);
+        map.bind_sampling_context(context);
+        for (double x : {0.3, 0.31, 0.7})
+        {
+            SampleRecord reused;
+            reused.x = x;
+            reused.y = 0.4;
+            map.compute_sample(reused, context, nullptr, 0);
+            const SampleRecord fresh = bench.compute(map, x, 0.4);
+            EXPECT_EQ(rgba_of(reused), rgba_of(fresh));
+            EXPECT_EQ(reused.checksum, fresh.checksum);
+        }
+        map.unbind_sampling_context(context);
+    }
+}
+
+// A particle source with a curve input left on its preset: the position bit asks the preset curve too.
+TEST(BomberComponents, GradientParticleSource)
+{
+    GradientBench bench;
+    Map& map = bench.create_map(L"Bomber4");
+    bench.point(map, L"Particle1").connect(&bench.create_map(L"Color3Gradient3"));
+    bench.point(map, L"Size").set_real_value(1.0);
+    bench.point(map, L"SizeChaos").set_real_value(0.0);
+    bench.point(map, L"TintAmount").set_real_value(0.0);
+    bench.point(map, L"Details").set_real_value(0.0);
+    for (int n = 2; n <= 5; ++n)
+        bench.point(map, Zelk::Strings::format(L"Frequency%d", n)).set_real_value(0.0);
+    bench.start_pass(map, 16, 16);
+    // The cell's centre maps to the middle of the particle's square, where the gradient shows Color2.
+    const Rgba colour = rgba_of(bench.sample(map, 0.05, 0.05));
+    const Rgba expected = {1.0, 250 / 255.0, 214 / 255.0, 1.0};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(colour[c], expected[c], 1e-12);
+}
+
+TEST(BomberComponents, CroppedParticleWarning)
+{
+    ComponentBench bench;
+    Map& map = bench.create_map(L"Bomber4");
+    ConnectionPoint& particle = bench.point(map, L"Particle1");
+    PropertiesList properties;
+    particle.get_properties(properties, PROPERTY_INTERFACE_ALL);
+    for (const Property& property : properties)
+        EXPECT_NE(property.get_name(), L"CroppedBomberParticleWarning");
+    try
+    {
+        (void)particle.get_property(L"CroppedBomberParticleWarning", PROPERTY_INTERFACE_ORDINARY);
+        ADD_FAILURE();
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Connection point 'Particle1' is not samplable");
+    }
+    bench.connect_probe(map, L"Particle1");
+    try
+    {
+        (void)particle.get_property(L"CroppedBomberParticleWarning", PROPERTY_INTERFACE_ORDINARY);
+        ADD_FAILURE();
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Unable to get 'CroppedBomberParticleWarning' property when the component "
+                                       L"connected to the particle input 'Particle1' is not size-independent");
+    }
+    particle.connect(&bench.create_map(L"Image3"));
+    properties.clear();
+    particle.get_properties(properties, PROPERTY_INTERFACE_ALL);
+    const auto found = std::find_if(properties.begin(), properties.end(), [](const Property& p) {
+        return p.get_name() == L"CroppedBomberParticleWarning";
+    });
+    ASSERT_NE(found, properties.end());
+    EXPECT_EQ(found->get_type(), PROPERTY_FLAGGED_STRING);
+    EXPECT_EQ(found->get_kind(), 6u);
+    EXPECT_EQ(particle.get_property(L"CroppedBomberParticleWarning", PROPERTY_INTERFACE_ORDINARY).get_display_name(),
+              L"Cropped Bomber Particle Warning");
+}
+
+// Hostile values on every greyscale input and far points: defined colours, no report under the sanitizers.
+TEST(BomberComponents, HostileValues)
+{
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0};
+    for (const wchar_t* name : {L"Bomber4", L"Bomber2", L"BomberHDR"})
+        for (double v : hostile)
+        {
+            SCOPED_TRACE(narrow(name) + " " + std::to_string(v));
+            ComponentBench bench;
+            Map& map = bench.create_map(name);
+            for (ConnectionPoint* input : map.get_interface())
+                if (input->get_type() == CONNECTION_POINT_GRAYSCALE && input->is_visible() &&
+                    (input->get_flags() & CONNECTION_POINT_SAMPLABLE) != 0)
+                    bench.connect_grey(map, input->get_name(), v);
+            bench.point(map, L"ParticlePerCell").set_unsigned_value(5);
+            bench.point(map, L"ParticleRepeats").set_unsigned_value(100);
+            bench.point(map, L"Details").set_real_value(10.0);
+            for (bool seamless : {false, true})
+            {
+                bench.start_pass(map, 16, 16, 2.0, seamless);
+                for (double x : {v, 0.5, -4300.0, 1e14})
+                {
+                    const Rgba clipped = rgba_of(bench.sample(map, x, 0.25));
+                    for (double channel : clipped)
+                        EXPECT_TRUE(std::isnan(channel) || (channel >= 0.0 && channel <= 1.0));
+                }
+                bench.end_pass();
+            }
+        }
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// Scripts are outside input: a filter from the library runs them. Each hostile script below ends in a script
+// error (or, where marked, in a harmless result) within seconds and within the box's memory, and the next
+// render of a sound script is right.
+#include "ScriptFixture.h"
+
+#include <chrono>
+
+using namespace PVNLib;
+using namespace ParvaneTests;
+
+namespace
+{
+
+using HostileScriptTest = ScriptFixture;
+
+struct Hostile
+{
+    const char* name;
+    std::string script;
+    // A part of the error message; nullptr when the script must run.
+    const wchar_t* error;
+};
+
+const std::string SAMPLE = "\nfunction get_sample(x, y) return 0, 0, 0 end";
+
+TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
+{
+    const Hostile cases[] = {
+        {"endless main chunk", "while true do end", L"auto-terminated"},
+        {"endless prepare", "function prepare() while true do end end" + SAMPLE, L"auto-terminated"},
+        {"endless sample", "function get_sample(x, y) while true do end end", L"auto-terminated"},
+        {"endless comparator", "function prepare() local t = {3, 2, 1} table.sort(t, function(a, b) while true do "
+                               "end end) end" + SAMPLE,
+         L"auto-terminated"},
+        {"backtracking pattern", "function prepare() string.find(string.rep('a', 24), string.rep('a*', 12) .. 'b') end" +
+                                     SAMPLE,
+         L"pattern too complex"},
+        {"backtracking gmatch", "function prepare() for m in string.rep('a', 26):gmatch(string.rep('a-', 12) .. 'b') "
+                                "do end end" + SAMPLE,
+         L"pattern too complex"},
+        {"huge rep", "s = string.rep('x', 2^34)", L"resulting string too large"},
+        {"rep of empty pieces", "s = string.rep('', 2^40) .. string.rep('', 2^40, '')" + SAMPLE, nullptr},
+        {"growing table", "t = {} for i = 1, 1e9 do t[i] = i end", L"not enough memory"},
+        {"huge concat", "local t = {} for i = 1, 200 do t[i] = string.rep('x', 1000000) end s = table.concat(t)",
+         L"not enough memory"},
+        {"huge move", "table.move({}, 1, 1e12, 1)", L"too many elements to move"},
+        {"deep recursion", "local function f(n) return 1 + f(n + 1) end f(1)", L"stack overflow"},
+        {"a million nested tables", "T = {} local c = T for i = 1, 1000000 do c.n = {} c = c.n end",
+         L"not enough memory"},
+        {"self-referencing table", "T = {} T.self = T T[1] = {T}" + SAMPLE, nullptr},
+        {"deeply nested tables", "T = {} local c = T for i = 1, 100000 do c.n = {} c = c.n end" + SAMPLE,
+         L"nested too deeply"},
+        {"nested tables below a closure", "local c = {} local top = c for i = 1, 100000 do c.n = {} c = c.n end "
+                                          "function get_sample(x, y) return top and 0 or 1, 0, 0 end",
+         L"object too complex"},
+        {"closures of a long script", "-- " + std::string(1 << 20, 'x') + "\nT = {} for i = 1, 2000 do T[i] = "
+                                      "function() return i end end" + SAMPLE,
+         nullptr},
+        {"a million closures", "T = {} for i = 1, 1000000 do T[i] = function() return i end end" + SAMPLE,
+         L"not enough memory"},
+        {"endless printing", "function prepare() for i = 1, 100000 do print(string.rep('y', 1000)) end end" + SAMPLE,
+         nullptr},
+        {"huge error text", "error(string.rep('x', 20000000))", L"xxxx"},
+        {"collector stopped", "collectgarbage('stop')", L"only available in unsafe scripts"},
+        {"system variable through _G", "_G.SIZE = 1", L"system variable"},
+        {"library through _G", "_G.math = nil", L"system variable"},
+        {"load", "load('return 1')", L"load() is only available in unsafe scripts"},
+        {"setmetatable", "setmetatable({}, {})", L"setmetatable() is only available in unsafe scripts"},
+        {"files", "io.open('/etc/passwd')", L"attempt to index a nil value"},
+        {"processes", "os.execute('true')", L"attempt to index a nil value"},
+        {"modules", "require('os')", L"attempt to call a nil value"},
+        {"bytecode", "string.dump(print)", L"attempt to call a nil value"},
+    };
+    for (const Hostile& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const std::wstring message = error_of(make_map(c.script));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 5.0);
+        if (c.error == nullptr)
+            EXPECT_EQ(message, L"");
+        else
+            EXPECT_NE(message.find(c.error), std::wstring::npos) << narrow(message);
+
+        ScriptMap& sound = make_map("");
+        bench.start_pass(sound, 4, 4);
+        EXPECT_EQ(rgba_of(bench.compute(sound, 0.25, 0.75)), (Rgba{0.25, 0.75, 0.5, 1}));
+        bench.end_pass();
+    }
+}
+
+TEST_F(HostileScriptTest, SafeBoxesHandOutNoAddresses)
+{
+    ScriptMap& map = make_map("function prepare()\n"
+                              "  a = tostring({}) .. tostring(print) .. string.format('%s', {})\n"
+                              "  _G.b = 7\n"
+                              "end\n"
+                              "function get_sample(x, y)\n"
+                              "  return #a, b, collectgarbage('count') > 0 and 1 or 0\n"
+                              "end");
+    bench.start_pass(map, 4, 4);
+    EXPECT_EQ(rgba_of(bench.compute(map, 0.5, 0.5)), (Rgba{5 + 8 + 5, 7, 1, 1}));
+}
+
+} // namespace
