@@ -9,6 +9,7 @@ find_package(TIFF REQUIRED)
 find_package(Imath CONFIG REQUIRED)
 find_package(OpenEXR CONFIG REQUIRED)
 find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 # Lua built as C++: a Lua error unwinds C++ frames (their destructors run) instead of jumping over them.
 pkg_check_modules(LUA53 REQUIRED IMPORTED_TARGET lua5.3-c++)

@@ -10,7 +10,7 @@ packages=(
   libopenexr-dev libimath-dev
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
   libminizip-dev
-  libssl-dev
+  libssl-dev libcurl4-openssl-dev
   gsoap libgsoap-dev
   liblua5.3-dev
   libclucene-dev

@@ -105,6 +105,11 @@ std::unique_ptr<MessageBoxPresenter> set_message_box_presenter(std::unique_ptr<M
     return previous;
 }
 
+std::size_t present_message_box(const MessageBoxRequest& request)
+{
+    return current_presenter()->present(request);
+}
+
 uint32_t message_box(void* /*owner*/, const wchar_t* message, const wchar_t* headline, uint32_t button_set,
                      int32_t icon_kind, int32_t /*flags*/, int32_t default_button)
 {
@@ -114,7 +119,7 @@ uint32_t message_box(void* /*owner*/, const wchar_t* message, const wchar_t* hea
     request.headline = headline != nullptr ? headline : L"";
     request.message = message != nullptr ? message : L"";
     request.default_button = MessageBoxRequest::default_of_number(default_button, request.buttons.size());
-    const std::size_t chosen = current_presenter()->present(request);
+    const std::size_t chosen = present_message_box(request);
     return request.buttons.at(chosen).result;
 }
 

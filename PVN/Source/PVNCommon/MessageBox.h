@@ -91,6 +91,9 @@ private:
 // before any message box is shown.
 std::unique_ptr<MessageBoxPresenter> set_message_box_presenter(std::unique_ptr<MessageBoxPresenter> presenter);
 
+// Shows a request of any buttons through the installed presenter; answers the chosen button's index.
+std::size_t present_message_box(const MessageBoxRequest& request);
+
 // owner and flags are not used on this system. Answers the result number of the chosen button.
 uint32_t message_box(void* owner, const wchar_t* message, const wchar_t* headline, uint32_t button_set,
                      int32_t icon_kind, int32_t flags, int32_t default_button);

@@ -1,0 +1,81 @@
+// One file downloaded over HTTP or HTTPS: the constructor learns the body's length ("Content-Length") from a
+// first request and opens a second that carries the body; the owner reads it in chunks. Every wait has a
+// deadline on the reading thread (30 s for the first request, 40 s for each read), after which the transfer
+// is closed and the read fails. Certificates are always verified; redirections stay on http and https, at
+// most five, never from https to http; the final status must be 200.
+#pragma once
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace PVNCommon
+{
+
+// How long the first request and each read may wait for the server.
+struct RemoteFileDeadlines
+{
+    int probe_ms = 30000;
+    int read_ms = 40000;
+};
+
+class RemoteFile : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    class HTTPStatusError : public Zelk::Exception
+    {
+    public:
+        HTTPStatusError(uint32_t status, const std::wstring& url);
+        uint32_t get_status() const { return m_status; }
+        const std::wstring& get_url() const { return m_url; }
+        HTTPStatusError* clone() const override { return new HTTPStatusError(*this); }
+        [[noreturn]] void raise() const override { throw HTTPStatusError(*this); }
+
+    private:
+        uint32_t m_status;
+        std::wstring m_url;
+    };
+
+    using Deadlines = RemoteFileDeadlines;
+
+    // An empty proxy host uses the environment's proxy settings; otherwise host (and the port unless -1)
+    // serve plain and secure requests alike.
+    RemoteFile(const std::wstring& url, const wchar_t* name, const std::wstring& proxy_host, int32_t proxy_port,
+               const Deadlines& deadlines = Deadlines());
+    ~RemoteFile() override;
+    void release() override;
+    void dispose() override;
+
+    // Stores up to n bytes; 0 once at the end of the body (the transfer is then closed; a later call fails
+    // with "Internal file handle was released for remote file '%ls'.").
+    uint32_t read(uint32_t n, void* buffer);
+    uint32_t get_content_length() const { return m_content_length; }
+    const std::wstring& get_url() const { return m_url; }
+
+    // The URL as requested: characters a URL may not hold are percent-escaped (as UTF-8), valid escapes are
+    // kept as they are, and a "%" that starts no escape is escaped itself.
+    static std::string normalize_url(const std::wstring& url);
+    // Certificate authorities to trust instead of the system's (tests); empty restores the system's.
+    static void set_certificate_authorities(const std::string& file);
+
+    struct Transfer;
+
+private:
+    std::unique_ptr<Transfer> open_request(uint32_t& status, std::string& length_field, int deadline_ms,
+                                           bool want_body);
+    void close_stream();
+
+    std::wstring m_url;
+    std::wstring m_name;
+    std::string m_request_url;
+    std::string m_proxy_host;
+    int32_t m_proxy_port;
+    Deadlines m_deadlines;
+    std::unique_ptr<Transfer> m_stream;
+    uint32_t m_content_length = 0;
+};
+
+} // namespace PVNCommon

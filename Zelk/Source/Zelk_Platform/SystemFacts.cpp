@@ -1,0 +1,120 @@
+#include "Zelk_Platform/SystemFacts.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <spawn.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+extern char** environ;
+
+namespace Zelk::Platform
+{
+
+ProcessorFacts read_processor_facts()
+{
+    ProcessorFacts facts;
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(0, &a, &b, &c, &d) != 0)
+    {
+        char vendor[13] = {};
+        std::memcpy(vendor, &b, 4);
+        std::memcpy(vendor + 4, &d, 4);
+        std::memcpy(vendor + 8, &c, 4);
+        facts.vendor = vendor;
+    }
+    if (__get_cpuid(1, &a, &b, &c, &d) != 0)
+    {
+        facts.stepping = a & 0xF;
+        facts.model = (a >> 4) & 0xF;
+        facts.family = (a >> 8) & 0xF;
+        facts.extended_model = (a >> 16) & 0xF;
+        facts.extended_family = (a >> 20) & 0xFF;
+    }
+    unsigned highest = 0;
+    if (__get_cpuid(0x80000000u, &highest, &b, &c, &d) != 0 && highest >= 0x80000004u)
+    {
+        char brand[49] = {};
+        for (unsigned i = 0; i < 3; ++i)
+        {
+            __get_cpuid(0x80000002u + i, &a, &b, &c, &d);
+            std::memcpy(brand + 16 * i, &a, 4);
+            std::memcpy(brand + 16 * i + 4, &b, 4);
+            std::memcpy(brand + 16 * i + 8, &c, 4);
+            std::memcpy(brand + 16 * i + 12, &d, 4);
+        }
+        facts.brand = brand;
+    }
+#endif
+    std::ifstream info("/proc/cpuinfo");
+    for (std::string line; std::getline(info, line);)
+        if (line.compare(0, 7, "cpu MHz") == 0)
+        {
+            const std::size_t colon = line.find(':');
+            if (colon != std::string::npos)
+            {
+                const double mhz = std::strtod(line.c_str() + colon + 1, nullptr);
+                if (mhz > 0.0 && mhz < 1.0e6)
+                    facts.clock_mhz = static_cast<std::uint32_t>(mhz + 0.5);
+            }
+            break;
+        }
+    return facts;
+}
+
+std::string operating_system_description()
+{
+    utsname names {};
+    if (::uname(&names) != 0)
+        return "unknown";
+    return std::string(names.sysname) + " " + names.release;
+}
+
+unsigned configured_processor_count()
+{
+    const long count = ::sysconf(_SC_NPROCESSORS_CONF);
+    return count > 0 ? static_cast<unsigned>(count) : 1u;
+}
+
+bool open_in_browser(const std::string& url)
+{
+    char program[] = "xdg-open";
+    std::string link = url;
+    char* arguments[] = {program, link.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, program, nullptr, nullptr, arguments, environ) != 0)
+        return false;
+    // xdg-open hands the link on and ends; a handler that keeps running is taken as success.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;)
+    {
+        int status = 0;
+        const pid_t result = ::waitpid(child, &status, WNOHANG);
+        if (result == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (result < 0 && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            // Reap it later without blocking anyone.
+            std::thread([child] {
+                int ignored = 0;
+                ::waitpid(child, &ignored, 0);
+            }).detach();
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace Zelk::Platform

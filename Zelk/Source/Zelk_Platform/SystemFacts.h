@@ -1,0 +1,34 @@
+// Facts about the machine for reports (processor, operating system, processors) and handing a link to the
+// user's web browser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Zelk::Platform
+{
+
+struct ProcessorFacts
+{
+    std::string vendor;        // "GenuineIntel", "AuthenticAMD", ...
+    std::string brand;         // the processor's brand string, as stored (may be blank)
+    std::uint32_t family = 0;  // base family, model and stepping, and the extended fields
+    std::uint32_t model = 0;
+    std::uint32_t stepping = 0;
+    std::uint32_t extended_family = 0;
+    std::uint32_t extended_model = 0;
+    std::uint32_t clock_mhz = 0;  // the first processor's current clock, 0 when unknown
+};
+
+// Read with CPUID where the processor has it; empty facts elsewhere.
+ProcessorFacts read_processor_facts();
+// "<system> <release>" from uname, e.g. "Linux 6.1.0-13-amd64".
+std::string operating_system_description();
+// Processors configured in the system (at least 1).
+unsigned configured_processor_count();
+
+// Opens the link with the desktop's handler ("xdg-open", started directly, without a shell). False when no
+// handler could be started or it reported failure within a few seconds.
+bool open_in_browser(const std::string& url);
+
+}  // namespace Zelk::Platform
