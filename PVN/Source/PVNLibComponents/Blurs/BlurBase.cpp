@@ -19,10 +19,6 @@ using Zelk::Strings::format;
 namespace
 {
 
-const wchar_t* const SETTINGS_PROPERTY = L"SourceInputCacheSettings";
-const wchar_t* const SETTINGS_ITEM = L"InputCacheSettings";
-constexpr double EPSILON = 2.220446049250313e-16; // 2^-52
-
 double clamp_unit(double value)
 {
     return value > 1.0 ? 1.0 : (value > 0.0 ? value : 0.0);
@@ -61,80 +57,14 @@ void match_sides(int32_t& a, int32_t& b)
 
 } // namespace
 
-// ---- Input cache settings ----
-
-bool BlurBase::are_equal(const InputCacheSettings& a, const InputCacheSettings& b)
-{
-    return a.edges_only == b.edges_only && a.antialiasing == b.antialiasing &&
-           std::fabs(a.resolution - b.resolution) < EPSILON && std::fabs(a.jittering - b.jittering) < EPSILON;
-}
-
-void BlurBase::check_input_cache_settings(const InputCacheSettings& settings)
-{
-    if (settings.antialiasing > MAX_ANTIALIASING)
-        throw Zelk::ArgumentError(format(L"Invalid input cache settings: antialiasing %u is out of range [0, %u].",
-                                         settings.antialiasing, MAX_ANTIALIASING));
-    if (!(settings.jittering >= 0.0 && settings.jittering <= 1.0))
-        throw Zelk::ArgumentError(
-            format(L"Invalid input cache settings: jittering %g is out of range [0, 1].", settings.jittering));
-    if (!(settings.resolution > 0.0 && settings.resolution <= MAX_RESOLUTION))
-        throw Zelk::ArgumentError(format(L"Invalid input cache settings: resolution %g is out of range (0, %g].",
-                                         settings.resolution, MAX_RESOLUTION));
-}
-
-InputCacheSettings BlurBase::read_input_cache_settings(const Serialization::DataItem& item)
-{
-    if (!item.has_item(SETTINGS_ITEM))
-        return default_input_cache_settings();
-    const Serialization::DataItem& child = item.get_item(SETTINGS_ITEM);
-    InputCacheSettings settings;
-    settings.antialiasing = child.get_parameter(L"antialiasing").get_unsigned();
-    settings.edges_only = child.get_parameter(L"edges_only").get_boolean();
-    settings.jittering = child.get_parameter(L"jittering").get_real();
-    settings.resolution = child.get_parameter(L"resolution").get_real();
-    check_input_cache_settings(settings);
-    return settings;
-}
-
-void BlurBase::write_input_cache_settings(Serialization::DataItem& item, const InputCacheSettings& settings)
-{
-    if (are_equal(settings, default_input_cache_settings()))
-        return;
-    Serialization::DataItem& child = item.add_unique_item(SETTINGS_ITEM);
-    child.add_parameter(Serialization::TYPE_UNSIGNED, L"antialiasing").set_unsigned(settings.antialiasing);
-    child.add_parameter(Serialization::TYPE_BOOLEAN, L"edges_only").set_boolean(settings.edges_only);
-    child.add_parameter(Serialization::TYPE_REAL, L"jittering").set_real(settings.jittering);
-    child.add_parameter(Serialization::TYPE_REAL, L"resolution").set_real(settings.resolution);
-}
-
-void BlurBase::add_input_cache_settings_schema(Serialization::Schema& item)
-{
-    Serialization::Schema& child = item.add_item(SETTINGS_ITEM, Serialization::ITEM_UNIQUE);
-    child.add_parameter(L"antialiasing", Serialization::TYPE_UNSIGNED, Serialization::PARAMETER_REQUIRED);
-    child.add_parameter(L"edges_only", Serialization::TYPE_BOOLEAN, Serialization::PARAMETER_REQUIRED);
-    child.add_parameter(L"jittering", Serialization::TYPE_REAL, Serialization::PARAMETER_REQUIRED);
-    child.add_parameter(L"resolution", Serialization::TYPE_REAL, Serialization::PARAMETER_REQUIRED);
-}
-
-RenderDraftOptions BlurBase::to_rendering_options(const InputCacheSettings& settings)
-{
-    return RenderDraftOptions{!settings.edges_only, static_cast<int32_t>(settings.antialiasing), settings.jittering};
-}
-
 // ---- Life ----
 
 BlurBase::BlurBase(ComponentManager* manager, const ComponentCreateParams& params,
                    const ComponentInterfaceDescription& description, int generation)
-    : FrameCore<Map>(manager, params, description), m_generation(generation)
+    : InputCacheBase(manager, params, description), m_generation(generation)
 {
-    construct([&] {
-        m_source = ColorInput(input(L"Source"));
-        m_first.configure(0, 1.0, 1.0, 0, 0, 0.0, 0.0, 0.0);
-        m_second.configure(0, 1.0, 1.0, 0, 0, 0.0, 0.0, 0.0);
-        if (const Serialization::DataItem* defaults = params.get_defaults())
-            if (defaults->has_item(L"Source"))
-                m_settings = read_input_cache_settings(defaults->get_item(L"Source"));
-    });
+    m_first.configure(0, 1.0, 1.0, 0, 0, 0.0, 0.0, 0.0);
+    m_second.configure(0, 1.0, 1.0, 0, 0, 0.0, 0.0, 0.0);
 }
 
 BlurBase::~BlurBase()
@@ -142,95 +72,10 @@ BlurBase::~BlurBase()
     prepare_destruction();
 }
 
-void BlurBase::release_caches(Zelk::DeferredException& deferred)
+void BlurBase::clear_inputs()
 {
     m_first.clear_input();
     m_second.clear_input();
-    deferred.run([this] { m_source_cache.reset(); });
-    deferred.run([this] { m_intermediate_cache.reset(); });
-    deferred.run([this] { m_result_cache.reset(); });
-}
-
-void BlurBase::release()
-{
-    Zelk::DeferredException deferred;
-    release_caches(deferred);
-    deferred.run([this] { FrameCore<Map>::release(); });
-    deferred.raise_if_any();
-}
-
-// ---- Properties and storage ----
-
-void BlurBase::get_properties(PropertiesList& properties, uint32_t interface_id) const
-{
-    properties.push_back(get_property(SETTINGS_PROPERTY, get_property_interface_id(interface_id, 1)));
-    FrameCore<Map>::get_properties(properties, interface_id);
-}
-
-Property BlurBase::get_property(const std::wstring& name, uint32_t interface_id) const
-{
-    if (name != SETTINGS_PROPERTY)
-        return FrameCore<Map>::get_property(name, interface_id);
-    Property property(SETTINGS_PROPERTY, SETTINGS_ITEM, PROPERTY_OBJECT, 1, 7, false);
-    property.set_interface(interface_id);
-    property.set_object(InputCacheSettingsProrperty(L"Source", m_settings));
-    return property;
-}
-
-void BlurBase::set_property(const Property& property)
-{
-    if (property.get_name() != SETTINGS_PROPERTY)
-    {
-        FrameCore<Map>::set_property(property);
-        return;
-    }
-    const auto* object = dynamic_cast<const InputCacheSettingsProrperty*>(&property.get_object());
-    if (object == nullptr)
-        Zelk::raise_type_cast_error(&property.get_object(), "PVNLib::InputCacheSettingsProrperty");
-    if (object->get_input_name() != L"Source")
-        throw Zelk::ArgumentError(format(L"Unexpected input cache settings of %ls.", object->get_input_name().c_str()));
-    if (&object->get_settings() == &m_settings || are_equal(object->get_settings(), m_settings))
-        return;
-    check_input_cache_settings(object->get_settings());
-    m_settings = object->get_settings();
-    mark_changed();
-    notify_changed(nullptr);
-}
-
-void BlurBase::fetch(FetchItemHolder& holder)
-{
-    FrameCore<Map>::fetch(holder);
-    m_settings = read_input_cache_settings(holder.get_item().get_item(L"Source"));
-    mark_changed();
-    notify_changed(nullptr);
-}
-
-void BlurBase::store(StoreItemHolder& holder) const
-{
-    FrameCore<Map>::store(holder);
-    write_input_cache_settings(holder.get_item().get_item(L"Source"), m_settings);
-}
-
-void BlurBase::store_defaults(Serialization::DataItem& item) const
-{
-    FrameCore<Map>::store_defaults(item);
-    if (item.has_item(L"Source"))
-        write_input_cache_settings(item.get_item(L"Source"), m_settings);
-}
-
-void BlurBase::adjust_property(Property& property)
-{
-    if (property.get_name() == L"Source")
-        property.set_linked_name(SETTINGS_PROPERTY);
-}
-
-Perks BlurBase::get_own_perks() const
-{
-    Perks perks = FrameCore<Map>::get_own_perks();
-    perks[PERK_SIZABLE] = 1;
-    perks[PERK_BLUR_RADIUS] = 1;
-    perks[PERK_SUPERSAMPLE_INPUTS] = 1;
-    return perks;
 }
 
 bool BlurBase::is_bitmap_based() const
@@ -238,37 +83,6 @@ bool BlurBase::is_bitmap_based() const
     if (!m_first.is_pass_through() || !m_second.is_pass_through())
         return true;
     return m_source.map != nullptr && m_source.map->is_bitmap_based();
-}
-
-bool BlurBase::needs_no_antialiasing() const
-{
-    return m_source.map != nullptr && m_source.map->needs_no_antialiasing();
-}
-
-void BlurBase::bind_sampling_context(SamplingContext& context)
-{
-    FrameCore<Map>::bind_sampling_context(context);
-    Zelk::Threading::ExecutionContext* execution = &get_renderer().get_execution_context();
-    for (auto* cache : {m_result_cache.get(), m_intermediate_cache.get(), m_source_cache.get()})
-        if (cache != nullptr)
-            cache->set_execution_context(execution);
-}
-
-void BlurBase::unbind_sampling_context(SamplingContext& context)
-{
-    FrameCore<Map>::unbind_sampling_context(context);
-    for (auto* cache : {m_result_cache.get(), m_intermediate_cache.get(), m_source_cache.get()})
-        if (cache != nullptr)
-        {
-            cache->release_current_cell();
-            cache->reset_execution_context();
-        }
-}
-
-void BlurBase::refuse_loops() const
-{
-    if (is_inside_loop())
-        throw LoopsUnsupportedError(get_name());
 }
 
 // ---- Set-up ----
@@ -344,7 +158,7 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
         const bool high = needs_high_precision();
         const bool read_directly = map != nullptr && map->is_bitmap_based();
         if (map != nullptr && !read_directly)
-            m_source_cache = Zelk::SharedObjectRef<ColorBitmapCache>(new ColorBitmapCache(
+            m_caches[SOURCE] = Zelk::SharedObjectRef<ColorBitmapCache>(new ColorBitmapCache(
                 *map, m_source.point, source_options, source_scale_x, source_scale_y,
                 get_last_settings().supersample_explicit_inputs, high, cell_a, p0, false,
                 ColorBitmapCache::SAMPLING_BILINEAR));
@@ -358,7 +172,7 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
             if (read_directly)
                 pass.set_input_map(map, m_source.point);
             else
-                pass.set_input_cache(m_source_cache.get());
+                pass.set_input_cache(m_caches[SOURCE].get());
         };
         const BitmapCache::Size p1 = m_first.get_orientation() == BlurImplementation::ALONG_X ? p0 : BitmapCache::Size{};
         const BitmapCache::Size p2{p1.height, p1.width};
@@ -368,18 +182,18 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
             m_first.configure(passes, pass_scale_x, pass_scale_y, 0, 0, ry, angle + 90.0, limit);
             m_second.configure(passes, pass_scale_x, pass_scale_y, 0, 0, 0.0, 0.0, limit);
             bind_source(m_first);
-            m_result_cache = pass_cache(m_first, p2);
+            m_caches[RESULT] = pass_cache(m_first, p2);
         }
         else
         {
             bind_source(m_first);
             if (m_second.is_pass_through())
-                m_result_cache = pass_cache(m_first, p1);
+                m_caches[RESULT] = pass_cache(m_first, p1);
             else
             {
-                m_intermediate_cache = pass_cache(m_first, p1);
-                m_second.set_input_cache(m_intermediate_cache.get());
-                m_result_cache = pass_cache(m_second, p2);
+                m_caches[SECOND] = pass_cache(m_first, p1);
+                m_second.set_input_cache(m_caches[SECOND].get());
+                m_caches[RESULT] = pass_cache(m_second, p2);
             }
         }
     }
@@ -408,12 +222,12 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
 
 void BlurBase::read_pixel(double (&color)[4], int32_t x, int32_t y) const
 {
-    m_result_cache->get_color(color, x, y, false);
+    m_caches[RESULT]->get_color(color, x, y, false);
 }
 
 bool BlurBase::sample_blurred(SampleRecord& record, SamplingContext& context, uint64_t key)
 {
-    if ((m_first.is_pass_through() && m_second.is_pass_through()) || !m_result_cache)
+    if ((m_first.is_pass_through() && m_second.is_pass_through()) || !m_caches[RESULT])
     {
         m_source.sample(record, context, nullptr, key, m_generation >= 2);
         return true;
@@ -424,11 +238,7 @@ bool BlurBase::sample_blurred(SampleRecord& record, SamplingContext& context, ui
     const double v = m_transform_b * wy - m_transform_a * wx - 0.5;
     if (!is_sample_point_valid(u, v))
     {
-        record.red = 1.0;
-        record.green = 0.0;
-        record.blue = 1.0;
-        record.alpha = 1.0;
-        merge_choice(record, 1);
+        mark_invalid(record);
         return false;
     }
     const int32_t ix = Zelk::Math::floor_to_int(u);
