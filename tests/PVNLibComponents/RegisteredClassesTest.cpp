@@ -298,6 +298,10 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"EdgeDetector"},
     {RENDERABLE, L"EdgeDetector2"},
     {RENDERABLE, L"EdgeDetector3"},
+    {RENDERABLE, L"Median"},
+    {RENDERABLE, L"Minimum"},
+    {RENDERABLE, L"Maximum"},
+    {RENDERABLE, L"Percentile"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},

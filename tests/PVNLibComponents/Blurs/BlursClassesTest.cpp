@@ -53,6 +53,11 @@ const std::vector<Registration> REGISTRATIONS = {
     {L"EdgeDetector3", L"Edge Detector", L"Processing", 1, true, false, EDGES},
     {L"EdgeDetector2", L"Edge Detector 6.003", L"Obsolete", 3, true, false, EDGES},
     {L"EdgeDetector", L"Edge Detector 5.008", L"Obsolete", 3, true, false, EDGES},
+    {L"Median", L"Median", L"Processing", 1, false, true, {L"Source", L"Radius", L"Supersampling", L"HighPrecisionHistogram"}},
+    {L"Minimum", L"Minimum", L"Processing", 1, false, true, {L"Source", L"Radius", L"Supersampling"}},
+    {L"Maximum", L"Maximum", L"Processing", 1, false, true, {L"Source", L"Radius", L"Supersampling"}},
+    {L"Percentile", L"Percentile", L"Processing", 1, false, true,
+     {L"Source", L"Radius", L"Percentile", L"Supersampling", L"HighPrecisionHistogram"}},
 };
 
 } // namespace
@@ -103,7 +108,7 @@ TEST(BlursRoundTrip, EveryClassLoadsAndSavesByteForByte)
                 if ((input->get_flags() & CONNECTION_POINT_HDR) != 0)
                     input->set_big_value(1.5);
                 else
-                    input->set_real_value(0.3);
+                    input->set_real_value(input->get_name() == L"Radius" ? 0.03 : 0.3);
                 break;
             case CONNECTION_POINT_ANGLE:
                 input->set_real_value(45.0);

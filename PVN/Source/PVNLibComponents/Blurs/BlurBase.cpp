@@ -24,37 +24,6 @@ double clamp_unit(double value)
     return value > 1.0 ? 1.0 : (value > 0.0 ? value : 0.0);
 }
 
-// The cell side of one axis for a radius in pixels: its ceiling, limited to 32..512 before any conversion.
-int32_t radius_cell_side(double radius)
-{
-    const double side = std::ceil(radius);
-    return side >= 512.0 ? 512 : (side >= 32.0 ? static_cast<int32_t>(side) : 32);
-}
-
-int32_t clamp_side(int32_t side)
-{
-    return std::clamp(side, 32, 512);
-}
-
-// Makes one of the two sides a divisor of the other.
-void match_sides(int32_t& a, int32_t& b)
-{
-    if (a < b)
-    {
-        const int32_t k = b / a;
-        a = b / k;
-        b = a * k;
-    }
-    else if (a > b)
-    {
-        const int32_t k = (a + b - 1) / b;
-        a = a / k;
-        b = a;
-    }
-    a = clamp_side(a);
-    b = clamp_side(b);
-}
-
 } // namespace
 
 // ---- Life ----
@@ -98,10 +67,7 @@ void BlurBase::compute_cell_sizes(int32_t d, const double (&radius)[2], BitmapCa
         return;
     }
     // The sizes only decide how the work is cut into cells; the blurred values are the same for any.
-    b = BitmapCache::calculate_cell_size({w0 + 2 * d, h0 + 2 * d});
-    a = {radius_cell_side(radius[0]), radius_cell_side(radius[1])};
-    match_sides(a.width, b.width);
-    match_sides(a.height, b.height);
+    match_cell_sizes(BitmapCache::calculate_cell_size({w0 + 2 * d, h0 + 2 * d}), radius[0], radius[1], a, b);
 }
 
 void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, double angle)

@@ -5,6 +5,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace PVNLib
@@ -19,7 +20,42 @@ const wchar_t* const SETTINGS_PROPERTY = L"SourceInputCacheSettings";
 const wchar_t* const SETTINGS_ITEM = L"InputCacheSettings";
 constexpr double EPSILON = 2.220446049250313e-16; // 2^-52
 
+// The cell side of one axis for a radius in pixels: its ceiling, limited to 32..512 before any conversion.
+int32_t radius_cell_side(double radius)
+{
+    const double side = std::ceil(radius);
+    return side >= 512.0 ? 512 : (side >= 32.0 ? static_cast<int32_t>(side) : 32);
+}
+
+// Makes the source side a divisor of the result side or the result side equal to it.
+void match_sides(int32_t& source, int32_t& result)
+{
+    if (source < result)
+    {
+        const int32_t k = result / source;
+        source = result / k;
+        result = source * k;
+    }
+    else if (source > result)
+    {
+        const int32_t k = (source + result - 1) / result;
+        source = source / k;
+        result = source;
+    }
+    source = std::clamp(source, 32, 512);
+    result = std::clamp(result, 32, 512);
+}
+
 } // namespace
+
+void InputCacheBase::match_cell_sizes(const BitmapCache::Size& result_start, double radius_x, double radius_y,
+                                      BitmapCache::Size& source, BitmapCache::Size& result)
+{
+    result = result_start;
+    source = {radius_cell_side(radius_x), radius_cell_side(radius_y)};
+    match_sides(source.width, result.width);
+    match_sides(source.height, result.height);
+}
 
 // ---- Input cache settings ----
 

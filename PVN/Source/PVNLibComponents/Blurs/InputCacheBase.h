@@ -73,6 +73,11 @@ protected:
     InputCacheBase(ComponentManager* manager, const ComponentCreateParams& params,
                    const ComponentInterfaceDescription& description);
 
+    // Cell sizes of a source cache and of the result cache it feeds: the result cell starts from the given
+    // size, the source cell from the radii in pixels (ceilings limited to 32..512), and per axis one becomes a
+    // divisor of the other. They only decide how the work is cut into cells, never the values.
+    static void match_cell_sizes(const BitmapCache::Size& result_start, double radius_x, double radius_y,
+                                 BitmapCache::Size& source, BitmapCache::Size& result);
     // Releases the caches, the source cache first.
     void release_caches(Zelk::DeferredException& deferred);
     virtual void clear_inputs() = 0;
