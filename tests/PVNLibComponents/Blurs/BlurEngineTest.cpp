@@ -115,10 +115,27 @@ TEST(BlurEngine, SeamlessBlurWrapsAround)
 
 TEST(BlurEngine, LoopsAreRefused)
 {
-    ComponentBench bench;
-    Map& blur = bench.create_map(L"Blur2");
-    EXPECT_TRUE(blur.is_metadata_suppressor(1));
-    EXPECT_FALSE(blur.is_metadata_suppressor(2));
+    // Loops list the neighbourhood components as suppressors of their value, and sampling one inside a loop
+    // raises LoopsUnsupportedError.
+    for (const wchar_t* class_name : {L"Blur2", L"MotionBlur3", L"Sharpen3", L"HighPass4", L"Median", L"Percentile"})
+    {
+        SCOPED_TRACE(narrow(class_name));
+        ComponentBench bench;
+        Map& map = bench.create_map(class_name);
+        EXPECT_TRUE(map.is_metadata_suppressor(1));
+        EXPECT_FALSE(map.is_metadata_suppressor(2));
+        bench.connect_constant(map, L"Source", {0.2, 0.4, 0.6, 1.0});
+        bench.start_pass(map, 8, 8, 8.0);
+        bench.end_pass();
+        SamplableComponent::SampleFlowValues inside_loop;
+        inside_loop.loop_pass_through_count = 1;
+        map.mark_changed();
+        map.initialize(*bench.renderer, inside_loop);
+        // The refusal comes before anything is read.
+        SamplingContext context(0);
+        SampleRecord record;
+        EXPECT_THROW(map.compute_sample(record, context, nullptr, 0), LoopsUnsupportedError);
+    }
 }
 
 TEST(BlurEngine, InputCacheSettingsStorage)
