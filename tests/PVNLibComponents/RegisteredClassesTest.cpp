@@ -302,6 +302,8 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Minimum"},
     {RENDERABLE, L"Maximum"},
     {RENDERABLE, L"Percentile"},
+    // Bitmap cache.
+    {RENDERABLE, L"BitmapCache"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},
