@@ -7,9 +7,9 @@ namespace PVNLib
 {
 
 template <int GENERATION>
-class BlurEngine : public BlurFrame<BlurEngine<GENERATION>>
+class BlurEngine : public PlainBlurFrame<BlurEngine<GENERATION>>
 {
-    using Frame = BlurFrame<BlurEngine<GENERATION>>;
+    using Frame = PlainBlurFrame<BlurEngine<GENERATION>>;
 
 public:
     BlurEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params, GENERATION)
@@ -23,13 +23,6 @@ public:
 
     bool clamps_output() const override { return GENERATION >= 2; }
 
-    void prepare(Renderer& renderer) override
-    {
-        Frame::prepare(renderer);
-        if (this->is_changed())
-            this->m_source.point->set_perks(this->input(L"Radius").get_real_value() == 0.0 ? 1 : 2);
-    }
-
     void initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values) override
     {
         Frame::initialize(renderer, flow_values);
@@ -38,13 +31,6 @@ public:
         const double radius = this->input(L"Radius").get_real_value();
         const bool gaussian = this->input(L"Gaussian").get_bool_value();
         this->setup_blur(gaussian, radius, radius, 0.0);
-    }
-
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* /*states*/,
-                        uint64_t key) override
-    {
-        this->refuse_loops();
-        this->sample_blurred(record, context, key);
     }
 
     static const ClassInfo& get_class_info_static()

@@ -54,4 +54,28 @@ private:
 template <class T>
 using BlurFrame = InputCacheFrame<T, BlurBase>;
 
+// The frame of a class whose output is the blur itself (Blur, Motion Blur): with a "Radius" of 0 the source is
+// read at the sample point (perks 1), otherwise only through the blurred bitmap (perks 2).
+template <class T>
+class PlainBlurFrame : public BlurFrame<T>
+{
+public:
+    void prepare(Renderer& renderer) override
+    {
+        BlurFrame<T>::prepare(renderer);
+        if (this->is_changed())
+            this->m_source.point->set_perks(this->input(L"Radius").get_real_value() == 0.0 ? 1 : 2);
+    }
+
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* /*states*/,
+                        uint64_t key) override
+    {
+        this->refuse_loops();
+        this->sample_blurred(record, context, key);
+    }
+
+protected:
+    using BlurFrame<T>::BlurFrame;
+};
+
 } // namespace PVNLib

@@ -7,9 +7,9 @@ namespace PVNLib
 {
 
 template <int GENERATION>
-class MotionBlurEngine : public BlurFrame<MotionBlurEngine<GENERATION>>
+class MotionBlurEngine : public PlainBlurFrame<MotionBlurEngine<GENERATION>>
 {
-    using Frame = BlurFrame<MotionBlurEngine<GENERATION>>;
+    using Frame = PlainBlurFrame<MotionBlurEngine<GENERATION>>;
 
 public:
     MotionBlurEngine(ComponentManager* manager, const ComponentCreateParams& params)
@@ -27,13 +27,6 @@ public:
 
     bool clamps_output() const override { return GENERATION >= 2; }
 
-    void prepare(Renderer& renderer) override
-    {
-        Frame::prepare(renderer);
-        if (this->is_changed())
-            this->m_source.point->set_perks(this->input(L"Radius").get_real_value() == 0.0 ? 1 : 2);
-    }
-
     void initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values) override
     {
         Frame::initialize(renderer, flow_values);
@@ -45,13 +38,6 @@ public:
         const double angle = radius == across ? 0.0 : this->input(L"Angle").get_real_value();
         const bool gaussian = this->input(L"Gaussian").get_bool_value();
         this->setup_blur(gaussian, radius, across, angle);
-    }
-
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* /*states*/,
-                        uint64_t key) override
-    {
-        this->refuse_loops();
-        this->sample_blurred(record, context, key);
     }
 
     static const ClassInfo& get_class_info_static()
