@@ -146,6 +146,19 @@ TEST(BlurClasses, EdgeDetectorStepResponse)
     EXPECT_EQ(c[3], 1.0);
 }
 
+TEST(BlurClasses, EdgeDetectorStepStaysPositive)
+{
+    // A radius map below 0 is taken as 0: the taps stay 1e-7 apart and the result finite.
+    ComponentBench bench;
+    Map& map = bench.create_map(L"EdgeDetector3");
+    bench.connect_probe(map, L"Source");
+    bench.connect_grey(map, L"Radius", -0.1 / (0.025 - 0.0000001) - 4e-6);
+    bench.start_pass(map, 16, 16, 16.0);
+    const Rgba c = rgba_of(bench.sample(map, 0.4, 0.3, true));
+    EXPECT_TRUE(std::isfinite(c[0]));
+    EXPECT_GT(c[0], 0.0);
+}
+
 TEST(BlurClasses, HostileValues)
 {
     // Hostile colours at the source and hostile maps on every samplable input; the settings at their range

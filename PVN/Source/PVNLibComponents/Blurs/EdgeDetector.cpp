@@ -116,7 +116,11 @@ public:
 
         double d = m_step;
         if (m_radius.map != nullptr)
-            d = m_radius.sample(record, context, states, key, false) * STEP_FACTOR + 0.0000001;
+        {
+            // A negative (or NaN) radius from a map would make the step 0 or negative and the scale infinite.
+            const double g = m_radius.sample(record, context, states, key, false);
+            d = (g > 0.0 ? g : 0.0) * STEP_FACTOR + 0.0000001;
+        }
         const double amp = m_amplitude.sample(record, context, states, key, GENERATION >= 2);
 
         Sampler sampler{this, context, states, record.x, record.y, d, grey, {}};
