@@ -69,12 +69,11 @@ TEST(PercentileClasses, PercentileFollowsItsMap)
     bench.connect_probe(with_map, L"Source");
     bench.connect_grey(with_map, L"Percentile", 1.0);
     bench.point(with_map, L"Radius").set_real_value(0.05);
-    bench.start_pass(with_map, 60, 60, 60.0);
+    // Rendered through the root, which prepares the percentile map with everything else.
+    const auto pixels = bench.render(with_map, 60, 60, 60.0);
     const auto& engine = dynamic_cast<PercentileBase&>(with_map);
     EXPECT_EQ(engine.get_implementation().get_kernel_kind(), PercentileImplementation::INTEGER);
-    const double x = 30.5 / 60;
-    const Rgba c = rgba_of(bench.sample(with_map, x, 20.5 / 60, true));
-    EXPECT_NEAR(c[0], x + 3.0 / 60, 1.0 / 255);
+    EXPECT_NEAR(pixels[20 * 60 + 30][0], 33.5 / 60, 1.0 / 255);
 }
 
 TEST(PercentileClasses, RadiusBeyondTheLimitIsRefused)
@@ -111,11 +110,8 @@ TEST(PercentileClasses, HostileValues)
                 if (input->get_type() == CONNECTION_POINT_COLOR || (input->get_flags() & CONNECTION_POINT_SAMPLABLE) != 0)
                     bench.connect_constant(map, input->get_name(), {v, v, v, v});
             bench.point(map, L"Radius").set_real_value(0.2);
-            bench.start_pass(map, 8, 8, 8.0);
-            const Rgba c = rgba_of(bench.sample(map, 0.5, 0.5, true));
-            for (double channel : c)
-                EXPECT_TRUE(channel >= 0.0 && channel <= 1.0) << channel;
-            bench.end_pass();
-            EXPECT_EQ(bench.render(map, 4, 4, 4.0).size(), 16u);
+            for (const Rgba& pixel : bench.render(map, 8, 8, 8.0))
+                for (double channel : pixel)
+                    EXPECT_TRUE(channel >= 0.0 && channel <= 1.0) << channel;
         }
 }
