@@ -192,3 +192,43 @@ TEST(BlurEngine, SettingsPropertyAndRoundTrip)
     bench.start_pass(blur, 24, 24, 24.0);
     EXPECT_NEAR(bench.sample(blur, 0.5, 0.5, true).green, 0.4, 1e-6);
 }
+
+TEST(BlurEngine, ImpulsePeakAndTheSourceAntialiasing)
+{
+    // A single white pixel at (5, 6): the first two engine generations displace the blur by one pixel along
+    // both axes when the source cache's antialiasing is 1; the third never does.
+    struct Row
+    {
+        const wchar_t* class_name;
+        uint32_t antialiasing;
+        int32_t peak_x;
+        int32_t peak_y;
+    };
+    const Row rows[] = {{L"Blur2", 0, 5, 6}, {L"Blur2", 1, 6, 7}, {L"Blur", 1, 6, 7}, {L"MotionBlur3", 1, 5, 6},
+                        {L"MotionBlur3", 0, 5, 6}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << narrow(row.class_name) << " antialiasing " << row.antialiasing);
+        ComponentBench bench;
+        bench.set_image(PictureFormat::PNG16, 16, 16, [](int32_t x, int32_t y) {
+            return x == 5 && y == 6 ? Rgba{1.0, 1.0, 1.0, 1.0} : Rgba{0.0, 0.0, 0.0, 1.0};
+        });
+        Map& image = bench.create_map(L"Image3");
+        Map& blur = bench.create_map(row.class_name);
+        bench.point(blur, L"Source").connect(&image);
+        // A point source blurred by one pixel each way, the same in every direction.
+        bench.point(blur, L"Radius").set_real_value(3.0 / 16);
+        if (blur.get_interface().has_connection_point(L"Directional"))
+            bench.point(blur, L"Directional").set_real_value(0.0);
+        Property property = blur.get_property(L"SourceInputCacheSettings", PROPERTY_INTERFACE_ORDINARY);
+        property.set_object(InputCacheSettingsProrperty(L"Source", InputCacheSettings{false, row.antialiasing, 0.0, 1.0}));
+        blur.set_property(property);
+        const auto pixels = bench.render(blur, 16, 16, 16.0);
+        size_t best = 0;
+        for (size_t k = 0; k < pixels.size(); ++k)
+            if (pixels[k][0] > pixels[best][0])
+                best = k;
+        EXPECT_EQ(static_cast<int32_t>(best % 16), row.peak_x);
+        EXPECT_EQ(static_cast<int32_t>(best / 16), row.peak_y);
+    }
+}
