@@ -658,13 +658,74 @@ row_smudge_anti_aliased() {
   smudge_peers 1
 }
 
+# ---- Blurs and percentile filters: the 16-bit source through one neighbourhood filter, 16-bit PNG ----
+# Our Gaussian is three boxes of radius a per direction (variance a (a + 1)); a = 10 pixels gives the sigma
+# sqrt(110) = 10.488 that the peers get. Box sums and true Gaussians differ a little, and every tool has its
+# own border rule: the verdict gives the largest difference, the interiors agree far closer.
+blur_sigma=10.488
+row_gaussian_blur() {
+  row "Gaussian blur, sigma 10.5" png 0.03
+  ours image blurs/GaussianPeer.pvxml PNG "${png16[@]}"
+  peer vips vips gaussblur @IN@ "@OUT@[compression=9]" "$blur_sigma"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:gaussian-blur std-dev-x="$blur_sigma" std-dev-y="$blur_sigma" \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer gmic gmic -v - @IN@ blur "$blur_sigma",1,1 -o @OUT@
+  peer magick "$magick" @IN@ -gaussian-blur "0x$blur_sigma" "${png_level9[@]}" @OUT@
+}
+
+# A streak of 81 pixels (one box of radius 40) along 30 degrees; the peers' kernels and angle conventions
+# differ: timing only.
+row_motion_blur() {
+  row "motion blur, 40 pixels at 30 degrees" png "timing only"
+  ours image blurs/MotionPeer.pvxml PNG "${png16[@]}"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:motion-blur-linear length=81 angle=-30 \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer gmic gmic -v - @IN@ blur_linear 40,0,30 -o @OUT@
+}
+
+# Unsharp mask: amount 0.5 pushes by 2.5 times the difference from a blur of three boxes of 2 pixels (sigma
+# sqrt(6) = 2.449).
+row_unsharp_mask() {
+  row "unsharp mask, sigma 2.45, amount 2.5" png 0.03
+  ours image blurs/SharpenPeer.pvxml PNG "${png16[@]}"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:unsharp-mask std-dev=2.449 scale=2.5 \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -unsharp 0x2.449+2.5+0 "${png_level9[@]}" @OUT@
+}
+
+# Median over 7 x 7 pixels; ours counts in 256 levels (one level is 1/255).
+row_median() {
+  row "median 7 x 7" png 0.0045
+  ours image blurs/MedianPeer.pvxml PNG "${png16[@]}"
+  peer vips vips rank @IN@ "@OUT@[compression=9]" 7 7 24
+  peer gegl gegl -- gegl:load path=@IN@ gegl:median-blur radius=3 neighborhood=square \
+    gegl:png-save path=@OUT@ compression=9 bitdepth=16
+  peer magick "$magick" @IN@ -statistic Median 7x7 "${png_level9[@]}" @OUT@
+}
+
+row_minimum() {
+  row "minimum 7 x 7" png 0.0001
+  ours image blurs/MinimumPeer.pvxml PNG "${png16[@]}"
+  peer vips vips rank @IN@ "@OUT@[compression=9]" 7 7 0
+  peer magick "$magick" @IN@ -statistic Minimum 7x7 "${png_level9[@]}" @OUT@
+}
+
+# Sobel edges one pixel apart; the peers scale and combine the two responses in their own ways: timing only.
+row_edges() {
+  row "Sobel edges" png "timing only"
+  ours image blurs/EdgesPeer.pvxml PNG "${png16[@]}"
+  peer vips vips sobel @IN@ "@OUT@[compression=9]"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:edge algorithm=sobel gegl:png-save path=@OUT@ compression=9 bitdepth=16
+}
+
 rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
   row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle row_dovazu_rere
   row_dovazu_rere_no_edges row_checker row_bricks row_frame row_flip row_offset row_rotate row_scale row_polar
-  row_script_formula row_bomber_defaults row_bomber_worst_case row_smudge row_smudge_anti_aliased)
+  row_script_formula row_bomber_defaults row_bomber_worst_case row_smudge row_smudge_anti_aliased row_gaussian_blur
+  row_motion_blur row_unsharp_mask row_median row_minimum row_edges)
 
 # ---- Running a row ----
 

@@ -386,6 +386,28 @@ const Registered CLASSES[] = {
     // Smudge.
     {RENDERABLE, L"Smudge"},
     {RENDERABLE, L"Smudge2"},
+    // Blurs.
+    {RENDERABLE, L"Blur"},
+    {RENDERABLE, L"Blur2"},
+    {RENDERABLE, L"MotionBlur"},
+    {RENDERABLE, L"MotionBlur2"},
+    {RENDERABLE, L"MotionBlur3"},
+    {RENDERABLE, L"Sharpen"},
+    {RENDERABLE, L"Sharpen2"},
+    {RENDERABLE, L"Sharpen3"},
+    {RENDERABLE, L"HighPass"},
+    {RENDERABLE, L"HighPass2"},
+    {RENDERABLE, L"HighPass3"},
+    {RENDERABLE, L"HighPass4"},
+    {RENDERABLE, L"EdgeDetector"},
+    {RENDERABLE, L"EdgeDetector2"},
+    {RENDERABLE, L"EdgeDetector3"},
+    {RENDERABLE, L"Median"},
+    {RENDERABLE, L"Minimum"},
+    {RENDERABLE, L"Maximum"},
+    {RENDERABLE, L"Percentile"},
+    // Bitmap cache.
+    {RENDERABLE, L"BitmapCache"},
     // Classes of this test program (the component bench and the frame tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},

@@ -1,0 +1,331 @@
+#include "PVNLibComponents/Blurs/BlurImplementation.h"
+
+#include "PVNLib/Map.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Math.h"
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Strings.h"
+
+#include <type_traits>
+#include <vector>
+
+namespace PVNLib
+{
+
+using Zelk::Strings::format;
+
+namespace
+{
+
+constexpr const char* SOURCE_NAME = "PVN/Source/PVNLibComponents/BlurImplementation";
+
+// A running sum of four channels with Kahan compensation, so that long lines keep their precision.
+struct CompensatedSum
+{
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    double compensation[4] = {0.0, 0.0, 0.0, 0.0};
+
+    void add(int c, double value)
+    {
+        const double y = value - compensation[c];
+        const double t = sum[c] + y;
+        compensation[c] = (t - sum[c]) - y;
+        sum[c] = t;
+    }
+};
+
+// One box of 2a + 1 equal taps over n pixels, in place: pixel k becomes the mean of pixels k .. k + 2a.
+template <class Pixel>
+void box_whole(Pixel* line, int32_t n, int32_t a)
+{
+    using Channel = typename Pixel::channel_type;
+    const int32_t width = 2 * a + 1;
+    const int32_t out = n - 2 * a;
+    if (out <= 0)
+        return;
+    const double factor = 1.0 / width;
+    CompensatedSum s;
+    for (int32_t j = 0; j < width; ++j)
+        for (int c = 0; c < 4; ++c)
+            s.add(c, line[j].channels[c]);
+    double leaving[4];
+    for (int32_t k = 0; k < out; ++k)
+    {
+        if (k > 0)
+            for (int c = 0; c < 4; ++c)
+                s.add(c, static_cast<double>(line[k + 2 * a].channels[c]) - leaving[c]);
+        for (int c = 0; c < 4; ++c)
+        {
+            leaving[c] = line[k].channels[c];
+            line[k].channels[c] = static_cast<Channel>(s.sum[c] * factor);
+        }
+    }
+}
+
+// One box of radius a + f (0 < f < 1) over n pixels, in place: 2a + 3 taps weighing f, 1 (2a + 1 times), f,
+// normalised by 1 / (2(a + f) + 1); pixel k becomes the mix of pixels k .. k + 2a + 2.
+template <class Pixel>
+void box_fractional(Pixel* line, int32_t n, int32_t a, double f)
+{
+    using Channel = typename Pixel::channel_type;
+    const int32_t out = n - 2 * a - 2;
+    if (out <= 0)
+        return;
+    const double factor = 1.0 / (2.0 * (a + f) + 1.0);
+    const double g = 1.0 - f;
+    CompensatedSum s;
+    for (int c = 0; c < 4; ++c)
+    {
+        s.add(c, f * line[0].channels[c]);
+        for (int32_t j = 1; j <= 2 * a + 1; ++j)
+            s.add(c, line[j].channels[c]);
+        s.add(c, f * line[2 * a + 2].channels[c]);
+    }
+    double leaving[4];
+    for (int32_t k = 0; k < out; ++k)
+    {
+        if (k > 0)
+            for (int c = 0; c < 4; ++c)
+            {
+                const Channel* entering = line[k + 2 * a + 1].channels;
+                const double delta = g * entering[c] + f * line[k + 2 * a + 2].channels[c] - f * leaving[c] -
+                                     g * line[k].channels[c];
+                s.add(c, delta);
+            }
+        for (int c = 0; c < 4; ++c)
+        {
+            leaving[c] = line[k].channels[c];
+            line[k].channels[c] = static_cast<Channel>(s.sum[c] * factor);
+        }
+    }
+}
+
+template <class Pixel>
+auto& bitmap_of(RenderingBlock& block)
+{
+    if constexpr (std::is_same_v<Pixel, ColorBitmapCache::HighPrecisionPixel>)
+        return block.get_high_precision_bitmap();
+    else
+        return block.get_low_precision_bitmap();
+}
+
+// The samples of a map along one line of the pass frame into the line buffer.
+template <class Pixel, class RowColor>
+void sample_map_line(Map& map, ConnectionPoint* point, Pixel* line, int32_t n, int32_t a, int32_t b, double cosine,
+                     double sine)
+{
+    std::vector<RowColor> samples(static_cast<std::size_t>(n));
+    const uint64_t key = reinterpret_cast<uintptr_t>(point);
+    if constexpr (std::is_same_v<RowColor, Map::RowColor>)
+        map.sample_row_rotated(samples, key, a, b, cosine, sine);
+    else
+        map.sample_row_rotated_float(samples, key, a, b, cosine, sine);
+    for (int32_t k = 0; k < n; ++k)
+        for (int c = 0; c < 4; ++c)
+            line[k].channels[c] = samples[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)];
+}
+
+} // namespace
+
+void BlurImplementation::configure(uint32_t passes, double scale_x, double scale_y, int32_t offset_x,
+                                   int32_t offset_y, double radius, double angle, double rounding_limit)
+{
+    m_scale_x = scale_x;
+    m_scale_y = scale_y;
+    m_offset_x = offset_x;
+    m_offset_y = offset_y;
+    double r = radius >= 0.0 && passes > 0 ? radius / passes : 0.0;
+    if (rounding_limit > 0.0 && r > rounding_limit)
+        r = Zelk::Math::round(r);
+    // A radius beyond any line length blurs no differently from one as long as the line; the limit keeps the
+    // margins and the whole-pixel part within the integer range.
+    constexpr double MAX_RADIUS = 1.0e6;
+    if (!(r <= MAX_RADIUS))
+        r = r > 0.0 ? MAX_RADIUS : 0.0;
+    m_radius = r;
+    m_pass_through = r == 0.0;
+    const double normalized = Zelk::Math::normalize_angle(true, angle);
+    m_orientation = normalized == 0.0 ? ALONG_X : (normalized == 90.0 ? ALONG_Y : TURNED);
+    Zelk::Math::sin_cos(normalized * 3.141592653589793 / 180.0, m_sine, m_cosine);
+    m_extra_passes = passes > 0 ? passes - 1 : 0;
+    m_whole = Zelk::Math::fraction(r) == 0.0;
+}
+
+void BlurImplementation::set_input_cache(ColorBitmapCache* cache)
+{
+    m_input_cache = cache;
+    m_input_map = nullptr;
+    m_input_point = nullptr;
+}
+
+void BlurImplementation::set_input_map(Map* map, ConnectionPoint* point)
+{
+    if (map != nullptr && !map->is_bitmap_based())
+        throw Zelk::ArgumentError(
+            format(L"Non-explicit map '%ls'(%ls) cannot be used as input for blur implementation %p.",
+                   map->get_name().c_str(), Zelk::describe_object(map).c_str(), static_cast<const void*>(this)));
+    m_input_cache = nullptr;
+    m_input_map = map;
+    m_input_point = point;
+}
+
+void BlurImplementation::clear_input()
+{
+    m_input_cache = nullptr;
+    m_input_map = nullptr;
+    m_input_point = nullptr;
+}
+
+ColorBitmapCache& BlurImplementation::get_input_cache() const
+{
+    if (m_input_cache == nullptr)
+        throw Zelk::StateError(format(L"No input cache for blur implementation %p.", static_cast<const void*>(this)));
+    return *m_input_cache;
+}
+
+Map& BlurImplementation::get_input_map() const
+{
+    if (m_input_map == nullptr)
+        throw Zelk::StateError(format(L"No input map for blur implementation %p.", static_cast<const void*>(this)));
+    return *m_input_map;
+}
+
+ConnectionPoint& BlurImplementation::get_input_point() const
+{
+    if (m_input_point == nullptr)
+        throw Zelk::StateError(format(L"Missing input map's connection point for blur implementation %p.",
+                                      static_cast<const void*>(this)));
+    return *m_input_point;
+}
+
+int32_t BlurImplementation::get_margin() const
+{
+    if (m_pass_through)
+        return 0;
+    const int32_t a = Zelk::Math::truncate_to_int(m_radius);
+    return (m_whole ? a : a + 1) * static_cast<int32_t>(m_extra_passes + 1);
+}
+
+void BlurImplementation::read_line(ColorBitmapCache::HighPrecisionPixel* line, int32_t n, int32_t a, int32_t b) const
+{
+    if (m_input_cache != nullptr)
+    {
+        switch (m_orientation)
+        {
+        case ALONG_X:
+            m_input_cache->read_row(line, line + n, a, b, m_scale_x, m_scale_y);
+            break;
+        case ALONG_Y:
+            m_input_cache->read_rotated_row(line, line + n, a, b, m_scale_x, m_scale_y);
+            break;
+        default:
+            m_input_cache->read_directed_row(line, line + n, a, b, m_scale_x, m_scale_y, m_cosine, m_sine);
+            break;
+        }
+    }
+    else if (m_input_map != nullptr)
+    {
+        const double c = m_orientation == ALONG_X ? 1.0 : (m_orientation == ALONG_Y ? 0.0 : m_cosine);
+        const double s = m_orientation == ALONG_X ? 0.0 : (m_orientation == ALONG_Y ? 1.0 : m_sine);
+        sample_map_line<ColorBitmapCache::HighPrecisionPixel, Map::RowColor>(*m_input_map, m_input_point, line, n, a,
+                                                                           b, c, s);
+    }
+}
+
+void BlurImplementation::read_line(ColorBitmapCache::LowPrecisionPixel* line, int32_t n, int32_t a, int32_t b) const
+{
+    if (m_input_cache != nullptr)
+    {
+        switch (m_orientation)
+        {
+        case ALONG_X:
+            m_input_cache->read_row_float(line, line + n, a, b, m_scale_x, m_scale_y);
+            break;
+        case ALONG_Y:
+            m_input_cache->read_rotated_row_float(line, line + n, a, b, m_scale_x, m_scale_y);
+            break;
+        default:
+            m_input_cache->read_directed_row_float(line, line + n, a, b, m_scale_x, m_scale_y, m_cosine, m_sine);
+            break;
+        }
+    }
+    else if (m_input_map != nullptr)
+    {
+        const double c = m_orientation == ALONG_X ? 1.0 : (m_orientation == ALONG_Y ? 0.0 : m_cosine);
+        const double s = m_orientation == ALONG_X ? 0.0 : (m_orientation == ALONG_Y ? 1.0 : m_sine);
+        sample_map_line<ColorBitmapCache::LowPrecisionPixel, Map::RowColorFloat>(*m_input_map, m_input_point, line, n,
+                                                                               a, b, c, s);
+    }
+}
+
+template <class Pixel>
+void BlurImplementation::blur_line(Pixel* line, int32_t n) const
+{
+    if (m_pass_through)
+        return;
+    const int32_t a = Zelk::Math::truncate_to_int(m_radius);
+    if (m_whole && !(a > 0))
+        Zelk::Helpers::raise_check_failed("radius > 0", L"invalid blur integral radius", "blur_int", SOURCE_NAME, 161);
+    const double f = m_radius - a;
+    for (uint32_t pass = 0; pass <= m_extra_passes; ++pass)
+    {
+        if (m_whole)
+        {
+            box_whole(line, n, a);
+            n -= 2 * a;
+        }
+        else
+        {
+            box_fractional(line, n, a, f);
+            n -= 2 * a + 2;
+        }
+    }
+}
+
+template void BlurImplementation::blur_line(ColorBitmapCache::HighPrecisionPixel*, int32_t) const;
+template void BlurImplementation::blur_line(ColorBitmapCache::LowPrecisionPixel*, int32_t) const;
+
+template <class Pixel>
+void BlurImplementation::fill_rows(RenderingBlock& block) const
+{
+    const RenderingBlock::Rectangle& rect = block.get_rectangle();
+    const int32_t width = block.get_width();
+    const int32_t height = block.get_height();
+    const int32_t margin = get_margin();
+    const int32_t n = width + 2 * margin;
+    std::vector<Pixel> line(static_cast<std::size_t>(n));
+    auto& bitmap = bitmap_of<Pixel>(block);
+    for (int32_t i = static_cast<int32_t>(block.get_scanline_count()); i < height; ++i)
+    {
+        read_line(line.data(), n, m_offset_x + rect.x0 - margin, m_offset_y + rect.y0 + i);
+        blur_line(line.data(), n);
+        Pixel* row = bitmap.get_row(i);
+        for (int32_t k = 0; k < width; ++k)
+            row[k] = line[static_cast<std::size_t>(k)];
+        block.set_scanline_count(static_cast<uint32_t>(i + 1));
+    }
+}
+
+void BlurImplementation::fill_block(RenderingBlock& block) const
+{
+    if (block.is_complete())
+    {
+        const RenderingBlock::Rectangle& r = block.get_rectangle();
+        throw Zelk::StateError(format(L"Unexpected blur request for complete block (%i;%i %i;%i) (blur implementation %p).",
+                                      r.x0, r.y0, r.x1, r.y1, static_cast<const void*>(this)));
+    }
+    if (block.is_high_precision())
+        fill_rows<ColorBitmapCache::HighPrecisionPixel>(block);
+    else
+        fill_rows<ColorBitmapCache::LowPrecisionPixel>(block);
+    block.set_complete(true);
+}
+
+bool BlurImplementation::fill_callback(RenderingBlock& block, void* context)
+{
+    static_cast<const BlurImplementation*>(context)->fill_block(block);
+    return true;
+}
+
+} // namespace PVNLib

@@ -1,0 +1,123 @@
+// The bitmap cache component: its registration and storage, resampling of a cached ramp, reduced resolution,
+// the pass-through of a source tied to the image, and points far outside the output read from the source.
+#include "ClassTable.h"
+#include "ComponentBench.h"
+#include "PVNLibComponents/Blurs/InputCacheBase.h"
+
+#include "PVNLib/ComponentRegistry.h"
+
+#include <gtest/gtest.h>
+
+using namespace PVNLib;
+using namespace ParvaneTests;
+
+namespace
+{
+
+InputCacheBase& as_cache(Map& map)
+{
+    return dynamic_cast<InputCacheBase&>(map);
+}
+
+void set_settings(Map& map, const InputCacheSettings& settings)
+{
+    Property property = map.get_property(L"SourceInputCacheSettings", PROPERTY_INTERFACE_ORDINARY);
+    property.set_object(InputCacheSettingsProrperty(L"Source", settings));
+    map.set_property(property);
+}
+
+} // namespace
+
+TEST(BitmapCacheComponent, RegistrationAndRoundTrip)
+{
+    const auto functions = get_component_class_registry().find(L"BitmapCache");
+    ASSERT_TRUE(functions.has_value());
+    // Listed with the other classes, yet current.
+    const ClassInfo& info = functions->get_class_info_static();
+    EXPECT_EQ(info.get_display_name(), L"Bitmap Cache");
+    EXPECT_EQ(info.get_category(), L"Advanced");
+    EXPECT_EQ(info.get_placement(), PLACEMENT_OTHERS);
+    EXPECT_TRUE(info.is_public());
+    EXPECT_FALSE(info.is_obsolete());
+    expect_inputs(functions->get_class_interface_description(), {L"Source", L"Resample"});
+    Serialization::Schema components(L"Components", Serialization::ITEM_NORMAL);
+    functions->create_component_schema(components);
+    EXPECT_TRUE(components.get_item(L"BitmapCache").get_item(L"Source").has_item(L"InputCacheSettings"));
+
+    ComponentBench bench;
+    Map& map = bench.create_map(L"BitmapCache");
+    EXPECT_TRUE(map.clamps_output());
+    EXPECT_TRUE(map.is_metadata_suppressor(1));
+    EXPECT_EQ(bench.point(map, L"Resample").get_unsigned_value(), 1u);
+    bench.root().get_interface().get_connection_point(L"Source")->connect(&map);
+    bench.connect_constant(map, L"Source", {0.2, 0.4, 0.6, 1.0});
+    bench.point(map, L"Resample").set_unsigned_value(2);
+    set_settings(map, InputCacheSettings{true, 2, 0.5, 0.5});
+    expect_round_trip(bench, L"BitmapCache");
+}
+
+TEST(BitmapCacheComponent, ResamplesTheCachedSource)
+{
+    // The probe's colour is (x, y, 0, 1): cached at full resolution, a pixel centre gives the probe itself, and
+    // so does the bilinear mix between centres; without filtering the nearest centre's colour comes back.
+    struct Row
+    {
+        uint32_t mode;
+        double x;
+        double expected;
+    };
+    const Row rows[] = {{1, 10.5, 10.5}, {1, 10.75, 10.75}, {0, 10.75, 10.5}, {0, 11.25, 11.5}, {2, 20.5, 20.5}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.mode << " " << row.x);
+        ComponentBench bench;
+        Map& map = bench.create_map(L"BitmapCache");
+        bench.connect_probe(map, L"Source");
+        bench.point(map, L"Resample").set_unsigned_value(row.mode);
+        bench.start_pass(map, 64, 64, 64.0);
+        EXPECT_TRUE(as_cache(map).has_caches());
+        const Rgba c = rgba_of(bench.sample(map, row.x / 64, 30.5 / 64, true));
+        EXPECT_NEAR(c[0], row.expected / 64, 1e-6);
+        EXPECT_NEAR(c[1], 30.5 / 64, 1e-6);
+    }
+}
+
+TEST(BitmapCacheComponent, TinyResolutionGivesOneColour)
+{
+    ComponentBench bench;
+    Map& map = bench.create_map(L"BitmapCache");
+    bench.connect_probe(map, L"Source");
+    bench.point(map, L"Resample").set_unsigned_value(0);
+    set_settings(map, InputCacheSettings{false, 0, 0.0, 0.001});
+    bench.start_pass(map, 30, 20, 30.0);
+    const Rgba first = rgba_of(bench.sample(map, 0.1, 0.1, true));
+    for (double x : {0.0, 0.5, 0.99})
+        for (double y : {0.0, 0.6})
+            EXPECT_EQ(rgba_of(bench.sample(map, x, y, true)), first);
+}
+
+TEST(BitmapCacheComponent, FarPointsAreReadFromTheSource)
+{
+    // A point a million units away would make the cache grow without bound: it is sampled directly.
+    ComponentBench bench;
+    Map& map = bench.create_map(L"BitmapCache");
+    bench.connect_grey(map, L"Source", 0.25);
+    bench.start_pass(map, 16, 16, 16.0);
+    EXPECT_NEAR(bench.sample(map, 1e5, -3e4, true).red, 0.25, 1e-12);
+    EXPECT_NEAR(bench.sample(map, 0.5, 0.5, true).red, 0.25, 1e-6);
+    EXPECT_EQ(rgba_of(bench.sample(map, 1e9, 0.5, true)), (Rgba{1.0, 0.0, 1.0, 1.0}));
+}
+
+TEST(BitmapCacheComponent, ImageSourcePassesThrough)
+{
+    ComponentBench bench;
+    bench.set_image(PictureFormat::PNG16, 16, 16, [](int32_t x, int32_t y) { return Rgba{x / 15.0, y / 15.0, 0.5, 1.0}; });
+    Map& map = bench.create_map(L"BitmapCache");
+    Map& image = bench.create_map(L"Image3");
+    bench.point(map, L"Source").connect(&image);
+    bench.start_pass(map, 16, 16, 16.0);
+    EXPECT_FALSE(as_cache(map).has_caches());
+    const Rgba cached = rgba_of(bench.sample(map, 5.5 / 16, 7.5 / 16, true));
+    EXPECT_NEAR(cached[0], 5.0 / 15, 1e-4);
+    EXPECT_NEAR(cached[1], 7.0 / 15, 1e-4);
+}
