@@ -72,7 +72,7 @@ struct InputCacheSettings
     bool edges_only = false;
     uint32_t antialiasing = 0;
     double jittering = 0.0;
-    double resolution = 0.0;
+    double resolution = 1.0;
 };
 
 // Input cache settings of blur-type components (the class name is spelled so by the system).

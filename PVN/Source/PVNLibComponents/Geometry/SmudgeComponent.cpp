@@ -1,5 +1,6 @@
 #include "PVNLibComponents/Geometry/SmudgeComponent.h"
 
+#include "PVNLibComponents/Blurs/InputCacheBase.h"
 #include "PVNLibComponents/Geometry/SmudgeCells.h"
 
 #include "PVNLib/ComponentPerks.h"
@@ -32,25 +33,6 @@ const double ORTHOGONAL_ANGLES[4] = {0.0, 90.0, 180.0, 270.0};
 void add_orthogonal_schema(Schema& item)
 {
     Utils::create_bool_value_schema(item.add_item(ORTHOGONAL, ITEM_REQUIRED_UNIQUE));
-}
-
-// The "InputCacheSettings" item of a neighbourhood component's "Source" item.
-void add_input_cache_settings_schema(Schema& source)
-{
-    Schema& settings = source.add_item(L"InputCacheSettings", ITEM_UNIQUE);
-    settings.add_parameter(L"antialiasing", TYPE_UNSIGNED, 1);
-    settings.add_parameter(L"edges_only", TYPE_BOOLEAN, 1);
-    settings.add_parameter(L"jittering", TYPE_REAL, 1);
-    settings.add_parameter(L"resolution", TYPE_REAL, 1);
-}
-
-RenderDraftOptions draft_options_of(const InputCacheSettings& settings)
-{
-    RenderDraftOptions options;
-    options.all_pixels = !settings.edges_only;
-    options.level = static_cast<int32_t>(std::min<uint32_t>(settings.antialiasing, 0x7FFFFFFFu));
-    options.jitter = settings.jittering;
-    return options;
 }
 
 // Releases and deletes a cache, keeping the first failure.
@@ -164,7 +146,7 @@ void SmudgeComponent<ClampsColours>::create_component_schema(Schema& item)
     const ComponentInterfaceDescription description = describe();
     create_component_item_schema(item, description);
     add_orthogonal_schema(item);
-    add_input_cache_settings_schema(item.get_item(L"Source"));
+    InputCacheBase::add_input_cache_settings_schema(item.get_item(L"Source"));
 }
 
 template <bool ClampsColours>
@@ -172,7 +154,7 @@ void SmudgeComponent<ClampsColours>::create_defaults_schema(Schema& item)
 {
     describe().create_schema(item);
     add_orthogonal_schema(item);
-    add_input_cache_settings_schema(item.get_item(L"Source"));
+    InputCacheBase::add_input_cache_settings_schema(item.get_item(L"Source"));
 }
 
 // ---- Orthogonal property ----
@@ -387,7 +369,7 @@ void SmudgeComponent<ClampsColours>::set_up_caches(bool reverse, bool cache_sour
         Map* source_map = m_source.map;
         if (cache_source && !(source_map != nullptr && source_map->is_bitmap_based()))
             m_input_cache = new ColorBitmapCache(storage, &Engine::fill_input_cell, engine,
-                                                 draft_options_of(input_settings), input_scale_x, input_scale_y,
+                                                 InputCacheBase::to_rendering_options(input_settings), input_scale_x, input_scale_y,
                                                  high_precision, cells.input, input_wrap, false,
                                                  ColorBitmapCache::SAMPLING_BILINEAR);
         m_engine->set_input(&m_source, m_input_cache);
@@ -398,7 +380,7 @@ void SmudgeComponent<ClampsColours>::set_up_caches(bool reverse, bool cache_sour
             m_engine->set_radius_cache(m_radius_cache);
         }
         m_result_cache = new ColorBitmapCache(storage, &Engine::fill_output_cell, engine,
-                                              draft_options_of(result_settings), 1.0, 1.0, high_precision,
+                                              InputCacheBase::to_rendering_options(result_settings), 1.0, 1.0, high_precision,
                                               cells.result, result_wrap, false, ColorBitmapCache::SAMPLING_NEAREST);
         m_rotation_sine = size * m_engine->get_sine();
         m_rotation_cosine = size * m_engine->get_cosine();
