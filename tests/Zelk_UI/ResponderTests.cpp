@@ -236,3 +236,24 @@ TEST_F(ResponderTest, WheelKindAndMagnifyFirstFlag)
     EXPECT_EQ(values, (std::vector<std::int64_t>{1, 2, 1, 0}));
     wrapper->dispose();
 }
+
+#include "Zelk_UI/ClickCounter.h"
+
+TEST(ClickCounterTest, CountsPressesOfOneButtonCloseInTimeAndPlace)
+{
+    Zelk::ClickCounter counter(400, 4);
+    struct Step { std::uint32_t button; std::int64_t time; Zelk::NativePoint at; std::int64_t count; };
+    const Step steps[] = {
+        {1, 1000, {10, 10}, 1},
+        {1, 1200, {12, 9}, 2},
+        {1, 1500, {12, 9}, 3},
+        {1, 1800, {12, 9}, 4},
+        {1, 2300, {12, 9}, 1},   // too late
+        {2, 2400, {12, 9}, 1},   // other button
+        {2, 2500, {30, 9}, 1},   // too far
+        {2, 2600, {30, 9}, 2},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(counter.press(s.button, s.time, s.at), s.count) << s.time;
+    EXPECT_EQ(counter.current(), 2);
+}
