@@ -1,5 +1,6 @@
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
+#include "Zelk_UI/MainThread.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QThread>
 
 namespace Zelk::QtPlatform {
 
@@ -46,6 +48,25 @@ QPalette light_palette()
     return palette;
 }
 
+// Posts work into Qt's event loop of the application thread.
+class QtDispatcher : public MainThreadDispatcher
+{
+public:
+    bool is_main_thread() const override
+    {
+        QCoreApplication* application = QCoreApplication::instance();
+        return application && QThread::currentThread() == application->thread();
+    }
+    void post(std::function<void()> work) override
+    {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(application, [work = std::move(work)] { QtPlatform::EventGuard::guard(work); },
+                                  Qt::QueuedConnection);
+    }
+};
+
 std::exception_ptr& pending_error()
 {
     thread_local std::exception_ptr error;
@@ -65,6 +86,8 @@ void apply_application_look(QApplication& application)
     QApplication::setFont(font);
     static QtInputState input_state;
     set_platform_input_state(&input_state);
+    static QtDispatcher dispatcher;
+    set_main_thread_dispatcher(&dispatcher);
     (void)application;
 }
 
