@@ -1,9 +1,11 @@
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include "Zelk_UI/CocoaRuntimeError.h"
+#include "Zelk_UI/DropFilter.h"
 #include "Zelk_UI/MainThread.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"
+#include "Zelk_UI_Qt/QtStrings.h"
 #include "Zelk_UI_Qt/ZelkView.h"
 
 #include <QAbstractButton>
@@ -18,17 +20,10 @@
 
 namespace Zelk {
 
+using QtPlatform::to_qstring;
+using QtPlatform::to_u16;
+
 namespace {
-
-QString to_qstring(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string to_u16(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
-}
 
 NativeRect to_native(const QRect& r)
 {
@@ -438,16 +433,7 @@ void NSView_Wrapper::unregister_drop()
 
 bool NSView_Wrapper::accept_dragged_files(const std::vector<std::wstring>& paths)
 {
-    m_accepted_files.clear();
-    for (const std::wstring& path : paths) {
-        for (const std::wstring& extension : m_drop_extensions) {
-            if (extension.size() <= path.size()
-                && path.compare(path.size() - extension.size(), extension.size(), extension) == 0) {
-                m_accepted_files.push_back(path);
-                break;
-            }
-        }
-    }
+    m_accepted_files = filter_dropped_files(paths, m_drop_extensions);
     return !m_accepted_files.empty();
 }
 

@@ -3,6 +3,7 @@
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"
+#include "Zelk_UI_Qt/QtStrings.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -88,21 +89,6 @@ void ZelkView::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
 void ZelkView::mouseMoveEvent(QMouseEvent* event) { event->ignore(); }
 void ZelkView::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
 
-namespace {
-
-std::vector<std::wstring> dragged_paths(const QMimeData* data)
-{
-    std::vector<std::wstring> paths;
-    if (!data || !data->hasUrls())
-        return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            paths.push_back(url.toLocalFile().toStdWString());
-    return paths;
-}
-
-}  // namespace
-
 void ZelkView::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!m_wrapper || !(event->possibleActions() & Qt::CopyAction) || !event->mimeData()->hasUrls()) {
@@ -110,7 +96,7 @@ void ZelkView::dragEnterEvent(QDragEnterEvent* event)
         return;
     }
     bool accepted = false;
-    QtPlatform::EventGuard::guard([&] { accepted = m_wrapper->accept_dragged_files(dragged_paths(event->mimeData())); });
+    QtPlatform::EventGuard::guard([&] { accepted = m_wrapper->accept_dragged_files(QtPlatform::dragged_paths(event->mimeData())); });
     if (accepted) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
