@@ -188,3 +188,61 @@ TEST_F(WindowTest, ForeignWindowsGetTemporaryWrappers)
     EXPECT_TRUE(own->get_native_window()->testAttribute(Qt::WA_TranslucentBackground));
     own->dispose();
 }
+
+namespace {
+
+struct ApplicationRecorder
+{
+    std::vector<std::int32_t> ids;
+    std::vector<std::u16string> texts;
+
+    static bool callback(NativeEvent* event, void* data)
+    {
+        auto* self = static_cast<ApplicationRecorder*>(data);
+        self->ids.push_back(event->get_event_id());
+        if (event->get_event_id() == EC_EVENT_APPLICATION_OPEN_URL)
+            self->texts.push_back(event->get_string(EC_PARAM_URL)->get_units());
+        if (event->get_event_id() == EC_EVENT_APPLICATION_OPEN_DOCUMENTS)
+            for (const auto& path : *event->get_array(EC_PARAM_FILES))
+                self->texts.push_back(path);
+        return false;
+    }
+};
+
+// Binds the application wrapper for one test and unbinds it after.
+struct BoundApplication
+{
+    explicit BoundApplication(ApplicationRecorder& recorder)
+    {
+        NSApplication_Wrapper::instance().set_callback(ApplicationRecorder::callback, &recorder);
+    }
+    ~BoundApplication() { NSApplication_Wrapper::instance().set_callback(nullptr, nullptr); }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, RequestsBeforeStartUpAreDeliveredOnceAfterIt)
+{
+    ApplicationRecorder recorder;
+    BoundApplication bound(recorder);
+    {
+        ZelkApplicationDelegate delegate;
+        delegate.open_url(u"parvane://open-first");
+        delegate.open_url(u"parvane://open-second");
+        EXPECT_TRUE(recorder.ids.empty());
+        delegate.application_did_finish_launching();
+        EXPECT_EQ(recorder.texts, (std::vector<std::u16string>{u"parvane://open-second"}));
+        delegate.open_url(u"");  // nothing for an empty URL
+        EXPECT_EQ(recorder.ids.size(), 1u);
+    }
+    recorder.ids.clear();
+    recorder.texts.clear();
+    {
+        ZelkApplicationDelegate delegate;
+        delegate.open_url(u"parvane://open-x");
+        delegate.open_documents({u"/tmp/a.pvxml", u"/tmp/b.pvproj"});
+        delegate.application_did_finish_launching();
+        EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_APPLICATION_OPEN_DOCUMENTS}));
+        EXPECT_EQ(recorder.texts, (std::vector<std::u16string>{u"/tmp/a.pvxml", u"/tmp/b.pvproj"}));
+    }
+}

@@ -5,7 +5,10 @@
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 namespace Zelk {
 
@@ -143,6 +146,68 @@ void NSApplication_Wrapper::send_open_url(const std::u16string& url)
     NativeEvent record(EC_EVENT_CLASS_APPLICATION, EC_EVENT_APPLICATION_OPEN_URL);
     record.set_string(EC_PARAM_URL, url);
     send_event(record);
+}
+
+ZelkApplicationDelegate::ZelkApplicationDelegate()
+{
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application)
+        return;
+    m_connections.push_back(QObject::connect(application, &QGuiApplication::applicationStateChanged, application,
+                                             [](Qt::ApplicationState state) {
+        std::int32_t id = 0;
+        switch (state) {
+        case Qt::ApplicationActive: id = EC_EVENT_APPLICATION_ACTIVATED; break;
+        case Qt::ApplicationInactive: id = EC_EVENT_APPLICATION_DEACTIVATED; break;
+        case Qt::ApplicationHidden: id = EC_EVENT_APPLICATION_HIDDEN; break;
+        default: return;
+        }
+        QtPlatform::EventGuard::guard([id] { NSApplication_Wrapper::instance().send_application_event(id); });
+    }));
+    m_connections.push_back(QObject::connect(application, &QGuiApplication::focusWindowChanged, application,
+                                             [](QWindow* window) {
+        if (!window)
+            return;
+        QWidget* widget = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                widget = top;
+        if (widget)
+            QtPlatform::EventGuard::guard([widget] { NSApplication_Wrapper::instance().send_active_window_changed(widget); });
+    }));
+}
+
+ZelkApplicationDelegate::~ZelkApplicationDelegate()
+{
+    for (const QMetaObject::Connection& connection : m_connections)
+        QObject::disconnect(connection);
+}
+
+void ZelkApplicationDelegate::open_documents(const NativeStringArray& paths)
+{
+    if (m_application_initialized)
+        NSApplication_Wrapper::instance().send_open_documents(paths);
+    else
+        m_docs_cached = paths;
+}
+
+void ZelkApplicationDelegate::open_url(const std::u16string& url)
+{
+    if (m_application_initialized)
+        NSApplication_Wrapper::instance().send_open_url(url);
+    else
+        m_url_cached = url;
+}
+
+void ZelkApplicationDelegate::application_did_finish_launching()
+{
+    m_application_initialized = true;
+    std::optional<NativeStringArray> docs = std::exchange(m_docs_cached, std::nullopt);
+    std::optional<std::u16string> url = std::exchange(m_url_cached, std::nullopt);
+    if (docs)
+        NSApplication_Wrapper::instance().send_open_documents(*docs);
+    else if (url)
+        NSApplication_Wrapper::instance().send_open_url(*url);
 }
 
 }  // namespace Zelk

@@ -7,9 +7,11 @@
 
 #include "Zelk_UI/NSResponder_Wrapper.h"
 
+#include <QMetaObject>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -62,6 +64,31 @@ private:
     ~NSApplication_Wrapper() override = default;
 
     std::vector<std::shared_ptr<Session>> m_sessions;
+};
+
+// Receives what the system asks of the application: documents and URLs to open (cached until the
+// program's application object exists, the last of each kind), activation changes and the
+// change of the active window; forwards them to the application wrapper.
+class ZelkApplicationDelegate
+{
+public:
+    ZelkApplicationDelegate();
+    ~ZelkApplicationDelegate();
+    ZelkApplicationDelegate(const ZelkApplicationDelegate&) = delete;
+    ZelkApplicationDelegate& operator=(const ZelkApplicationDelegate&) = delete;
+
+    void open_documents(const NativeStringArray& paths);
+    void open_url(const std::u16string& url);
+    // Start-up has created the program's application object: delivers the cached documents, or
+    // else the cached URL (a URL cached together with documents is dropped).
+    void application_did_finish_launching();
+    bool is_application_initialized() const { return m_application_initialized; }
+
+private:
+    bool m_application_initialized = false;
+    std::optional<NativeStringArray> m_docs_cached;
+    std::optional<std::u16string> m_url_cached;
+    std::vector<QMetaObject::Connection> m_connections;
 };
 
 }  // namespace Zelk
