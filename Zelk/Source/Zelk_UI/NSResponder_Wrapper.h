@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace Zelk {
 
@@ -65,6 +66,50 @@ private:
     NativeEventCallback m_callback;
     void* m_user_data;
     std::shared_ptr<ZelkControlTarget> m_control_target;
+};
+
+// A wrapper found for a platform window or view: the object's own long-lived wrapper (not owned)
+// or a temporary one made for the lookup (owned: disposed with the holder). Movable, not copyable.
+template <class Wrapper>
+class ScopedWrapper
+{
+public:
+    ScopedWrapper(Wrapper* wrapper, bool owned) : m_wrapper(wrapper), m_owned(owned ? 1 : 0) {}
+    ScopedWrapper(ScopedWrapper&& other) noexcept
+        : m_wrapper(std::exchange(other.m_wrapper, nullptr)), m_owned(std::exchange(other.m_owned, 0))
+    {
+    }
+    ScopedWrapper& operator=(ScopedWrapper&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_wrapper = std::exchange(other.m_wrapper, nullptr);
+            m_owned = std::exchange(other.m_owned, 0);
+        }
+        return *this;
+    }
+    ScopedWrapper(const ScopedWrapper&) = delete;
+    ScopedWrapper& operator=(const ScopedWrapper&) = delete;
+    ~ScopedWrapper() { release(); }
+
+    Wrapper* get() const { return m_wrapper; }
+    Wrapper* operator->() const { return m_wrapper; }
+    bool is_owned() const { return m_owned != 0; }
+
+private:
+    void release() noexcept
+    {
+        if (m_owned && m_wrapper) {
+            try {
+                static_cast<NSResponder_Wrapper*>(m_wrapper)->dispose();
+            } catch (...) {
+                // A temporary wrapper's dispose chain is the base classes' own and completes.
+            }
+        }
+    }
+
+    Wrapper* m_wrapper;
+    std::int32_t m_owned;
 };
 
 // Mouse buttons as the builders number them.

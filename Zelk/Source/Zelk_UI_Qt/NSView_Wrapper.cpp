@@ -5,7 +5,7 @@
 #include "Zelk_UI/MainThread.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"
-#include "Zelk_UI_Qt/QtStrings.h"
+#include "Zelk_UI_Qt/QtHelpers.h"
 #include "Zelk_UI_Qt/ZelkView.h"
 
 #include <QAbstractButton>
@@ -457,28 +457,6 @@ void NSView_Wrapper::set_clip_path(const CGPath_Wrapper* region)
         m_clip_path = *region;
     else
         m_clip_path.reset();
-}
-
-ScopedViewWrapper::ScopedViewWrapper(ScopedViewWrapper&& other) noexcept
-    : m_wrapper(std::exchange(other.m_wrapper, nullptr)), m_owned(std::exchange(other.m_owned, 0))
-{
-}
-
-ScopedViewWrapper& ScopedViewWrapper::operator=(ScopedViewWrapper&& other) noexcept
-{
-    if (this != &other) {
-        if (m_owned && m_wrapper)
-            m_wrapper->dispose();
-        m_wrapper = std::exchange(other.m_wrapper, nullptr);
-        m_owned = std::exchange(other.m_owned, 0);
-    }
-    return *this;
-}
-
-ScopedViewWrapper::~ScopedViewWrapper()
-{
-    if (m_owned && m_wrapper)
-        m_wrapper->dispose();
 }
 
 void send_draw_event(NSView_Wrapper& wrapper, GraphicsContext& context, const NativeRect& dirty)

@@ -43,7 +43,8 @@ public:
     virtual void set_control_events_delegate(NSView_Wrapper* wrapper) = 0;
 };
 
-class ScopedViewWrapper;
+class NSView_Wrapper;
+using ScopedViewWrapper = ScopedWrapper<NSView_Wrapper>;
 
 class NSView_Wrapper : public NSResponder_Wrapper
 {
@@ -150,26 +151,6 @@ private:
     IToolTipProvider* m_tooltip_provider = nullptr;
     std::vector<std::wstring> m_drop_extensions;
     std::vector<std::wstring> m_accepted_files;
-};
-
-// A wrapper found for a platform view, disposed with the holder when it was made for the lookup.
-class ScopedViewWrapper
-{
-public:
-    ScopedViewWrapper(NSView_Wrapper* wrapper, bool owned) : m_wrapper(wrapper), m_owned(owned ? 1 : 0) {}
-    ScopedViewWrapper(ScopedViewWrapper&& other) noexcept;
-    ScopedViewWrapper& operator=(ScopedViewWrapper&& other) noexcept;
-    ScopedViewWrapper(const ScopedViewWrapper&) = delete;
-    ScopedViewWrapper& operator=(const ScopedViewWrapper&) = delete;
-    ~ScopedViewWrapper();
-
-    NSView_Wrapper* get() const { return m_wrapper; }
-    NSView_Wrapper* operator->() const { return m_wrapper; }
-    bool is_owned() const { return m_owned != 0; }
-
-private:
-    NSView_Wrapper* m_wrapper;
-    std::int32_t m_owned;
 };
 
 // Event senders of views; each does nothing (false) without a callback.

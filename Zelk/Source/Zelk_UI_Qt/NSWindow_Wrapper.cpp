@@ -6,7 +6,7 @@
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"
-#include "Zelk_UI_Qt/QtStrings.h"
+#include "Zelk_UI_Qt/QtHelpers.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -191,27 +191,17 @@ protected:
     }
     void dragEnterEvent(QDragEnterEvent* event) override
     {
-        if (!m_wrapper || !(event->possibleActions() & Qt::CopyAction) || !event->mimeData()->hasUrls()) {
+        if (!m_wrapper) {
             event->ignore();
             return;
         }
-        bool accepted = false;
-        QtPlatform::EventGuard::guard([&] { accepted = m_wrapper->accept_dragged_files(QtPlatform::dragged_paths(event->mimeData())); });
-        if (accepted) {
-            event->setDropAction(Qt::CopyAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
+        QtPlatform::answer_file_drag_enter(*event, [this](const std::vector<std::wstring>& paths) {
+            return m_wrapper->accept_dragged_files(paths);
+        });
     }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
-        if (m_wrapper && m_wrapper->has_accepted_files()) {
-            event->setDropAction(Qt::CopyAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
+        QtPlatform::answer_file_drag_move(*event, m_wrapper && m_wrapper->has_accepted_files());
     }
     void dropEvent(QDropEvent* event) override
     {
@@ -652,17 +642,6 @@ void NSWindow_Wrapper::send_form_shown()
 {
     NativeEvent record(EC_EVENT_CLASS_FORM, EC_EVENT_FORM_SHOWN);
     send_event(record);
-}
-
-ScopedWindowWrapper::ScopedWindowWrapper(ScopedWindowWrapper&& other) noexcept
-    : m_wrapper(std::exchange(other.m_wrapper, nullptr)), m_owned(std::exchange(other.m_owned, 0))
-{
-}
-
-ScopedWindowWrapper::~ScopedWindowWrapper()
-{
-    if (m_owned && m_wrapper)
-        m_wrapper->dispose();
 }
 
 }  // namespace Zelk

@@ -29,7 +29,8 @@ public:
     virtual void set_window_events_delegate(class NSWindow_Wrapper* wrapper) = 0;
 };
 
-class ScopedWindowWrapper;
+class NSWindow_Wrapper;
+using ScopedWindowWrapper = ScopedWrapper<NSWindow_Wrapper>;
 
 // Window style bits of the style mask.
 enum NativeWindowStyle : std::uint32_t {
@@ -112,24 +113,6 @@ private:
     std::int32_t m_disabled = 0;
     std::vector<std::wstring> m_drop_extensions;
     std::vector<std::wstring> m_accepted_files;
-};
-
-class ScopedWindowWrapper
-{
-public:
-    ScopedWindowWrapper(NSWindow_Wrapper* wrapper, bool owned) : m_wrapper(wrapper), m_owned(owned ? 1 : 0) {}
-    ScopedWindowWrapper(ScopedWindowWrapper&& other) noexcept;
-    ScopedWindowWrapper(const ScopedWindowWrapper&) = delete;
-    ScopedWindowWrapper& operator=(const ScopedWindowWrapper&) = delete;
-    ~ScopedWindowWrapper();
-
-    NSWindow_Wrapper* get() const { return m_wrapper; }
-    NSWindow_Wrapper* operator->() const { return m_wrapper; }
-    bool is_owned() const { return m_owned != 0; }
-
-private:
-    NSWindow_Wrapper* m_wrapper;
-    std::int32_t m_owned;
 };
 
 }  // namespace Zelk

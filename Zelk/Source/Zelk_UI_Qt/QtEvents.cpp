@@ -187,6 +187,17 @@ WindowPlacement placement_of(const QWidget* widget)
     return {window_number_of(window), {static_cast<double>(origin.x()), static_cast<double>(origin.y())}};
 }
 
+void place_in_window(PlatformEvent& record, const QWidget* widget, const QPointF& position)
+{
+    const WindowPlacement placement = placement_of(widget);
+    record.window_number = placement.window_number;
+    record.window_origin_on_screen = placement.origin_on_screen;
+    if (widget) {
+        const QPointF in_window = widget->mapTo(widget->window(), position);
+        record.location_in_window = {in_window.x(), in_window.y()};
+    }
+}
+
 PlatformEvent platform_key_event(const QKeyEvent& event)
 {
     PlatformEvent record;
@@ -242,13 +253,7 @@ PlatformEvent platform_mouse_event(const QMouseEvent& event, const QWidget* widg
     }
     }
     record.modifier_flags = modifier_flags_from_qt(event.modifiers());
-    const WindowPlacement placement = placement_of(widget);
-    record.window_number = placement.window_number;
-    record.window_origin_on_screen = placement.origin_on_screen;
-    if (widget) {
-        const QPointF in_window = widget->mapTo(widget->window(), event.position());
-        record.location_in_window = {in_window.x(), in_window.y()};
-    }
+    place_in_window(record, widget, event.position());
     const QPointF global = event.globalPosition();
     if (event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick)
         record.click_count = counter.press(button, static_cast<std::int64_t>(event.timestamp()), {global.x(), global.y()});
@@ -272,13 +277,7 @@ PlatformEvent platform_wheel_event(const QWheelEvent& event, const QWidget* widg
         record.scrolling_delta_x = event.pixelDelta().x();
         record.scrolling_delta_y = event.pixelDelta().y();
     }
-    const WindowPlacement placement = placement_of(widget);
-    record.window_number = placement.window_number;
-    record.window_origin_on_screen = placement.origin_on_screen;
-    if (widget) {
-        const QPointF in_window = widget->mapTo(widget->window(), event.position());
-        record.location_in_window = {in_window.x(), in_window.y()};
-    }
+    place_in_window(record, widget, event.position());
     return record;
 }
 

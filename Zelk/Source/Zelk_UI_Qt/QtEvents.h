@@ -17,6 +17,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
 class QNativeGestureEvent;
+class QPointF;
 class QWidget;
 
 namespace Zelk::QtPlatform {
@@ -64,6 +65,8 @@ struct WindowPlacement
     NativePoint origin_on_screen;
 };
 WindowPlacement placement_of(const QWidget* widget);
+// Fills the record's window and its location in the window from a position in the widget.
+void place_in_window(PlatformEvent& record, const QWidget* widget, const QPointF& position);
 
 PlatformEvent platform_key_event(const QKeyEvent& event);
 // Mouse presses, releases, moves and drags (a move with a button down is a drag). Presses are

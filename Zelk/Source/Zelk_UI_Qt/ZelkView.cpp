@@ -3,7 +3,7 @@
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"
-#include "Zelk_UI_Qt/QtStrings.h"
+#include "Zelk_UI_Qt/QtHelpers.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -65,11 +65,7 @@ bool ZelkView::event(QEvent* event)
             record.type = PET_MAGNIFY;
             record.magnification = gesture->value();
             record.modifier_flags = QtPlatform::modifier_flags_from_qt(gesture->modifiers());
-            const QtPlatform::WindowPlacement placement = QtPlatform::placement_of(this);
-            record.window_number = placement.window_number;
-            record.window_origin_on_screen = placement.origin_on_screen;
-            const QPointF in_window = mapTo(window(), gesture->position());
-            record.location_in_window = {in_window.x(), in_window.y()};
+            QtPlatform::place_in_window(record, this, gesture->position());
             bool handled = false;
             const bool first = first_gesture;
             QtPlatform::EventGuard::guard([&] {
@@ -91,28 +87,18 @@ void ZelkView::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
 
 void ZelkView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_wrapper || !(event->possibleActions() & Qt::CopyAction) || !event->mimeData()->hasUrls()) {
+    if (!m_wrapper) {
         event->ignore();
         return;
     }
-    bool accepted = false;
-    QtPlatform::EventGuard::guard([&] { accepted = m_wrapper->accept_dragged_files(QtPlatform::dragged_paths(event->mimeData())); });
-    if (accepted) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    QtPlatform::answer_file_drag_enter(*event, [this](const std::vector<std::wstring>& paths) {
+        return m_wrapper->accept_dragged_files(paths);
+    });
 }
 
 void ZelkView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (m_wrapper && m_wrapper->has_accepted_files()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    QtPlatform::answer_file_drag_move(*event, m_wrapper && m_wrapper->has_accepted_files());
 }
 
 void ZelkView::dropEvent(QDropEvent* event)
