@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -168,4 +170,27 @@ TEST(RegionTest, DrawingClipsOneRectangleToItsShapeAndUsesTheOutline)
     EXPECT_EQ(many.calls, (std::vector<std::string>{"fill", "stroke", "clip"}));
     EXPECT_EQ(many.filled.at(0), two.get_rects());
     EXPECT_EQ(many.stroke_paths.at(0), two.get_outline());
+}
+
+#include "Zelk_UI/NativeColor.h"
+
+TEST(NativeColorTest, SixteenBitComponentsReadBackAndValuesAreClamped)
+{
+    std::uint16_t r = 1, g = 1, b = 1;
+    Zelk::NativeColor::from_rgb16(65535, 0, 32768).get_rgb16(&r, &g, &b);
+    EXPECT_EQ(r, 65535);
+    EXPECT_EQ(g, 0);
+    EXPECT_GE(b, 32767);
+    EXPECT_LE(b, 32768);
+    Zelk::NativeColor::from_rgb16(1, 2, 3).get_rgb16(nullptr, &g, nullptr);
+    EXPECT_EQ(g, 2);
+
+    const Zelk::NativeColor odd(2.0, -1.0, std::nan(""), 0.5);
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    odd.get_rgba(&red, &green, &blue, &alpha);
+    EXPECT_EQ(red, 1.0);
+    EXPECT_EQ(green, 0.0);
+    EXPECT_EQ(blue, 0.0);
+    EXPECT_EQ(alpha, 0.5);
+    EXPECT_EQ(Zelk::get_system_color(Zelk::SystemColor::white), Zelk::NativeColor(1, 1, 1));
 }

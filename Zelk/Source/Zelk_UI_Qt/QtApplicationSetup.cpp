@@ -1,6 +1,7 @@
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
 #include "Zelk_UI/MainThread.h"
+#include "Zelk_UI/NativeColor.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 
 #include <QApplication>
@@ -14,37 +15,40 @@ namespace Zelk::QtPlatform {
 
 namespace {
 
+QColor qt_color(SystemColor which)
+{
+    const NativeColor color = get_system_color(which);
+    return QColor::fromRgbF(static_cast<float>(color.red()), static_cast<float>(color.green()),
+                            static_cast<float>(color.blue()), static_cast<float>(color.alpha()));
+}
+
+// The palette from the window layer's system colours.
 QPalette light_palette()
 {
     QPalette palette;
-    const QColor window(0xEC, 0xEC, 0xEC);
-    const QColor text(0x1E, 0x1E, 0x1E);
-    const QColor base(0xFF, 0xFF, 0xFF);
-    const QColor highlight(0x30, 0x7F, 0xD6);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Window, qt_color(SystemColor::window_background));
+    palette.setColor(QPalette::WindowText, qt_color(SystemColor::control_text));
+    palette.setColor(QPalette::Base, qt_color(SystemColor::text_background));
     palette.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF5, 0xF5));
     palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
-    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::ToolTipText, qt_color(SystemColor::text));
     palette.setColor(QPalette::PlaceholderText, QColor(0x8C, 0x8C, 0x8C));
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(0xF4, 0xF4, 0xF4));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::BrightText, Qt::white);
-    palette.setColor(QPalette::Light, Qt::white);
-    palette.setColor(QPalette::Midlight, QColor(0xE3, 0xE3, 0xE3));
-    palette.setColor(QPalette::Mid, QColor(0xB8, 0xB8, 0xB8));
-    palette.setColor(QPalette::Dark, QColor(0x9F, 0x9F, 0x9F));
-    palette.setColor(QPalette::Shadow, QColor(0x76, 0x76, 0x76));
-    palette.setColor(QPalette::Highlight, highlight);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, highlight);
+    palette.setColor(QPalette::Text, qt_color(SystemColor::text));
+    palette.setColor(QPalette::Button, qt_color(SystemColor::control));
+    palette.setColor(QPalette::ButtonText, qt_color(SystemColor::control_text));
+    palette.setColor(QPalette::BrightText, qt_color(SystemColor::white));
+    palette.setColor(QPalette::Light, qt_color(SystemColor::control_light_highlight));
+    palette.setColor(QPalette::Midlight, qt_color(SystemColor::control_highlight));
+    palette.setColor(QPalette::Mid, qt_color(SystemColor::knob));
+    palette.setColor(QPalette::Dark, qt_color(SystemColor::control_shadow));
+    palette.setColor(QPalette::Shadow, qt_color(SystemColor::control_dark_shadow));
+    palette.setColor(QPalette::Highlight, qt_color(SystemColor::selected_content_background));
+    palette.setColor(QPalette::HighlightedText, qt_color(SystemColor::selected_menu_item_text));
+    palette.setColor(QPalette::Link, qt_color(SystemColor::link));
     palette.setColor(QPalette::LinkVisited, QColor(0x80, 0x40, 0xC0));
-    const QColor disabled_text(0x9A, 0x9A, 0x9A);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, disabled_text);
-    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0xC8, 0xC8, 0xC8));
+        palette.setColor(QPalette::Disabled, role, qt_color(SystemColor::disabled_control_text));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, qt_color(SystemColor::secondary_selected_control));
     return palette;
 }
 
