@@ -19,6 +19,7 @@ public:
     explicit QtPainterContext(QPainter& painter);
 
     QPainter& get_painter() { return m_painter; }
+    const QColor& get_fill_color() const { return m_state.fill; }
 
     void save_state() override;
     void restore_state() override;
