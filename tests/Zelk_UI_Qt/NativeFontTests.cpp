@@ -84,3 +84,19 @@ TEST(NativeFontTest, VerticalCentringDrawsInTheMiddleAndReportsTheTextBottom)
         middle = middle || row_has_ink(y);
     EXPECT_TRUE(middle);
 }
+
+TEST(NativeImageTest, SecondBitmapServesDenseScreensAtTheSamePointSize)
+{
+    ZelkQtTests::application();
+    QImage normal(16, 16, QImage::Format_ARGB32);
+    normal.fill(Qt::red);
+    QImage dense(32, 32, QImage::Format_ARGB32);
+    dense.fill(Qt::blue);
+    const QIcon icon = create_image_from_images(normal, &dense);
+    EXPECT_EQ(icon.availableSizes().size(), 2);
+    const QPixmap at_one = icon.pixmap(QSize(16, 16), 1.0);
+    const QPixmap at_two = icon.pixmap(QSize(16, 16), 2.0);
+    EXPECT_EQ(at_one.toImage().pixel(4, 4), qRgb(255, 0, 0));
+    EXPECT_EQ(at_two.toImage().pixel(4, 4), qRgb(0, 0, 255));
+    EXPECT_EQ(create_image_from_images(normal, nullptr).availableSizes().size(), 1);
+}

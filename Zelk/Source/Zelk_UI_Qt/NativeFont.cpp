@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmap>
 
 #include <cmath>
 #include <limits>
@@ -106,6 +107,20 @@ NativeSize NativeFont::measure_text(const std::u16string& text, std::int32_t fla
     const double height = max_size.height <= 1.0 ? unbounded : max_size.height;
     const QSizeF size = suggested_size(QtPlatform::to_qstring(text), flags, width, height);
     return {std::ceil(size.width()), std::ceil(size.height()) + 1.0};
+}
+
+QIcon create_image_from_images(const QImage& first, const QImage* second)
+{
+    QIcon icon;
+    QPixmap normal = QPixmap::fromImage(first);
+    normal.setDevicePixelRatio(1.0);
+    icon.addPixmap(normal);
+    if (second && !second->isNull() && first.width() > 0) {
+        QPixmap dense = QPixmap::fromImage(*second);
+        dense.setDevicePixelRatio(static_cast<double>(second->width()) / first.width());
+        icon.addPixmap(dense);
+    }
+    return icon;
 }
 
 }  // namespace Zelk

@@ -7,6 +7,8 @@
 #include "Zelk_UI/GraphicsContext.h"
 
 #include <QFont>
+#include <QIcon>
+#include <QImage>
 #include <QTextOption>
 
 #include <cstdint>
@@ -72,5 +74,9 @@ private:
     std::int32_t m_style;
     int m_attribute_builds = 0;
 };
+
+// An image whose size in points is the first bitmap's size in pixels; the optional second bitmap
+// serves screens of twice the density at the same point size.
+QIcon create_image_from_images(const QImage& first, const QImage* second);
 
 }  // namespace Zelk
