@@ -3,6 +3,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "Zelk_UI_Qt/QtEvents.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -140,6 +141,20 @@ TEST_F(WindowTest, UnhandledKeysAndClicksFallBackToQt)
     EXPECT_TRUE(press.isAccepted());
     EXPECT_EQ(recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN), 2u);
     EXPECT_EQ(recorder.count(EC_EVENT_MOUSE_DOWN), 1u);
+    window->dispose();
+}
+
+TEST_F(WindowTest, KeysRoutedToTheirEventWindow)
+{
+    WindowRecorder recorder;
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &recorder);
+    auto* editor = new QWidget(window->get_native_window());  // owned by the window
+    const QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "z");
+    const PlatformEvent record = QtPlatform::platform_key_event(key, editor);
+    recorder.answer = true;
+    EXPECT_TRUE(send_key_event_to_event_window(record));
+    EXPECT_EQ(recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN), 1u);
+    EXPECT_FALSE(send_key_event_to_event_window(QtPlatform::platform_key_event(key)));  // no window
     window->dispose();
 }
 

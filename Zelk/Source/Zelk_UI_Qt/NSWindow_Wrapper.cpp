@@ -216,7 +216,7 @@ private:
     {
         bool handled = false;
         if (m_wrapper) {
-            const PlatformEvent record = QtPlatform::platform_key_event(*event);
+            const PlatformEvent record = QtPlatform::platform_key_event(*event, this);
             QtPlatform::EventGuard::guard([&] { handled = send_key_event(*m_wrapper, record); });
         }
         if (handled)
@@ -642,6 +642,19 @@ void NSWindow_Wrapper::send_form_shown()
 {
     NativeEvent record(EC_EVENT_CLASS_FORM, EC_EVENT_FORM_SHOWN);
     send_event(record);
+}
+
+bool send_key_event_to_event_window(const PlatformEvent& event)
+{
+    if (event.window_number == 0)
+        return false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (QtPlatform::placement_of(top).window_number == event.window_number) {
+            ScopedWindowWrapper wrapper = NSWindow_Wrapper::from_native(top);
+            return send_key_event(*wrapper.get(), event);
+        }
+    }
+    return false;
 }
 
 }  // namespace Zelk

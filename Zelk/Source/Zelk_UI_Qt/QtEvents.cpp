@@ -198,9 +198,14 @@ void place_in_window(PlatformEvent& record, const QWidget* widget, const QPointF
     }
 }
 
-PlatformEvent platform_key_event(const QKeyEvent& event)
+PlatformEvent platform_key_event(const QKeyEvent& event, const QWidget* widget)
 {
     PlatformEvent record;
+    if (widget) {
+        const WindowPlacement placement = placement_of(widget);
+        record.window_number = placement.window_number;
+        record.window_origin_on_screen = placement.origin_on_screen;
+    }
     const int key = event.key();
     if (is_modifier_key(key))
         record.type = PET_FLAGS_CHANGED;

@@ -68,7 +68,8 @@ WindowPlacement placement_of(const QWidget* widget);
 // Fills the record's window and its location in the window from a position in the widget.
 void place_in_window(PlatformEvent& record, const QWidget* widget, const QPointF& position);
 
-PlatformEvent platform_key_event(const QKeyEvent& event);
+// The widget, when given, names the window the key belongs to.
+PlatformEvent platform_key_event(const QKeyEvent& event, const QWidget* widget = nullptr);
 // Mouse presses, releases, moves and drags (a move with a button down is a drag). Presses are
 // counted by the counter; releases and drags report its current count.
 PlatformEvent platform_mouse_event(const QMouseEvent& event, const QWidget* widget, ClickCounter& counter);
