@@ -251,3 +251,28 @@ TEST_F(ViewWrapperTest, RequestsFromOtherThreadsRunOnTheUiThreadOrAreDropped)
     view->dispose();  // the posted work finds the view gone and does nothing
     QCoreApplication::processEvents();
 }
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+TEST_F(ViewWrapperTest, ScrollPointsOnlyInsideAScrollArea)
+{
+    QScrollArea area;
+    area.resize(100, 100);
+    NSView_Wrapper* inner = NSView_Wrapper::create_view({0, 0, 400, 400});
+    area.setWidget(inner->get_native_view());
+    area.show();
+    inner->scroll_to_point({30, 50});
+    EXPECT_EQ(inner->get_scroll_point(), (NativePoint{30, 50}));
+
+    NSView_Wrapper* loose = NSView_Wrapper::create_view({0, 0, 10, 10});
+    try {
+        loose->get_scroll_point();
+        FAIL() << "no error";
+    } catch (const CocoaRuntimeError& e) {
+        EXPECT_STREQ(e.what(), "get_scroll_point() should be called only on subviews of NSContentView.");
+    }
+    loose->dispose();
+    area.takeWidget();
+    inner->dispose();
+}

@@ -4,11 +4,14 @@
 #include "Zelk_UI/DropFilter.h"
 #include "Zelk_UI/MainThread.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
+#include "Zelk_UI_Qt/NativeFont.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"
 #include "Zelk_UI_Qt/QtHelpers.h"
 #include "Zelk_UI_Qt/ZelkView.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -17,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace Zelk {
 
@@ -384,6 +389,51 @@ bool NSView_Wrapper::is_visible() const
     if (!m_view || !m_view->parentWidget())
         return false;
     return m_view->isVisibleTo(m_view->window());
+}
+
+namespace {
+
+// The scroll area whose viewport is the widget's parent.
+QAbstractScrollArea* enclosing_scroll_area(const QWidget* view)
+{
+    QWidget* parent = view ? view->parentWidget() : nullptr;
+    auto* area = parent ? qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+    return area && area->viewport() == parent ? area : nullptr;
+}
+
+}  // namespace
+
+void NSView_Wrapper::scroll_to_point(const NativePoint& point)
+{
+    if (QAbstractScrollArea* area = enclosing_scroll_area(m_view)) {
+        area->horizontalScrollBar()->setValue(static_cast<int>(std::clamp(point.x, -1.0e9, 1.0e9)));
+        area->verticalScrollBar()->setValue(static_cast<int>(std::clamp(point.y, -1.0e9, 1.0e9)));
+    }
+}
+
+NativePoint NSView_Wrapper::get_scroll_point() const
+{
+    QAbstractScrollArea* area = enclosing_scroll_area(m_view);
+    if (!area)
+        throw CocoaRuntimeError("get_scroll_point() should be called only on subviews of NSContentView.");
+    return {double(area->horizontalScrollBar()->value()), double(area->verticalScrollBar()->value())};
+}
+
+void NSView_Wrapper::set_font(const NativeFont& font)
+{
+    if (m_view)
+        m_view->setFont(font.create_font());
+}
+
+void NSView_Wrapper::set_cursor(const QCursor& cursor)
+{
+    if (!m_view)
+        return;
+    const QList<QWidget*> children = m_view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (children.size() != 1)
+        return;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(children.front()))
+        area->viewport()->setCursor(cursor);
 }
 
 bool NSView_Wrapper::is_enabled() const

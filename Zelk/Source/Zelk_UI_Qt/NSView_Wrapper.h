@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class QCursor;
 class QWidget;
 
 namespace Zelk {
@@ -97,6 +98,16 @@ public:
     void set_visible(bool visible);
     // In a window, and neither the view nor an ancestor hidden.
     bool is_visible() const;
+
+    // Scrolls the scroll area the view lies in so that the point is at its visible origin.
+    void scroll_to_point(const NativePoint& point);
+    // The visible origin of the scroll area whose viewport holds the view; CocoaRuntimeError
+    // for a view elsewhere.
+    NativePoint get_scroll_point() const;
+    // The font at its whole pixel size with its style.
+    void set_font(const class NativeFont& font);
+    // For a view holding exactly one scroll area: that area's document cursor.
+    void set_cursor(const QCursor& cursor);
 
     bool is_enabled() const;
     void set_enabled(bool enabled);
