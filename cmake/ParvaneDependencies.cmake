@@ -15,5 +15,7 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(LUA53 REQUIRED IMPORTED_TARGET lua5.3-c++)
 pkg_check_modules(GSOAP REQUIRED IMPORTED_TARGET gsoap++)
 pkg_check_modules(CLUCENE REQUIRED IMPORTED_TARGET libclucene-core)
+# Qt 6 Widgets under the native window layer (Zelk_UI_Qt) only.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

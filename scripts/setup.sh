@@ -16,6 +16,7 @@ packages=(
   libclucene-dev
   unzip python3
   clang-14 libclang-rt-14-dev
+  qt6-base-dev fonts-dejavu-core xvfb xauth
 )
 
 missing=()

@@ -1,0 +1,60 @@
+// Points, sizes and rectangles of the window layer, in doubles. Coordinates are top-left with
+// y growing downwards, for screens, windows and views alike.
+#pragma once
+
+namespace Zelk {
+
+struct NativePoint
+{
+    double x = 0.0;
+    double y = 0.0;
+    friend bool operator==(const NativePoint&, const NativePoint&) = default;
+};
+
+struct NativeSize
+{
+    double width = 0.0;
+    double height = 0.0;
+    friend bool operator==(const NativeSize&, const NativeSize&) = default;
+};
+
+// A rectangle by origin and size. A negative size is allowed and read as the rectangle spanning
+// the same corners; the operations below work on the standardised form. The null rectangle
+// (origin at infinity, zero size) stands for "no area" as the result of empty unions and
+// intersections.
+struct NativeRect
+{
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+
+    static NativeRect null_rect();
+    static NativeRect from_corners(double x1, double y1, double x2, double y2)
+    {
+        return {x1, y1, x2 - x1, y2 - y1};
+    }
+
+    bool is_null() const;
+    // Null, or of zero width or height.
+    bool is_empty() const;
+    // The same rectangle with a non-negative size.
+    NativeRect standardized() const;
+    double min_x() const;
+    double min_y() const;
+    double max_x() const;
+    double max_y() const;
+
+    // Whether other lies entirely inside this rectangle (a null rectangle is inside nothing).
+    bool contains(const NativeRect& other) const;
+    // Whether the two share an area of positive size.
+    bool intersects(const NativeRect& other) const;
+    // The common part, or the null rectangle when the two do not meet.
+    NativeRect intersection(const NativeRect& other) const;
+    // The smallest rectangle holding both; a null operand is ignored.
+    NativeRect united(const NativeRect& other) const;
+
+    friend bool operator==(const NativeRect&, const NativeRect&) = default;
+};
+
+}  // namespace Zelk

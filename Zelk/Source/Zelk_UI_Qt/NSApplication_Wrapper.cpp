@@ -1,0 +1,213 @@
+#include "Zelk_UI_Qt/NSApplication_Wrapper.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "Zelk_UI_Qt/QtApplicationSetup.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
+namespace Zelk {
+
+NSApplication_Wrapper& NSApplication_Wrapper::instance()
+{
+    // Lives for the whole process.
+    static NSApplication_Wrapper* wrapper = new NSApplication_Wrapper();
+    return *wrapper;
+}
+
+bool NSApplication_Wrapper::send_event_to(NativeEvent& event, NSResponder_Wrapper& target)
+{
+    return target.send_event(event);
+}
+
+void NSApplication_Wrapper::begin_session(QWidget* window)
+{
+    auto session = std::make_shared<Session>();
+    session->window = window;
+    if (!m_sessions.empty() && window) {
+        // A window of a later session is modal to the older ones; Qt takes a new modality when
+        // the window is shown again.
+        session->modal = true;
+        const bool visible = window->isVisible();
+        if (visible)
+            window->hide();
+        window->setWindowModality(Qt::ApplicationModal);
+        if (visible)
+            window->show();
+    }
+    m_sessions.push_back(std::move(session));
+}
+
+void NSApplication_Wrapper::end_session()
+{
+    if (m_sessions.empty())
+        throw StateError(L"No window session to end.");
+    std::shared_ptr<Session> session = std::move(m_sessions.back());
+    m_sessions.pop_back();
+    if (session->modal && session->window)
+        session->window->setWindowModality(Qt::NonModal);
+}
+
+bool NSApplication_Wrapper::is_current_session_window(const QWidget* window) const
+{
+    return !m_sessions.empty() && m_sessions.back()->window == window;
+}
+
+void NSApplication_Wrapper::process_session()
+{
+    if (!m_sessions.empty()) {
+        std::shared_ptr<Session> session = m_sessions.back();
+        if (session->should_quit) {
+            session->should_quit = false;
+            send_quit_request();
+            return;
+        }
+        session->in_process = true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        session->in_process = false;
+    } else {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    QtPlatform::EventGuard::rethrow_pending();
+}
+
+void NSApplication_Wrapper::request_quit(const NSWindow_Wrapper* window)
+{
+    if (!window || !window->get_native_window())
+        return;
+    for (const auto& session : m_sessions) {
+        if (session->window == window->get_native_window()) {
+            session->should_quit = true;
+            return;
+        }
+    }
+}
+
+void NSApplication_Wrapper::send_quit_request()
+{
+    if (m_sessions.empty())
+        return;
+    ScopedWindowWrapper target = NSWindow_Wrapper::from_native(m_sessions.back()->window);
+    if (!target.get())
+        return;
+    NativeEvent record(EC_EVENT_CLASS_FORM, EC_EVENT_FORM_QUIT_MODAL);
+    target->send_event(record);
+}
+
+void NSApplication_Wrapper::send_menu_needs_update(void* menu)
+{
+    if (m_sessions.empty())
+        return;
+    NativeEvent record(EC_EVENT_CLASS_MENU, EC_EVENT_MENU_NEEDS_UPDATE);
+    record.set_pointer(EC_PARAM_SOURCE, menu);
+    ScopedWindowWrapper target = NSWindow_Wrapper::from_native(m_sessions.back()->window);
+    if (target.get())
+        target->send_event(record);
+}
+
+void NSApplication_Wrapper::send_application_event(std::int32_t id)
+{
+    NativeEvent record(EC_EVENT_CLASS_APPLICATION, id);
+    send_event(record);
+}
+
+void NSApplication_Wrapper::send_active_window_changed(QWidget* window)
+{
+    NativeEvent record(EC_EVENT_CLASS_APPLICATION, EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED);
+    record.set_pointer(EC_PARAM_WINDOW, window);
+    send_event(record);
+}
+
+void NSApplication_Wrapper::send_menu_action(void* menu, std::uint32_t item_id)
+{
+    NativeEvent record(EC_EVENT_CLASS_APPLICATION, EC_EVENT_APPLICATION_MENU_ACTION);
+    record.set_pointer(EC_PARAM_SOURCE, menu);
+    record.set_unsigned(EC_PARAM_ITEM_ID, item_id);
+    send_event(record);
+}
+
+void NSApplication_Wrapper::send_open_documents(const NativeStringArray& paths)
+{
+    if (paths.empty())
+        return;
+    NativeEvent record(EC_EVENT_CLASS_APPLICATION, EC_EVENT_APPLICATION_OPEN_DOCUMENTS);
+    record.set_array(EC_PARAM_FILES, std::make_shared<const NativeStringArray>(paths));
+    send_event(record);
+}
+
+void NSApplication_Wrapper::send_open_url(const std::u16string& url)
+{
+    if (url.empty())
+        return;
+    NativeEvent record(EC_EVENT_CLASS_APPLICATION, EC_EVENT_APPLICATION_OPEN_URL);
+    record.set_string(EC_PARAM_URL, url);
+    send_event(record);
+}
+
+ZelkApplicationDelegate::ZelkApplicationDelegate()
+{
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application)
+        return;
+    m_connections.push_back(QObject::connect(application, &QGuiApplication::applicationStateChanged, application,
+                                             [](Qt::ApplicationState state) {
+        std::int32_t id = 0;
+        switch (state) {
+        case Qt::ApplicationActive: id = EC_EVENT_APPLICATION_ACTIVATED; break;
+        case Qt::ApplicationInactive: id = EC_EVENT_APPLICATION_DEACTIVATED; break;
+        case Qt::ApplicationHidden: id = EC_EVENT_APPLICATION_HIDDEN; break;
+        default: return;
+        }
+        QtPlatform::EventGuard::guard([id] { NSApplication_Wrapper::instance().send_application_event(id); });
+    }));
+    m_connections.push_back(QObject::connect(application, &QGuiApplication::focusWindowChanged, application,
+                                             [](QWindow* window) {
+        if (!window)
+            return;
+        QWidget* widget = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                widget = top;
+        if (widget)
+            QtPlatform::EventGuard::guard([widget] { NSApplication_Wrapper::instance().send_active_window_changed(widget); });
+    }));
+}
+
+ZelkApplicationDelegate::~ZelkApplicationDelegate()
+{
+    for (const QMetaObject::Connection& connection : m_connections)
+        QObject::disconnect(connection);
+}
+
+void ZelkApplicationDelegate::open_documents(const NativeStringArray& paths)
+{
+    if (m_application_initialized)
+        NSApplication_Wrapper::instance().send_open_documents(paths);
+    else
+        m_docs_cached = paths;
+}
+
+void ZelkApplicationDelegate::open_url(const std::u16string& url)
+{
+    if (m_application_initialized)
+        NSApplication_Wrapper::instance().send_open_url(url);
+    else
+        m_url_cached = url;
+}
+
+void ZelkApplicationDelegate::application_did_finish_launching()
+{
+    m_application_initialized = true;
+    std::optional<NativeStringArray> docs = std::exchange(m_docs_cached, std::nullopt);
+    std::optional<std::u16string> url = std::exchange(m_url_cached, std::nullopt);
+    if (docs)
+        NSApplication_Wrapper::instance().send_open_documents(*docs);
+    else if (url)
+        NSApplication_Wrapper::instance().send_open_url(*url);
+}
+
+}  // namespace Zelk

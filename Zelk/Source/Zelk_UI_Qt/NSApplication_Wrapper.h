@@ -1,0 +1,94 @@
+// The single wrapper of the application: application-level events reach the control library
+// through its callback, and it keeps the stack of window sessions. Every window shown with
+// activation pushes a session; the control library's modal loop advances the current session one
+// step at a time from its own event environment. A step is one batch of Qt events; exceptions
+// that handlers raised during it are rethrown once the batch is done.
+#pragma once
+
+#include "Zelk_UI/NSResponder_Wrapper.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace Zelk {
+
+class NSWindow_Wrapper;
+
+class NSApplication_Wrapper : public NSResponder_Wrapper
+{
+public:
+    static NSApplication_Wrapper& instance();
+
+    // Sends the event through the target's callback.
+    static bool send_event_to(NativeEvent& event, NSResponder_Wrapper& target);
+
+    // The first session takes events from Qt's queue; every later one makes its window modal.
+    void begin_session(QWidget* window);
+    // Pops the current session; Zelk::StateError when there is none.
+    void end_session();
+    bool is_current_session_window(const QWidget* window) const;
+    std::size_t get_session_count() const { return m_sessions.size(); }
+    // One step of the current session: a pending quit request goes to the session's window;
+    // otherwise one batch of Qt events is processed.
+    void process_session();
+    // Marks the session of the wrapper's window (the oldest one that has it) to quit at its next
+    // step as the current session.
+    void request_quit(const NSWindow_Wrapper* window);
+    void send_quit_request();
+    void send_menu_needs_update(void* menu);
+
+    // Application events, sent to the instance's callback.
+    void send_application_event(std::int32_t id);
+    void send_active_window_changed(QWidget* window);
+    void send_menu_action(void* menu, std::uint32_t item_id);
+    void send_open_documents(const NativeStringArray& paths);
+    void send_open_url(const std::u16string& url);
+
+private:
+    struct Session
+    {
+        QPointer<QWidget> window;
+        // Whether the session made its window modal.
+        bool modal = false;
+        bool in_process = false;
+        bool should_quit = false;
+    };
+
+    NSApplication_Wrapper() = default;
+    ~NSApplication_Wrapper() override = default;
+
+    std::vector<std::shared_ptr<Session>> m_sessions;
+};
+
+// Receives what the system asks of the application: documents and URLs to open (cached until the
+// program's application object exists, the last of each kind), activation changes and the
+// change of the active window; forwards them to the application wrapper.
+class ZelkApplicationDelegate
+{
+public:
+    ZelkApplicationDelegate();
+    ~ZelkApplicationDelegate();
+    ZelkApplicationDelegate(const ZelkApplicationDelegate&) = delete;
+    ZelkApplicationDelegate& operator=(const ZelkApplicationDelegate&) = delete;
+
+    void open_documents(const NativeStringArray& paths);
+    void open_url(const std::u16string& url);
+    // Start-up has created the program's application object: delivers the cached documents, or
+    // else the cached URL (a URL cached together with documents is dropped).
+    void application_did_finish_launching();
+    bool is_application_initialized() const { return m_application_initialized; }
+
+private:
+    bool m_application_initialized = false;
+    std::optional<NativeStringArray> m_docs_cached;
+    std::optional<std::u16string> m_url_cached;
+    std::vector<QMetaObject::Connection> m_connections;
+};
+
+}  // namespace Zelk

@@ -1,0 +1,568 @@
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+
+#include "Zelk_UI/CocoaRuntimeError.h"
+#include "Zelk_UI/DropFilter.h"
+#include "Zelk_UI/MainThread.h"
+#include "Zelk_UI_Qt/QtApplicationSetup.h"
+#include "Zelk_UI_Qt/NativeFont.h"
+#include "Zelk_UI_Qt/QtPainterContext.h"
+#include "Zelk_UI_Qt/QtHelpers.h"
+#include "Zelk_UI_Qt/ZelkView.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace Zelk {
+
+using QtPlatform::to_qstring;
+using QtPlatform::to_u16;
+
+namespace {
+
+NativeRect to_native(const QRect& r)
+{
+    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
+}
+
+ZelkViewInterface* framework_view(QWidget* view)
+{
+    return dynamic_cast<ZelkViewInterface*>(view);
+}
+
+}  // namespace
+
+// Observes the view for its wrapper: frame changes raise the frame event, tooltip requests ask
+// the tooltip provider.
+class NSView_Wrapper::ViewDelegate : public QObject
+{
+public:
+    explicit ViewDelegate(NSView_Wrapper* wrapper) : m_wrapper(wrapper) {}
+    void set_wrapper(NSView_Wrapper* wrapper) { m_wrapper = wrapper; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_wrapper || watched != m_wrapper->get_native_view())
+            return false;
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            QtPlatform::EventGuard::guard([&] { send_frame_changed_event(*m_wrapper); });
+            return false;
+        case QEvent::ToolTip: {
+            IToolTipProvider* provider = m_wrapper->get_tooltip_provider();
+            if (!provider)
+                return false;
+            auto* help = static_cast<QHelpEvent*>(event);
+            Platform::NativeString* text = nullptr;
+            QtPlatform::EventGuard::guard([&] { text = provider->get_tooltip({double(help->x()), double(help->y())}); });
+            if (text && text->get_length() != 0)
+                QToolTip::showText(help->globalPos(), to_qstring(text->get_units()), m_wrapper->get_native_view());
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    NSView_Wrapper* m_wrapper;
+};
+
+NSView_Wrapper* NSView_Wrapper::create_view(const NativeRect& frame)
+{
+    return new NSView_Wrapper(new ZelkView(frame));
+}
+
+NSView_Wrapper* NSView_Wrapper::create_custom_view(const NativeRect& frame, bool scrollable, bool focus_ring_drawable)
+{
+    auto* view = new ZelkView(frame);
+    view->custom_draw = true;
+    view->scrollable = scrollable;
+    view->focus_ring_drawable = focus_ring_drawable;
+    return new NSView_Wrapper(view);
+}
+
+NSView_Wrapper* NSView_Wrapper::create_custom_view_not_scrolling(const NativeRect& frame, bool focus_ring_drawable)
+{
+    return create_custom_view(frame, false, focus_ring_drawable);
+}
+
+NSView_Wrapper::NSView_Wrapper(QWidget* view, bool owns_view)
+    : m_view(view), m_owns_view(owns_view), m_handle(std::make_shared<Handle>(view))
+{
+    link_view();
+}
+
+NSView_Wrapper::NSView_Wrapper(NSView_Wrapper&& other) noexcept
+    : NSResponder_Wrapper(std::move(other)),
+      m_view(std::exchange(other.m_view, nullptr)),
+      m_owns_view(std::exchange(other.m_owns_view, false)),
+      m_handle(std::move(other.m_handle)),
+      m_view_delegate(std::move(other.m_view_delegate)),
+      m_clip_path(std::move(other.m_clip_path)),
+      m_container_offset(std::exchange(other.m_container_offset, {})),
+      m_control_offset(std::exchange(other.m_control_offset, {})),
+      m_tooltip_provider(std::exchange(other.m_tooltip_provider, nullptr)),
+      m_drop_extensions(other.m_drop_extensions)
+{
+    other.m_clip_path.reset();
+    if (m_view_delegate)
+        m_view_delegate->set_wrapper(this);
+    if (ZelkViewInterface* framework = framework_view(m_view))
+        framework->set_control_events_delegate(this);
+}
+
+void NSView_Wrapper::link_view()
+{
+    if (!m_view)
+        return;
+    if (ZelkViewInterface* framework = framework_view(m_view); framework && !framework->get_control_events_delegate())
+        framework->set_control_events_delegate(this);
+    m_view_delegate = std::make_unique<ViewDelegate>(this);
+    m_view->installEventFilter(m_view_delegate.get());
+}
+
+NSView_Wrapper::~NSView_Wrapper()
+{
+    if (m_view) {
+        if (ZelkViewInterface* framework = framework_view(m_view); framework && framework->get_control_events_delegate() == this)
+            framework->set_control_events_delegate(nullptr);
+        if (m_view_delegate)
+            m_view->removeEventFilter(m_view_delegate.get());
+        if (m_owns_view && !m_view->parentWidget())
+            delete m_view.data();
+    }
+}
+
+void NSView_Wrapper::dispose_internal(bool* done)
+{
+    if (has_callback()) {
+        NativeEvent record(EC_EVENT_CLASS_CONTROL, EC_EVENT_CONTROL_DISPOSE);
+        record.set_pointer(EC_PARAM_SOURCE, this);
+        send_event(record);
+    }
+    NSResponder_Wrapper::dispose_internal(done);
+}
+
+ScopedViewWrapper NSView_Wrapper::from_native(QWidget* view)
+{
+    if (ZelkViewInterface* framework = framework_view(view))
+        if (NSView_Wrapper* own = framework->get_control_events_delegate())
+            return ScopedViewWrapper(own, false);
+    return ScopedViewWrapper(new NSView_Wrapper(view, false), true);
+}
+
+ScopedViewWrapper NSView_Wrapper::get_wrapper_at(const NativePoint& point) const
+{
+    QWidget* hit = nullptr;
+    if (m_view) {
+        const QPoint local = QPointF(point.x - m_view->x(), point.y - m_view->y()).toPoint();
+        if (m_view->rect().contains(local)) {
+            QWidget* child = m_view->childAt(local);
+            hit = child ? child : m_view.data();
+        }
+    }
+    for (QWidget* view = hit; view; view = view->parentWidget())
+        if (framework_view(view))
+            return from_native(view);
+    return from_native(nullptr);
+}
+
+bool NSView_Wrapper::is_view(const NSResponder_Wrapper* wrapper)
+{
+    auto* view = dynamic_cast<const NSView_Wrapper*>(wrapper);
+    return view && view->get_native_view();
+}
+
+void NSView_Wrapper::add_subview(NSView_Wrapper& child)
+{
+    if (!m_view || !child.m_view)
+        return;
+    child.m_view->setParent(m_view);
+    child.m_view->setVisible(!child.m_handle->hidden.load());
+}
+
+NativeRect NSView_Wrapper::platform_frame() const
+{
+    return m_view ? to_native(m_view->geometry()) : NativeRect{};
+}
+
+NativeRect NSView_Wrapper::get_frame() const
+{
+    NativeRect frame = platform_frame();
+    frame.x -= m_container_offset.width + m_control_offset.width;
+    frame.y -= m_container_offset.height + m_control_offset.height;
+    return frame;
+}
+
+void NSView_Wrapper::set_platform_frame_for(const NativeRect& reported)
+{
+    if (!m_view)
+        return;
+    const NativeRect r = reported.standardized();
+    const QRectF geometry(r.x + m_container_offset.width + m_control_offset.width,
+                          r.y + m_container_offset.height + m_control_offset.height, r.width, r.height);
+    m_view->setGeometry(geometry.toRect());
+}
+
+void NSView_Wrapper::set_frame(const NativeRect& frame)
+{
+    set_platform_frame_for(frame);
+}
+
+void NSView_Wrapper::set_text(const std::u16string& text)
+{
+    QWidget* view = m_view;
+    const QString value = to_qstring(text);
+    if (auto* button = qobject_cast<QAbstractButton*>(view))
+        button->setText(value);
+    else if (auto* box = qobject_cast<QGroupBox*>(view))
+        box->setTitle(value);
+    else if (auto* edit = qobject_cast<QTextEdit*>(view))
+        edit->setPlainText(value);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(view))
+        plain->setPlainText(value);
+    else if (auto* line = qobject_cast<QLineEdit*>(view))
+        line->setText(value);
+    else if (auto* label = qobject_cast<QLabel*>(view))
+        label->setText(value);
+}
+
+std::u16string NSView_Wrapper::get_text() const
+{
+    QWidget* view = m_view;
+    if (auto* button = qobject_cast<QAbstractButton*>(view))
+        return to_u16(button->text());
+    if (auto* box = qobject_cast<QGroupBox*>(view))
+        return to_u16(box->title());
+    if (auto* edit = qobject_cast<QTextEdit*>(view))
+        return to_u16(edit->toPlainText());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(view))
+        return to_u16(plain->toPlainText());
+    if (auto* line = qobject_cast<QLineEdit*>(view))
+        return to_u16(line->text());
+    if (auto* label = qobject_cast<QLabel*>(view))
+        return to_u16(label->text());
+    throw CocoaRuntimeError("No support for string value for this control");
+}
+
+void NSView_Wrapper::text_did_change()
+{
+    if (!has_callback())
+        return;
+    NativeEvent record(EC_EVENT_CLASS_TEXT, EC_EVENT_TEXT_CHANGED);
+    send_event(record);
+}
+
+NativeRect NSView_Wrapper::get_bounds() const
+{
+    return m_view ? to_native(m_view->rect()) : NativeRect{};
+}
+
+void NSView_Wrapper::remove_from_superview()
+{
+    // A widget without parent would be a window of its own: it stays hidden until it is added
+    // to a view again.
+    if (m_view && m_view->parentWidget())
+        m_view->setParent(nullptr);
+    set_container_offset({0, 0});
+}
+
+void NSView_Wrapper::set_container_offset(const NativeSize& offset)
+{
+    const NativeRect frame = NSView_Wrapper::get_frame();
+    m_container_offset = offset;
+    set_platform_frame_for(frame);
+}
+
+void NSView_Wrapper::set_control_offset(const NativeSize& offset)
+{
+    const NativeRect frame = NSView_Wrapper::get_frame();
+    m_control_offset = offset;
+    set_platform_frame_for(frame);
+}
+
+NativePoint NSView_Wrapper::convert_point_from(const NativePoint& point, const NSView_Wrapper* other) const
+{
+    if (!m_view)
+        return point;
+    QWidget* source = other ? other->get_native_view() : m_view->window();
+    if (!source)
+        return point;
+    const QPointF result = m_view->mapFromGlobal(source->mapToGlobal(QPointF(point.x, point.y)));
+    return {result.x(), result.y()};
+}
+
+NativePoint NSView_Wrapper::convert_point_to(const NativePoint& point, const NSView_Wrapper* other) const
+{
+    if (!m_view)
+        return point;
+    QWidget* target = other ? other->get_native_view() : m_view->window();
+    if (!target)
+        return point;
+    const QPointF result = target->mapFromGlobal(m_view->mapToGlobal(QPointF(point.x, point.y)));
+    return {result.x(), result.y()};
+}
+
+void NSView_Wrapper::post_to_view(void (*work)(QWidget&, const NativeRect&, bool), const NativeRect& rect, bool flag)
+{
+    if (!m_handle)
+        return;
+    std::weak_ptr<Handle> weak = m_handle;
+    post_to_main_thread([weak, work, rect, flag] {
+        if (std::shared_ptr<Handle> handle = weak.lock())
+            if (QWidget* view = handle->view)
+                work(*view, rect, flag);
+    });
+}
+
+namespace {
+
+void mark_recursively(QWidget& view)
+{
+    view.update();
+    const QObjectList children = view.children();
+    for (QObject* child : children)
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow())
+            mark_recursively(*widget);
+}
+
+}  // namespace
+
+void NSView_Wrapper::set_needs_display(bool flag)
+{
+    post_to_view([](QWidget& view, const NativeRect&, bool mark) { if (mark) view.update(); }, {}, flag);
+}
+
+void NSView_Wrapper::set_needs_display_in_rect(const NativeRect& rect)
+{
+    post_to_view(
+        [](QWidget& view, const NativeRect& r, bool) {
+            const NativeRect s = r.standardized();
+            view.update(QRectF(s.x, s.y, s.width, s.height).toAlignedRect());
+        },
+        rect, true);
+}
+
+void NSView_Wrapper::display_if_needed()
+{
+    post_to_view([](QWidget& view, const NativeRect&, bool) { view.repaint(); }, {}, true);
+}
+
+void NSView_Wrapper::set_visible(bool visible)
+{
+    if (!m_handle)
+        return;
+    m_handle->hidden.store(!visible);
+    if (!is_main_thread()) {
+        post_to_view([](QWidget& view, const NativeRect&, bool show) {
+            if (view.parentWidget())
+                view.setVisible(show);
+            if (show)
+                mark_recursively(view);
+        }, {}, visible);
+        return;
+    }
+    if (!m_view)
+        return;
+    if (m_view->parentWidget())
+        m_view->setVisible(visible);
+    if (visible)
+        post_to_view([](QWidget& view, const NativeRect&, bool) { mark_recursively(view); }, {}, true);
+}
+
+bool NSView_Wrapper::is_visible() const
+{
+    if (!m_view || !m_view->parentWidget())
+        return false;
+    return m_view->isVisibleTo(m_view->window());
+}
+
+namespace {
+
+// The scroll area whose viewport is the widget's parent.
+QAbstractScrollArea* enclosing_scroll_area(const QWidget* view)
+{
+    QWidget* parent = view ? view->parentWidget() : nullptr;
+    auto* area = parent ? qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+    return area && area->viewport() == parent ? area : nullptr;
+}
+
+}  // namespace
+
+void NSView_Wrapper::scroll_to_point(const NativePoint& point)
+{
+    if (QAbstractScrollArea* area = enclosing_scroll_area(m_view)) {
+        area->horizontalScrollBar()->setValue(static_cast<int>(std::clamp(point.x, -1.0e9, 1.0e9)));
+        area->verticalScrollBar()->setValue(static_cast<int>(std::clamp(point.y, -1.0e9, 1.0e9)));
+    }
+}
+
+NativePoint NSView_Wrapper::get_scroll_point() const
+{
+    QAbstractScrollArea* area = enclosing_scroll_area(m_view);
+    if (!area)
+        throw CocoaRuntimeError("get_scroll_point() should be called only on subviews of NSContentView.");
+    return {double(area->horizontalScrollBar()->value()), double(area->verticalScrollBar()->value())};
+}
+
+void NSView_Wrapper::set_font(const NativeFont& font)
+{
+    if (m_view)
+        m_view->setFont(font.create_font());
+}
+
+void NSView_Wrapper::set_cursor(const QCursor& cursor)
+{
+    if (!m_view)
+        return;
+    const QList<QWidget*> children = m_view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (children.size() != 1)
+        return;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(children.front()))
+        area->viewport()->setCursor(cursor);
+}
+
+bool NSView_Wrapper::is_enabled() const
+{
+    return m_view ? m_view->isEnabled() : true;
+}
+
+void NSView_Wrapper::set_enabled(bool enabled)
+{
+    if (m_view)
+        m_view->setEnabled(enabled);
+}
+
+void NSView_Wrapper::set_accepts_first_responder(bool flag)
+{
+    if (auto* view = dynamic_cast<ZelkView*>(m_view.data()))
+        view->set_accepts_first_responder(flag);
+}
+
+void NSView_Wrapper::set_tooltip(const std::u16string& text)
+{
+    if (!m_view)
+        return;
+    m_tooltip_provider = nullptr;
+    m_view->setToolTip(to_qstring(text));
+}
+
+void NSView_Wrapper::set_tooltip_provider(IToolTipProvider* provider)
+{
+    if (m_view)
+        m_view->setToolTip(QString());
+    m_tooltip_provider = provider;
+}
+
+void NSView_Wrapper::set_drop_extensions(std::vector<std::wstring> extensions)
+{
+    m_drop_extensions = std::move(extensions);
+    if (m_view)
+        m_view->setAcceptDrops(true);
+}
+
+void NSView_Wrapper::unregister_drop()
+{
+    if (m_view)
+        m_view->setAcceptDrops(false);
+}
+
+bool NSView_Wrapper::accept_dragged_files(const std::vector<std::wstring>& paths)
+{
+    m_accepted_files = filter_dropped_files(paths, m_drop_extensions);
+    return !m_accepted_files.empty();
+}
+
+void NSView_Wrapper::send_drop_files()
+{
+    if (!has_callback())
+        return;
+    auto files = std::make_shared<NativeStringArray>();
+    for (const std::wstring& path : m_accepted_files)
+        files->push_back(to_u16(QString::fromStdWString(path)));
+    NativeEvent record(EC_EVENT_CLASS_CONTROL, EC_EVENT_CONTROL_DROP_FILES);
+    record.set_array(EC_PARAM_FILES, std::move(files));
+    send_event(record);
+}
+
+void NSView_Wrapper::set_clip_path(const CGPath_Wrapper* region)
+{
+    if (region && m_clip_path && region == &*m_clip_path)
+        return;
+    if (region)
+        m_clip_path = *region;
+    else
+        m_clip_path.reset();
+}
+
+void send_draw_event(NSView_Wrapper& wrapper, GraphicsContext& context, const NativeRect& dirty)
+{
+    if (!wrapper.has_callback())
+        return;
+    const CGPath_Wrapper* clip = wrapper.get_clip_path();
+    if (clip) {
+        context.save_state();
+        clip->clip(context);
+    }
+    struct Restore
+    {
+        GraphicsContext& context;
+        bool saved;
+        ~Restore()
+        {
+            if (saved)
+                context.restore_state();
+        }
+    } restore{context, clip != nullptr};
+    CGPath_Wrapper update_region(dirty);
+    NativeEvent record(EC_EVENT_CLASS_CONTROL, EC_EVENT_CONTROL_DRAW);
+    record.set_pointer(EC_PARAM_SOURCE, &wrapper);
+    record.set_pointer(EC_PARAM_CONTEXT, &context);
+    record.set_pointer(EC_PARAM_UPDATE_REGION, &update_region);
+    wrapper.send_event(record);
+}
+
+void send_frame_changed_event(NSView_Wrapper& wrapper)
+{
+    if (!wrapper.has_callback())
+        return;
+    NativeEvent record(EC_EVENT_CLASS_CONTROL, EC_EVENT_CONTROL_FRAME_CHANGED);
+    record.set_pointer(EC_PARAM_SOURCE, &wrapper);
+    record.set_long(EC_PARAM_CHANGE_FLAGS, 3);
+    record.set_rect(EC_PARAM_FRAME, wrapper.get_frame());
+    wrapper.send_event(record);
+}
+
+bool send_focus_changed_event(NSView_Wrapper& wrapper, bool focused)
+{
+    if (!wrapper.has_callback())
+        return false;
+    NativeEvent record(EC_EVENT_CLASS_CONTROL, EC_EVENT_CONTROL_FOCUS_CHANGED);
+    record.set_long(EC_PARAM_FOCUSED, focused ? 1 : 0);
+    return wrapper.send_event(record);
+}
+
+void send_scroll_to_point_event(NSView_Wrapper& wrapper, double x, double y)
+{
+    if (!wrapper.has_callback())
+        return;
+    NativeEvent record(EC_EVENT_CLASS_SCROLL, EC_EVENT_SCROLL_TO_POINT);
+    record.set_point(EC_PARAM_POINT, {x, y});
+    wrapper.send_event(record);
+}
+
+}  // namespace Zelk

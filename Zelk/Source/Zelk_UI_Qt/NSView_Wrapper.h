@@ -1,0 +1,173 @@
+// Wrapper of one platform view (a Qt widget), owned by a control of the control library: places,
+// shows, hides and redraws the view, gives it tooltips and file drops, and turns what happens to
+// it into native event records sent through the wrapper's callback.
+//
+// Frames: the frame a wrapper reports and accepts is the widget's geometry in its parent with the
+// origin shifted back by the container offset plus the control offset; coordinates are top-left,
+// y down, as everywhere in the window layer.
+#pragma once
+
+#include "Zelk_Core/CFStringHolder.h"
+#include "Zelk_UI/CGPath_Wrapper.h"
+#include "Zelk_UI/NSResponder_Wrapper.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCursor;
+class QWidget;
+
+namespace Zelk {
+
+class NSView_Wrapper;
+
+// Gives the tooltip text for a point of a view (in the view's coordinates); the string stays
+// owned by the provider. Null for no tooltip.
+class IToolTipProvider
+{
+public:
+    virtual ~IToolTipProvider() = default;
+    virtual Platform::NativeString* get_tooltip(const NativePoint& point) = 0;
+};
+
+// Views that name their wrapper (the framework's own views) implement this interface.
+class ZelkViewInterface
+{
+public:
+    virtual ~ZelkViewInterface() = default;
+    virtual NSView_Wrapper* get_control_events_delegate() const = 0;
+    virtual void set_control_events_delegate(NSView_Wrapper* wrapper) = 0;
+};
+
+class NSView_Wrapper;
+using ScopedViewWrapper = ScopedWrapper<NSView_Wrapper>;
+
+class NSView_Wrapper : public NSResponder_Wrapper
+{
+public:
+    // A framework view (ZelkView) with the frame and flags.
+    static NSView_Wrapper* create_view(const NativeRect& frame);
+    static NSView_Wrapper* create_custom_view(const NativeRect& frame, bool scrollable, bool focus_ring_drawable);
+    static NSView_Wrapper* create_custom_view_not_scrolling(const NativeRect& frame, bool focus_ring_drawable);
+
+    // Wraps an existing widget; a framework view without a wrapper gets this one. With
+    // owns_view, a view that is in no parent when the wrapper goes is deleted with it (a view in
+    // a parent belongs to the parent). Null builds a wrapper around no view.
+    explicit NSView_Wrapper(QWidget* view, bool owns_view = true);
+    NSView_Wrapper(NSView_Wrapper&& other) noexcept;
+
+    // The wrapper of a view: its own for a framework view that has one (not owned), else a new
+    // temporary one (owned, disposed with the holder).
+    static ScopedViewWrapper from_native(QWidget* view);
+    // The wrapper of the framework view under the point (in the coordinates of this view's
+    // parent): the hit view or its first framework ancestor.
+    ScopedViewWrapper get_wrapper_at(const NativePoint& point) const;
+
+    QWidget* get_native_view() const { return m_view.data(); }
+    static bool is_view(const NSResponder_Wrapper* wrapper);
+
+    // Virtual operations shared by every view wrapper.
+    virtual void add_subview(NSView_Wrapper& child);
+    virtual NativeRect get_frame() const;
+    virtual void set_frame(const NativeRect& frame);
+    virtual void set_text(const std::u16string& text);
+    virtual void text_did_change();
+
+    NativeRect get_bounds() const;
+    void remove_from_superview();
+    void set_container_offset(const NativeSize& offset);
+    void set_control_offset(const NativeSize& offset);
+    const NativeSize& get_container_offset() const { return m_container_offset; }
+    const NativeSize& get_control_offset() const { return m_control_offset; }
+    // From or to the other wrapper's view, or window coordinates for null.
+    NativePoint convert_point_from(const NativePoint& point, const NSView_Wrapper* other) const;
+    NativePoint convert_point_to(const NativePoint& point, const NSView_Wrapper* other) const;
+
+    // These three may be called from any thread: the work is posted to the UI thread and dropped
+    // when the wrapper has gone by then.
+    void set_needs_display(bool flag);
+    void set_needs_display_in_rect(const NativeRect& rect);
+    void display_if_needed();
+    // Shows or hides the view (posted like the redisplay when called off the UI thread); showing
+    // also redraws the view and its subviews.
+    void set_visible(bool visible);
+    // In a window, and neither the view nor an ancestor hidden.
+    bool is_visible() const;
+
+    // Scrolls the scroll area the view lies in so that the point is at its visible origin.
+    void scroll_to_point(const NativePoint& point);
+    // The visible origin of the scroll area whose viewport holds the view; CocoaRuntimeError
+    // for a view elsewhere.
+    NativePoint get_scroll_point() const;
+    // The font at its whole pixel size with its style.
+    void set_font(const class NativeFont& font);
+    // For a view holding exactly one scroll area: that area's document cursor.
+    void set_cursor(const QCursor& cursor);
+
+    bool is_enabled() const;
+    void set_enabled(bool enabled);
+    void set_accepts_first_responder(bool flag);
+    // The view's title, text or value; CocoaRuntimeError for a view without text.
+    std::u16string get_text() const;
+    void set_tooltip(const std::u16string& text);
+    void set_tooltip_provider(IToolTipProvider* provider);
+    IToolTipProvider* get_tooltip_provider() const { return m_tooltip_provider; }
+
+    // File name endings (case-sensitive) that drops on the view accept.
+    void set_drop_extensions(std::vector<std::wstring> extensions);
+    void unregister_drop();
+    // Keeps the paths that end in one of the drop extensions; whether any did.
+    bool accept_dragged_files(const std::vector<std::wstring>& paths);
+    bool has_accepted_files() const { return !m_accepted_files.empty(); }
+    const std::vector<std::wstring>& get_accepted_files() const { return m_accepted_files; }
+    void send_drop_files();
+
+    // A copy of the region is kept; null clears it.
+    void set_clip_path(const CGPath_Wrapper* region);
+    const CGPath_Wrapper* get_clip_path() const { return m_clip_path ? &*m_clip_path : nullptr; }
+
+protected:
+    ~NSView_Wrapper() override;
+    void dispose_internal(bool* done) override;
+
+private:
+    // Shared with work posted to the UI thread, which holds it weakly.
+    struct Handle
+    {
+        explicit Handle(QWidget* widget) : view(widget) {}
+        QPointer<QWidget> view;
+        // Hidden by set_visible; a view in no parent shows when it is added to one unless hidden.
+        std::atomic<bool> hidden{false};
+    };
+
+    NativeRect platform_frame() const;
+    void set_platform_frame_for(const NativeRect& reported);
+    void post_to_view(void (*work)(QWidget&, const NativeRect&, bool), const NativeRect& rect, bool flag);
+    void link_view();
+
+    class ViewDelegate;
+
+    QPointer<QWidget> m_view;
+    bool m_owns_view;
+    std::shared_ptr<Handle> m_handle;
+    std::unique_ptr<ViewDelegate> m_view_delegate;
+    std::optional<CGPath_Wrapper> m_clip_path;
+    NativeSize m_container_offset;
+    NativeSize m_control_offset;
+    IToolTipProvider* m_tooltip_provider = nullptr;
+    std::vector<std::wstring> m_drop_extensions;
+    std::vector<std::wstring> m_accepted_files;
+};
+
+// Event senders of views; each does nothing (false) without a callback.
+void send_draw_event(NSView_Wrapper& wrapper, GraphicsContext& context, const NativeRect& dirty);
+void send_frame_changed_event(NSView_Wrapper& wrapper);
+bool send_focus_changed_event(NSView_Wrapper& wrapper, bool focused);
+void send_scroll_to_point_event(NSView_Wrapper& wrapper, double x, double y);
+
+}  // namespace Zelk

@@ -1,0 +1,660 @@
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+
+#include "Zelk_UI/CocoaRuntimeError.h"
+#include "Zelk_UI/DropFilter.h"
+#include "Zelk_UI_Qt/NSApplication_Wrapper.h"
+#include "Zelk_UI_Qt/QtApplicationSetup.h"
+#include "Zelk_UI_Qt/QtEvents.h"
+#include "Zelk_UI_Qt/QtPainterContext.h"
+#include "Zelk_UI_Qt/QtHelpers.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+#include <optional>
+
+namespace Zelk {
+
+namespace {
+
+NativeRect to_native(const QRect& r)
+{
+    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
+}
+
+QRect to_qt(const NativeRect& rect)
+{
+    const NativeRect r = rect.standardized();
+    return QRectF(r.x, r.y, r.width, r.height).toRect();
+}
+
+ClickCounter& click_counter()
+{
+    static ClickCounter counter(QApplication::doubleClickInterval(), 4);
+    counter.set_interval(QApplication::doubleClickInterval());
+    return counter;
+}
+
+// The first framework view at or above the widget.
+QWidget* framework_view_from(QWidget* widget)
+{
+    for (QWidget* view = widget; view; view = view->parentWidget()) {
+        if (dynamic_cast<ZelkViewInterface*>(view))
+            return view;
+        if (view->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+// The content view: fills the window and paints its background through the clip region.
+class ZelkWindowContentView : public QWidget
+{
+public:
+    explicit ZelkWindowContentView(QWidget* window) : QWidget(window) { setAutoFillBackground(false); }
+
+    std::optional<CGPath_Wrapper> clip_path;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QtPlatform::QtPainterContext context(painter);
+        context.save_state();
+        if (clip_path)
+            clip_path->clip(context);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        context.restore_state();
+    }
+};
+
+// Reports focus moves between framework views to their wrappers, once for all windows.
+void listen_to_focus_changes()
+{
+    static bool listening = false;
+    if (listening || !qApp)
+        return;
+    listening = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old_widget, QWidget* new_widget) {
+        QWidget* old_view = framework_view_from(old_widget);
+        QWidget* new_view = framework_view_from(new_widget);
+        if (old_view == new_view)
+            return;
+        QtPlatform::EventGuard::guard([&] {
+            if (old_view) {
+                ScopedViewWrapper wrapper = NSView_Wrapper::from_native(old_view);
+                send_focus_changed_event(*wrapper.get(), false);
+            }
+            if (new_view) {
+                ScopedViewWrapper wrapper = NSView_Wrapper::from_native(new_view);
+                send_focus_changed_event(*wrapper.get(), true);
+            }
+        });
+    });
+}
+
+}  // namespace
+
+class ZelkWindow : public QWidget, public ZelkWindowInterface
+{
+public:
+    ZelkWindow() : QWidget(nullptr, Qt::Window)
+    {
+        content = new ZelkWindowContentView(this);
+        shown_timer.setSingleShot(true);
+        shown_timer.setInterval(0);
+        QObject::connect(&shown_timer, &QTimer::timeout, this, [this] {
+            if (m_wrapper)
+                QtPlatform::EventGuard::guard([this] { m_wrapper->send_form_shown(); });
+        });
+    }
+
+    NSWindow_Wrapper* get_window_events_delegate() const override { return m_wrapper; }
+    void set_window_events_delegate(NSWindow_Wrapper* wrapper) override { m_wrapper = wrapper; }
+
+    ZelkWindowContentView* content;
+    QTimer shown_timer;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        content->setGeometry(rect());
+        if (m_wrapper)
+            QtPlatform::EventGuard::guard([this] {
+                m_wrapper->send_frame_event(EC_EVENT_WINDOW_RESIZED, 8);
+                m_wrapper->send_frame_event(EC_EVENT_WINDOW_FRAME_CHANGED, 8);
+            });
+        QWidget::resizeEvent(event);
+    }
+    void moveEvent(QMoveEvent* event) override
+    {
+        if (m_wrapper)
+            QtPlatform::EventGuard::guard([this] { m_wrapper->send_frame_event(EC_EVENT_WINDOW_FRAME_CHANGED, 4); });
+        QWidget::moveEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!m_wrapper) {
+            event->accept();
+            return;
+        }
+        // The owner decides and closes the window through its wrapper.
+        event->ignore();
+        QtPlatform::EventGuard::guard([this] { m_wrapper->send_close_query(); });
+    }
+    void changeEvent(QEvent* event) override
+    {
+        if (m_wrapper) {
+            switch (event->type()) {
+            case QEvent::ActivationChange:
+                if (!isActiveWindow())
+                    QtPlatform::EventGuard::guard([this] { m_wrapper->send_deactivated(); });
+                break;
+            case QEvent::PaletteChange:
+            case QEvent::StyleChange:
+                QtPlatform::EventGuard::guard([this] { m_wrapper->send_appearance_changed(); });
+                break;
+            default:
+                break;
+            }
+        }
+        QWidget::changeEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override { key_event(event); }
+    void keyReleaseEvent(QKeyEvent* event) override { key_event(event); }
+    void mousePressEvent(QMouseEvent* event) override { mouse_event(event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { mouse_event(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { mouse_event(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { mouse_event(event); }
+    bool focusNextPrevChild(bool next) override
+    {
+        // The control library runs the key-view loop; Qt's own never runs.
+        if (m_wrapper) {
+            QWidget* view = framework_view_from(focusWidget());
+            QtPlatform::EventGuard::guard([&] {
+                if (view) {
+                    ScopedViewWrapper wrapper = NSView_Wrapper::from_native(view);
+                    m_wrapper->send_select_key_view(wrapper.get(), next);
+                } else {
+                    m_wrapper->send_select_key_view(nullptr, next);
+                }
+            });
+        }
+        return true;
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (!m_wrapper) {
+            event->ignore();
+            return;
+        }
+        QtPlatform::answer_file_drag_enter(*event, [this](const std::vector<std::wstring>& paths) {
+            return m_wrapper->accept_dragged_files(paths);
+        });
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        QtPlatform::answer_file_drag_move(*event, m_wrapper && m_wrapper->has_accepted_files());
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (m_wrapper)
+            QtPlatform::EventGuard::guard([this] { m_wrapper->send_drop_files(); });
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+
+private:
+    void key_event(QKeyEvent* event)
+    {
+        bool handled = false;
+        if (m_wrapper) {
+            const PlatformEvent record = QtPlatform::platform_key_event(*event, this);
+            QtPlatform::EventGuard::guard([&] { handled = send_key_event(*m_wrapper, record); });
+        }
+        if (handled)
+            event->accept();
+        else
+            event->ignore();
+    }
+
+    void mouse_event(QMouseEvent* event)
+    {
+        bool handled = false;
+        if (m_wrapper) {
+            auto record = std::make_shared<const PlatformEvent>(QtPlatform::platform_mouse_event(*event, this, click_counter()));
+            const std::uint32_t button = QtPlatform::button_from_qt(event->button());
+            QtPlatform::EventGuard::guard([&] {
+                switch (record->type) {
+                case PET_LEFT_MOUSE_DOWN:
+                case PET_RIGHT_MOUSE_DOWN:
+                case PET_OTHER_MOUSE_DOWN:
+                    handled = send_mouse_down_event(*m_wrapper, record, button);
+                    break;
+                case PET_LEFT_MOUSE_UP:
+                case PET_RIGHT_MOUSE_UP:
+                case PET_OTHER_MOUSE_UP:
+                    handled = send_mouse_up_event(*m_wrapper, record, button);
+                    break;
+                case PET_LEFT_MOUSE_DRAGGED:
+                    handled = send_mouse_dragged_event(*m_wrapper, record, 1);
+                    break;
+                case PET_RIGHT_MOUSE_DRAGGED:
+                    handled = send_mouse_dragged_event(*m_wrapper, record, 2);
+                    break;
+                case PET_OTHER_MOUSE_DRAGGED:
+                    handled = send_mouse_dragged_event(*m_wrapper, record, 4);
+                    break;
+                default:
+                    handled = send_mouse_moved_event(*m_wrapper, record);
+                    break;
+                }
+            });
+        }
+        if (handled)
+            event->accept();
+        else
+            event->ignore();
+    }
+
+    NSWindow_Wrapper* m_wrapper = nullptr;
+};
+
+namespace {
+
+ZelkWindowInterface* framework_window(QWidget* window)
+{
+    return dynamic_cast<ZelkWindowInterface*>(window);
+}
+
+}  // namespace
+
+NSWindow_Wrapper::NSWindow_Wrapper(int level, const NativeRect& content_rect, std::uint32_t style_mask,
+                                   NativeEventCallback callback, void* user_data)
+    : NSResponder_Wrapper(callback, user_data), m_owns_window(true)
+{
+    auto* window = new ZelkWindow();
+    Qt::WindowFlags flags = Qt::Window;
+    if (style_mask == NWS_BORDERLESS) {
+        flags |= Qt::FramelessWindowHint;
+        window->setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        flags |= Qt::CustomizeWindowHint;
+        if (style_mask & NWS_TITLED)
+            flags |= Qt::WindowTitleHint;
+        if (style_mask & NWS_CLOSABLE)
+            flags |= Qt::WindowCloseButtonHint;
+        if (style_mask & NWS_MINIATURIZABLE)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (style_mask & NWS_RESIZABLE)
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    if (level > 0)
+        flags |= Qt::WindowStaysOnTopHint;
+    window->setWindowFlags(flags);
+    window->setGeometry(to_qt(content_rect));
+    window->set_window_events_delegate(this);
+    m_window = window;
+    listen_to_focus_changes();
+}
+
+NSWindow_Wrapper::NSWindow_Wrapper(QWidget* window) : m_window(window), m_owns_window(false)
+{
+    if (ZelkWindowInterface* framework = framework_window(window); framework && !framework->get_window_events_delegate())
+        framework->set_window_events_delegate(this);
+}
+
+NSWindow_Wrapper::~NSWindow_Wrapper()
+{
+    if (!m_window)
+        return;
+    if (ZelkWindowInterface* framework = framework_window(m_window); framework && framework->get_window_events_delegate() == this)
+        framework->set_window_events_delegate(nullptr);
+    if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data()))
+        window->shown_timer.stop();
+    if (m_owns_window)
+        delete m_window.data();
+}
+
+void NSWindow_Wrapper::dispose_internal(bool* done)
+{
+    if (has_callback()) {
+        NativeEvent record(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_DISPOSE);
+        record.set_pointer(EC_PARAM_SOURCE, this);
+        send_event(record);
+    }
+    NSResponder_Wrapper::dispose_internal(done);
+}
+
+ScopedWindowWrapper NSWindow_Wrapper::from_native(QWidget* window)
+{
+    if (ZelkWindowInterface* framework = framework_window(window))
+        if (NSWindow_Wrapper* own = framework->get_window_events_delegate())
+            return ScopedWindowWrapper(own, false);
+    return ScopedWindowWrapper(new NSWindow_Wrapper(window), true);
+}
+
+bool NSWindow_Wrapper::is_window(const NSResponder_Wrapper* wrapper)
+{
+    auto* window = dynamic_cast<const NSWindow_Wrapper*>(wrapper);
+    return window && window->get_native_window();
+}
+
+ScopedViewWrapper NSWindow_Wrapper::get_content_view() const
+{
+    auto* window = dynamic_cast<ZelkWindow*>(m_window.data());
+    return NSView_Wrapper::from_native(window ? window->content : nullptr);
+}
+
+void NSWindow_Wrapper::show(bool activate)
+{
+    update_size_limits();
+    for (std::int32_t id : {EC_EVENT_WINDOW_SHOWING, EC_EVENT_WINDOW_OPENING}) {
+        NativeEvent record(EC_EVENT_CLASS_WINDOW, id);
+        record.set_pointer(EC_PARAM_SOURCE, this);
+        send_event(record);
+    }
+    if (!m_window)
+        return;
+    if (activate)
+        NSApplication_Wrapper::instance().begin_session(m_window);
+    m_window->show();
+    m_window->raise();
+    if (activate)
+        m_window->activateWindow();
+    m_window->setMouseTracking(true);
+    if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data()))
+        window->shown_timer.start();
+    NativeEvent activated(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_ACTIVATED);
+    activated.set_pointer(EC_PARAM_SOURCE, this);
+    send_event(activated);
+}
+
+void NSWindow_Wrapper::close()
+{
+    if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data()))
+        window->shown_timer.stop();
+    for (std::int32_t id : {EC_EVENT_WINDOW_HIDING, EC_EVENT_WINDOW_CLOSING, EC_EVENT_WINDOW_DEACTIVATED}) {
+        NativeEvent record(EC_EVENT_CLASS_WINDOW, id);
+        record.set_pointer(EC_PARAM_SOURCE, this);
+        send_event(record);
+    }
+    NSApplication_Wrapper& application = NSApplication_Wrapper::instance();
+    if (m_window && application.is_current_session_window(m_window))
+        application.end_session();
+    if (m_window)
+        m_window->hide();
+}
+
+void NSWindow_Wrapper::update_size_limits()
+{
+    if (!has_callback())
+        return;
+    NativeEvent min_query(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_QUERY_MIN_SIZE);
+    min_query.set_pointer(EC_PARAM_SOURCE, this);
+    if (send_event(min_query) && m_window) {
+        const NativeSize size = min_query.get_size(EC_PARAM_SIZE);
+        m_window->setMinimumSize(QSizeF(size.width, size.height).toSize());
+    }
+    NativeEvent max_query(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_QUERY_MAX_SIZE);
+    max_query.set_pointer(EC_PARAM_SOURCE, this);
+    if (send_event(max_query) && m_window) {
+        const NativeSize size = max_query.get_size(EC_PARAM_SIZE);
+        m_window->setMaximumSize(QSizeF(size.width, size.height).toSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+    }
+}
+
+void NSWindow_Wrapper::run_modal_step()
+{
+    NSApplication_Wrapper::instance().process_session();
+}
+
+void NSWindow_Wrapper::order_front()
+{
+    if (m_window) {
+        m_window->show();
+        m_window->raise();
+    }
+}
+
+void NSWindow_Wrapper::order_back()
+{
+    if (m_window)
+        m_window->lower();
+}
+
+bool NSWindow_Wrapper::is_key_window() const
+{
+    return m_window && m_window->isActiveWindow();
+}
+
+bool NSWindow_Wrapper::is_visible() const
+{
+    return m_window && m_window->isVisible();
+}
+
+NativeRect NSWindow_Wrapper::get_frame() const
+{
+    return m_window ? to_native(m_window->frameGeometry()) : NativeRect{};
+}
+
+void NSWindow_Wrapper::set_frame(const NativeRect& frame, bool display)
+{
+    if (!m_window)
+        return;
+    // The decoration's margins stay outside the content.
+    const QRect outer = m_window->frameGeometry();
+    const QRect inner = m_window->geometry();
+    const QRect target = to_qt(frame);
+    m_window->setGeometry(target.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                                          inner.right() - outer.right(), inner.bottom() - outer.bottom()));
+    if (display)
+        m_window->update();
+}
+
+NativeRect NSWindow_Wrapper::get_content_frame() const
+{
+    auto* window = dynamic_cast<ZelkWindow*>(m_window.data());
+    return window ? to_native(window->content->geometry()) : NativeRect{};
+}
+
+NativeRect NSWindow_Wrapper::convert_rect_from_screen(const NativeRect& rect) const
+{
+    if (!m_window)
+        return {};
+    const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
+    return {rect.x - origin.x(), rect.y - origin.y(), rect.width, rect.height};
+}
+
+NativeRect NSWindow_Wrapper::convert_rect_to_screen(const NativeRect& rect) const
+{
+    if (!m_window)
+        return {};
+    const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
+    return {rect.x + origin.x(), rect.y + origin.y(), rect.width, rect.height};
+}
+
+double NSWindow_Wrapper::get_backing_scale_factor() const
+{
+    return m_window ? m_window->devicePixelRatioF() : 1.0;
+}
+
+NativeRect NSWindow_Wrapper::get_main_screen_visible_frame()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? to_native(screen->availableGeometry()) : NativeRect{};
+}
+
+std::u16string NSWindow_Wrapper::get_title() const
+{
+    return m_window ? QtPlatform::to_u16(m_window->windowTitle()) : std::u16string();
+}
+
+void NSWindow_Wrapper::set_title(const std::u16string& title)
+{
+    if (m_window)
+        m_window->setWindowTitle(QtPlatform::to_qstring(title));
+}
+
+bool NSWindow_Wrapper::is_document_edited() const
+{
+    return m_window && m_window->isWindowModified();
+}
+
+void NSWindow_Wrapper::set_document_edited(bool edited)
+{
+    if (m_window)
+        m_window->setWindowModified(edited);
+}
+
+void NSWindow_Wrapper::set_default_button(NSView_Wrapper* button)
+{
+    if (!m_window)
+        return;
+    for (QPushButton* other : m_window->findChildren<QPushButton*>())
+        other->setDefault(false);
+    if (auto* push = qobject_cast<QPushButton*>(button ? button->get_native_view() : nullptr))
+        push->setDefault(true);
+}
+
+void NSWindow_Wrapper::set_clip_path(const CGPath_Wrapper* region)
+{
+    auto* window = dynamic_cast<ZelkWindow*>(m_window.data());
+    if (!window)
+        return;
+    auto& held = window->content->clip_path;
+    if (region && held && region == &*held)
+        return;
+    if (region)
+        held = *region;
+    else
+        held.reset();
+    window->content->update();
+}
+
+ScopedViewWrapper NSWindow_Wrapper::get_focused_view() const
+{
+    QWidget* view = m_window ? framework_view_from(m_window->focusWidget()) : nullptr;
+    if (!view)
+        return ScopedViewWrapper(nullptr, false);
+    return NSView_Wrapper::from_native(view);
+}
+
+bool NSWindow_Wrapper::make_first_responder(NSView_Wrapper& view)
+{
+    QWidget* target = view.get_native_view();
+    if (!m_window || !target)
+        return false;
+    for (QWidget* focus = m_window->focusWidget(); focus; focus = focus->parentWidget()) {
+        if (focus == target)
+            return true;
+        if (dynamic_cast<ZelkViewInterface*>(focus) || focus->isWindow())
+            break;
+    }
+    target->setFocus(Qt::OtherFocusReason);
+    return m_window->focusWidget() == target;
+}
+
+void NSWindow_Wrapper::set_drop_extensions(std::vector<std::wstring> extensions)
+{
+    m_drop_extensions = std::move(extensions);
+    if (m_window)
+        m_window->setAcceptDrops(true);
+}
+
+void NSWindow_Wrapper::unregister_drop()
+{
+    if (m_window)
+        m_window->setAcceptDrops(false);
+}
+
+bool NSWindow_Wrapper::accept_dragged_files(const std::vector<std::wstring>& paths)
+{
+    m_accepted_files = filter_dropped_files(paths, m_drop_extensions);
+    return !m_accepted_files.empty();
+}
+
+void NSWindow_Wrapper::send_drop_files()
+{
+    auto files = std::make_shared<NativeStringArray>();
+    for (const std::wstring& path : m_accepted_files)
+        files->push_back(QtPlatform::to_u16(QString::fromStdWString(path)));
+    NativeEvent record(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_DROP_FILES);
+    record.set_array(EC_PARAM_FILES, std::move(files));
+    send_event(record);
+}
+
+void NSWindow_Wrapper::send_close_query()
+{
+    NativeEvent record(EC_EVENT_CLASS_FORM, EC_EVENT_FORM_CLOSE_QUERY);
+    record.set_pointer(EC_PARAM_SOURCE, this);
+    send_event(record);
+}
+
+void NSWindow_Wrapper::send_frame_event(std::int32_t id, std::int64_t change_flags)
+{
+    NativeEvent record(EC_EVENT_CLASS_WINDOW, id);
+    record.set_pointer(EC_PARAM_SOURCE, this);
+    record.set_long(EC_PARAM_CHANGE_FLAGS, change_flags);
+    record.set_rect(EC_PARAM_FRAME, get_content_frame());
+    send_event(record);
+}
+
+void NSWindow_Wrapper::send_deactivated()
+{
+    if (!has_callback())
+        return;
+    NativeEvent record(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_DEACTIVATED);
+    record.set_pointer(EC_PARAM_SOURCE, this);
+    send_event(record);
+}
+
+void NSWindow_Wrapper::send_backing_changed()
+{
+    if (!has_callback())
+        return;
+    NativeEvent record(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_BACKING_CHANGED);
+    send_event(record);
+}
+
+void NSWindow_Wrapper::send_appearance_changed()
+{
+    NativeEvent record(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_APPEARANCE_CHANGED);
+    send_event(record);
+}
+
+bool NSWindow_Wrapper::send_select_key_view(NSView_Wrapper* view, bool forward)
+{
+    NativeEvent record(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_SELECT_KEY_VIEW);
+    record.set_pointer(EC_PARAM_VIEW, view);
+    record.set_long(EC_PARAM_FORWARD, forward ? 1 : 0);
+    return send_event(record);
+}
+
+void NSWindow_Wrapper::send_form_shown()
+{
+    NativeEvent record(EC_EVENT_CLASS_FORM, EC_EVENT_FORM_SHOWN);
+    send_event(record);
+}
+
+bool send_key_event_to_event_window(const PlatformEvent& event)
+{
+    if (event.window_number == 0)
+        return false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (QtPlatform::placement_of(top).window_number == event.window_number) {
+            ScopedWindowWrapper wrapper = NSWindow_Wrapper::from_native(top);
+            return send_key_event(*wrapper.get(), event);
+        }
+    }
+    return false;
+}
+
+}  // namespace Zelk

@@ -1,0 +1,54 @@
+// Qt application start for the window layer: a fixed look that does not depend on the desktop
+// (Fusion style, a light palette, DejaVu Sans sized in pixels), the live input state and the
+// guard that keeps exceptions out of Qt's frames.
+#pragma once
+
+#include "Zelk_UI/PlatformEvent.h"
+
+#include <exception>
+#include <utility>
+
+class QApplication;
+
+namespace Zelk::QtPlatform {
+
+// The family and pixel size of the application's font.
+inline constexpr const char* default_font_family = "DejaVu Sans";
+inline constexpr int default_font_pixel_size = 13;
+
+// Pins style, palette and font on the application and installs the Qt input state.
+void apply_application_look(QApplication& application);
+
+class QtInputState : public PlatformInputState
+{
+public:
+    NativePoint mouse_location() const override;
+    std::uint64_t pressed_mouse_buttons() const override;
+};
+
+// Exceptions must not unwind through Qt's frames: each override of a Qt handler runs its body
+// through guard(), which keeps the first exception, and the code that pumps Qt's events calls
+// rethrow_pending() once the pump has returned. One guard per UI thread.
+class EventGuard
+{
+public:
+    template <class Body>
+    static bool guard(Body&& body) noexcept
+    {
+        try {
+            std::forward<Body>(body)();
+            return true;
+        } catch (...) {
+            keep(std::current_exception());
+            return false;
+        }
+    }
+    static bool has_pending();
+    // Rethrows the kept exception (and forgets it); nothing when there is none.
+    static void rethrow_pending();
+
+private:
+    static void keep(std::exception_ptr error) noexcept;
+};
+
+}  // namespace Zelk::QtPlatform

@@ -1,0 +1,35 @@
+// Helpers shared by the Qt classes of the window layer: string conversions and file drags.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QMimeData;
+
+namespace Zelk::QtPlatform {
+
+inline QString to_qstring(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline std::u16string to_u16(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
+// The local file paths a drag carries.
+std::vector<std::wstring> dragged_paths(const QMimeData* data);
+
+// Answers a drag entering a view or window: no operation unless the drag offers to copy files;
+// then the copy operation when accept takes any of the paths.
+void answer_file_drag_enter(QDragEnterEvent& event, const std::function<bool(const std::vector<std::wstring>&)>& accept);
+// Copy while the entered drag had accepted files, else no operation.
+void answer_file_drag_move(QDragMoveEvent& event, bool has_accepted_files);
+
+}  // namespace Zelk::QtPlatform

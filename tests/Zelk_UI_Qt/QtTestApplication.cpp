@@ -1,0 +1,43 @@
+#include "QtTestApplication.h"
+
+#include "Zelk_UI_Qt/QtApplicationSetup.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace ZelkQtTests {
+
+namespace {
+
+std::unique_ptr<QApplication> instance;
+
+class QtEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // Headless whatever the session has: the tests drive Qt with synthetic events.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "Zelk_UI_Qt_tests";
+        static char* argv[] = {name, nullptr};
+        instance = std::make_unique<QApplication>(argc, argv);
+        Zelk::QtPlatform::apply_application_look(*instance);
+    }
+    void TearDown() override { instance.reset(); }
+};
+
+const auto* registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+QApplication& application()
+{
+    return *instance;
+}
+
+}  // namespace ZelkQtTests

@@ -1,0 +1,278 @@
+#include "QtTestApplication.h"
+
+#include "Zelk_UI/CocoaRuntimeError.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/ZelkView.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace Zelk;
+
+namespace {
+
+// Collects the records a view wrapper sends; answers with `answer`.
+struct Recorder
+{
+    std::vector<std::int32_t> ids;
+    std::vector<NativeRect> frames;
+    std::vector<std::u16string> files;
+    bool answer = false;
+    // Fills the update region red when drawing.
+    bool paint = false;
+
+    static bool callback(NativeEvent* event, void* data)
+    {
+        auto* self = static_cast<Recorder*>(data);
+        self->ids.push_back(event->get_event_id());
+        if (event->get_event_id() == EC_EVENT_CONTROL_FRAME_CHANGED)
+            self->frames.push_back(event->get_rect(EC_PARAM_FRAME));
+        if (event->get_event_id() == EC_EVENT_CONTROL_DROP_FILES)
+            for (const auto& file : *event->get_array(EC_PARAM_FILES))
+                self->files.push_back(file);
+        if (event->get_event_id() == EC_EVENT_CONTROL_DRAW && self->paint) {
+            auto* context = static_cast<GraphicsContext*>(event->get_pointer(EC_PARAM_CONTEXT));
+            context->set_fill_color(1, 0, 0, 1);
+            static_cast<CGPath_Wrapper*>(event->get_pointer(EC_PARAM_UPDATE_REGION))->fill(*context);
+        }
+        return self->answer;
+    }
+};
+
+NativeRect platform_frame(const NSView_Wrapper& wrapper)
+{
+    const QRect g = wrapper.get_native_view()->geometry();
+    return {double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+}
+
+class ViewWrapperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ZelkQtTests::application(); }
+};
+
+}  // namespace
+
+TEST_F(ViewWrapperTest, OffsetsShiftThePlatformFrameNotTheReportedOne)
+{
+    NSView_Wrapper* view = NSView_Wrapper::create_view({10, 20, 30, 40});
+    view->set_container_offset({-4, -14});
+    view->set_control_offset({0, 1});
+    view->set_frame({14, 33, 30, 40});
+    EXPECT_EQ(platform_frame(*view), (NativeRect{10, 20, 30, 40}));
+    EXPECT_EQ(view->get_frame(), (NativeRect{14, 33, 30, 40}));
+    view->dispose();
+
+    NSView_Wrapper* other = NSView_Wrapper::create_view({5, 5, 50, 20});
+    other->set_control_offset({0, 1});
+    EXPECT_EQ(platform_frame(*other), (NativeRect{5, 6, 50, 20}));
+    EXPECT_EQ(other->get_frame(), (NativeRect{5, 5, 50, 20}));
+    other->dispose();
+}
+
+TEST_F(ViewWrapperTest, FrameChangesAndDisposalAreReported)
+{
+    // Qt reports moves and resizes of widgets on screen (those of hidden ones when they show).
+    QWidget window;
+    Recorder recorder;
+    NSView_Wrapper* view = NSView_Wrapper::create_view({0, 0, 10, 10});
+    view->get_native_view()->setParent(&window);
+    window.show();
+    view->set_callback(Recorder::callback, &recorder);
+    view->set_control_offset({2, 0});
+    recorder.frames.clear();
+    view->set_frame({1, 1, 20, 20});
+    ASSERT_FALSE(recorder.frames.empty());
+    EXPECT_EQ(recorder.frames.back(), (NativeRect{1, 1, 20, 20}));
+    recorder.ids.clear();
+    view->dispose();
+    EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_CONTROL_DISPOSE}));
+}
+
+TEST_F(ViewWrapperTest, DragsAcceptOnlyExactEndingsAndDropTheAcceptedPaths)
+{
+    Recorder recorder;
+    NSView_Wrapper* view = NSView_Wrapper::create_view({0, 0, 50, 50});
+    view->set_callback(Recorder::callback, &recorder);
+    view->set_drop_extensions({L".pvxml"});
+    QWidget* widget = view->get_native_view();
+    EXPECT_TRUE(widget->acceptDrops());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a.pvxml"), QUrl::fromLocalFile("/tmp/b.PVXML")});
+    QDragEnterEvent refused(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_FALSE(view->has_accepted_files());
+
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(view->get_accepted_files(), (std::vector<std::wstring>{L"/tmp/a.pvxml"}));
+
+    // A drag without the copy operation leaves what the last drag accepted.
+    QCoreApplication::sendEvent(widget, &refused);
+    EXPECT_TRUE(view->has_accepted_files());
+
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
+    EXPECT_EQ(recorder.files, (std::vector<std::u16string>{u"/tmp/a.pvxml"}));
+    view->dispose();
+}
+
+TEST_F(ViewWrapperTest, TextTooltipsAndTheViewsWithoutText)
+{
+    NSView_Wrapper* plain = NSView_Wrapper::create_view({0, 0, 10, 10});
+    plain->set_text(u"ignored");
+    try {
+        plain->get_text();
+        FAIL() << "no error";
+    } catch (const CocoaRuntimeError& e) {
+        EXPECT_STREQ(e.what(), "No support for string value for this control");
+    }
+    plain->set_tooltip(u"Tip");
+    EXPECT_EQ(plain->get_native_view()->toolTip(), "Tip");
+    plain->set_tooltip(u"");
+    EXPECT_TRUE(plain->get_native_view()->toolTip().isEmpty());
+    plain->dispose();
+
+    auto* button = new NSView_Wrapper(new QPushButton());
+    button->set_text(u"OK");
+    EXPECT_EQ(button->get_text(), u"OK");
+    button->dispose();
+}
+
+TEST_F(ViewWrapperTest, WheelOverAScrollableViewStopsThere)
+{
+    Recorder recorder;
+    NSView_Wrapper* view = NSView_Wrapper::create_custom_view({0, 0, 20, 20}, true, false);
+    view->set_callback(Recorder::callback, &recorder);
+    QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    wheel.ignore();
+    QCoreApplication::sendEvent(view->get_native_view(), &wheel);
+    EXPECT_TRUE(wheel.isAccepted());  // handler answered false, still not passed on
+    EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_MOUSE_WHEEL}));
+    view->dispose();
+
+    NSView_Wrapper* still = NSView_Wrapper::create_view({0, 0, 20, 20});
+    QWheelEvent passed(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(still->get_native_view(), &passed);
+    EXPECT_FALSE(passed.isAccepted());
+    still->dispose();
+}
+
+TEST_F(ViewWrapperTest, LookupsFindTheFrameworkViewsOwnWrapper)
+{
+    QWidget window;
+    window.resize(100, 100);
+    NSView_Wrapper* panel = NSView_Wrapper::create_view({10, 10, 50, 50});
+    panel->get_native_view()->setParent(&window);
+    auto* plain = new QWidget(panel->get_native_view());
+    plain->setGeometry(5, 5, 10, 10);
+    window.show();
+
+    {
+        ScopedViewWrapper found = panel->get_wrapper_at({17, 17});
+        EXPECT_EQ(found.get(), panel);
+        EXPECT_FALSE(found.is_owned());
+    }
+    {
+        ScopedViewWrapper nothing = panel->get_wrapper_at({90, 90});
+        EXPECT_TRUE(nothing.is_owned());
+        EXPECT_EQ(nothing->get_native_view(), nullptr);
+    }
+    {
+        // A temporary wrapper of a plain widget leaves the widget alone when it goes.
+        ScopedViewWrapper temporary = NSView_Wrapper::from_native(plain);
+        EXPECT_TRUE(temporary.is_owned());
+        EXPECT_EQ(temporary->get_native_view(), plain);
+    }
+    EXPECT_EQ(plain->parentWidget(), panel->get_native_view());
+    panel->dispose();
+}
+
+TEST_F(ViewWrapperTest, DrawEventsPaintThroughTheClipRegion)
+{
+    QWidget window;
+    window.resize(40, 20);
+    Recorder recorder;
+    recorder.paint = true;
+    NSView_Wrapper* view = NSView_Wrapper::create_custom_view({0, 0, 40, 20}, false, false);
+    view->set_callback(Recorder::callback, &recorder);
+    view->get_native_view()->setParent(&window);
+    const CGPath_Wrapper left(0, 0, 20, 20);
+    view->set_clip_path(&left);
+    window.show();
+
+    const QImage image = view->get_native_view()->grab().toImage();
+    EXPECT_EQ(image.pixel(5, 10), qRgb(255, 0, 0));
+    EXPECT_NE(image.pixel(35, 10), qRgb(255, 0, 0));
+    EXPECT_NE(std::find(recorder.ids.begin(), recorder.ids.end(), EC_EVENT_CONTROL_DRAW), recorder.ids.end());
+
+    // A hidden view raises no draw event.
+    view->set_visible(false);
+    recorder.ids.clear();
+    view->get_native_view()->grab();
+    EXPECT_EQ(std::find(recorder.ids.begin(), recorder.ids.end(), EC_EVENT_CONTROL_DRAW), recorder.ids.end());
+    view->dispose();
+}
+
+TEST_F(ViewWrapperTest, RequestsFromOtherThreadsRunOnTheUiThreadOrAreDropped)
+{
+    QWidget window;
+    NSView_Wrapper* view = NSView_Wrapper::create_view({0, 0, 10, 10});
+    view->get_native_view()->setParent(&window);
+    window.show();
+    view->set_visible(true);
+    ASSERT_TRUE(view->is_visible());
+
+    std::thread([view] { view->set_visible(false); }).join();
+    EXPECT_TRUE(view->get_native_view()->isVisible());  // not yet: posted to the UI thread
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->is_visible());
+
+    std::thread([view] {
+        view->set_needs_display(true);
+        view->set_needs_display_in_rect({0, 0, 2, 2});
+    }).join();
+    view->dispose();  // the posted work finds the view gone and does nothing
+    QCoreApplication::processEvents();
+}
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+TEST_F(ViewWrapperTest, ScrollPointsOnlyInsideAScrollArea)
+{
+    QScrollArea area;
+    area.resize(100, 100);
+    NSView_Wrapper* inner = NSView_Wrapper::create_view({0, 0, 400, 400});
+    area.setWidget(inner->get_native_view());
+    area.show();
+    inner->scroll_to_point({30, 50});
+    EXPECT_EQ(inner->get_scroll_point(), (NativePoint{30, 50}));
+
+    NSView_Wrapper* loose = NSView_Wrapper::create_view({0, 0, 10, 10});
+    try {
+        loose->get_scroll_point();
+        FAIL() << "no error";
+    } catch (const CocoaRuntimeError& e) {
+        EXPECT_STREQ(e.what(), "get_scroll_point() should be called only on subviews of NSContentView.");
+    }
+    loose->dispose();
+    area.takeWidget();
+    inner->dispose();
+}

@@ -1,0 +1,263 @@
+#include "QtTestApplication.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_UI_Qt/NSApplication_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "Zelk_UI_Qt/QtEvents.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Zelk;
+
+namespace {
+
+struct WindowRecorder
+{
+    std::vector<std::int32_t> ids;
+    std::vector<std::int64_t> change_flags;
+    bool answer = false;
+    NativeSize min_size{120, 80};
+
+    static bool callback(NativeEvent* event, void* data)
+    {
+        auto* self = static_cast<WindowRecorder*>(data);
+        const std::int32_t id = event->get_event_id();
+        self->ids.push_back(id);
+        if (id == EC_EVENT_WINDOW_RESIZED || id == EC_EVENT_WINDOW_FRAME_CHANGED)
+            self->change_flags.push_back(event->get_long(EC_PARAM_CHANGE_FLAGS));
+        if (id == EC_EVENT_WINDOW_QUERY_MIN_SIZE) {
+            event->set_size(EC_PARAM_SIZE, self->min_size);
+            return true;
+        }
+        return self->answer;
+    }
+
+    std::size_t count(std::int32_t id) const { return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)); }
+};
+
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ZelkQtTests::application(); }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, ShowAndCloseRaiseTheirEventsInOrderAndKeepTheSessionStack)
+{
+    WindowRecorder recorder;
+    auto* window = new NSWindow_Wrapper(0, {10, 10, 200, 100}, NWS_TITLED | NWS_CLOSABLE, WindowRecorder::callback, &recorder);
+    NSApplication_Wrapper& application = NSApplication_Wrapper::instance();
+    const std::size_t sessions = application.get_session_count();
+
+    window->show(true);
+    const std::vector<std::int32_t> shown(recorder.ids.begin(), recorder.ids.end());
+    const std::vector<std::int32_t> expected_start{EC_EVENT_WINDOW_QUERY_MIN_SIZE, EC_EVENT_WINDOW_QUERY_MAX_SIZE,
+                                                   EC_EVENT_WINDOW_SHOWING, EC_EVENT_WINDOW_OPENING};
+    ASSERT_GE(shown.size(), expected_start.size());
+    EXPECT_TRUE(std::equal(expected_start.begin(), expected_start.end(), shown.begin()));
+    EXPECT_EQ(shown.back(), EC_EVENT_WINDOW_ACTIVATED);
+    EXPECT_EQ(window->get_native_window()->minimumSize(), QSize(120, 80));
+    EXPECT_EQ(application.get_session_count(), sessions + 1);
+    EXPECT_TRUE(application.is_current_session_window(window->get_native_window()));
+
+    // The shown notice comes through the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.count(EC_EVENT_FORM_SHOWN), 1u);
+
+    recorder.ids.clear();
+    window->close();
+    // Hiding the active window then resigns its activation too (another deactivation).
+    ASSERT_GE(recorder.ids.size(), 3u);
+    EXPECT_EQ(std::vector<std::int32_t>(recorder.ids.begin(), recorder.ids.begin() + 3),
+              (std::vector<std::int32_t>{EC_EVENT_WINDOW_HIDING, EC_EVENT_WINDOW_CLOSING, EC_EVENT_WINDOW_DEACTIVATED}));
+    EXPECT_EQ(application.get_session_count(), sessions);
+    EXPECT_FALSE(window->is_visible());
+
+    recorder.ids.clear();
+    window->dispose();
+    EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_WINDOW_DISPOSE}));
+}
+
+TEST_F(WindowTest, TheCloseButtonOnlyAsksTheOwner)
+{
+    WindowRecorder recorder;
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED | NWS_CLOSABLE, WindowRecorder::callback, &recorder);
+    window->show(false);
+    recorder.ids.clear();
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window->get_native_window(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_FORM_CLOSE_QUERY}));
+    EXPECT_TRUE(window->is_visible());
+    window->close();
+    window->dispose();
+}
+
+TEST_F(WindowTest, ResizeSendsTwoFrameEventsAndMoveOne)
+{
+    WindowRecorder recorder;
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED | NWS_RESIZABLE, WindowRecorder::callback, &recorder);
+    window->show(false);
+    QCoreApplication::processEvents();
+    recorder.ids.clear();
+    recorder.change_flags.clear();
+    window->get_native_window()->resize(150, 120);
+    EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_WINDOW_RESIZED, EC_EVENT_WINDOW_FRAME_CHANGED}));
+    EXPECT_EQ(recorder.change_flags, (std::vector<std::int64_t>{8, 8}));
+    EXPECT_EQ(window->get_content_frame(), (NativeRect{0, 0, 150, 120}));
+    recorder.ids.clear();
+    recorder.change_flags.clear();
+    window->get_native_window()->move(30, 40);
+    EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_WINDOW_FRAME_CHANGED}));
+    EXPECT_EQ(recorder.change_flags, (std::vector<std::int64_t>{4}));
+    window->close();
+    window->dispose();
+}
+
+TEST_F(WindowTest, UnhandledKeysAndClicksFallBackToQt)
+{
+    WindowRecorder recorder;
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &recorder);
+    QWidget* native = window->get_native_window();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, "w");
+    QCoreApplication::sendEvent(native, &key);
+    EXPECT_FALSE(key.isAccepted());
+    recorder.answer = true;
+    QKeyEvent handled(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, "w");
+    QCoreApplication::sendEvent(native, &handled);
+    EXPECT_TRUE(handled.isAccepted());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), native->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(native, &press);
+    EXPECT_TRUE(press.isAccepted());
+    EXPECT_EQ(recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN), 2u);
+    EXPECT_EQ(recorder.count(EC_EVENT_MOUSE_DOWN), 1u);
+    window->dispose();
+}
+
+TEST_F(WindowTest, KeysRoutedToTheirEventWindow)
+{
+    WindowRecorder recorder;
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &recorder);
+    auto* editor = new QWidget(window->get_native_window());  // owned by the window
+    const QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "z");
+    const PlatformEvent record = QtPlatform::platform_key_event(key, editor);
+    recorder.answer = true;
+    EXPECT_TRUE(send_key_event_to_event_window(record));
+    EXPECT_EQ(recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN), 1u);
+    EXPECT_FALSE(send_key_event_to_event_window(QtPlatform::platform_key_event(key)));  // no window
+    window->dispose();
+}
+
+TEST_F(WindowTest, QuitRequestsWaitForTheirSessionAndEndingNothingFails)
+{
+    WindowRecorder lower_recorder;
+    WindowRecorder upper_recorder;
+    auto* lower = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &lower_recorder);
+    auto* upper = new NSWindow_Wrapper(0, {20, 20, 100, 100}, NWS_TITLED, WindowRecorder::callback, &upper_recorder);
+    NSApplication_Wrapper& application = NSApplication_Wrapper::instance();
+    const std::size_t sessions = application.get_session_count();
+    lower->show(true);
+    upper->show(true);
+    EXPECT_EQ(upper->get_native_window()->windowModality(), Qt::ApplicationModal);
+
+    application.request_quit(lower);
+    upper->run_modal_step();
+    EXPECT_EQ(lower_recorder.count(EC_EVENT_FORM_QUIT_MODAL), 0u);  // the newer window is still up
+    upper->close();
+    lower->run_modal_step();
+    EXPECT_EQ(lower_recorder.count(EC_EVENT_FORM_QUIT_MODAL), 1u);
+    lower->close();
+    EXPECT_EQ(application.get_session_count(), sessions);
+    if (sessions == 0) {
+        EXPECT_THROW(application.end_session(), StateError);
+    }
+    upper->dispose();
+    lower->dispose();
+}
+
+TEST_F(WindowTest, ForeignWindowsGetTemporaryWrappers)
+{
+    QWidget foreign;
+    {
+        ScopedWindowWrapper temporary = NSWindow_Wrapper::from_native(&foreign);
+        EXPECT_TRUE(temporary.is_owned());
+        EXPECT_TRUE(NSWindow_Wrapper::is_window(temporary.get()));
+        EXPECT_FALSE(temporary->has_callback());
+    }
+    auto* own = new NSWindow_Wrapper(0, {0, 0, 10, 10}, NWS_BORDERLESS);
+    {
+        ScopedWindowWrapper found = NSWindow_Wrapper::from_native(own->get_native_window());
+        EXPECT_EQ(found.get(), own);
+        EXPECT_FALSE(found.is_owned());
+    }
+    EXPECT_TRUE(own->get_native_window()->testAttribute(Qt::WA_TranslucentBackground));
+    own->dispose();
+}
+
+namespace {
+
+struct ApplicationRecorder
+{
+    std::vector<std::int32_t> ids;
+    std::vector<std::u16string> texts;
+
+    static bool callback(NativeEvent* event, void* data)
+    {
+        auto* self = static_cast<ApplicationRecorder*>(data);
+        self->ids.push_back(event->get_event_id());
+        if (event->get_event_id() == EC_EVENT_APPLICATION_OPEN_URL)
+            self->texts.push_back(event->get_string(EC_PARAM_URL)->get_units());
+        if (event->get_event_id() == EC_EVENT_APPLICATION_OPEN_DOCUMENTS)
+            for (const auto& path : *event->get_array(EC_PARAM_FILES))
+                self->texts.push_back(path);
+        return false;
+    }
+};
+
+// Binds the application wrapper for one test and unbinds it after.
+struct BoundApplication
+{
+    explicit BoundApplication(ApplicationRecorder& recorder)
+    {
+        NSApplication_Wrapper::instance().set_callback(ApplicationRecorder::callback, &recorder);
+    }
+    ~BoundApplication() { NSApplication_Wrapper::instance().set_callback(nullptr, nullptr); }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, RequestsBeforeStartUpAreDeliveredOnceAfterIt)
+{
+    ApplicationRecorder recorder;
+    BoundApplication bound(recorder);
+    {
+        ZelkApplicationDelegate delegate;
+        delegate.open_url(u"parvane://open-first");
+        delegate.open_url(u"parvane://open-second");
+        EXPECT_TRUE(recorder.ids.empty());
+        delegate.application_did_finish_launching();
+        EXPECT_EQ(recorder.texts, (std::vector<std::u16string>{u"parvane://open-second"}));
+        delegate.open_url(u"");  // nothing for an empty URL
+        EXPECT_EQ(recorder.ids.size(), 1u);
+    }
+    recorder.ids.clear();
+    recorder.texts.clear();
+    {
+        ZelkApplicationDelegate delegate;
+        delegate.open_url(u"parvane://open-x");
+        delegate.open_documents({u"/tmp/a.pvxml", u"/tmp/b.pvproj"});
+        delegate.application_did_finish_launching();
+        EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_APPLICATION_OPEN_DOCUMENTS}));
+        EXPECT_EQ(recorder.texts, (std::vector<std::u16string>{u"/tmp/a.pvxml", u"/tmp/b.pvproj"}));
+    }
+}
