@@ -1,0 +1,38 @@
+// Settings and limits of the online filter library's web service bindings: the service namespace,
+// the default library URL, the endpoint paths, and the caps put on what a server may send.
+#pragma once
+
+#include "soapH.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace LibraryService
+{
+
+// Path of every operation's endpoint but IsFilterLibraryOnline under the library URL.
+inline constexpr const char* SERVICE_PATH = "/Service/FilterLibService.asmx";
+// Path of the IsFilterLibraryOnline endpoint under the library URL.
+inline constexpr const char* STATUS_PATH = "/status.asp";
+
+// Largest message accepted from a server (the runtime's default is 2 GB).
+inline constexpr std::uint64_t MAX_MESSAGE_BYTES = 64ull * 1024 * 1024;
+// Largest text of one string element, in characters (the runtime's default is unbounded).
+inline constexpr long MAX_STRING_LENGTH = 1024 * 1024;
+// Most items of one array.
+inline constexpr std::size_t MAX_ARRAY_ITEMS = 100000;
+
+// The namespace URI of the service; every default SOAPAction is this URI followed by the
+// operation's name.
+const char* service_namespace();
+// The library URL of the built-in endpoint (scheme and host).
+const char* default_library_url();
+
+// The SOAP action of an operation: the namespace URI followed by the operation name.
+std::string soap_action(const char* operation);
+
+// Puts the caps above on a context; call after soap_init and after every soap_copy.
+void apply_message_limits(struct soap* soap);
+
+} // namespace LibraryService
