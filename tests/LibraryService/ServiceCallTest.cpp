@@ -159,6 +159,13 @@ TEST(LibraryServiceCalls, FailuresOfTheExchangeBecomeTheRuntimeErrorCodes)
         {"bare HTTP 500", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 500},
         // Neither the response element nor a fault: the runtime reports the reply's HTTP status.
         {"another element", soap_response("<ns1:GetFilterPreviewResponse/>"), 200},
+        {"header entry that must be understood",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<soap:Envelope "
+         "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:ns1=\"" +
+             std::string(LibraryService::service_namespace()) +
+             "\"><soap:Header><ns1:Session soap:mustUnderstand=\"1\">7</ns1:Session></soap:Header><soap:Body>"
+             "<ns1:GetFilterXmlResponse/></soap:Body></soap:Envelope>",
+         SOAP_MUSTUNDERSTAND},
         {"boolean of another word",
          soap_response("<ns1:GetFilterXmlResponse><ns1:GetFilterXmlResult>yes</ns1:GetFilterXmlResult>"
                        "</ns1:GetFilterXmlResponse>"),
