@@ -140,6 +140,25 @@ TEST(LibraryServiceCalls, AResponseReadsWhateverTheOrderOfItsChildrenAndSkipsUnk
               "<Filter/>");
 }
 
+TEST(LibraryServiceCalls, ASoap12ResponseIsReadAsWell)
+{
+    SoapContext soap;
+    WireCapture wire(soap);
+    const std::string envelope =
+        std::string("<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:ns1=\"") +
+        LibraryService::service_namespace() +
+        "\"><env:Body><ns1:GetFilterXmlResponse><ns1:GetFilterXmlResult>true</ns1:GetFilterXmlResult>"
+        "</ns1:GetFilterXmlResponse></env:Body></env:Envelope>";
+    _ns1__GetFilterXmlResponse result;
+    ASSERT_EQ(get_filter_xml(soap, wire,
+                             "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\nContent-Length: " +
+                                 std::to_string(envelope.size()) + "\r\nConnection: close\r\n\r\n" + envelope,
+                             result),
+              SOAP_OK);
+    EXPECT_TRUE(result.GetFilterXmlResult);
+    EXPECT_EQ(soap.get()->version, 2);
+}
+
 TEST(LibraryServiceCalls, FailuresOfTheExchangeBecomeTheRuntimeErrorCodes)
 {
     struct Case
@@ -150,6 +169,8 @@ TEST(LibraryServiceCalls, FailuresOfTheExchangeBecomeTheRuntimeErrorCodes)
     };
     const std::string fault = "<soap:Fault><faultcode>soap:Server</faultcode>"
                               "<faultstring>Library database offline</faultstring></soap:Fault>";
+    // The fault codes below use a prefix of the server's own, which the runtime does not resolve when it
+    // classifies the fault: the call fails as a fault of no particular side.
     const std::vector<Case> cases = {
         {"server fault", soap_response(fault, "500 Internal Server Error"), SOAP_FAULT},
         {"client fault",

@@ -35,4 +35,10 @@ std::string soap_action(const char* operation);
 // Puts the caps above on a context; call after soap_init and after every soap_copy.
 void apply_message_limits(struct soap* soap);
 
+// Makes the context's HTTPS connections TLS 1.2 or 1.3 only, with the server's certificate
+// verified against the system's CAs (or, when ca_file is given, against that file's CAs alone), never
+// expired, and issued for the host of each connection (no partial wildcards). Returns the context's
+// error code, 0 on success. Replaces the context's connect hook: install own hooks afterwards.
+int set_up_tls_client(struct soap* soap, const char* ca_file = nullptr);
+
 } // namespace LibraryService
