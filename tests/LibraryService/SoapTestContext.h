@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -37,6 +36,28 @@ private:
     struct soap* m_soap;
 };
 
+// The text without the XML declaration and without namespace declarations.
+inline std::string without_declarations(std::string text)
+{
+    if (text.rfind("<?xml", 0) == 0)
+    {
+        std::size_t end = text.find("?>");
+        end = end == std::string::npos ? text.size() : end + 2;
+        while (end < text.size() && (text[end] == '\n' || text[end] == '\r' || text[end] == ' '))
+            ++end;
+        text.erase(0, end);
+    }
+    for (std::size_t at; (at = text.find(" xmlns:")) != std::string::npos;)
+    {
+        const std::size_t open = text.find('"', at);
+        const std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+        if (close == std::string::npos)
+            break;
+        text.erase(at, close + 1 - at);
+    }
+    return text;
+}
+
 // The element's text as written by its put operation, without the XML declaration and the
 // namespace declarations on the root.
 template <class T>
@@ -51,10 +72,7 @@ std::string write_element(struct soap* soap, const T& object, const char* tag = 
     soap->os = nullptr;
     EXPECT_EQ(put, SOAP_OK);
     EXPECT_EQ(end, SOAP_OK);
-    std::string text = out.str();
-    text = std::regex_replace(text, std::regex(R"(<\?xml[^>]*>\s*)"), "");
-    text = std::regex_replace(text, std::regex(R"( xmlns:[A-Za-z0-9-]+="[^"]*")"), "");
-    return text;
+    return without_declarations(out.str());
 }
 
 // Gives the root element of a fragment the declarations of the service's namespaces.

@@ -104,6 +104,7 @@ TestLibraryService::TestLibraryService(const TestCertificates& certificates, Ser
     : m_families(library_content())
 {
     soap_ssl_init();
+    LibraryService::ignore_broken_pipe_signal();
     m_soap = soap_new();
     LibraryService::apply_message_limits(m_soap);
     m_soap->user = this;
@@ -229,6 +230,8 @@ void TestLibraryService::serve()
 
 void TestLibraryService::serve_raw(struct soap* soap, ServiceBehaviour behaviour)
 {
+    if (behaviour == ServiceBehaviour::CloseAtOnce)
+        return;
     record(split_request(read_request(soap->ssl)));
     switch (behaviour)
     {

@@ -25,7 +25,8 @@ enum class ServiceBehaviour
     Fault,            // a SOAP fault with the code "SOAP-ENV:Server"
     BareHttp500,      // HTTP 500 without a body
     Stall,            // read the request and never answer
-    CloseMidResponse  // send half of a response and close the connection
+    CloseMidResponse, // send half of a response and close the connection
+    CloseAtOnce       // close the connection right after the TLS handshake, reading nothing
 };
 
 struct CapturedRequest

@@ -139,5 +139,25 @@ TEST_F(LibraryServiceTls, FaultsAndBrokenAnswersOfTheServiceFailTheCall)
     EXPECT_EQ(service.requests().size(), 4u);
 }
 
+TEST_F(LibraryServiceTls, AServerThatClosesWhileARequestIsSentFailsTheCallNotTheProcess)
+{
+    TestLibraryService service(certificates());
+    service.set_behaviour(ServiceBehaviour::CloseAtOnce);
+    SoapContext soap;
+    set_up_client(soap, certificates().ca_file().c_str());
+    std::vector<unsigned char> bytes(8 * 1024 * 1024, 0x5A);
+    xsd__base64Binary filter;
+    filter.__ptr = bytes.data();
+    filter.__size = static_cast<int>(bytes.size());
+    _ns1__SubmitFilterEx request;
+    request.soap_default(soap);
+    request.login = L"anna";
+    request.filterBinXml = &filter;
+    _ns1__SubmitFilterExResponse response;
+    const std::string endpoint = service.url() + LibraryService::SERVICE_PATH;
+    EXPECT_NE(soap_call___ns1__SubmitFilterEx(soap, endpoint.c_str(), nullptr, &request, &response), SOAP_OK);
+    EXPECT_TRUE(service.requests().empty());
+}
+
 } // namespace
 } // namespace LibraryServiceTest

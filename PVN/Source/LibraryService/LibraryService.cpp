@@ -4,6 +4,7 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <signal.h>
 
 #include <atomic>
 #include <mutex>
@@ -74,8 +75,28 @@ SOAP_SOCKET connect_checking_host(struct soap* soap, const char* endpoint, const
 
 } // namespace
 
+void ignore_broken_pipe_signal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current
+        {
+        };
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        {
+            struct sigaction ignore
+            {
+            };
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGPIPE, &ignore, nullptr);
+        }
+    });
+}
+
 int set_up_tls_client(struct soap* soap, const char* ca_file)
 {
+    ignore_broken_pipe_signal();
     static std::once_flag initialised;
     std::call_once(initialised, [] {
         soap_ssl_init();

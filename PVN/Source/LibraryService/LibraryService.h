@@ -35,6 +35,11 @@ std::string soap_action(const char* operation);
 // Puts the caps above on a context; call after soap_init and after every soap_copy.
 void apply_message_limits(struct soap* soap);
 
+// Makes a write to a connection that the peer has closed fail with an error code instead of ending
+// the process (TLS writes go through write(), which raises SIGPIPE): ignores SIGPIPE unless the
+// program has chosen its own handling. set_up_tls_client calls it.
+void ignore_broken_pipe_signal();
+
 // Makes the context's HTTPS connections TLS 1.2 or 1.3 only, with the server's certificate
 // verified against the system's CAs (or, when ca_file is given, against that file's CAs alone), never
 // expired, and issued for the host of each connection (no partial wildcards). Returns the context's
