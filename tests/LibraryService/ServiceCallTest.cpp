@@ -216,6 +216,35 @@ TEST(LibraryServiceCalls, FailuresOfTheExchangeBecomeTheRuntimeErrorCodes)
     EXPECT_STREQ(*soap_faultcode(soap), "SOAP-ENV:Server");
 }
 
+TEST(LibraryServiceCalls, AResponseWithMoreThan100001ItemsInOneArrayFails)
+{
+    auto families_versions = [](std::size_t items, int& error) {
+        std::string body = "<ns1:GetFamiliesVersionsResponse><ns1:GetFamiliesVersionsResult>true"
+                           "</ns1:GetFamiliesVersionsResult><ns1:filters>";
+        for (std::size_t i = 0; i < items; ++i)
+            body += "<ns1:FamilyVersion><ns1:id>1</ns1:id></ns1:FamilyVersion>";
+        body += "</ns1:filters></ns1:GetFamiliesVersionsResponse>";
+        SoapContext soap;
+        WireCapture wire(soap);
+        _ns1__GetFamiliesVersions request;
+        request.soap_default(soap);
+        _ns1__GetFamiliesVersionsResponse response;
+        error = soap_send___ns1__GetFamiliesVersions(soap, nullptr, nullptr, &request);
+        if (error == SOAP_OK)
+        {
+            wire.request();
+            wire.respond(soap_response(body));
+            error = soap_recv___ns1__GetFamiliesVersions(soap, &response);
+        }
+        return response.filters ? response.filters->FamilyVersion.size() : 0;
+    };
+    int error = 0;
+    EXPECT_EQ(families_versions(100001, error), 100001u);
+    EXPECT_EQ(error, SOAP_OK);
+    families_versions(100002, error);
+    EXPECT_EQ(error, SOAP_OCCURS);
+}
+
 TEST(LibraryServiceCalls, AMessageLongerThanTheCapFailsAndTheDefaultCapIsAbout64MiB)
 {
     {

@@ -275,6 +275,16 @@ int library_fault(struct soap* soap)
     return soap_receiver_fault(soap, "Library database offline", nullptr);
 }
 
+// Records the request and answers with the boolean result alone, or with the library's fault.
+template <class Response>
+int answer(struct soap* soap, Response* response, bool Response::*result, bool value = true)
+{
+    if (ServiceAccess::faulting(soap))
+        return library_fault(soap);
+    response->*result = value;
+    return SOAP_OK;
+}
+
 } // namespace
 
 // The operations of the test service, called by the generated dispatcher.
@@ -299,13 +309,9 @@ int __ns1__GetServiceVersion(struct soap* soap, _ns1__GetServiceVersion*, _ns1__
     return SOAP_OK;
 }
 
-int __ns1__IsFilterLibraryOnline(struct soap* soap, _ns1__IsFilterLibraryOnline*,
-                                 _ns1__IsFilterLibraryOnlineResponse* response)
+int __ns1__IsFilterLibraryOnline(struct soap* soap, _ns1__IsFilterLibraryOnline*, _ns1__IsFilterLibraryOnlineResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->IsFilterLibraryOnlineResult = true;
-    return SOAP_OK;
+    return answer(soap, response, &_ns1__IsFilterLibraryOnlineResponse::IsFilterLibraryOnlineResult);
 }
 
 int __ns1__IsSubmissionAllowed(struct soap* soap, _ns1__IsSubmissionAllowed*, _ns1__IsSubmissionAllowedResponse* response)
@@ -389,18 +395,12 @@ int __ns1__GetFamiliesVersions(struct soap* soap, _ns1__GetFamiliesVersions*, _n
 
 int __ns1__GetRatingInfo(struct soap* soap, _ns1__GetRatingInfo*, _ns1__GetRatingInfoResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->GetRatingInfoResult = true;
-    return SOAP_OK;
+    return answer(soap, response, &_ns1__GetRatingInfoResponse::GetRatingInfoResult);
 }
 
 int __ns1__GetFiltersShortInfo(struct soap* soap, _ns1__GetFiltersShortInfo*, _ns1__GetFiltersShortInfoResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->GetFiltersShortInfoResult = true;
-    return SOAP_OK;
+    return answer(soap, response, &_ns1__GetFiltersShortInfoResponse::GetFiltersShortInfoResult);
 }
 
 // The stored filter file of a family and version, or null when the library has none.
@@ -413,10 +413,8 @@ const LibraryServiceTest::LibraryFamily* find_family(struct soap* soap, int fami
 
 int __ns1__GetFilterPreview(struct soap* soap, _ns1__GetFilterPreview* request, _ns1__GetFilterPreviewResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->GetFilterPreviewResult = find_family(soap, request->family, request->version) != nullptr;
-    return SOAP_OK;
+    return answer(soap, response, &_ns1__GetFilterPreviewResponse::GetFilterPreviewResult,
+                  find_family(soap, request->family, request->version) != nullptr);
 }
 
 int __ns1__GetFilterXml(struct soap* soap, _ns1__GetFilterXml* request, _ns1__GetFilterXmlResponse* response)
@@ -434,41 +432,28 @@ int __ns1__GetFilterXml(struct soap* soap, _ns1__GetFilterXml* request, _ns1__Ge
 int __ns1__GetFilterSmallPreview(struct soap* soap, _ns1__GetFilterSmallPreview* request,
                                  _ns1__GetFilterSmallPreviewResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->GetFilterSmallPreviewResult = find_family(soap, request->family, request->version) != nullptr;
-    return SOAP_OK;
+    return answer(soap, response, &_ns1__GetFilterSmallPreviewResponse::GetFilterSmallPreviewResult,
+                  find_family(soap, request->family, request->version) != nullptr);
 }
 
 int __ns1__GetFilterPresetPreview(struct soap* soap, _ns1__GetFilterPresetPreview* request,
                                   _ns1__GetFilterPresetPreviewResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->GetFilterPresetPreviewResult = find_family(soap, request->family, request->version) != nullptr;
-    return SOAP_OK;
+    return answer(soap, response, &_ns1__GetFilterPresetPreviewResponse::GetFilterPresetPreviewResult,
+                  find_family(soap, request->family, request->version) != nullptr);
 }
 
 int __ns1__DownloadNotify(struct soap* soap, _ns1__DownloadNotify*, _ns1__DownloadNotifyResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->DownloadNotifyResult = true;
-    return SOAP_OK;
+    return answer(soap, response, &_ns1__DownloadNotifyResponse::DownloadNotifyResult);
 }
 
 int __ns1__SearchNotify(struct soap* soap, _ns1__SearchNotify*, _ns1__SearchNotifyResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->SearchNotifyResult = true;
-    return SOAP_OK;
+    return answer(soap, response, &_ns1__SearchNotifyResponse::SearchNotifyResult);
 }
 
 int __ns1__VoteNotify(struct soap* soap, _ns1__VoteNotify*, _ns1__VoteNotifyResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->VoteNotifyResult = true;
-    return SOAP_OK;
+    return answer(soap, response, &_ns1__VoteNotifyResponse::VoteNotifyResult);
 }

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace LibraryServiceTest
 {
@@ -25,6 +26,10 @@ public:
     }
     ~WireCapture()
     {
+        if (m_peer >= 0)
+            ::shutdown(m_peer, SHUT_RDWR); // ends a write that nobody reads any more
+        if (m_writer.joinable())
+            m_writer.join();
         if (m_peer >= 0)
             ::close(m_peer);
     }
@@ -52,19 +57,25 @@ public:
         return text;
     }
 
-    // Sends the response text to the context and closes the writing side.
-    void respond(const std::string& response)
+    // Sends the response text to the context, from a thread of its own so that a response larger than
+    // the socket's buffer does not wait for the reader, and then closes the writing side.
+    void respond(std::string response)
     {
-        std::size_t sent = 0;
-        while (m_peer >= 0 && sent < response.size())
-        {
-            const ssize_t put = ::write(m_peer, response.data() + sent, response.size() - sent);
-            if (put <= 0)
-                break;
-            sent += static_cast<std::size_t>(put);
-        }
-        if (m_peer >= 0)
-            ::shutdown(m_peer, SHUT_WR);
+        if (m_writer.joinable())
+            m_writer.join();
+        if (m_peer < 0)
+            return;
+        m_writer = std::thread([peer = m_peer, text = std::move(response)] {
+            std::size_t sent = 0;
+            while (sent < text.size())
+            {
+                const ssize_t put = ::send(peer, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+                if (put <= 0)
+                    break;
+                sent += static_cast<std::size_t>(put);
+            }
+            ::shutdown(peer, SHUT_WR);
+        });
     }
 
 private:
@@ -89,6 +100,8 @@ private:
             soap->error = SOAP_TCP_ERROR;
             return SOAP_INVALID_SOCKET;
         }
+        if (self->m_writer.joinable())
+            self->m_writer.join();
         if (self->m_peer >= 0)
             ::close(self->m_peer);
         self->m_peer = ends[1];
@@ -98,6 +111,7 @@ private:
     struct soap* m_soap;
     int m_peer = -1;
     std::string m_endpoint;
+    std::thread m_writer;
 };
 
 // The value of an HTTP header in a request or response head, empty when missing.
