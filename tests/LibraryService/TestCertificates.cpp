@@ -123,11 +123,12 @@ TestCertificates::TestCertificates()
         long not_before_days;
         long not_after_days;
     };
-    const Kind kinds[4] = {{"good.pem", ca.get(), ca_key.get(), local, -1, 2},
+    const Kind kinds[5] = {{"good.pem", ca.get(), ca_key.get(), local, -1, 2},
                            {"expired.pem", ca.get(), ca_key.get(), local, -3, -1},
                            {"other-host.pem", ca.get(), ca_key.get(), "DNS:other.invalid", -1, 2},
-                           {"unknown-issuer.pem", stranger.get(), stranger_key.get(), local, -1, 2}};
-    for (int i = 0; i < 4; ++i)
+                           {"unknown-issuer.pem", stranger.get(), stranger_key.get(), local, -1, 2},
+                           {"partial-wildcard.pem", ca.get(), ca_key.get(), "DNS:l*host", -1, 2}};
+    for (int i = 0; i < 5; ++i)
     {
         Key key = make_key();
         Certificate certificate = make_certificate(key.get(), "localhost", kinds[i].issuer, kinds[i].issuer_key,

@@ -13,7 +13,8 @@ enum class ServerCertificate
     Good,         // signed by the test CA for localhost and 127.0.0.1, valid now
     Expired,      // as Good, but expired yesterday
     OtherHost,    // signed by the test CA for "other.invalid" only
-    UnknownIssuer // for localhost and 127.0.0.1, signed by a CA the client does not trust
+    UnknownIssuer,  // for localhost and 127.0.0.1, signed by a CA the client does not trust
+    PartialWildcard // signed by the test CA for "l*host" only, a name that a strict check never matches
 };
 
 class TestCertificates
@@ -32,7 +33,7 @@ public:
 private:
     std::string m_folder;
     std::string m_ca_file;
-    std::string m_server_files[4];
+    std::string m_server_files[5];
 };
 
 } // namespace LibraryServiceTest

@@ -86,10 +86,10 @@ TEST_F(LibraryServiceTls, TheOnlineCheckGoesToTheStatusPage)
     EXPECT_EQ(requests[0].action, LibraryService::soap_action("IsFilterLibraryOnline"));
 }
 
-TEST_F(LibraryServiceTls, CertificatesThatAreExpiredForAnotherHostOrFromAnUnknownIssuerAreRefused)
+TEST_F(LibraryServiceTls, CertificatesThatAreExpiredForAnotherHostFromAnUnknownIssuerOrWithPartialWildcardsAreRefused)
 {
-    for (ServerCertificate kind :
-         {ServerCertificate::Expired, ServerCertificate::OtherHost, ServerCertificate::UnknownIssuer})
+    for (ServerCertificate kind : {ServerCertificate::Expired, ServerCertificate::OtherHost,
+                                   ServerCertificate::UnknownIssuer, ServerCertificate::PartialWildcard})
     {
         SCOPED_TRACE(static_cast<int>(kind));
         TestLibraryService service(certificates(), kind);
