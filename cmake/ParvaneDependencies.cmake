@@ -13,7 +13,9 @@ find_package(CURL REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 # Lua built as C++: a Lua error unwinds C++ frames (their destructors run) instead of jumping over them.
 pkg_check_modules(LUA53 REQUIRED IMPORTED_TARGET lua5.3-c++)
-pkg_check_modules(GSOAP REQUIRED IMPORTED_TARGET gsoap++)
+# The TLS-enabled runtime; its compile flags (WITH_OPENSSL and others) change the context's layout, so every
+# unit that includes stdsoap2.h takes them through this target.
+pkg_check_modules(GSOAPSSL REQUIRED IMPORTED_TARGET gsoapssl++)
 pkg_check_modules(CLUCENE REQUIRED IMPORTED_TARGET libclucene-core)
 # Qt 6 Widgets under the native window layer (Zelk_UI_Qt) only.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)

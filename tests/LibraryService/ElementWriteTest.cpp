@@ -1,0 +1,136 @@
+// Writing, typing and lifecycle of the library web service classes: value texts, absent and nil
+// references, type identifiers, allocation, instantiation in a context and dispatch by element.
+#include "SoapTestContext.h"
+
+namespace LibraryServiceTest
+{
+namespace
+{
+
+TEST(LibraryServiceWrite, ValuesAreWrittenAsTextEscapedAndAbsentReferencesAreLeftOut)
+{
+    SoapContext soap;
+    _ns1__GetUserFilters user;
+    user.soap_default(soap);
+    user.login = L"a<b&c>d\"e\u00fc" + std::wstring(1, static_cast<wchar_t>(0x1D11E));
+    EXPECT_EQ(write_element(soap, user),
+              "<ns1:GetUserFilters><ns1:login>a&lt;b&amp;c&gt;d\"e\xC3\xBC\xF0\x9D\x84\x9E</ns1:login><ns1:passwd/>"
+              "</ns1:GetUserFilters>");
+
+    _ns1__SubmitFilterResponse result;
+    result.soap_default(soap);
+    result.SubmitFilterResult = static_cast<ns1__Result>(7);
+    EXPECT_EQ(write_element(soap, result),
+              "<ns1:SubmitFilterResponse><ns1:SubmitFilterResult>7</ns1:SubmitFilterResult></ns1:SubmitFilterResponse>");
+
+    _ns1__GetFilterXmlResponse xml;
+    xml.soap_default(soap);
+    EXPECT_EQ(write_element(soap, xml),
+              "<ns1:GetFilterXmlResponse><ns1:GetFilterXmlResult>false</ns1:GetFilterXmlResult>"
+              "</ns1:GetFilterXmlResponse>");
+
+    ns1__FilterShortInfo info;
+    info.soap_default(soap);
+    ns1__ArrayOfLocalizedName names;
+    names.soap_default(soap);
+    info.name = &names;
+    EXPECT_NE(write_element(soap, info).find("<ns1:name></ns1:name>"), std::string::npos);
+
+    // The same item twice is written twice in full, without ids or references.
+    ns1__FamilyVersion version;
+    version.soap_default(soap);
+    version.id = 4;
+    ns1__ArrayOfFamilyVersion versions;
+    versions.soap_default(soap);
+    versions.FamilyVersion = {&version, &version};
+    const std::string item = "<ns1:FamilyVersion><ns1:id>4</ns1:id><ns1:version>0</ns1:version></ns1:FamilyVersion>";
+    EXPECT_EQ(write_element(soap, versions), "<ns1:ArrayOfFamilyVersion>" + item + item + "</ns1:ArrayOfFamilyVersion>");
+}
+
+TEST(LibraryServiceWrite, InNilModeAnAbsentReferenceIsWrittenAsNil)
+{
+    SoapContext soap(SOAP_XML_NIL);
+    _ns1__GetFilterXmlResponse xml;
+    xml.soap_default(soap);
+    EXPECT_NE(write_element(soap, xml).find("<ns1:filterXml xsi:nil=\"true\"/>"), std::string::npos);
+}
+
+TEST(LibraryServiceTypes, ClassesReportTheirTypeIdentifiersAndAllocateDefaults)
+{
+    EXPECT_EQ(_ns1__GetFilterXmlResponse().soap_type(), SOAP_TYPE__ns1__GetFilterXmlResponse);
+    EXPECT_EQ(_ns1__VoteNotify().soap_type(), SOAP_TYPE__ns1__VoteNotify);
+    EXPECT_EQ(ns1__FilterShortInfo().soap_type(), SOAP_TYPE_ns1__FilterShortInfo);
+    EXPECT_EQ(xsd__base64Binary().soap_type(), SOAP_TYPE_xsd__base64Binary);
+
+    _ns1__SubmitFilterEx* submit = _ns1__SubmitFilterEx().soap_alloc();
+    ASSERT_NE(submit, nullptr);
+    EXPECT_TRUE(submit->login.empty());
+    EXPECT_EQ(submit->mainImageAdler32, 0u);
+    EXPECT_EQ(submit->maskImageFileSize, 0);
+    EXPECT_EQ(submit->filterBinXml, nullptr);
+    EXPECT_EQ(submit->filterRenderedImages, nullptr);
+    EXPECT_EQ(submit->soap, nullptr);
+    // Deleting an object leaves what its references point to alone.
+    auto* images = new ns1__ArrayOfBase64Binary;
+    submit->filterRenderedImages = images;
+    delete submit;
+    EXPECT_TRUE(images->base64Binary.empty());
+    delete images;
+}
+
+TEST(LibraryServiceTypes, ObjectsMadeInAContextBelongToIt)
+{
+    SoapContext soap;
+    auto* made = static_cast<_ns1__GetFilterXml*>(
+        soap_instantiate(soap, SOAP_TYPE__ns1__GetFilterXml, nullptr, nullptr, nullptr));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->soap, soap.get());
+    EXPECT_EQ(made->family, 0);
+    ASSERT_NE(soap.get()->clist, nullptr);
+    EXPECT_EQ(soap.get()->clist->ptr, made);
+    EXPECT_EQ(soap.get()->clist->type, SOAP_TYPE__ns1__GetFilterXml);
+    EXPECT_EQ(soap_instantiate(soap, SOAP_TYPE_int, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(soap.get()->error, SOAP_OK);
+
+    auto* three = soap_new_ns1__FamilyVersion(soap, 3);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three[2].soap, soap.get());
+    // Released with the context's objects (the sanitizer runs watch for leaks).
+}
+
+TEST(LibraryServiceTypes, TheElementDispatchReadsByNameOrTypeAttribute)
+{
+    struct Case
+    {
+        std::string xml;
+        int type;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"<ns1:FilterShortInfo><ns1:familyId>1</ns1:familyId></ns1:FilterShortInfo>", SOAP_TYPE_ns1__FilterShortInfo},
+             {"<ns1:other xsi:type=\"ns1:FilterShortInfo\"><ns1:familyId>1</ns1:familyId></ns1:other>",
+              SOAP_TYPE_ns1__FilterShortInfo},
+             {"<ns1:GetFilterXmlResponse/>", SOAP_TYPE__ns1__GetFilterXmlResponse},
+             {"<ns1:unknown/>", 0}})
+    {
+        SCOPED_TRACE(c.xml);
+        SoapContext soap;
+        std::istringstream in(with_namespaces(c.xml));
+        soap.get()->is = &in;
+        ASSERT_EQ(soap_begin_recv(soap), SOAP_OK);
+        int type = 0;
+        void* object = soap_getelement(soap, nullptr, &type);
+        if (c.type == 0)
+        {
+            EXPECT_EQ(object, nullptr);
+            EXPECT_EQ(soap.get()->error, SOAP_TAG_MISMATCH);
+        }
+        else
+        {
+            EXPECT_NE(object, nullptr);
+            EXPECT_EQ(type, c.type);
+        }
+    }
+}
+
+} // namespace
+} // namespace LibraryServiceTest

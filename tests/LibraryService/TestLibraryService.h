@@ -1,0 +1,88 @@
+// A test service of the online filter library on 127.0.0.1 over TLS, served by the same generated
+// bindings: an in-memory library, every request captured, and faults, bare HTTP errors, stalls and
+// responses cut short on demand. It serves one connection at a time on a thread of its own and
+// stops when the object is destroyed.
+#pragma once
+
+#include "TestCertificates.h"
+
+#include "LibraryService/LibraryService.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace LibraryServiceTest
+{
+
+enum class ServiceBehaviour
+{
+    Answer,           // answer from the in-memory library
+    Fault,            // a SOAP fault with the code "SOAP-ENV:Server"
+    BareHttp500,      // HTTP 500 without a body
+    Stall,            // read the request and never answer
+    CloseMidResponse, // send half of a response and close the connection
+    CloseAtOnce       // close the connection right after the TLS handshake, reading nothing
+};
+
+struct CapturedRequest
+{
+    std::string path;
+    std::string action;
+    std::string body;
+};
+
+// One filter family of the in-memory library.
+struct LibraryFamily
+{
+    int id;
+    int version;
+    int category;
+    std::string filter_xml;
+};
+
+class TestLibraryService
+{
+public:
+    TestLibraryService(const TestCertificates& certificates, ServerCertificate certificate = ServerCertificate::Good);
+    ~TestLibraryService();
+    TestLibraryService(const TestLibraryService&) = delete;
+    TestLibraryService& operator=(const TestLibraryService&) = delete;
+
+    // The library URL of the service, "https://<host>:<port>", for the host "localhost" or "127.0.0.1".
+    std::string url(const char* host = "localhost") const;
+    void set_behaviour(ServiceBehaviour behaviour);
+    std::vector<CapturedRequest> requests() const;
+    // The number of TLS handshakes that failed (a client refusing the certificate, for example).
+    int failed_handshakes() const;
+
+    const std::map<int, LibraryFamily>& families() const { return m_families; }
+
+private:
+    void serve();
+    void serve_raw(struct soap* soap, ServiceBehaviour behaviour);
+    static std::size_t capture_recv(struct soap* soap, char* buffer, std::size_t length);
+    void record(CapturedRequest request);
+
+    const std::map<int, LibraryFamily> m_families;
+    struct soap* m_soap = nullptr;
+    int m_port = 0;
+    std::size_t (*m_runtime_recv)(struct soap*, char*, std::size_t) = nullptr;
+    std::string m_received;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopping;
+    bool m_stop = false;
+    ServiceBehaviour m_behaviour = ServiceBehaviour::Answer;
+    std::vector<CapturedRequest> m_requests;
+    int m_failed_handshakes = 0;
+    std::thread m_thread;
+
+    friend struct ServiceAccess;
+};
+
+} // namespace LibraryServiceTest
