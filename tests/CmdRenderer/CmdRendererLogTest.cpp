@@ -1,6 +1,7 @@
 // The renderer's error log, watched from outside: the real program renders a failing filter with TMPDIR
 // pointing at a private folder, and the log file, its mode and the files planted in its place are checked.
 #include "support/ProgramRun.h"
+#include "support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +20,14 @@
 namespace
 {
 
+using ParvaneTest::read_text;
+using ParvaneTest::write_text;
+
 namespace fs = std::filesystem;
 
 const char* const log_prefix = "CmdRendererErrors-";
 
 using RunResult = ParvaneTest::ProgramRun;
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void write_text(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::size_t count_of(const std::string& text, const std::string& part)
 {

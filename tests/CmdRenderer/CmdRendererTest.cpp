@@ -6,6 +6,7 @@
 #include "Zelk_IO/File.h"
 
 #include "support/ProgramRun.h"
+#include "support/TextFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -28,6 +29,9 @@
 namespace
 {
 
+using ParvaneTest::read_text;
+using ParvaneTest::write_text;
+
 namespace fs = std::filesystem;
 
 const char* const usage_line = "Usage:\tpvn-cmdrenderer [-l log_file_name_prefix] task_file\n\n";
@@ -38,18 +42,6 @@ using RunResult = ParvaneTest::ProgramRun;
 RunResult run_renderer(const std::vector<std::string>& arguments, const fs::path& folder)
 {
     return ParvaneTest::run_in_folder(PARVANE_CMDRENDERER, arguments, folder);
-}
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void write_text(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 std::size_t count_of(const std::string& text, const std::string& part)

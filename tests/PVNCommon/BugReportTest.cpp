@@ -3,6 +3,8 @@
 #include "PVNCommon/BugReport.h"
 #include "PVNCommon/MessageBox.h"
 
+#include "support/TextFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -17,33 +19,13 @@
 namespace
 {
 
+using ParvaneTest::read_text;
+using ParvaneTest::TempFolder;
+
 namespace fs = std::filesystem;
 using namespace PVNCommon;
 using namespace PVNCommon::BugReport;
 using Zelk::Platform::ProcessorFacts;
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pvn-report-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp");
-        m_path = pattern;
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 TEST(BugReport, ProcessorNames)
 {

@@ -14,6 +14,8 @@
 #include <OpenEXR/ImfInputFile.h>
 #include "Zelk_Core/Object.h"
 
+#include "support/TextFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -36,6 +38,9 @@
 namespace
 {
 
+using ParvaneTest::read_text;
+using ParvaneTest::write_text;
+
 namespace fs = std::filesystem;
 using namespace PVNCommon;
 using PVNLib::Serialization::DataItem;
@@ -56,17 +61,6 @@ struct OwnedOptions
     }
     BitmapFormatOptions* object;
 };
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void write_text(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 template <class Exception>
 std::wstring message_of(const std::function<void()>& action)

@@ -9,6 +9,8 @@
 
 #include "Zelk_Core/Object.h"
 
+#include "support/TextFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,6 +27,9 @@
 namespace
 {
 
+using ParvaneTest::read_text;
+using ParvaneTest::write_text;
+
 namespace fs = std::filesystem;
 using PVNCommon::Options;
 using PVNCommon::RenderingOptions;
@@ -33,17 +38,6 @@ using PVNLib::Serialization::DataItem;
 // Releases an object that the test did not release itself, so that a failed expectation never destroys a
 // live framework object.
 using Zelk::ReleaseGuard;
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void write_text(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // The value attribute of the first element of that name, or "<missing>".
 std::string value_of(const std::string& text, const std::string& element)

@@ -5,6 +5,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include "support/TextFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,20 +20,12 @@
 namespace
 {
 
+using ParvaneTest::read_text;
+using ParvaneTest::write_text;
+
 namespace fs = std::filesystem;
 using PVNCommon::Preferences;
 using Zelk::ReleaseGuard;
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void write_text(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 bool contains(const std::string& text, const std::string& part)
 {

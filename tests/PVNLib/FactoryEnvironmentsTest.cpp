@@ -9,6 +9,7 @@
 #include "Zelk_IO/File.h"
 
 #include "support/ProgramRun.h"
+#include "support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@ using namespace PVNLib;
 
 namespace
 {
+
+using ParvaneTest::read_text;
 
 namespace fs = std::filesystem;
 
@@ -178,12 +181,6 @@ int run_renderer(const fs::path& folder, const std::string& task_file, std::stri
         ParvaneTest::run_in_folder((renderer_folder / "pvn-cmdrenderer").string(), {task_file}, folder);
     output += run.output;
     return run.status;
-}
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // One task: the filter rendered at 8 x 6 into a 32-bit OpenEXR file, without gamma, so that the file holds
