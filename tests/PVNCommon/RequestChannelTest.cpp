@@ -3,6 +3,8 @@
 #include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/RequestChannel.h"
 
+#include "PVNLib/Version.h"
+
 #include "support/ProgramRun.h"
 
 #include "Zelk_Core/Exception.h"
@@ -214,6 +216,23 @@ TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
             uint32_t answer = 0;
             EXPECT_THROW(pipe.read(4, &answer), Zelk::Exception);
         }
+        pipe.release();
+    }
+    // The handshake answers the application's version, then the protocol version 2.
+    {
+        ClientPipe pipe(m_channel);
+        Zelk::ReleaseGuard guard(pipe);
+        ASSERT_TRUE(pipe.connect(1));
+        pipe.write_number(1);
+        uint32_t version[2] = {0, 0};
+        pipe.read(8, version);
+        EXPECT_EQ(version[0], static_cast<uint32_t>(PVNLib::get_application_version().get_major()));
+        EXPECT_EQ(version[1], static_cast<uint32_t>(PVNLib::get_application_version().get_minor()));
+        pipe.write_number(7);
+        uint32_t protocol = 0;
+        pipe.read(4, &protocol);
+        EXPECT_EQ(protocol, 2u);
+        pipe.write_number(5);
         pipe.release();
     }
     // The server goes on with the next client.
