@@ -170,6 +170,12 @@ TEST(BlurEngine, InputCacheSettingsStorage)
         child.add_parameter(Serialization::TYPE_REAL, L"resolution").set_real(s.resolution);
         EXPECT_THROW(BlurBase::read_input_cache_settings(holder), Zelk::ArgumentError);
     }
+
+    // A coarse input renders its source cache without edges-only, antialiasing or jittering, at 0.25 at most.
+    const InputCacheSettings coarse = BlurBase::source_cache_settings({true, 3, 0.5, 0.75}, true);
+    EXPECT_TRUE(BlurBase::are_equal(coarse, {false, 0, 0.0, 0.25}));
+    EXPECT_TRUE(BlurBase::are_equal(BlurBase::source_cache_settings({true, 3, 0.5, 0.125}, true), {false, 0, 0.0, 0.125}));
+    EXPECT_TRUE(BlurBase::are_equal(BlurBase::source_cache_settings({true, 3, 0.5, 0.75}, false), {true, 3, 0.5, 0.75}));
 }
 
 TEST(BlurEngine, SettingsPropertyAndRoundTrip)

@@ -76,7 +76,7 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
     const double s = get_sampling_scale();
     const int32_t ws = get_seamless_region_width();
     const int32_t hs = get_seamless_region_height();
-    const InputCacheSettings& source_settings = m_settings;
+    const InputCacheSettings source_settings = source_cache_settings(m_settings, get_last_settings().antialiasing_off);
     const RenderDraftOptions source_options = to_rendering_options(source_settings);
     const RenderDraftOptions pass_options = source_options;
     const double source_scale_x = std::max(std::round(source_settings.resolution * ws), 1.0) / ws;

@@ -128,6 +128,13 @@ void InputCacheBase::add_input_cache_settings_schema(Serialization::Schema& item
     child.add_parameter(L"resolution", Serialization::TYPE_REAL, Serialization::PARAMETER_REQUIRED);
 }
 
+InputCacheSettings InputCacheBase::source_cache_settings(const InputCacheSettings& settings, bool coarse_input)
+{
+    if (!coarse_input)
+        return settings;
+    return {false, 0, 0.0, std::min(settings.resolution, 0.25)};
+}
+
 RenderDraftOptions InputCacheBase::to_rendering_options(const InputCacheSettings& settings)
 {
     return RenderDraftOptions{!settings.edges_only, static_cast<int32_t>(settings.antialiasing), settings.jittering};

@@ -37,6 +37,9 @@ public:
     static void write_input_cache_settings(Serialization::DataItem& item, const InputCacheSettings& settings);
     // Declares the "InputCacheSettings" child with its four parameters in an input's schema item.
     static void add_input_cache_settings_schema(Serialization::Schema& item);
+    // The settings a source cache renders with: the given ones, or, for a coarse input (draft rendering, no
+    // antialiasing), no edges-only, antialiasing or jittering and a resolution of at most 0.25.
+    static InputCacheSettings source_cache_settings(const InputCacheSettings& settings, bool coarse_input);
     // The rendering options of a source cache for the settings.
     static RenderDraftOptions to_rendering_options(const InputCacheSettings& settings);
 

@@ -52,7 +52,7 @@ bool PercentileBase::is_bitmap_based() const
 void PercentileBase::initialize_percentile(const ValueInput* percentile_input, bool high_precision_histogram,
                                            bool supersampling, double percentile, double radius)
 {
-    const InputCacheSettings& source_settings = m_settings;
+    const InputCacheSettings source_settings = source_cache_settings(m_settings, get_last_settings().antialiasing_off);
     const RenderDraftOptions source_options = to_rendering_options(source_settings);
     const int32_t ws = get_seamless_region_width();
     const int32_t hs = get_seamless_region_height();

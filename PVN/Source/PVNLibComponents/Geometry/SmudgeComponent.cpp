@@ -327,9 +327,7 @@ void SmudgeComponent<ClampsColours>::set_up_caches(bool reverse, bool cache_sour
     const int32_t region_height = get_seamless_region_height();
     const double size = get_sampling_scale();
 
-    InputCacheSettings input_settings = m_cache_settings;
-    if (settings.antialiasing_off)
-        input_settings = {false, 0, 0.0, std::min(m_cache_settings.resolution, 0.25)};
+    InputCacheSettings input_settings = InputCacheBase::source_cache_settings(m_cache_settings, settings.antialiasing_off);
     InputCacheSettings result_settings = input_settings;
     result_settings.resolution = 1.0;
 
