@@ -1,7 +1,6 @@
-// The choice of cell sizes for a component that renders a source cache and a result cache from it (blurs,
-// percentile filters, smudge): a result cell needs the source cells it reaches with a margin, and a small
-// search over scaled candidate pairs picks the pair whose needed source cells cover the fewest pixels. The
-// choice steers speed only: any pair renders the same picture.
+// The search of cell sizes for a component that renders a source cache and a result cache from it: a small
+// search over scaled candidate pairs picks the pair of the lowest cost, counted without walking the output.
+// The choice steers speed only: any pair renders the same picture.
 #pragma once
 
 #include "PVNLib/BitmapCache.h"
@@ -55,22 +54,6 @@ uint64_t count_union(int64_t step, int64_t limit, const First& first, const Last
     if (open)
         count += static_cast<uint64_t>(high - low + 1);
     return count;
-}
-
-// Source pixels that the result cells (of size `result`, starting at -1) covering a width x height output
-// need, each widened by the margins: the distinct source cells (of size `source`) they reach times the cell
-// area. The cells one result cell needs form a rectangle, so the set of all is columns times rows.
-inline uint64_t count_source_pixels(int32_t width, int32_t height, const BitmapCache::Size& source,
-                                    const BitmapCache::Size& result, int32_t margin_x, int32_t margin_y)
-{
-    const int64_t aw = source.width, ah = source.height, bw = result.width, bh = result.height;
-    const uint64_t columns = count_union(
-        bw, static_cast<int64_t>(width) + 1, [&](int64_t k) { return floor_div(k - 1 - margin_x, aw); },
-        [&](int64_t k) { return floor_div(k - 1 + bw - 1 + margin_x, aw); });
-    const uint64_t rows = count_union(
-        bh, static_cast<int64_t>(height) + 1, [&](int64_t k) { return floor_div(k - 1 - margin_y, ah); },
-        [&](int64_t k) { return floor_div(k - 1 + bh - 1 + margin_y, ah); });
-    return columns * rows * static_cast<uint64_t>(aw) * static_cast<uint64_t>(ah);
 }
 
 // A candidate size: each side of `base` scaled by i / m, rounded (halves to even) and clamped to 32..512.

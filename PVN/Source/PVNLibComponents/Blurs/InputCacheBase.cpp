@@ -1,7 +1,5 @@
 #include "PVNLibComponents/Blurs/InputCacheBase.h"
 
-#include "PVNLibComponents/CellSizeSearch.h"
-
 #include "PVNLib/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
@@ -57,20 +55,6 @@ void InputCacheBase::match_cell_sizes(const BitmapCache::Size& result_start, dou
     source = {radius_cell_side(radius_x), radius_cell_side(radius_y)};
     match_sides(source.width, result.width);
     match_sides(source.height, result.height);
-}
-
-void InputCacheBase::search_cell_sizes(int32_t width, int32_t height, double radius_x, double radius_y, bool smooth,
-                                       BitmapCache::Size& source, BitmapCache::Size& result)
-{
-    const auto margin = [](double radius) {
-        const double whole = std::ceil(radius);
-        return whole > 0.0 ? static_cast<int32_t>(std::min(whole, 1.0e6)) : 0;
-    };
-    const int32_t margin_x = margin(radius_x);
-    const int32_t margin_y = margin(radius_y);
-    CellSizeSearch::search(source, result, smooth, [&](const BitmapCache::Size& a, const BitmapCache::Size& b) {
-        return CellSizeSearch::count_source_pixels(width, height, a, b, margin_x, margin_y);
-    });
 }
 
 // ---- Input cache settings ----

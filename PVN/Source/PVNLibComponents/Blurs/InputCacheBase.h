@@ -81,11 +81,6 @@ protected:
     // divisor of the other. They only decide how the work is cut into cells, never the values.
     static void match_cell_sizes(const BitmapCache::Size& result_start, double radius_x, double radius_y,
                                  BitmapCache::Size& source, BitmapCache::Size& result);
-    // Then, when the source cell is the smaller, the scaled candidate pair whose source cells needed by the
-    // result cells over the output (each widened by the radius) cover the fewest pixels; sizes never change
-    // pixels, only the work.
-    static void search_cell_sizes(int32_t width, int32_t height, double radius_x, double radius_y, bool smooth,
-                                  BitmapCache::Size& source, BitmapCache::Size& result);
     // Releases the caches, the source cache first.
     void release_caches(Zelk::DeferredException& deferred);
     virtual void clear_inputs() = 0;

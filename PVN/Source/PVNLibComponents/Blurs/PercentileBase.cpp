@@ -87,11 +87,8 @@ void PercentileBase::initialize_percentile(const ValueInput* percentile_input, b
     if (seamless)
         source_cell = result_cell = BitmapCache::calculate_cell_size({w0, h0});
     else
-    {
         match_cell_sizes(BitmapCache::calculate_cell_size({w0 + 2 * k, h0 + 2 * k}), radius_pixels, radius_pixels,
                          source_cell, result_cell);
-        search_cell_sizes(w0, h0, radius_pixels, radius_pixels, needs_derivative(), source_cell, result_cell);
-    }
     const BitmapCache::Size wrap = seamless ? BitmapCache::Size{ws, hs} : BitmapCache::Size{};
     const BitmapCache::Size result_wrap = supersampling ? BitmapCache::Size{2 * wrap.width, 2 * wrap.height} : wrap;
 
