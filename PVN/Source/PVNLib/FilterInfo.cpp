@@ -46,7 +46,7 @@ FilterInfo::FilterInfo(const FilterInfo& other)
       Zelk::Mixins::Clonable<FilterInfo>(),
       Zelk::Features::NonAssignable(),
       FilterCategoryItem(),
-      m_locks(other.m_locks ? std::make_unique<DataItem>(*other.m_locks) : nullptr),
+      m_locks(other.get_locks()),
       m_path(other.m_path),
       m_name(other.m_name),
       m_description(other.m_description),
@@ -338,7 +338,7 @@ void FilterInfo::load_from_item(std::unique_ptr<DataItem> item)
 
     if (root.has_item(L"Locks"))
     {
-        m_locks = std::make_unique<DataItem>(root.get_item(L"Locks"));
+        m_locks.read(root.get_item(L"Locks"));
         on_locks_loaded();
         root.remove_unique_item(L"Locks");
     }
@@ -413,8 +413,7 @@ std::unique_ptr<DataItem> FilterInfo::build_item()
     for (std::size_t i = 1; i < m_factory_presets.size(); ++i)
         m_factory_presets[i]->store(presets.add_item(L"Preset"));
 
-    if (m_locks)
-        root->add_unique_item(*m_locks);
+    m_locks.store(*root);
 
     DataItem& order = root->add_unique_item(L"ControlsOrder");
     order.add_unique_item(L"Automatic").add_parameter(TYPE_BOOLEAN, L"value").set_boolean(m_controls_order_automatic);

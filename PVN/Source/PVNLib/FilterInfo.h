@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PVNLib/FilterCategoryItem.h"
+#include "PVNLib/LocksInfo.h"
 #include "PVNLib/RenderingSettings.h"
 #include "PVNLib/Version.h"
 
@@ -96,6 +97,8 @@ public:
     virtual void remove_preset(uint32_t number);
     // Entry i becomes the old entry order[i]; order holds every preset number exactly once.
     virtual void reorder_presets(const std::vector<uint32_t>& order);
+    virtual const LocksInfo& get_locks() const { return m_locks; }
+    virtual LocksInfo& get_locks() { return m_locks; }
     FilterInfo* clone() const override;
     virtual void on_locks_loaded() {}
 
@@ -195,8 +198,7 @@ private:
 
     std::wstring m_offline_id;
     bool m_offline_id_set = false;
-    // The filter's "Locks" item as the file holds it, written back unchanged.
-    std::unique_ptr<Serialization::DataItem> m_locks;
+    LocksInfo m_locks;
     std::wstring m_path;
     Zelk::LocalizedString m_name;
     Zelk::LocalizedString m_description;
