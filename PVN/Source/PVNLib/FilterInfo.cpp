@@ -93,8 +93,7 @@ void FilterInfo::save(const std::wstring& /*folder*/)
 {
     if (m_not_bound)
         return;
-    // Writing through a temporary file belongs to the storage's file saving.
-    throw Zelk::LogicError(L"Specific implementation of save is required.");
+    save_filter_file(*this, get_path());
 }
 
 std::wstring FilterInfo::get_offline_id() const
@@ -462,11 +461,7 @@ void FilterInfo::write_host_copy(Zelk::IO::Stream& stream, ComponentManager& man
 
 void FilterInfo::replace_file(const std::wstring& path, const std::vector<uint8_t>& bytes)
 {
-    Zelk::IO::File file(path, Zelk::IO::File::mode_create);
-    StreamCloser closer(file);
-    if (!bytes.empty())
-        file.write(bytes.size(), bytes.data());
-    closer.close();
+    Zelk::IO::replace_file_contents(path, bytes.data(), bytes.size());
     m_path = path;
     m_not_bound = false;
     m_time = static_cast<int64_t>(Zelk::IO::get_file_time(path));

@@ -195,6 +195,8 @@ private:
     void drop_factory_presets();
     uint32_t parse_fallback(Zelk::IO::Stream& stream, int64_t position, Version& version);
     friend void ensure_filter_loaded(FilterInfo& filter);
+    friend void save_filter_file(FilterInfo& filter, const std::wstring& path);
+    friend std::unique_ptr<FilterInfo> clone_filter_info(const FilterInfo& filter);
 
     std::wstring m_offline_id;
     bool m_offline_id_set = false;
@@ -222,5 +224,12 @@ private:
 
 // Returns when the filter's data is loaded; otherwise reads its file and throws when that fails.
 void ensure_filter_loaded(FilterInfo& filter);
+// A path in the folder, named after the filter, that names no existing file or folder; characters that
+// file names must not hold become "_". ArgumentError for an empty name.
+std::wstring make_filter_file_path(const std::wstring& name, const std::wstring& folder);
+// Writes the filter's file as one step (a failed write leaves the old file whole) and binds the filter to it.
+void save_filter_file(FilterInfo& filter, const std::wstring& path);
+// A copy not bound to any file, for saving under a new name.
+std::unique_ptr<FilterInfo> clone_filter_info(const FilterInfo& filter);
 
 } // namespace PVNLib
