@@ -108,6 +108,10 @@ public:
     void reset_map_types();
     bool has_non_final_map_type() const;
     std::set<std::wstring> get_missing_environments(EnvironmentStorage& environments) const;
+    // The reasons in the presets and locks that keep the filter from submission, in the order of the checks;
+    // standard_images holds the ids of the standard preview images.
+    std::vector<uint32_t> get_submission_problems(EnvironmentStorage& environments,
+                                                  const std::set<std::wstring>& standard_images) const;
     // Releases all factory presets and takes copies of the other's presets.
     void copy_presets_from(const FilterInfo& other);
 
