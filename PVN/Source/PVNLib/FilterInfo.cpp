@@ -1,6 +1,7 @@
 // A filter as an item of the library.
 #include "PVNLib/FilterInfo.h"
 
+#include "PVNLib/CachedFilterInfos.h"
 #include "PVNLib/ComponentManager.h"
 #include "PVNLib/EnvironmentStorage.h"
 #include "PVNLib/FilterFileSchema.h"
@@ -247,6 +248,21 @@ void FilterInfo::drop_factory_presets()
     for (auto& preset : m_factory_presets)
         m_replaced_presets.push_back(std::move(preset));
     m_factory_presets.clear();
+}
+
+void FilterInfo::init_from_cached_info(const std::wstring& path, const CachedFilterInfo& cached, bool full)
+{
+    m_not_bound = false;
+    m_path = path;
+    m_time = static_cast<int64_t>(cached.m_time);
+    m_author = cached.m_author;
+    m_name = cached.m_name;
+    if (full)
+    {
+        m_description = cached.m_description;
+        m_keywords = cached.m_keywords;
+    }
+    m_loaded = false;
 }
 
 // ---- Data ----

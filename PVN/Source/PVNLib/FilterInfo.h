@@ -35,6 +35,7 @@ class Schema;
 class ComponentManager;
 class EnvironmentStorage;
 class Preset;
+struct CachedFilterInfo;
 
 // Status of a filter file read.
 enum : uint32_t
@@ -114,6 +115,10 @@ public:
                                                   const std::set<std::wstring>& standard_images) const;
     // Releases all factory presets and takes copies of the other's presets.
     void copy_presets_from(const FilterInfo& other);
+
+    // Binds the filter to its file with the texts of a cache entry (with full, also description and
+    // keywords); the data is read when first needed.
+    void init_from_cached_info(const std::wstring& path, const CachedFilterInfo& cached, bool full);
 
     // ---- Data ----
     // Loads the file on first use; StateError "Unexpected empty data item for filter '%ls'." without data.
