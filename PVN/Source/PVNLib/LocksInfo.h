@@ -72,6 +72,7 @@ public:
     const LightingLocks& get_lighting_locks() const { return m_lighting_locks; }
     void set_lighting_locks(const LightingLocks& locks) { m_lighting_locks = locks; }
     bool is_read_from_file() const { return m_read_from_file; }
+    void set_read_from_file(bool read) { m_read_from_file = read; }
     bool is_changed() const { return m_changed; }
     void set_changed(bool changed) { m_changed = changed; }
 
