@@ -19,8 +19,7 @@ std::unique_ptr<FilterInfo> load_fixture()
 {
     auto info = std::make_unique<FilterInfo>();
     Version version;
-    EXPECT_EQ(info->load(std::wstring(PARVANE_TEST_DATA_DIR L"/PVNLib/filters/minimal_filter.pvxml"), version),
-              FILTER_READ_OK);
+    EXPECT_EQ(info->load(ParvaneTests::MINIMAL_FILTER_PATH, version), FILTER_READ_OK);
     return info;
 }
 

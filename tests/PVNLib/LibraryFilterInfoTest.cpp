@@ -25,8 +25,7 @@ std::unique_ptr<LibraryFilterInfo> make_library_filter(const StorageTestFolder& 
 {
     FilterInfo source;
     Version version;
-    EXPECT_EQ(source.load(std::wstring(PARVANE_TEST_DATA_DIR L"/PVNLib/filters/minimal_filter.pvxml"), version),
-              FILTER_READ_OK);
+    EXPECT_EQ(source.load(ParvaneTests::MINIMAL_FILTER_PATH, version), FILTER_READ_OK);
     return LibraryFilterInfo::save_as_library_file(source, 12, 3, folder.file(L"System/Library"));
 }
 

@@ -12,6 +12,9 @@
 namespace ParvaneTests
 {
 
+// A small filter file with two presets, locks and a controls order.
+inline const std::wstring MINIMAL_FILTER_PATH = PARVANE_TEST_DATA_DIR L"/PVNLib/filters/minimal_filter.pvxml";
+
 class StorageTestFolder
 {
 public:

@@ -22,8 +22,6 @@ const wchar_t* const CACHED_INFOS_FILE_NAME = L"CachedInfos.xml";
 namespace
 {
 
-const wchar_t* const UNREADABLE_SUFFIX = L".bad";
-
 std::unique_ptr<Schema> build_cached_infos_schema()
 {
     auto root = std::make_unique<Schema>(L"FilterCachedInfos", ITEM_REQUIRED_UNIQUE);
@@ -39,19 +37,6 @@ std::unique_ptr<Schema> build_cached_infos_schema()
     info.add_parameter(L"major_version", TYPE_UNSIGNED, PARAMETER_OPTIONAL);
     info.add_parameter(L"minor_version", TYPE_UNSIGNED, PARAMETER_OPTIONAL);
     return root;
-}
-
-// Moves an unreadable cache file aside so that the next write does not destroy it; failures are logged.
-void set_aside(const std::wstring& file)
-{
-    try
-    {
-        Zelk::IO::keep_unreadable_file(file, UNREADABLE_SUFFIX);
-    }
-    catch (const Zelk::Exception& error)
-    {
-        Zelk::Kernel::report_exception(error);
-    }
 }
 
 } // namespace
@@ -117,14 +102,14 @@ void read_cached_infos_file(CachedFilterInfos& cache, const std::wstring& file, 
         Zelk::Kernel::log_message(Zelk::Strings::format(
             quoted_path ? L"Could not read cache file '%ls'.\n" : L"Could not read cache file %ls.\n", file.c_str()));
         Zelk::Kernel::report_exception(error);
-        set_aside(file);
+        set_aside_unreadable_file(file);
     }
     catch (...)
     {
         Zelk::Kernel::log_message(Zelk::Strings::format(quoted_path ? L"Unknown exception. Could not read cache file '%ls'.\n"
                                                                     : L"Unknown exception. Could not read cache file %ls.\n",
                                                         file.c_str()));
-        set_aside(file);
+        set_aside_unreadable_file(file);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "PVNLib/FilterInfo.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Utils.h"
 
@@ -62,6 +64,22 @@ void save_filter_file(FilterInfo& filter, const std::wstring& path)
     filter.m_path = path;
     filter.m_not_bound = false;
     filter.m_time = static_cast<int64_t>(Zelk::IO::get_file_time(path));
+}
+
+bool set_aside_unreadable_file(const std::wstring& path)
+{
+    try
+    {
+        const std::wstring kept = Zelk::IO::keep_unreadable_file(path, L".bad");
+        Zelk::Kernel::log_message(
+            Zelk::Strings::format(L"Unreadable file %ls kept as %ls.\n", path.c_str(), kept.c_str()));
+        return true;
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::report_exception(error);
+        return false;
+    }
 }
 
 std::unique_ptr<FilterInfo> clone_filter_info(const FilterInfo& filter)

@@ -162,8 +162,14 @@ Preset& FilterInfo::get_preset(uint32_t number)
 
 bool FilterInfo::fill_unset_channels_settings(const RenderingSettings::ChannelsSettings& channels)
 {
+    return fill_unset_channels(m_factory_presets, channels);
+}
+
+bool FilterInfo::fill_unset_channels(std::vector<std::unique_ptr<Preset>>& presets,
+                                     const RenderingSettings::ChannelsSettings& channels)
+{
     bool any = false;
-    for (auto& preset : m_factory_presets)
+    for (auto& preset : presets)
     {
         if (preset->get_settings().has_all_channels())
             continue;

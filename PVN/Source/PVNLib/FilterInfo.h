@@ -195,6 +195,11 @@ public:
     bool operator==(const FilterInfo& other) const;
     bool operator!=(const FilterInfo& other) const { return !(*this == other); }
 
+protected:
+    // Gives every preset of the list with an unset channel field these channels; true when any had one.
+    static bool fill_unset_channels(std::vector<std::unique_ptr<Preset>>& presets,
+                                    const RenderingSettings::ChannelsSettings& channels);
+
 private:
     void check_preset_number(uint32_t number, bool allow_count) const;
     void read_information(const Serialization::DataItem& information);
@@ -231,6 +236,9 @@ private:
     std::unique_ptr<Serialization::Schema> m_schema;
 };
 
+// Moves a file whose content cannot be read to "<path>.bad" (or a free variant), so that writing the file
+// anew cannot destroy it; false (after logging) when it could not be moved.
+bool set_aside_unreadable_file(const std::wstring& path);
 // Returns when the filter's data is loaded; otherwise reads its file and throws when that fails.
 void ensure_filter_loaded(FilterInfo& filter);
 // A path in the folder, named after the filter, that names no existing file or folder; characters that

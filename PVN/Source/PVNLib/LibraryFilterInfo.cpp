@@ -28,7 +28,6 @@ namespace
 
 const wchar_t* const MY_PRESETS_FOLDER = L"My Presets";
 const wchar_t* const MY_SETTINGS_FOLDER = L"My Settings";
-const wchar_t* const UNREADABLE_SUFFIX = L".bad";
 
 // The file name of a path without its folder and its extension.
 std::wstring get_bare_name(const std::wstring& path)
@@ -53,16 +52,6 @@ const Schema& get_my_presets_schema()
     return schema;
 }
 
-const Schema& get_my_settings_schema()
-{
-    static const Schema schema = [] {
-        Schema root(L"MySettings", ITEM_REQUIRED_UNIQUE);
-        create_locks_schema(root);
-        return root;
-    }();
-    return schema;
-}
-
 std::unique_ptr<DataItem> read_document(const std::wstring& path, const Schema& schema)
 {
     Zelk::IO::File file(path, Zelk::IO::File::mode_read);
@@ -71,22 +60,6 @@ std::unique_ptr<DataItem> read_document(const std::wstring& path, const Schema& 
     std::unique_ptr<DataItem> root = serializer.read(file, false);
     closer.close();
     return root;
-}
-
-// Keeps the user's unreadable file out of the way of the next save; false when it could not be moved.
-bool set_aside(const std::wstring& path)
-{
-    try
-    {
-        const std::wstring kept = Zelk::IO::keep_unreadable_file(path, UNREADABLE_SUFFIX);
-        Zelk::Kernel::log_message(format(L"Unreadable file %ls kept as %ls.\n", path.c_str(), kept.c_str()));
-        return true;
-    }
-    catch (const Zelk::Exception& error)
-    {
-        Zelk::Kernel::report_exception(error);
-        return false;
-    }
 }
 
 int digit_value(wchar_t character)
@@ -98,6 +71,20 @@ int digit_value(wchar_t character)
     if (character >= L'A' && character <= L'F')
         return character - L'A' + 10;
     return 99;
+}
+
+// The filter of a successful read when its file name holds the library ids; else none (status 4 for a name
+// without ids).
+std::unique_ptr<LibraryFilterInfo> keep_if_library_file(std::unique_ptr<LibraryFilterInfo> filter, uint32_t& status)
+{
+    if (status != FILTER_READ_OK)
+        return nullptr;
+    if (!filter->parse_ids_from_path())
+    {
+        status = FILTER_READ_NO_INFORMATION;
+        return nullptr;
+    }
+    return filter;
 }
 
 } // namespace
@@ -162,14 +149,7 @@ std::unique_ptr<LibraryFilterInfo> LibraryFilterInfo::load(const std::wstring& p
 {
     auto filter = std::make_unique<LibraryFilterInfo>();
     status = filter->FilterInfo::load(path, version);
-    if (status != FILTER_READ_OK)
-        return nullptr;
-    if (!filter->parse_ids_from_path())
-    {
-        status = FILTER_READ_NO_INFORMATION;
-        return nullptr;
-    }
-    return filter;
+    return keep_if_library_file(std::move(filter), status);
 }
 
 std::unique_ptr<LibraryFilterInfo> LibraryFilterInfo::create_from_cached_info(const std::wstring& path,
@@ -188,14 +168,7 @@ std::unique_ptr<LibraryFilterInfo> LibraryFilterInfo::read_header(const std::wst
 {
     auto filter = std::make_unique<LibraryFilterInfo>();
     status = filter->FilterInfo::read_header(path, version);
-    if (status != FILTER_READ_OK)
-        return nullptr;
-    if (!filter->parse_ids_from_path())
-    {
-        status = FILTER_READ_NO_INFORMATION;
-        return nullptr;
-    }
-    return filter;
+    return keep_if_library_file(std::move(filter), status);
 }
 
 std::unique_ptr<LibraryFilterInfo> LibraryFilterInfo::save_as_library_file(FilterInfo& filter, int32_t library_id,
@@ -314,17 +287,8 @@ Preset& LibraryFilterInfo::get_preset(uint32_t number)
 
 bool LibraryFilterInfo::fill_unset_channels_settings(const RenderingSettings::ChannelsSettings& channels)
 {
-    bool any = FilterInfo::fill_unset_channels_settings(channels);
-    for (auto& preset : m_my_presets)
-    {
-        if (preset->get_settings().has_all_channels())
-            continue;
-        PresetSettings settings = preset->get_settings();
-        settings.m_channels = channels;
-        preset->set_settings(settings);
-        any = true;
-    }
-    return any;
+    const bool factory = FilterInfo::fill_unset_channels_settings(channels);
+    return fill_unset_channels(m_my_presets, channels) || factory;
 }
 
 bool LibraryFilterInfo::is_preset_editable(uint32_t number) const
@@ -469,7 +433,7 @@ bool LibraryFilterInfo::load_my_presets(const std::wstring& folder)
     {
         // Content that cannot be read (malformed XML, invalid presets); failures to open the file pass.
         Zelk::Kernel::report_exception(error);
-        m_keep_my_presets_file = !set_aside(path);
+        m_keep_my_presets_file = !set_aside_unreadable_file(path);
         return false;
     }
 }
@@ -482,7 +446,7 @@ bool LibraryFilterInfo::load_my_settings(const std::wstring& folder)
     try
     {
         m_keep_my_settings_file = false;
-        const std::unique_ptr<DataItem> root = read_document(path, get_my_settings_schema());
+        const std::unique_ptr<DataItem> root = read_document(path, LocksInfo::get_my_settings_schema());
         if (root->has_item(L"Locks"))
         {
             m_my_settings.read(root->get_item(L"Locks"));
@@ -497,7 +461,7 @@ bool LibraryFilterInfo::load_my_settings(const std::wstring& folder)
     catch (const Zelk::RuntimeError& error)
     {
         Zelk::Kernel::report_exception(error);
-        m_keep_my_settings_file = !set_aside(path);
+        m_keep_my_settings_file = !set_aside_unreadable_file(path);
         return false;
     }
 }

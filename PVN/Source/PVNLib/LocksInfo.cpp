@@ -42,17 +42,6 @@ void add_boolean(DataItem& item, const wchar_t* name, bool value)
     item.add_parameter(TYPE_BOOLEAN, name).set_boolean(value);
 }
 
-// The schema of the "MySettings" document, built once per process.
-const Schema& get_my_settings_schema()
-{
-    static const Schema schema = [] {
-        Schema root(L"MySettings", ITEM_REQUIRED_UNIQUE);
-        create_locks_schema(root);
-        return root;
-    }();
-    return schema;
-}
-
 bool any_lighting_lock(const LightingLocks& locks)
 {
     return std::any_of(std::begin(LIGHTING_FLAGS), std::end(LIGHTING_FLAGS),
@@ -111,6 +100,16 @@ void LocksInfo::store_content(DataItem& locks) const
 void LocksInfo::store(DataItem& parent) const
 {
     store_content(parent.add_unique_item(L"Locks"));
+}
+
+const Schema& LocksInfo::get_my_settings_schema()
+{
+    static const Schema schema = [] {
+        Schema root(L"MySettings", ITEM_REQUIRED_UNIQUE);
+        create_locks_schema(root);
+        return root;
+    }();
+    return schema;
 }
 
 void LocksInfo::write_my_settings(Zelk::IO::Stream& stream) const

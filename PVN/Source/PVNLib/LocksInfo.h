@@ -19,7 +19,8 @@ namespace PVNLib
 namespace Serialization
 {
 class DataItem;
-}
+class Schema;
+} // namespace Serialization
 
 class ComponentManager;
 
@@ -50,6 +51,8 @@ public:
     void store(Serialization::DataItem& parent) const;
     // Writes the "MySettings" document that holds the locks of a library filter.
     void write_my_settings(Zelk::IO::Stream& stream) const;
+    // The schema of the "MySettings" document, built once for the process.
+    static const Serialization::Schema& get_my_settings_schema();
 
     // Rebuilds the control locks from the controls connected to the filter's root map.
     void take_from_components(const ComponentManager& manager);
