@@ -206,4 +206,13 @@ TEST(PresetTest, SizeFactorMustBeFiniteAndNotNegative)
         else
             EXPECT_THROW(PresetSettings{item}, Zelk::RuntimeError) << factor;
     }
+
+    // Nor is such a factor taken from the settings of a render job.
+    RenderingSettings settings;
+    settings.output_width = 100;
+    settings.output_height = 100;
+    settings.size = 0.0;
+    PresetSettings preset;
+    EXPECT_THROW(preset.from_rendering_settings(settings), Zelk::ArgumentError);
+    EXPECT_EQ(preset.m_size_factor, 1.0);
 }

@@ -155,7 +155,12 @@ void PresetSettings::apply_to(RenderingSettings& settings) const
 
 void PresetSettings::from_rendering_settings(const RenderingSettings& settings)
 {
-    m_size_factor = std::min(settings.output_width, settings.output_height) / (settings.size / settings.sampling_rate);
+    const double factor =
+        std::min(settings.output_width, settings.output_height) / (settings.size / settings.sampling_rate);
+    // A factor the preset could not be read back with is refused rather than stored.
+    if (!std::isfinite(factor) || factor < 0.0)
+        throw Zelk::ArgumentError(L"Invalid preset size factor.");
+    m_size_factor = factor;
     m_variation = static_cast<uint32_t>(settings.variation);
     m_seamless = settings.seamless;
     m_antialiasing = settings.supersampling_kernel;
