@@ -7,6 +7,7 @@
 #include "PVNLib/Controls/ValueControlComponent.h"
 #include "PVNLib/FilterFileSchema.h"
 #include "PVNLib/LightingSettings.h"
+#include "PVNLib/LocksInfo.h"
 #include "PVNLib/NoteComponent.h"
 #include "PVNLib/Preset.h"
 #include "PVNLib/RootComponent.h"
@@ -403,3 +404,31 @@ TEST_F(FilterLoadSaveTest, SavingWritesOnlyTopLevelNonServiceComponents)
 }
 
 } // namespace
+
+TEST_F(FilterLoadSaveTest, LocksComeFromAndGoToTheConnectedControls)
+{
+    std::unique_ptr<DataItem> root =
+        ParvaneTests::read_filter_text(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("presets_round_trip.pvxml")));
+    load(*root);
+    auto& count = dynamic_cast<IntSliderControlComponent&>(*manager->get_component(L"intslider 01"));
+    count.set_locked(true);
+
+    // From an empty record the entries appear without a change; a different lock afterwards is one.
+    LocksInfo locks;
+    locks.take_from_components(*manager);
+    ASSERT_EQ(locks.get_control_locks().count(L"intslider 01"), 1u);
+    EXPECT_TRUE(locks.get_control_locks().at(L"intslider 01"));
+    EXPECT_EQ(locks.get_control_locks().count(L"note 01"), 0u);
+    EXPECT_FALSE(locks.is_changed());
+    locks.take_from_components(*manager);
+    EXPECT_FALSE(locks.is_changed());
+    count.set_locked(false);
+    locks.take_from_components(*manager);
+    EXPECT_TRUE(locks.is_changed());
+
+    // Entries without a control of that name are passed over.
+    LocksInfo applied;
+    applied.get_control_locks() = {{L"intslider 01", true}, {L"note 01", true}, {L"missing", true}};
+    applied.apply_locks(*manager);
+    EXPECT_TRUE(count.is_locked());
+}

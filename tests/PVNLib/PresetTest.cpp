@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
 
@@ -188,4 +191,28 @@ TEST(PresetTest, InputImagesAreRenamed)
     preset.rename_input_images({{L"old.png", L"new.png"}});
     EXPECT_EQ(map.get_item(L"InputImage").get_parameter(L"value").get_id(), L"new.png");
     EXPECT_EQ(other.get_item(L"InputImage").get_parameter(L"value").get_id(), L"kept.png");
+}
+
+TEST(PresetTest, SizeFactorMustBeFiniteAndNotNegative)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (double factor : {0.0, 2.5, -1.0, infinity, -infinity, std::numeric_limits<double>::quiet_NaN()})
+    {
+        DataItem item(L"Settings");
+        PresetSettings().store(item);
+        item.get_parameter(L"size_factor").set_real(factor);
+        if (std::isfinite(factor) && factor >= 0.0)
+            EXPECT_EQ(PresetSettings(item).m_size_factor, factor);
+        else
+            EXPECT_THROW(PresetSettings{item}, Zelk::RuntimeError) << factor;
+    }
+
+    // Nor is such a factor taken from the settings of a render job.
+    RenderingSettings settings;
+    settings.output_width = 100;
+    settings.output_height = 100;
+    settings.size = 0.0;
+    PresetSettings preset;
+    EXPECT_THROW(preset.from_rendering_settings(settings), Zelk::ArgumentError);
+    EXPECT_EQ(preset.m_size_factor, 1.0);
 }

@@ -179,6 +179,7 @@ void create_locks_schema(Schema& node)
     Schema& lighting_lock = add_unique(locks, L"Lighting");
     for (const wchar_t* name : {L"elements", L"environment", L"brightness", L"saturation", L"height"})
         add_parameter(lighting_lock, name, TYPE_BOOLEAN);
+    add_parameter(lighting_lock, L"ambient_color", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
     add_parameter(lighting_lock, L"pbr_customheight", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
     Schema& control_lock = add_normal(add_unique(locks, L"Controls"), L"Control");
     add_parameter(control_lock, L"id", TYPE_ID);

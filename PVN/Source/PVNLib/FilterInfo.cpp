@@ -1,6 +1,7 @@
 // A filter as an item of the library.
 #include "PVNLib/FilterInfo.h"
 
+#include "PVNLib/CachedFilterInfos.h"
 #include "PVNLib/ComponentManager.h"
 #include "PVNLib/EnvironmentStorage.h"
 #include "PVNLib/FilterFileSchema.h"
@@ -46,7 +47,7 @@ FilterInfo::FilterInfo(const FilterInfo& other)
       Zelk::Mixins::Clonable<FilterInfo>(),
       Zelk::Features::NonAssignable(),
       FilterCategoryItem(),
-      m_locks(other.m_locks ? std::make_unique<DataItem>(*other.m_locks) : nullptr),
+      m_locks(other.get_locks()),
       m_path(other.m_path),
       m_name(other.m_name),
       m_description(other.m_description),
@@ -93,8 +94,7 @@ void FilterInfo::save(const std::wstring& /*folder*/)
 {
     if (m_not_bound)
         return;
-    // Writing through a temporary file belongs to the storage's file saving.
-    throw Zelk::LogicError(L"Specific implementation of save is required.");
+    save_filter_file(*this, get_path());
 }
 
 std::wstring FilterInfo::get_offline_id() const
@@ -162,8 +162,14 @@ Preset& FilterInfo::get_preset(uint32_t number)
 
 bool FilterInfo::fill_unset_channels_settings(const RenderingSettings::ChannelsSettings& channels)
 {
+    return fill_unset_channels(m_factory_presets, channels);
+}
+
+bool FilterInfo::fill_unset_channels(std::vector<std::unique_ptr<Preset>>& presets,
+                                     const RenderingSettings::ChannelsSettings& channels)
+{
     bool any = false;
-    for (auto& preset : m_factory_presets)
+    for (auto& preset : presets)
     {
         if (preset->get_settings().has_all_channels())
             continue;
@@ -248,6 +254,21 @@ void FilterInfo::drop_factory_presets()
     for (auto& preset : m_factory_presets)
         m_replaced_presets.push_back(std::move(preset));
     m_factory_presets.clear();
+}
+
+void FilterInfo::init_from_cached_info(const std::wstring& path, const CachedFilterInfo& cached, bool full)
+{
+    m_not_bound = false;
+    m_path = path;
+    m_time = static_cast<int64_t>(cached.m_time);
+    m_author = cached.m_author;
+    m_name = cached.m_name;
+    if (full)
+    {
+        m_description = cached.m_description;
+        m_keywords = cached.m_keywords;
+    }
+    m_loaded = false;
 }
 
 // ---- Data ----
@@ -338,7 +359,7 @@ void FilterInfo::load_from_item(std::unique_ptr<DataItem> item)
 
     if (root.has_item(L"Locks"))
     {
-        m_locks = std::make_unique<DataItem>(root.get_item(L"Locks"));
+        m_locks.read(root.get_item(L"Locks"));
         on_locks_loaded();
         root.remove_unique_item(L"Locks");
     }
@@ -413,8 +434,7 @@ std::unique_ptr<DataItem> FilterInfo::build_item()
     for (std::size_t i = 1; i < m_factory_presets.size(); ++i)
         m_factory_presets[i]->store(presets.add_item(L"Preset"));
 
-    if (m_locks)
-        root->add_unique_item(*m_locks);
+    m_locks.store(*root);
 
     DataItem& order = root->add_unique_item(L"ControlsOrder");
     order.add_unique_item(L"Automatic").add_parameter(TYPE_BOOLEAN, L"value").set_boolean(m_controls_order_automatic);
@@ -463,11 +483,7 @@ void FilterInfo::write_host_copy(Zelk::IO::Stream& stream, ComponentManager& man
 
 void FilterInfo::replace_file(const std::wstring& path, const std::vector<uint8_t>& bytes)
 {
-    Zelk::IO::File file(path, Zelk::IO::File::mode_create);
-    StreamCloser closer(file);
-    if (!bytes.empty())
-        file.write(bytes.size(), bytes.data());
-    closer.close();
+    Zelk::IO::replace_file_contents(path, bytes.data(), bytes.size());
     m_path = path;
     m_not_bound = false;
     m_time = static_cast<int64_t>(Zelk::IO::get_file_time(path));

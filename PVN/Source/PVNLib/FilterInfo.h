@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PVNLib/FilterCategoryItem.h"
+#include "PVNLib/LocksInfo.h"
 #include "PVNLib/RenderingSettings.h"
 #include "PVNLib/Version.h"
 
@@ -34,6 +35,7 @@ class Schema;
 class ComponentManager;
 class EnvironmentStorage;
 class Preset;
+struct CachedFilterInfo;
 
 // Status of a filter file read.
 enum : uint32_t
@@ -96,6 +98,8 @@ public:
     virtual void remove_preset(uint32_t number);
     // Entry i becomes the old entry order[i]; order holds every preset number exactly once.
     virtual void reorder_presets(const std::vector<uint32_t>& order);
+    virtual const LocksInfo& get_locks() const { return m_locks; }
+    virtual LocksInfo& get_locks() { return m_locks; }
     FilterInfo* clone() const override;
     virtual void on_locks_loaded() {}
 
@@ -105,8 +109,16 @@ public:
     void reset_map_types();
     bool has_non_final_map_type() const;
     std::set<std::wstring> get_missing_environments(EnvironmentStorage& environments) const;
+    // The reasons in the presets and locks that keep the filter from submission, in the order of the checks;
+    // standard_images holds the ids of the standard preview images.
+    std::vector<uint32_t> get_submission_problems(EnvironmentStorage& environments,
+                                                  const std::set<std::wstring>& standard_images) const;
     // Releases all factory presets and takes copies of the other's presets.
     void copy_presets_from(const FilterInfo& other);
+
+    // Binds the filter to its file with the texts of a cache entry (with full, also description and
+    // keywords); the data is read when first needed.
+    void init_from_cached_info(const std::wstring& path, const CachedFilterInfo& cached, bool full);
 
     // ---- Data ----
     // Loads the file on first use; StateError "Unexpected empty data item for filter '%ls'." without data.
@@ -183,6 +195,11 @@ public:
     bool operator==(const FilterInfo& other) const;
     bool operator!=(const FilterInfo& other) const { return !(*this == other); }
 
+protected:
+    // Gives every preset of the list with an unset channel field these channels; true when any had one.
+    static bool fill_unset_channels(std::vector<std::unique_ptr<Preset>>& presets,
+                                    const RenderingSettings::ChannelsSettings& channels);
+
 private:
     void check_preset_number(uint32_t number, bool allow_count) const;
     void read_information(const Serialization::DataItem& information);
@@ -192,11 +209,12 @@ private:
     void drop_factory_presets();
     uint32_t parse_fallback(Zelk::IO::Stream& stream, int64_t position, Version& version);
     friend void ensure_filter_loaded(FilterInfo& filter);
+    friend void save_filter_file(FilterInfo& filter, const std::wstring& path);
+    friend std::unique_ptr<FilterInfo> clone_filter_info(const FilterInfo& filter);
 
     std::wstring m_offline_id;
     bool m_offline_id_set = false;
-    // The filter's "Locks" item as the file holds it, written back unchanged.
-    std::unique_ptr<Serialization::DataItem> m_locks;
+    LocksInfo m_locks;
     std::wstring m_path;
     Zelk::LocalizedString m_name;
     Zelk::LocalizedString m_description;
@@ -218,7 +236,17 @@ private:
     std::unique_ptr<Serialization::Schema> m_schema;
 };
 
+// Moves a file whose content cannot be read to "<path>.bad" (or a free variant), so that writing the file
+// anew cannot destroy it; false (after logging) when it could not be moved.
+bool set_aside_unreadable_file(const std::wstring& path);
 // Returns when the filter's data is loaded; otherwise reads its file and throws when that fails.
 void ensure_filter_loaded(FilterInfo& filter);
+// A path in the folder, named after the filter, that names no existing file or folder; characters that
+// file names must not hold become "_". ArgumentError for an empty name.
+std::wstring make_filter_file_path(const std::wstring& name, const std::wstring& folder);
+// Writes the filter's file as one step (a failed write leaves the old file whole) and binds the filter to it.
+void save_filter_file(FilterInfo& filter, const std::wstring& path);
+// A copy not bound to any file, for saving under a new name.
+std::unique_ptr<FilterInfo> clone_filter_info(const FilterInfo& filter);
 
 } // namespace PVNLib

@@ -10,6 +10,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace PVNLib
 {
@@ -96,6 +97,9 @@ PresetSettings::PresetSettings() : m_channels(make_unset_channels())
 PresetSettings::PresetSettings(const DataItem& item)
 {
     m_size_factor = item.get_parameter(L"size_factor").get_real();
+    // The render size is divided by the factor: only a finite, non-negative one is taken (0 means size 1).
+    if (!std::isfinite(m_size_factor) || m_size_factor < 0.0)
+        throw Zelk::RuntimeError(L"Invalid preset size factor.");
     m_variation = item.get_parameter(L"variation").get_unsigned();
     m_seamless = item.get_parameter(L"seamless").get_boolean();
     m_antialiasing = item.get_parameter(L"antialiasing").get_unsigned();
@@ -151,7 +155,12 @@ void PresetSettings::apply_to(RenderingSettings& settings) const
 
 void PresetSettings::from_rendering_settings(const RenderingSettings& settings)
 {
-    m_size_factor = std::min(settings.output_width, settings.output_height) / (settings.size / settings.sampling_rate);
+    const double factor =
+        std::min(settings.output_width, settings.output_height) / (settings.size / settings.sampling_rate);
+    // A factor the preset could not be read back with is refused rather than stored.
+    if (!std::isfinite(factor) || factor < 0.0)
+        throw Zelk::ArgumentError(L"Invalid preset size factor.");
+    m_size_factor = factor;
     m_variation = static_cast<uint32_t>(settings.variation);
     m_seamless = settings.seamless;
     m_antialiasing = settings.supersampling_kernel;
