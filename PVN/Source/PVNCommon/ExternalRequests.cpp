@@ -2,6 +2,7 @@
 
 #include "PVNCommon/RequestChannel.h"
 
+#include "PVNLib/LibraryFilterInfo.h"
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
@@ -27,50 +28,6 @@ namespace
 
 const std::wstring URL_SCHEME = L"parvane://";
 const std::wstring URL_OPEN = L"parvane://open-";
-
-int digit_value(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return 99;
-}
-
-// A number in the notation of the C library's "%i": blanks, a sign, then decimal digits, "0x" and hexadecimal
-// digits, or "0" and octal digits; what follows is ignored. False without digits or beyond the int32 range.
-bool parse_c_integer(const std::wstring& text, std::size_t at, int32_t& value)
-{
-    while (at < text.size() && (text[at] == L' ' || (text[at] >= L'\t' && text[at] <= L'\r')))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == L'+' || text[at] == L'-'))
-        negative = text[at++] == L'-';
-    int base = 10;
-    if (at < text.size() && text[at] == L'0')
-    {
-        base = 8;
-        if (at + 2 < text.size() && (text[at + 1] == L'x' || text[at + 1] == L'X') && digit_value(text[at + 2]) < 16)
-        {
-            base = 16;
-            at += 2;
-        }
-    }
-    uint64_t magnitude = 0;
-    std::size_t digits = 0;
-    for (; at < text.size() && digit_value(text[at]) < base; ++at, ++digits)
-    {
-        magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit_value(text[at]));
-        if (magnitude > 2147483648ull)
-            return false;
-    }
-    if (digits == 0 || magnitude > (negative ? 2147483648ull : 2147483647ull))
-        return false;
-    value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
-    return true;
-}
 
 void deliver(Zelk::OS::Environment& environment, Zelk::OS::Event& event, bool send)
 {
@@ -244,7 +201,8 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
 bool ExternalRequestsManager::dispatch_url(Zelk::OS::Environment& environment, const std::wstring& url, bool send)
 {
     int32_t id = 0;
-    if (url.size() > MAX_URL_LENGTH || !starts_with(url, URL_OPEN) || !parse_c_integer(url, URL_OPEN.size(), id))
+    if (url.size() > MAX_URL_LENGTH || !starts_with(url, URL_OPEN) ||
+        !PVNLib::parse_c_integer(url.substr(URL_OPEN.size()), id))
         throw Zelk::RuntimeError(Zelk::Strings::format(L"Unexpected URL '%ls'.",
                                                        url.substr(0, MAX_URL_LENGTH).c_str()));
     ExternalCommandEvent event({id});
