@@ -1,4 +1,4 @@
-// The spectrum in both generations: the hue along each axis and direction, repetition, negative coordinates,
+// The hue cycle in both generations: the hue along each axis and direction, repetition, negative coordinates,
 // map-fed Rotate and Repeat, the unchanged checksum of constants, hostile points and a round trip.
 #include "PVNLibComponents/Gradients/GradientBench.h"
 
@@ -16,7 +16,7 @@ namespace
 
 const wchar_t* const GENERATIONS[] = {L"Spectrum", L"Spectrum2"};
 
-TEST(Spectrum, HueAlongTheAxis)
+TEST(HueCycle, HueAlongTheAxis)
 {
     struct Case
     {
@@ -48,7 +48,7 @@ TEST(Spectrum, HueAlongTheAxis)
         }
 }
 
-TEST(Spectrum, MappedRotateAndRepeat)
+TEST(HueCycle, MappedRotateAndRepeat)
 {
     GradientBench bench;
     Map& map = bench.create_map(L"Spectrum2");
@@ -69,7 +69,7 @@ TEST(Spectrum, MappedRotateAndRepeat)
     EXPECT_EQ(r.checksum, merge_sample_checksum(0, 4));
 }
 
-TEST(Spectrum, HostilePointsAndPerks)
+TEST(HueCycle, HostilePointsAndPerks)
 {
     const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity(), 1e300, -1e300};
@@ -88,18 +88,18 @@ TEST(Spectrum, HostilePointsAndPerks)
 }
 
 // A discrete gradient does not make the elevation gradient it feeds discrete.
-TEST(Spectrum, ElevationGradientTakesNoDiscreteFlagFromItsGradient)
+TEST(HueCycle, ElevationGradientTakesNoDiscreteFlagFromItsGradient)
 {
     GradientBench bench;
     Map& elevation = bench.create_map(L"ElevationGradient6");
-    Map& spectrum = bench.create_map(L"Spectrum2");
-    bench.point(elevation, L"Gradient").connect(&spectrum);
+    Map& hues = bench.create_map(L"Spectrum2");
+    bench.point(elevation, L"Gradient").connect(&hues);
     PerksMemo memo;
     EXPECT_EQ(elevation.get_perks(memo)[PERK_DISCRETE], 0);
     EXPECT_EQ(elevation.get_perks(memo)[PERK_SIZABLE], 1);
 }
 
-TEST(Spectrum, RoundTrip)
+TEST(HueCycle, RoundTrip)
 {
     for (const wchar_t* name : GENERATIONS)
     {
