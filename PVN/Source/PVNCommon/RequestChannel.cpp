@@ -45,6 +45,21 @@ constexpr uint32_t PROTOCOL_VERSION = 2;
     throw Zelk::RuntimeError(Zelk::Strings::format(L"Unexpected request length %u.", length));
 }
 
+// Reads or writes all bytes of a connection within the channel's deadline; RuntimeError otherwise.
+void read_exactly(Zelk::Platform::LocalConnection& connection, uint32_t size, void* buffer)
+{
+    std::string error;
+    if (!connection.read(buffer, size, ServerPipe::TIMEOUT_MS, error))
+        channel_error(error);
+}
+
+void write_all(Zelk::Platform::LocalConnection& connection, uint32_t size, const void* data)
+{
+    std::string error;
+    if (!connection.write(data, size, ServerPipe::TIMEOUT_MS, error))
+        channel_error(error);
+}
+
 // The text of a path or link as sent: its characters and the zero unit.
 std::vector<uint32_t> code_units(const std::wstring& text)
 {
@@ -133,16 +148,12 @@ void ServerPipe::disconnect()
 
 void ServerPipe::read(uint32_t size, void* buffer)
 {
-    std::string error;
-    if (!m_implementation->connection.read(buffer, size, TIMEOUT_MS, error))
-        channel_error(error);
+    read_exactly(m_implementation->connection, size, buffer);
 }
 
 void ServerPipe::write(uint32_t size, const void* data)
 {
-    std::string error;
-    if (!m_implementation->connection.write(data, size, TIMEOUT_MS, error))
-        channel_error(error);
+    write_all(m_implementation->connection, size, data);
 }
 
 // ---- Client pipe ----
@@ -188,16 +199,12 @@ bool ClientPipe::connect(int /*mode*/)
 
 void ClientPipe::read(uint32_t size, void* buffer)
 {
-    std::string error;
-    if (!m_implementation->connection.read(buffer, size, ServerPipe::TIMEOUT_MS, error))
-        channel_error(error);
+    read_exactly(m_implementation->connection, size, buffer);
 }
 
 void ClientPipe::write(uint32_t size, const void* data)
 {
-    std::string error;
-    if (!m_implementation->connection.write(data, size, ServerPipe::TIMEOUT_MS, error))
-        channel_error(error);
+    write_all(m_implementation->connection, size, data);
 }
 
 // ---- Server side ----
