@@ -1,4 +1,4 @@
-#include "QtTestApplication.h"
+#include "support/QtTestApplication.h"
 
 #include "Zelk_UI_Qt/NativeFont.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"

@@ -1,4 +1,4 @@
-#include "QtTestApplication.h"
+#include "support/QtTestApplication.h"
 
 #include "Zelk_UI_Qt/QtEvents.h"
 

@@ -1,4 +1,4 @@
-#include "QtTestApplication.h"
+#include "support/QtTestApplication.h"
 
 #include "Zelk_UI/CocoaRuntimeError.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"

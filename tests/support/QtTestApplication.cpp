@@ -1,4 +1,4 @@
-#include "QtTestApplication.h"
+#include "support/QtTestApplication.h"
 
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
@@ -23,7 +23,7 @@ public:
         // Headless whatever the session has: the tests drive Qt with synthetic events.
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
-        static char name[] = "Zelk_UI_Qt_tests";
+        static char name[] = "parvane_qt_tests";
         static char* argv[] = {name, nullptr};
         instance = std::make_unique<QApplication>(argc, argv);
         Zelk::QtPlatform::apply_application_look(*instance);
