@@ -27,3 +27,33 @@ private:
 };
 
 }  // namespace Controls::Utils
+
+#include <QImage>
+
+#include <memory>
+
+namespace Controls::Utils {
+
+// A transparency layer: what is drawn into the layer's context is composited onto the target
+// with the alpha when the layer ends (also when an exception passes), so overlapping parts are
+// not blended twice. bounds (points of the target) limits the layer's area.
+class TransparencyLayer
+{
+public:
+    TransparencyLayer(Zelk::GraphicsContext& target, double alpha, const Zelk::NativeRect& bounds);
+    TransparencyLayer(const TransparencyLayer&) = delete;
+    TransparencyLayer& operator=(const TransparencyLayer&) = delete;
+    ~TransparencyLayer();
+
+    Zelk::GraphicsContext& context();
+
+private:
+    QPainter& m_target;
+    double m_alpha;
+    QRectF m_area;
+    QImage m_image;
+    std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<Zelk::QtPlatform::QtPainterContext> m_context;
+};
+
+}  // namespace Controls::Utils
