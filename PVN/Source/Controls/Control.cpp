@@ -1,0 +1,933 @@
+#include "Controls/Control.h"
+
+#include "Controls/ChildControl.h"
+#include "Controls/ControlMap.h"
+#include "Controls/Form.h"
+#include "Zelk_Core/Math.h"
+#include "Zelk_Core/Strings.h"
+#include <QWidget>
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "Zelk_UI_Qt/NativeFont.h"
+
+#include <QCursor>
+#include <QWidget>
+
+#include <climits>
+#include <cmath>
+#include <exception>
+
+namespace Controls {
+
+using Zelk::Strings::format;
+
+// ---------------------------------------------------------------------------------------------
+// Handles, rectangles, fonts
+
+NativeHandle NativeHandle::of_view(Zelk::NSView_Wrapper* view)
+{
+    return NativeHandle(view, HANDLE_VIEW);
+}
+
+NativeHandle NativeHandle::of_window(Zelk::NSWindow_Wrapper* window)
+{
+    return NativeHandle(window, HANDLE_WINDOW);
+}
+
+void NativeHandle::check_type(const NativeHandle& handle, std::uint32_t expected)
+{
+    if ((handle.kind & expected) != expected)
+        throw Zelk::InvalidHandleOperation(format(L"Mismatch handle type %i (%i expected).",
+                                                  static_cast<int>(handle.kind), static_cast<int>(expected)));
+}
+
+Zelk::NSView_Wrapper* NativeHandle::get_view() const
+{
+    check_type(*this, HANDLE_VIEW);
+    return static_cast<Zelk::NSView_Wrapper*>(native);
+}
+
+Zelk::NSWindow_Wrapper* NativeHandle::get_window() const
+{
+    check_type(*this, HANDLE_WINDOW);
+    return static_cast<Zelk::NSWindow_Wrapper*>(native);
+}
+
+std::wstring NativeHandle::reference_text() const
+{
+    if (kind == HANDLE_VIEW)
+        return format(L"control reference %p", static_cast<void*>(native));
+    if (kind == HANDLE_WINDOW)
+        return format(L"window reference %p", static_cast<void*>(native));
+    return L"unknown handle type";
+}
+
+const void* NativeHandle::platform_object() const
+{
+    if (native == nullptr)
+        return nullptr;
+    if (kind == HANDLE_VIEW)
+        return static_cast<const Zelk::NSView_Wrapper*>(native)->get_native_view();
+    if (kind == HANDLE_WINDOW)
+        return static_cast<const Zelk::NSWindow_Wrapper*>(native)->get_native_window();
+    return nullptr;
+}
+
+ControlRect normalized(const ControlRect& rect)
+{
+    ControlRect result = rect;
+    // Written so that NaN sides are widened too.
+    if (!(result.right >= result.left + 1.0))
+        result.right = result.left + 1.0;
+    if (!(result.bottom >= result.top + 1.0))
+        result.bottom = result.top + 1.0;
+    return result;
+}
+
+ControlRect rect_from_frame(const Zelk::NativeRect& frame)
+{
+    return {frame.x, frame.y, frame.x + frame.width, frame.y + frame.height};
+}
+
+const wchar_t* get_default_font_name()
+{
+    return L"Geneva";
+}
+
+FontInfo FontInfo::from_font(const Zelk::NativeFont* font)
+{
+    FontInfo info;
+    if (font == nullptr)
+        return info;
+    info.face = Zelk::Strings::from_utf16(font->get_face_name());
+    // Halves to even, as the framework rounds.
+    info.size = std::nearbyint(font->get_size() * 96.0 / 72.0);
+    info.style = font->get_style();
+    return info;
+}
+
+Zelk::NativeFont* FontInfo::create_font() const
+{
+    return new Zelk::NativeFont(Zelk::Strings::to_utf16(face), style, size * 72.0 / 96.0);
+}
+
+void free_font(Zelk::NativeFont* font)
+{
+    delete font;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and the tree
+
+Control::Control(Control* parent) : m_parent(parent)
+{
+}
+
+Control::Control(Control* parent, const NativeHandle& handle, bool owns_handle) : m_parent(parent)
+{
+    m_is_external = true;
+    m_owns_handle = owns_handle;
+    construct_or_release([&] {
+        if (!handle.is_valid())
+            throw Zelk::ArgumentError(L"Zero external window handle.");
+        attach_handle(handle);
+    });
+}
+
+Control::~Control()
+{
+    prepare_destruction();
+    if (m_owns_font)
+        free_font(m_font);
+}
+
+NativeHandle Control::get_handle() const
+{
+    if (!m_handle.is_valid())
+        throw Zelk::StateError(format(L"The control %ls has no window handle.", Zelk::describe_object(this).c_str()));
+    return m_handle;
+}
+
+Control* Control::get_parent() const
+{
+    if (m_parent == nullptr)
+        throw Zelk::StateError(format(L"The control %ls has no parent control.", Zelk::describe_object(this).c_str()));
+    return m_parent;
+}
+
+ChildControl* Control::as_child_control()
+{
+    if (!is_child_control())
+        throw Zelk::StateError(format(L"The control %ls is not a child control.", Zelk::describe_object(this).c_str()));
+    return static_cast<ChildControl*>(this);
+}
+
+ChildControl* Control::as_child_control(Zelk::Mixins::TypeConvertible* object)
+{
+    auto* control = Zelk::checked_cast<Control>(object);
+    return control ? control->as_child_control() : nullptr;
+}
+
+Control* Control::find_in_control_map(const NativeHandle& handle)
+{
+    ControlMap& map = ControlMap::instance();
+    Zelk::Threading::RecursiveMutex::Guard guard(map.mutex);
+    const auto found = map.controls.find(handle);
+    return found == map.controls.end() ? nullptr : found->second;
+}
+
+Control* Control::from_handle(const NativeHandle& handle)
+{
+    Control* control = find_in_control_map(handle);
+    if (control == nullptr)
+        throw Zelk::ArgumentError(format(L"Cannot find %ls in control map.", handle.reference_text().c_str()));
+    return control;
+}
+
+bool Control::is_in_control_map(const NativeHandle& handle)
+{
+    return find_in_control_map(handle) != nullptr;
+}
+
+bool Control::is_registered_child(const Control* control)
+{
+    ChildStore& store = ChildStore::instance();
+    Zelk::Threading::RecursiveMutex::Guard guard(store.mutex);
+    return store.controls.count(const_cast<Control*>(control)) != 0 && control->is_child_control();
+}
+
+ChildControl* Control::get_registered_child(Control* control)
+{
+    ChildStore& store = ChildStore::instance();
+    {
+        Zelk::Threading::RecursiveMutex::Guard guard(store.mutex);
+        if (store.controls.count(control) != 0)
+            return control->as_child_control();
+    }
+    throw Zelk::ArgumentError(format(L"Control %p not found in child control store.", static_cast<void*>(control)));
+}
+
+void Control::remove_child(ChildControl* child)
+{
+    std::erase(m_children, child);
+}
+
+void Control::notify_parent(Control* parent, Control* child, std::int32_t code)
+{
+    if (!child->is_child_control())
+        throw Zelk::ArgumentError(format(L"Cannot notify control %ls of event in non-child control %ls.",
+                                         Zelk::describe_object(parent).c_str(), Zelk::describe_object(child).c_str()));
+    auto* typed = static_cast<ChildControl*>(child);
+    auto& children = parent->m_children;
+    const auto found = std::find(children.begin(), children.end(), typed);
+    switch (code) {
+    case CHILD_ADDED:
+        if (found != children.end())
+            throw ControlAlreadyPresent(format(L"Control %ls is already a child of %ls.",
+                                               Zelk::describe_object(child).c_str(), Zelk::describe_object(parent).c_str()));
+        children.push_back(typed);
+        break;
+    case CHILD_REMOVED:
+        if (found == children.end())
+            throw ControlNotFound(format(L"Control %ls is not a child of %ls.", Zelk::describe_object(child).c_str(),
+                                         Zelk::describe_object(parent).c_str()));
+        children.erase(found);
+        if (child->m_handle.kind == HANDLE_VIEW && child->m_handle.native != nullptr)
+            child->m_handle.get_view()->remove_from_superview();
+        break;
+    case CHILD_BOUNDS_CHANGED:
+    case CHILD_VISIBILITY_CHANGED:
+        break;
+    default:
+        throw Zelk::ArgumentError(format(L"Invalid parent control notification %i for control %ls.", code,
+                                         Zelk::describe_object(parent).c_str()));
+    }
+    parent->on_child_notification(typed, code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attaching and detaching
+
+void Control::detach_current_handle()
+{
+    const NativeHandle old = m_handle;
+    ControlMap& map = ControlMap::instance();
+    {
+        Zelk::Threading::RecursiveMutex::Lock lock(map.mutex);
+        const auto found = map.controls.find(old);
+        if (found == map.controls.end()) {
+            lock.unlock();
+            throw Zelk::StateError(format(L"Cannot find %ls in control map.", old.reference_text().c_str()));
+        }
+        if (is_child_control()) {
+            auto* child = static_cast<ChildControl*>(this);
+            Zelk::NSView_Wrapper* capture = Form::get_mouse_capture_view();
+            if (capture != nullptr && old.kind == HANDLE_VIEW && capture == old.native)
+                child->end_capture(true);
+        }
+        if (m_owns_handle) {
+            if (m_style.inherits_font && old.kind == HANDLE_VIEW)
+                apply_font(nullptr, false);
+            if (m_font != nullptr) {
+                if (m_owns_font)
+                    free_font(m_font);
+                m_font = nullptr;
+                m_owns_font = false;
+            }
+        }
+        map.controls.erase(old);
+    }
+    if (old.kind == HANDLE_VIEW) {
+        if (is_child_control() && m_parent != nullptr)
+            notify_parent(m_parent, this, CHILD_REMOVED);
+        ChildStore& store = ChildStore::instance();
+        Zelk::Threading::RecursiveMutex::Guard guard(store.mutex);
+        if (store.controls.erase(this) == 0)
+            throw Zelk::StateError(format(L"Control %p not found in child control store.", static_cast<void*>(this)));
+    }
+}
+
+void Control::attach_handle(const NativeHandle& handle)
+{
+    if (handle.native != nullptr) {
+        const bool view_ok = handle.kind != HANDLE_VIEW || Zelk::NSView_Wrapper::is_view(handle.native);
+        const bool window_ok = handle.kind != HANDLE_WINDOW || Zelk::NSWindow_Wrapper::is_window(handle.native);
+        if (!view_ok || !window_ok)
+            throw Zelk::ArgumentError(format(L"The %ls is not a valid window handle.", handle.reference_text().c_str()));
+    }
+    if (m_handle.is_valid()) {
+        detach_current_handle();
+        // The wrapper no longer reaches this control.
+        if (m_owns_handle && m_handle.native->get_user_data() == this)
+            m_handle.native->set_callback(nullptr, nullptr);
+        m_handle = NativeHandle();
+    }
+    m_tracking_area = false;
+    if (!handle.is_valid()) {
+        m_handle.kind = HANDLE_NONE;
+        m_handle.native = nullptr;
+        return;
+    }
+
+    m_is_child = is_child_control();
+    if (m_is_child) {
+        if (m_parent == nullptr)
+            throw Zelk::StateError(format(L"The child control %ls does not have parent.", Zelk::describe_object(this).c_str()));
+        {
+            ChildStore& store = ChildStore::instance();
+            Zelk::Threading::RecursiveMutex::Guard guard(store.mutex);
+            if (!store.controls.insert(this).second)
+                throw Zelk::ArgumentError(format(L"Child control store already contains control %p.", static_cast<void*>(this)));
+        }
+        notify_parent(m_parent, this, CHILD_ADDED);
+        if (get_style().accepts_first_responder && handle.kind == HANDLE_VIEW)
+            handle.get_view()->set_accepts_first_responder(true);
+    }
+    {
+        ControlMap& map = ControlMap::instance();
+        Zelk::Threading::RecursiveMutex::Guard guard(map.mutex);
+        if (!map.controls.emplace(handle, this).second)
+            throw Zelk::ArgumentError(format(L"Control map already contains %ls.", handle.reference_text().c_str()));
+    }
+    m_handle = handle;
+    if ((handle.kind == HANDLE_VIEW) != m_is_child)
+        throw Zelk::StateError(format(L"Invalid child state for control %ls.", Zelk::describe_object(this).c_str()));
+
+    if (!m_owns_handle)
+        return;
+    handle.native->set_callback(&ControlHandler, this);
+    if (m_is_child) {
+        Zelk::NSView_Wrapper* view = handle.get_view();
+        if (m_parent->is_child_control()) {
+            m_parent->get_handle().get_view()->add_subview(*view);
+        } else {
+            Zelk::ScopedViewWrapper content = m_parent->get_handle().get_window()->get_content_view();
+            if (content.get() != nullptr)
+                content->add_subview(*view);
+        }
+        m_tracking_area = true;
+    }
+    m_style = get_style();
+    set_font_object(nullptr, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+ControlRect Control::get_bounds() const
+{
+    if (m_is_child)
+        return normalized(rect_from_frame(get_handle().get_view()->get_frame()));
+    return normalized(rect_from_frame(get_handle().get_window()->get_frame()));
+}
+
+ControlRect Control::get_client_rect() const
+{
+    if (m_is_child)
+        return normalized(rect_from_frame(get_handle().get_view()->get_bounds()));
+    return normalized(rect_from_frame(get_handle().get_window()->get_content_frame()));
+}
+
+ControlRect Control::get_client_bounds() const
+{
+    if (m_is_child)
+        return normalized(rect_from_frame(get_handle().get_view()->get_frame()));
+    return normalized(rect_from_frame(get_handle().get_window()->get_content_frame()));
+}
+
+void Control::set_bounds(const ControlRect& rect)
+{
+    const ControlRect r = normalized(rect);
+    const Zelk::NativeRect frame{r.left, r.top, r.width(), r.height()};
+    if (m_is_child)
+        get_handle().get_view()->set_frame(frame);
+    else
+        get_handle().get_window()->set_frame(frame, false);
+}
+
+void Control::set_size_limits(double min_width, double min_height, double max_width, double max_height)
+{
+    m_min_width = min_width;
+    m_min_height = min_height;
+    m_max_width = max_width;
+    m_max_height = max_height;
+    Control* target = this;
+    if (is_child_control())
+        target = static_cast<ChildControl*>(this)->get_form();
+    target->set_bounds(target->get_bounds());
+}
+
+void Control::get_size_limits(double& min_width, double& min_height, double& max_width, double& max_height) const
+{
+    min_width = m_min_width;
+    min_height = m_min_height;
+    max_width = m_max_width;
+    max_height = m_max_height;
+}
+
+ControlRect Control::get_children_bounds(bool include_hidden) const
+{
+    ControlRect result{static_cast<double>(INT_MAX), static_cast<double>(INT_MAX), static_cast<double>(INT_MIN),
+                       static_cast<double>(INT_MIN)};
+    bool counted = false;
+    const bool self_visible = is_visible();
+    for (ChildControl* child : m_children) {
+        if (!child->has_valid_handle())
+            continue;
+        if (!include_hidden && self_visible && !child->is_visible())
+            continue;
+        const ControlRect b = child->get_bounds();
+        result.left = std::min(result.left, b.left);
+        result.top = std::min(result.top, b.top);
+        result.right = std::max(result.right, b.right);
+        result.bottom = std::max(result.bottom, b.bottom);
+        counted = true;
+    }
+    return counted ? result : ControlRect{};
+}
+
+Zelk::NativePoint Control::screen_to_client(const Zelk::NativePoint& point) const
+{
+    if (m_is_child) {
+        const Form* form = static_cast<const ChildControl*>(this)->get_form();
+        const Zelk::NativeRect in_window =
+            form->get_handle().get_window()->convert_rect_from_screen({point.x, point.y, 0, 0});
+        return get_handle().get_view()->convert_point_from({in_window.x, in_window.y}, nullptr);
+    }
+    const Zelk::NativeRect in_window = get_handle().get_window()->convert_rect_from_screen({point.x, point.y, 0, 0});
+    return {in_window.x, in_window.y};
+}
+
+Zelk::NativePoint Control::client_to_screen(const Zelk::NativePoint& point) const
+{
+    if (m_is_child) {
+        const Form* form = static_cast<const ChildControl*>(this)->get_form();
+        const Zelk::NativePoint in_window = get_handle().get_view()->convert_point_to(point, nullptr);
+        const Zelk::NativeRect on_screen =
+            form->get_handle().get_window()->convert_rect_to_screen({in_window.x, in_window.y, 0, 0});
+        return {on_screen.x, on_screen.y};
+    }
+    const Zelk::NativeRect on_screen = get_handle().get_window()->convert_rect_to_screen({point.x, point.y, 0, 0});
+    return {on_screen.x, on_screen.y};
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+bool Control::is_enabled() const
+{
+    if (m_is_child)
+        return get_handle().get_view()->is_enabled();
+    return m_enabled;
+}
+
+void Control::set_enabled(bool enabled)
+{
+    if (m_is_child)
+        get_handle().get_view()->set_enabled(enabled);
+    else
+        m_enabled = enabled;
+}
+
+bool Control::is_enabled_in_chain() const
+{
+    for (const Control* control = this; control != nullptr; control = control->m_parent) {
+        if (!control->is_enabled())
+            return false;
+        if (dynamic_cast<const Form*>(control) != nullptr || control->m_parent == nullptr)
+            return true;
+    }
+    return true;
+}
+
+bool Control::is_visible() const
+{
+    if (m_is_child)
+        return get_handle().get_view()->is_visible();
+    return get_handle().get_window()->is_visible();
+}
+
+void Control::show(std::int32_t kind)
+{
+    const NativeHandle handle = get_handle();
+    if (handle.kind == HANDLE_VIEW) {
+        Zelk::NSView_Wrapper* view = handle.get_view();
+        switch (kind) {
+        case SHOW_NORMAL:
+        case SHOW_NO_ACTIVATE: view->set_visible(true); break;
+        case SHOW_HIDE: view->set_visible(false); break;
+        case SHOW_MAXIMIZED:
+            throw Zelk::RuntimeError(
+                format(L"Cannot show control of type '%ls' in maximized state.", get_type_name().c_str()));
+        default: break;
+        }
+    } else {
+        Zelk::NSWindow_Wrapper* window = handle.get_window();
+        switch (kind) {
+        case SHOW_NORMAL:
+        case SHOW_MAXIMIZED: window->show(true); break;
+        case SHOW_HIDE: window->close(); break;
+        case SHOW_NO_ACTIVATE: window->show(false); break;
+        default: break;
+        }
+    }
+    if (is_child_control() && m_parent != nullptr)
+        notify_parent(m_parent, this, CHILD_VISIBILITY_CHANGED);
+}
+
+bool Control::set_focus()
+{
+    if (!is_child_control())
+        return false;
+    Form* form = static_cast<ChildControl*>(this)->get_form();
+    return form->get_handle().get_window()->make_first_responder(*get_handle().get_view());
+}
+
+void Control::set_text(const std::wstring& text)
+{
+    m_text = text;
+    if (m_is_child)
+        get_handle().get_view()->set_text(Zelk::Strings::to_utf16(text));
+    else
+        get_handle().get_window()->set_title(Zelk::Strings::to_utf16(text));
+}
+
+void Control::bring_to_front()
+{
+    if (m_is_child)
+        throw Zelk::RuntimeError(L"Ordering views unsupported.");
+    get_handle().get_window()->order_front();
+}
+
+void Control::send_to_back()
+{
+    if (m_is_child)
+        throw Zelk::RuntimeError(L"Ordering views unsupported.");
+    get_handle().get_window()->order_back();
+}
+
+void Control::activate()
+{
+    if (auto* form = dynamic_cast<Form*>(this))
+        form->activate_form();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Event slots with behaviour
+
+void Control::on_mouse_enter(MouseEvent& event)
+{
+    if (m_handle.kind == HANDLE_VIEW && m_handle.native != nullptr) {
+        QWidget* view = m_handle.get_view()->get_native_view();
+        const Qt::CursorShape wanted = m_cursor ? m_cursor->shape() : Qt::ArrowCursor;
+        if (view != nullptr && view->cursor().shape() != wanted)
+            set_cursor(m_cursor);
+    }
+    event.processed = true;
+}
+
+void Control::on_bounds_changed(ResizeMoveEvent& event)
+{
+    if (is_child_control() && m_parent != nullptr)
+        notify_parent(m_parent, this, CHILD_BOUNDS_CHANGED);
+    event.processed = true;
+}
+
+void Control::on_show(ShowHideEvent& event)
+{
+    apply_visibility(event.shown);
+    if (is_child_control() && m_parent != nullptr)
+        notify_parent(m_parent, this, CHILD_VISIBILITY_CHANGED);
+    event.processed = true;
+}
+
+void Control::apply_visibility(bool shown)
+{
+    for (ChildControl* child : std::vector<ChildControl*>(m_children))
+        child->apply_visibility(shown);
+    if (!is_child_control() && shown)
+        set_current_cursor(*this, nullptr);
+}
+
+void Control::on_enabled_changed(bool enabled)
+{
+    EnableEventArgs arguments(this, enabled);
+    m_enabled_changed_event.raise(arguments);
+}
+
+void Control::refresh()
+{
+    for (ChildControl* child : std::vector<ChildControl*>(m_children))
+        child->refresh();
+    invalidate();
+}
+
+void Control::on_scale_changed(double scale_x, double scale_y)
+{
+    for (ChildControl* child : std::vector<ChildControl*>(m_children))
+        child->on_scale_changed(scale_x, scale_y);
+}
+
+void Control::on_font_changed(SetFontEvent& event)
+{
+    m_font_info = FontInfo::from_font(event.font);
+    event.processed = true;
+}
+
+ControlStyle Control::get_style() const
+{
+    ControlStyle style;
+    style.inherits_font = 1;
+    style.tab_stop = 1;
+    return style;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fonts
+
+Zelk::NativeFont* Control::get_font() const
+{
+    if (get_style().inherits_font && m_font == nullptr)
+        return find_inherited_font();
+    return m_font;
+}
+
+Zelk::NativeFont* Control::get_effective_font() const
+{
+    return m_font != nullptr ? m_font : find_inherited_font();
+}
+
+Zelk::NativeFont* Control::find_inherited_font() const
+{
+    if (m_font != nullptr)
+        return m_font;
+    const Control* current = this;
+    while (current->is_child_control() && current->m_parent != nullptr) {
+        current = current->m_parent;
+        if (current->m_font != nullptr)
+            return current->m_font;
+    }
+    return nullptr;
+}
+
+void Control::set_font(const FontInfo& info)
+{
+    set_font_object(info.create_font(), true);
+}
+
+void Control::set_font_object(Zelk::NativeFont* font, bool owned)
+{
+    m_font_info = FontInfo::from_font(font);
+    if (m_owns_font) {
+        if (get_style().inherits_font)
+            apply_font(nullptr, false);
+        free_font(m_font);
+        m_font = nullptr;
+        m_owns_font = false;
+    }
+    m_font = font;
+    m_owns_font = owned;
+    propagate_font();
+}
+
+void Control::apply_font(Zelk::NativeFont* font, bool notify)
+{
+    if (m_style.draws_own_text) {
+        m_font = font;
+    } else {
+        const FontInfo info = FontInfo::from_font(font);
+        const Zelk::NativeFont temporary(Zelk::Strings::to_utf16(info.face), info.style, info.size * 72.0 / 96.0);
+        get_handle().get_view()->set_font(temporary);
+    }
+    SetFontEvent event(font, notify);
+    on_font_changed(event);
+    if (notify)
+        invalidate();
+}
+
+void Control::propagate_font()
+{
+    if (get_style().inherits_font)
+        apply_font(find_inherited_font(), true);
+    for (ChildControl* child : std::vector<ChildControl*>(m_children))
+        child->propagate_font();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor, redraw, clip region
+
+void set_current_cursor(const Control& control, const QCursor* cursor)
+{
+    const NativeHandle& handle = control.get_raw_handle();
+    if (!handle.is_valid())
+        return;
+    QWidget* widget = handle.kind == HANDLE_VIEW ? static_cast<Zelk::NSView_Wrapper*>(handle.native)->get_native_view()
+                                                 : static_cast<Zelk::NSWindow_Wrapper*>(handle.native)->get_native_window();
+    if (widget == nullptr)
+        return;
+    if (cursor != nullptr)
+        widget->setCursor(*cursor);
+    else
+        widget->setCursor(Qt::ArrowCursor);
+}
+
+void Control::set_cursor(const QCursor* cursor)
+{
+    m_cursor = cursor;
+    if (m_mouse_over)
+        set_current_cursor(*this, cursor);
+}
+
+void Control::with_redraw_target(void (*work)(Zelk::NSView_Wrapper&, const ControlRect*), const ControlRect* rect) const
+{
+    const NativeHandle handle = get_handle();
+    if (handle.kind == HANDLE_VIEW) {
+        work(*handle.get_view(), rect);
+        return;
+    }
+    Zelk::ScopedViewWrapper content = handle.get_window()->get_content_view();
+    if (content.get() != nullptr)
+        work(*content.get(), rect);
+}
+
+void Control::invalidate()
+{
+    with_redraw_target([](Zelk::NSView_Wrapper& view, const ControlRect*) { view.set_needs_display(true); }, nullptr);
+}
+
+void Control::invalidate_rect(const ControlRect& rect)
+{
+    with_redraw_target(
+        [](Zelk::NSView_Wrapper& view, const ControlRect* r) {
+            view.set_needs_display_in_rect({r->left, r->top, r->right - r->left, r->bottom - r->top});
+        },
+        &rect);
+}
+
+void Control::invalidate_region(const Zelk::CGPath_Wrapper& region)
+{
+    const Zelk::NativeRect& box = region.get_bounds();
+    if (box.is_null())
+        return;
+    invalidate_rect(rect_from_frame(box));
+}
+
+void Control::update()
+{
+    with_redraw_target([](Zelk::NSView_Wrapper& view, const ControlRect*) { view.display_if_needed(); }, nullptr);
+}
+
+void Control::set_clip_region(const Zelk::CGPath_Wrapper& region)
+{
+    m_clip_region = region;
+    const NativeHandle handle = get_handle();
+    if (handle.kind == HANDLE_VIEW)
+        handle.get_view()->set_clip_path(&m_clip_region);
+    else
+        handle.get_window()->set_clip_path(&m_clip_region);
+}
+
+void Control::clear_clip_region()
+{
+    m_clip_region = Zelk::CGPath_Wrapper();
+    if (!m_handle.is_valid())
+        return;
+    if (m_handle.kind == HANDLE_VIEW)
+        m_handle.get_view()->set_clip_path(nullptr);
+    else
+        m_handle.get_window()->set_clip_path(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Release, children, dispose
+
+namespace {
+
+// Loops while the set is not empty, always on its first member, at most as many rounds as it
+// had members at the start.
+template <class Body>
+void for_each_first_child(std::vector<ChildControl*>& children, Body&& body)
+{
+    const unsigned long long limit = children.size();
+    unsigned long long rounds = 0;
+    while (!children.empty()) {
+        if (rounds == limit)
+            throw Zelk::RuntimeError(
+                format(L"Related container <%hs>@%p has exceeded its iteraton limit of %llu.",
+                       Zelk::demangle_type_name(typeid(children).name()).c_str(), static_cast<void*>(&children), limit));
+        ++rounds;
+        body(children.front());
+    }
+}
+
+}  // namespace
+
+void Control::release_children(bool delete_children)
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        for_each_first_child(m_children, [&](ChildControl* child) {
+            try {
+                child->release();
+            } catch (const Zelk::Exception& error) {
+                if (delete_children) {
+                    try {
+                        child->Zelk::Object::release();
+                    } catch (...) {
+                    }
+                }
+                deferred.keep(error);
+                // A child whose release failed still leaves the set when it is deleted.
+            }
+            if (delete_children) {
+                delete child;
+                // A deleted child never stays in the set, whatever its release did.
+                std::erase(m_children, child);
+            }
+        });
+    });
+    deferred.raise_if_any();
+}
+
+void Control::destroy_children()
+{
+    for_each_first_child(m_children, [this](ChildControl* child) {
+        delete child;
+        std::erase(m_children, child);
+    });
+    m_children.clear();
+}
+
+void Control::release()
+{
+    Zelk::DeferredException deferred;
+    m_drag_over_query_event.delete_handler();
+    m_drop_event.delete_handler();
+    m_enabled_changed_event.delete_handler();
+    deferred.run([&] { release_children(true); });
+    if (!m_is_external && m_handle.is_valid()) {
+        m_releasing = true;
+        deferred.run([&] {
+            if (m_handle.kind == HANDLE_VIEW) {
+                Zelk::NSView_Wrapper* view = m_handle.get_view();
+                if (m_drop_registered) {
+                    view->unregister_drop();
+                    m_drop_registered = false;
+                }
+                view->dispose();
+            } else {
+                Zelk::NSWindow_Wrapper* window = m_handle.get_window();
+                if (m_drop_registered) {
+                    window->unregister_drop();
+                    m_drop_registered = false;
+                }
+                window->dispose();
+            }
+        });
+    }
+    deferred.run([&] { Zelk::Object::release(); });
+    deferred.raise_if_any();
+}
+
+void Control::forget_registrations() noexcept
+{
+    {
+        ChildStore& store = ChildStore::instance();
+        Zelk::Threading::RecursiveMutex::Guard guard(store.mutex);
+        store.controls.erase(this);
+    }
+    ControlMap& map = ControlMap::instance();
+    Zelk::Threading::RecursiveMutex::Guard guard(map.mutex);
+    std::erase_if(map.controls, [this](const auto& entry) { return entry.second == this; });
+}
+
+void Control::dispose()
+{
+    m_drag_over_query_event.delete_handler();
+    m_drop_event.delete_handler();
+    m_enabled_changed_event.delete_handler();
+    if (m_handle.is_valid()) {
+        if (m_owns_handle) {
+            m_releasing = true;
+            try {
+                if (m_handle.kind == HANDLE_WINDOW)
+                    m_handle.get_window()->close();
+                destroy_children();
+                if (m_handle.is_valid()) {
+                    if (m_handle.kind == HANDLE_VIEW) {
+                        Zelk::NSView_Wrapper* view = m_handle.get_view();
+                        if (m_drop_registered)
+                            view->unregister_drop();
+                        view->dispose();
+                    } else {
+                        Zelk::NSWindow_Wrapper* window = m_handle.get_window();
+                        if (m_drop_registered)
+                            window->unregister_drop();
+                        window->dispose();
+                    }
+                    m_drop_registered = false;
+                }
+            } catch (...) {
+            }
+        }
+        if (m_handle.is_valid()) {
+            try {
+                attach_handle(NativeHandle());
+            } catch (...) {
+                forget_registrations();
+                m_handle = NativeHandle();
+            }
+        }
+    }
+    // A control that goes never stays in its parent's set or a registry, also when a failed attach
+    // left it registered without a handle.
+    if (m_parent != nullptr && is_child_control())
+        m_parent->remove_child(static_cast<ChildControl*>(this));
+    forget_registrations();
+    try {
+        destroy_children();
+    } catch (...) {
+    }
+}
+
+}  // namespace Controls
