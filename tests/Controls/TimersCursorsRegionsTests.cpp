@@ -56,11 +56,11 @@ TEST(TimerWrapperTest, TicksWithItsSenderAndMutingSkipsTicksWithoutStopping)
     EXPECT_EQ(timer.get_identifier(), 111u);
     TickCounter counter;
     timer.timer_event.set_handler(Zelk::Events::make_invoke_adapter(&counter, &TickCounter::on_tick));
-    timer.timer_event.set_muted(true);
+    timer.timer_event.set_suppressed(true);
     pump_for(60);
     EXPECT_EQ(counter.ticks, 0);
     EXPECT_TRUE(timer.is_installed());
-    timer.timer_event.set_muted(false);
+    timer.timer_event.set_suppressed(false);
     pump_for(60);
     EXPECT_GE(counter.ticks, 2);
     EXPECT_EQ(counter.sender, &timer);

@@ -2,7 +2,7 @@
 // It runs from construction until release; replacing a timer means making a new one.
 #pragma once
 
-#include "Controls/EventSlot.h"
+#include "Controls/Control.h"
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
@@ -21,7 +21,7 @@ public:
     TimerWrapper* const sender;
 };
 
-class TimerWrapper : public Zelk::Object, public virtual Zelk::Features::NonCopyable
+class TimerWrapper : public UIObject, public virtual Zelk::Features::NonCopyable
 {
 public:
     using TimerEventArgs = Controls::TimerEventArgs;
@@ -34,8 +34,8 @@ public:
     void release() override;
     void dispose() override;
 
-    // Raised at every tick with the timer as sender; muting skips ticks without stopping them.
-    EventSlot timer_event;
+    // Raised at every tick with the timer as sender; suppressing skips ticks without stopping them.
+    ControlEvent timer_event;
 
     std::uint64_t get_identifier() const { return m_identifier; }
     std::uint32_t get_interval() const { return m_interval; }
