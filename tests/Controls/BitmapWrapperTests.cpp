@@ -159,3 +159,22 @@ TEST(BitmapWrapperTest, LoadPicksTheDoubleDensityTwinAndPremultipliesWithAlpha)
     EXPECT_EQ(pixel[3], 128);
     EXPECT_EQ(pixel[4], 10);
 }
+
+TEST(BitmapWrapperTest, PaintingBlendsOverPixelsWhoseFourthByteWasCleared)
+{
+    // Pixel writers leave 0 in the fourth byte; without alpha mode it must not read as transparent.
+    Canvas canvas(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            canvas.set(x, y, {0, 0, 255}, 0);
+    auto& context = canvas->get_context();
+    context.set_fill_color(1, 0, 0, 0.5);
+    context.fill_rects({{0, 0, 4, 4}});
+    const Rgb mixed = canvas.at(1, 1);
+    EXPECT_NEAR(mixed[0], 128, 1);
+    EXPECT_NEAR(mixed[2], 127, 1);
+
+    Canvas target(4, 4);
+    canvas->draw(target->get_context(), {0, 0, 4, 4}, {0, 0});
+    EXPECT_EQ(target.at(2, 2), mixed);
+}
