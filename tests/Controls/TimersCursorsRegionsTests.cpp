@@ -51,7 +51,7 @@ std::vector<Zelk::NativeRect> rects_of(const Region& region)
 
 TEST(TimerWrapperTest, TicksWithItsSenderAndMutingSkipsTicksWithoutStopping)
 {
-    TimerWrapper timer(nullptr, 111, 10);
+    TimerWrapper timer(NativeHandle(), 111, 10);
     Zelk::ReleaseGuard guard(timer);
     EXPECT_EQ(timer.get_identifier(), 111u);
     TickCounter counter;
@@ -70,7 +70,7 @@ TEST(TimerWrapperTest, TicksWithItsSenderAndMutingSkipsTicksWithoutStopping)
 
 TEST(TimerWrapperTest, AHandlerMayDestroyItsOwnTimer)
 {
-    auto timer = std::make_unique<TimerWrapper>(nullptr, 1, 5);
+    auto timer = std::make_unique<TimerWrapper>(NativeHandle(), 1, 5);
     TickCounter counter;
     counter.own = &timer;
     timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(&counter, &TickCounter::on_tick));
@@ -179,6 +179,6 @@ TEST(WindowProgressIndicatorTest, OneInstanceWhoseOperationsDoNothing)
 {
     auto& indicator = Utils::WindowProgressIndicator::get_instance();
     EXPECT_EQ(&indicator, &Utils::WindowProgressIndicator::get_instance());
-    indicator.set_progress(nullptr, 50);
-    indicator.set_state(nullptr, 1);
+    indicator.set_progress(NativeHandle(), 50);
+    indicator.set_state(NativeHandle(), 1);
 }

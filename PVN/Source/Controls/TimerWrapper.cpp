@@ -11,7 +11,7 @@
 
 namespace Controls {
 
-TimerWrapper::TimerWrapper(const void* owner_handle, std::uint64_t identifier, std::uint32_t interval_ms)
+TimerWrapper::TimerWrapper(const NativeHandle& owner_handle, std::uint64_t identifier, std::uint32_t interval_ms)
     : m_owner_handle(owner_handle), m_identifier(identifier), m_interval(interval_ms)
 {
     QCoreApplication* application = QCoreApplication::instance();
