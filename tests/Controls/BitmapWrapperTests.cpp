@@ -55,6 +55,8 @@ TEST(BitmapWrapperTest, CreateTruncatesPixelSizesAndRaisesOneChangePerContent)
     EXPECT_TRUE(wrapper.get_transparent());
     EXPECT_EQ(counter.changes, 4);
 
+    EXPECT_THROW(wrapper.assign(wrapper.get_bitmap()), Zelk::ArgumentError);
+    EXPECT_TRUE(wrapper.is_initialized());
     EXPECT_THROW(wrapper.create({0.4, 3}, 1), Zelk::Graphics::InvalidBitmapDimensions);
     EXPECT_FALSE(wrapper.is_initialized());
 }
