@@ -121,7 +121,7 @@ TEST(CursorWrapperTest, SystemCursorsByIndex)
     Utils::apply_cursor(*Utils::get_system_cursor(0));
 }
 
-TEST(RegionTest, ExcludeCutsStripsAndReportsWhatIsLeft)
+TEST(ControlRegionTest, ExcludeCutsStripsAndReportsWhatIsLeft)
 {
     Region region(0, 0, 100, 100);
     EXPECT_TRUE(region.exclude(Region(0, 0, 100, 40)));
@@ -138,7 +138,7 @@ TEST(RegionTest, ExcludeCutsStripsAndReportsWhatIsLeft)
     EXPECT_EQ(parts[3], (Zelk::NativeRect{60, 0, 40, 100}));
 }
 
-TEST(RegionTest, IntersectUniteAndBounds)
+TEST(ControlRegionTest, IntersectUniteAndBounds)
 {
     Region region(10, 10, 20, 20);
     EXPECT_TRUE(region.intersect(Region(0, 0, 50, 50)));
@@ -159,7 +159,7 @@ TEST(RegionTest, IntersectUniteAndBounds)
     EXPECT_EQ(rounded.get_native_region()->get_path()->get_figures()[0].radius_y, 2.0);
 }
 
-TEST(RegionTest, CopiesOfAnUpdateRegionOutliveIt)
+TEST(ControlRegionTest, CopiesOfAnUpdateRegionOutliveIt)
 {
     auto update = std::make_unique<Zelk::CGPath_Wrapper>(0, 0, 30, 20);
     Region painted(*update, false);
