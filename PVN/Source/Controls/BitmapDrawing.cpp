@@ -309,7 +309,8 @@ void draw_filled_frame(WrapperBitmap& bitmap, const Rect& rect, std::uint32_t co
 {
     draw_rect_outline(bitmap, rect, color);
     const IntRect pixels = Zelk::Graphics::scale_rect_to_pixels(rect, static_cast<float>(bitmap.get_display_scale()));
-    const IntRect inside_frame{std::max(pixels.left, 0) + 1, std::max(pixels.top, 0) + 1,
+    const IntRect inside_frame{std::clamp(pixels.left, 0, bitmap.get_width()) + 1,
+                               std::clamp(pixels.top, 0, bitmap.get_height()) + 1,
                                std::min(pixels.right, bitmap.get_width()), std::min(pixels.bottom, bitmap.get_height())};
     fill_bitmap_rect(bitmap, inside_frame, fill);
 }
@@ -441,21 +442,26 @@ void fill_checker_rect(WrapperBitmap& bitmap, const RealColor& color, const IntR
 
 void fill_gradient_columns(WrapperBitmap& bitmap, const IntRect& rect, const RealColor& a, const RealColor& b)
 {
+    // The last row of the rectangle (its bottom is outside).
+    const int last_row = rect.bottom > INT32_MIN ? rect.bottom - 1 : rect.bottom;
     if (static_cast<std::int64_t>(rect.right) - rect.left >= 2) {
         const double span = static_cast<double>(rect.right) - rect.left - 1.0;
-        for (int i = rect.left; i < rect.right; ++i) {
+        // Columns outside the bitmap would draw nothing.
+        const int first = std::max(rect.left, 0);
+        const int end = std::min(rect.right, bitmap.get_width());
+        for (int i = first; i < end; ++i) {
             const double t = (static_cast<double>(i) - rect.left) / span;
             const std::uint32_t color = make_pixel(unit_byte(a.red + (b.red - a.red) * t),
                                                    unit_byte(a.green + (b.green - a.green) * t),
                                                    unit_byte(a.blue + (b.blue - a.blue) * t), 0);
-            draw_line(bitmap, {i, rect.top}, {i, rect.bottom - 1}, color, false);
+            draw_line(bitmap, {i, rect.top}, {i, last_row}, color, false);
         }
         return;
     }
     auto low_byte = [](double component) {
         return static_cast<std::uint8_t>(Zelk::Math::truncate_to_low_word(Zelk::Math::round(component * 255.0)) & 0xFFu);
     };
-    draw_line(bitmap, {rect.left, rect.top}, {rect.left, rect.bottom - 1},
+    draw_line(bitmap, {rect.left, rect.top}, {rect.left, last_row},
               make_pixel(low_byte(a.red), low_byte(a.green), low_byte(a.blue), 0), false);
 }
 
@@ -471,12 +477,13 @@ void fade_bitmap_border(WrapperBitmap& bitmap, RGBColor color, int width, double
             for (int x = 0; x < columns; ++x)
                 blend_pixel(bitmap, x, y, target, factor);
     };
-    for (int i = 0; i < width; ++i) {
+    // Rows and columns beyond the bitmap are skipped.
+    for (int i = 0; i < std::min(width, rows); ++i) {
         blend_row(i);
         blend_row(rows - 1 - i);
     }
     for (int y = width; y <= rows - width - 1; ++y)
-        for (int i = 0; i < width; ++i) {
+        for (int i = 0; i < std::min(width, columns); ++i) {
             blend_pixel(bitmap, i, y, target, factor);
             blend_pixel(bitmap, columns - 1 - i, y, target, factor);
         }
