@@ -1,0 +1,51 @@
+// Mouse cursors: a cursor made from a picture file (with its double-density twin when one exists)
+// and the standard cursors of the system.
+#pragma once
+
+#include "Zelk_Core/Object.h"
+
+#include <QCursor>
+#include <QPixmap>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Controls {
+
+class CursorWrapper : public Zelk::Object, public virtual Zelk::Features::NonCopyable
+{
+public:
+    // Reads path + ".bmp" at scale 1 and, when it exists, its "@2x" twin at scale 2; the hot spot
+    // is in points. A missing or unreadable file raises the reader's error.
+    CursorWrapper(const std::wstring& path, float hot_x, float hot_y);
+    ~CursorWrapper() override;
+
+    void release() override;
+    void dispose() override;
+
+    // Null once released.
+    const QCursor* get_cursor() const { return m_cursor.get(); }
+    // The pictures: the scale-1 one, then the double-density one when there is one; each of the
+    // scale-1 picture's size in points.
+    const std::vector<QPixmap>& get_representations() const { return m_representations; }
+
+private:
+    std::unique_ptr<QCursor> m_cursor;
+    std::vector<QPixmap> m_representations;
+};
+
+namespace Utils {
+
+// 0 arrow, 1 pointing hand, 3 horizontal resize, 4 vertical resize, 5 diagonal resize (top-right
+// or bottom-left corner), 6 diagonal resize (top-left or bottom-right corner); null for 2 and any
+// other index.
+const QCursor* get_system_cursor(int index);
+// Makes the cursor current: shown over the widget under the pointer.
+void apply_cursor(const QCursor& cursor);
+// The cursor last applied (the arrow before any).
+QCursor get_current_cursor();
+
+}  // namespace Utils
+
+}  // namespace Controls

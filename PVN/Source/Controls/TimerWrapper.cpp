@@ -1,0 +1,82 @@
+#include "Controls/TimerWrapper.h"
+
+#include "Zelk_Core/CallErrors.h"
+#include "Zelk_UI_Qt/QtApplicationSetup.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <limits>
+
+namespace Controls {
+
+TimerWrapper::TimerWrapper(const void* owner_handle, std::uint64_t identifier, std::uint32_t interval_ms)
+    : m_owner_handle(owner_handle), m_identifier(identifier), m_interval(interval_ms)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        Zelk::Object::release();
+        throw Zelk::CarbonCallError(L"::InstallEventLoopTimer");
+    }
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setTimerType(Qt::PreciseTimer);
+    const std::uint32_t limit = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+    m_timer->setInterval(static_cast<int>(interval_ms < limit ? interval_ms : limit));
+    QObject::connect(m_timer.get(), &QTimer::timeout,
+                     [this] { Zelk::QtPlatform::EventGuard::guard([this] { tick(); }); });
+    m_timer->start();
+}
+
+TimerWrapper::~TimerWrapper()
+{
+    prepare_destruction();
+    remove_timer();
+    timer_event.clear_handler();
+    *m_alive = false;
+}
+
+void TimerWrapper::tick()
+{
+    // A handler may release and destroy its own timer: the QTimer then goes later, and the
+    // wrapper is not touched after the handler returns.
+    const std::shared_ptr<bool> alive = m_alive;
+    m_in_tick = true;
+    TimerEventArgs arguments(this);
+    try {
+        timer_event.raise(arguments);
+    } catch (...) {
+        if (*alive)
+            m_in_tick = false;
+        throw;
+    }
+    if (*alive)
+        m_in_tick = false;
+}
+
+void TimerWrapper::remove_timer() noexcept
+{
+    if (!m_timer)
+        return;
+    m_timer->stop();
+    QObject::disconnect(m_timer.get(), nullptr, nullptr, nullptr);
+    if (m_in_tick)
+        m_timer.release()->deleteLater();
+    else
+        m_timer.reset();
+}
+
+void TimerWrapper::release()
+{
+    timer_event.clear_handler();
+    remove_timer();
+    Zelk::Object::release();
+}
+
+void TimerWrapper::dispose()
+{
+    timer_event.clear_handler();
+    remove_timer();
+}
+
+}  // namespace Controls
