@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Controls/MessageEvents.h"
+#include "Controls/Region.h"
 #include "Zelk_Core/Events.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
@@ -332,12 +333,11 @@ public:
     // Redrawing, handed to the UI thread without waiting.
     void invalidate();
     void invalidate_rect(const ControlRect& rect);
-    void invalidate_region(const Zelk::CGPath_Wrapper& region);
+    void invalidate_region(const Region& region);
     void update();
 
-    // Clip region (kept as the window layer's region).
-    void set_clip_region(const Zelk::CGPath_Wrapper& region);
-    Zelk::CGPath_Wrapper get_clip_region() const { return m_clip_region; }
+    void set_clip_region(const Region& region);
+    Region get_clip_region() const { return m_clip_region; }
     void clear_clip_region();
 
     // Children.
@@ -409,7 +409,7 @@ protected:
     // library itself); present while the control owns a view.
     bool m_tracking_area = false;
     bool m_enabled = true;
-    Zelk::CGPath_Wrapper m_clip_region;
+    Region m_clip_region;
     std::uint32_t m_last_button = 0;
 
 private:
@@ -432,8 +432,5 @@ void Control::construct_or_release(Step&& step)
 // control's dispatch and answers whether the event was handled. Exceptions are logged with the
 // event's description and passed on.
 bool ControlHandler(Zelk::NativeEvent* event, void* control);
-
-// Makes the cursor the platform's current one over the control's view (the arrow for null).
-void set_current_cursor(const Control& control, const QCursor* cursor);
 
 }  // namespace Controls
