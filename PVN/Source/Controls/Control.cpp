@@ -2,6 +2,7 @@
 
 #include "Controls/ChildControl.h"
 #include "Controls/ControlMap.h"
+#include "Controls/CursorWrapper.h"
 #include "Controls/Form.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
@@ -21,57 +22,12 @@ namespace Controls {
 
 using Zelk::Strings::format;
 
+namespace {
+void make_cursor_current(const QCursor* cursor);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Handles, rectangles, fonts
-
-NativeHandle NativeHandle::of_view(Zelk::NSView_Wrapper* view)
-{
-    return NativeHandle(view, HANDLE_VIEW);
-}
-
-NativeHandle NativeHandle::of_window(Zelk::NSWindow_Wrapper* window)
-{
-    return NativeHandle(window, HANDLE_WINDOW);
-}
-
-void NativeHandle::check_type(const NativeHandle& handle, std::uint32_t expected)
-{
-    if ((handle.kind & expected) != expected)
-        throw Zelk::InvalidHandleOperation(format(L"Mismatch handle type %i (%i expected).",
-                                                  static_cast<int>(handle.kind), static_cast<int>(expected)));
-}
-
-Zelk::NSView_Wrapper* NativeHandle::get_view() const
-{
-    check_type(*this, HANDLE_VIEW);
-    return static_cast<Zelk::NSView_Wrapper*>(native);
-}
-
-Zelk::NSWindow_Wrapper* NativeHandle::get_window() const
-{
-    check_type(*this, HANDLE_WINDOW);
-    return static_cast<Zelk::NSWindow_Wrapper*>(native);
-}
-
-std::wstring NativeHandle::reference_text() const
-{
-    if (kind == HANDLE_VIEW)
-        return format(L"control reference %p", static_cast<void*>(native));
-    if (kind == HANDLE_WINDOW)
-        return format(L"window reference %p", static_cast<void*>(native));
-    return L"unknown handle type";
-}
-
-const void* NativeHandle::platform_object() const
-{
-    if (native == nullptr)
-        return nullptr;
-    if (kind == HANDLE_VIEW)
-        return static_cast<const Zelk::NSView_Wrapper*>(native)->get_native_view();
-    if (kind == HANDLE_WINDOW)
-        return static_cast<const Zelk::NSWindow_Wrapper*>(native)->get_native_window();
-    return nullptr;
-}
 
 ControlRect normalized(const ControlRect& rect)
 {
@@ -557,12 +513,10 @@ void Control::activate()
 
 void Control::on_mouse_enter(MouseEvent& event)
 {
-    if (m_handle.kind == HANDLE_VIEW && m_handle.native != nullptr) {
-        QWidget* view = m_handle.get_view()->get_native_view();
-        const Qt::CursorShape wanted = m_cursor ? m_cursor->shape() : Qt::ArrowCursor;
-        if (view != nullptr && view->cursor().shape() != wanted)
-            set_cursor(m_cursor);
-    }
+    const QCursor wanted = m_cursor != nullptr ? *m_cursor : QCursor(Qt::ArrowCursor);
+    const QCursor current = Utils::get_current_cursor();
+    if (current.shape() != wanted.shape() || (wanted.shape() == Qt::BitmapCursor && m_cursor != nullptr))
+        set_cursor(m_cursor);
     event.processed = true;
 }
 
@@ -586,7 +540,7 @@ void Control::apply_visibility(bool shown)
     for (ChildControl* child : std::vector<ChildControl*>(m_children))
         child->apply_visibility(shown);
     if (!is_child_control() && shown)
-        set_current_cursor(*this, nullptr);
+        make_cursor_current(nullptr);
 }
 
 void Control::on_enabled_changed(bool enabled)
@@ -696,26 +650,23 @@ void Control::propagate_font()
 // ---------------------------------------------------------------------------------------------
 // Cursor, redraw, clip region
 
-void set_current_cursor(const Control& control, const QCursor* cursor)
+namespace {
+
+// Makes the cursor the platform's current one (the arrow for null).
+void make_cursor_current(const QCursor* cursor)
 {
-    const NativeHandle& handle = control.get_raw_handle();
-    if (!handle.is_valid())
-        return;
-    QWidget* widget = handle.kind == HANDLE_VIEW ? static_cast<Zelk::NSView_Wrapper*>(handle.native)->get_native_view()
-                                                 : static_cast<Zelk::NSWindow_Wrapper*>(handle.native)->get_native_window();
-    if (widget == nullptr)
-        return;
-    if (cursor != nullptr)
-        widget->setCursor(*cursor);
-    else
-        widget->setCursor(Qt::ArrowCursor);
+    const QCursor* current = cursor != nullptr ? cursor : Utils::get_system_cursor(0);
+    if (current != nullptr)
+        Utils::apply_cursor(*current);
 }
+
+}  // namespace
 
 void Control::set_cursor(const QCursor* cursor)
 {
     m_cursor = cursor;
     if (m_mouse_over)
-        set_current_cursor(*this, cursor);
+        make_cursor_current(cursor);
 }
 
 void Control::with_redraw_target(void (*work)(Zelk::NSView_Wrapper&, const ControlRect*), const ControlRect* rect) const
@@ -744,12 +695,12 @@ void Control::invalidate_rect(const ControlRect& rect)
         &rect);
 }
 
-void Control::invalidate_region(const Zelk::CGPath_Wrapper& region)
+void Control::invalidate_region(const Region& region)
 {
-    const Zelk::NativeRect& box = region.get_bounds();
-    if (box.is_null())
+    if (region.is_empty())
         return;
-    invalidate_rect(rect_from_frame(box));
+    const Zelk::Graphics::Rect box = region.get_bounds();
+    invalidate_rect({box.left.get_value(), box.top.get_value(), box.right.get_value(), box.bottom.get_value()});
 }
 
 void Control::update()
@@ -757,19 +708,19 @@ void Control::update()
     with_redraw_target([](Zelk::NSView_Wrapper& view, const ControlRect*) { view.display_if_needed(); }, nullptr);
 }
 
-void Control::set_clip_region(const Zelk::CGPath_Wrapper& region)
+void Control::set_clip_region(const Region& region)
 {
     m_clip_region = region;
     const NativeHandle handle = get_handle();
     if (handle.kind == HANDLE_VIEW)
-        handle.get_view()->set_clip_path(&m_clip_region);
+        handle.get_view()->set_clip_path(m_clip_region.get_native_region());
     else
-        handle.get_window()->set_clip_path(&m_clip_region);
+        handle.get_window()->set_clip_path(m_clip_region.get_native_region());
 }
 
 void Control::clear_clip_region()
 {
-    m_clip_region = Zelk::CGPath_Wrapper();
+    m_clip_region = Region();
     if (!m_handle.is_valid())
         return;
     if (m_handle.kind == HANDLE_VIEW)

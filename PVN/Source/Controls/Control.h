@@ -5,6 +5,8 @@
 #pragma once
 
 #include "Controls/MessageEvents.h"
+#include "Controls/NativeHandle.h"
+#include "Controls/Region.h"
 #include "Zelk_Core/Events.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
@@ -32,38 +34,6 @@ class Form;
 
 class UIObject : public Zelk::Object
 {
-};
-
-enum NativeHandleKind : std::uint32_t {
-    HANDLE_NONE = 1,
-    HANDLE_WINDOW = 2,
-    HANDLE_VIEW = 4,
-};
-
-// The native object of a control: a window wrapper or a view wrapper, or none.
-struct NativeHandle
-{
-    Zelk::NSResponder_Wrapper* native = nullptr;
-    std::uint32_t kind = HANDLE_NONE;
-
-    NativeHandle() = default;
-    NativeHandle(Zelk::NSResponder_Wrapper* native_object, std::uint32_t handle_kind)
-        : native(native_object), kind(handle_kind)
-    {
-    }
-    static NativeHandle of_view(Zelk::NSView_Wrapper* view);
-    static NativeHandle of_window(Zelk::NSWindow_Wrapper* window);
-
-    bool is_valid() const { return (kind == HANDLE_WINDOW || kind == HANDLE_VIEW) && native != nullptr; }
-    // Passes when the kind holds every expected bit; InvalidHandleOperation otherwise.
-    static void check_type(const NativeHandle& handle, std::uint32_t expected);
-    // Typed access after the kind check.
-    Zelk::NSView_Wrapper* get_view() const;
-    Zelk::NSWindow_Wrapper* get_window() const;
-    // "control reference %p", "window reference %p" or "unknown handle type".
-    std::wstring reference_text() const;
-    // The platform view or window the wrapper holds (what the control map compares).
-    const void* platform_object() const;
 };
 
 // Left, top, right, bottom.
@@ -332,12 +302,11 @@ public:
     // Redrawing, handed to the UI thread without waiting.
     void invalidate();
     void invalidate_rect(const ControlRect& rect);
-    void invalidate_region(const Zelk::CGPath_Wrapper& region);
+    void invalidate_region(const Region& region);
     void update();
 
-    // Clip region (kept as the window layer's region).
-    void set_clip_region(const Zelk::CGPath_Wrapper& region);
-    Zelk::CGPath_Wrapper get_clip_region() const { return m_clip_region; }
+    void set_clip_region(const Region& region);
+    Region get_clip_region() const { return m_clip_region; }
     void clear_clip_region();
 
     // Children.
@@ -409,7 +378,7 @@ protected:
     // library itself); present while the control owns a view.
     bool m_tracking_area = false;
     bool m_enabled = true;
-    Zelk::CGPath_Wrapper m_clip_region;
+    Region m_clip_region;
     std::uint32_t m_last_button = 0;
 
 private:
@@ -432,8 +401,5 @@ void Control::construct_or_release(Step&& step)
 // control's dispatch and answers whether the event was handled. Exceptions are logged with the
 // event's description and passed on.
 bool ControlHandler(Zelk::NativeEvent* event, void* control);
-
-// Makes the cursor the platform's current one over the control's view (the arrow for null).
-void set_current_cursor(const Control& control, const QCursor* cursor);
 
 }  // namespace Controls

@@ -262,9 +262,11 @@ void Control::dispatch_size_limits(MessageEvent& event)
             }
         }
     }
-    if (min_w > max_w)
+    // A maximum of 0 means none: it does not pull a minimum down (a child control without a
+    // maximum keeps its minimum).
+    if (max_w != 0 && min_w > max_w)
         min_w = max_w;
-    if (min_h > max_h)
+    if (max_h != 0 && min_h > max_h)
         min_h = max_h;
     if (event.event_id == EC_EVENT_WINDOW_QUERY_MIN_SIZE) {
         event.native_event->set_size(EC_PARAM_SIZE, {min_w, min_h});

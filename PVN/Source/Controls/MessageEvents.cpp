@@ -35,7 +35,7 @@ MessageEvent::MessageEvent(Zelk::NativeEvent& event)
 }
 
 MessageEvent::MessageEvent(const MessageEvent& message, int)
-    : Zelk::Mixins::TypeNameIdentifiable(), native_event(message.native_event), event_class(message.event_class),
+    : BaseMessageEvent(), native_event(message.native_event), event_class(message.event_class),
       event_id(message.event_id), result(message.result), handled(message.handled)
 {
 }
@@ -132,6 +132,13 @@ KeyboardEvent::KeyboardEvent(const MessageEvent& message) : InputEvent(message)
         modifiers |= MODIFIER_SHIFT;
     if (flags & Zelk::PMF_COMMAND)
         modifiers |= MODIFIER_COMMAND;
+}
+
+ColorControlEvent::ColorControlEvent(const MessageEvent& message) : MessageEvent(message, 0)
+{
+    // Marked so that the record unwinding from here is not reported.
+    processed = true;
+    throw Zelk::RuntimeError(L"The event is not supported on this platform.");
 }
 
 SetFontEvent::~SetFontEvent()

@@ -21,7 +21,12 @@ class Control;
 // The platform's status for an event nobody handled.
 constexpr std::int32_t EVENT_NOT_HANDLED_RESULT = -9874;
 
-class MessageEvent : public Zelk::Mixins::TypeNameIdentifiable
+// The root of the records.
+class BaseMessageEvent : public Zelk::Mixins::TypeNameIdentifiable
+{
+};
+
+class MessageEvent : public BaseMessageEvent
 {
 public:
     explicit MessageEvent(Zelk::NativeEvent& native_event);
@@ -55,12 +60,18 @@ enum ModifierBits : std::uint32_t {
     MODIFIER_CONTROL = 8,
 };
 
+// Bit 8 of a modifier mask: Command in mouse records (with 2), Control in keyboard records.
+inline bool is_command_down(std::uint32_t modifiers)
+{
+    return (modifiers & MODIFIER_CONTROL) != 0;
+}
+
 class InputEvent : public MessageEvent
 {
 public:
     explicit InputEvent(const MessageEvent& message) : MessageEvent(message, 0) {}
     std::uint32_t modifiers = 0;
-    bool is_command_down() const { return (modifiers & MODIFIER_CONTROL) != 0; }
+    bool is_command_down() const { return Controls::is_command_down(modifiers); }
 };
 
 // Buttons: 1 left, 2 other, 4 right; 0 for events without a button.
@@ -137,8 +148,41 @@ public:
     bool focused;
 };
 
+// Records of events this platform never sends; kept for the controls that name them.
+class MeasureItemEvent : public MessageEvent
+{
+public:
+    explicit MeasureItemEvent(const MessageEvent& message) : MessageEvent(message, 0) {}
+    bool flag = false;
+};
+
+class DrawItemEvent : public MessageEvent
+{
+public:
+    explicit DrawItemEvent(const MessageEvent& message) : MessageEvent(message, 0) {}
+};
+
+class NotifyEvent : public MessageEvent
+{
+public:
+    explicit NotifyEvent(const MessageEvent& message) : MessageEvent(message, 0) {}
+};
+
+class ScrollEvent : public MessageEvent
+{
+public:
+    explicit ScrollEvent(const MessageEvent& message) : MessageEvent(message, 0) {}
+};
+
+// Cannot be built on this platform: the constructor fails with RuntimeError.
+class ColorControlEvent : public MessageEvent
+{
+public:
+    explicit ColorControlEvent(const MessageEvent& message);
+};
+
 // A font change told to a control; not a native event.
-class SetFontEvent : public Zelk::Mixins::TypeNameIdentifiable
+class SetFontEvent : public BaseMessageEvent
 {
 public:
     SetFontEvent(Zelk::NativeFont* font_value, bool notify_flag) : font(font_value), notify(notify_flag) {}

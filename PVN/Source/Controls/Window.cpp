@@ -1,5 +1,7 @@
 #include "Controls/Window.h"
 
+#include "Controls/SystemServices.h"
+
 #include "Zelk_Core/Strings.h"
 #include <QWidget>
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
@@ -132,9 +134,7 @@ void Window::on_child_modal_state(Window* /*child*/, bool enable)
 
 void Window::center(bool on_parent)
 {
-    const ControlRect reference = on_parent && m_parent != nullptr
-                                      ? m_parent->get_bounds()
-                                      : rect_from_frame(Zelk::NSWindow_Wrapper::get_main_screen_visible_frame());
+    const ControlRect reference = on_parent && m_parent != nullptr ? m_parent->get_bounds() : Utils::get_display_bounds(*this);
     const ControlRect bounds = get_bounds();
     const double w = bounds.width();
     const double h = bounds.height();

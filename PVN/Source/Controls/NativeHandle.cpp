@@ -1,0 +1,63 @@
+#include "Controls/NativeHandle.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <QWidget>
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+
+namespace Controls {
+
+using Zelk::Strings::format;
+
+NativeHandle NativeHandle::of_view(Zelk::NSView_Wrapper* view)
+{
+    return NativeHandle(view, HANDLE_VIEW);
+}
+
+NativeHandle NativeHandle::of_window(Zelk::NSWindow_Wrapper* window)
+{
+    return NativeHandle(window, HANDLE_WINDOW);
+}
+
+void NativeHandle::check_type(const NativeHandle& handle, std::uint32_t expected)
+{
+    if ((handle.kind & expected) != expected)
+        throw Zelk::InvalidHandleOperation(format(L"Mismatch handle type %i (%i expected).",
+                                                  static_cast<int>(handle.kind), static_cast<int>(expected)));
+}
+
+Zelk::NSView_Wrapper* NativeHandle::get_view() const
+{
+    check_type(*this, HANDLE_VIEW);
+    return static_cast<Zelk::NSView_Wrapper*>(native);
+}
+
+Zelk::NSWindow_Wrapper* NativeHandle::get_window() const
+{
+    check_type(*this, HANDLE_WINDOW);
+    return static_cast<Zelk::NSWindow_Wrapper*>(native);
+}
+
+std::wstring NativeHandle::reference_text() const
+{
+    if (kind == HANDLE_VIEW)
+        return format(L"control reference %p", static_cast<void*>(native));
+    if (kind == HANDLE_WINDOW)
+        return format(L"window reference %p", static_cast<void*>(native));
+    return L"unknown handle type";
+}
+
+const void* NativeHandle::platform_object() const
+{
+    if (native == nullptr)
+        return nullptr;
+    if (kind == HANDLE_VIEW)
+        return static_cast<const Zelk::NSView_Wrapper*>(native)->get_native_view();
+    if (kind == HANDLE_WINDOW)
+        return static_cast<const Zelk::NSWindow_Wrapper*>(native)->get_native_window();
+    return nullptr;
+}
+
+}  // namespace Controls

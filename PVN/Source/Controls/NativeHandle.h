@@ -1,0 +1,48 @@
+// The native object of a control: a window wrapper, a view wrapper, or none. A plain value that
+// other modules pass around (for example as the owner of a message) without knowing the toolkit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Zelk {
+class NSResponder_Wrapper;
+class NSView_Wrapper;
+class NSWindow_Wrapper;
+}  // namespace Zelk
+
+namespace Controls {
+
+enum NativeHandleKind : std::uint32_t {
+    HANDLE_NONE = 1,
+    HANDLE_WINDOW = 2,
+    HANDLE_VIEW = 4,
+};
+
+// The native object of a control: a window wrapper or a view wrapper, or none.
+struct NativeHandle
+{
+    Zelk::NSResponder_Wrapper* native = nullptr;
+    std::uint32_t kind = HANDLE_NONE;
+
+    NativeHandle() = default;
+    NativeHandle(Zelk::NSResponder_Wrapper* native_object, std::uint32_t handle_kind)
+        : native(native_object), kind(handle_kind)
+    {
+    }
+    static NativeHandle of_view(Zelk::NSView_Wrapper* view);
+    static NativeHandle of_window(Zelk::NSWindow_Wrapper* window);
+
+    bool is_valid() const { return (kind == HANDLE_WINDOW || kind == HANDLE_VIEW) && native != nullptr; }
+    // Passes when the kind holds every expected bit; InvalidHandleOperation otherwise.
+    static void check_type(const NativeHandle& handle, std::uint32_t expected);
+    // Typed access after the kind check.
+    Zelk::NSView_Wrapper* get_view() const;
+    Zelk::NSWindow_Wrapper* get_window() const;
+    // "control reference %p", "window reference %p" or "unknown handle type".
+    std::wstring reference_text() const;
+    // The platform view or window the wrapper holds (what the control map compares).
+    const void* platform_object() const;
+};
+
+}  // namespace Controls

@@ -1,0 +1,204 @@
+#include "Controls/SystemServices.h"
+
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Platform/SystemFacts.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+
+namespace Controls::Utils {
+
+namespace {
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool is_escape_at(const std::string& text, std::size_t i)
+{
+    return i + 2 < text.size() && text[i] == '%' && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0;
+}
+
+// Escapes the bytes that may not stand in a URL (controls, space, non-ASCII and the unsafe
+// punctuation) as UTF-8 percent escapes; a '%' that already starts an escape stays.
+std::string add_percent_escapes(const std::string& utf8)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string result;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        const bool unsafe = byte <= 0x20 || byte >= 0x7f || byte == '"' || byte == '<' || byte == '>' || byte == '\\' ||
+                            byte == '^' || byte == '`' || byte == '{' || byte == '|' || byte == '}' ||
+                            (byte == '%' && !is_escape_at(utf8, i));
+        if (unsafe) {
+            result += '%';
+            result += digits[byte >> 4];
+            result += digits[byte & 0x0f];
+        } else {
+            result += static_cast<char>(byte);
+        }
+    }
+    return result;
+}
+
+std::string replace_percent_escapes(const std::string& text)
+{
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (is_escape_at(text, i)) {
+            result += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+bool starts_with(const std::wstring& text, const wchar_t* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+std::string make_url_to_open(const std::wstring& text, bool reencode)
+{
+    const std::wstring lower = Zelk::Strings::to_lower(text);
+    if (starts_with(lower, L"file://"))
+        return add_percent_escapes(Zelk::Strings::to_utf8(text));
+    std::wstring target;
+    if (starts_with(lower, L"http://") || starts_with(lower, L"mailto:") || starts_with(lower, L"https://"))
+        target = text;
+    else if (lower.find(L'@') != std::wstring::npos)
+        target = L"mailto:" + text;
+    else
+        target = L"http://" + text;
+    std::string url = Zelk::Strings::to_utf8(target);
+    if (reencode)
+        url = add_percent_escapes(replace_percent_escapes(url));
+    else
+        // The desktop handler takes one argument; what may not stand in a URL is still escaped.
+        url = add_percent_escapes(url);
+    return url;
+}
+
+bool open_url(const std::wstring& text, const NativeHandle& /*owner*/, bool reencode)
+{
+    const std::string url = make_url_to_open(text, reencode);
+    return !url.empty() && Zelk::Platform::open_in_browser(url);
+}
+
+bool reveal_in_finder(const std::wstring& path)
+{
+    std::error_code error;
+    const std::filesystem::path item(Zelk::Strings::to_utf8(path));
+    if (path.empty() || !std::filesystem::exists(item, error))
+        return false;
+    std::filesystem::path folder = std::filesystem::absolute(item, error);
+    if (error)
+        return false;
+    if (!std::filesystem::is_directory(folder, error))
+        folder = folder.parent_path();
+    return Zelk::Platform::open_in_browser("file://" + add_percent_escapes(folder.string()));
+}
+
+std::wstring get_user_name()
+{
+    const char* user = std::getenv("USER");
+    return user != nullptr ? Zelk::Strings::widen(user) : std::wstring(L"Unknown");
+}
+
+ControlRect get_display_bounds(const ControlRect& rect)
+{
+    const auto to_rect = [](const QRect& r) {
+        return ControlRect{static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.x()) + r.width(),
+                           static_cast<double>(r.y()) + r.height()};
+    };
+    const auto truncated = [](double value) -> std::int64_t {
+        return std::isfinite(value) && std::fabs(value) < 9.0e18 ? static_cast<std::int64_t>(value) : 0;
+    };
+    ControlRect best;
+    std::int64_t best_area = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const ControlRect display = to_rect(screen->geometry());
+        const double left = std::max(display.left, rect.left);
+        const double top = std::max(display.top, rect.top);
+        const double right = std::min(display.right, rect.right);
+        const double bottom = std::min(display.bottom, rect.bottom);
+        if (!(right > left && bottom > top))
+            continue;
+        const std::int64_t area = truncated(right - left) * truncated(bottom - top);
+        if (area > best_area) {
+            best_area = area;
+            best = display;
+        }
+    }
+    if (best_area > 0)
+        return best;
+    QScreen* main = QGuiApplication::primaryScreen();
+    return main != nullptr ? to_rect(main->geometry()) : ControlRect{};
+}
+
+ControlRect get_display_bounds(const Control& control)
+{
+    return get_display_bounds(control.get_bounds());
+}
+
+bool get_cursor_position(Zelk::NativePoint& point)
+{
+    const QPoint position = QCursor::pos();
+    point = {static_cast<double>(position.x()), static_cast<double>(position.y())};
+    return true;
+}
+
+bool set_cursor_position(const Zelk::NativePoint& point)
+{
+    const auto clamp = [](double value) {
+        if (!std::isfinite(value))
+            return 0;
+        return static_cast<int>(std::clamp(std::round(value), -1.0e9, 1.0e9));
+    };
+    QCursor::setPos(clamp(point.x), clamp(point.y));
+    return true;
+}
+
+bool is_command_key_down()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+bool is_shift_key_down()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+bool is_alt_key_down()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+}
+
+bool is_control_key_down()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::MetaModifier);
+}
+
+bool is_key_down(int /*key_code*/)
+{
+    return false;
+}
+
+}  // namespace Controls::Utils

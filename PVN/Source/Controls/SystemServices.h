@@ -1,0 +1,44 @@
+// What the program needs from the desktop: opening web and mail addresses and files with the
+// user's default application, showing a file in the file manager, the user's login name, the
+// display a control is on, the mouse pointer and the state of the modifier keys.
+#pragma once
+
+#include "Controls/Control.h"
+#include "Controls/NativeHandle.h"
+
+#include <string>
+
+namespace Controls::Utils {
+
+// Opens a URL, a mail address ("mailto:" is put in front of a text with '@') or a bare host name
+// ("http://" in front) with the desktop's handler; the owner is not used. With reencode, escapes
+// already in the address are decoded before escaping, so nothing is escaped twice. False when no
+// handler could be started; callers report that themselves.
+bool open_url(const std::wstring& text, const NativeHandle& owner, bool reencode);
+// The address open_url hands to the desktop for the text; empty when the text cannot be one.
+std::string make_url_to_open(const std::wstring& text, bool reencode);
+
+// Shows the file or folder in the file manager (its folder opened); false when the path names
+// nothing or no file manager could be started.
+bool reveal_in_finder(const std::wstring& path);
+
+// The login name from "USER", or "Unknown".
+std::wstring get_user_name();
+
+// The bounds of the display holding the largest part of the control, else the main display's.
+ControlRect get_display_bounds(const Control& control);
+ControlRect get_display_bounds(const ControlRect& rect);
+
+// The pointer position in screen coordinates; true.
+bool get_cursor_position(Zelk::NativePoint& point);
+bool set_cursor_position(const Zelk::NativePoint& point);
+
+// The modifier keys held now (Command is the Ctrl key, Option the Alt key, Control the Super key).
+bool is_command_key_down();
+bool is_shift_key_down();
+bool is_alt_key_down();
+bool is_control_key_down();
+// Ordinary keys cannot be asked for on this platform: always false.
+bool is_key_down(int key_code);
+
+}  // namespace Controls::Utils

@@ -1,0 +1,152 @@
+#include "Controls/ControlTestSupport.h"
+
+#include "Controls/CustomControl.h"
+#include "Zelk_UI/GraphicsContext.h"
+
+using namespace Controls;
+using namespace ControlsTests;
+using Zelk::NativeEvent;
+using Zelk::NativeRect;
+
+namespace {
+
+// Records the rectangles filled and the paths stroked.
+class RecordingContext : public Zelk::GraphicsContext
+{
+public:
+    void save_state() override {}
+    void restore_state() override {}
+    void clip_to_path(const Zelk::NativePath&) override {}
+    void fill_rects(const std::vector<NativeRect>& rects) override { fills.insert(fills.end(), rects.begin(), rects.end()); }
+    void stroke_path(const Zelk::NativePath&) override { ++strokes; }
+    void set_fill_color(double, double, double, double) override {}
+    void set_stroke_color(double, double, double, double) override {}
+    void set_line_width(double) override {}
+
+    std::vector<NativeRect> fills;
+    int strokes = 0;
+};
+
+void draw(CustomControl& control, RecordingContext& context, const Zelk::CGPath_Wrapper& update)
+{
+    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
+    NativeEvent record(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_DRAW);
+    record.set_pointer(Zelk::EC_PARAM_SOURCE, &view);
+    record.set_pointer(Zelk::EC_PARAM_CONTEXT, &context);
+    record.set_pointer(Zelk::EC_PARAM_UPDATE_REGION, const_cast<Zelk::CGPath_Wrapper*>(&update));
+    EXPECT_TRUE(view.send_event(record));
+}
+
+bool mouse(Zelk::NSResponder_Wrapper& wrapper, std::int32_t id, std::uint32_t button)
+{
+    NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, id, platform_event(Zelk::PET_LEFT_MOUSE_DOWN, 1));
+    record.set_unsigned(Zelk::EC_PARAM_BUTTON, button);
+    return wrapper.send_event(record);
+}
+
+// A drawn control with the default capture of all three buttons.
+class DrawnControl : public CustomDrawControl
+{
+public:
+    explicit DrawnControl(Control* parent) : CustomDrawControl(parent, 0)
+    {
+        construct_or_release([&] {
+            create_view(false, false);
+            set_bounds({0, 0, 40, 40});
+        });
+    }
+    ~DrawnControl() override { prepare_destruction(); }
+    bool on_render(Zelk::GraphicsContext&, const Region&) override { return true; }
+    void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
+};
+
+}  // namespace
+
+TEST_F(ControlFixture, PanelsDrawTheirSystemFrameAndFillCutToTheUpdateRegion)
+{
+    auto* panel = new CustomPanel(form.get());
+    panel->set_background_color({10, 20, 30});
+
+    // 3 x 3: the four edges, then the single inner unit.
+    panel->set_bounds({0, 0, 3, 3});
+    RecordingContext small;
+    draw(*panel, small, Zelk::CGPath_Wrapper(0, 0, 3, 3));
+    EXPECT_EQ(small.fills, (std::vector<NativeRect>{{0, 0, 2, 1}, {1, 2, 2, 1}, {0, 1, 1, 2}, {2, 0, 1, 2}, {1, 1, 1, 1}}));
+
+    // An update region in the middle touches no edge.
+    panel->set_bounds({0, 0, 50, 40});
+    RecordingContext middle;
+    draw(*panel, middle, Zelk::CGPath_Wrapper(10, 10, 20, 10));
+    EXPECT_EQ(middle.fills, (std::vector<NativeRect>{{10, 10, 20, 10}}));
+
+    // Two units wide: nothing.
+    panel->set_bounds({0, 0, 2, 100});
+    RecordingContext narrow;
+    draw(*panel, narrow, Zelk::CGPath_Wrapper(0, 0, 2, 100));
+    EXPECT_TRUE(narrow.fills.empty());
+
+    // A system frame with a radius is refused before anything is drawn.
+    panel->set_bounds({0, 0, 50, 40});
+    panel->set_radius(4);
+    RecordingContext refused;
+    EXPECT_THROW(draw(*panel, refused, Zelk::CGPath_Wrapper(0, 0, 50, 40)), Zelk::Helpers::CheckFailed);
+    EXPECT_TRUE(refused.fills.empty());
+
+    // The own frame: a black frame colour on a new panel switches the frame kind only.
+    panel->set_frame_color({0, 0, 0});
+    EXPECT_FALSE(panel->has_system_frame());
+    RecordingContext rounded;
+    draw(*panel, rounded, Zelk::CGPath_Wrapper(0, 0, 50, 40));
+    EXPECT_EQ(rounded.strokes, 1);
+}
+
+TEST_F(ControlFixture, CustomControlsCaptureTheMouseByButtonAndCountLevels)
+{
+    auto* drawn = new DrawnControl(form.get());
+    Zelk::NSView_Wrapper& view = *view_of(*drawn);
+    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 2);  // right button
+    EXPECT_EQ(drawn->get_capture_count(), 1u);
+    EXPECT_EQ(Form::get_mouse_capture_view(), &view);
+    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
+    mouse(view, Zelk::EC_EVENT_MOUSE_UP, 1);
+    EXPECT_EQ(Form::get_mouse_capture_view(), &view);
+    mouse(view, Zelk::EC_EVENT_MOUSE_UP, 2);
+    EXPECT_EQ(Form::get_mouse_capture_view(), nullptr);
+
+    // Losing the focus ends every level at once.
+    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
+    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
+    NativeEvent lost(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED);
+    lost.set_long(Zelk::EC_PARAM_FOCUSED, 0);
+    EXPECT_TRUE(view.send_event(lost));  // a drawn control answers every focus change
+    EXPECT_EQ(drawn->get_capture_count(), 0u);
+    EXPECT_EQ(Form::get_mouse_capture_view(), nullptr);
+
+    // With only the left button in the mask a right press captures nothing.
+    drawn->set_capture_buttons(CAPTURE_LEFT);
+    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 2);
+    EXPECT_EQ(drawn->get_capture_count(), 0u);
+}
+
+TEST_F(ControlFixture, APanelRaisesItsClickOnlyWhileTheMouseIsOverIt)
+{
+    auto* panel = new CustomPanel(form.get());
+    panel->set_bounds({0, 0, 40, 40});
+    struct Counter
+    {
+        int clicks = 0;
+        void on_click(ControlNotificationEventArgs&) { ++clicks; }
+    } counter;
+    panel->m_click_event.set_handler(Zelk::Events::make_invoke_adapter(&counter, &Counter::on_click));
+    Zelk::NSView_Wrapper& view = *view_of(*panel);
+    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
+    mouse(view, Zelk::EC_EVENT_MOUSE_UP, 1);
+    EXPECT_EQ(counter.clicks, 0);
+
+    NativeEvent moved(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_MOVED, platform_event(Zelk::PET_MOUSE_MOVED));
+    view.send_event(moved);
+    ASSERT_TRUE(panel->is_mouse_over());
+    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
+    mouse(view, Zelk::EC_EVENT_MOUSE_UP, 1);
+    EXPECT_EQ(counter.clicks, 1);
+}

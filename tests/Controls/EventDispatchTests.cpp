@@ -1,0 +1,168 @@
+#include "Controls/ControlTestSupport.h"
+
+#include "Controls/ControlMap.h"
+#include "Zelk_UI/PlatformEvent.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+
+#include <chrono>
+#include <future>
+
+using namespace Controls;
+using namespace ControlsTests;
+using Zelk::NativeEvent;
+
+namespace {
+
+bool press(Zelk::NSResponder_Wrapper& wrapper, std::uint32_t button, std::int64_t clicks)
+{
+    NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_DOWN, platform_event(Zelk::PET_LEFT_MOUSE_DOWN, clicks));
+    record.set_unsigned(Zelk::EC_PARAM_BUTTON, button);
+    return wrapper.send_event(record);
+}
+
+// A child that records its bounds events.
+class BoundsChild : public RecordingChild
+{
+public:
+    using RecordingChild::RecordingChild;
+    void on_bounds_changed(ResizeMoveEvent& event) override
+    {
+        moved.push_back(event.moved);
+        sized.push_back(event.sized);
+        RecordingChild::on_bounds_changed(event);
+    }
+    std::vector<bool> moved, sized;
+};
+
+}  // namespace
+
+TEST_F(ControlFixture, EvenClickCountsBecomeDoubleClicksOnlyForTheSameButton)
+{
+    auto* child = new RecordingChild(form.get());
+    Zelk::NSView_Wrapper& view = *view_of(*child);
+    EXPECT_TRUE(press(view, 1, 1));
+    EXPECT_TRUE(press(view, 1, 2));
+    EXPECT_TRUE(press(view, 2, 2));  // right button after a left press
+    EXPECT_TRUE(press(view, 2, 3));
+    EXPECT_EQ(child->calls, (std::vector<std::string>{"down", "double", "down", "down"}));
+
+    // A press without a button reaches no slot and is left to the platform.
+    child->calls.clear();
+    EXPECT_FALSE(press(view, 0, 1));
+    EXPECT_TRUE(child->calls.empty());
+}
+
+TEST_F(ControlFixture, EscapeTravelsToTheParentsEvenWhenAHandlerStopsTheKey)
+{
+    form->show(SHOW_NORMAL);
+    auto* panel = new RecordingChild(form.get(), {0, 0, 200, 150});
+    auto* edit = new RecordingChild(panel, {10, 10, 100, 40});
+    ASSERT_TRUE(edit->set_focus());
+    ASSERT_EQ(form->get_focused_control(false), edit);
+    edit->stop_propagation = true;
+    Zelk::NSWindow_Wrapper& window = *window_of(*form);
+
+    NativeEvent escape = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 27);
+    window.send_event(escape);
+    EXPECT_EQ(edit->keys, std::vector<std::int32_t>{27});
+    EXPECT_EQ(panel->keys, std::vector<std::int32_t>{27});
+
+    // A lower-case letter arrives in upper case, and with the character slot too.
+    NativeEvent letter = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, u'q');
+    window.send_event(letter);
+    EXPECT_EQ(edit->keys.back(), 'Q');
+    EXPECT_EQ(edit->calls.back(), "char");
+    EXPECT_EQ(panel->keys.size(), 1u);
+
+    // A handled key stops at the target.
+    edit->stop_propagation = false;
+    edit->handle_keys = true;
+    NativeEvent handled = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, u'x');
+    EXPECT_TRUE(window.send_event(handled));
+    EXPECT_EQ(panel->keys.size(), 1u);
+}
+
+TEST_F(ControlFixture, ModifierKeysReportTheChangedKeysCode)
+{
+    form->show(SHOW_NORMAL);
+    auto* edit = new RecordingChild(form.get());
+    ASSERT_TRUE(edit->set_focus());
+    Zelk::NSWindow_Wrapper& window = *window_of(*form);
+    const auto flags = [&](std::uint64_t modifiers) {
+        NativeEvent record = key_record(Zelk::EC_EVENT_KEYBOARD_FLAGS_CHANGED, 0, modifiers);
+        window.send_event(record);
+    };
+    flags(0);
+    edit->calls.clear();
+    edit->keys.clear();
+    flags(Zelk::PMF_SHIFT);
+    flags(0);
+    flags(Zelk::PMF_OPTION);
+    flags(0);
+    EXPECT_EQ(edit->calls, (std::vector<std::string>{"key_down", "key_up", "sys_key_down"}));
+    EXPECT_EQ(edit->keys, (std::vector<std::int32_t>{KEY_CODE_SHIFT, KEY_CODE_SHIFT, KEY_CODE_OPTION}));
+}
+
+TEST_F(ControlFixture, EnteringAControlLeavesTheOtherWithoutHoldingTheControlMap)
+{
+    auto* first = new RecordingChild(form.get(), {0, 0, 50, 50});
+    auto* second = new RecordingChild(form.get(), {60, 0, 110, 50});
+    bool map_was_free = false;
+    first->on_leave = [&] {
+        // Another thread must be able to look controls up while the leave handler runs.
+        auto lookup = std::async(std::launch::async, [&] { return Control::is_in_control_map(first->get_handle()); });
+        map_was_free = lookup.wait_for(std::chrono::seconds(5)) == std::future_status::ready && lookup.get();
+    };
+    const auto move = [](Zelk::NSResponder_Wrapper& wrapper) {
+        NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_MOVED, platform_event(Zelk::PET_MOUSE_MOVED));
+        wrapper.send_event(record);
+    };
+    move(*view_of(*first));
+    EXPECT_TRUE(first->is_mouse_over());
+    move(*view_of(*second));
+    EXPECT_TRUE(map_was_free);
+    EXPECT_FALSE(first->is_mouse_over());
+    EXPECT_TRUE(second->is_mouse_over());
+    EXPECT_EQ(first->calls, (std::vector<std::string>{"enter", "leave"}));
+}
+
+TEST_F(ControlFixture, SizeQueriesCombineTheChildrensLimitsWithTheirAnchors)
+{
+    auto* child = new RecordingChild(form.get(), {10, 10, 80, 50});
+    child->set_anchors(ANCHOR_LEFT | ANCHOR_TOP | ANCHOR_RIGHT);
+    const ControlRect client = form->get_client_rect();
+    EXPECT_EQ(child->get_anchor_record().right, client.width() - 80);
+    child->set_size_limits(100, 0, 0, 0);
+
+    Zelk::NSWindow_Wrapper& window = *window_of(*form);
+    NativeEvent min_query(Zelk::EC_EVENT_CLASS_WINDOW, Zelk::EC_EVENT_WINDOW_QUERY_MIN_SIZE);
+    min_query.set_pointer(Zelk::EC_PARAM_SOURCE, &window);
+    ASSERT_TRUE(window.send_event(min_query));
+    EXPECT_EQ(min_query.get_size(Zelk::EC_PARAM_SIZE).width, 100 + 10 + (client.width() - 80));
+
+    // Without limits of its own the window may grow to the screen's visible size less its margins.
+    NativeEvent max_query(Zelk::EC_EVENT_CLASS_WINDOW, Zelk::EC_EVENT_WINDOW_QUERY_MAX_SIZE);
+    max_query.set_pointer(Zelk::EC_PARAM_SOURCE, &window);
+    ASSERT_TRUE(window.send_event(max_query));
+    const Zelk::NativeRect screen = Zelk::NSWindow_Wrapper::get_main_screen_visible_frame();
+    const ControlRect bounds = form->get_bounds();
+    EXPECT_EQ(max_query.get_size(Zelk::EC_PARAM_SIZE).width, std::floor(screen.width - (bounds.width() - client.width())));
+}
+
+TEST_F(ControlFixture, AViewThatOnlyMovedRaisesBoundsChangedWithoutSizeAndStillLaysOutItsChildren)
+{
+    auto* panel = new BoundsChild(form.get(), {0, 0, 200, 100});
+    auto* inner = new RecordingChild(panel, {10, 10, 190, 30});
+    inner->set_anchors(ANCHOR_LEFT | ANCHOR_TOP | ANCHOR_RIGHT);
+    Zelk::NSView_Wrapper& view = *view_of(*panel);
+
+    NativeEvent moved(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FRAME_CHANGED);
+    moved.set_pointer(Zelk::EC_PARAM_SOURCE, &view);
+    moved.set_long(Zelk::EC_PARAM_CHANGE_FLAGS, 1);
+    moved.set_rect(Zelk::EC_PARAM_FRAME, {0, 0, 300, 100});
+    view.send_event(moved);
+    ASSERT_EQ(panel->moved, std::vector<bool>{true});
+    EXPECT_EQ(panel->sized, std::vector<bool>{false});
+    // The inner control keeps its right margin of 10 in the 300 wide client area.
+    EXPECT_EQ(inner->get_bounds(), (ControlRect{10, 10, 290, 30}));
+}

@@ -1,0 +1,64 @@
+#include "Controls/ControlTestSupport.h"
+
+#include "Controls/MessageEvents.h"
+#include "Zelk_Core/Exception.h"
+#include "Zelk_UI/PlatformEvent.h"
+
+using namespace Controls;
+using namespace ControlsTests;
+using Zelk::NativeEvent;
+
+TEST(MessageEventsTest, KeyRecordsGiveUpperCaseCharactersAndKeyboardModifierBits)
+{
+    struct Case
+    {
+        char16_t character;
+        std::uint64_t flags;
+        std::uint32_t key_code;
+        std::int32_t key;
+        std::uint32_t modifiers;
+    };
+    const Case cases[] = {
+        {u'w', Zelk::PMF_COMMAND, 13, 0x57, MODIFIER_COMMAND},
+        {1, Zelk::PMF_CONTROL, 0, 0x41, MODIFIER_CONTROL},
+        {u'a', Zelk::PMF_CONTROL, 0, 0x41, MODIFIER_CONTROL},
+        {u'q', 0, 12, 0x51, 0},
+        {0xdf, Zelk::PMF_OPTION, 1, 0x53, MODIFIER_OPTION},  // Option+S reports "S"
+        {u'7', 0, 26, '7', 0},
+        {0xe9, 0, 0, 0xe9, 0},
+    };
+    for (const Case& c : cases) {
+        NativeEvent record = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, c.character, c.flags, c.key_code);
+        MessageEvent message(record);
+        message.processed = true;
+        KeyboardEvent key(message);
+        key.processed = true;
+        EXPECT_EQ(key.key, c.key) << int(c.character);
+        EXPECT_EQ(key.modifiers, c.modifiers) << int(c.character);
+    }
+
+    // A key record without its character fails in the record's reader.
+    NativeEvent incomplete(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN);
+    incomplete.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, 0);
+    MessageEvent message(incomplete);
+    message.processed = true;
+    EXPECT_ANY_THROW(KeyboardEvent key(message));
+}
+
+TEST(MessageEventsTest, MouseRecordsMapButtonsAndCommandToBothBits)
+{
+    NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_DOWN, platform_event(Zelk::PET_RIGHT_MOUSE_DOWN));
+    record.set_unsigned(Zelk::EC_PARAM_BUTTON, 2);
+    record.set_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS, 3);
+    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, Zelk::PMF_COMMAND | Zelk::PMF_CONTROL);
+    MessageEvent message(record);
+    message.processed = true;
+    MouseEvent mouse(message, nullptr);
+    mouse.processed = true;
+    EXPECT_EQ(mouse.button, 4u);
+    EXPECT_EQ(mouse.pressed_buttons, 5u);
+    EXPECT_EQ(mouse.modifiers, 10u);
+    EXPECT_TRUE(mouse.is_command_down());
+
+    EXPECT_THROW(ColorControlEvent unsupported(message), Zelk::RuntimeError);
+}

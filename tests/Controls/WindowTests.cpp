@@ -1,0 +1,75 @@
+#include "Controls/ControlTestSupport.h"
+
+#include "Controls/SystemServices.h"
+#include "Zelk_Core/Strings.h"
+
+using namespace Controls;
+using namespace ControlsTests;
+
+namespace {
+
+struct DropCollector
+{
+    std::vector<std::vector<std::wstring>> drops;
+    void on_drop(SystemDropEventArgs& arguments) { drops.push_back(arguments.paths); }
+};
+
+}  // namespace
+
+TEST_F(ControlFixture, ModalAndModelessShowingKeepTheirRules)
+{
+    Form orphan(nullptr);
+    EXPECT_THROW(orphan.show_modeless(SHOW_NORMAL), Zelk::StateError);
+    orphan.hide_modeless();  // invisible: nothing to do
+    EXPECT_THROW(orphan.show_modal(SHOW_HIDE), Zelk::ArgumentError);
+    orphan.end_modal();  // not modal: nothing
+    orphan.release();
+
+    form->show(SHOW_NORMAL);
+    auto dialog = std::make_unique<Form>(form.get());
+    dialog->show_modal(SHOW_NORMAL);
+    EXPECT_TRUE(dialog->is_modal());
+    EXPECT_THROW(dialog->show_modal(SHOW_NORMAL), Zelk::StateError);
+    EXPECT_THROW(dialog->hide_modeless(), Zelk::StateError);
+    EXPECT_TRUE(form->is_blocked());
+    EXPECT_FALSE(form->is_enabled());
+    form->set_enabled(true);  // ignored while the modal child is up
+    EXPECT_FALSE(form->is_enabled());
+
+    // A close request hides the modal window and re-enables its parent.
+    Zelk::NativeEvent close(Zelk::EC_EVENT_CLASS_FORM, Zelk::EC_EVENT_FORM_CLOSE_QUERY);
+    EXPECT_TRUE(window_of(*dialog)->send_event(close));
+    EXPECT_FALSE(dialog->is_modal());
+    EXPECT_FALSE(dialog->is_visible());
+    EXPECT_FALSE(form->is_blocked());
+    EXPECT_TRUE(form->is_enabled());
+    dialog->release();
+}
+
+TEST_F(ControlFixture, CentringKeepsTheWindowOnItsReferenceAndFilesDroppedOnItAreRaisedInOrder)
+{
+    auto child = std::make_unique<Form>(form.get());
+    child->set_bounds({0, 0, 100, 60});
+    child->center(true);
+    const ControlRect parent = form->get_bounds();
+    const ControlRect centred = child->get_bounds();
+    EXPECT_EQ(centred.left, parent.left + std::trunc((parent.width() - 100) / 2));
+    EXPECT_EQ(centred.top, parent.top + std::trunc((parent.height() - 60) / 2));
+
+    // Larger than the display: clamped so that left and top are not negative.
+    const ControlRect display = Utils::get_display_bounds(*form);
+    form->set_bounds({0, 0, display.width() + 400, 100});
+    form->center(false);
+    EXPECT_GE(form->get_bounds().left, 0);
+
+    DropCollector collector;
+    form->m_system_drop_event.set_handler(Zelk::Events::make_invoke_adapter(&collector, &DropCollector::on_drop));
+    Zelk::NativeEvent drop(Zelk::EC_EVENT_CLASS_WINDOW, Zelk::EC_EVENT_WINDOW_DROP_FILES);
+    drop.set_array(Zelk::EC_PARAM_FILES, std::make_shared<const Zelk::NativeStringArray>(
+                                             Zelk::NativeStringArray{u"/c", u"/a", u"/b"}));
+    EXPECT_TRUE(window_of(*form)->send_event(drop));
+    ASSERT_EQ(collector.drops.size(), 1u);
+    EXPECT_EQ(collector.drops[0], (std::vector<std::wstring>{L"/c", L"/a", L"/b"}));
+    EXPECT_EQ(form->get_scale_factor(), 1);
+    child->release();
+}
