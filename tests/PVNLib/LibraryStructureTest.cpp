@@ -1,5 +1,6 @@
 // The library structure store: its two files, damaged files, structure updates, statistics and day codes.
 #include "StorageTestFolder.h"
+#include "support/ExceptionMessage.h"
 
 #include "PVNLib/LibraryStructure.h"
 
@@ -8,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 using namespace PVNLib;
+using ParvaneTest::message_of;
 using ParvaneTests::StorageTestFolder;
 using Family = LibraryStructure::Family;
 using FilterKey = LibraryStructure::FilterKey;
@@ -226,6 +229,15 @@ TEST(LibraryStructureTest, DamagedStructureLoadsAsEmpty)
         files.store.save_library();
         EXPECT_NE(StorageTestFolder::read(files.library), GOOD_LIBRARY);
     }
+
+    // A file beyond the size cap is not parsed at all.
+    Files files;
+    StorageTestFolder::write(files.structure, structure_file("", ""));
+    std::filesystem::resize_file(std::filesystem::path(files.structure), MAX_LIBRARY_FILE_SIZE + 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(files.store.load(L""));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Zelk::IO::file_exists(files.structure + L".bad"));
 }
 
 TEST(LibraryStructureTest, LibraryFileMergesOrResets)
@@ -334,28 +346,17 @@ TEST(LibraryStructureTest, ErrorsOfLookupsAndCounters)
     Files files;
     LibraryStructure& store = files.store;
     store.set_filter_info(100, 1, 3, Zelk::LocalizedString(L"F"), L"", 10);
-    const auto message = [](const auto& call) -> std::wstring {
-        try
-        {
-            call();
-        }
-        catch (const Zelk::Exception& error)
-        {
-            return error.get_message();
-        }
-        return L"no error";
-    };
-    EXPECT_EQ(message([&] { store.get_filter(100, 2); }), L"Filter family (100) and version (2) could not be found.");
-    EXPECT_EQ(message([&] { store.get_family(7); }), L"Filter family (7) could not be found.");
-    EXPECT_EQ(message([&] { store.set_viewed(100, 2, true); }),
+    EXPECT_EQ(message_of([&] { store.get_filter(100, 2); }), L"Filter family (100) and version (2) could not be found.");
+    EXPECT_EQ(message_of([&] { store.get_family(7); }), L"Filter family (7) could not be found.");
+    EXPECT_EQ(message_of([&] { store.set_viewed(100, 2, true); }),
               L"Could not update rating info for unknown filter (100, 2).");
-    EXPECT_EQ(message([&] { store.increment_usage_count(7); }),
+    EXPECT_EQ(message_of([&] { store.increment_usage_count(7); }),
               L"Could not increment usage counter for unknown filter (7).");
-    EXPECT_EQ(message([&] { store.add_eye_count(7, 1); }), L"Could not increment eye counter for unknown filter (7).");
-    EXPECT_EQ(message([&] { store.get_stat_counter(7, 1); }), L"Could not get stat counter for unknown filter (7).");
-    EXPECT_EQ(message([&] { store.update_rating_info(7, 0, 0, false, false, 0, false); }),
+    EXPECT_EQ(message_of([&] { store.add_eye_count(7, 1); }), L"Could not increment eye counter for unknown filter (7).");
+    EXPECT_EQ(message_of([&] { store.get_stat_counter(7, 1); }), L"Could not get stat counter for unknown filter (7).");
+    EXPECT_EQ(message_of([&] { store.update_rating_info(7, 0, 0, false, false, 0, false); }),
               L"Unexpected rank value (0).");
-    EXPECT_EQ(message([&] { store.get_filter(100, 1).get_view_state(100, 2, 1); }),
+    EXPECT_EQ(message_of([&] { store.get_filter(100, 1).get_view_state(100, 2, 1); }),
               L"Unexpected filter (100, 2) argument to get view state for (100, 1).");
     EXPECT_THROW(store.get_view_state(100, 2, 1), Zelk::ArgumentError);
 
@@ -365,7 +366,7 @@ TEST(LibraryStructureTest, ErrorsOfLookupsAndCounters)
 
     EXPECT_EQ(store.get_stat_counter(100, 7), 0u);  // no statistics yet: any kind
     store.increment_usage_count(100);
-    EXPECT_EQ(message([&] { store.get_stat_counter(100, 7); }), L"Unexpected filter stat type rank (7).");
+    EXPECT_EQ(message_of([&] { store.get_stat_counter(100, 7); }), L"Unexpected filter stat type rank (7).");
 
     // Counters stop at their largest value instead of wrapping to 0.
     store.add_eye_count(100, 4000000000u);

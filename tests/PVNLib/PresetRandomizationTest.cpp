@@ -1,6 +1,7 @@
 // Randomization of a filter's look: the single draws at the edges of their ranges, and whole states of a
 // loaded filter with controls and lighting.
 #include "ComponentTestClasses.h"
+#include "support/ExceptionMessage.h"
 
 #include "PVNLib/ComponentDefaults.h"
 #include "PVNLib/ComponentManager.h"
@@ -23,6 +24,7 @@
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
 namespace R = PVNLib::Randomization;
+using ParvaneTest::message_of;
 
 namespace
 {
@@ -87,20 +89,6 @@ protected:
     CheckboxControlComponent* flag = nullptr;
     AngleControlComponent* turn = nullptr;
 };
-
-template <class Function>
-std::wstring message_of(Function&& function)
-{
-    try
-    {
-        function();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        return error.get_message();
-    }
-    return L"<no exception>";
-}
 
 } // namespace
 
