@@ -90,10 +90,52 @@ const bool test_classes_registered = [] {
     NonrenderableComponentRegistrar<TestNote>::register_class();
     CustomComponentRegistrar<TestGroup>::register_class();
     CustomComponentRegistrar<TestScript>::register_class();
+    ComponentRegistrar<PresetTarget>::register_class();
     return true;
 }();
 
 } // namespace
+
+PresetTarget::PresetTarget(ComponentManager* manager, const ComponentCreateParams& params)
+    : SamplableComponent(manager, params, get_class_interface_description())
+{
+}
+
+PresetTarget::~PresetTarget()
+{
+    prepare_destruction();
+}
+
+const ClassInfo& PresetTarget::get_class_info_static()
+{
+    static const ClassInfo info(L"PresetTestTarget", L"Preset Test Target", L"Test", 1, true, CLASS_TYPE_MAP);
+    return info;
+}
+
+ComponentInterfaceDescription PresetTarget::get_class_interface_description()
+{
+    ComponentInterfaceDescription description;
+    description.add_connection_point(L"Flag", L"Flag", CONNECTION_POINT_BOOL, 0);
+    description.add_connection_point(L"Count", L"Count", CONNECTION_POINT_UNSIGNED, 0).set_unsigned_range(1, 10);
+    description.add_connection_point(L"Direction", L"Direction", CONNECTION_POINT_ANGLE, 0);
+    return description;
+}
+
+void PresetTarget::create_component_schema(Schema& item)
+{
+    RenderableComponent::create_component_schema(item);
+    get_class_interface_description().create_schema(item);
+}
+
+void PresetTarget::create_defaults_schema(Schema& item)
+{
+    get_class_interface_description().create_schema(item);
+}
+
+ConnectionPoint& PresetTarget::point(const std::wstring& name)
+{
+    return *get_interface().get_connection_point(name);
+}
 
 void ensure_test_point_type()
 {

@@ -166,6 +166,24 @@ private:
     std::unique_ptr<PVNLib::ClassInfo> m_class_info;
 };
 
+// A map with a boolean, an unsigned (range 1 to 10) and an angle input, for the tests of control values.
+class PresetTarget : public PVNLib::SamplableComponent
+{
+public:
+    PresetTarget(PVNLib::ComponentManager* manager, const PVNLib::ComponentCreateParams& params);
+    ~PresetTarget() override;
+
+    const PVNLib::ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    bool depends_on_position() const override { return true; }
+
+    static const PVNLib::ClassInfo& get_class_info_static();
+    static PVNLib::ComponentInterfaceDescription get_class_interface_description();
+    static void create_component_schema(PVNLib::Serialization::Schema& item);
+    static void create_defaults_schema(PVNLib::Serialization::Schema& item);
+
+    PVNLib::ConnectionPoint& point(const std::wstring& name);
+};
+
 // A dispatcher, a component manager and a component defaults instance, released and destroyed in order.
 class ModelFixture
 {

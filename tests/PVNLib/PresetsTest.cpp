@@ -1,7 +1,6 @@
 // Presets of a filter: applying, storing and updating the values of its controls.
 #include "ComponentTestClasses.h"
 
-#include "PVNLib/ComponentRegistrar.h"
 #include "PVNLib/Controls/IntSliderControlComponent.h"
 #include "PVNLib/Controls/ValueControlComponent.h"
 #include "PVNLib/LightingSettings.h"
@@ -26,44 +25,6 @@ std::unique_ptr<DataItem> update_controls(ComponentManager& manager, const DataI
     manager.update_preset(preset);
     return std::make_unique<DataItem>(preset.get_controls());
 }
-
-// A map with one input for each kind of control the presets test uses.
-class PresetTarget : public SamplableComponent
-{
-public:
-    PresetTarget(ComponentManager* manager, const ComponentCreateParams& params)
-        : SamplableComponent(manager, params, get_class_interface_description())
-    {
-    }
-    ~PresetTarget() override { prepare_destruction(); }
-
-    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
-    bool depends_on_position() const override { return true; }
-
-    static const ClassInfo& get_class_info_static()
-    {
-        static const ClassInfo info(L"PresetTestTarget", L"Preset Test Target", L"Test", 1, true, CLASS_TYPE_MAP);
-        return info;
-    }
-    static ComponentInterfaceDescription get_class_interface_description()
-    {
-        ComponentInterfaceDescription description;
-        description.add_connection_point(L"Flag", L"Flag", CONNECTION_POINT_BOOL, 0);
-        description.add_connection_point(L"Count", L"Count", CONNECTION_POINT_UNSIGNED, 0).set_unsigned_range(1, 10);
-        description.add_connection_point(L"Direction", L"Direction", CONNECTION_POINT_ANGLE, 0);
-        return description;
-    }
-    static void create_component_schema(Schema& item)
-    {
-        RenderableComponent::create_component_schema(item);
-        get_class_interface_description().create_schema(item);
-    }
-    static void create_defaults_schema(Schema& item) { get_class_interface_description().create_schema(item); }
-
-    ConnectionPoint& point(const std::wstring& name) { return *get_interface().get_connection_point(name); }
-};
-
-const bool target_registered = ComponentRegistrar<PresetTarget>::register_class();
 
 // Connects the component to the first free input of the root that takes it; false when the root has none.
 bool connect_to_root(ComponentManager& manager, RenderableComponent& component)
@@ -109,8 +70,6 @@ uint32_t entry_value(const DataItem& controls, const wchar_t* id)
 class PresetsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { (void)target_registered; }
-
     template <class T>
     T& create(const wchar_t* class_name, const std::wstring& name)
     {

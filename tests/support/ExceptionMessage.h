@@ -1,0 +1,26 @@
+// The message of the framework exception a call raises, for tests that check messages exactly.
+#pragma once
+
+#include "Zelk_Core/Exception.h"
+
+#include <string>
+
+namespace ParvaneTest
+{
+
+// The message of the Zelk::Exception the function throws, or "<no exception>".
+template <class Function>
+std::wstring message_of(Function&& function)
+{
+    try
+    {
+        function();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        return error.get_message();
+    }
+    return L"<no exception>";
+}
+
+} // namespace ParvaneTest
