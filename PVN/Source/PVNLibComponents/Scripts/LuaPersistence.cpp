@@ -301,6 +301,12 @@ private:
         out = v;
         return v >= 0;
     }
+    // A count and that many 4-byte words.
+    bool words()
+    {
+        int n = 0;
+        return count(n) && n <= (m_end - m_p) / 4 && take(static_cast<std::size_t>(n) * 4);
+    }
     bool string()
     {
         int head = 0;
@@ -319,10 +325,8 @@ private:
     bool function(PrototypeShape* shape, int depth)
     {
         int n = 0;
-
-        if (depth > 200 || !string() || !take(8) || !take(3))
-            return false;
-        if (!count(n) || n > (m_end - m_p) / 4 || !take(static_cast<std::size_t>(n) * 4))
+        // Source name, first and last line, parameters, vararg flag, stack size; the instructions.
+        if (depth > 200 || !string() || !take(8) || !take(3) || !words())
             return false;
         if (!count(n))
             return false;
@@ -373,9 +377,8 @@ private:
         for (int i = 0; i < n; ++i)
             if (!function(nullptr, depth + 1))
                 return false;
-        if (!count(n) || n > (m_end - m_p) / 4 || !take(static_cast<std::size_t>(n) * 4))
-            return false;
-        if (!count(n))
+        // Line information, local variables, upvalue names.
+        if (!words() || !count(n))
             return false;
         for (int i = 0; i < n; ++i)
             if (!string() || !take(8))
