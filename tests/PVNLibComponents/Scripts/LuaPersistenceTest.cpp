@@ -8,6 +8,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstring>
 
 using namespace PVNLib;
@@ -117,6 +118,25 @@ TEST_F(LuaPersistenceTest, ErrorsNameThePathOfTheValueWhenAsked)
     EXPECT_EQ(r.red, 1.0);
     EXPECT_EQ(r.green, 2.0);
     EXPECT_EQ(r.blue, 1.0);
+}
+
+TEST_F(LuaPersistenceTest, SpecialPersistenceFunctionsOfAScriptRunUnderTheWatchdog)
+{
+    bench.unsafe_scripts_enabled = true;
+    bench.lua_instructions_limit = 1000000;
+    const char* const scripts[] = {
+        "T = setmetatable({}, {__persist = function() while true do end end})",
+        "T = setmetatable({}, {__persist = function() return function() while true do end end end})"};
+    for (const char* script : scripts)
+    {
+        SCOPED_TRACE(script);
+        ScriptMap& map = make_map(std::string(script) + "\nfunction get_sample(x, y) return 0, 0, 0 end");
+        map.set_script_settings(map_settings(false));
+        const auto start = std::chrono::steady_clock::now();
+        const std::wstring message = error_of(map);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        EXPECT_NE(message.find(L"auto-terminated"), std::wstring::npos) << narrow(message);
+    }
 }
 
 // A native special persistence pair: the persist function writes four raw bytes with the writer it is

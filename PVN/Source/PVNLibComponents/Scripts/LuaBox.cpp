@@ -602,7 +602,6 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
     call_script_function("", 0, 0);
     lua_getglobal(L, "prepare");
     call_script_function("prepare", 0, 0);
-    lua_sethook(L, nullptr, 0, 0);
 
     lua_settop(L, 0);
     lua_newtable(L);
@@ -623,11 +622,20 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
         ++counter;
     }
 
+    // Special persistence functions of the script run during the write: under the watchdog too.
     DumpCall call{&stream->data()};
     lua_pushcfunction(L, protected_dump);
     lua_insert(L, 1);
     lua_pushlightuserdata(L, &call);
-    if (lua_pcall(L, 3, 0, 0) != LUA_OK)
+    install_watchdog();
+    const int status = lua_pcall(L, 3, 0, 0);
+    lua_sethook(L, nullptr, 0, 0);
+    if (m_pending)
+    {
+        lua_settop(L, 0);
+        rethrow_pending();
+    }
+    if (status != LUA_OK)
     {
         const std::string message = describe_lua_error(L);
         lua_settop(L, 0);
@@ -676,9 +684,15 @@ void LuaBox::restore(SamplableComponent& component, const ScriptSettings& settin
     lua_pushcfunction(L, protected_undump);
     lua_insert(L, 1);
     lua_pushlightuserdata(L, &call);
+    install_watchdog();
     const int status = lua_pcall(L, 2, 1, 0);
     if (lua_gc(L, LUA_GCRESTART, 0) != 0)
         throw Zelk::RuntimeError(L"Unable to restart garbage collector.");
+    if (m_pending)
+    {
+        lua_settop(L, 0);
+        rethrow_pending();
+    }
     if (status != LUA_OK)
     {
         const std::string message = describe_lua_error(L);
