@@ -1,6 +1,6 @@
 // Script maps per sample: the default template (one get_sample call with five typed results), a per-pixel
-// formula (three octaves of Perlin noise through a sine), and the restore of a prepared state into a new
-// thread's box (a table of a million numbers and a few functions).
+// formula (three octaves of Perlin noise through a sine), alone and on several threads at once, and the restore
+// of a prepared state into a new thread's box (a table of a million numbers and a few functions).
 #include "PVNLibComponents/ComponentBench.h"
 #include "PVNLibComponents/Scripts/LuaBox.h"
 #include "PVNLibComponents/Scripts/ScriptComponent.h"
