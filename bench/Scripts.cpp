@@ -1,11 +1,12 @@
 // Script maps per sample: the default template (one get_sample call with five typed results), a per-pixel
-// formula (three octaves of Perlin noise through a sine), and the restore of a prepared state into a new
-// thread's box (a table of a million numbers and a few functions).
+// formula (three octaves of Perlin noise through a sine), alone and on several threads at once, and the restore
+// of a prepared state into a new thread's box (a table of a million numbers and a few functions).
 #include "PVNLibComponents/ComponentBench.h"
 #include "PVNLibComponents/Scripts/LuaBox.h"
 #include "PVNLibComponents/Scripts/ScriptComponent.h"
 
 #include "PVNLib/ComponentDispatcher.h"
+#include "PVNLib/Renderer.h"
 #include "PVNLib/CustomClassDefinition.h"
 
 #include <benchmark/benchmark.h>
@@ -62,6 +63,46 @@ void BM_PerlinSineScriptMap(benchmark::State& state)
     sample(state, PERLIN_SINE, 0);
 }
 BENCHMARK(BM_PerlinSineScriptMap);
+
+// The per-pixel formula sampled by several threads at once, each with its own sampling box restored from the
+// one prepared state: items per second of wall time show how sampling scales with the threads, and CPU time
+// per item (summed over the threads) stays flat unless the threads contend. On a loaded machine the wall
+// time follows the cores the threads get, not the threads.
+struct SharedPass
+{
+    ComponentBench bench;
+    ScriptMap* map = nullptr;
+
+    SharedPass()
+    {
+        map = &make_map(bench, PERLIN_SINE);
+        bench.start_pass(*map, 512, 512);
+    }
+};
+
+void BM_PerlinSineScriptMapThreads(benchmark::State& state)
+{
+    static SharedPass shared;
+    std::vector<SamplableComponent*> components;
+    shared.map->collect_samplable_components(components);
+    Renderer::ThreadSamplingScope scope(*shared.bench.renderer, components);
+    SamplingContext& context = scope.get_context();
+    double x = 0.001 * state.thread_index();
+    for (auto _ : state)
+    {
+        SampleRecord record;
+        record.x = x;
+        record.y = x * 0.61;
+        shared.map->compute_sample(record, context, nullptr, 0);
+        benchmark::DoNotOptimize(record.red);
+        x += 0.000123;
+        if (x > 1.0)
+            x -= 1.0;
+    }
+    scope.close();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PerlinSineScriptMapThreads)->Threads(1)->Threads(4)->Threads(8)->Threads(16)->UseRealTime();
 
 void BM_RestorePreparedState(benchmark::State& state)
 {

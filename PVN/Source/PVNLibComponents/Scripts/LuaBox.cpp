@@ -528,25 +528,9 @@ void install_random_and_print(lua_State* L, lua_CFunction random, lua_CFunction 
     lua_setglobal(L, "print");
 }
 
-// Functions that have no path from the globals yet can be held by a script: the write guard, and the
-// iterators that ipairs() and string.gmatch() hand out.
-struct FixedPermanent
-{
-    const char* name;
-    lua_CFunction function;
-};
-
-std::vector<FixedPermanent> fixed_permanents(lua_State* L)
-{
-    std::vector<FixedPermanent> permanents = {{"_global_new_index", global_new_index}};
-    lua_getglobal(L, "ipairs");
-    lua_newtable(L);
-    lua_call(L, 1, 1);
-    permanents.push_back({"__eris.baselib_ipairsaux", lua_tocfunction(L, -1)});
-    lua_pop(L, 1);
-    permanents.push_back({"__eris.strlib_gmatch_aux", bounded_gmatch_step});
-    return permanents;
-}
+// The write guard of the globals has no path from them; the persistence library names the functions that
+// library functions hand out (iterators and the like).
+const char* const GUARD_PERMANENT = "_global_new_index";
 
 uint32_t effective_limit(const SamplableComponent& component)
 {
@@ -618,7 +602,6 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
     call_script_function("", 0, 0);
     lua_getglobal(L, "prepare");
     call_script_function("prepare", 0, 0);
-    lua_sethook(L, nullptr, 0, 0);
 
     lua_settop(L, 0);
     lua_newtable(L);
@@ -630,22 +613,29 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
     lua_getfield(L, -1, "__index");
     register_permanents(L, stream->permanent_cache(), counter, 1, "\\", name);
     lua_pop(L, 2);
-    for (const FixedPermanent& permanent : fixed_permanents(L))
+    if (stream->permanent_cache().find(GUARD_PERMANENT) == stream->permanent_cache().end())
     {
-        if (stream->permanent_cache().find(permanent.name) != stream->permanent_cache().end())
-            continue;
-        stream->permanent_cache().emplace(permanent.name, counter);
-        lua_pushcfunction(L, permanent.function);
+        stream->permanent_cache().emplace(GUARD_PERMANENT, counter);
+        lua_pushcfunction(L, global_new_index);
         lua_pushnumber(L, counter);
         lua_rawset(L, 1);
         ++counter;
     }
 
+    // Special persistence functions of the script run during the write: under the watchdog too.
     DumpCall call{&stream->data()};
     lua_pushcfunction(L, protected_dump);
     lua_insert(L, 1);
     lua_pushlightuserdata(L, &call);
-    if (lua_pcall(L, 3, 0, 0) != LUA_OK)
+    install_watchdog();
+    const int status = lua_pcall(L, 3, 0, 0);
+    lua_sethook(L, nullptr, 0, 0);
+    if (m_pending)
+    {
+        lua_settop(L, 0);
+        rethrow_pending();
+    }
+    if (status != LUA_OK)
     {
         const std::string message = describe_lua_error(L);
         lua_settop(L, 0);
@@ -681,16 +671,12 @@ void LuaBox::restore(SamplableComponent& component, const ScriptSettings& settin
     lua_getfield(L, -1, "__index");
     resolve_permanents(L, stream.permanent_cache(), 1, "\\", name);
     lua_settop(L, 1);
-    for (const FixedPermanent& permanent : fixed_permanents(L))
-    {
-        const auto found = stream.permanent_cache().find(permanent.name);
-        if (found == stream.permanent_cache().end())
-            throw Zelk::RuntimeError(
-                format(L"Missing '%hs' value in the permanent object cache.", permanent.name));
-        lua_pushnumber(L, found->second);
-        lua_pushcfunction(L, permanent.function);
-        lua_rawset(L, 1);
-    }
+    const auto guard = stream.permanent_cache().find(GUARD_PERMANENT);
+    if (guard == stream.permanent_cache().end())
+        throw Zelk::RuntimeError(format(L"Missing '%hs' value in the permanent object cache.", GUARD_PERMANENT));
+    lua_pushnumber(L, guard->second);
+    lua_pushcfunction(L, global_new_index);
+    lua_rawset(L, 1);
 
     if (lua_gc(L, LUA_GCSTOP, 0) != 0)
         throw Zelk::RuntimeError(L"Unable to stop garbage collector.");
@@ -698,9 +684,15 @@ void LuaBox::restore(SamplableComponent& component, const ScriptSettings& settin
     lua_pushcfunction(L, protected_undump);
     lua_insert(L, 1);
     lua_pushlightuserdata(L, &call);
+    install_watchdog();
     const int status = lua_pcall(L, 2, 1, 0);
     if (lua_gc(L, LUA_GCRESTART, 0) != 0)
         throw Zelk::RuntimeError(L"Unable to restart garbage collector.");
+    if (m_pending)
+    {
+        lua_settop(L, 0);
+        rethrow_pending();
+    }
     if (status != LUA_OK)
     {
         const std::string message = describe_lua_error(L);

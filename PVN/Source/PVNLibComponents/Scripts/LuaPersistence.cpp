@@ -1,5 +1,6 @@
 #include "PVNLibComponents/Scripts/LuaPersistence.h"
 
+#include "PVNLibComponents/Scripts/BoundedPatterns.h"
 #include "PVNLibComponents/Scripts/ScriptErrors.h"
 
 #include "Zelk_Core/Exception.h"
@@ -7,8 +8,9 @@
 
 #include <lua.hpp>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,8 +34,7 @@ constexpr int TAG_UPVALUE = 12;
 constexpr int TAG_PERMANENT = 13;
 constexpr int TAG_REFERENCE = 14;
 
-// The largest stream one write makes: the bytes live outside the interpreter's counted memory, and each
-// closure carries its prototype (with the script text as its source name).
+// The largest stream one write makes: the bytes live outside the interpreter's counted memory.
 constexpr std::size_t MAX_STREAM_SIZE = std::size_t(256) << 20;
 // Nesting allowed in one write or read. Kept well below what a worker thread's native stack holds.
 constexpr int MAX_DEPTH = 1000;
@@ -42,7 +43,9 @@ const char* const SPECIAL_KEY = "__persist";
 // The settings of the persistence library, stored in the registry under the addresses of their names.
 const char* const SETTING_NAMES[5] = {"spkey", "spio", "debug", "path", "maxrec"};
 constexpr int SETTING_SPKEY = 0;
+constexpr int SETTING_SPIO = 1;
 constexpr int SETTING_DEBUG = 2;
+constexpr int SETTING_PATH = 3;
 constexpr int SETTING_MAXREC = 4;
 
 // Pushes a setting's stored value, or nil.
@@ -50,6 +53,13 @@ int push_setting(lua_State* L, int index)
 {
     lua_pushlightuserdata(L, const_cast<char*>(SETTING_NAMES[index]));
     return lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+bool flag_setting(lua_State* L, int index, bool default_value)
+{
+    const bool value = push_setting(L, index) == LUA_TBOOLEAN ? lua_toboolean(L, -1) != 0 : default_value;
+    lua_pop(L, 1);
+    return value;
 }
 
 // The nesting limit of a write or read: the stored "maxrec" within 1 and the native stack's limit.
@@ -62,6 +72,424 @@ int depth_limit(lua_State* L)
 }
 const double HEADER_TEST = -1.23456789;
 
+// ---- The library's unnamed functions ----
+
+struct InternalFunction
+{
+    const char* name;
+    lua_CFunction function;
+};
+
+int no_operation(lua_State*)
+{
+    return 0;
+}
+
+// Takes the functions from a state of their own with the libraries open: the iterators and closures that
+// library functions hand out, which no path from the globals names. Nothing is read or loaded: io.lines()
+// only makes an iterator over the default input.
+int collect_internal_functions(lua_State* L)
+{
+    auto* out = static_cast<std::vector<InternalFunction>*>(lua_touserdata(L, 1));
+    luaL_requiref(L, "_G", luaopen_base, 1);
+    luaL_requiref(L, LUA_COLIBNAME, luaopen_coroutine, 1);
+    luaL_requiref(L, LUA_IOLIBNAME, luaopen_io, 1);
+    luaL_requiref(L, LUA_LOADLIBNAME, luaopen_package, 1);
+    lua_settop(L, 1);
+    lua_getglobal(L, "next");
+    out->push_back({"__eris.baselib_luaB_next", lua_tocfunction(L, -1)});
+    lua_getglobal(L, "ipairs");
+    lua_newtable(L);
+    lua_call(L, 1, 1);
+    out->push_back({"__eris.baselib_ipairsaux", lua_tocfunction(L, -1)});
+    lua_getglobal(L, LUA_COLIBNAME);
+    lua_getfield(L, -1, "wrap");
+    lua_pushcfunction(L, no_operation);
+    lua_call(L, 1, 1);
+    out->push_back({"__eris.corolib_luaB_auxwrap", lua_tocfunction(L, -1)});
+    lua_getglobal(L, LUA_IOLIBNAME);
+    lua_getfield(L, -1, "lines");
+    lua_call(L, 0, 1);
+    out->push_back({"__eris.iolib_io_readline", lua_tocfunction(L, -1)});
+    // The string library of every box matches with the bounded matcher: its gmatch hands out this iterator.
+    out->push_back({"__eris.strlib_gmatch_aux", bounded_gmatch_step});
+    lua_getglobal(L, LUA_LOADLIBNAME);
+    lua_getfield(L, -1, "searchers");
+    const char* const searchers[4] = {"__eris.loadlib_searcher_preload", "__eris.loadlib_searcher_Lua",
+                                      "__eris.loadlib_searcher_C", "__eris.loadlib_searcher_Croot"};
+    for (int i = 0; i < 4; ++i)
+    {
+        lua_rawgeti(L, -1, i + 1);
+        out->push_back({searchers[i], lua_tocfunction(L, -1)});
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
+const std::vector<InternalFunction>& internal_functions()
+{
+    static const std::vector<InternalFunction> functions = [] {
+        std::vector<InternalFunction> found;
+        lua_State* L = luaL_newstate();
+        if (L == nullptr)
+            throw Zelk::RuntimeError(L"Not enough memory for a Lua state.");
+        lua_pushcfunction(L, collect_internal_functions);
+        lua_pushlightuserdata(L, &found);
+        const int status = lua_pcall(L, 1, 0, 0);
+        lua_close(L);
+        if (status != LUA_OK)
+            throw Zelk::RuntimeError(L"Unable to list the functions of the Lua libraries.");
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [](const InternalFunction& f) { return f.function == nullptr; }),
+                    found.end());
+        return found;
+    }();
+    return functions;
+}
+
+// Adds the unnamed functions to the permanents table at the index: object -> name for a write, name ->
+// object for a read.
+void add_internal_functions(lua_State* L, int permanents, bool writing)
+{
+    for (const InternalFunction& internal : internal_functions())
+    {
+        if (writing)
+        {
+            lua_pushcfunction(L, internal.function);
+            lua_pushstring(L, internal.name);
+        }
+        else
+        {
+            lua_pushstring(L, internal.name);
+            lua_pushcfunction(L, internal.function);
+        }
+        lua_rawset(L, permanents);
+    }
+}
+
+// ---- Errors and the path of the value in hand ----
+
+struct Trail
+{
+    lua_State* L;
+    bool on = false;
+    std::vector<std::string> segments;
+
+    void push(const char* format, ...)
+    {
+        if (!on)
+            return;
+        char text[256];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(text, sizeof(text), format, arguments);
+        va_end(arguments);
+        segments.emplace_back(text);
+    }
+    // The segment of a table entry: ".key" for a string key, "[key]" for any other (as tostring shows it).
+    void push_key(int key_index)
+    {
+        if (!on)
+            return;
+        const int key = lua_absindex(L, key_index);
+        std::size_t length = 0;
+        if (lua_type(L, key) == LUA_TSTRING)
+        {
+            const char* text = lua_tolstring(L, key, &length);
+            segments.push_back("." + std::string(text, length));
+            return;
+        }
+        const char* text = luaL_tolstring(L, key, &length);
+        segments.push_back("[" + std::string(text, length) + "]");
+        lua_pop(L, 1);
+    }
+    void pop()
+    {
+        if (on && !segments.empty())
+            segments.pop_back();
+    }
+
+    // Raises the message with the position and, when paths are on, the path of the value in hand.
+    int fail(const char* format, ...)
+    {
+        luaL_where(L, 1);
+        va_list arguments;
+        va_start(arguments, format);
+        lua_pushvfstring(L, format, arguments);
+        va_end(arguments);
+        int parts = 2;
+        if (on)
+        {
+            std::string path = " (";
+            for (const std::string& segment : segments)
+                path += segment;
+            path += ")";
+            lua_pushlstring(L, path.data(), path.size());
+            ++parts;
+        }
+        lua_concat(L, parts);
+        return lua_error(L);
+    }
+};
+
+// ---- Prototypes ----
+
+// Prototypes travel as the interpreter's binary chunk of the function, without the chunk header and the
+// closure's upvalue count, which every chunk of this build has alike.
+constexpr std::size_t CHUNK_PREFIX_SIZE = 34;
+
+const std::string& chunk_header()
+{
+    static const std::string header = [] {
+        std::string h("\x1bLua\x53\x00\x19\x93\r\n\x1a\n", 12);
+        h += static_cast<char>(sizeof(int));
+        h += static_cast<char>(sizeof(std::size_t));
+        h += static_cast<char>(4); // instruction
+        h += static_cast<char>(sizeof(lua_Integer));
+        h += static_cast<char>(sizeof(lua_Number));
+        const lua_Integer test_integer = 0x5678;
+        const lua_Number test_number = 370.5;
+        h.append(reinterpret_cast<const char*>(&test_integer), sizeof(test_integer));
+        h.append(reinterpret_cast<const char*>(&test_number), sizeof(test_number));
+        return h;
+    }();
+    return header;
+}
+
+// The parts of a prototype's bytes that a closure of it needs from its enclosing function.
+struct PrototypeShape
+{
+    int registers = 0; // enclosing registers its upvalues name
+    int upvalues = 0;  // enclosing upvalues its upvalues name
+    int own_upvalues = 0;
+};
+
+// Walks one function of a binary chunk as the interpreter's loader reads it; false when the bytes are not
+// exactly one well-formed function.
+class PrototypeParser
+{
+public:
+    PrototypeParser(const uint8_t* data, std::size_t size) : m_p(data), m_end(data + size) {}
+
+    bool parse(PrototypeShape& shape)
+    {
+        return function(&shape, 0) && m_p == m_end;
+    }
+
+private:
+    bool take(std::size_t count)
+    {
+        if (count > static_cast<std::size_t>(m_end - m_p))
+            return false;
+        m_p += count;
+        return true;
+    }
+    bool byte(int& out)
+    {
+        if (m_p == m_end)
+            return false;
+        out = *m_p++;
+        return true;
+    }
+    bool count(int& out)
+    {
+        if (static_cast<std::size_t>(m_end - m_p) < sizeof(int32_t))
+            return false;
+        int32_t v;
+        std::memcpy(&v, m_p, sizeof(v));
+        m_p += sizeof(v);
+        out = v;
+        return v >= 0;
+    }
+    // A count and that many 4-byte words.
+    bool words()
+    {
+        int n = 0;
+        return count(n) && n <= (m_end - m_p) / 4 && take(static_cast<std::size_t>(n) * 4);
+    }
+    bool string()
+    {
+        int head = 0;
+        if (!byte(head))
+            return false;
+        uint64_t size = static_cast<uint64_t>(head);
+        if (head == 0xFF)
+        {
+            if (static_cast<std::size_t>(m_end - m_p) < sizeof(uint64_t))
+                return false;
+            std::memcpy(&size, m_p, sizeof(size));
+            m_p += sizeof(size);
+        }
+        return size == 0 || (size <= static_cast<uint64_t>(m_end - m_p) + 1 && take(static_cast<std::size_t>(size - 1)));
+    }
+    bool function(PrototypeShape* shape, int depth)
+    {
+        int n = 0;
+        // Source name, first and last line, parameters, vararg flag, stack size; the instructions.
+        if (depth > 200 || !string() || !take(8) || !take(3) || !words())
+            return false;
+        if (!count(n))
+            return false;
+        for (int i = 0; i < n; ++i)
+        {
+            int type = 0;
+            if (!byte(type))
+                return false;
+            bool ok = true;
+            switch (type)
+            {
+            case 0: // nil
+                break;
+            case 1: // boolean
+                ok = take(1);
+                break;
+            case 3:  // float
+            case 19: // integer
+                ok = take(8);
+                break;
+            case 4:  // short string
+            case 20: // long string
+                ok = string();
+                break;
+            default:
+                ok = false;
+            }
+            if (!ok)
+                return false;
+        }
+        if (!count(n) || n > 255)
+            return false;
+        for (int i = 0; i < n; ++i)
+        {
+            int in_stack = 0;
+            int index = 0;
+            if (!byte(in_stack) || !byte(index) || in_stack > 1)
+                return false;
+            if (shape != nullptr && in_stack == 1)
+                shape->registers = std::max(shape->registers, index + 1);
+            else if (shape != nullptr)
+                shape->upvalues = std::max(shape->upvalues, index + 1);
+        }
+        if (shape != nullptr)
+            shape->own_upvalues = n;
+        if (!count(n))
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (!function(nullptr, depth + 1))
+                return false;
+        // Line information, local variables, upvalue names.
+        if (!words() || !count(n))
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (!string() || !take(8))
+                return false;
+        if (!count(n))
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (!string())
+                return false;
+        return true;
+    }
+
+    const uint8_t* m_p;
+    const uint8_t* m_end;
+};
+
+// Instructions of the interpreter's virtual machine for the factory chunk.
+uint32_t instruction(uint32_t op, uint32_t a, uint32_t b)
+{
+    return op | (a << 6) | (b << 23);
+}
+uint32_t instruction_bx(uint32_t op, uint32_t a, uint32_t bx)
+{
+    return op | (a << 6) | (bx << 14);
+}
+constexpr uint32_t OP_LOADNIL = 4;
+constexpr uint32_t OP_RETURN = 38;
+constexpr uint32_t OP_CLOSURE = 44;
+
+void append_int(std::string& out, int32_t value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+// A function without debug information whose code sets its first `registers` registers to nil, makes a
+// closure of its only nested prototype into the next register and returns it.
+void append_closure_maker(std::string& out, int registers, int upvalues_from_registers, const uint8_t* nested,
+                          std::size_t nested_size)
+{
+    out += '\0';       // no source name
+    append_int(out, 0); // first line
+    append_int(out, 0); // last line
+    out += '\0';       // parameters
+    out += '\0';       // not vararg
+    out += static_cast<char>(std::max(2, registers + 1));
+    const auto r = static_cast<uint32_t>(registers);
+    append_int(out, registers > 0 ? 3 : 2);
+    if (registers > 0)
+        append_int(out, static_cast<int32_t>(instruction(OP_LOADNIL, 0, r - 1)));
+    append_int(out, static_cast<int32_t>(instruction_bx(OP_CLOSURE, r, 0)));
+    append_int(out, static_cast<int32_t>(instruction(OP_RETURN, r, 2)));
+    append_int(out, 0); // constants
+    append_int(out, upvalues_from_registers);
+    for (int i = 0; i < upvalues_from_registers; ++i)
+    {
+        out += '\1';
+        out += static_cast<char>(i);
+    }
+    append_int(out, 1);
+    out.append(reinterpret_cast<const char*>(nested), nested_size);
+    append_int(out, 0); // line information
+    append_int(out, 0); // local variables
+    append_int(out, 0); // upvalue names
+}
+
+// The binary chunk of a prototype factory: each call of the loaded chunk returns a new closure maker with
+// fresh upvalues, whose call returns a new closure of the prototype with fresh upvalues of its own. So every
+// closure of one prototype read from a stream shares that prototype.
+bool factory_chunk(const uint8_t* prototype, std::size_t size, std::string& chunk, int& upvalues)
+{
+    PrototypeShape shape;
+    if (!PrototypeParser(prototype, size).parse(shape) || shape.registers > 250 || shape.upvalues > 250)
+        return false;
+    upvalues = shape.own_upvalues;
+    std::string maker;
+    append_closure_maker(maker, shape.registers, shape.upvalues, prototype, size);
+    chunk = chunk_header();
+    chunk += '\0'; // the factory has no upvalues
+    append_closure_maker(chunk, shape.upvalues, 0, reinterpret_cast<const uint8_t*>(maker.data()), maker.size());
+    return true;
+}
+
+struct ChunkSource
+{
+    const uint8_t* data;
+    std::size_t size;
+};
+
+const char* read_chunk(lua_State*, void* user, std::size_t* size)
+{
+    auto* source = static_cast<ChunkSource*>(user);
+    if (source->size == 0)
+    {
+        *size = 0;
+        return nullptr;
+    }
+    *size = source->size;
+    source->size = 0;
+    return reinterpret_cast<const char*>(source->data);
+}
+
+int dump_chunk(lua_State*, const void* data, std::size_t size, void* user)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(user);
+    if (size > MAX_STREAM_SIZE - std::min(out->size(), MAX_STREAM_SIZE))
+        return 1;
+    const auto* p = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), p, p + size);
+    return 0;
+}
+
 // ---- Writing ----
 
 struct Writer
@@ -70,23 +498,30 @@ struct Writer
     std::vector<uint8_t>& out;
     int permanents;
     int references;
+    int prototypes;
+    Trail trail;
     lua_Integer next_reference = 1;
     int depth = 0;
     int max_depth = MAX_DEPTH;
     bool debug = true;
+    bool special_io = false;
     std::string special_key = SPECIAL_KEY;
+    // Bytes a special persistence function hands to the writer; they follow its restore function in the
+    // stream, where the reader's input stands when that function is called.
+    std::vector<uint8_t> raw;
 
+    bool fits(std::size_t size) const { return size <= MAX_STREAM_SIZE - std::min(out.size(), MAX_STREAM_SIZE); }
     void bytes(const void* data, std::size_t size)
     {
-        if (size > MAX_STREAM_SIZE - std::min(out.size(), MAX_STREAM_SIZE))
-            luaL_error(L, "could not write data");
+        if (!fits(size))
+            trail.fail("could not write data");
         const auto* p = static_cast<const uint8_t*>(data);
         out.insert(out.end(), p, p + size);
     }
     void byte(int value)
     {
         if (out.size() >= MAX_STREAM_SIZE)
-            luaL_error(L, "could not write data");
+            trail.fail("could not write data");
         out.push_back(static_cast<uint8_t>(value));
     }
     void integer(int32_t value)
@@ -106,28 +541,16 @@ struct Writer
     void typed(int type);
     void table_or_userdata(int type);
     void function();
-    // Numbers the object on top of the stack (keyed by itself, or by the given identity); false when it
-    // had a number already, which is then written as a reference.
-    bool take_reference(const void* identity);
+    void prototype(int function_index);
+    // Numbers the object on top of the stack in the table at table_index, keyed by itself or by the value at
+    // key_index; false when it had a number already, which is then written as a reference.
+    bool take_reference(int table_index, int key_index);
 };
 
-int dump_chunk(lua_State*, const void* data, std::size_t size, void* user)
+bool Writer::take_reference(int table_index, int key_index)
 {
-    auto* out = static_cast<std::vector<uint8_t>*>(user);
-    if (size > MAX_STREAM_SIZE - std::min(out->size(), MAX_STREAM_SIZE))
-        return 1;
-    const auto* p = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), p, p + size);
-    return 0;
-}
-
-bool Writer::take_reference(const void* identity)
-{
-    if (identity != nullptr)
-        lua_pushlightuserdata(L, const_cast<void*>(identity));
-    else
-        lua_pushvalue(L, -1);
-    lua_rawget(L, references);
+    lua_pushvalue(L, key_index);
+    lua_rawget(L, table_index);
     if (lua_isinteger(L, -1))
     {
         const lua_Integer number = lua_tointeger(L, -1);
@@ -137,13 +560,10 @@ bool Writer::take_reference(const void* identity)
     }
     lua_pop(L, 1);
     if (next_reference > INT32_MAX - TAG_REFERENCE - 1)
-        luaL_error(L, "object too complex");
-    if (identity != nullptr)
-        lua_pushlightuserdata(L, const_cast<void*>(identity));
-    else
-        lua_pushvalue(L, -1);
+        trail.fail("object too complex");
+    lua_pushvalue(L, key_index);
     lua_pushinteger(L, next_reference++);
-    lua_rawset(L, references);
+    lua_rawset(L, table_index);
     return true;
 }
 
@@ -164,7 +584,7 @@ void Writer::value()
     default:
         break;
     }
-    if (!take_reference(nullptr))
+    if (!take_reference(references, lua_gettop(L)))
         return;
     lua_pushvalue(L, -1);
     lua_rawget(L, permanents);
@@ -183,7 +603,7 @@ void Writer::value()
 void Writer::typed(int type)
 {
     if (depth >= max_depth)
-        luaL_error(L, "object too complex");
+        trail.fail("object too complex");
     ++depth;
     switch (type)
     {
@@ -228,7 +648,7 @@ void Writer::typed(int type)
         function();
         break;
     default:
-        luaL_error(L, "trying to persist unknown type %d", type);
+        trail.fail("trying to persist unknown type %d", type);
     }
     --depth;
 }
@@ -244,33 +664,45 @@ void Writer::table_or_userdata(int type)
         if (lua_isfunction(L, -1))
         {
             lua_pushvalue(L, -3);
-            lua_call(L, 1, 1);
+            if (special_io)
+            {
+                lua_pushlightuserdata(L, reinterpret_cast<void*>(&persistence_write_raw));
+                lua_pushlightuserdata(L, this);
+            }
+            raw.clear();
+            lua_call(L, special_io ? 3 : 1, 1);
+            std::vector<uint8_t> written;
+            written.swap(raw);
             if (!lua_isfunction(L, -1))
-                luaL_error(L, "%s did not return a function", special_key.c_str());
+                trail.fail("%s did not return a function", special_key.c_str());
             byte(1);
             value();
+            if (!written.empty())
+                bytes(written.data(), written.size());
             lua_pop(L, 2);
             return;
         }
         if (lua_isboolean(L, -1))
             literal = lua_toboolean(L, -1) != 0;
         else if (!lua_isnil(L, -1))
-            luaL_error(L, "bad value for %s", special_key.c_str());
+            trail.fail("bad value for %s", special_key.c_str());
         lua_pop(L, 2);
     }
     if (!literal)
-        luaL_error(L, type == LUA_TTABLE ? "attempt to persist forbidden table" : "attempt to literally persist userdata");
+        trail.fail(type == LUA_TTABLE ? "attempt to persist forbidden table" : "attempt to literally persist userdata");
     byte(0);
     if (type == LUA_TTABLE)
     {
         lua_pushnil(L);
         while (lua_next(L, -2) != 0)
         {
+            trail.push_key(-2);
             lua_pushvalue(L, -2);
             value();
             lua_pop(L, 1);
             value();
             lua_pop(L, 1);
+            trail.pop();
         }
         integer(TAG_NIL);
     }
@@ -280,6 +712,7 @@ void Writer::table_or_userdata(int type)
         size(length);
         bytes(lua_touserdata(L, -1), length);
     }
+    trail.push("@metatable");
     if (lua_getmetatable(L, -1))
     {
         value();
@@ -287,6 +720,7 @@ void Writer::table_or_userdata(int type)
     }
     else
         integer(TAG_NIL);
+    trail.pop();
 }
 
 void Writer::function()
@@ -300,51 +734,72 @@ void Writer::function()
     {
         lua_CFunction native = lua_tocfunction(L, -1);
         if (upvalues == 0)
-            luaL_error(L, "attempt to persist a light C function (%p)", reinterpret_cast<void*>(native));
+            trail.fail("attempt to persist a light C function (%p)", reinterpret_cast<void*>(native));
         integer(TAG_FUNCTION);
         byte(1);
         byte(upvalues);
         lua_pushcfunction(L, native);
         value();
         lua_pop(L, 1);
+        trail.push(".upvalues");
         for (int i = 1; i <= upvalues; ++i)
         {
+            trail.push("[%d]", i);
             lua_getupvalue(L, function_index, i);
             value();
             lua_pop(L, 1);
+            trail.pop();
         }
+        trail.pop();
         return;
     }
     integer(TAG_FUNCTION);
     byte(0);
     byte(upvalues);
-    // The prototype goes as the interpreter's own binary chunk, debug information included.
-    std::vector<uint8_t> chunk;
-    if (lua_dump(L, dump_chunk, &chunk, debug ? 0 : 1) != 0)
-        luaL_error(L, "could not write data");
-    integer(TAG_PROTOTYPE);
-    size(chunk.size());
-    bytes(chunk.data(), chunk.size());
+    trail.push(".proto");
+    prototype(function_index);
+    trail.pop();
+    trail.push(".upvalues");
     for (int i = 1; i <= upvalues; ++i)
     {
-        lua_getupvalue(L, function_index, i);
+        const char* name = lua_getupvalue(L, function_index, i);
+        trail.push(".%s", name != nullptr ? name : "?");
         const void* identity = lua_upvalueid(L, function_index, i);
         lua_pushlightuserdata(L, const_cast<void*>(identity));
-        lua_rawget(L, references);
-        if (lua_isinteger(L, -1))
+        if (take_reference(references, -1))
         {
-            integer(static_cast<int32_t>(TAG_REFERENCE + lua_tointeger(L, -1)));
-            lua_pop(L, 2);
-            continue;
+            lua_pop(L, 1);
+            integer(TAG_UPVALUE);
+            value();
         }
+        else
+            lua_pop(L, 1);
         lua_pop(L, 1);
-        lua_pushlightuserdata(L, const_cast<void*>(identity));
-        lua_pushinteger(L, next_reference++);
-        lua_rawset(L, references);
-        integer(TAG_UPVALUE);
-        value();
-        lua_pop(L, 1);
+        trail.pop();
     }
+    trail.pop();
+}
+
+// The prototype of the Lua closure at the index, numbered by its code: closures made by one function
+// expression are dumped alike and share the prototype again when read.
+void Writer::prototype(int function_index)
+{
+    std::vector<uint8_t> chunk;
+    lua_pushvalue(L, function_index);
+    const int status = lua_dump(L, dump_chunk, &chunk, debug ? 0 : 1);
+    lua_pop(L, 1);
+    const std::string& header = chunk_header();
+    if (status != 0 || chunk.size() <= CHUNK_PREFIX_SIZE || std::memcmp(chunk.data(), header.data(), header.size()) != 0)
+        trail.fail("could not write data");
+    const std::size_t body_size = chunk.size() - CHUNK_PREFIX_SIZE;
+    lua_pushlstring(L, reinterpret_cast<const char*>(chunk.data() + CHUNK_PREFIX_SIZE), body_size);
+    if (take_reference(prototypes, -1))
+    {
+        integer(TAG_PROTOTYPE);
+        size(body_size);
+        bytes(chunk.data() + CHUNK_PREFIX_SIZE, body_size);
+    }
+    lua_pop(L, 1);
 }
 
 void write_header(Writer& w)
@@ -370,16 +825,19 @@ struct Reader
     int permanents;
     int references;
     int upvalue_users;
+    int factories;
+    Trail trail;
     lua_Integer next_reference = 1;
     int depth = 0;
     int max_depth = MAX_DEPTH;
     int int_size = 4;
     int size_size = 8;
+    bool special_io = false;
 
     const uint8_t* take(std::size_t count)
     {
         if (count > length - cursor)
-            luaL_error(L, "could not read data");
+            trail.fail("could not read data");
         const uint8_t* p = data + cursor;
         cursor += count;
         return p;
@@ -402,7 +860,7 @@ struct Reader
             return static_cast<int32_t>(static_cast<uint32_t>(v));
         const auto wide = static_cast<int64_t>(v);
         if (wide < INT32_MIN || wide > INT32_MAX)
-            luaL_error(L, "int value would get truncated");
+            trail.fail("int value would get truncated");
         return static_cast<int32_t>(wide);
     }
     uint64_t size() { return unsigned_value(size_size); }
@@ -415,35 +873,24 @@ struct Reader
         lua_rawset(L, references);
     }
     lua_Integer reserve() { return next_reference++; }
+    // Marks a number that no value reference may name (a prototype or an upvalue).
+    void store_marker(lua_Integer number)
+    {
+        lua_pushboolean(L, 0);
+        store_reference(number);
+        lua_pop(L, 1);
+    }
     void table_or_userdata(int tag);
     void function();
+    int prototype_factory();
     void permanent();
 };
-
-struct ChunkSource
-{
-    const uint8_t* data;
-    std::size_t size;
-};
-
-const char* read_chunk(lua_State*, void* user, std::size_t* size)
-{
-    auto* source = static_cast<ChunkSource*>(user);
-    if (source->size == 0)
-    {
-        *size = 0;
-        return nullptr;
-    }
-    *size = source->size;
-    source->size = 0;
-    return reinterpret_cast<const char*>(source->data);
-}
 
 void Reader::value()
 {
     luaL_checkstack(L, 8, "object too complex");
     if (depth >= max_depth)
-        luaL_error(L, "object too complex");
+        trail.fail("object too complex");
     ++depth;
     const int32_t tag = integer();
     switch (tag)
@@ -475,7 +922,7 @@ void Reader::value()
     {
         const uint64_t count = size();
         if (count > length - cursor)
-            luaL_error(L, "could not read data");
+            trail.fail("could not read data");
         const uint8_t* p = take(static_cast<std::size_t>(count));
         lua_pushlstring(L, reinterpret_cast<const char*>(p), static_cast<std::size_t>(count));
         store_reference(reserve());
@@ -497,13 +944,12 @@ void Reader::value()
             lua_pushinteger(L, tag - TAG_REFERENCE);
             lua_rawget(L, references);
             if (lua_isnil(L, -1) || lua_isboolean(L, -1))
-                luaL_error(L,
-                           "invalid reference #%d. this usually means a special persistence callback of a table "
+                trail.fail("invalid reference #%d. this usually means a special persistence callback of a table "
                            "referenced said table (directly or indirectly via an upvalue).",
                            static_cast<int>(tag - TAG_REFERENCE));
             break;
         }
-        luaL_error(L, "trying to unpersist unknown type %d", static_cast<int>(tag));
+        trail.fail("trying to unpersist unknown type %d", static_cast<int>(tag));
     }
     --depth;
 }
@@ -516,11 +962,13 @@ void Reader::table_or_userdata(int tag)
         const lua_Integer number = reserve();
         value();
         if (!lua_isfunction(L, -1))
-            luaL_error(L, "invalid restore function");
-        lua_call(L, 0, 1);
+            trail.fail("invalid restore function");
+        if (special_io)
+            lua_pushlightuserdata(L, this);
+        lua_call(L, special_io ? 1 : 0, 1);
         const int expected = tag == TAG_TABLE ? LUA_TTABLE : LUA_TUSERDATA;
         if (lua_type(L, -1) != expected)
-            luaL_error(L, "bad unpersist function (%s expected, returned %s)", lua_typename(L, expected),
+            trail.fail("bad unpersist function (%s expected, returned %s)", lua_typename(L, expected),
                        luaL_typename(L, -1));
         store_reference(number);
         return;
@@ -531,17 +979,21 @@ void Reader::table_or_userdata(int tag)
         store_reference(reserve());
         for (;;)
         {
+            trail.push("@key");
             value();
+            trail.pop();
             if (lua_isnil(L, -1))
             {
                 lua_pop(L, 1);
                 break;
             }
+            trail.push_key(-1);
             value();
             if (lua_isnil(L, -1))
-                luaL_error(L, "bad table value, got a nil value");
+                trail.fail("bad table value, got a nil value");
             if (lua_type(L, -2) == LUA_TNUMBER && lua_tonumber(L, -2) != lua_tonumber(L, -2))
-                luaL_error(L, "bad table value, got a nil value");
+                trail.fail("bad table value, got a nil value");
+            trail.pop();
             lua_rawset(L, -3);
         }
     }
@@ -549,18 +1001,54 @@ void Reader::table_or_userdata(int tag)
     {
         const uint64_t count = size();
         if (count > length - cursor)
-            luaL_error(L, "could not read data");
+            trail.fail("could not read data");
         void* block = lua_newuserdata(L, static_cast<std::size_t>(count));
         std::memcpy(block, take(static_cast<std::size_t>(count)), static_cast<std::size_t>(count));
         store_reference(reserve());
     }
+    trail.push("@metatable");
     value();
     if (lua_istable(L, -1))
         lua_setmetatable(L, -2);
     else if (lua_isnil(L, -1))
         lua_pop(L, 1);
     else
-        luaL_error(L, "bad metatable, not nil or table");
+        trail.fail("bad metatable, not nil or table");
+    trail.pop();
+}
+
+// Reads a prototype (new, or a reference to one read before) and pushes its factory; returns the number of
+// upvalues its closures have.
+int Reader::prototype_factory()
+{
+    const int32_t tag = integer();
+    if (tag == TAG_PROTOTYPE)
+    {
+        const lua_Integer number = reserve();
+        store_marker(number);
+        const uint64_t count = size();
+        if (count > length - cursor)
+            trail.fail("could not read data");
+        const uint8_t* body = take(static_cast<std::size_t>(count));
+        std::string chunk;
+        int upvalues = 0;
+        if (!factory_chunk(body, static_cast<std::size_t>(count), chunk, upvalues))
+            trail.fail("invalid prototype");
+        ChunkSource source{reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()};
+        if (lua_load(L, read_chunk, &source, "=persisted", "b") != LUA_OK)
+            lua_error(L);
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, factories, number);
+        lua_pushinteger(L, upvalues);
+        lua_rawseti(L, factories, -number);
+        return upvalues;
+    }
+    if (tag <= TAG_REFERENCE || lua_rawgeti(L, factories, tag - TAG_REFERENCE) != LUA_TFUNCTION)
+        trail.fail("invalid prototype");
+    lua_rawgeti(L, factories, -(tag - TAG_REFERENCE));
+    const auto upvalues = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    return upvalues;
 }
 
 void Reader::function()
@@ -572,53 +1060,54 @@ void Reader::function()
         const lua_Integer number = reserve();
         value();
         if (!lua_iscfunction(L, -1))
-            luaL_error(L, "bad C closure (C function expected, got %s)", luaL_typename(L, -1));
+            trail.fail("bad C closure (C function expected, got %s)", luaL_typename(L, -1));
         lua_CFunction native = lua_tocfunction(L, -1);
         lua_pop(L, 1);
         if (native == nullptr)
-            luaL_error(L, "bad C closure (C function expected, got null)");
+            trail.fail("bad C closure (C function expected, got null)");
         luaL_checkstack(L, upvalues + 4, "object too complex");
         for (int i = 0; i < upvalues; ++i)
             lua_pushnil(L);
         lua_pushcclosure(L, native, upvalues);
         store_reference(number);
         const int closure = lua_gettop(L);
+        trail.push(".upvalues");
         for (int i = 1; i <= upvalues; ++i)
         {
+            trail.push("[%d]", i);
             value();
             lua_setupvalue(L, closure, i);
+            trail.pop();
         }
+        trail.pop();
         return;
     }
     if (kind != 0)
-        luaL_error(L, "attempt to unpersist unknown function type");
+        trail.fail("attempt to unpersist unknown function type");
     const lua_Integer number = reserve();
-    if (integer() != TAG_PROTOTYPE)
-        luaL_error(L, "invalid prototype");
-    const uint64_t count = size();
-    if (count > length - cursor)
-        luaL_error(L, "could not read data");
-    ChunkSource source{take(static_cast<std::size_t>(count)), static_cast<std::size_t>(count)};
-    if (lua_load(L, read_chunk, &source, "=persisted", "b") != LUA_OK)
-        lua_error(L);
-    lua_Debug info;
-    lua_pushvalue(L, -1);
-    lua_getinfo(L, ">u", &info);
-    if (info.nups != upvalues)
-        luaL_error(L, "invalid prototype");
+    trail.push(".proto");
+    const int prototype_upvalues = prototype_factory();
+    trail.pop();
+    if (prototype_upvalues != upvalues)
+        trail.fail("invalid prototype");
+    lua_call(L, 0, 1);
+    lua_call(L, 0, 1);
     store_reference(number);
     const int closure = lua_gettop(L);
+    trail.push(".upvalues");
     for (int i = 1; i <= upvalues; ++i)
     {
+        if (trail.on)
+        {
+            trail.push(".%s", lua_getupvalue(L, closure, i));
+            lua_pop(L, 1);
+        }
         const int32_t tag = integer();
         if (tag == TAG_UPVALUE)
         {
-            // Remembered as the upvalue's first user, so later closures join it; the reference itself holds
-            // false, which no value reference may name.
+            // Remembered as the upvalue's first user, so later closures join it.
             const lua_Integer upvalue_number = reserve();
-            lua_pushboolean(L, 0);
-            store_reference(upvalue_number);
-            lua_pop(L, 1);
+            store_marker(upvalue_number);
             lua_createtable(L, 2, 0);
             lua_pushvalue(L, closure);
             lua_rawseti(L, -2, 1);
@@ -632,7 +1121,7 @@ void Reader::function()
         {
             lua_rawgeti(L, upvalue_users, tag - TAG_REFERENCE);
             if (!lua_istable(L, -1))
-                luaL_error(L, "invalid upvalue reference #%d.", static_cast<int>(tag - TAG_REFERENCE));
+                trail.fail("invalid upvalue reference #%d.", static_cast<int>(tag - TAG_REFERENCE));
             lua_rawgeti(L, -1, 1);
             lua_rawgeti(L, -2, 2);
             const auto index = static_cast<int>(lua_tointeger(L, -1));
@@ -641,8 +1130,10 @@ void Reader::function()
             lua_pop(L, 2);
         }
         else
-            luaL_error(L, "invalid upvalue");
+            trail.fail("invalid upvalue");
+        trail.pop();
     }
+    trail.pop();
 }
 
 void Reader::permanent()
@@ -652,9 +1143,10 @@ void Reader::permanent()
     value();
     lua_rawget(L, permanents);
     if (lua_isnil(L, -1))
-        luaL_error(L, "bad permanent value (no value)");
+        trail.fail("bad permanent value (no value)");
     if (lua_type(L, -1) != type)
-        luaL_error(L, "bad permanent value (%s expected, got %s)", lua_typename(L, type), luaL_typename(L, -1));
+        trail.fail("bad permanent value (%s expected, got %s)",
+                   type >= LUA_TNIL && type < LUA_NUMTAGS ? lua_typename(L, type) : "?", luaL_typename(L, -1));
     store_reference(number);
 }
 
@@ -687,25 +1179,48 @@ void read_header(Reader& r)
 
 } // namespace
 
+int persistence_write_raw(lua_State*, const void* bytes, std::size_t count, void* writer_data)
+{
+    auto* writer = static_cast<Writer*>(writer_data);
+    if (!writer->fits(writer->raw.size()) || !writer->fits(writer->raw.size() + count))
+        return 1;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    writer->raw.insert(writer->raw.end(), p, p + count);
+    return 0;
+}
+
+bool persistence_read_raw(void* input, void* buffer, std::size_t count)
+{
+    auto* reader = static_cast<Reader*>(input);
+    if (count > reader->length - reader->cursor)
+        return false;
+    std::memcpy(buffer, reader->data + reader->cursor, count);
+    reader->cursor += count;
+    return true;
+}
+
 void persistence_dump(lua_State* L, std::vector<uint8_t>& bytes)
 {
     if (lua_gettop(L) > 2)
         luaL_error(L, "too many arguments");
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_settop(L, 2);
+    add_internal_functions(L, 1, true);
+    lua_newtable(L);
     lua_newtable(L);
     lua_pushvalue(L, 2);
-    Writer w{L, bytes, 1, 3};
+    Writer w{L, bytes, 1, 3, 4, Trail{L, false, {}}, 1, 0, MAX_DEPTH, true, false, SPECIAL_KEY, {}};
     w.max_depth = depth_limit(L);
-    if (push_setting(L, SETTING_DEBUG) == LUA_TBOOLEAN)
-        w.debug = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
+    w.debug = flag_setting(L, SETTING_DEBUG, true);
+    w.special_io = flag_setting(L, SETTING_SPIO, false);
+    w.trail.on = flag_setting(L, SETTING_PATH, false);
     if (push_setting(L, SETTING_SPKEY) == LUA_TSTRING)
         w.special_key = lua_tostring(L, -1);
     lua_pop(L, 1);
+    w.trail.push("root");
     write_header(w);
     w.value();
-    lua_pop(L, 2);
+    lua_settop(L, 2);
 }
 
 void persistence_undump(lua_State* L, const uint8_t* bytes, std::size_t size, std::size_t& cursor)
@@ -713,15 +1228,20 @@ void persistence_undump(lua_State* L, const uint8_t* bytes, std::size_t size, st
     luaL_checktype(L, 1, LUA_TTABLE);
     if (cursor > size)
         luaL_error(L, "could not read data");
+    add_internal_functions(L, 1, false);
+    lua_newtable(L);
     lua_newtable(L);
     lua_newtable(L);
     const int top = lua_gettop(L);
-    Reader r{L, bytes, size, cursor, 1, top - 1, top};
+    Reader r{L, bytes, size, cursor, 1, top - 2, top - 1, top, Trail{L, false, {}}};
     r.max_depth = depth_limit(L);
+    r.special_io = flag_setting(L, SETTING_SPIO, false);
+    r.trail.on = flag_setting(L, SETTING_PATH, false);
+    r.trail.push("root");
     read_header(r);
     r.value();
-    lua_remove(L, top);
-    lua_remove(L, top - 1);
+    lua_replace(L, top - 2);
+    lua_settop(L, top - 2);
 }
 
 // ---- The "eris" library of unsafe boxes ----

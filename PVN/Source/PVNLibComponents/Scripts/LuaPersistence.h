@@ -66,6 +66,14 @@ void persistence_undump(lua_State* state, const uint8_t* bytes, std::size_t size
 // Opens the library table "eris" (persist, unpersist, settings) in the state.
 int open_persistence_library(lua_State* state);
 
+// Raw stream access for native special persistence functions. With the setting "spio" on, a persist function
+// receives after the object two light userdata, a writer (this function, as a lua_Writer) and its data, and
+// may hand it bytes; they are written right after the restore function it returns. That restore function
+// receives the reader's input as light userdata and takes the same bytes back with persistence_read_raw
+// (false, taking nothing, when fewer remain).
+int persistence_write_raw(lua_State* state, const void* bytes, std::size_t count, void* writer_data);
+bool persistence_read_raw(void* input, void* buffer, std::size_t count);
+
 // The walk of the table on top of the stack that names every permanent object by its path: on the prepare
 // side names get numbers in the cache and the permanents table (at permanents_index) maps object to number;
 // on the restore side the permanents table maps number to object. Errors are LuaRuntimeError and

@@ -246,15 +246,24 @@ void ScriptComponent<Base>::bind_sampling_context(SamplingContext& context)
     Base::bind_sampling_context(context);
     if (context.get_slot_checked(m_box_slot) != nullptr)
         return;
-    if (m_prepared == nullptr)
+    // A component whose binding fails is left unbound: the caller unbinds only what it bound.
+    try
     {
-        if (m_prepare_error != nullptr)
-            m_prepare_error->raise();
-        throw LuaRuntimeError(L"Script error: the script has not been prepared.", this->get_name());
+        if (m_prepared == nullptr)
+        {
+            if (m_prepare_error != nullptr)
+                m_prepare_error->raise();
+            throw LuaRuntimeError(L"Script error: the script has not been prepared.", this->get_name());
+        }
+        auto box = std::make_unique<LuaBox>();
+        box->restore(*this, m_applied, true, m_inputs, &context, *m_prepared);
+        context.set_slot(m_box_slot, box.release());
     }
-    auto box = std::make_unique<LuaBox>();
-    box->restore(*this, m_applied, true, m_inputs, &context, *m_prepared);
-    context.set_slot(m_box_slot, box.release());
+    catch (...)
+    {
+        Base::unbind_sampling_context(context);
+        throw;
+    }
 }
 
 template <class Base>

@@ -1,0 +1,187 @@
+// The persistence library as unsafe scripts reach it: closures keep their shared prototype and upvalues, the
+// library's unnamed functions travel by name, errors name the path of the value, and native special
+// persistence functions reach the stream itself.
+#include "ScriptFixture.h"
+
+#include "PVNLibComponents/Scripts/LuaBox.h"
+#include "PVNLibComponents/Scripts/LuaPersistence.h"
+
+#include <lua.hpp>
+
+#include <chrono>
+#include <cstring>
+
+using namespace PVNLib;
+using namespace ParvaneTests;
+
+namespace
+{
+
+class LuaPersistenceTest : public ScriptFixture
+{
+protected:
+    // Runs prepare() of an unsafe script and samples it once.
+    SampleRecord run_unsafe(const std::string& script)
+    {
+        bench.unsafe_scripts_enabled = true;
+        ScriptMap& map = make_map(script);
+        map.set_script_settings(map_settings(false));
+        try
+        {
+            bench.start_pass(map, 4, 4);
+            return bench.compute(map, 0.5, 0.5);
+        }
+        catch (const LuaRuntimeError& error)
+        {
+            ADD_FAILURE() << narrow(error.get_message());
+        }
+        return SampleRecord();
+    }
+};
+
+// A function whose prototype is large: a thousand closures of it cost a thousand prototypes unless they share.
+std::string large_function_maker()
+{
+    std::string body = "local function make(n)\n  return function()\n    local x = n\n";
+    for (int i = 0; i < 200; ++i)
+        body += "    x = x + " + std::to_string(i) + "\n";
+    return body + "    return x\n  end\nend\n";
+}
+
+TEST_F(LuaPersistenceTest, ClosuresOfOneFunctionShareTheirPrototypeAndUpvaluesWhenRead)
+{
+    const SampleRecord r = run_unsafe(large_function_maker() +
+                                      "function prepare()\n"
+                                      "  local t = {}\n"
+                                      "  for i = 1, 1000 do t[i] = make(i) end\n"
+                                      "  local n = 0\n"
+                                      "  t.inc = function() n = n + 1 end\n"
+                                      "  t.get = function() return n end\n"
+                                      "  local s = eris.persist(t)\n"
+                                      "  collectgarbage() collectgarbage('stop')\n"
+                                      "  local before = collectgarbage('count')\n"
+                                      "  local copy = eris.unpersist(s)\n"
+                                      "  grown = collectgarbage('count') - before\n"
+                                      "  collectgarbage('restart')\n"
+                                      "  copy.inc() copy.inc()\n"
+                                      "  ok = copy[7]() == t[7]() and copy[1000]() == t[1000]() and copy.get() == 2\n"
+                                      "  size = #s\n"
+                                      "end\n"
+                                      "function get_sample(x, y) return grown, size, ok and 1 or 0 end");
+    EXPECT_EQ(r.blue, 1.0);
+    // One prototype of some kilobytes, not a thousand.
+    EXPECT_LT(r.green, 200000.0);
+    EXPECT_LT(r.red, 1024.0);
+}
+
+TEST_F(LuaPersistenceTest, FunctionsThatLibraryFunctionsHandOutTravelByName)
+{
+    const SampleRecord r = run_unsafe(
+        "function prepare()\n"
+        "  assert(eris.unpersist(eris.persist((pairs({})))) == next)\n"
+        "  local lines = eris.unpersist({input = io.stdin}, eris.persist({[io.stdin] = 'input'}, io.lines()))\n"
+        "  assert(type(lines) == 'function')\n"
+        "  local searcher = eris.unpersist({p = package}, eris.persist({[package] = 'p'}, package.searchers[1]))\n"
+        "  assert(type(searcher('no.such.module')) == 'string')\n"
+        "  local wrapped = coroutine.wrap(function() return 42 end)\n"
+        "  local thread = select(2, debug.getupvalue(wrapped, 1))\n"
+        "  local copy = eris.unpersist({t = thread}, eris.persist({[thread] = 't'}, wrapped))\n"
+        "  answer = copy()\n"
+        "end\n"
+        "function get_sample(x, y) return answer, 0, 0 end");
+    EXPECT_EQ(r.red, 42.0);
+}
+
+TEST_F(LuaPersistenceTest, ErrorsNameThePathOfTheValueWhenAsked)
+{
+    const SampleRecord r = run_unsafe(
+        "local function message(...) return select(2, pcall(...)) end\n"
+        "function prepare()\n"
+        "  local thread = coroutine.create(print)\n"
+        "  local function holder() return thread end\n"
+        "  local value = {list = {[2] = holder}, closed = setmetatable({}, {__persist = false})}\n"
+        "  value.closed = nil\n"
+        "  plain = message(eris.persist, value)\n"
+        "  eris.settings('path', true)\n"
+        "  traced = message(eris.persist, value)\n"
+        "  forbidden = message(eris.persist, {t = {setmetatable({}, {__persist = false})}})\n"
+        "  local s = eris.persist({k = {}})\n"
+        "  broken = message(eris.unpersist, s:sub(1, #s - 4))\n"
+        "end\n"
+        "function get_sample(x, y)\n"
+        "  local function is(text, wanted) return text:sub(-#wanted) == wanted and 1 or 0 end\n"
+        "  return is(plain, 'trying to persist unknown type 8'),\n"
+        "    is(traced, 'trying to persist unknown type 8 (root.list[2].upvalues.thread)')\n"
+        "      + is(forbidden, 'attempt to persist forbidden table (root.t[1])'),\n"
+        "    is(broken, 'could not read data (root@metatable)')\n"
+        "end");
+    EXPECT_EQ(r.red, 1.0);
+    EXPECT_EQ(r.green, 2.0);
+    EXPECT_EQ(r.blue, 1.0);
+}
+
+TEST_F(LuaPersistenceTest, SpecialPersistenceFunctionsOfAScriptRunUnderTheWatchdog)
+{
+    bench.unsafe_scripts_enabled = true;
+    bench.lua_instructions_limit = 1000000;
+    const char* const scripts[] = {
+        "T = setmetatable({}, {__persist = function() while true do end end})",
+        "T = setmetatable({}, {__persist = function() return function() while true do end end end})"};
+    for (const char* script : scripts)
+    {
+        SCOPED_TRACE(script);
+        ScriptMap& map = make_map(std::string(script) + "\nfunction get_sample(x, y) return 0, 0, 0 end");
+        map.set_script_settings(map_settings(false));
+        const auto start = std::chrono::steady_clock::now();
+        const std::wstring message = error_of(map);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        EXPECT_NE(message.find(L"auto-terminated"), std::wstring::npos) << narrow(message);
+    }
+}
+
+// A native special persistence pair: the persist function writes four raw bytes with the writer it is
+// given, the restore function takes them back from the reader's input.
+int restore_raw(lua_State* L)
+{
+    uint32_t value = 0;
+    const bool read = persistence_read_raw(lua_touserdata(L, 1), &value, sizeof(value));
+    lua_newtable(L);
+    lua_pushinteger(L, read ? value : -1);
+    lua_setfield(L, -2, "raw");
+    return 1;
+}
+
+int persist_raw(lua_State* L)
+{
+    const auto writer = reinterpret_cast<lua_Writer>(lua_touserdata(L, 2));
+    const uint32_t value = 0x2a2a;
+    if (writer == nullptr || writer(L, &value, sizeof(value), lua_touserdata(L, 3)) != 0)
+        return luaL_error(L, "no writer");
+    lua_pushcfunction(L, restore_raw);
+    return 1;
+}
+
+TEST(LuaPersistenceLibrary, SpecialPersistenceReachesTheStreamWithSpio)
+{
+    LuaBox box;
+    lua_State* L = box.get_state();
+    luaL_openlibs(L);
+    luaL_requiref(L, "eris", open_persistence_library, 1);
+    lua_pop(L, 1);
+    lua_pushcfunction(L, persist_raw);
+    lua_setglobal(L, "persist_raw");
+    lua_pushcfunction(L, restore_raw);
+    lua_setglobal(L, "restore_raw");
+    const char* const script =
+        "eris.settings('spio', true)\n"
+        "local t = setmetatable({}, {__persist = persist_raw})\n"
+        "local s = eris.persist({[restore_raw] = 'r'}, {t, t})\n"
+        "local copy = eris.unpersist({r = restore_raw}, s)\n"
+        "assert(copy[1] == copy[2])\n"
+        "return copy[1].raw";
+    ASSERT_EQ(luaL_loadstring(L, script), LUA_OK);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << lua_tostring(L, -1);
+    EXPECT_EQ(lua_tointeger(L, -1), 0x2a2a);
+}
+
+} // namespace
