@@ -192,7 +192,7 @@ void NSView_Wrapper::add_subview(NSView_Wrapper& child)
     if (!m_view || !child.m_view)
         return;
     child.m_view->setParent(m_view);
-    child.m_view->setVisible(!child.m_handle->hidden.load());
+    child.m_view->setVisible(!child.is_hidden_by_owner());
 }
 
 NativeRect NSView_Wrapper::platform_frame() const
@@ -450,6 +450,11 @@ void NSView_Wrapper::set_visible(bool visible)
         m_view->setVisible(visible);
     if (visible)
         post_to_view([](QWidget& view, const NativeRect&, bool) { mark_recursively(view); }, {}, true);
+}
+
+bool NSView_Wrapper::is_hidden_by_owner() const
+{
+    return m_handle && m_handle->hidden.load();
 }
 
 bool NSView_Wrapper::is_visible() const

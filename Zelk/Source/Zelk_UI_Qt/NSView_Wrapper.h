@@ -166,6 +166,8 @@ public:
     void set_visible(bool visible);
     // In a window, and neither the view nor an ancestor hidden.
     bool is_visible() const;
+    // Whether the owner hid the view (set_visible false): containers show only the others.
+    bool is_hidden_by_owner() const;
 
     // Scrolls the scroll area the view lies in so that the point is at its visible origin.
     void scroll_to_point(const NativePoint& point);
@@ -199,6 +201,7 @@ public:
 
 protected:
     ~NSView_Wrapper() override;
+
     void dispose_internal(bool* done) override;
 
 private:
