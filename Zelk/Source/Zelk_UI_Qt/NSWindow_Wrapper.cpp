@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -122,10 +123,26 @@ public:
     ZelkWindowContentView* content;
     QTimer shown_timer;
 
+    // The menu bar, when the window shows one, above the content view.
+    void place_content()
+    {
+        int top = 0;
+        if (auto* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const bool shown = !bar->actions().isEmpty();
+            bar->setVisible(shown);
+            if (shown) {
+                top = std::min(height(), bar->heightForWidth(width()) > 0 ? bar->heightForWidth(width())
+                                                                          : bar->sizeHint().height());
+                bar->setGeometry(0, 0, width(), top);
+            }
+        }
+        content->setGeometry(0, top, width(), height() - top);
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        content->setGeometry(rect());
+        place_content();
         if (m_wrapper)
             QtPlatform::EventGuard::guard([this] {
                 m_wrapper->send_frame_event(EC_EVENT_WINDOW_RESIZED, 8);
@@ -642,6 +659,12 @@ void NSWindow_Wrapper::send_form_shown()
 {
     NativeEvent record(EC_EVENT_CLASS_FORM, EC_EVENT_FORM_SHOWN);
     send_event(record);
+}
+
+void layout_window_content(QWidget* window)
+{
+    if (auto* framework = dynamic_cast<ZelkWindow*>(window))
+        framework->place_content();
 }
 
 bool send_key_event_to_event_window(const PlatformEvent& event)
