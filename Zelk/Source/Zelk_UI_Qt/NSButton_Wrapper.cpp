@@ -15,13 +15,9 @@
 
 namespace Zelk {
 
-namespace {
+using QtPlatform::to_qrect;
 
-QRect to_qrect(const NativeRect& rect)
-{
-    const NativeRect r = rect.standardized();
-    return QRectF(r.x, r.y, r.width, r.height).toRect();
-}
+namespace {
 
 // The margins around the visible button of a kind: left and right, top, bottom.
 struct ButtonMargins
@@ -68,7 +64,7 @@ QMargins qt_margins(const ButtonMargins& m)
 
 // A button painted and hit within its margins.
 template <class Base>
-class ZelkButton : public Base, public ZelkViewInterface
+class ZelkButton : public Base, public ZelkViewLink
 {
 public:
     ZelkButton(std::int32_t kind, const NativeRect& frame) : m_kind(kind), m_margins(qt_margins(margins_of(kind)))
@@ -76,9 +72,6 @@ public:
         Base::setGeometry(to_qrect(frame));
         Base::setText(QString());
     }
-
-    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
-    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
 
 protected:
     QRect inner() const { return Base::rect().marginsRemoved(m_margins); }
@@ -124,8 +117,6 @@ protected:
                               (option.state & QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled);
         }
     }
-
-    NSView_Wrapper* m_wrapper = nullptr;
 
 private:
     std::int32_t m_kind;
@@ -267,16 +258,10 @@ namespace {
 
 // The view holding the triangle and its title; a click on it acts like a click on the triangle's
 // title.
-class ZelkDisclosureButtonView : public QWidget, public ZelkViewInterface
+class ZelkDisclosureButtonView : public QWidget, public ZelkViewLink
 {
 public:
     explicit ZelkDisclosureButtonView(const NativeRect& frame) { setGeometry(to_qrect(frame)); }
-
-    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
-    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
-
-private:
-    NSView_Wrapper* m_wrapper = nullptr;
 };
 
 const ButtonMargins triangle_margins{6, 5, 6};

@@ -9,24 +9,14 @@
 
 namespace Zelk {
 
+using QtPlatform::to_qrect;
+
 namespace {
 
-QRect to_qrect(const NativeRect& rect)
-{
-    const NativeRect r = rect.standardized();
-    return QRectF(r.x, r.y, r.width, r.height).toRect();
-}
-
-class ZelkPopUpButton : public QComboBox, public ZelkViewInterface
+class ZelkPopUpButton : public QComboBox, public ZelkViewLink
 {
 public:
     explicit ZelkPopUpButton(const NativeRect& frame) { setGeometry(to_qrect(frame)); }
-
-    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
-    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
-
-private:
-    NSView_Wrapper* m_wrapper = nullptr;
 };
 
 QComboBox& combo_of(QWidget* view)

@@ -1,6 +1,7 @@
 #include "Zelk_UI_Qt/NSScroller_Wrapper.h"
 
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
+#include "Zelk_UI_Qt/QtHelpers.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 
 #include <QApplication>
@@ -15,13 +16,9 @@
 
 namespace Zelk {
 
-namespace {
+using QtPlatform::to_qrect;
 
-QRect to_qrect(const NativeRect& rect)
-{
-    const NativeRect r = rect.standardized();
-    return QRectF(r.x, r.y, r.width, r.height).toRect();
-}
+namespace {
 
 // A whole number of pixels for a size or position given in doubles (NaN reads as 0).
 int whole(double value)
@@ -59,12 +56,9 @@ protected:
     }
 };
 
-class ZelkScrollView : public QScrollArea, public ZelkViewInterface
+class ZelkScrollView : public QScrollArea, public ZelkViewLink
 {
 public:
-    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
-    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
-
 protected:
     void wheelEvent(QWheelEvent* event) override
     {
@@ -74,9 +68,6 @@ protected:
         }
         QScrollArea::wheelEvent(event);
     }
-
-private:
-    NSView_Wrapper* m_wrapper = nullptr;
 };
 
 QScrollArea* area_of(QWidget* view)

@@ -22,20 +22,16 @@ struct Segment
     std::int32_t tag = 0;
 };
 
-class ZelkSegmentedControl : public QWidget, public ZelkViewInterface
+class ZelkSegmentedControl : public QWidget, public ZelkViewLink
 {
 public:
     explicit ZelkSegmentedControl(const NativeRect& frame)
     {
-        const NativeRect r = frame.standardized();
-        setGeometry(QRectF(r.x, r.y, r.width, r.height).toRect());
+        setGeometry(QtPlatform::to_qrect(frame));
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
     }
-
-    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
-    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
 
     void set_count(std::int32_t count)
     {
@@ -101,8 +97,6 @@ private:
         if (mode == NST_MOMENTARY)
             selected = -1;
     }
-
-    NSView_Wrapper* m_wrapper = nullptr;
 };
 
 ZelkSegmentedControl& control_of(QWidget* view)

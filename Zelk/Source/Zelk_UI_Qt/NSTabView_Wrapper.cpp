@@ -15,15 +15,11 @@
 
 namespace Zelk {
 
+using QtPlatform::to_qrect;
+
 namespace {
 
-QRect to_qrect(const NativeRect& rect)
-{
-    const NativeRect r = rect.standardized();
-    return QRectF(r.x, r.y, r.width, r.height).toRect();
-}
-
-class ZelkTabView : public QWidget, public ZelkViewInterface
+class ZelkTabView : public QWidget, public ZelkViewLink
 {
 public:
     explicit ZelkTabView(const NativeRect& frame)
@@ -40,9 +36,6 @@ public:
                 QtPlatform::EventGuard::guard([this] { m_wrapper->get_control_target()->on_control_hit(); });
         });
     }
-
-    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
-    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
 
     void add(const QString& label)
     {
@@ -80,9 +73,6 @@ protected:
         inner->setGeometry(rect());
         QWidget::resizeEvent(event);
     }
-
-private:
-    NSView_Wrapper* m_wrapper = nullptr;
 };
 
 ZelkTabView& tab_view_of(QWidget* view)

@@ -14,16 +14,12 @@
 
 namespace Zelk {
 
+using QtPlatform::to_qrect;
+
 using QtPlatform::EditCommand;
 using QtPlatform::EventGuard;
 
 namespace {
-
-QRect to_qrect(const NativeRect& rect)
-{
-    const NativeRect r = rect.standardized();
-    return QRectF(r.x, r.y, r.width, r.height).toRect();
-}
 
 // Runs an edit command on a line edit; whether it was one.
 bool perform_edit_command(QLineEdit& edit, EditCommand command)
@@ -41,16 +37,13 @@ bool perform_edit_command(QLineEdit& edit, EditCommand command)
 }
 
 // A line edit that is a framework view and handles the edit shortcuts while it has the focus.
-class ZelkLineEdit : public QLineEdit, public ZelkViewInterface
+class ZelkLineEdit : public QLineEdit, public ZelkViewLink
 {
 public:
     ZelkLineEdit(const NativeRect& frame, bool with_command_y) : m_with_command_y(with_command_y)
     {
         setGeometry(to_qrect(frame));
     }
-
-    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
-    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
 
 protected:
     bool event(QEvent* event) override
@@ -88,14 +81,12 @@ protected:
             selectAll();
     }
 
-    NSView_Wrapper* m_wrapper = nullptr;
-
 private:
     bool m_with_command_y;
 };
 
 // The label: a framework view showing text that is not editable or selectable.
-class ZelkLabelField : public QLabel, public ZelkViewInterface
+class ZelkLabelField : public QLabel, public ZelkViewLink
 {
 public:
     explicit ZelkLabelField(const NativeRect& frame)
@@ -107,12 +98,6 @@ public:
         setTextInteractionFlags(Qt::NoTextInteraction);
         setAutoFillBackground(false);
     }
-
-    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
-    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
-
-private:
-    NSView_Wrapper* m_wrapper = nullptr;
 };
 
 // Offers each partial text to the field's wrapper; a corrected text replaces it.
@@ -207,8 +192,24 @@ NativeRect text_field_frame_to_platform(const NativeRect& reported)
     return {reported.x - 3, reported.y - 3, reported.width + 6, reported.height + 6};
 }
 
+NativeRect TextFieldBase_Wrapper::get_frame() const
+{
+    return text_field_frame_from_platform(NSView_Wrapper::get_frame());
+}
+
+void TextFieldBase_Wrapper::set_frame(const NativeRect& frame)
+{
+    NSView_Wrapper::set_frame(text_field_frame_to_platform(frame.standardized()));
+}
+
+void TextFieldBase_Wrapper::set_background_color(const NativeColor& color) { set_background(get_native_view(), color); }
+NativeColor TextFieldBase_Wrapper::get_background_color() const { return background(get_native_view()); }
+void TextFieldBase_Wrapper::set_text_color(const NativeColor& color) { set_foreground(get_native_view(), color); }
+NativeColor TextFieldBase_Wrapper::get_text_color() const { return foreground(get_native_view()); }
+void TextFieldBase_Wrapper::set_text_limit(std::int32_t) {}
+
 NSTextField_Wrapper::NSTextField_Wrapper(bool editable, const NativeRect& frame)
-    : NSView_Wrapper(create_text_field(editable, frame))
+    : TextFieldBase_Wrapper(create_text_field(editable, frame))
 {
     auto* edit = qobject_cast<QLineEdit*>(get_native_view());
     if (!edit)
@@ -227,16 +228,6 @@ NSTextField_Wrapper::~NSTextField_Wrapper()
         if (auto* formatter = dynamic_cast<ZelkTextFormatter*>(const_cast<QValidator*>(edit->validator())))
             formatter->set_delegate(nullptr);
     }
-}
-
-NativeRect NSTextField_Wrapper::get_frame() const
-{
-    return text_field_frame_from_platform(NSView_Wrapper::get_frame());
-}
-
-void NSTextField_Wrapper::set_frame(const NativeRect& frame)
-{
-    NSView_Wrapper::set_frame(text_field_frame_to_platform(frame.standardized()));
 }
 
 NativeRange NSTextField_Wrapper::get_selected_range() const
@@ -269,13 +260,6 @@ void NSTextField_Wrapper::set_selected_range(std::int64_t location, std::int64_t
         select_range(*edit, location, length);
 }
 
-void NSTextField_Wrapper::set_background_color(const NativeColor& color) { set_background(get_native_view(), color); }
-NativeColor NSTextField_Wrapper::get_background_color() const { return background(get_native_view()); }
-void NSTextField_Wrapper::set_text_color(const NativeColor& color) { set_foreground(get_native_view(), color); }
-NativeColor NSTextField_Wrapper::get_text_color() const { return foreground(get_native_view()); }
-
-void NSTextField_Wrapper::set_text_limit(std::int32_t) {}
-
 bool NSTextField_Wrapper::validate_partial_text(const std::u16string& partial, std::u16string* corrected)
 {
     if (!has_callback())
@@ -305,18 +289,8 @@ public:
 }  // namespace
 
 NSSecureTextField_Wrapper::NSSecureTextField_Wrapper(const NativeRect& frame)
-    : NSView_Wrapper(new ZelkSecureTextField(text_field_frame_to_platform(frame)))
+    : TextFieldBase_Wrapper(new ZelkSecureTextField(text_field_frame_to_platform(frame)))
 {
-}
-
-NativeRect NSSecureTextField_Wrapper::get_frame() const
-{
-    return text_field_frame_from_platform(NSView_Wrapper::get_frame());
-}
-
-void NSSecureTextField_Wrapper::set_frame(const NativeRect& frame)
-{
-    NSView_Wrapper::set_frame(text_field_frame_to_platform(frame.standardized()));
 }
 
 NativeRange NSSecureTextField_Wrapper::get_selected_range() const
@@ -332,12 +306,5 @@ void NSSecureTextField_Wrapper::set_selected_range(std::int64_t location, std::i
         select_range(*edit, location, length);
     }
 }
-
-void NSSecureTextField_Wrapper::set_background_color(const NativeColor& color) { set_background(get_native_view(), color); }
-NativeColor NSSecureTextField_Wrapper::get_background_color() const { return background(get_native_view()); }
-void NSSecureTextField_Wrapper::set_text_color(const NativeColor& color) { set_foreground(get_native_view(), color); }
-NativeColor NSSecureTextField_Wrapper::get_text_color() const { return foreground(get_native_view()); }
-
-void NSSecureTextField_Wrapper::set_text_limit(std::int32_t) {}
 
 }  // namespace Zelk

@@ -11,24 +11,34 @@
 
 namespace Zelk {
 
-class NSTextField_Wrapper : public NSView_Wrapper
+// What the single-line fields share: the frame rule and the colours.
+class TextFieldBase_Wrapper : public NSView_Wrapper
 {
 public:
-    // An editable field, or with editable false a label (no frame, no background, not selectable).
-    NSTextField_Wrapper(bool editable, const NativeRect& frame);
-
     NativeRect get_frame() const override;
     void set_frame(const NativeRect& frame) override;
-    // (0, 0) while the field does not have the keyboard focus.
-    NativeRange get_selected_range() const override;
-    // Only while the field has the keyboard focus.
-    void set_selected_range(std::int64_t location, std::int64_t length) override;
     void set_background_color(const NativeColor& color) override;
     NativeColor get_background_color() const override;
     void set_text_color(const NativeColor& color) override;
     NativeColor get_text_color() const override;
     // Single-line fields take any length.
     void set_text_limit(std::int32_t limit) override;
+
+protected:
+    explicit TextFieldBase_Wrapper(QWidget* field) : NSView_Wrapper(field) {}
+    ~TextFieldBase_Wrapper() override = default;
+};
+
+class NSTextField_Wrapper : public TextFieldBase_Wrapper
+{
+public:
+    // An editable field, or with editable false a label (no frame, no background, not selectable).
+    NSTextField_Wrapper(bool editable, const NativeRect& frame);
+
+    // (0, 0) while the field does not have the keyboard focus.
+    NativeRange get_selected_range() const override;
+    // Only while the field has the keyboard focus.
+    void set_selected_range(std::int64_t location, std::int64_t length) override;
 
     // Offers a partial text to the owner (EC_EVENT_TEXT_VALIDATE). True accepts it as typed; false
     // when the owner set EC_PARAM_CORRECTED_TEXT, which is then stored in corrected (when given).
@@ -38,21 +48,14 @@ protected:
     ~NSTextField_Wrapper() override;
 };
 
-class NSSecureTextField_Wrapper : public NSView_Wrapper
+class NSSecureTextField_Wrapper : public TextFieldBase_Wrapper
 {
 public:
     explicit NSSecureTextField_Wrapper(const NativeRect& frame);
 
-    NativeRect get_frame() const override;
-    void set_frame(const NativeRect& frame) override;
     NativeRange get_selected_range() const override;
     // Starts editing the field, then selects the range.
     void set_selected_range(std::int64_t location, std::int64_t length) override;
-    void set_background_color(const NativeColor& color) override;
-    NativeColor get_background_color() const override;
-    void set_text_color(const NativeColor& color) override;
-    NativeColor get_text_color() const override;
-    void set_text_limit(std::int32_t limit) override;
 
 protected:
     ~NSSecureTextField_Wrapper() override = default;

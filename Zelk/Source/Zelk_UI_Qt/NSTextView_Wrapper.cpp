@@ -30,13 +30,12 @@ bool text_edit_within_limit(std::int64_t text_length, std::int64_t replaced_leng
 
 namespace {
 
-class ZelkTextView : public QPlainTextEdit, public ZelkViewInterface
+class ZelkTextView : public QPlainTextEdit, public ZelkViewLink
 {
 public:
     explicit ZelkTextView(const NativeRect& frame)
     {
-        const NativeRect r = frame.standardized();
-        setGeometry(QRectF(r.x, r.y, r.width, r.height).toRect());
+        setGeometry(QtPlatform::to_qrect(frame));
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -49,9 +48,6 @@ public:
                 EventGuard::guard([this] { m_wrapper->text_did_change(); });
         });
     }
-
-    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
-    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
 
     std::int32_t text_limit = 0;
     bool setting_text = false;
@@ -136,8 +132,6 @@ private:
         const std::int64_t replaced = cursor.selectionEnd() - cursor.selectionStart();
         return text_edit_within_limit(length, replaced, inserted, text_limit);
     }
-
-    NSView_Wrapper* m_wrapper = nullptr;
 };
 
 ZelkTextView* text_view_of(QWidget* view)

@@ -30,11 +30,6 @@ using QtPlatform::to_u16;
 
 namespace {
 
-NativeRect to_native(const QRect& r)
-{
-    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
-}
-
 ZelkViewInterface* framework_view(QWidget* view)
 {
     return dynamic_cast<ZelkViewInterface*>(view);
@@ -197,7 +192,7 @@ void NSView_Wrapper::add_subview(NSView_Wrapper& child)
 
 NativeRect NSView_Wrapper::platform_frame() const
 {
-    return m_view ? to_native(m_view->geometry()) : NativeRect{};
+    return m_view ? QtPlatform::to_native_rect(m_view->geometry()) : NativeRect{};
 }
 
 NativeRect NSView_Wrapper::get_frame() const
@@ -337,7 +332,7 @@ void NSView_Wrapper::text_did_change()
 
 NativeRect NSView_Wrapper::get_bounds() const
 {
-    return m_view ? to_native(m_view->rect()) : NativeRect{};
+    return m_view ? QtPlatform::to_native_rect(m_view->rect()) : NativeRect{};
 }
 
 void NSView_Wrapper::remove_from_superview()

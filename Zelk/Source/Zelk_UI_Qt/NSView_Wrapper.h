@@ -46,6 +46,17 @@ public:
     virtual void set_control_events_delegate(NSView_Wrapper* wrapper) = 0;
 };
 
+// The link of a framework view to its wrapper, inherited by the framework's view classes.
+class ZelkViewLink : public ZelkViewInterface
+{
+public:
+    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
+    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
+
+protected:
+    NSView_Wrapper* m_wrapper = nullptr;
+};
+
 class NSView_Wrapper;
 using ScopedViewWrapper = ScopedWrapper<NSView_Wrapper>;
 
