@@ -50,19 +50,24 @@ std::shared_ptr<QMenu> share_menu(QMenu* menu)
     return std::shared_ptr<QMenu>(menu, [](QMenu* m) { m->deleteLater(); });
 }
 
-// The application's main menu; its first item is the application menu.
+// The application's main menu; its first item is the application menu, kept alive here.
+struct MainMenus
+{
+    std::shared_ptr<QMenu> application;
+    std::shared_ptr<QMenu> main;
+};
+
 std::shared_ptr<QMenu>& main_menu()
 {
     // Never destroyed: the menus go with the application, not with the process's statics.
-    static std::shared_ptr<QMenu>* menu = [] {
-        auto* application_menu = new QMenu(QCoreApplication::applicationName());
-        static std::shared_ptr<QMenu>* application_holder = new std::shared_ptr<QMenu>(share_menu(application_menu));
-        (void)application_holder;
-        auto* main = new QMenu;
-        main->addMenu(application_menu);
-        return new std::shared_ptr<QMenu>(share_menu(main));
+    static MainMenus* menus = [] {
+        auto* created = new MainMenus;
+        created->application = share_menu(new QMenu(QCoreApplication::applicationName()));
+        created->main = share_menu(new QMenu);
+        created->main->addMenu(created->application.get());
+        return created;
     }();
-    return *menu;
+    return menus->main;
 }
 
 QPointer<QMenuBar>& hosted_bar()

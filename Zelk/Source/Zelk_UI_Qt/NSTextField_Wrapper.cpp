@@ -104,7 +104,8 @@ public:
 class ZelkTextFormatter : public QValidator
 {
 public:
-    explicit ZelkTextFormatter(NSTextField_Wrapper* wrapper) : m_wrapper(wrapper) {}
+    // Owned by the field.
+    ZelkTextFormatter(NSTextField_Wrapper* wrapper, QLineEdit* field) : QValidator(field), m_wrapper(wrapper) {}
     void set_delegate(NSTextField_Wrapper* wrapper) { m_wrapper = wrapper; }
 
     State validate(QString& input, int& position) const override
@@ -214,7 +215,7 @@ NSTextField_Wrapper::NSTextField_Wrapper(bool editable, const NativeRect& frame)
     auto* edit = qobject_cast<QLineEdit*>(get_native_view());
     if (!edit)
         return;
-    edit->setValidator(new ZelkTextFormatter(this));
+    edit->setValidator(new ZelkTextFormatter(this, edit));
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [this] {
         EventGuard::guard([this] { get_control_target()->on_text_field_did_end_editing(); });
     });
