@@ -216,16 +216,18 @@ NSTextField_Wrapper::NSTextField_Wrapper(bool editable, const NativeRect& frame)
     if (!edit)
         return;
     edit->setValidator(new ZelkTextFormatter(this, edit));
-    QObject::connect(edit, &QLineEdit::editingFinished, edit, [this] {
+    m_connections.push_back(QObject::connect(edit, &QLineEdit::editingFinished, edit, [this] {
         EventGuard::guard([this] { get_control_target()->on_text_field_did_end_editing(); });
-    });
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { EventGuard::guard([this] { text_did_change(); }); });
+    }));
+    m_connections.push_back(QObject::connect(edit, &QLineEdit::textEdited, edit,
+                                             [this] { EventGuard::guard([this] { text_did_change(); }); }));
 }
 
 NSTextField_Wrapper::~NSTextField_Wrapper()
 {
+    for (const QMetaObject::Connection& connection : m_connections)
+        QObject::disconnect(connection);
     if (auto* edit = qobject_cast<QLineEdit*>(get_native_view())) {
-        QObject::disconnect(edit, nullptr, edit, nullptr);
         if (auto* formatter = dynamic_cast<ZelkTextFormatter*>(const_cast<QValidator*>(edit->validator())))
             formatter->set_delegate(nullptr);
     }

@@ -9,6 +9,10 @@
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include <QMetaObject>
+
+#include <vector>
+
 namespace Zelk {
 
 // What the single-line fields share: the frame rule and the colours.
@@ -46,6 +50,10 @@ public:
 
 protected:
     ~NSTextField_Wrapper() override;
+
+private:
+    // The field's signals to this wrapper, cut when it goes (the field may outlive it).
+    std::vector<QMetaObject::Connection> m_connections;
 };
 
 class NSSecureTextField_Wrapper : public TextFieldBase_Wrapper
