@@ -4,6 +4,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <utility>
+
 namespace Zelk {
 
 void Pasteboard::clear_contents()
@@ -40,10 +42,30 @@ NSDataObject Pasteboard::data_for_type(const std::string& type) const
     return nullptr;
 }
 
+namespace {
+
+std::mutex general_mutex;
+
+PasteboardRef& general_pasteboard()
+{
+    static PasteboardRef general = std::make_shared<Pasteboard>();
+    return general;
+}
+
+} // namespace
+
 PasteboardRef get_general_pasteboard()
 {
-    static const PasteboardRef general = std::make_shared<Pasteboard>();
-    return general;
+    std::lock_guard<std::mutex> lock(general_mutex);
+    return general_pasteboard();
+}
+
+PasteboardRef set_general_pasteboard(PasteboardRef pasteboard)
+{
+    std::lock_guard<std::mutex> lock(general_mutex);
+    if (!pasteboard)
+        pasteboard = std::make_shared<Pasteboard>();
+    return std::exchange(general_pasteboard(), std::move(pasteboard));
 }
 
 void clear_pasteboard(Pasteboard& pasteboard)

@@ -1,5 +1,6 @@
 // The general pasteboard: an in-process store of items, each holding data
-// objects under pasteboard type identifiers.
+// objects under pasteboard type identifiers. A window layer replaces it by the
+// system's clipboard (set_general_pasteboard).
 #pragma once
 
 #include "Zelk_IO/NSDataWrapper.h"
@@ -18,12 +19,13 @@ class Pasteboard
 public:
     using Item = std::map<std::string, NSDataObject>;
 
-    void clear_contents();
-    void write_objects(std::vector<Item> items);
+    virtual ~Pasteboard() = default;
+    virtual void clear_contents();
+    virtual void write_objects(std::vector<Item> items);
     // Whether an item holds data of the type.
-    bool can_read_type(const std::string& type) const;
+    virtual bool can_read_type(const std::string& type) const;
     // The data of the first item holding the type; null when none does.
-    NSDataObject data_for_type(const std::string& type) const;
+    virtual NSDataObject data_for_type(const std::string& type) const;
 
 private:
     mutable std::mutex m_mutex;
@@ -34,6 +36,9 @@ using PasteboardRef = std::shared_ptr<Pasteboard>;
 
 // The process's general pasteboard; holding the reference retains it.
 PasteboardRef get_general_pasteboard();
+// Makes the pasteboard the general one (null restores the in-process store);
+// returns the one it replaces.
+PasteboardRef set_general_pasteboard(PasteboardRef pasteboard);
 void clear_pasteboard(Pasteboard& pasteboard);
 // Type identifier of a type index 0..6; ArgumentError
 // "Unsupported convertion to uti of type %d" for any other index.

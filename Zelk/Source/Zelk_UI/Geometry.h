@@ -2,7 +2,21 @@
 // y growing downwards, for screens, windows and views alike.
 #pragma once
 
+#include <cstdint>
+#include <limits>
+
 namespace Zelk {
+
+// The index a search answers when it finds nothing.
+inline constexpr std::int64_t NativeNotFound = std::numeric_limits<std::int64_t>::max();
+
+// A range of a text in UTF-16 code units.
+struct NativeRange
+{
+    std::int64_t location = 0;
+    std::int64_t length = 0;
+    friend bool operator==(const NativeRange&, const NativeRange&) = default;
+};
 
 struct NativePoint
 {

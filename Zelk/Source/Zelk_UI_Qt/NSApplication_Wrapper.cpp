@@ -1,6 +1,7 @@
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
@@ -28,6 +29,9 @@ void NSApplication_Wrapper::begin_session(QWidget* window)
 {
     auto session = std::make_shared<Session>();
     session->window = window;
+    // The window of the first session is the application's main window: it shows the main menu.
+    if (m_sessions.empty())
+        host_main_menu_bar(window);
     if (!m_sessions.empty() && window) {
         // A window of a later session is modal to the older ones; Qt takes a new modality when
         // the window is shown again.

@@ -30,11 +30,6 @@ using QtPlatform::to_u16;
 
 namespace {
 
-NativeRect to_native(const QRect& r)
-{
-    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
-}
-
 ZelkViewInterface* framework_view(QWidget* view)
 {
     return dynamic_cast<ZelkViewInterface*>(view);
@@ -192,12 +187,12 @@ void NSView_Wrapper::add_subview(NSView_Wrapper& child)
     if (!m_view || !child.m_view)
         return;
     child.m_view->setParent(m_view);
-    child.m_view->setVisible(!child.m_handle->hidden.load());
+    child.m_view->setVisible(!child.is_hidden_by_owner());
 }
 
 NativeRect NSView_Wrapper::platform_frame() const
 {
-    return m_view ? to_native(m_view->geometry()) : NativeRect{};
+    return m_view ? QtPlatform::to_native_rect(m_view->geometry()) : NativeRect{};
 }
 
 NativeRect NSView_Wrapper::get_frame() const
@@ -259,6 +254,74 @@ std::u16string NSView_Wrapper::get_text() const
     throw CocoaRuntimeError("No support for string value for this control");
 }
 
+namespace {
+
+[[noreturn]] void not_implemented(const char* wrapper_class)
+{
+    throw CocoaRuntimeError(wrapper_class);
+}
+
+constexpr const char* button_class = "NSButton_Wrapper";
+constexpr const char* popup_class = "NSPopUpButton_Wrapper";
+constexpr const char* segmented_class = "NSSegmentedControl_Wrapper";
+constexpr const char* progress_class = "NSProgressIndicator_Wrapper";
+constexpr const char* scroller_class = "NSScroller_Wrapper";
+constexpr const char* scroll_view_class = "NSScrollView_Wrapper";
+constexpr const char* text_class = "NSText..._Wrapper";
+constexpr const char* tab_class = "NSTabView_Wrapper";
+
+}  // namespace
+
+void NSView_Wrapper::set_image(const QImage&, const QImage*) { not_implemented(button_class); }
+void NSView_Wrapper::set_state(std::int32_t) { not_implemented(button_class); }
+std::int32_t NSView_Wrapper::get_state() const { not_implemented(button_class); }
+void NSView_Wrapper::set_button_type(std::int32_t) { not_implemented(button_class); }
+void NSView_Wrapper::add_item(const std::u16string&) { not_implemented(popup_class); }
+void NSView_Wrapper::insert_item(const std::u16string&, std::int32_t) { not_implemented(popup_class); }
+void NSView_Wrapper::remove_item(std::int32_t) { not_implemented(popup_class); }
+std::int32_t NSView_Wrapper::get_item_count() const { not_implemented(popup_class); }
+std::int32_t NSView_Wrapper::get_selected_index() const { not_implemented(popup_class); }
+void NSView_Wrapper::select_item(std::int32_t) { not_implemented(popup_class); }
+std::optional<std::u16string> NSView_Wrapper::get_selected_title() const { not_implemented(popup_class); }
+void NSView_Wrapper::set_segment_count(std::int32_t) { not_implemented(segmented_class); }
+void NSView_Wrapper::set_segment_width(std::int32_t, double) { not_implemented(segmented_class); }
+double NSView_Wrapper::get_segment_width(std::int32_t) const { not_implemented(segmented_class); }
+void NSView_Wrapper::set_tracking_mode(std::int32_t) { not_implemented(segmented_class); }
+void NSView_Wrapper::set_segment_tag(std::int32_t, std::int32_t) { not_implemented(segmented_class); }
+void NSView_Wrapper::set_segment_image(const QImage&, const QImage*, std::int32_t) { not_implemented(segmented_class); }
+void NSView_Wrapper::set_segment_label(const std::u16string&, std::int32_t) { not_implemented(segmented_class); }
+void NSView_Wrapper::set_segment_tooltip(const std::u16string&, std::int32_t) { not_implemented(segmented_class); }
+std::u16string NSView_Wrapper::get_segment_label(std::int32_t) const { not_implemented(segmented_class); }
+void NSView_Wrapper::set_selected_segment(std::int32_t) { not_implemented(segmented_class); }
+std::int32_t NSView_Wrapper::get_selected_segment() const { not_implemented(segmented_class); }
+double NSView_Wrapper::get_min_value() const { not_implemented(progress_class); }
+void NSView_Wrapper::set_min_value(double) { not_implemented(progress_class); }
+double NSView_Wrapper::get_max_value() const { not_implemented(progress_class); }
+void NSView_Wrapper::set_max_value(double) { not_implemented(progress_class); }
+double NSView_Wrapper::get_value() const { not_implemented(progress_class); }
+void NSView_Wrapper::set_value(double) { not_implemented(progress_class); }
+void NSView_Wrapper::scroll_to(double, double) { not_implemented(scroller_class); }
+NativePoint NSView_Wrapper::get_scroll_position() const { not_implemented(scroller_class); }
+void NSView_Wrapper::set_document_size(double, double) { not_implemented(scroller_class); }
+NativeSize NSView_Wrapper::get_document_size() const { not_implemented(scroller_class); }
+void NSView_Wrapper::set_line_scroll(double, double) { not_implemented(scroller_class); }
+NativeSize NSView_Wrapper::get_line_scroll() const { not_implemented(scroller_class); }
+void NSView_Wrapper::set_page_scroll(double, double) { not_implemented(scroller_class); }
+NativeSize NSView_Wrapper::get_page_scroll() const { not_implemented(scroller_class); }
+NativeSize NSView_Wrapper::get_content_size() const { not_implemented(scroll_view_class); }
+NativeRange NSView_Wrapper::get_selected_range() const { not_implemented(text_class); }
+void NSView_Wrapper::set_selected_range(std::int64_t, std::int64_t) { not_implemented(text_class); }
+void NSView_Wrapper::set_background_color(const NativeColor&) { not_implemented(text_class); }
+NativeColor NSView_Wrapper::get_background_color() const { not_implemented(text_class); }
+void NSView_Wrapper::set_text_color(const NativeColor&) { not_implemented(text_class); }
+NativeColor NSView_Wrapper::get_text_color() const { not_implemented(text_class); }
+void NSView_Wrapper::set_text_limit(std::int32_t) { not_implemented(text_class); }
+std::int64_t NSView_Wrapper::get_selected_tab() const { not_implemented(tab_class); }
+void NSView_Wrapper::set_tabs_count(std::int32_t) { not_implemented(tab_class); }
+void NSView_Wrapper::add_tab(const std::u16string&) { not_implemented(tab_class); }
+void NSView_Wrapper::select_tab(std::int32_t) { not_implemented(tab_class); }
+void NSView_Wrapper::set_tab_label(std::int32_t, const std::u16string&) { not_implemented(tab_class); }
+
 void NSView_Wrapper::text_did_change()
 {
     if (!has_callback())
@@ -269,7 +332,7 @@ void NSView_Wrapper::text_did_change()
 
 NativeRect NSView_Wrapper::get_bounds() const
 {
-    return m_view ? to_native(m_view->rect()) : NativeRect{};
+    return m_view ? QtPlatform::to_native_rect(m_view->rect()) : NativeRect{};
 }
 
 void NSView_Wrapper::remove_from_superview()
@@ -382,6 +445,11 @@ void NSView_Wrapper::set_visible(bool visible)
         m_view->setVisible(visible);
     if (visible)
         post_to_view([](QWidget& view, const NativeRect&, bool) { mark_recursively(view); }, {}, true);
+}
+
+bool NSView_Wrapper::is_hidden_by_owner() const
+{
+    return m_handle && m_handle->hidden.load();
 }
 
 bool NSView_Wrapper::is_visible() const

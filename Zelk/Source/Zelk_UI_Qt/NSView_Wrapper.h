@@ -9,6 +9,7 @@
 
 #include "Zelk_Core/CFStringHolder.h"
 #include "Zelk_UI/CGPath_Wrapper.h"
+#include "Zelk_UI/NativeColor.h"
 #include "Zelk_UI/NSResponder_Wrapper.h"
 
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include <vector>
 
 class QCursor;
+class QImage;
 class QWidget;
 
 namespace Zelk {
@@ -42,6 +44,17 @@ public:
     virtual ~ZelkViewInterface() = default;
     virtual NSView_Wrapper* get_control_events_delegate() const = 0;
     virtual void set_control_events_delegate(NSView_Wrapper* wrapper) = 0;
+};
+
+// The link of a framework view to its wrapper, inherited by the framework's view classes.
+class ZelkViewLink : public ZelkViewInterface
+{
+public:
+    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
+    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
+
+protected:
+    NSView_Wrapper* m_wrapper = nullptr;
 };
 
 class NSView_Wrapper;
@@ -76,6 +89,72 @@ public:
     virtual NativeRect get_frame() const;
     virtual void set_frame(const NativeRect& frame);
     virtual void set_text(const std::u16string& text);
+    // The font at its whole pixel size with its style.
+    virtual void set_font(const class NativeFont& font);
+
+    // The operations of one kind of view each: the base fails with CocoaRuntimeError naming the
+    // wrapper class that implements them.
+    // Buttons. States: 0 off, 1 on, -1 mixed.
+    virtual void set_image(const QImage& image, const QImage* second);
+    virtual void set_state(std::int32_t state);
+    virtual std::int32_t get_state() const;
+    virtual void set_button_type(std::int32_t type);
+    // Pop-up buttons.
+    virtual void add_item(const std::u16string& title);
+    virtual void insert_item(const std::u16string& title, std::int32_t index);
+    virtual void remove_item(std::int32_t index);
+    virtual std::int32_t get_item_count() const;
+    // -1 when nothing is selected.
+    virtual std::int32_t get_selected_index() const;
+    virtual void select_item(std::int32_t index);
+    // Nothing when nothing is selected.
+    virtual std::optional<std::u16string> get_selected_title() const;
+    // Segmented controls. Tracking modes: 0 select one, 1 select any, 2 momentary.
+    virtual void set_segment_count(std::int32_t count);
+    virtual void set_segment_width(std::int32_t segment, double width);
+    virtual double get_segment_width(std::int32_t segment) const;
+    virtual void set_tracking_mode(std::int32_t mode);
+    virtual void set_segment_tag(std::int32_t tag, std::int32_t segment);
+    virtual void set_segment_image(const QImage& image, const QImage* second, std::int32_t segment);
+    virtual void set_segment_label(const std::u16string& label, std::int32_t segment);
+    virtual void set_segment_tooltip(const std::u16string& text, std::int32_t segment);
+    virtual std::u16string get_segment_label(std::int32_t segment) const;
+    virtual void set_selected_segment(std::int32_t segment);
+    // -1 when none is selected.
+    virtual std::int32_t get_selected_segment() const;
+    // Progress indicators.
+    virtual double get_min_value() const;
+    virtual void set_min_value(double value);
+    virtual double get_max_value() const;
+    virtual void set_max_value(double value);
+    virtual double get_value() const;
+    virtual void set_value(double value);
+    // Scrollers.
+    virtual void scroll_to(double x, double y);
+    virtual NativePoint get_scroll_position() const;
+    virtual void set_document_size(double width, double height);
+    virtual NativeSize get_document_size() const;
+    virtual void set_line_scroll(double horizontal, double vertical);
+    virtual NativeSize get_line_scroll() const;
+    virtual void set_page_scroll(double horizontal, double vertical);
+    virtual NativeSize get_page_scroll() const;
+    // Scrollers and scroll views: the size of the visible area.
+    virtual NativeSize get_content_size() const;
+    // Text fields and text views.
+    virtual NativeRange get_selected_range() const;
+    virtual void set_selected_range(std::int64_t location, std::int64_t length);
+    virtual void set_background_color(const NativeColor& color);
+    virtual NativeColor get_background_color() const;
+    virtual void set_text_color(const NativeColor& color);
+    virtual NativeColor get_text_color() const;
+    virtual void set_text_limit(std::int32_t limit);
+    // Tab views.
+    virtual std::int64_t get_selected_tab() const;
+    virtual void set_tabs_count(std::int32_t count);
+    virtual void add_tab(const std::u16string& label);
+    virtual void select_tab(std::int32_t index);
+    virtual void set_tab_label(std::int32_t index, const std::u16string& label);
+
     virtual void text_did_change();
 
     NativeRect get_bounds() const;
@@ -98,14 +177,14 @@ public:
     void set_visible(bool visible);
     // In a window, and neither the view nor an ancestor hidden.
     bool is_visible() const;
+    // Whether the owner hid the view (set_visible false): containers show only the others.
+    bool is_hidden_by_owner() const;
 
     // Scrolls the scroll area the view lies in so that the point is at its visible origin.
     void scroll_to_point(const NativePoint& point);
     // The visible origin of the scroll area whose viewport holds the view; CocoaRuntimeError
     // for a view elsewhere.
     NativePoint get_scroll_point() const;
-    // The font at its whole pixel size with its style.
-    void set_font(const class NativeFont& font);
     // For a view holding exactly one scroll area: that area's document cursor.
     void set_cursor(const QCursor& cursor);
 
@@ -133,6 +212,7 @@ public:
 
 protected:
     ~NSView_Wrapper() override;
+
     void dispose_internal(bool* done) override;
 
 private:

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -23,17 +24,6 @@
 namespace Zelk {
 
 namespace {
-
-NativeRect to_native(const QRect& r)
-{
-    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
-}
-
-QRect to_qt(const NativeRect& rect)
-{
-    const NativeRect r = rect.standardized();
-    return QRectF(r.x, r.y, r.width, r.height).toRect();
-}
 
 ClickCounter& click_counter()
 {
@@ -122,10 +112,26 @@ public:
     ZelkWindowContentView* content;
     QTimer shown_timer;
 
+    // The menu bar, when the window shows one, above the content view.
+    void place_content()
+    {
+        int top = 0;
+        if (auto* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const bool shown = !bar->actions().isEmpty();
+            bar->setVisible(shown);
+            if (shown) {
+                top = std::min(height(), bar->heightForWidth(width()) > 0 ? bar->heightForWidth(width())
+                                                                          : bar->sizeHint().height());
+                bar->setGeometry(0, 0, width(), top);
+            }
+        }
+        content->setGeometry(0, top, width(), height() - top);
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        content->setGeometry(rect());
+        place_content();
         if (m_wrapper)
             QtPlatform::EventGuard::guard([this] {
                 m_wrapper->send_frame_event(EC_EVENT_WINDOW_RESIZED, 8);
@@ -299,7 +305,7 @@ NSWindow_Wrapper::NSWindow_Wrapper(int level, const NativeRect& content_rect, st
     if (level > 0)
         flags |= Qt::WindowStaysOnTopHint;
     window->setWindowFlags(flags);
-    window->setGeometry(to_qt(content_rect));
+    window->setGeometry(QtPlatform::to_qrect(content_rect));
     window->set_window_events_delegate(this);
     m_window = window;
     listen_to_focus_changes();
@@ -442,7 +448,7 @@ bool NSWindow_Wrapper::is_visible() const
 
 NativeRect NSWindow_Wrapper::get_frame() const
 {
-    return m_window ? to_native(m_window->frameGeometry()) : NativeRect{};
+    return m_window ? QtPlatform::to_native_rect(m_window->frameGeometry()) : NativeRect{};
 }
 
 void NSWindow_Wrapper::set_frame(const NativeRect& frame, bool display)
@@ -452,7 +458,7 @@ void NSWindow_Wrapper::set_frame(const NativeRect& frame, bool display)
     // The decoration's margins stay outside the content.
     const QRect outer = m_window->frameGeometry();
     const QRect inner = m_window->geometry();
-    const QRect target = to_qt(frame);
+    const QRect target = QtPlatform::to_qrect(frame);
     m_window->setGeometry(target.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
                                           inner.right() - outer.right(), inner.bottom() - outer.bottom()));
     if (display)
@@ -462,7 +468,7 @@ void NSWindow_Wrapper::set_frame(const NativeRect& frame, bool display)
 NativeRect NSWindow_Wrapper::get_content_frame() const
 {
     auto* window = dynamic_cast<ZelkWindow*>(m_window.data());
-    return window ? to_native(window->content->geometry()) : NativeRect{};
+    return window ? QtPlatform::to_native_rect(window->content->geometry()) : NativeRect{};
 }
 
 NativeRect NSWindow_Wrapper::convert_rect_from_screen(const NativeRect& rect) const
@@ -489,7 +495,7 @@ double NSWindow_Wrapper::get_backing_scale_factor() const
 NativeRect NSWindow_Wrapper::get_main_screen_visible_frame()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? to_native(screen->availableGeometry()) : NativeRect{};
+    return screen ? QtPlatform::to_native_rect(screen->availableGeometry()) : NativeRect{};
 }
 
 std::u16string NSWindow_Wrapper::get_title() const
@@ -642,6 +648,12 @@ void NSWindow_Wrapper::send_form_shown()
 {
     NativeEvent record(EC_EVENT_CLASS_FORM, EC_EVENT_FORM_SHOWN);
     send_event(record);
+}
+
+void layout_window_content(QWidget* window)
+{
+    if (auto* framework = dynamic_cast<ZelkWindow*>(window))
+        framework->place_content();
 }
 
 bool send_key_event_to_event_window(const PlatformEvent& event)

@@ -115,6 +115,9 @@ private:
     std::vector<std::wstring> m_accepted_files;
 };
 
+// Lays out a framework window: its menu bar (when it shows one) at the top, the content view below.
+void layout_window_content(QWidget* window);
+
 // Sends the key event to the wrapper of the window the event belongs to (by its window number);
 // false when no window has that number. Text views route keys they do not consume this way.
 bool send_key_event_to_event_window(const PlatformEvent& event);

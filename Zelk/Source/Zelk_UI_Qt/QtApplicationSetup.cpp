@@ -3,6 +3,7 @@
 #include "Zelk_UI/MainThread.h"
 #include "Zelk_UI/NativeColor.h"
 #include "Zelk_UI_Qt/QtEvents.h"
+#include "Zelk_UI_Qt/QtPasteboard.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -92,6 +93,7 @@ void apply_application_look(QApplication& application)
     set_platform_input_state(&input_state);
     static QtDispatcher dispatcher;
     set_main_thread_dispatcher(&dispatcher);
+    install_system_pasteboard();
     (void)application;
 }
 

@@ -1,6 +1,6 @@
 // Qt application start for the window layer: a fixed look that does not depend on the desktop
-// (Fusion style, a light palette, DejaVu Sans sized in pixels), the live input state and the
-// guard that keeps exceptions out of Qt's frames.
+// (Fusion style, a light palette, DejaVu Sans sized in pixels), the live input state, the system
+// clipboard as the general pasteboard and the guard that keeps exceptions out of Qt's frames.
 #pragma once
 
 #include "Zelk_UI/PlatformEvent.h"
@@ -16,7 +16,8 @@ namespace Zelk::QtPlatform {
 inline constexpr const char* default_font_family = "DejaVu Sans";
 inline constexpr int default_font_pixel_size = 13;
 
-// Pins style, palette and font on the application and installs the Qt input state.
+// Pins style, palette and font on the application and installs the Qt input state, the UI-thread
+// dispatcher and the system pasteboard.
 void apply_application_look(QApplication& application);
 
 class QtInputState : public PlatformInputState

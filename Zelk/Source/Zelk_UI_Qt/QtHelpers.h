@@ -1,6 +1,10 @@
-// Helpers shared by the Qt classes of the window layer: string conversions and file drags.
+// Helpers shared by the Qt classes of the window layer: string and rectangle conversions and file
+// drags.
 #pragma once
 
+#include "Zelk_UI/Geometry.h"
+
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -21,6 +25,18 @@ inline QString to_qstring(const std::u16string& text)
 inline std::u16string to_u16(const QString& text)
 {
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
+// A rectangle of the window layer as Qt's whole-pixel rectangle (standardised, rounded).
+inline QRect to_qrect(const NativeRect& rect)
+{
+    const NativeRect r = rect.standardized();
+    return QRectF(r.x, r.y, r.width, r.height).toRect();
+}
+
+inline NativeRect to_native_rect(const QRect& r)
+{
+    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
 }
 
 // The local file paths a drag carries.

@@ -9,13 +9,10 @@
 
 namespace Zelk {
 
-class ZelkView : public QWidget, public ZelkViewInterface
+class ZelkView : public QWidget, public ZelkViewLink
 {
 public:
     explicit ZelkView(const NativeRect& frame, QWidget* parent = nullptr);
-
-    NSView_Wrapper* get_control_events_delegate() const override { return m_wrapper; }
-    void set_control_events_delegate(NSView_Wrapper* wrapper) override { m_wrapper = wrapper; }
 
     bool custom_draw = false;
     bool scrollable = false;
@@ -35,9 +32,6 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-
-private:
-    NSView_Wrapper* m_wrapper = nullptr;
 };
 
 }  // namespace Zelk

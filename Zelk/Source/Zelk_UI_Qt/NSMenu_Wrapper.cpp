@@ -1,0 +1,513 @@
+#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_UI/PlatformEvent.h"
+#include "Zelk_UI_Qt/NSApplication_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "Zelk_UI_Qt/QtApplicationSetup.h"
+#include "Zelk_UI_Qt/QtHelpers.h"
+
+#include <QActionEvent>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <vector>
+
+namespace Zelk {
+
+namespace {
+
+// A menu built by a wrapper: knows its id, its wrapper and the menu it is a submenu of.
+class ZelkMenu : public QMenu
+{
+public:
+    std::uint32_t menu_id = 0;
+    NSMenu_Wrapper* wrapper = nullptr;
+    QPointer<QMenu> super_menu;
+    // Submenus stay alive as long as this menu.
+    std::vector<std::shared_ptr<QMenu>> submenus;
+};
+
+// An item that keeps its own enabled flag; shown enabled when its menu's wrapper is enabled too.
+class ZelkMenuItem : public QAction
+{
+public:
+    using QAction::QAction;
+
+    bool zelk_enabled = true;
+    std::int32_t state = 0;
+    std::u16string key_equivalent;
+    std::uint64_t key_modifiers = PMF_COMMAND;
+    QPointer<ZelkMenuActionTarget> target;
+};
+
+std::shared_ptr<QMenu> share_menu(QMenu* menu)
+{
+    // Deleted once the event loop has left whatever the menu is doing (it may be open).
+    return std::shared_ptr<QMenu>(menu, [](QMenu* m) { m->deleteLater(); });
+}
+
+// The application's main menu; its first item is the application menu, kept alive here.
+struct MainMenus
+{
+    std::shared_ptr<QMenu> application;
+    std::shared_ptr<QMenu> main;
+};
+
+std::shared_ptr<QMenu>& main_menu()
+{
+    // Never destroyed: the menus go with the application, not with the process's statics.
+    static MainMenus* menus = [] {
+        auto* created = new MainMenus;
+        created->application = share_menu(new QMenu(QCoreApplication::applicationName()));
+        created->main = share_menu(new QMenu);
+        created->main->addMenu(created->application.get());
+        return created;
+    }();
+    return menus->main;
+}
+
+QPointer<QMenuBar>& hosted_bar()
+{
+    static QPointer<QMenuBar> bar;
+    return bar;
+}
+
+// Shows the main menu's items in the hosted menu bar.
+void sync_menu_bar()
+{
+    QMenuBar* bar = hosted_bar();
+    if (!bar)
+        return;
+    bar->clear();
+    const QList<QAction*> actions = main_menu()->actions();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        QAction* action = actions[i];
+        // An empty application menu is left out.
+        if (i == 0 && (!action->menu() || action->menu()->actions().isEmpty()))
+            continue;
+        bar->addAction(action);
+    }
+    if (QWidget* window = bar->parentWidget())
+        layout_window_content(window);
+}
+
+// Keeps the menu bar in step with the main menu's items.
+class MainMenuWatcher : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == main_menu().get()
+            && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved))
+            QMetaObject::invokeMethod(this, [] { sync_menu_bar(); }, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+MainMenuWatcher& main_menu_watcher()
+{
+    static MainMenuWatcher* watcher = new MainMenuWatcher;
+    return *watcher;
+}
+
+void watch_main_menu()
+{
+    main_menu()->installEventFilter(&main_menu_watcher());
+}
+
+ZelkMenu* framework_menu(QMenu* menu)
+{
+    return dynamic_cast<ZelkMenu*>(menu);
+}
+
+// The item's key sequence from its key equivalent and modifiers.
+QKeySequence key_sequence(const std::u16string& key, std::uint64_t modifiers)
+{
+    if (key.empty())
+        return {};
+    const char16_t c = key.front();
+    int code = 0;
+    int extra = 0;
+    if (c >= u'A' && c <= u'Z') {
+        code = Qt::Key_A + (c - u'A');
+        extra = Qt::SHIFT;  // an upper-case equivalent asks for Shift
+    } else if (c >= u'a' && c <= u'z') {
+        code = Qt::Key_A + (c - u'a');
+    } else if (c >= 0xF704 && c <= 0xF71B) {
+        code = Qt::Key_F1 + (c - 0xF704);
+    } else {
+        switch (c) {
+        case 0xF700: code = Qt::Key_Up; break;
+        case 0xF701: code = Qt::Key_Down; break;
+        case 0xF702: code = Qt::Key_Left; break;
+        case 0xF703: code = Qt::Key_Right; break;
+        case 0xF728: code = Qt::Key_Delete; break;
+        case 0xF729: code = Qt::Key_Home; break;
+        case 0xF72B: code = Qt::Key_End; break;
+        case 0xF72C: code = Qt::Key_PageUp; break;
+        case 0xF72D: code = Qt::Key_PageDown; break;
+        case 0x7F:
+        case 0x08: code = Qt::Key_Backspace; break;
+        case 0x0D:
+        case 0x03: code = Qt::Key_Return; break;
+        case 0x1B: code = Qt::Key_Escape; break;
+        case 0x09: code = Qt::Key_Tab; break;
+        default:
+            if (c >= 0x20 && c < 0x7F)
+                code = c;
+            else
+                return {};
+        }
+    }
+    if (modifiers & PMF_COMMAND)
+        extra |= Qt::CTRL;
+    if (modifiers & PMF_OPTION)
+        extra |= Qt::ALT;
+    if (modifiers & PMF_CONTROL)
+        extra |= Qt::META;
+    if (modifiers & PMF_SHIFT)
+        extra |= Qt::SHIFT;
+    return QKeySequence(code | extra);
+}
+
+void apply_key(ZelkMenuItem& item)
+{
+    item.setShortcut(key_sequence(item.key_equivalent, item.key_modifiers));
+    // Shown in the menu, active only inside the open menu: elsewhere the key reaches the
+    // window's keyboard handling.
+    item.setShortcutContext(Qt::WidgetShortcut);
+}
+
+}  // namespace
+
+// Target of the items added through a wrapper and watcher of the wrapper's menu.
+class ZelkMenuActionTarget : public QObject
+{
+public:
+    explicit ZelkMenuActionTarget(NSMenu_Wrapper* delegate) : delegate(delegate) {}
+
+    NSMenu_Wrapper* delegate;
+
+    void perform(ZelkMenuItem* item)
+    {
+        if (!delegate || !item)
+            return;
+        auto* holder = framework_menu(qobject_cast<QMenu*>(item->parent()));
+        const std::uint32_t tag = static_cast<std::uint32_t>(item->data().toUInt());
+        const std::uint32_t id = menu_item_id(holder ? holder->menu_id : 0, tag);
+        NSMenu_Wrapper* popup = delegate->m_in_popup ? delegate : nullptr;
+        for (QMenu* menu = delegate->m_menu.get(); !popup && menu;) {
+            ZelkMenu* framework = framework_menu(menu);
+            if (!framework)
+                break;
+            if (framework->wrapper && framework->wrapper->m_in_popup)
+                popup = framework->wrapper;
+            menu = framework->super_menu;
+        }
+        if (popup) {
+            popup->m_selected_id = id;
+            return;
+        }
+        NSApplication_Wrapper::instance().send_menu_action(delegate, id);
+    }
+
+    void menu_needs_update()
+    {
+        if (!delegate)
+            return;
+        NSApplication_Wrapper::instance().send_menu_needs_update(delegate);
+        if (delegate)
+            delegate->validate_items();
+    }
+};
+
+std::uint32_t menu_item_id(std::uint32_t menu_id, std::uint32_t tag)
+{
+    return ((menu_id & 0xFFFFu) << 16) | (tag & 0xFFFFu);
+}
+
+bool NSMenuItem_Wrapper::is_enabled() const
+{
+    if (auto* item = dynamic_cast<ZelkMenuItem*>(m_item.data()))
+        return item->zelk_enabled;
+    return m_item && m_item->isEnabled();
+}
+
+void NSMenuItem_Wrapper::set_enabled(bool enabled)
+{
+    if (auto* item = dynamic_cast<ZelkMenuItem*>(m_item.data())) {
+        item->zelk_enabled = enabled;
+        const NSMenu_Wrapper* owner = item->target ? item->target->delegate : nullptr;
+        item->setEnabled(enabled && (!owner || owner->is_enabled()));
+    } else if (m_item) {
+        m_item->setEnabled(enabled);
+    }
+}
+
+std::u16string NSMenuItem_Wrapper::get_title() const
+{
+    return m_item ? QtPlatform::to_u16(m_item->text()) : std::u16string();
+}
+
+void NSMenuItem_Wrapper::set_title(const std::u16string& title)
+{
+    if (m_item)
+        m_item->setText(QtPlatform::to_qstring(title));
+}
+
+std::int32_t NSMenuItem_Wrapper::get_state() const
+{
+    if (auto* item = dynamic_cast<ZelkMenuItem*>(m_item.data()))
+        return item->state;
+    return m_item && m_item->isChecked() ? 1 : 0;
+}
+
+void NSMenuItem_Wrapper::set_state(std::int32_t state)
+{
+    if (!m_item)
+        return;
+    if (auto* item = dynamic_cast<ZelkMenuItem*>(m_item.data()))
+        item->state = state;
+    m_item->setCheckable(state != 0 || m_item->isCheckable());
+    m_item->setChecked(state != 0);
+}
+
+void NSMenuItem_Wrapper::set_key_modifiers(std::uint64_t modifiers)
+{
+    if (auto* item = dynamic_cast<ZelkMenuItem*>(m_item.data())) {
+        item->key_modifiers = modifiers;
+        apply_key(*item);
+    }
+}
+
+void NSMenuItem_Wrapper::set_key_equivalent(const std::u16string& key)
+{
+    auto* item = dynamic_cast<ZelkMenuItem*>(m_item.data());
+    if (!item)
+        return;
+    std::u16string stored = key;
+    if (!key.empty() && std::u16string_view(u"YZ").find(key) != std::u16string_view::npos)
+        for (char16_t& c : stored)
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    item->key_equivalent = stored;
+    apply_key(*item);
+}
+
+ScopedMenuWrapper::ScopedMenuWrapper(ScopedMenuWrapper&& other) noexcept
+    : m_wrapper(std::exchange(other.m_wrapper, nullptr)), m_owned(std::exchange(other.m_owned, false))
+{
+}
+
+ScopedMenuWrapper::~ScopedMenuWrapper()
+{
+    if (m_owned)
+        delete m_wrapper;
+}
+
+NSMenu_Wrapper::NSMenu_Wrapper(const std::u16string& title, std::uint32_t menu_id)
+{
+    auto* menu = new ZelkMenu;
+    menu->setTitle(QtPlatform::to_qstring(title));
+    menu->menu_id = menu_id;
+    menu->wrapper = this;
+    m_menu = share_menu(menu);
+    attach_target();
+}
+
+NSMenu_Wrapper::NSMenu_Wrapper(std::shared_ptr<QMenu> menu) : m_menu(std::move(menu))
+{
+    if (ZelkMenu* framework = framework_menu(m_menu.get()); framework && !framework->wrapper)
+        framework->wrapper = this;
+    attach_target();
+}
+
+NSMenu_Wrapper::NSMenu_Wrapper(NSMenu_Wrapper&& other) noexcept
+    : m_menu(std::move(other.m_menu)),
+      m_action_target(std::exchange(other.m_action_target, nullptr)),
+      m_enabled(other.m_enabled),
+      m_in_popup(other.m_in_popup),
+      m_selected_id(other.m_selected_id)
+{
+    if (m_action_target)
+        m_action_target->delegate = this;
+    if (ZelkMenu* framework = framework_menu(m_menu.get()); framework && framework->wrapper == &other)
+        framework->wrapper = this;
+}
+
+NSMenu_Wrapper::~NSMenu_Wrapper()
+{
+    if (m_action_target) {
+        m_action_target->delegate = nullptr;
+        if (m_menu)
+            QObject::disconnect(m_menu.get(), nullptr, m_action_target, nullptr);
+        m_action_target->deleteLater();
+    }
+    if (ZelkMenu* framework = framework_menu(m_menu.get()); framework && framework->wrapper == this)
+        framework->wrapper = nullptr;
+}
+
+void NSMenu_Wrapper::attach_target()
+{
+    m_action_target = new ZelkMenuActionTarget(this);
+    if (m_menu)
+        QObject::connect(m_menu.get(), &QMenu::aboutToShow, m_action_target, [target = m_action_target] {
+            QtPlatform::EventGuard::guard([target] { target->menu_needs_update(); });
+        });
+}
+
+ScopedMenuWrapper NSMenu_Wrapper::get_main_menu()
+{
+    return ScopedMenuWrapper(new NSMenu_Wrapper(main_menu()), true);
+}
+
+bool NSMenu_Wrapper::is_main_menu() const
+{
+    return m_menu && m_menu == main_menu();
+}
+
+void NSMenu_Wrapper::set_as_main_menu()
+{
+    if (!m_menu || is_main_menu())
+        return;
+    std::shared_ptr<QMenu>& current = main_menu();
+    const QList<QAction*> actions = current->actions();
+    if (!actions.isEmpty()) {
+        QAction* application_menu = actions.front();
+        current->removeAction(application_menu);
+        application_menu->setParent(m_menu.get());
+        const QList<QAction*> own = m_menu->actions();
+        m_menu->insertAction(own.isEmpty() ? nullptr : own.front(), application_menu);
+    }
+    current->removeEventFilter(&main_menu_watcher());
+    current = m_menu;
+    watch_main_menu();
+    sync_menu_bar();
+}
+
+void NSMenu_Wrapper::set_enabled(bool enabled)
+{
+    m_enabled = enabled;
+    validate_items();
+}
+
+void NSMenu_Wrapper::validate_items()
+{
+    if (!m_menu)
+        return;
+    for (QAction* action : m_menu->actions())
+        if (auto* item = dynamic_cast<ZelkMenuItem*>(action))
+            item->setEnabled(item->zelk_enabled && (!item->target || !item->target->delegate || item->target->delegate->m_enabled));
+}
+
+std::int32_t NSMenu_Wrapper::get_item_count() const
+{
+    if (!m_menu)
+        return 0;
+    const auto count = static_cast<std::int32_t>(m_menu->actions().size());
+    return is_main_menu() && count > 0 ? count - 1 : count;
+}
+
+std::u16string NSMenu_Wrapper::get_title() const
+{
+    return m_menu ? QtPlatform::to_u16(m_menu->title()) : std::u16string();
+}
+
+void NSMenu_Wrapper::set_title(const std::u16string& title)
+{
+    if (m_menu)
+        m_menu->setTitle(QtPlatform::to_qstring(title));
+}
+
+NSMenuItem_Wrapper NSMenu_Wrapper::add_item(const std::u16string& title, std::uint32_t id)
+{
+    auto* item = new ZelkMenuItem(QtPlatform::to_qstring(title), m_menu.get());
+    item->setData(QVariant::fromValue(id));
+    item->target = m_action_target;
+    item->setEnabled(m_enabled);
+    apply_key(*item);
+    QObject::connect(item, &QAction::triggered, m_action_target, [target = m_action_target, item] {
+        QtPlatform::EventGuard::guard([&] { target->perform(item); });
+    });
+    m_menu->addAction(item);
+    return NSMenuItem_Wrapper(item);
+}
+
+NSMenuItem_Wrapper NSMenu_Wrapper::add_separator(std::uint32_t id)
+{
+    auto* item = new ZelkMenuItem(m_menu.get());
+    item->setSeparator(true);
+    item->setData(QVariant::fromValue(id));
+    m_menu->addAction(item);
+    return NSMenuItem_Wrapper(item);
+}
+
+void NSMenu_Wrapper::set_submenu(NSMenu_Wrapper& submenu, const NSMenuItem_Wrapper& item)
+{
+    QAction* action = item.get_native_item();
+    if (!action || !submenu.m_menu)
+        return;
+    // The item opens the submenu; it is no longer chosen itself.
+    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    action->setMenu(submenu.m_menu.get());
+    if (ZelkMenu* child = framework_menu(submenu.m_menu.get()))
+        child->super_menu = m_menu.get();
+    if (ZelkMenu* parent = framework_menu(m_menu.get()))
+        parent->submenus.push_back(submenu.m_menu);
+}
+
+NSMenuItem_Wrapper NSMenu_Wrapper::find_item(std::uint32_t id) const
+{
+    if (m_menu)
+        for (QAction* action : m_menu->actions())
+            if (action->data().isValid() && action->data().toUInt() == id)
+                return NSMenuItem_Wrapper(action);
+    return NSMenuItem_Wrapper(nullptr);
+}
+
+void NSMenu_Wrapper::remove_item(std::uint32_t id)
+{
+    QAction* action = find_item(id).get_native_item();
+    if (!action)
+        throw ArgumentError(Strings::format(L"Menu item with identifier %u not found in the native menu.", id));
+    m_menu->removeAction(action);
+    if (action->parent() == m_menu.get())
+        action->deleteLater();
+}
+
+std::uint32_t NSMenu_Wrapper::popup(double x, double y)
+{
+    if (!m_menu)
+        return 0;
+    m_selected_id = 0;
+    m_in_popup = true;
+    m_menu->exec(QPointF(x, y).toPoint());
+    m_in_popup = false;
+    // What the menu's handlers raised inside its loop goes to the caller now.
+    QtPlatform::EventGuard::rethrow_pending();
+    return m_selected_id;
+}
+
+bool NSMenu_Wrapper::is_framework_menu(const NSMenu_Wrapper* wrapper)
+{
+    return wrapper && framework_menu(wrapper->m_menu.get()) != nullptr;
+}
+
+void host_main_menu_bar(QWidget* window)
+{
+    if (!window)
+        return;
+    QPointer<QMenuBar>& bar = hosted_bar();
+    if (bar && bar->parentWidget() == window)
+        return;
+    delete bar.data();
+    bar = new QMenuBar(window);
+    bar->show();
+    watch_main_menu();
+    sync_menu_bar();
+}
+
+}  // namespace Zelk

@@ -1,0 +1,137 @@
+// Native menus for the control library's menus: NSMenu_Wrapper builds a menu of items with 32-bit
+// ids (the high 16 bits name the menu, the low 16 bits the item), submenus, separators, enabled
+// and checked states and key equivalents; NSMenuItem_Wrapper gives access to one item.
+//
+// A chosen item raises EC_EVENT_APPLICATION_MENU_ACTION through the application wrapper; a menu
+// about to open first raises EC_EVENT_MENU_NEEDS_UPDATE so that the owner can refresh its items,
+// which are then shown enabled when both they and their menu are. A pop-up menu raises nothing:
+// popup returns the chosen id.
+//
+// Key equivalents are shown in the menus ("Ctrl+W") but are not shortcuts of their own: the key
+// press reaches the window's keyboard handling as a key event, which decides what it does.
+//
+// The application's main menu is shown as the menu bar of the application's main window (the
+// window of the first window session); its first item is the application menu, shown only when it
+// has items. Menus live as long as a wrapper or a menu holding them as a submenu (or the main
+// menu) keeps them.
+#pragma once
+
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace Zelk {
+
+class NSMenu_Wrapper;
+class ZelkMenuActionTarget;
+
+class NSMenuItem_Wrapper
+{
+public:
+    explicit NSMenuItem_Wrapper(QAction* item = nullptr) : m_item(item) {}
+
+    QAction* get_native_item() const { return m_item.data(); }
+
+    bool is_enabled() const;
+    void set_enabled(bool enabled);
+    std::u16string get_title() const;
+    void set_title(const std::u16string& title);
+    // 0 off, 1 on, -1 mixed (shown checked).
+    std::int32_t get_state() const;
+    void set_state(std::int32_t state);
+    // Platform modifier flags (Command, Option, Control, Shift) of the key equivalent.
+    void set_key_modifiers(std::uint64_t modifiers);
+    // One character; Y and Z are taken in lower case.
+    void set_key_equivalent(const std::u16string& key);
+
+private:
+    QPointer<QAction> m_item;
+};
+
+class ScopedMenuWrapper
+{
+public:
+    ScopedMenuWrapper(NSMenu_Wrapper* wrapper, bool owned) : m_wrapper(wrapper), m_owned(owned) {}
+    ScopedMenuWrapper(ScopedMenuWrapper&& other) noexcept;
+    ScopedMenuWrapper& operator=(ScopedMenuWrapper&&) = delete;
+    ScopedMenuWrapper(const ScopedMenuWrapper&) = delete;
+    ~ScopedMenuWrapper();
+
+    NSMenu_Wrapper* get() const { return m_wrapper; }
+    NSMenu_Wrapper* operator->() const { return m_wrapper; }
+
+private:
+    NSMenu_Wrapper* m_wrapper;
+    bool m_owned;
+};
+
+class NSMenu_Wrapper
+{
+public:
+    // A new framework menu with the title and menu id.
+    NSMenu_Wrapper(const std::u16string& title, std::uint32_t menu_id);
+    // Wraps an existing menu (it is kept alive as long as the wrapper).
+    explicit NSMenu_Wrapper(std::shared_ptr<QMenu> menu);
+    NSMenu_Wrapper(NSMenu_Wrapper&& other) noexcept;
+    NSMenu_Wrapper& operator=(NSMenu_Wrapper&&) = delete;
+    NSMenu_Wrapper(const NSMenu_Wrapper&) = delete;
+    ~NSMenu_Wrapper();
+
+    // A wrapper around the application's current main menu.
+    static ScopedMenuWrapper get_main_menu();
+    // Makes this menu the main menu; the application menu moves to its first place.
+    void set_as_main_menu();
+    bool is_main_menu() const;
+
+    QMenu* get_native_menu() const { return m_menu.get(); }
+    bool is_enabled() const { return m_enabled; }
+    // A disabled menu shows every item disabled.
+    void set_enabled(bool enabled);
+    // Without the application menu for the main menu.
+    std::int32_t get_item_count() const;
+    std::u16string get_title() const;
+    void set_title(const std::u16string& title);
+
+    NSMenuItem_Wrapper add_item(const std::u16string& title, std::uint32_t id);
+    NSMenuItem_Wrapper add_separator(std::uint32_t id);
+    // The item opens the submenu instead of being chosen.
+    void set_submenu(NSMenu_Wrapper& submenu, const NSMenuItem_Wrapper& item);
+    // The item's native item is null when no item has the id.
+    NSMenuItem_Wrapper find_item(std::uint32_t id) const;
+    // ArgumentError when no item has the id (nothing is removed).
+    void remove_item(std::uint32_t id);
+
+    // Shows the menu at the screen point and returns when it closes: the chosen item's id (also
+    // from a submenu), 0 when nothing was chosen.
+    std::uint32_t popup(double x, double y);
+    bool is_in_popup() const { return m_in_popup; }
+
+    static bool is_framework_menu(const NSMenu_Wrapper* wrapper);
+
+private:
+    friend class ZelkMenuActionTarget;
+
+    void attach_target();
+    void validate_items();
+
+    std::shared_ptr<QMenu> m_menu;
+    ZelkMenuActionTarget* m_action_target = nullptr;
+    bool m_enabled = true;
+    bool m_in_popup = false;
+    std::uint32_t m_selected_id = 0;
+};
+
+// The id of an item: the low 16 bits of the menu id above the low 16 bits of the tag.
+std::uint32_t menu_item_id(std::uint32_t menu_id, std::uint32_t tag);
+
+// Shows the main menu as the menu bar of the window (the application's main window).
+void host_main_menu_bar(QWidget* window);
+
+}  // namespace Zelk

@@ -1,0 +1,165 @@
+#include "Zelk_UI_Qt/QtPasteboard.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_UI/MainThread.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace Zelk::QtPlatform {
+
+namespace {
+
+const char* const png_type = "public.png";
+
+void require_ui_thread()
+{
+    if (!is_main_thread() || !QGuiApplication::instance())
+        throw StateError(L"The pasteboard is used only on the user-interface thread of the application.");
+}
+
+QClipboard& clipboard()
+{
+    return *QGuiApplication::clipboard();
+}
+
+NSDataObject to_data_object(const QByteArray& bytes)
+{
+    const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    return std::make_shared<std::vector<std::uint8_t>>(first, first + bytes.size());
+}
+
+// The bytes of a format, or nothing when the clipboard's data is over the cap.
+std::optional<QByteArray> capped_data(const QMimeData& data, const QString& format)
+{
+    QByteArray bytes = data.data(format);
+    if (bytes.size() > max_pasteboard_bytes)
+        return std::nullopt;
+    return bytes;
+}
+
+// A format of the clipboard that Qt's image readers know.
+QString readable_image_format(const QMimeData& data)
+{
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString& format : data.formats())
+        if (readable.contains(format.toLatin1()))
+            return format;
+    return {};
+}
+
+// The clipboard's image in another readable format, decoded within the limits and encoded as PNG.
+std::optional<QByteArray> converted_to_png(const QMimeData& data)
+{
+    const QString format = readable_image_format(data);
+    if (format.isEmpty())
+        return std::nullopt;
+    std::optional<QByteArray> bytes = capped_data(data, format);
+    if (!bytes)
+        return std::nullopt;
+    QBuffer source(&*bytes);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    reader.setAllocationLimit(static_cast<int>((max_pasteboard_image_pixels * 4) >> 20));
+    const QSize size = reader.size();
+    if (!size.isValid() || std::int64_t(size.width()) * size.height() > max_pasteboard_image_pixels)
+        return std::nullopt;
+    const QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray png;
+    QBuffer target(&png);
+    target.open(QIODevice::WriteOnly);
+    if (!image.save(&target, "PNG"))
+        return std::nullopt;
+    return png;
+}
+
+}  // namespace
+
+QString mime_type_of(const std::string& type)
+{
+    static const std::map<std::string, const char*> types{
+        {"com.microsoft.bmp", "image/bmp"},
+        {"public.jpeg", "image/jpeg"},
+        {"public.tiff", "image/tiff"},
+        {"com.truevision.tga-image", "image/x-tga"},
+        {"public.png", "image/png"},
+        {"com.ilm.openexr-image", "image/x-exr"},
+        {"public.pfm", "image/x-portable-floatmap"},
+    };
+    const auto found = types.find(type);
+    return found != types.end() ? QString::fromLatin1(found->second) : QString::fromStdString(type);
+}
+
+void QtPasteboard::clear_contents()
+{
+    require_ui_thread();
+    clipboard().clear();
+}
+
+void QtPasteboard::write_objects(std::vector<Item> items)
+{
+    require_ui_thread();
+    auto data = std::make_unique<QMimeData>();
+    // What this program wrote and still stands on the clipboard is kept.
+    if (const QMimeData* current = clipboard().mimeData(); current && current == m_written)
+            for (const QString& format : current->formats())
+                data->setData(format, current->data(format));
+    for (const Item& item : items) {
+        for (const auto& [type, object] : item) {
+            const QString format = mime_type_of(type);
+            if (data->hasFormat(format))
+                continue;
+            QByteArray bytes;
+            if (object)
+                bytes = QByteArray(reinterpret_cast<const char*>(object->data()), static_cast<qsizetype>(object->size()));
+            data->setData(format, bytes);
+        }
+    }
+    m_written = data.get();
+    clipboard().setMimeData(data.release());
+}
+
+bool QtPasteboard::can_read_type(const std::string& type) const
+{
+    require_ui_thread();
+    const QMimeData* data = clipboard().mimeData();
+    if (!data)
+        return false;
+    if (data->hasFormat(mime_type_of(type)))
+        return true;
+    return type == png_type && !readable_image_format(*data).isEmpty();
+}
+
+NSDataObject QtPasteboard::data_for_type(const std::string& type) const
+{
+    require_ui_thread();
+    const QMimeData* data = clipboard().mimeData();
+    if (!data)
+        return nullptr;
+    const QString format = mime_type_of(type);
+    if (data->hasFormat(format)) {
+        const std::optional<QByteArray> bytes = capped_data(*data, format);
+        return bytes ? to_data_object(*bytes) : nullptr;
+    }
+    if (type == png_type)
+        if (const std::optional<QByteArray> png = converted_to_png(*data))
+            return to_data_object(*png);
+    return nullptr;
+}
+
+void install_system_pasteboard()
+{
+    set_general_pasteboard(std::make_shared<QtPasteboard>());
+}
+
+}  // namespace Zelk::QtPlatform

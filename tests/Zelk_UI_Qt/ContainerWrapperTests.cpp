@@ -1,0 +1,152 @@
+#include "support/QtTestApplication.h"
+
+#include "Zelk_UI/CocoaRuntimeError.h"
+#include "Zelk_UI_Qt/NSPopUpButton_Wrapper.h"
+#include "Zelk_UI_Qt/NSScroller_Wrapper.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Zelk;
+
+namespace {
+
+struct EventRecorder
+{
+    std::vector<std::int32_t> ids;
+
+    static bool callback(NativeEvent* event, void* data)
+    {
+        static_cast<EventRecorder*>(data)->ids.push_back(event->get_event_id());
+        return false;
+    }
+
+    std::size_t count(std::int32_t id) const { return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)); }
+};
+
+NativeRect platform_frame(const NSView_Wrapper& wrapper)
+{
+    const QRect g = wrapper.get_native_view()->geometry();
+    return {double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+}
+
+// Sends a wheel event of a plain mouse (no phase) or of a trackpad (with phases) to the widget.
+bool wheel(QWidget* widget, bool plain_mouse)
+{
+    const QPointF at(10, 10);
+    QWheelEvent event(at, widget->mapToGlobal(at), plain_mouse ? QPoint() : QPoint(0, -30), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, plain_mouse ? Qt::NoScrollPhase : Qt::ScrollUpdate, false);
+    QApplication::sendEvent(widget, &event);
+    return event.isAccepted();
+}
+
+class ContainerWrapperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ZelkQtTests::application(); }
+};
+
+}  // namespace
+
+TEST_F(ContainerWrapperTest, ScrollerClampsItsPositionAndReportsEveryScroll)
+{
+    EventRecorder recorder;
+    auto* scroller = new NSScroller_Wrapper(true, true, true, {0, 0, 100, 100});
+    scroller->set_callback(EventRecorder::callback, &recorder);
+    scroller->get_native_view()->show();
+    scroller->set_document_size(50, 40);
+    scroller->scroll_to(30, 30);
+    EXPECT_EQ(scroller->get_scroll_position(), (NativePoint{0, 0}));
+
+    scroller->set_document_size(400, 300);
+    QApplication::processEvents();
+    const NativeSize content = scroller->get_content_size();
+    scroller->scroll_to(1000, -5);
+    EXPECT_EQ(scroller->get_scroll_position(), (NativePoint{400 - content.width, 0}));
+    EXPECT_GE(recorder.count(EC_EVENT_CONTROL_HIT), 1u);
+    scroller->set_line_scroll(3, 4);
+    scroller->set_page_scroll(30, 40);
+    EXPECT_EQ(scroller->get_line_scroll(), (NativeSize{3, 4}));
+    EXPECT_EQ(scroller->get_page_scroll(), (NativeSize{30, 40}));
+    EXPECT_GT(NSScroller_Wrapper::get_scroller_width(), 0);
+
+    // A plain mouse wheel goes to the views behind; a trackpad scrolls.
+    auto* area = qobject_cast<QScrollArea*>(scroller->get_native_view());
+    EXPECT_FALSE(wheel(area->viewport(), true));
+    scroller->scroll_to(0, 0);
+    wheel(area->viewport(), false);
+    EXPECT_GT(scroller->get_scroll_position().y, 0);
+    EXPECT_THROW(scroller->add_tab(u"x"), CocoaRuntimeError);
+    scroller->dispose();
+}
+
+TEST_F(ContainerWrapperTest, ScrollViewReportsWheelsAndScrollsItsDocument)
+{
+    EventRecorder recorder;
+    auto* view = new NSScrollView_Wrapper(true, false, {0, 0, 100, 100});
+    view->set_callback(EventRecorder::callback, &recorder);
+    view->get_native_view()->show();
+    NSView_Wrapper* document = NSView_Wrapper::create_view({0, 0, 100, 500});
+    view->add_subview(*document);
+    QApplication::processEvents();
+    auto* area = qobject_cast<QScrollArea*>(view->get_native_view());
+    EXPECT_EQ(area->widget(), document->get_native_view());
+    wheel(area->viewport(), true);
+    EXPECT_EQ(recorder.count(EC_EVENT_MOUSE_WHEEL), 1u);
+    EXPECT_GT(document->get_scroll_point().y, 0);
+    view->dispose();
+    document->dispose();
+}
+
+TEST_F(ContainerWrapperTest, PopUpButtonListsAndHits)
+{
+    EventRecorder recorder;
+    auto* popup = new NSPopUpButton_Wrapper({10, 10, 120, 22});
+    popup->set_callback(EventRecorder::callback, &recorder);
+    EXPECT_EQ(platform_frame(*popup), (NativeRect{8, 8, 124, 26}));
+    EXPECT_EQ(popup->get_frame(), (NativeRect{10, 10, 120, 22}));
+    EXPECT_EQ(popup->get_selected_title(), std::nullopt);
+    popup->add_item(u"One");
+    popup->add_item(u"Three");
+    popup->insert_item(u"Two", 1);
+    EXPECT_EQ(popup->get_item_count(), 3);
+    popup->select_item(2);
+    EXPECT_EQ(popup->get_selected_title(), u"Three");
+    popup->remove_item(0);
+    EXPECT_EQ(popup->get_selected_index(), 1);
+    EXPECT_THROW(popup->remove_item(5), CocoaRuntimeError);
+    EXPECT_THROW(popup->insert_item(u"x", 3), CocoaRuntimeError);
+    popup->select_item(-1);
+    EXPECT_EQ(popup->get_selected_index(), -1);
+
+    auto* combo = qobject_cast<QComboBox*>(popup->get_native_view());
+    emit combo->activated(0);
+    EXPECT_EQ(recorder.count(EC_EVENT_CONTROL_HIT), 1u);
+
+    // 3 wide: reported without inset.
+    combo->setGeometry(0, 0, 3, 20);
+    EXPECT_EQ(popup->get_frame(), (NativeRect{0, 0, 3, 20}));
+    popup->dispose();
+}
+
+TEST_F(ContainerWrapperTest, BoxChildrenKeepTheirReportedFrames)
+{
+    auto* box = new NSBox_Wrapper({10, 10, 200, 100});
+    EXPECT_EQ(platform_frame(*box), (NativeRect{7, 10, 206, 103}));
+    EXPECT_EQ(box->get_frame(), (NativeRect{10, 10, 200, 100}));
+    box->set_text(u"Group");
+    EXPECT_EQ(box->get_text(), u"Group");
+    NSView_Wrapper* child = NSView_Wrapper::create_view({20, 30, 40, 10});
+    box->add_subview(*child);
+    EXPECT_EQ(child->get_frame(), (NativeRect{20, 30, 40, 10}));
+    EXPECT_EQ(platform_frame(*child), (NativeRect{16, 16, 40, 10}));
+    box->dispose();
+    // The child view went with the box; its wrapper goes on its own.
+    child->dispose();
+}

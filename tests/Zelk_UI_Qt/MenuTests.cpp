@@ -1,0 +1,199 @@
+#include "support/QtTestApplication.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_UI_Qt/NSApplication_Wrapper.h"
+#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Zelk;
+
+namespace {
+
+struct MenuRecorder
+{
+    std::vector<std::int32_t> ids;
+    std::vector<std::uint32_t> item_ids;
+    std::vector<void*> sources;
+
+    static bool callback(NativeEvent* event, void* data)
+    {
+        auto* self = static_cast<MenuRecorder*>(data);
+        const std::int32_t id = event->get_event_id();
+        self->ids.push_back(id);
+        if (id == EC_EVENT_APPLICATION_MENU_ACTION) {
+            self->item_ids.push_back(event->get_unsigned(EC_PARAM_ITEM_ID));
+            self->sources.push_back(event->get_pointer(EC_PARAM_SOURCE));
+        }
+        if (id == EC_EVENT_MENU_NEEDS_UPDATE)
+            self->sources.push_back(event->get_pointer(EC_PARAM_SOURCE));
+        return false;
+    }
+
+    std::size_t count(std::int32_t id) const { return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)); }
+};
+
+// Binds the application wrapper to a recorder for the test, and keeps the main menu as it was.
+class MenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZelkQtTests::application();
+        NSApplication_Wrapper::instance().set_callback(MenuRecorder::callback, &application_events);
+    }
+    void TearDown() override
+    {
+        NSApplication_Wrapper::instance().set_callback(nullptr, nullptr);
+        earlier_main_menu->set_as_main_menu();
+        QApplication::processEvents();
+    }
+
+    MenuRecorder application_events;
+    ScopedMenuWrapper earlier_main_menu = NSMenu_Wrapper::get_main_menu();
+};
+
+// Runs the action once the menu's loop has started.
+void while_open(QMenu* menu, std::function<void()> action)
+{
+    QTimer::singleShot(0, menu, [menu, action = std::move(action)] {
+        action();
+        menu->close();
+    });
+}
+
+}  // namespace
+
+TEST_F(MenuTest, ChosenItemsCarryTheirMenuAndTagInTheirId)
+{
+    NSMenu_Wrapper menu(u"File", 3);
+    NSMenuItem_Wrapper open = menu.add_item(u"Open", 7);
+    NSMenuItem_Wrapper wide = menu.add_item(u"Wide", 0x12345);
+    open.get_native_item()->trigger();
+    wide.get_native_item()->trigger();
+    ASSERT_EQ(application_events.item_ids.size(), 2u);
+    EXPECT_EQ(application_events.item_ids[0], 0x00030007u);
+    EXPECT_EQ(application_events.item_ids[1], 0x00032345u);
+    EXPECT_EQ(application_events.sources[0], &menu);
+    EXPECT_EQ(menu_item_id(0x10003, 7), 0x00030007u);
+    EXPECT_TRUE(NSMenu_Wrapper::is_framework_menu(&menu));
+    EXPECT_FALSE(NSMenu_Wrapper::is_framework_menu(nullptr));
+    EXPECT_FALSE(NSMenu_Wrapper::is_framework_menu(earlier_main_menu.get()));
+
+    // A missing id is refused and removes nothing.
+    EXPECT_THROW(menu.remove_item(99), ArgumentError);
+    EXPECT_EQ(menu.get_item_count(), 2);
+    menu.remove_item(7);
+    EXPECT_EQ(menu.get_item_count(), 1);
+    EXPECT_EQ(menu.find_item(7).get_native_item(), nullptr);
+}
+
+TEST_F(MenuTest, PopupsReturnTheChoiceEvenFromSubmenusAndNothingWhenDismissed)
+{
+    NSMenu_Wrapper popup(u"", 1);
+    NSMenu_Wrapper submenu(u"More", 2);
+    NSMenuItem_Wrapper holder = popup.add_item(u"More", 5);
+    NSMenuItem_Wrapper deep = submenu.add_item(u"Deep", 9);
+    popup.set_submenu(submenu, holder);
+
+    while_open(popup.get_native_menu(), [&] { deep.get_native_item()->trigger(); });
+    EXPECT_EQ(popup.popup(10, 10), 0x00020009u);
+    EXPECT_EQ(application_events.count(EC_EVENT_APPLICATION_MENU_ACTION), 0u);
+    EXPECT_FALSE(popup.is_in_popup());
+
+    while_open(popup.get_native_menu(), [] {});
+    EXPECT_EQ(popup.popup(10, 10), 0u);
+}
+
+TEST_F(MenuTest, OpeningAMenuAsksForAnUpdateThenShowsItemsByBothEnabledFlags)
+{
+    MenuRecorder window_events;
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 300, 200}, NWS_TITLED, MenuRecorder::callback, &window_events);
+    window->show(true);
+    NSMenu_Wrapper menu(u"Edit", 4);
+    NSMenuItem_Wrapper cut = menu.add_item(u"Cut", 1);
+    NSMenuItem_Wrapper copy = menu.add_item(u"Copy", 2);
+    cut.set_enabled(false);
+    emit menu.get_native_menu()->aboutToShow();
+    EXPECT_EQ(window_events.count(EC_EVENT_MENU_NEEDS_UPDATE), 1u);
+    EXPECT_EQ(window_events.sources.back(), &menu);
+    EXPECT_FALSE(cut.get_native_item()->isEnabled());
+    EXPECT_FALSE(cut.is_enabled());
+    EXPECT_TRUE(copy.get_native_item()->isEnabled());
+    menu.set_enabled(false);
+    EXPECT_FALSE(copy.get_native_item()->isEnabled());
+    EXPECT_TRUE(copy.is_enabled());
+    window->close();
+    window->dispose();
+}
+
+TEST_F(MenuTest, ItemsKeepStatesTitlesAndKeyEquivalents)
+{
+    NSMenu_Wrapper menu(u"View", 6);
+    NSMenuItem_Wrapper item = menu.add_item(u"Zoom", 1);
+    item.set_title(u"Zoom In");
+    EXPECT_EQ(item.get_title(), u"Zoom In");
+    item.set_state(1);
+    EXPECT_EQ(item.get_state(), 1);
+    EXPECT_TRUE(item.get_native_item()->isChecked());
+    item.set_state(-1);
+    EXPECT_EQ(item.get_state(), -1);
+    item.set_state(0);
+    EXPECT_FALSE(item.get_native_item()->isChecked());
+
+    item.set_key_modifiers(PMF_COMMAND);
+    item.set_key_equivalent(u"Z");
+    EXPECT_EQ(item.get_native_item()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    item.set_key_equivalent(u"X");
+    EXPECT_EQ(item.get_native_item()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
+    item.set_key_modifiers(PMF_COMMAND | PMF_OPTION);
+    item.set_key_equivalent(u"w");
+    EXPECT_EQ(item.get_native_item()->shortcut().toString(), "Ctrl+Alt+W");
+    NSMenuItem_Wrapper separator = menu.add_separator(2);
+    EXPECT_TRUE(separator.get_native_item()->isSeparator());
+    EXPECT_EQ(menu.find_item(2).get_native_item(), separator.get_native_item());
+}
+
+TEST_F(MenuTest, TheMainMenuTakesTheApplicationMenuAndShowsInTheMainWindow)
+{
+    MenuRecorder window_events;
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 300, 200}, NWS_TITLED, MenuRecorder::callback, &window_events);
+    window->show(true);
+
+    NSMenu_Wrapper main(u"", 0);
+    NSMenu_Wrapper file(u"File", 1);
+    NSMenuItem_Wrapper close = file.add_item(u"Close", 1);
+    close.set_key_equivalent(u"w");
+    for (const char16_t* title : {u"File", u"Edit", u"Help"})
+        main.set_submenu(file, main.add_item(title, 1));
+    QAction* application_menu = earlier_main_menu->get_native_menu()->actions().front();
+    main.set_as_main_menu();
+    EXPECT_TRUE(main.is_main_menu());
+    EXPECT_EQ(main.get_native_menu()->actions().front(), application_menu);
+    EXPECT_EQ(main.get_item_count(), 3);
+    EXPECT_EQ(NSMenu_Wrapper::get_main_menu()->get_native_menu(), main.get_native_menu());
+
+    QApplication::processEvents();
+    auto* bar = window->get_native_window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->actions().size(), 3);
+    EXPECT_GT(window->get_content_frame().y, 0);
+
+    // The key equivalent reaches the window as a key, not as a menu action.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, "w");
+    QApplication::sendEvent(window->get_native_window(), &key);
+    EXPECT_EQ(window_events.count(EC_EVENT_KEYBOARD_KEY_DOWN), 1u);
+    EXPECT_EQ(application_events.count(EC_EVENT_APPLICATION_MENU_ACTION), 0u);
+    window->close();
+    window->dispose();
+}

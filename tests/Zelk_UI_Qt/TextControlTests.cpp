@@ -1,0 +1,270 @@
+#include "support/QtTestApplication.h"
+
+#include "Zelk_UI/CocoaRuntimeError.h"
+#include "Zelk_UI_Qt/NSTextField_Wrapper.h"
+#include "Zelk_UI_Qt/NSTextView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Zelk;
+
+namespace {
+
+struct TextRecorder
+{
+    std::vector<std::int32_t> ids;
+    std::vector<std::u16string> partials;
+    // Set as the corrected text of validations when not empty.
+    std::u16string correction;
+    // Key codes the window consumes.
+    std::vector<int> consumed_keys;
+
+    static bool callback(NativeEvent* event, void* data)
+    {
+        auto* self = static_cast<TextRecorder*>(data);
+        const std::int32_t id = event->get_event_id();
+        self->ids.push_back(id);
+        if (id == EC_EVENT_TEXT_VALIDATE) {
+            self->partials.push_back(event->get_string(EC_PARAM_TEXT)->get_units());
+            if (!self->correction.empty())
+                event->set_string(EC_PARAM_CORRECTED_TEXT, self->correction);
+        }
+        if (id == EC_EVENT_KEYBOARD_KEY_DOWN)
+            for (int key : self->consumed_keys)
+                if (event->get_unsigned(EC_PARAM_KEY_CODE) == static_cast<std::uint32_t>(key))
+                    return true;
+        return false;
+    }
+
+    std::size_t count(std::int32_t id) const { return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)); }
+};
+
+void press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent override_event(QEvent::ShortcutOverride, key, modifiers, text);
+    QApplication::sendEvent(widget, &override_event);
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &event);
+}
+
+void type(QWidget* widget, const QString& text)
+{
+    for (QChar c : text)
+        press(widget, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+// A shown window holding the wrappers' views.
+class TextControlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZelkQtTests::application();
+        window = new NSWindow_Wrapper(0, {0, 0, 400, 300}, NWS_TITLED, TextRecorder::callback, &window_recorder);
+        window->show(false);
+        content = window->get_content_view().get()->get_native_view();
+    }
+    void TearDown() override
+    {
+        window->close();
+        window->dispose();
+    }
+
+    template <class Wrapper>
+    Wrapper* place(Wrapper* wrapper, TextRecorder& recorder)
+    {
+        wrapper->set_callback(TextRecorder::callback, &recorder);
+        wrapper->get_native_view()->setParent(content);
+        wrapper->get_native_view()->show();
+        wrapper->get_native_view()->setFocus();
+        QApplication::processEvents();
+        return wrapper;
+    }
+
+    TextRecorder window_recorder;
+    NSWindow_Wrapper* window = nullptr;
+    QWidget* content = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TextControlTest, FieldFramesAreInsetByThreeWhenLargeEnough)
+{
+    auto* field = new NSTextField_Wrapper(true, {10, 10, 100, 20});
+    const QRect g = field->get_native_view()->geometry();
+    EXPECT_EQ(g, QRect(7, 7, 106, 26));
+    EXPECT_EQ(field->get_frame(), (NativeRect{10, 10, 100, 20}));
+
+    // 5 high: reported as it is; setting it back outsets it.
+    field->get_native_view()->setGeometry(0, 0, 50, 5);
+    const NativeRect small = field->get_frame();
+    EXPECT_EQ(small, (NativeRect{0, 0, 50, 5}));
+    field->set_frame(small);
+    EXPECT_EQ(field->get_native_view()->geometry(), QRect(-3, -3, 56, 11));
+    field->dispose();
+
+    auto* secure = new NSSecureTextField_Wrapper({0, 0, 60, 20});
+    EXPECT_EQ(secure->get_frame(), (NativeRect{0, 0, 60, 20}));
+    EXPECT_THROW(secure->get_state(), CocoaRuntimeError);
+    secure->dispose();
+}
+
+TEST_F(TextControlTest, TypingIsValidatedCorrectedAndReported)
+{
+    TextRecorder recorder;
+    auto* field = place(new NSTextField_Wrapper(true, {10, 10, 100, 20}), recorder);
+    auto* edit = qobject_cast<QLineEdit*>(field->get_native_view());
+    type(edit, "ab");
+    EXPECT_EQ(edit->text(), "ab");
+    ASSERT_EQ(recorder.partials.size(), 2u);
+    EXPECT_EQ(recorder.partials[1], u"ab");
+    EXPECT_EQ(recorder.count(EC_EVENT_TEXT_CHANGED), 2u);
+
+    recorder.correction = u"XYZ";
+    type(edit, "c");
+    EXPECT_EQ(edit->text(), "XYZ");
+
+    // Setting the text is no user change.
+    recorder.correction.clear();
+    const std::size_t changes = recorder.count(EC_EVENT_TEXT_CHANGED);
+    field->set_text(u"set");
+    EXPECT_EQ(field->get_text(), u"set");
+    EXPECT_EQ(recorder.count(EC_EVENT_TEXT_CHANGED), changes);
+    field->dispose();
+}
+
+TEST_F(TextControlTest, ReturnEndsEditingAndSelectsAll)
+{
+    TextRecorder recorder;
+    auto* field = place(new NSTextField_Wrapper(true, {10, 10, 100, 20}), recorder);
+    auto* edit = qobject_cast<QLineEdit*>(field->get_native_view());
+    type(edit, "hello");
+    field->set_selected_range(1, 2);
+    EXPECT_EQ(field->get_selected_range(), (NativeRange{1, 2}));
+    press(edit, Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_GE(recorder.count(EC_EVENT_CONTROL_FOCUS_CHANGED), 1u);
+    EXPECT_EQ(field->get_selected_range(), (NativeRange{0, 5}));
+    field->dispose();
+}
+
+TEST_F(TextControlTest, EditShortcutsDifferBetweenFieldKinds)
+{
+    TextRecorder recorder;
+    auto* field = place(new NSTextField_Wrapper(true, {10, 10, 100, 20}), recorder);
+    auto* edit = qobject_cast<QLineEdit*>(field->get_native_view());
+    type(edit, "ab");
+    press(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "");
+    press(edit, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "ab");
+    press(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->selectedText(), "ab");
+    // Command+Option+Z is no edit shortcut.
+    press(edit, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(edit->text(), "ab");
+
+    TextRecorder secure_recorder;
+    auto* secure = place(new NSSecureTextField_Wrapper({10, 40, 100, 20}), secure_recorder);
+    auto* password = qobject_cast<QLineEdit*>(secure->get_native_view());
+    type(password, "pw");
+    password->setFocus();
+    press(password, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(secure->get_selected_range(), (NativeRange{0, 2}));
+
+    // A field without the focus refuses the shortcut.
+    QApplication::clipboard()->setText("clip");
+    press(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "ab");
+    secure->dispose();
+    field->dispose();
+}
+
+TEST_F(TextControlTest, LabelsAreNotEditableAndKeepColours)
+{
+    auto* label = new NSTextField_Wrapper(false, {0, 0, 80, 20});
+    label->set_text(u"Label");
+    EXPECT_EQ(label->get_text(), u"Label");
+    EXPECT_EQ(label->get_selected_range(), (NativeRange{}));
+    const NativeColor red(1, 0, 0);
+    label->set_text_color(red);
+    label->set_background_color(NativeColor(0, 0, 1));
+    EXPECT_EQ(label->get_text_color(), red);
+    EXPECT_EQ(label->get_background_color(), NativeColor(0, 0, 1));
+    label->dispose();
+}
+
+TEST_F(TextControlTest, TextViewLimitsTheLengthOfEveryInsertion)
+{
+    TextRecorder recorder;
+    auto* view = place(new NSTextView_Wrapper({0, 0, 200, 100}), recorder);
+    auto* edit = qobject_cast<QPlainTextEdit*>(view->get_native_view());
+    view->set_text_limit(10);
+    view->set_text(u"12345678");
+    edit->moveCursor(QTextCursor::End);
+    type(edit, "abc");
+    EXPECT_EQ(view->get_text(), u"12345678ab");
+
+    // Selecting 3 and pasting 5 reaches the limit exactly; 6 would pass it.
+    view->set_text(u"12345678");
+    view->set_selected_range(0, 3);
+    QApplication::clipboard()->setText("ABCDEF");
+    press(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(view->get_text(), u"12345678");
+    QApplication::clipboard()->setText("ABCDE");
+    press(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(view->get_text(), u"ABCDE45678");
+
+    EXPECT_TRUE(text_edit_within_limit(100, 0, 50, 0));
+    EXPECT_TRUE(text_edit_within_limit(100, 0, 50, -1));
+    view->dispose();
+}
+
+TEST_F(TextControlTest, TextViewSetTextCannotBeUndoneAndTypingIsReported)
+{
+    TextRecorder recorder;
+    auto* view = place(new NSTextView_Wrapper({0, 0, 200, 100}), recorder);
+    auto* edit = qobject_cast<QPlainTextEdit*>(view->get_native_view());
+    view->set_text(u"fixed");
+    EXPECT_EQ(recorder.count(EC_EVENT_TEXT_CHANGED), 0u);
+    press(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->get_text(), u"fixed");
+
+    edit->moveCursor(QTextCursor::End);
+    type(edit, "x");
+    EXPECT_EQ(view->get_text(), u"fixedx");
+    EXPECT_EQ(recorder.count(EC_EVENT_TEXT_CHANGED), 1u);
+    press(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    press(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->get_text(), u"fixed");
+    press(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view->get_text(), u"fixedx");
+    view->set_selected_range(1, 2);
+    EXPECT_EQ(view->get_selected_range(), (NativeRange{1, 2}));
+    view->dispose();
+}
+
+TEST_F(TextControlTest, TextViewOffersKeysToTheWindowAndTabMovesTheFocus)
+{
+    TextRecorder recorder;
+    auto* view = place(new NSTextView_Wrapper({0, 0, 200, 100}), recorder);
+    auto* edit = qobject_cast<QPlainTextEdit*>(view->get_native_view());
+    window_recorder.consumed_keys = {0x07};  // the X key
+    type(edit, "x");
+    type(edit, "c");
+    EXPECT_EQ(view->get_text(), u"c");
+
+    const std::size_t key_views = window_recorder.count(EC_EVENT_WINDOW_SELECT_KEY_VIEW);
+    press(edit, Qt::Key_Tab, Qt::NoModifier, "\t");
+    EXPECT_EQ(view->get_text(), u"c");
+    EXPECT_EQ(window_recorder.count(EC_EVENT_WINDOW_SELECT_KEY_VIEW), key_views + 1);
+    view->dispose();
+}
