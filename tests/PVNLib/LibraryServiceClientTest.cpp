@@ -4,6 +4,8 @@
 #include "PVNLib/LibraryServiceClient.h"
 
 #include "PVNLib/FilterInfo.h"
+#include "PVNLib/LibraryStructure.h"
+#include "StorageTestFolder.h"
 #include "support/LibraryService/TestLibraryService.h"
 
 #include "Zelk_Graphics/ImageFile.h"
@@ -170,6 +172,116 @@ TEST_F(LibraryClientTls, EveryOperationSendsItsRequestAndConvertsTheAnswer)
               std::string::npos);
     client.vote({101}, 2);
     EXPECT_NE(service.requests().back().body.find("<ns1:rankType>2</ns1:rankType>"), std::string::npos);
+}
+
+TEST_F(LibraryClientTls, TheLibraryStructureIsRebuiltFromCategoriesRatingsAndShortInformation)
+{
+    Zelk::Languages::add_language("de");
+    ParvaneTests::StorageTestFolder folder;
+    LibraryStructure store(folder.file(L"LibraryStructure.xml"), folder.file(L"Library.xml"));
+    store.set_categories_list_revision(12);
+
+    using Response = _ns1__GetCategoriesListExResponse;
+    bool broken = true;
+    service.answer<_ns1__GetCategoriesListEx, Response>(
+        "GetCategoriesListEx", [&](struct soap* soap, const auto& request, Response& response) {
+            EXPECT_EQ(request.clientRevision, 12);
+            response.GetCategoriesListExResult = true;
+            response.serverRevision = 13;
+            response.serverContentRevision = 41;
+            response.groups = soap_new_ns1__ArrayOfGroupInfo(soap);
+            for (const wchar_t* language : {L"en", L"de"})
+            {
+                auto* group = soap_new_ns1__GroupInfo(soap);
+                group->id = 3;
+                group->language = language;
+                group->name = language == std::wstring(L"en") ? L"Effects" : L"Effekte";
+                group->order = 1;
+                response.groups->GroupInfo.push_back(group);
+            }
+            response.categories = soap_new_ns1__ArrayOfCategoryInfo(soap);
+            auto* category = soap_new_ns1__CategoryInfo(soap);
+            category->id = broken ? 0 : 5;
+            category->group = 3;
+            category->language = L"en";
+            category->name = L"Glows";
+            response.categories->CategoryInfo.push_back(category);
+            response.families = soap_new_ns1__ArrayOfFamilyInfo(soap);
+            auto* family = soap_new_ns1__FamilyInfo(soap);
+            family->id = 100;
+            family->category = 5;
+            response.families->FamilyInfo.push_back(family);
+        });
+    // A broken item leaves the store as it was.
+    EXPECT_EQ(failure_of([&] { client.get_categories_list(store); }).message,
+              L"Server report broken data. get_categories_list() failed.");
+    EXPECT_EQ(store.get_categories_list_revision(), 12);
+    broken = false;
+    EXPECT_TRUE(client.get_categories_list(store));
+    EXPECT_EQ(store.get_categories_list_revision(), 13);
+    EXPECT_EQ(store.get_content_revision(), 41);
+    ASSERT_NE(store.find_group(3), nullptr);
+    EXPECT_EQ(store.find_group(3)->m_name.get_exact_value("de"), L"Effekte");
+    EXPECT_EQ(store.find_group(3)->m_name.get_exact_value("en"), L"Effects");
+    EXPECT_EQ(store.get_family_category(100), 5);
+
+    // The client's revision: only the content revision changes.
+    service.answer<_ns1__GetCategoriesListEx, Response>(
+        "GetCategoriesListEx", [](struct soap*, const auto&, Response& response) {
+            response.GetCategoriesListExResult = true;
+            response.serverRevision = 13;
+            response.serverContentRevision = 42;
+        });
+    EXPECT_FALSE(client.get_categories_list(store));
+    EXPECT_EQ(store.get_content_revision(), 42);
+    EXPECT_NE(store.find_category(5), nullptr);
+    Zelk::Languages::remove_language("de");
+
+    service.answer<_ns1__GetRatingInfo, _ns1__GetRatingInfoResponse>(
+        "GetRatingInfo", [](struct soap* soap, const auto&, auto& response) {
+            response.GetRatingInfoResult = true;
+            response.ratings = soap_new_ns1__ArrayOfRatingInfo(soap);
+            auto* rating = soap_new_ns1__RatingInfo(soap);
+            rating->familyId = 100;
+            rating->rank = 3;
+            rating->downloadCount = 9;
+            rating->editorPick = true;
+            response.ratings->RatingInfo.push_back(rating);
+        });
+    client.get_rating_info(store);
+    EXPECT_EQ(store.get_family(100).m_rank, 3u);
+    EXPECT_EQ(store.get_family(100).m_download_count, 9u);
+    EXPECT_TRUE(store.get_family(100).m_editor_pick);
+
+    service.answer<_ns1__GetFiltersShortInfo, _ns1__GetFiltersShortInfoResponse>(
+        "GetFiltersShortInfo", [](struct soap* soap, const auto& request, auto& response) {
+            response.GetFiltersShortInfoResult = true;
+            response.filters = soap_new_ns1__ArrayOfFilterShortInfo(soap);
+            for (const ns1__FamilyVersion* asked : request.request->FamilyVersion)
+            {
+                auto* info = soap_new_ns1__FilterShortInfo(soap);
+                info->familyId = asked->id;
+                info->version = asked->version;
+                info->clientVersion = 2;
+                info->categoryId = 5;
+                info->authorStamp = L"anna";
+                // The second filter comes without names and is skipped.
+                if (asked->id == 100)
+                {
+                    info->name = soap_new_ns1__ArrayOfLocalizedName(soap);
+                    auto* name = soap_new_ns1__LocalizedName(soap);
+                    name->language = L"en";
+                    name->name = L"Glow";
+                    info->name->LocalizedName.push_back(name);
+                }
+                response.filters->FilterShortInfo.push_back(info);
+            }
+        });
+    client.get_filters_short_info({{100, 3}, {101, 1}}, store);
+    ASSERT_TRUE(store.has_filter(100, 3));
+    EXPECT_EQ(store.get_filter(100, 3).m_name.get_value("en"), L"Glow");
+    EXPECT_EQ(store.get_filter(100, 3).m_author_stamp, L"anna");
+    EXPECT_FALSE(store.has_filter(101, 1));
 }
 
 TEST_F(LibraryClientTls, PreviewsAreDecodedAndPresetPreviewsComeInBatchesOfThirty)

@@ -1,6 +1,7 @@
 #include "PVNLib/LibraryServiceClient.h"
 
 #include "PVNLib/FilterInfo.h"
+#include "PVNLib/LibraryStructure.h"
 
 #include "LibraryService/LibraryService.h"
 #include "Zelk_Core/Strings.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 
 namespace PVNLib
 {
@@ -510,6 +512,77 @@ bool LibraryServiceClient::is_categories_revision_equal(std::int32_t revision, s
     return response.serverRevision == revision;
 }
 
+bool LibraryServiceClient::get_categories_list(LibraryStructure& store)
+{
+    Call call(*this, L"get_categories_list failed().");
+    _ns1__GetCategoriesListEx request;
+    request.soap_default(call.soap());
+    request.clientRevision = store.get_categories_list_revision();
+    request.clientContentRevision = store.get_content_revision();
+    _ns1__GetCategoriesListExResponse response;
+    call.check(soap_call___ns1__GetCategoriesListEx(call.soap(), call.service_url(), nullptr, &request, &response));
+    const std::wstring failure = L"get_categories_list() failed.";
+    if (!response.GetCategoriesListExResult)
+        throw DownloadStorageError(failure);
+    if (response.serverRevision == store.get_categories_list_revision())
+    {
+        store.set_content_revision(response.serverContentRevision);
+        return false;
+    }
+    if (response.groups == nullptr || response.groups->GroupInfo.empty() || response.categories == nullptr ||
+        response.categories->CategoryInfo.empty())
+        broken_data(failure);
+
+    // The whole answer is checked and converted before the store changes, so that a broken answer leaves the
+    // store as it was. An item may carry one language of a group or category that an earlier item named.
+    std::map<std::int32_t, LibraryStructure::Group> groups;
+    for (const ns1__GroupInfo* item : response.groups->GroupInfo)
+    {
+        if (item == nullptr || item->id <= 0)
+            broken_data(failure);
+        auto [entry, added] = groups.try_emplace(item->id);
+        LibraryStructure::Group& group = entry->second;
+        add_localized(group.m_name, item->language, item->name);
+        group.m_id = item->id;
+        group.m_filter_type = convert_filter_type(item->filterType);
+        group.m_order = item->order;
+    }
+    std::map<std::int32_t, LibraryStructure::Category> categories;
+    for (const ns1__CategoryInfo* item : response.categories->CategoryInfo)
+    {
+        if (item == nullptr || item->id <= 0)
+            broken_data(failure);
+        LibraryStructure::Category& category = categories[item->id];
+        add_localized(category.m_name, item->language, item->name);
+        category.m_id = item->id;
+        category.m_group = item->group;
+    }
+    std::vector<LibraryStructure::Family> families;
+    if (response.families != nullptr)
+    {
+        for (const ns1__FamilyInfo* item : response.families->FamilyInfo)
+        {
+            if (item == nullptr || item->id <= 0)
+                broken_data(failure);
+            LibraryStructure::Family family;
+            family.m_id = item->id;
+            family.m_category = item->category;
+            families.push_back(family);
+        }
+    }
+
+    store.clear_structure();
+    store.set_content_revision(response.serverContentRevision);
+    store.set_categories_list_revision(response.serverRevision);
+    for (const auto& [id, group] : groups)
+        store.put_group(group);
+    for (const auto& [id, category] : categories)
+        store.put_category(category);
+    for (const LibraryStructure::Family& family : families)
+        store.add_family(family);
+    return true;
+}
+
 void LibraryServiceClient::get_user_filters_list(const std::wstring& login, const std::wstring& password,
                                                  std::vector<UserFilterInfo>& filters, bool& user_known)
 {
@@ -560,6 +633,74 @@ void LibraryServiceClient::get_families_versions_list(FilterVersions& versions)
         received.emplace_back(item->id, item->version);
     }
     versions = std::move(received);
+}
+
+void LibraryServiceClient::get_rating_info(LibraryStructure& store)
+{
+    Call call(*this, L"get_rating_info() failed.");
+    _ns1__GetRatingInfo request;
+    request.soap_default(call.soap());
+    _ns1__GetRatingInfoResponse response;
+    call.check(soap_call___ns1__GetRatingInfo(call.soap(), call.service_url(), nullptr, &request, &response));
+    if (!response.GetRatingInfoResult)
+        throw DownloadStorageError(call.failure());
+    if (response.ratings == nullptr)
+        broken_data(call.failure());
+    for (const ns1__RatingInfo* item : response.ratings->RatingInfo)
+        if (item == nullptr || item->familyId <= 0)
+            broken_data(call.failure());
+    for (const ns1__RatingInfo* item : response.ratings->RatingInfo)
+        store.update_rating_info(item->familyId, item->rank, item->downloadCount, item->awardStatus, item->editorPick,
+                                 item->authorFiltersCount, item->authorPrizewinner);
+}
+
+void LibraryServiceClient::get_filters_short_info(const FilterVersions& versions, LibraryStructure& store)
+{
+    Call call(*this, L"get_filters_short_info() failed.");
+    _ns1__GetFiltersShortInfo request;
+    request.soap_default(call.soap());
+    request.request = soap_new_ns1__ArrayOfFamilyVersion(call.soap());
+    if (request.request == nullptr)
+        throw std::bad_alloc();
+    for (const auto& [family_id, version_id] : versions)
+    {
+        auto* item = soap_new_ns1__FamilyVersion(call.soap());
+        if (item == nullptr)
+            throw std::bad_alloc();
+        item->id = family_id;
+        item->version = version_id;
+        request.request->FamilyVersion.push_back(item);
+    }
+    _ns1__GetFiltersShortInfoResponse response;
+    call.check(soap_call___ns1__GetFiltersShortInfo(call.soap(), call.service_url(), nullptr, &request, &response));
+    if (!response.GetFiltersShortInfoResult)
+        throw DownloadStorageError(call.failure());
+    if (response.filters == nullptr)
+        broken_data(call.failure());
+    struct Info
+    {
+        const ns1__FilterShortInfo* item;
+        Zelk::LocalizedString names;
+    };
+    std::vector<Info> infos;
+    for (const ns1__FilterShortInfo* item : response.filters->FilterShortInfo)
+    {
+        if (item == nullptr || item->familyId <= 0 || item->version < 0)
+            broken_data(call.failure());
+        if (item->name == nullptr)
+            continue;
+        Info info{item, {}};
+        for (const ns1__LocalizedName* name : item->name->LocalizedName)
+        {
+            if (name == nullptr)
+                broken_data(call.failure());
+            add_localized(info.names, name->language, name->name);
+        }
+        infos.push_back(std::move(info));
+    }
+    for (const Info& info : infos)
+        store.set_filter_info(info.item->familyId, info.item->version, info.item->clientVersion, info.names,
+                              info.item->authorStamp, info.item->categoryId);
 }
 
 std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::get_filter_preview(std::int32_t family_id,

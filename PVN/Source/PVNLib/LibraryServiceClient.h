@@ -29,6 +29,7 @@ namespace PVNLib
 {
 
 class FilterInfo;
+class LibraryStructure;
 
 // A failed call of the library service or a response that cannot be used. The connection flag marks a
 // service that could not be reached or a connection that broke.
@@ -109,9 +110,13 @@ public:
                        std::uint32_t mask_image_checksum, std::uint32_t mask_image_size,
                        const std::set<std::wstring>& strings, bool& user_known, bool& limit_reached);
     bool is_categories_revision_equal(std::int32_t revision, std::int32_t content_revision);
+    // True when the store's groups, categories and families were rebuilt, false when they were current.
+    bool get_categories_list(LibraryStructure& store);
     void get_user_filters_list(const std::wstring& login, const std::wstring& password,
                                std::vector<UserFilterInfo>& filters, bool& user_known);
     void get_families_versions_list(FilterVersions& versions);
+    void get_rating_info(LibraryStructure& store);
+    void get_filters_short_info(const FilterVersions& versions, LibraryStructure& store);
     std::unique_ptr<Bitmap> get_filter_preview(std::int32_t family_id, std::int32_t version_id);
     // An owning stream over a copy of the filter file.
     Zelk::SharedObjectRef<Zelk::IO::MemoryStream> get_filter_xml(std::int32_t family_id, std::int32_t version_id);
