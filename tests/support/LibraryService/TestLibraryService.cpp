@@ -106,7 +106,7 @@ struct ServiceAccess
         {
             std::lock_guard lock(service.m_mutex);
             const auto found = service.m_answers.find(operation);
-            if (found == service.m_answers.end())
+            if (found == service.m_answers.end() || !found->second)
                 return false;
             answer = found->second;
         }
