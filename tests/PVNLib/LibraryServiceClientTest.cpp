@@ -29,6 +29,7 @@
 #include <thread>
 
 using namespace PVNLib;
+using LibraryServiceTest::bytes_of;
 using LibraryServiceTest::CapturedRequest;
 using LibraryServiceTest::ServiceBehaviour;
 using LibraryServiceTest::TestCertificates;
@@ -50,15 +51,6 @@ std::string png_bytes(int width, int height)
     std::string bytes(reinterpret_cast<const char*>(stream.get_data()), static_cast<std::size_t>(stream.get_size()));
     closer.close();
     return bytes;
-}
-
-xsd__base64Binary* blob(struct soap* soap, const std::string& bytes)
-{
-    auto* result = soap_new_xsd__base64Binary(soap);
-    result->__ptr = static_cast<unsigned char*>(soap_malloc(soap, bytes.size() + 1));
-    std::memcpy(result->__ptr, bytes.data(), bytes.size());
-    result->__size = static_cast<int>(bytes.size());
-    return result;
 }
 
 // The message of the DownloadStorageError that the function throws, and its connection flag.
@@ -290,7 +282,7 @@ TEST_F(LibraryClientTls, PreviewsAreDecodedAndPresetPreviewsComeInBatchesOfThirt
     service.answer<_ns1__GetFilterPreview, _ns1__GetFilterPreviewResponse>(
         "GetFilterPreview", [&](struct soap* soap, const auto&, auto& response) {
             response.GetFilterPreviewResult = true;
-            response.preview = blob(soap, picture);
+            response.preview = bytes_of(soap, picture);
         });
     const auto preview = client.get_filter_preview(100, 3);
     ASSERT_NE(preview, nullptr);
@@ -301,7 +293,7 @@ TEST_F(LibraryClientTls, PreviewsAreDecodedAndPresetPreviewsComeInBatchesOfThirt
     service.answer<_ns1__GetFilterSmallPreview, _ns1__GetFilterSmallPreviewResponse>(
         "GetFilterSmallPreview", [&](struct soap* soap, const auto& request, auto& response) {
             response.GetFilterSmallPreviewResult = true;
-            response.preview = blob(soap, request.family == 100 ? std::string() : "BM not a png");
+            response.preview = bytes_of(soap, request.family == 100 ? std::string() : "BM not a png");
         });
     EXPECT_EQ(client.get_filter_small_preview(100, 3), nullptr);
     EXPECT_THROW(client.get_filter_small_preview(101, 1), Zelk::Graphics::UnknownBitmapStorageFormat);
@@ -315,7 +307,7 @@ TEST_F(LibraryClientTls, PreviewsAreDecodedAndPresetPreviewsComeInBatchesOfThirt
             for (int i = request.start; i <= request.end; ++i)
             {
                 auto* image = soap_new_ns1__PresetImage(soap);
-                image->Data = blob(soap, picture);
+                image->Data = bytes_of(soap, picture);
                 response.previews->PresetImage.push_back(image);
             }
         });
@@ -399,7 +391,7 @@ TEST_F(LibraryClientTls, AnswersThatCannotBeUsedThrowTheFixedMessages)
             "GetFilterXml", [=](struct soap* soap, const auto&, auto& response) {
                 response.GetFilterXmlResult = result;
                 if (with_bytes)
-                    response.filterXml = blob(soap, "<Filter/>");
+                    response.filterXml = bytes_of(soap, "<Filter/>");
             });
     };
     filter_xml(true, false);

@@ -368,33 +368,44 @@ void DownloadStorage::submit_new_filter(const FilterInfo& filter, std::int32_t c
 
 void DownloadStorage::add_xml_to_download_queue(DownloadCategory::Position filter, std::int32_t priority)
 {
-    if ((*filter)->has_info())
-        return;
-    write_log(format(L"request: add XML to download queue family_id (%i) version (%i)", (*filter)->get_family_id(),
-                     (*filter)->get_version_id()));
     queue_download(DownloadQueueItem::KIND_XML, filter, priority);
 }
 
 void DownloadStorage::add_preview_to_download_queue(DownloadCategory::Position filter, std::int32_t priority)
 {
-    if ((*filter)->has_preview())
-        return;
-    write_log(format(L"request: add preview to download queue family_id (%i) version (%i)",
-                     (*filter)->get_family_id(), (*filter)->get_version_id()));
     queue_download(DownloadQueueItem::KIND_PREVIEW, filter, priority);
 }
 
 void DownloadStorage::add_small_preview_to_download_queue(DownloadCategory::Position filter, std::int32_t priority)
 {
-    if ((*filter)->has_small_preview())
-        return;
-    write_log(format(L"request: add small preview to download queue family_id (%i) version (%i)",
-                     (*filter)->get_family_id(), (*filter)->get_version_id()));
     queue_download(DownloadQueueItem::KIND_SMALL_PREVIEW, filter, priority);
 }
 
 void DownloadStorage::queue_download(std::int32_t kind, DownloadCategory::Position filter, std::int32_t priority)
 {
+    // What the record already has is not downloaded again.
+    const FilterUpdateInfo& record = **filter;
+    const wchar_t* what = nullptr;
+    switch (kind)
+    {
+    case DownloadQueueItem::KIND_XML:
+        if (record.has_info())
+            return;
+        what = L"XML";
+        break;
+    case DownloadQueueItem::KIND_PREVIEW:
+        if (record.has_preview())
+            return;
+        what = L"preview";
+        break;
+    default:
+        if (record.has_small_preview())
+            return;
+        what = L"small preview";
+        break;
+    }
+    write_log(format(L"request: add %ls to download queue family_id (%i) version (%i)", what, record.get_family_id(),
+                     record.get_version_id()));
     enqueue(DownloadQueueItem(kind, filter, priority, m_generation.load(std::memory_order_acquire)));
     start_next_download();
 }

@@ -179,6 +179,15 @@ int TestLibraryService::failed_handshakes() const
     return m_failed_handshakes;
 }
 
+xsd__base64Binary* bytes_of(struct soap* soap, const std::string& text)
+{
+    auto* blob = soap_new_xsd__base64Binary(soap);
+    blob->__ptr = static_cast<unsigned char*>(soap_malloc(soap, text.size() + 1));
+    std::memcpy(blob->__ptr, text.data(), text.size());
+    blob->__size = static_cast<int>(text.size());
+    return blob;
+}
+
 void TestLibraryService::set_answer(const std::string& operation, Answer answer)
 {
     std::lock_guard lock(m_mutex);
@@ -279,17 +288,10 @@ void TestLibraryService::serve_raw(struct soap* soap, ServiceBehaviour behaviour
 
 using LibraryServiceTest::ServiceAccess;
 
+using LibraryServiceTest::bytes_of;
+
 namespace
 {
-
-xsd__base64Binary* bytes_of(struct soap* soap, const std::string& text)
-{
-    auto* blob = soap_new_xsd__base64Binary(soap);
-    blob->__ptr = static_cast<unsigned char*>(soap_malloc(soap, text.size() + 1));
-    std::memcpy(blob->__ptr, text.data(), text.size());
-    blob->__size = static_cast<int>(text.size());
-    return blob;
-}
 
 int library_fault(struct soap* soap)
 {

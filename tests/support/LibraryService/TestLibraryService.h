@@ -46,6 +46,9 @@ struct LibraryFamily
     std::string filter_xml;
 };
 
+// A byte block of the text, made in the context.
+xsd__base64Binary* bytes_of(struct soap* soap, const std::string& text);
+
 class TestLibraryService
 {
 public:
