@@ -5,6 +5,7 @@
 
 #include "PVNLib/CurvePresets.h"
 #include "PVNLib/LibraryStructure.h"
+#include "ScratchTemporaryFolder.h"
 #include "StorageTestFolder.h"
 #include "support/LibraryService/TestLibraryService.h"
 
@@ -251,10 +252,13 @@ TEST_F(DownloadStorageTls, TheDownloadQueueOrdersByPriorityAndTakesEachFilterOnc
     EXPECT_TRUE(storage->get_background_queue().empty());
 
     // After a reset for new records the result of an earlier download is dropped.
-    storage->add_xml_to_download_queue(at(2), 1);
+    const auto stale_position = at(2);
+    storage->add_xml_to_download_queue(stale_position, 1);
+    const std::uint32_t stale_generation = storage->get_current_item().get_generation();
     storage->handshake(true);
     EXPECT_TRUE(storage->get_current_item().is_empty());
-    FilterXmlReadyEvent stale(DownloadResult(1, L""), at(2), generation);
+    EXPECT_EQ(storage->get_library_categories_count(), 0u);
+    FilterXmlReadyEvent stale(DownloadResult(1, L""), stale_position, stale_generation);
     reply.send_event(stale);
     EXPECT_EQ(raised.size(), 2u);
     storage->m_filter_data_ready.subscribe(nullptr);
@@ -329,9 +333,18 @@ TEST_F(DownloadStorageTls, AbortCancelsTheRunningRequestAndLaterRequestsRunNorma
     EXPECT_EQ(handshakes[0].m_result.m_message, L"");
 }
 
-TEST_F(DownloadStorageTls, EmptySearchesAreRefusedAndUsageStatisticsAreDueAfterSevenDays)
+TEST_F(DownloadStorageTls, TheRequestLogHasALinePerRequestAndNoPassword)
 {
+    ParvaneTests::ScratchTemporaryFolder temporary;
+    storage->open_logs();
     EXPECT_THROW(storage->initiate_search_filters(L""), Zelk::ArgumentError);
+    storage->get_pre_submit_info(L"anna", L"pw-4711");
+    run_until(1); // the pre-submit body is not built yet
+    EXPECT_EQ(ParvaneTests::file_text(temporary.path() / "pv_download.log"), "request: get_pre_submit_info\n");
+}
+
+TEST_F(DownloadStorageTls, UsageStatisticsAreDueAfterSevenDays)
+{
 
     const std::uint64_t second = 10000000;
     const std::uint64_t last = 130000000000000000ull;

@@ -5,6 +5,7 @@
 
 #include "PVNLib/FilterInfo.h"
 #include "PVNLib/LibraryStructure.h"
+#include "ScratchTemporaryFolder.h"
 #include "StorageTestFolder.h"
 #include "support/LibraryService/TestLibraryService.h"
 
@@ -515,52 +516,14 @@ TEST_F(LibraryClientTls, UnreachableServiceAbortAndSettings)
     client.set_proxy(L"proxy", 65535);
 }
 
-// Points TMPDIR at a scratch folder for the life of the object.
-class ScratchTemporaryFolder
-{
-public:
-    ScratchTemporaryFolder()
-        : m_folder(std::filesystem::temp_directory_path() / ("pvn-client-" + std::to_string(::getpid())))
-    {
-        std::filesystem::create_directories(m_folder);
-        const char* old = std::getenv("TMPDIR");
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        ::setenv("TMPDIR", m_folder.c_str(), 1);
-    }
-    ~ScratchTemporaryFolder()
-    {
-        if (m_had)
-            ::setenv("TMPDIR", m_old.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        std::filesystem::remove_all(m_folder);
-    }
-    const std::filesystem::path& path() const { return m_folder; }
-
-private:
-    std::filesystem::path m_folder;
-    bool m_had = false;
-    std::string m_old;
-};
-
-std::string file_text(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST_F(LibraryClientTls, TheSoapLogIsAPrivateFileWithTheFaultAndWithoutThePassword)
 {
-    ScratchTemporaryFolder folder;
+    ParvaneTests::ScratchTemporaryFolder folder;
     // A link in the log's place is not followed.
     std::ofstream(folder.path() / "target") << "keep";
     std::filesystem::create_symlink(folder.path() / "target", folder.path() / "pv_soap.log");
     EXPECT_EQ(open_library_log(L"pv_soap.log"), nullptr);
-    EXPECT_EQ(file_text(folder.path() / "target"), "keep");
+    EXPECT_EQ(ParvaneTests::file_text(folder.path() / "target"), "keep");
     std::filesystem::remove(folder.path() / "pv_soap.log");
 
     client.open_soap_log();
@@ -575,7 +538,7 @@ TEST_F(LibraryClientTls, TheSoapLogIsAPrivateFileWithTheFaultAndWithoutThePasswo
     ASSERT_EQ(::stat((folder.path() / "pv_soap.log").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     // The log is written as the faults come; the client keeps it open.
-    const std::string log = file_text(folder.path() / "pv_soap.log");
+    const std::string log = ParvaneTests::file_text(folder.path() / "pv_soap.log");
     EXPECT_NE(log.find("Library database offline"), std::string::npos) << log;
     EXPECT_EQ(log.find("pw-4711"), std::string::npos) << log;
 }

@@ -202,7 +202,7 @@ void DownloadStorage::release()
         if (m_reply_environment->has_handler(small))
             m_reply_environment->remove_handler(small);
     });
-    attempt([this] { delete_records(); });
+    attempt([this] { reset_records(); });
     attempt([this] {
         Zelk::Threading::Mutex::Guard guard(m_log_mutex);
         if (m_download_log != nullptr)
@@ -221,7 +221,7 @@ void DownloadStorage::dispose()
     m_new_filter_installed.subscribe(nullptr);
     m_filter_updated.subscribe(nullptr);
     m_client.reset();
-    delete_records();
+    reset_records();
     Zelk::Object::dispose();
 }
 
@@ -300,7 +300,7 @@ void DownloadStorage::post_request(std::int32_t type, const wchar_t* log_line, c
 
 void DownloadStorage::handshake(bool silent)
 {
-    reset_queue();
+    reset();
     post_request(silent ? DownloadRequestType::HANDSHAKE_SILENT : DownloadRequestType::HANDSHAKE,
                  silent ? L"request: handshake (silent)" : L"request: handshake");
 }
@@ -314,7 +314,7 @@ void DownloadStorage::initiate_update_prolog()
 {
     m_categories_changed = false;
     m_filters_removed = false;
-    reset_queue();
+    reset();
     post_request(DownloadRequestType::UPDATE_PROLOG, L"request: initiate_update_prolog");
 }
 
@@ -325,7 +325,7 @@ void DownloadStorage::initiate_update_epilog()
 
 void DownloadStorage::check_filter_updates(bool silent)
 {
-    reset_queue();
+    reset();
     post_request(silent ? DownloadRequestType::CHECK_UPDATES_SILENT : DownloadRequestType::CHECK_UPDATES,
                  silent ? L"request: check_filter_updates (silent)" : L"request: check_filter_updates");
 }
@@ -481,11 +481,12 @@ void DownloadStorage::clear_download_queue()
     m_background_queue.clear();
 }
 
-void DownloadStorage::reset_queue()
+void DownloadStorage::reset()
 {
     clear_download_queue();
     m_current_item.set_empty();
     m_generation.fetch_add(1, std::memory_order_acq_rel);
+    reset_records();
 }
 
 void DownloadStorage::abort()
@@ -700,20 +701,6 @@ void DownloadStorage::reset_records()
     m_loaded_infos.clear();
 }
 
-void DownloadStorage::delete_records()
-{
-    m_downloads.clear();
-    m_search.clear();
-    for (auto entry = m_updates.begin(); entry != m_updates.end(); ++entry)
-        delete *entry;
-    m_updates.clear();
-    m_filters.clear();
-    m_downloads_keys.clear();
-    m_relevancy.clear();
-    m_library_categories.clear();
-    m_loaded_infos.clear();
-}
-
 // ---- Logs ----
 
 void DownloadStorage::open_logs()
@@ -750,7 +737,6 @@ void DownloadStorage::handshake_implementation(const DownloadStartEvent& event, 
     const std::int32_t silent_flag = silent ? 1 : 0;
     try
     {
-        reset_records();
         Zelk::LocalizedString offline_messages;
         if (!m_client->is_filter_library_online(offline_messages))
         {

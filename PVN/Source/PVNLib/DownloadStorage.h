@@ -134,13 +134,12 @@ public:
     // The result of a failed service call: canceled when the client is aborted, else a connection failure
     // or an error, with the error's message.
     DownloadResult make_failure_result(const DownloadStorageError& error) const;
-    // Whether a queue item still names a record of the current records.
+    // Whether a queue item still names a record of the current records: a download started before a reset
+    // must not touch its record.
     bool is_current_generation(std::uint32_t generation) const
     {
         return generation == m_generation.load(std::memory_order_acquire);
     }
-    // Drops the records, categories, fixed lists and loaded filter informations.
-    void reset_records();
     LibraryStructure& get_store() { return m_store; }
     const std::wstring& get_data_folder() const { return m_data_folder; }
 
@@ -166,9 +165,11 @@ private:
     void queue_download(std::int32_t kind, DownloadCategory::Position filter, std::int32_t priority);
     void enqueue(const DownloadQueueItem& item);
     void start_next_download();
-    // Empties the queue and makes the records of the running generation stale (application's thread).
-    void reset_queue();
-    void delete_records();
+    // Before the handshake, the update prolog and the update check, on the application's thread: empties the
+    // queue, drops the records, categories, fixed lists and loaded filter informations, and makes the results
+    // of downloads already under way stale. The bodies then build the records anew on the storage's thread.
+    void reset();
+    void reset_records();
 
     bool on_start(Zelk::OS::Environment& environment, DownloadStartEvent& event);
     bool on_abort(Zelk::OS::Environment& environment, DownloadAbortEvent& event);
