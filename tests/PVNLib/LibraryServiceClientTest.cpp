@@ -516,6 +516,52 @@ TEST_F(LibraryClientTls, UnreachableServiceAbortAndSettings)
     client.set_proxy(L"proxy", 65535);
 }
 
+TEST_F(LibraryClientTls, AProxySetWhenTheContextIsCreatedCarriesTheFirstConnection)
+{
+    // A proxy that takes one connection and records what the client sends first.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    std::string received;
+    std::thread proxy([&] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        char buffer[1024];
+        while (connection >= 0 && received.find("\r\n\r\n") == std::string::npos)
+        {
+            const ssize_t got = ::read(connection, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            received.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (connection >= 0)
+            ::close(connection);
+    });
+
+    // The application's connection options come through the callback, before the first call connects.
+    struct Options
+    {
+        LibraryServiceClient* client;
+        std::uint32_t port;
+    } options{&client, ntohs(address.sin_port)};
+    client.set_soap_created_callback(
+        [](void* argument) {
+            auto* self = static_cast<Options*>(argument);
+            self->client->set_proxy(L"127.0.0.1", self->port);
+        },
+        &options);
+    EXPECT_TRUE(failure_of([&] { client.get_service_version(); }).thrown);
+    proxy.join();
+    ::close(listener);
+    EXPECT_EQ(received.rfind("CONNECT localhost:" + service.url().substr(service.url().rfind(':') + 1), 0), 0u)
+        << received;
+    EXPECT_TRUE(service.requests().empty());
+}
+
 TEST_F(LibraryClientTls, TheSoapLogIsAPrivateFileWithTheFaultAndWithoutThePassword)
 {
     ParvaneTests::ScratchTemporaryFolder folder;
