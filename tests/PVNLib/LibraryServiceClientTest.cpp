@@ -473,18 +473,40 @@ TEST_F(LibraryClientTls, SubmissionResultsGiveTheUserAndLimitFlags)
 
 TEST_F(LibraryClientTls, UnreachableServiceAbortAndSettings)
 {
+    // One call of every operation.
+    const auto operations = [](LibraryServiceClient& c) {
+        return std::vector<std::function<void()>>{
+            [&c] { Zelk::LocalizedString m; c.is_filter_library_online(m); },
+            [&c] { c.get_service_version(); },
+            [&c] { std::wstring t, m; c.is_submission_allowed(t, m); },
+            [&c] { c.is_categories_revision_equal(1, 1); },
+            [&c] { std::vector<UserFilterInfo> f; bool k; c.get_user_filters_list(L"a", L"b", f, k); },
+            [&c] { LibraryServiceClient::FilterVersions v; c.get_families_versions_list(v); },
+            [&c] { c.get_filter_preview(1, 1); },
+            [&c] { c.get_filter_xml(1, 1); },
+            [&c] { c.get_filter_small_preview(1, 1); },
+            [&c] { std::vector<std::unique_ptr<LibraryServiceClient::Bitmap>> p; c.get_filter_preset_previews(1, 1, 1, p); },
+            [&c] { c.download_server_notify({1}); },
+            [&c] { c.search_server_notify({L"a"}); },
+            [&c] { c.vote({1}, 1); },
+        };
+    };
+
     // Nothing listens: a connection error.
     LibraryServiceClient unreachable(1);
     unreachable.set_library_url(L"https://127.0.0.1:" + std::to_wstring(closed_port()));
-    const Failure refused = failure_of([&] { unreachable.get_service_version(); });
-    EXPECT_EQ(refused.message, L"get_service_version() failed.");
-    EXPECT_TRUE(refused.connection);
+    EXPECT_EQ(failure_of([&] { unreachable.get_service_version(); }).message, L"get_service_version() failed.");
+    for (const auto& operation : operations(unreachable))
+        EXPECT_TRUE(failure_of(operation).connection);
 
     // Raised abort: every call fails at once, without a connection.
     client.set_aborted(true);
-    const Failure aborted = failure_of([&] { client.vote({1}, 1); });
-    EXPECT_EQ(aborted.message, L"Operation aborted.");
-    EXPECT_FALSE(aborted.connection);
+    for (const auto& operation : operations(client))
+    {
+        const Failure aborted = failure_of(operation);
+        EXPECT_EQ(aborted.message, L"Operation aborted.");
+        EXPECT_FALSE(aborted.connection);
+    }
     EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(service.failed_handshakes(), 0);
     client.set_aborted(false);
