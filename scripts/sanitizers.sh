@@ -52,7 +52,7 @@ for kind in "${kinds[@]}"; do
         run=(setarch "$(uname -m)" -R)
       fi
       rm -rf "$probe"
-      # The label selects the threading, environment, cache and rendering tests.
+      # The label selects the threading, environment, cache, rendering and TLS service tests.
       if [[ -z $(ctest --test-dir "$dir" -N -L tsan | grep -E '^ *Test *#') ]]; then
         echo "sanitizers: no tests labelled tsan yet"
       else

@@ -286,6 +286,23 @@ TEST(LibraryServiceRead, ArrayItemsInterleavedWithOtherElementsLandInDocumentOrd
     EXPECT_EQ(ints.object.int_, (std::vector<int>{5, -3, 7}));
 }
 
+TEST(LibraryServiceRead, ACopyIntoPlaceStoresAnItemOfTheVectorsClassAndIgnoresOthers)
+{
+    SoapContext soap;
+    std::vector<ns1__LocalizedName*> names(2, nullptr);
+    ns1__LocalizedName name;
+    ns1__LocalizedName* source = &name;
+    soap_finsert(soap, SOAP_TYPE_ns1__LocalizedName, SOAP_TYPE_std__vectorTemplateOfPointerTons1__LocalizedName,
+                 &names, 1, &source, nullptr);
+    EXPECT_EQ(names[1], &name);
+    EXPECT_EQ(names[0], nullptr);
+    ns1__FamilyVersion other;
+    ns1__FamilyVersion* other_source = &other;
+    soap_finsert(soap, SOAP_TYPE_ns1__FamilyVersion, SOAP_TYPE_std__vectorTemplateOfPointerTons1__LocalizedName,
+                 &names, 0, &other_source, nullptr);
+    EXPECT_EQ(names[0], nullptr);
+}
+
 std::string many_ints(std::size_t count)
 {
     std::string xml = "<ns1:ArrayOfInt>";

@@ -92,10 +92,31 @@ TEST(LibraryServiceTypes, ObjectsMadeInAContextBelongToIt)
     EXPECT_EQ(soap_instantiate(soap, SOAP_TYPE_int, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(soap.get()->error, SOAP_OK);
 
-    auto* three = soap_new_ns1__FamilyVersion(soap, 3);
+    std::size_t size = 0;
+    auto* three = soap_instantiate_ns1__FamilyVersion(soap, 3, nullptr, nullptr, &size);
     ASSERT_NE(three, nullptr);
     EXPECT_EQ(three[2].soap, soap.get());
+    EXPECT_EQ(size, 3 * sizeof(ns1__FamilyVersion));
+    EXPECT_EQ(soap.get()->clist->ptr, three);
+    EXPECT_EQ(soap.get()->clist->size, 3);
     // Released with the context's objects (the sanitizer runs watch for leaks).
+
+    // An object made without a link is its maker's: the context's list does not grow.
+    auto* unlinked = soap_new_ns1__FamilyVersion(soap, SOAP_NO_LINK_TO_DELETE);
+    ASSERT_NE(unlinked, nullptr);
+    EXPECT_EQ(soap.get()->clist->ptr, three);
+    delete unlinked;
+
+    // Deletion by identifier: an entry without an object is done, an unknown identifier is refused.
+    soap_clist empty{};
+    empty.type = SOAP_TYPE__ns1__GetFilterXml;
+    EXPECT_EQ(soap_fdelete(soap, &empty), SOAP_OK);
+    int value = 0;
+    soap_clist unknown{};
+    unknown.ptr = &value;
+    unknown.type = SOAP_TYPE_int;
+    unknown.size = -1;
+    EXPECT_EQ(soap_fdelete(soap, &unknown), SOAP_ERR);
 }
 
 TEST(LibraryServiceTypes, TheElementDispatchReadsByNameOrTypeAttribute)

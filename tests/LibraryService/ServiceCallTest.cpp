@@ -140,6 +140,55 @@ TEST(LibraryServiceCalls, AResponseReadsWhateverTheOrderOfItsChildrenAndSkipsUnk
               "<Filter/>");
 }
 
+// Sends a GetFiltersShortInfo request and reads the canned response body into the response object.
+int get_filters_short_info(struct soap* soap, WireCapture& wire, const std::string& body,
+                           _ns1__GetFiltersShortInfoResponse& result)
+{
+    _ns1__GetFiltersShortInfo request;
+    request.soap_default(soap);
+    if (const int sent = soap_send___ns1__GetFiltersShortInfo(soap, nullptr, nullptr, &request))
+        return sent;
+    wire.request();
+    wire.respond(soap_response(body));
+    return soap_recv___ns1__GetFiltersShortInfo(soap, &result);
+}
+
+TEST(LibraryServiceCalls, ReferencesByHrefResolveToTheElementWithThatId)
+{
+    const auto names = [](const std::string& items) {
+        return "<ns1:GetFiltersShortInfoResponse><ns1:GetFiltersShortInfoResult>true</ns1:GetFiltersShortInfoResult>"
+               "<ns1:filters><ns1:FilterShortInfo><ns1:familyId>7</ns1:familyId><ns1:name>" +
+               items + "</ns1:name></ns1:FilterShortInfo></ns1:filters></ns1:GetFiltersShortInfoResponse>";
+    };
+    const std::string glow = "<ns1:language>en</ns1:language><ns1:name>Glow</ns1:name>";
+    // A reference to a later item (forward) and to an earlier one: each slot gets the item's object.
+    for (const std::string& items :
+         {"<ns1:LocalizedName href=\"#n1\"/><ns1:LocalizedName id=\"n1\">" + glow + "</ns1:LocalizedName>",
+          "<ns1:LocalizedName id=\"n1\">" + glow + "</ns1:LocalizedName><ns1:LocalizedName href=\"#n1\"/>"})
+    {
+        SCOPED_TRACE(items);
+        SoapContext soap;
+        WireCapture wire(soap);
+        _ns1__GetFiltersShortInfoResponse result;
+        ASSERT_EQ(get_filters_short_info(soap, wire, names(items), result), SOAP_OK);
+        ASSERT_NE(result.filters, nullptr);
+        ASSERT_EQ(result.filters->FilterShortInfo.size(), 1u);
+        const ns1__ArrayOfLocalizedName* list = result.filters->FilterShortInfo[0]->name;
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->LocalizedName.size(), 2u);
+        ASSERT_NE(list->LocalizedName[0], nullptr);
+        EXPECT_EQ(list->LocalizedName[0], list->LocalizedName[1]);
+        EXPECT_EQ(list->LocalizedName[0]->name, L"Glow");
+    }
+
+    // A reference that no element answers fails the read.
+    SoapContext soap;
+    WireCapture wire(soap);
+    _ns1__GetFiltersShortInfoResponse result;
+    EXPECT_EQ(get_filters_short_info(soap, wire, names("<ns1:LocalizedName href=\"#none\"/>"), result),
+              SOAP_MISSING_ID);
+}
+
 TEST(LibraryServiceCalls, ASoap12ResponseIsReadAsWell)
 {
     SoapContext soap;

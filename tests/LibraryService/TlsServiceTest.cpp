@@ -1,7 +1,7 @@
 // The bindings against the TLS test service on 127.0.0.1: a client that trusts the test CA alone,
 // the strict host check, refused certificates, and faults and broken answers of the service.
 #include "SoapTestContext.h"
-#include "TestLibraryService.h"
+#include "support/LibraryService/TestLibraryService.h"
 
 #include <memory>
 

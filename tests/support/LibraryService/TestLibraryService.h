@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +46,9 @@ struct LibraryFamily
     std::string filter_xml;
 };
 
+// A byte block of the text, made in the context.
+xsd__base64Binary* bytes_of(struct soap* soap, const std::string& text);
+
 class TestLibraryService
 {
 public:
@@ -59,6 +63,18 @@ public:
     std::vector<CapturedRequest> requests() const;
     // The number of TLS handshakes that failed (a client refusing the certificate, for example).
     int failed_handshakes() const;
+
+    // An answer of one operation in place of the in-memory library's: called with the request and the
+    // response element of the operation, whose objects it makes in the given context.
+    using Answer = std::function<void(struct soap* soap, const void* request, void* response)>;
+    void set_answer(const std::string& operation, Answer answer);
+    template <class Request, class Response>
+    void answer(const std::string& operation, std::function<void(struct soap*, const Request&, Response&)> answer)
+    {
+        set_answer(operation, [answer](struct soap* soap, const void* request, void* response) {
+            answer(soap, *static_cast<const Request*>(request), *static_cast<Response*>(response));
+        });
+    }
 
     const std::map<int, LibraryFamily>& families() const { return m_families; }
 
@@ -79,6 +95,7 @@ private:
     bool m_stop = false;
     ServiceBehaviour m_behaviour = ServiceBehaviour::Answer;
     std::vector<CapturedRequest> m_requests;
+    std::map<std::string, Answer> m_answers;
     int m_failed_handshakes = 0;
     std::thread m_thread;
 

@@ -98,6 +98,21 @@ struct ServiceAccess
         std::lock_guard lock(service.m_mutex);
         return service.m_behaviour == ServiceBehaviour::Fault;
     }
+    // Runs the answer set for the operation; false when there is none.
+    static bool answered(struct soap* soap, const char* operation, const void* request, void* response)
+    {
+        TestLibraryService& service = of(soap);
+        TestLibraryService::Answer answer;
+        {
+            std::lock_guard lock(service.m_mutex);
+            const auto found = service.m_answers.find(operation);
+            if (found == service.m_answers.end() || !found->second)
+                return false;
+            answer = found->second;
+        }
+        answer(soap, request, response);
+        return true;
+    }
 };
 
 TestLibraryService::TestLibraryService(const TestCertificates& certificates, ServerCertificate certificate)
@@ -162,6 +177,21 @@ int TestLibraryService::failed_handshakes() const
 {
     std::lock_guard lock(m_mutex);
     return m_failed_handshakes;
+}
+
+xsd__base64Binary* bytes_of(struct soap* soap, const std::string& text)
+{
+    auto* blob = soap_new_xsd__base64Binary(soap);
+    blob->__ptr = static_cast<unsigned char*>(soap_malloc(soap, text.size() + 1));
+    std::memcpy(blob->__ptr, text.data(), text.size());
+    blob->__size = static_cast<int>(text.size());
+    return blob;
+}
+
+void TestLibraryService::set_answer(const std::string& operation, Answer answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_answers[operation] = std::move(answer);
 }
 
 void TestLibraryService::record(CapturedRequest request)
@@ -258,76 +288,27 @@ void TestLibraryService::serve_raw(struct soap* soap, ServiceBehaviour behaviour
 
 using LibraryServiceTest::ServiceAccess;
 
+using LibraryServiceTest::bytes_of;
+
 namespace
 {
-
-xsd__base64Binary* bytes_of(struct soap* soap, const std::string& text)
-{
-    auto* blob = soap_new_xsd__base64Binary(soap);
-    blob->__ptr = static_cast<unsigned char*>(soap_malloc(soap, text.size() + 1));
-    std::memcpy(blob->__ptr, text.data(), text.size());
-    blob->__size = static_cast<int>(text.size());
-    return blob;
-}
 
 int library_fault(struct soap* soap)
 {
     return soap_receiver_fault(soap, "Library database offline", nullptr);
 }
 
-// Records the request and answers with the boolean result alone, or with the library's fault.
-template <class Response>
-int answer(struct soap* soap, Response* response, bool Response::*result, bool value = true)
+// The stored filter file of a family and version, or null when the library has none.
+const LibraryServiceTest::LibraryFamily* find_family(struct soap* soap, int family, int version)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->*result = value;
-    return SOAP_OK;
-}
-
-} // namespace
-
-// The operations of the test service, called by the generated dispatcher.
-
-int __ns1__GetServiceVersionEx(struct soap* soap, _ns1__GetServiceVersionEx*, _ns1__GetServiceVersionExResponse* response)
-{
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->GetServiceVersionExResult = true;
-    response->major = 2;
-    response->minor = 1;
-    return SOAP_OK;
-}
-
-int __ns1__GetServiceVersion(struct soap* soap, _ns1__GetServiceVersion*, _ns1__GetServiceVersionResponse* response)
-{
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->GetServiceVersionResult = true;
-    response->major = 2;
-    response->minor = 1;
-    return SOAP_OK;
-}
-
-int __ns1__IsFilterLibraryOnline(struct soap* soap, _ns1__IsFilterLibraryOnline*, _ns1__IsFilterLibraryOnlineResponse* response)
-{
-    return answer(soap, response, &_ns1__IsFilterLibraryOnlineResponse::IsFilterLibraryOnlineResult);
-}
-
-int __ns1__IsSubmissionAllowed(struct soap* soap, _ns1__IsSubmissionAllowed*, _ns1__IsSubmissionAllowedResponse* response)
-{
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->IsSubmissionAllowedResult = true;
-    response->submissionAllowed = true;
-    return SOAP_OK;
+    const auto& families = ServiceAccess::of(soap).families();
+    const auto found = families.find(family);
+    return found != families.end() && found->second.version == version ? &found->second : nullptr;
 }
 
 template <class Response>
 int categories(struct soap* soap, Response* response, bool& result)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
     result = true;
     response->families = soap_new_ns1__ArrayOfFamilyInfo(soap);
     for (const auto& [id, family] : ServiceAccess::of(soap).families())
@@ -341,46 +322,105 @@ int categories(struct soap* soap, Response* response, bool& result)
     return SOAP_OK;
 }
 
-int __ns1__GetCategoriesList(struct soap* soap, _ns1__GetCategoriesList*, _ns1__GetCategoriesListResponse* response)
+} // namespace
+
+// The operations of the test service, called by the generated dispatcher. Each records its request, then
+// answers with the library's fault, with the answer set for the operation, or from the in-memory library.
+#define SERVE(Op)                                                                                      \
+    if (ServiceAccess::faulting(soap))                                                                 \
+        return library_fault(soap);                                                                    \
+    if (ServiceAccess::answered(soap, #Op, request, response))                                         \
+        return SOAP_OK
+
+int __ns1__GetServiceVersionEx(struct soap* soap, _ns1__GetServiceVersionEx* request,
+                               _ns1__GetServiceVersionExResponse* response)
 {
+    SERVE(GetServiceVersionEx);
+    response->GetServiceVersionExResult = true;
+    response->major = 2;
+    response->minor = 1;
+    return SOAP_OK;
+}
+
+int __ns1__GetServiceVersion(struct soap* soap, _ns1__GetServiceVersion* request, _ns1__GetServiceVersionResponse* response)
+{
+    SERVE(GetServiceVersion);
+    response->GetServiceVersionResult = true;
+    response->major = 2;
+    response->minor = 1;
+    return SOAP_OK;
+}
+
+int __ns1__IsFilterLibraryOnline(struct soap* soap, _ns1__IsFilterLibraryOnline* request,
+                                 _ns1__IsFilterLibraryOnlineResponse* response)
+{
+    SERVE(IsFilterLibraryOnline);
+    response->IsFilterLibraryOnlineResult = true;
+    return SOAP_OK;
+}
+
+int __ns1__IsSubmissionAllowed(struct soap* soap, _ns1__IsSubmissionAllowed* request,
+                               _ns1__IsSubmissionAllowedResponse* response)
+{
+    SERVE(IsSubmissionAllowed);
+    response->IsSubmissionAllowedResult = true;
+    response->submissionAllowed = true;
+    return SOAP_OK;
+}
+
+int __ns1__GetCategoriesList(struct soap* soap, _ns1__GetCategoriesList* request, _ns1__GetCategoriesListResponse* response)
+{
+    SERVE(GetCategoriesList);
     return categories(soap, response, response->GetCategoriesListResult);
 }
 
-int __ns1__GetCategoriesListEx(struct soap* soap, _ns1__GetCategoriesListEx*, _ns1__GetCategoriesListExResponse* response)
+int __ns1__GetCategoriesListEx(struct soap* soap, _ns1__GetCategoriesListEx* request,
+                               _ns1__GetCategoriesListExResponse* response)
 {
+    SERVE(GetCategoriesListEx);
     response->serverContentRevision = 41;
     return categories(soap, response, response->GetCategoriesListExResult);
 }
 
 int __ns1__GetUserFilters(struct soap* soap, _ns1__GetUserFilters* request, _ns1__GetUserFiltersResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
-    response->GetUserFiltersResult =
-        request->login.empty() ? ns1__UserFiltersResult__UnknownUser : ns1__UserFiltersResult__Ok;
+    SERVE(GetUserFilters);
+    if (request->login.empty())
+    {
+        response->GetUserFiltersResult = ns1__UserFiltersResult__UnknownUser;
+        return SOAP_OK;
+    }
+    response->GetUserFiltersResult = ns1__UserFiltersResult__Ok;
+    response->filters = soap_new_ns1__ArrayOfUserFilterInfo(soap);
+    auto* info = soap_new_ns1__UserFilterInfo(soap);
+    info->familyId = 205;
+    info->version = 7;
+    info->filterType = ns1__FilterType__Texture;
+    info->clientMajorVersion = 2;
+    info->clientMinorVersion = 1;
+    info->updatePresent = true;
+    response->filters->UserFilterInfo.push_back(info);
     return SOAP_OK;
 }
 
 int __ns1__SubmitFilter(struct soap* soap, _ns1__SubmitFilter* request, _ns1__SubmitFilterResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
+    SERVE(SubmitFilter);
     response->SubmitFilterResult = request->login.empty() ? ns1__Result__UnknownUser : ns1__Result__Ok;
     return SOAP_OK;
 }
 
 int __ns1__SubmitFilterEx(struct soap* soap, _ns1__SubmitFilterEx* request, _ns1__SubmitFilterExResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
+    SERVE(SubmitFilterEx);
     response->SubmitFilterExResult = request->login.empty() ? ns1__Result__UnknownUser : ns1__Result__Ok;
     return SOAP_OK;
 }
 
-int __ns1__GetFamiliesVersions(struct soap* soap, _ns1__GetFamiliesVersions*, _ns1__GetFamiliesVersionsResponse* response)
+int __ns1__GetFamiliesVersions(struct soap* soap, _ns1__GetFamiliesVersions* request,
+                               _ns1__GetFamiliesVersionsResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
+    SERVE(GetFamiliesVersions);
     response->GetFamiliesVersionsResult = true;
     response->filters = soap_new_ns1__ArrayOfFamilyVersion(soap);
     for (const auto& [id, family] : ServiceAccess::of(soap).families())
@@ -393,34 +433,31 @@ int __ns1__GetFamiliesVersions(struct soap* soap, _ns1__GetFamiliesVersions*, _n
     return SOAP_OK;
 }
 
-int __ns1__GetRatingInfo(struct soap* soap, _ns1__GetRatingInfo*, _ns1__GetRatingInfoResponse* response)
+int __ns1__GetRatingInfo(struct soap* soap, _ns1__GetRatingInfo* request, _ns1__GetRatingInfoResponse* response)
 {
-    return answer(soap, response, &_ns1__GetRatingInfoResponse::GetRatingInfoResult);
+    SERVE(GetRatingInfo);
+    response->GetRatingInfoResult = true;
+    return SOAP_OK;
 }
 
-int __ns1__GetFiltersShortInfo(struct soap* soap, _ns1__GetFiltersShortInfo*, _ns1__GetFiltersShortInfoResponse* response)
+int __ns1__GetFiltersShortInfo(struct soap* soap, _ns1__GetFiltersShortInfo* request,
+                               _ns1__GetFiltersShortInfoResponse* response)
 {
-    return answer(soap, response, &_ns1__GetFiltersShortInfoResponse::GetFiltersShortInfoResult);
-}
-
-// The stored filter file of a family and version, or null when the library has none.
-const LibraryServiceTest::LibraryFamily* find_family(struct soap* soap, int family, int version)
-{
-    const auto& families = ServiceAccess::of(soap).families();
-    const auto found = families.find(family);
-    return found != families.end() && found->second.version == version ? &found->second : nullptr;
+    SERVE(GetFiltersShortInfo);
+    response->GetFiltersShortInfoResult = true;
+    return SOAP_OK;
 }
 
 int __ns1__GetFilterPreview(struct soap* soap, _ns1__GetFilterPreview* request, _ns1__GetFilterPreviewResponse* response)
 {
-    return answer(soap, response, &_ns1__GetFilterPreviewResponse::GetFilterPreviewResult,
-                  find_family(soap, request->family, request->version) != nullptr);
+    SERVE(GetFilterPreview);
+    response->GetFilterPreviewResult = find_family(soap, request->family, request->version) != nullptr;
+    return SOAP_OK;
 }
 
 int __ns1__GetFilterXml(struct soap* soap, _ns1__GetFilterXml* request, _ns1__GetFilterXmlResponse* response)
 {
-    if (ServiceAccess::faulting(soap))
-        return library_fault(soap);
+    SERVE(GetFilterXml);
     if (const auto* family = find_family(soap, request->family, request->version))
     {
         response->GetFilterXmlResult = true;
@@ -432,28 +469,36 @@ int __ns1__GetFilterXml(struct soap* soap, _ns1__GetFilterXml* request, _ns1__Ge
 int __ns1__GetFilterSmallPreview(struct soap* soap, _ns1__GetFilterSmallPreview* request,
                                  _ns1__GetFilterSmallPreviewResponse* response)
 {
-    return answer(soap, response, &_ns1__GetFilterSmallPreviewResponse::GetFilterSmallPreviewResult,
-                  find_family(soap, request->family, request->version) != nullptr);
+    SERVE(GetFilterSmallPreview);
+    response->GetFilterSmallPreviewResult = find_family(soap, request->family, request->version) != nullptr;
+    return SOAP_OK;
 }
 
 int __ns1__GetFilterPresetPreview(struct soap* soap, _ns1__GetFilterPresetPreview* request,
                                   _ns1__GetFilterPresetPreviewResponse* response)
 {
-    return answer(soap, response, &_ns1__GetFilterPresetPreviewResponse::GetFilterPresetPreviewResult,
-                  find_family(soap, request->family, request->version) != nullptr);
+    SERVE(GetFilterPresetPreview);
+    response->GetFilterPresetPreviewResult = find_family(soap, request->family, request->version) != nullptr;
+    return SOAP_OK;
 }
 
-int __ns1__DownloadNotify(struct soap* soap, _ns1__DownloadNotify*, _ns1__DownloadNotifyResponse* response)
+int __ns1__DownloadNotify(struct soap* soap, _ns1__DownloadNotify* request, _ns1__DownloadNotifyResponse* response)
 {
-    return answer(soap, response, &_ns1__DownloadNotifyResponse::DownloadNotifyResult);
+    SERVE(DownloadNotify);
+    response->DownloadNotifyResult = true;
+    return SOAP_OK;
 }
 
-int __ns1__SearchNotify(struct soap* soap, _ns1__SearchNotify*, _ns1__SearchNotifyResponse* response)
+int __ns1__SearchNotify(struct soap* soap, _ns1__SearchNotify* request, _ns1__SearchNotifyResponse* response)
 {
-    return answer(soap, response, &_ns1__SearchNotifyResponse::SearchNotifyResult);
+    SERVE(SearchNotify);
+    response->SearchNotifyResult = true;
+    return SOAP_OK;
 }
 
-int __ns1__VoteNotify(struct soap* soap, _ns1__VoteNotify*, _ns1__VoteNotifyResponse* response)
+int __ns1__VoteNotify(struct soap* soap, _ns1__VoteNotify* request, _ns1__VoteNotifyResponse* response)
 {
-    return answer(soap, response, &_ns1__VoteNotifyResponse::VoteNotifyResult);
+    SERVE(VoteNotify);
+    response->VoteNotifyResult = true;
+    return SOAP_OK;
 }
