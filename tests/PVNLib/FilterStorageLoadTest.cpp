@@ -5,7 +5,6 @@
 #include "PVNLib/CachedFilterInfos.h"
 #include "PVNLib/FilterCategoryLib.h"
 #include "PVNLib/LibraryFilterInfo.h"
-#include "PVNLib/LibraryStructure.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_IO/Utils.h"
@@ -19,53 +18,6 @@ using namespace ParvaneTests;
 
 namespace
 {
-
-struct LibraryFolder
-{
-    LibraryFolder()
-    {
-        LibraryStructure structure(folder.file(L"System/LibraryStructure.xml"), folder.file(L"System/Library.xml"));
-        structure.put_group({Zelk::LocalizedString(L"Texture Filters"), 2, FilterType(2), 1});
-        structure.put_category({Zelk::LocalizedString(L"Wood"), 10, 2});
-        structure.set_filter_info(5, 1, 10, Zelk::LocalizedString(L"Bark"), L"ann", 10);
-        structure.set_filter_info(6, 2, 10, Zelk::LocalizedString(L"Old"), L"bob", 10);
-        structure.set_filter_info(6, 10, 10, Zelk::LocalizedString(L"New"), L"bob", 10);
-        std::filesystem::create_directories(std::filesystem::path(folder.file(L"System/Library")));
-        structure.save_structure();
-        structure.save_library();
-    }
-
-    std::wstring add_filter(int32_t id, int32_t version)
-    {
-        FilterInfo source;
-        Version file_version;
-        EXPECT_EQ(source.load(MINIMAL_FILTER_PATH, file_version), FILTER_READ_OK);
-        LibraryFilterInfo::save_as_library_file(source, id, version, library());
-        return Zelk::IO::combine_path(library(), LibraryFilterInfo::make_offline_id(id, version) + L".pvxml");
-    }
-    std::wstring library() const { return folder.file(L"System/Library"); }
-
-    StorageTestFolder folder;
-};
-
-struct LoadedStorage
-{
-    explicit LoadedStorage(const std::wstring& library_folder)
-        : cache_storage(1u << 24, std::filesystem::temp_directory_path().wstring()),
-          storage(environment, library_folder, L"", &cache_storage, false)
-    {
-        storage.load(true);
-    }
-    ~LoadedStorage()
-    {
-        storage.release();
-        cache_storage.release();
-    }
-
-    Zelk::OS::Environment environment;
-    CacheStorage cache_storage;
-    FilterStorage storage;
-};
 
 void set_file_time(const std::wstring& path, std::filesystem::file_time_type time)
 {
