@@ -207,3 +207,18 @@ TEST(FilterStorageTest, RemovingALibraryFilterDeletesItsFilesAndEveryReferenceTo
         EXPECT_EQ(error.get_message(), L"Cannot find category for filter Stray");
     }
 }
+
+TEST(FilterStorageTest, SearchHitsResolveDecimalIdsAsLibraryIdsInHitOrder)
+{
+    StorageFixture fixture;
+    FilterStorage& storage = *fixture.storage;
+    for (const wchar_t* path : {L"/x/Library_42-1.pvxml", L"/x/Library_7-3.pvxml"})
+        storage.add_library_filter(LibraryFilterInfo::create_from_cached_info(path, CachedFilterInfo(), false), nullptr);
+    TestFolderCategory search(&storage, L"wood", nullptr, L"", CATEGORY_SEARCH_RESULT);
+    auto stale = make_named_filter(L"Stale");
+    search.add_filter(stale.get());
+    storage.fill_search_result(search, {L"Library_7-3", L" +42abc", L"42", L"Library_42", L"Nothing", L"99"});
+    ASSERT_EQ(search.get_filters_count(false), 2u);
+    EXPECT_EQ(search.get_filter(0), storage.get_library_filter(7));
+    EXPECT_EQ(search.get_filter(1), storage.get_library_filter(42));
+}

@@ -128,7 +128,8 @@ public:
     void set_expanded(bool value, uint32_t index) { m_expanded[index & 1] = value; }
     std::wstring make_unique_category_name(const std::wstring& name) const;
     std::wstring make_unique_copy_category_name(const std::wstring& name) const;
-    // 1: library id, highest first, then name; 2: name, then author; 3: author, then name.
+    // 1: library id, highest first, then name; 2: name, then author; 3: author, then name; 4: popularity in
+    // the storage's library structure, highest first, then as 1; 5: editor's picks first, then as 4.
     void sort_filters_by(uint32_t mode);
 
 protected:

@@ -209,8 +209,8 @@ public:
     void load_library_filters(bool first_load, CachedFilterInfos& cached, bool& changed);
     void remove_duplicate_library_filters();
 
-    LibraryStructure& get_library_structure() { return *m_library_structure; }
-    const LibraryStructure& get_library_structure() const { return *m_library_structure; }
+    LibraryStructure& get_library_structure() override { return *m_library_structure; }
+    const LibraryStructure& get_library_structure() const override { return *m_library_structure; }
     FilterBinaryCache& get_library_thumbnails() const { return *m_library_thumbnails; }
     bool is_loaded() const { return m_loaded; }
     bool is_project_open() const { return m_project_open; }
