@@ -120,3 +120,38 @@ TEST(FilterStorageLoadTest, AFailedReloadKeepsTheOldStateAndASuccessfulOneRestor
     EXPECT_EQ(storage.get_position(new_wood), new_filter);
     EXPECT_EQ(storage.get_active_category(), new_wood);
 }
+
+TEST(FilterStorageLoadTest, ReloadingTheUserFiltersKeepsTheLibraryAndTheDataFolderCarriesTheMajorVersion)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    FilterCategory* wood = storage.find_library_category(10);
+    LibraryFilterInfo* filter = storage.get_library_filter(5);
+    storage.set_position(wood, filter);
+    bool reloaded = false;
+    struct Flag
+    {
+        bool* value;
+        void on_reloaded(const Zelk::Events::BaseEventArgs&) { *value = true; }
+    } flag{&reloaded};
+    storage.get_reloaded_event().bind(Zelk::Events::make_invoke_adapter(&flag, &Flag::on_reloaded));
+    storage.reload_user_filters();
+    EXPECT_FALSE(reloaded);
+    EXPECT_EQ(storage.find_library_category(10), wood);
+    EXPECT_EQ(storage.get_library_filter(5), filter);
+    EXPECT_EQ(storage.get_position(wood), filter);
+    storage.reload(true);
+    EXPECT_TRUE(reloaded);
+
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string previous = saved != nullptr ? saved : "";
+    ::setenv("XDG_DATA_HOME", std::filesystem::path(library.folder.path()).string().c_str(), 1);
+    EXPECT_EQ(get_user_data_folder(),
+              library.folder.file(L"Parvane " + std::to_wstring(get_application_version().get_major())));
+    if (saved != nullptr)
+        ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}

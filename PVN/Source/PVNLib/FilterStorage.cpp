@@ -407,6 +407,12 @@ void FilterStorage::run_load(bool check_structure, bool first_load)
     m_loaded = true;
 }
 
+void FilterStorage::load_user_root(CachedFilterInfos& cached, bool& changed)
+{
+    if (m_content.user_root)
+        m_content.user_root->load_filters(*this, cached, changed, nullptr, nullptr);
+}
+
 void FilterStorage::load_user_filters(CachedFilterInfos& cached, bool& changed)
 {
     FilterCategoryRoot* root = m_content.user_root.get();
@@ -417,7 +423,7 @@ void FilterStorage::load_user_filters(CachedFilterInfos& cached, bool& changed)
         return;
     try
     {
-        root->load_filters(*this, cached, changed, nullptr, nullptr);
+        load_user_root(cached, changed);
     }
     catch (...)
     {

@@ -94,6 +94,8 @@ public:
     void reload(bool check_structure);
     // The same for the custom filters and the shortcut lists only.
     void reload_user_filters();
+    // Loads the filters of every storage folder of the custom-filters root against the cached information.
+    void load_user_root(CachedFilterInfos& cached, bool& changed);
 
     // Compares the version stamp of the library's "System" folder with the program and copies the factory
     // "System" folder when the stamp is missing or of another major version; false after such a copy.
