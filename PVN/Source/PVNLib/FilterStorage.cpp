@@ -616,8 +616,10 @@ void FilterStorage::remove_item(FilterCategoryItem* item, FilterCategory* parent
     auto* filter = dynamic_cast<FilterInfo*>(item);
     if (only_from_shortcuts)
     {
-        if (parent == nullptr)
-            throw Zelk::ArgumentError(L"Unexpected shortcut category.");
+        // Only a shortcut list lets an item go without it being deleted.
+        const uint32_t type = parent != nullptr ? parent->get_type() : 0;
+        if (type < CATEGORY_SHORTCUTS || type > CATEGORY_TRANSACTION_FILTERS)
+            Zelk::raise_type_cast_error(parent, "PVNLib::FilterCategoryShortcutsRoot");
         if (filter != nullptr)
             parent->remove_filter(filter);
         else
