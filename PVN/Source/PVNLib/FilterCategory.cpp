@@ -367,17 +367,22 @@ uint32_t FilterCategory::count_new_filters(const FilterStorageBase& storage) con
     return count;
 }
 
+std::wstring FilterCategory::make_first_free_name(const std::wstring& base, unsigned first_counter) const
+{
+    for (unsigned name_id = first_counter;; ++name_id)
+    {
+        ZELK_CHECK(name_id < std::numeric_limits<unsigned>::max(), L"unique name identifier overflow");
+        std::wstring candidate = format(L"%ls (%u)", base.c_str(), name_id);
+        if (find_subcategory_by_name(candidate) == nullptr)
+            return candidate;
+    }
+}
+
 std::wstring FilterCategory::make_unique_category_name(const std::wstring& name) const
 {
     if (find_subcategory_by_name(name) == nullptr)
         return name;
-    for (unsigned name_id = 1;; ++name_id)
-    {
-        ZELK_CHECK(name_id < std::numeric_limits<unsigned>::max(), L"unique name identifier overflow");
-        std::wstring candidate = format(L"%ls (%u)", name.c_str(), name_id);
-        if (find_subcategory_by_name(candidate) == nullptr)
-            return candidate;
-    }
+    return make_first_free_name(name, 1);
 }
 
 std::wstring FilterCategory::make_unique_copy_category_name(const std::wstring& name) const
@@ -387,13 +392,7 @@ std::wstring FilterCategory::make_unique_copy_category_name(const std::wstring& 
     const std::wstring base = name + L" - Copy";
     if (find_subcategory_by_name(base) == nullptr)
         return base;
-    for (unsigned name_id = 2;; ++name_id)
-    {
-        ZELK_CHECK(name_id < std::numeric_limits<unsigned>::max(), L"unique name identifier overflow");
-        std::wstring candidate = format(L"%ls (%u)", base.c_str(), name_id);
-        if (find_subcategory_by_name(candidate) == nullptr)
-            return candidate;
-    }
+    return make_first_free_name(base, 2);
 }
 
 void FilterCategory::sort_filters_by(uint32_t mode)

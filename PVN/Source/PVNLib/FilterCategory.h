@@ -139,6 +139,9 @@ protected:
     void delete_subcategories();
 
 private:
+    // "base (n)" with the first n from first_counter that no subcategory has.
+    std::wstring make_first_free_name(const std::wstring& base, unsigned first_counter) const;
+
     std::vector<FilterInfo*> m_filters;
     std::vector<FilterCategory*> m_subcategories;
     std::wstring m_path;
