@@ -155,3 +155,23 @@ TEST(FilterStorageLoadTest, ReloadingTheUserFiltersKeepsTheLibraryAndTheDataFold
     else
         ::unsetenv("XDG_DATA_HOME");
 }
+
+TEST(FilterStorageLoadTest, AnUnreadablePresetsFileIsReportedKeptAsideAndNeverOverwritten)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    const std::wstring presets = library.folder.file(L"My Presets/Library_5.xml");
+    std::filesystem::create_directories(std::filesystem::path(library.folder.file(L"My Presets")));
+    StorageTestFolder::write(presets, "<MyPresets><Preset");
+    {
+        LoadedStorage loaded(library.folder.path());
+        Version version;
+        EXPECT_EQ(loaded.storage.get_problem(version), LOAD_PROBLEM_INVALID_PRESETS);
+        EXPECT_EQ(loaded.storage.get_library_filters_count(), 1u); // the filter stays, without the presets
+    }
+    EXPECT_EQ(StorageTestFolder::read(presets + L".bad"), "<MyPresets><Preset");
+    // Released and loaded again: the user's damaged file is still there, untouched.
+    LoadedStorage again(library.folder.path());
+    EXPECT_EQ(StorageTestFolder::read(presets + L".bad"), "<MyPresets><Preset");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(library.folder.file(L"System/LibraryStructure.xml"))));
+}
