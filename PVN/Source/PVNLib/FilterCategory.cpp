@@ -123,7 +123,7 @@ bool FilterCategory::contains(const FilterCategoryItem* item, bool recursive) co
 {
     if (const auto* filter = dynamic_cast<const FilterInfo*>(item))
     {
-        if (std::find(m_filters.begin(), m_filters.end(), filter) != m_filters.end())
+        if (m_filter_set.count(filter) != 0)
             return true;
     }
     else
@@ -165,6 +165,7 @@ void FilterCategory::remove_subcategory(FilterCategory* category)
 void FilterCategory::clear_filters()
 {
     m_filters.clear();
+    m_filter_set.clear();
 }
 
 void FilterCategory::sort_filters(bool recursive)
@@ -279,17 +280,18 @@ FilterCategory* FilterCategory::get_top_category()
 
 void FilterCategory::add_filter(FilterInfo* filter)
 {
-    if (std::find(m_filters.begin(), m_filters.end(), filter) != m_filters.end())
+    if (m_filter_set.count(filter) != 0)
         throw Zelk::ArgumentError(format(L"Filter '%ls' already present in filter category '%ls'.",
                                          filter->get_name().c_str(), m_name.c_str()));
     m_filters.push_back(filter);
+    m_filter_set.insert(filter);
 }
 
 void FilterCategory::remove_filter(const FilterInfo* filter)
 {
-    const auto found = std::find(m_filters.begin(), m_filters.end(), filter);
-    if (found != m_filters.end())
-        m_filters.erase(found);
+    if (m_filter_set.erase(filter) == 0)
+        return;
+    m_filters.erase(std::find(m_filters.begin(), m_filters.end(), filter));
 }
 
 void FilterCategory::add_subcategory(FilterCategory* category)

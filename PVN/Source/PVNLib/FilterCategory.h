@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace PVNLib
@@ -133,7 +134,6 @@ public:
     void sort_filters_by(uint32_t mode);
 
 protected:
-    std::vector<FilterInfo*>& filters() { return m_filters; }
     std::vector<FilterCategory*>& subcategories() { return m_subcategories; }
     // Deletes every subcategory.
     void delete_subcategories();
@@ -143,6 +143,8 @@ private:
     std::wstring make_first_free_name(const std::wstring& base, unsigned first_counter) const;
 
     std::vector<FilterInfo*> m_filters;
+    // The same filters, for the membership checks of large categories.
+    std::unordered_set<const FilterInfo*> m_filter_set;
     std::vector<FilterCategory*> m_subcategories;
     std::wstring m_path;
     std::wstring m_name;
