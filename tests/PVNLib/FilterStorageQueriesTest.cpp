@@ -56,6 +56,33 @@ TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
     EXPECT_TRUE(storage.has_no_project_filters());
     EXPECT_FALSE(storage.is_new_filter(filter));
 
+    std::wstring group_name = L"x";
+    EXPECT_TRUE(storage.get_library_group_name(2, group_name));
+    EXPECT_EQ(group_name, L"Texture Filters");
+    EXPECT_FALSE(storage.get_library_group_name(3, group_name));
+    EXPECT_TRUE(group_name.empty());
+
+    // Stored category references resolve again; an unknown kind is a programming error.
+    const auto decode = [&storage](const wchar_t* kind, const wchar_t* name) {
+        Serialization::DataItem item(L"Position");
+        item.add_parameter(Serialization::TYPE_ID, L"category_kind").set_id(kind);
+        item.add_parameter(Serialization::TYPE_ID, L"category_name").set_id(name);
+        return storage.decode_category_reference(item);
+    };
+    EXPECT_EQ(decode(L"root", L"Library Filters"), storage.get_library_root());
+    EXPECT_EQ(decode(L"root", L"Textures"), storage.find_library_category(10)->get_parent());
+    EXPECT_EQ(decode(L"root", L"Wood"), nullptr);
+    EXPECT_THROW(decode(L"myfilters", L""), Zelk::StateError);
+    try
+    {
+        decode(L"folder", L"");
+        FAIL();
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Unexpected category kind 'folder' during decoding string.");
+    }
+
     // The library root alone in the list: after it comes the first root again.
     EXPECT_EQ(storage.get_next_category(storage.get_library_root()), storage.get_library_root());
     EXPECT_EQ(storage.get_next_category(nullptr), nullptr);

@@ -165,6 +165,8 @@ public:
     // The category to select after the given one goes away.
     FilterCategory* get_next_category(const FilterCategory* category) const;
     bool is_custom_storage_outside_library() const;
+    // The current-language name of a group of the library structure; false (and an empty name) for none.
+    bool get_library_group_name(int32_t group_id, std::wstring& name) const;
     uint32_t count_new_filters(const FilterCategory* category) const;
 
     static uint32_t count_filters(const FilterCategoryItems& items);
