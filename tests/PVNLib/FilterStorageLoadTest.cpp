@@ -112,7 +112,15 @@ TEST(FilterStorageLoadTest, AFailedReloadKeepsTheOldStateAndASuccessfulOneRestor
     EXPECT_EQ(storage.get_active_category(), wood);
     EXPECT_EQ(filter->get_name(), L"Minimal");
 
+    // Without a readable structure the library part is kept as it is.
     std::filesystem::remove(std::filesystem::path(bad));
+    const std::wstring structure = library.folder.file(L"System/LibraryStructure.xml");
+    std::filesystem::rename(std::filesystem::path(structure), std::filesystem::path(structure + L".away"));
+    storage.reload(true);
+    EXPECT_EQ(storage.get_library_filter(5), filter);
+    EXPECT_EQ(storage.find_library_category(10), wood);
+    std::filesystem::rename(std::filesystem::path(structure + L".away"), std::filesystem::path(structure));
+
     storage.reload(true);
     FilterCategory* new_wood = storage.find_library_category(10);
     LibraryFilterInfo* new_filter = storage.get_library_filter(5);

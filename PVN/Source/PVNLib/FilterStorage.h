@@ -271,8 +271,9 @@ private:
     // Places a new library filter into its category, or drops it when the structure does not list it.
     void link_library_filter(std::unique_ptr<LibraryFilterInfo> filter);
     // Builds a new content for the steps of a reload; the old one is dropped only when they all succeed.
+    // library_borrowed: the new content took over the library root and filters of the current one.
     template <class Steps>
-    void rebuild(Content fresh, Steps&& steps);
+    void rebuild(Content fresh, bool library_borrowed, Steps&& steps);
     void load_user_filters(CachedFilterInfos& cached, bool& changed);
     void reload_shortcut_roots();
     void save_shortcut_roots();
@@ -309,6 +310,7 @@ private:
     std::unique_ptr<FilterIndex> m_index;
     // While a reload builds the new content: the content it replaces.
     Content* m_replaced = nullptr;
+    bool m_library_borrowed = false;
 };
 
 // Writes the entries of the library filters and of the custom storages' filters to the library's
