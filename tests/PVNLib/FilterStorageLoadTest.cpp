@@ -183,3 +183,23 @@ TEST(FilterStorageLoadTest, AnUnreadablePresetsFileIsReportedKeptAsideAndNeverOv
     EXPECT_EQ(StorageTestFolder::read(presets + L".bad"), "<MyPresets><Preset");
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(library.folder.file(L"System/LibraryStructure.xml"))));
 }
+
+TEST(FilterStorageLoadTest, RemovingACategoryRemovesItsWholeSubtreeFromTheStorage)
+{
+    LibraryFolder library;
+    const std::wstring path = library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    FilterCategory* wood = storage.find_library_category(10);
+    FilterCategory* group = wood->get_parent();
+    storage.set_position(wood, storage.get_library_filter(5));
+    storage.set_active_category(wood);
+    storage.remove_item(group, storage.get_library_root(), false, false);
+    EXPECT_EQ(storage.get_library_filters_count(), 0u);
+    EXPECT_EQ(storage.get_library_root()->get_subcategories_count(false), 0u);
+    EXPECT_EQ(storage.get_active_category(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(path))); // files only go when asked
+    storage.save_positions();
+    EXPECT_EQ(StorageTestFolder::read(library.folder.file(L"System/Positions.xml")).find("Position "),
+              std::string::npos);
+}
