@@ -7,7 +7,6 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
-#include <cwctype>
 
 namespace PVNLib
 {

@@ -17,7 +17,6 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <set>
 #include <utility>
