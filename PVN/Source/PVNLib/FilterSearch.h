@@ -34,6 +34,8 @@ enum class SearchTargetType : std::int32_t
 using KeySet = std::set<std::wstring>;
 using SharedKeySet = std::shared_ptr<const KeySet>;
 
+class TextIndex;
+
 // A request to bring the index in step: both sets absent is a full synchronisation, both present
 // an incremental update (the keys of remove are dropped, then the keys of add are indexed anew).
 class IndexingStartEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
@@ -165,8 +167,8 @@ public:
     // A stored document's key: its id when present and not empty, else its offline id.
     static std::wstring select_document_key(const wchar_t* id, const wchar_t* offline_id);
 
-    class Index;
-    Index& get_directory() const;
+    // The in-memory index.
+    TextIndex& get_directory() const;
 
 private:
     void post_request(SharedKeySet remove_keys, SharedKeySet add_keys);
@@ -181,7 +183,7 @@ private:
     std::wstring m_folder;
     FilterStorage* m_library;
     std::unique_ptr<Zelk::Threading::ExecutionContext> m_context;
-    std::unique_ptr<Index> m_index;
+    std::unique_ptr<TextIndex> m_index;
 };
 
 }  // namespace FilterSearch
