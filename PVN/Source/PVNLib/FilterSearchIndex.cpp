@@ -238,6 +238,28 @@ TextIndex::~TextIndex() = default;
 
 void TextIndex::store(const std::wstring& folder)
 {
+    try
+    {
+        write_files(folder);
+    }
+    catch (CLuceneError& error)
+    {
+        const TCHAR* message = error.twhat();
+        Zelk::Kernel::log_message(Zelk::Strings::format(L"~FilterSearchIndexer: %ls (%d)\n",
+                                                        message != nullptr ? message : L"", error.number()));
+    }
+    catch (const std::exception& error)
+    {
+        Zelk::Kernel::log_message(L"~FilterSearchIndexer: " + Zelk::Strings::widen(error.what()) + L"\n");
+    }
+    catch (...)
+    {
+        Zelk::Kernel::log_message(L"~FilterSearchIndexer: unknown exception\n");
+    }
+}
+
+void TextIndex::write_files(const std::wstring& folder)
+{
     DirectoryHolder stored = open_folder(Zelk::IO::to_native_path(folder));
     std::vector<std::string> names;
     stored.get()->list(&names);

@@ -47,8 +47,8 @@ public:
     TextIndex(const TextIndex&) = delete;
     TextIndex& operator=(const TextIndex&) = delete;
 
-    // Replaces the index files in the folder (created when missing) by the in-memory index.
-    // Throws on the first failure; the files written before it stay.
+    // Replaces the index files in the folder (created when missing) by the in-memory index. The first
+    // failure ends the storing and is logged; the files written before it stay.
     void store(const std::wstring& folder);
 
     // Calls visit with the key and stamp of every live document, highest document number first.
@@ -85,6 +85,8 @@ public:
     std::size_t get_document_count();
 
 private:
+    void write_files(const std::wstring& folder);
+
     struct State;
     std::unique_ptr<State> m_state;
 };
