@@ -7,6 +7,7 @@
 #include "PVNLib/FilterCategoryLib.h"
 #include "PVNLib/FilterInfo.h"
 #include "PVNLib/LibraryFilterInfo.h"
+#include "PVNLib/LibraryStructure.h"
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
@@ -177,6 +178,9 @@ FilterStorage::FilterStorage(Zelk::OS::Environment& environment, const std::wstr
     {
         m_system_up_to_date = check_system_version(library_folder, factory_folder, cache_storage);
         m_library_filters_subfolder = combine_path(SYSTEM_FOLDER, L"Library");
+        const std::wstring system = combine_path(library_folder, SYSTEM_FOLDER);
+        m_library_structure = std::make_unique<LibraryStructure>(combine_path(system, L"LibraryStructure.xml"),
+                                                                 combine_path(system, L"Library.xml"));
         m_library_thumbnails = std::make_unique<FilterBinaryCache>(
             combine_path(combine_path(library_folder, SYSTEM_FOLDER), L"Thumbnails"), cache_storage);
         if (!defer_roots)
@@ -252,6 +256,12 @@ void FilterStorage::release()
             m_project_thumbnails->release();
         m_project_thumbnails.reset();
     });
+    if (m_loaded)
+    {
+        deferred.run([this] { Zelk::IO::create_directories(combine_path(m_library_folder, SYSTEM_FOLDER)); });
+        deferred.run([this] { m_library_structure->save_structure(); });
+        deferred.run([this] { m_library_structure->save_library(); });
+    }
     m_unsafe_script.unbind();
     if (!m_loading_user_data)
         deferred.run([this] { save_library_user_data(); });
@@ -283,7 +293,7 @@ void FilterStorage::load(bool check_structure)
 {
     if (!m_roots_created)
         throw Zelk::StateError(NOT_INITIALIZED);
-    run_load(check_structure);
+    run_load(check_structure, true);
 }
 
 void FilterStorage::reload(bool check_structure)
@@ -298,7 +308,7 @@ void FilterStorage::reload(bool check_structure)
     }
     Content fresh;
     make_roots(fresh, true);
-    rebuild(std::move(fresh), [this, check_structure] { run_load(check_structure); });
+    rebuild(std::move(fresh), [this, check_structure] { run_load(check_structure, false); });
     raise_reloaded();
 }
 
@@ -338,12 +348,15 @@ void FilterStorage::rebuild(Content fresh, Steps&& steps)
     // The lookups of the load (shortcut targets, positions) must see only the new filters: the new content
     // is made current, and the old one is kept whole until the load has succeeded.
     Content old = std::exchange(m_content, std::move(fresh));
+    m_replaced = &old;
     try
     {
         steps();
+        m_replaced = nullptr;
     }
     catch (...)
     {
+        m_replaced = nullptr;
         // Library parts that the new content borrowed go back to the old one before the new one is dropped.
         if (!old.library_root)
             old.library_root = std::move(m_content.library_root);
@@ -358,12 +371,24 @@ void FilterStorage::rebuild(Content fresh, Steps&& steps)
     m_library_thumbnails->clear();
 }
 
-void FilterStorage::run_load(bool)
+void FilterStorage::run_load(bool check_structure, bool first_load)
 {
     clear_problem();
     CachedFilterInfos cached;
     read_cached_infos(cached, std::wstring());
     bool changed = false;
+    if (!check_structure || m_library_structure->load(std::wstring()))
+    {
+        rebuild_library_categories();
+        load_library_filters(first_load, cached, changed);
+        remove_duplicate_library_filters();
+    }
+    else if (m_replaced != nullptr && m_replaced->library_root)
+    {
+        // Without a structure the library part stays as it was.
+        m_content.library_root = std::move(m_replaced->library_root);
+        m_content.library_filters = std::move(m_replaced->library_filters);
+    }
     m_library_thumbnails->clear();
     load_user_filters(cached, changed);
     {

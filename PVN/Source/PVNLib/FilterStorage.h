@@ -27,6 +27,7 @@ class DataItem;
 } // namespace Serialization
 
 class CacheStorage;
+class LibraryStructure;
 class FilterBinaryCache;
 class FilterCategory;
 class FilterCategoryLibRoot;
@@ -202,6 +203,14 @@ public:
     std::vector<std::unique_ptr<FilterInfo>>& get_project_filters() { return m_project_filters; }
     const std::vector<std::unique_ptr<FilterInfo>>& get_project_filters() const { return m_project_filters; }
 
+    // Load steps of the library: categories from the structure, filters against the cached information (a
+    // filter the structure no longer lists is left out; its file stays), older versions of one library id.
+    void rebuild_library_categories();
+    void load_library_filters(bool first_load, CachedFilterInfos& cached, bool& changed);
+    void remove_duplicate_library_filters();
+
+    LibraryStructure& get_library_structure() { return *m_library_structure; }
+    const LibraryStructure& get_library_structure() const { return *m_library_structure; }
     FilterBinaryCache& get_library_thumbnails() const { return *m_library_thumbnails; }
     bool is_loaded() const { return m_loaded; }
     bool is_project_open() const { return m_project_open; }
@@ -254,7 +263,9 @@ private:
     };
 
     void make_roots(Content& content, bool with_library_root);
-    void run_load(bool check_structure);
+    void run_load(bool check_structure, bool first_load);
+    // Places a new library filter into its category, or drops it when the structure does not list it.
+    void link_library_filter(std::unique_ptr<LibraryFilterInfo> filter);
     // Builds a new content for the steps of a reload; the old one is dropped only when they all succeed.
     template <class Steps>
     void rebuild(Content fresh, Steps&& steps);
@@ -276,6 +287,7 @@ private:
     std::unique_ptr<FilterBinaryCache> m_library_thumbnails;
     std::unique_ptr<FilterBinaryCache> m_project_thumbnails;
     std::wstring m_library_filters_subfolder;
+    std::unique_ptr<LibraryStructure> m_library_structure;
     std::wstring m_library_folder;
     CacheStorage* m_cache_storage;
     Content m_content;
@@ -291,6 +303,8 @@ private:
     bool m_roots_created = false;
     int32_t m_root_mode = 1;
     std::unique_ptr<FilterIndex> m_index;
+    // While a reload builds the new content: the content it replaces.
+    Content* m_replaced = nullptr;
 };
 
 // Writes the entries of the library filters and of the custom storages' filters to the library's
