@@ -5,6 +5,7 @@
 #include "PVNLib/FilterSearch.h"
 #include "PVNLib/FilterSearchIndex.h"
 #include "PVNLib/LibraryFilterInfo.h"
+#include "PVNLib/LibraryStructure.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,14 @@ struct IndexerFixture
 
     FilterStorage& storage() { return *fixture.storage; }
 
-    LibraryFilterInfo* add_filter(int id, const std::wstring& name, const std::wstring& description, std::uint64_t time)
+    LibraryFilterInfo* add_filter(int id, const std::wstring& name, const std::wstring& description, std::uint64_t time,
+                                  bool editor_pick = false)
     {
+        LibraryStructure::Family family;
+        family.m_id = id;
+        family.m_category = 7;
+        family.m_editor_pick = editor_pick;
+        storage().get_library_structure().add_family(family);
         CachedFilterInfo cached;
         cached.m_name = Zelk::LocalizedString(name);
         cached.m_description = Zelk::LocalizedString(description);
@@ -140,6 +147,59 @@ TEST(FilterSearchIndexer, LongQueriesAreCutButAnsweredWithTheFullText)
     const auto answer = f.replies.search(indexer, query);
     EXPECT_EQ(answer.query, query);
     EXPECT_EQ(answer.keys, std::vector<std::wstring>{L"9"});
+}
+
+TEST(FilterSearchIndexer, EditorsPickRanksFirst)
+{
+    IndexerFixture f;
+    f.add_filter(1, L"Marble", L"", 1);
+    f.add_filter(2, L"Marble", L"", 1, true);
+    f.add_filter(3, L"Marble", L"", 1);
+    FilterSearchIndexer indexer(&f.fixture.environment, std::wstring(), &f.storage());
+    indexer.synchronize();
+    const auto keys = f.replies.search(indexer, L"marble").keys;
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys.front(), L"2");
+}
+
+// A library filter whose family the structure lacks ends the run; the requester hears of it.
+TEST(FilterSearchIndexer, AFailedRunIsReportedToTheRequester)
+{
+    IndexerFixture f;
+    f.add_filter(1, L"Marble", L"", 1);
+    CachedFilterInfo cached;
+    cached.m_name = Zelk::LocalizedString(L"Orphan");
+    f.storage().add_library_filter(
+        LibraryFilterInfo::create_from_cached_info(f.fixture.folder.file(L"System/Library/Library_40-1.pvxml"), cached, true),
+        f.category);
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::wstring message;
+    struct Owner
+    {
+        std::mutex* mutex;
+        std::condition_variable* arrived;
+        std::wstring* message;
+        bool on_failure(Zelk::OS::Environment&, IndexingExceptionEvent& event)
+        {
+            std::lock_guard<std::mutex> lock(*mutex);
+            *message = event.get_exception().get_message();
+            arrived->notify_all();
+            return true;
+        }
+    } owner{&mutex, &arrived, &message};
+    Zelk::OS::Environment owner_environment;
+    owner_environment.add_handler(
+        Zelk::OS::MethodEventHandler<IndexingExceptionEvent, Owner>(&Owner::on_failure, &owner));
+    owner_environment.start(1, "IndexingOwner");
+    FilterSearchIndexer indexer(&owner_environment, std::wstring(), &f.storage());
+    indexer.synchronize();
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(20), [&] { return !message.empty(); }));
+    EXPECT_EQ(message, L"Filter family (40) could not be found.");
+    lock.unlock();
+    owner_environment.stop();
 }
 
 TEST(FilterSearchIndexer, AbortStopsIndexingButNotSearching)

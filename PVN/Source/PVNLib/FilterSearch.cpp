@@ -7,6 +7,7 @@
 #include "PVNLib/FilterSearchIndex.h"
 #include "PVNLib/FilterStorage.h"
 #include "PVNLib/LibraryFilterInfo.h"
+#include "PVNLib/LibraryStructure.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 
@@ -52,11 +53,19 @@ const wchar_t* searching_task_name<SearchTargetType::StoredSearches>()
     return L"filter_stored_searching_task";
 }
 
-IndexDocument make_document(const FilterInfo& filter)
+// Editor's picks weigh twice as much as the other filters.
+constexpr float editor_pick_boost = 2.0f;
+
+IndexDocument make_document(const FilterStorage& library, const FilterInfo& filter)
 {
     IndexDocument document;
     if (!filter.is_user_filter())
-        document.id = Zelk::Strings::format(L"%d", Zelk::checked_cast<LibraryFilterInfo>(&filter)->get_library_id());
+    {
+        const std::int32_t library_id = Zelk::checked_cast<LibraryFilterInfo>(&filter)->get_library_id();
+        document.id = Zelk::Strings::format(L"%d", library_id);
+        if (library.get_library_structure().get_family(library_id).m_editor_pick)
+            document.boost = editor_pick_boost;
+    }
     document.offline_id = filter.get_offline_id();
     document.name = filter.get_localized_name().get_value();
     document.author = filter.get_author();
@@ -115,7 +124,7 @@ void run_indexing(const IndexingStartEvent& request, TextIndex& index, FilterSto
         TextIndex::Writer writer(index);
         for (auto key = add_keys.begin(); key != add_keys.end() && keep_going(); ++key)
             if (const FilterInfo* filter = FilterSearchIndexer::find_filter_by_key(library, *key))
-                writer.add(make_document(*filter));
+                writer.add(make_document(library, *filter));
         if (keep_going())
             writer.optimize();
         writer.close();
