@@ -288,34 +288,43 @@ void TextIndex::write_files(const std::wstring& folder)
     }
 }
 
-void TextIndex::for_each_document(const KeepGoing& keep_going,
-                                  const std::function<void(const std::wstring&, std::uint64_t)>& visit)
+namespace
 {
-    ReaderHolder reader(IndexReader::open(m_state->directory.get()));
+
+// Calls visit with the reader, number and document of every live document, highest number first; the
+// reader is closed at the end, which commits deletions.
+void visit_documents(Directory* directory, const KeepGoing& keep_going,
+                     const std::function<void(IndexReader&, std::int32_t, const Document&)>& visit)
+{
+    ReaderHolder reader(IndexReader::open(directory));
     for (std::int32_t number = reader->maxDoc() - 1; number >= 0 && is_active(keep_going); --number)
     {
         if (reader->isDeleted(number))
             continue;
         Document document;
         reader->document(number, document);
-        visit(document_key(document), parse_stamp(document.get(last_modified_field)));
+        visit(*reader, number, document);
     }
     reader->close();
 }
 
+}  // namespace
+
+void TextIndex::for_each_document(const KeepGoing& keep_going,
+                                  const std::function<void(const std::wstring&, std::uint64_t)>& visit)
+{
+    visit_documents(m_state->directory.get(), keep_going, [&](IndexReader&, std::int32_t, const Document& document) {
+        visit(document_key(document), parse_stamp(document.get(last_modified_field)));
+    });
+}
+
 void TextIndex::remove_documents(const KeySet& keys, const KeepGoing& keep_going)
 {
-    ReaderHolder reader(IndexReader::open(m_state->directory.get()));
-    for (std::int32_t number = reader->maxDoc() - 1; number >= 0 && is_active(keep_going); --number)
-    {
-        if (reader->isDeleted(number))
-            continue;
-        Document document;
-        reader->document(number, document);
-        if (keys.count(document_key(document)) != 0)
-            reader->deleteDocument(number);
-    }
-    reader->close();
+    visit_documents(m_state->directory.get(), keep_going,
+                    [&](IndexReader& reader, std::int32_t number, const Document& document) {
+                        if (keys.count(document_key(document)) != 0)
+                            reader.deleteDocument(number);
+                    });
 }
 
 std::size_t TextIndex::get_document_count()
