@@ -1,14 +1,29 @@
+#include "ComponentTestClasses.h"
+
+#include "PVNLib/ComponentDefaults.h"
+#include "PVNLib/ComponentManager.h"
+#include "PVNLib/FilterInfo.h"
 #include "PVNLib/FilterSubmissionHelper.h"
+#include "PVNLib/LightingSettings.h"
+#include "PVNLib/Map.h"
+#include "PVNLib/Preset.h"
+#include "PVNLib/RenderingContext.h"
+#include "PVNLib/RootComponent.h"
+#include "PVNLib/Serialization.h"
+#include "PVNLib/Version.h"
+
+#include "Zelk_Core/Languages.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
 #include "Zelk_Core/Exception.h"
 
-using PVNLib::FilterSubmissionHelper;
+using namespace PVNLib;
 namespace G = Zelk::Graphics;
 
 namespace {
@@ -117,6 +132,123 @@ TEST(FilterSubmissionHelper, RejectsMismatchedSizesAndCells)
     EXPECT_THROW(FilterSubmissionHelper::convert_to_preview_bitmap(right, source, 0.0, 8.0, false), Zelk::ArgumentError);
     EXPECT_THROW(FilterSubmissionHelper::convert_to_preview_bitmap(right, source, 8.0, std::nan(""), false),
                  Zelk::ArgumentError);
+}
+
+}  // namespace
+
+namespace {
+
+// A lit filter with presets loaded into a rendering context.
+class SubmissionContextTest : public ::testing::Test
+{
+protected:
+    SubmissionContextTest()
+        : curve_presets(L"CurvePresets"),
+          context(nullptr, nullptr, static_cast<DataExchange*>(nullptr), nullptr, &curve_presets, true)
+    {
+        if (!Zelk::Languages::is_language_supported("de"))
+            Zelk::Languages::add_language("de");
+        ParvaneTests::ensure_test_point_type();
+        ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
+        curve_presets.add_unique_item(L"Index");
+        RenderingSettings sized;
+        sized.output_width = 800;
+        sized.output_height = 600;
+        context.set_settings(sized);
+        Version version;
+        loaded = info.load(std::wstring(PARVANE_TEST_DATA_DIR L"/PVNLib/filters/presets_round_trip.pvxml"), version) ==
+                     FILTER_READ_OK &&
+                 context.reload_filter(&info);
+    }
+    ~SubmissionContextTest() override
+    {
+        context.release();
+        ComponentDefaults::remove_instance();
+    }
+
+    const OcclusionSettings& root_occlusion()
+    {
+        return dynamic_cast<RootComponent&>(context.get_component_manager().get_root_map())
+            .get_lighting_settings()
+            .m_current_occlusion;
+    }
+
+    void set_preset_occlusion(std::uint32_t number, const OcclusionSettings& occlusion)
+    {
+        LightingSettings lighting = info.get_preset(number).get_lighting();
+        lighting.m_current_occlusion = occlusion;
+        info.get_preset(number).set_lighting(lighting);
+    }
+
+    Serialization::DataItem curve_presets;
+    FilterInfo info;
+    RenderingContext context;
+    bool loaded = false;
+};
+
+TEST_F(SubmissionContextTest, PreparesAPresetAtTheSubmissionSize)
+{
+    ASSERT_TRUE(loaded);
+    RenderingSettings start = context.get_settings(false);
+    start.high_precision_bitmap = true;
+    start.result_blending = true;
+    context.set_settings(start);
+
+    const OcclusionSettings lighting_default(0.2, 4, true, true, 3, 0, 3, true);
+    const OcclusionSettings submission(0.7, 20, true, true, 3, 0, 8, true);
+    set_preset_occlusion(1, lighting_default);
+    EXPECT_EQ(FilterSubmissionHelper::prepare_rendering_context(context, info, 1, 512, 256, 512, 256, -1, 9, false), 0);
+    const RenderingSettings requested = context.get_settings(false);
+    EXPECT_EQ(requested.output_width, 512);
+    EXPECT_EQ(requested.output_height, 256);
+    EXPECT_FALSE(requested.high_precision_bitmap);
+    EXPECT_FALSE(requested.result_blending);
+    EXPECT_TRUE(requested.seamless) << "the preset's own seamless flag stays";
+    EXPECT_EQ(root_occlusion(), submission);
+    // The filter's own preset is not changed.
+    EXPECT_EQ(info.get_preset(1).get_lighting().m_current_occlusion, lighting_default);
+
+    // Any other occlusion set is kept.
+    const OcclusionSettings custom(0.3, 16, true, true, 3, 1, 10, true);
+    set_preset_occlusion(0, custom);
+    FilterSubmissionHelper::prepare_rendering_context(context, info, 0, 512, 512, 512, 512, -1, 9, true);
+    EXPECT_EQ(root_occlusion(), custom);
+    EXPECT_TRUE(context.get_settings(false).seamless);
+}
+
+TEST_F(SubmissionContextTest, InvalidLevelsFailAfterThePresetIsApplied)
+{
+    ASSERT_TRUE(loaded);
+    const int32_t generation = context.get_generation();
+    EXPECT_THROW(FilterSubmissionHelper::prepare_rendering_context(context, info, 1, 64, 64, 64, 64, 3, 0, false),
+                 Zelk::ArgumentError);
+    EXPECT_EQ(context.get_generation(), generation + 1);
+    EXPECT_EQ(context.get_settings(false).output_width, 64);
+    EXPECT_THROW(FilterSubmissionHelper::prepare_rendering_context(context, info, 1, 64, 64, 64, 64, 0, 0, false),
+                 Zelk::StateError);
+}
+
+TEST_F(SubmissionContextTest, ValidChannelsAreThoseTheSettingsProvide)
+{
+    ASSERT_TRUE(loaded);
+    const RenderingSettings settings = context.get_settings(true);
+    ExportRenderingInfo::ChannelList list;
+    const ExportChannelsMask provided = context.get_export_channels(settings.channels, list);
+    ASSERT_NE(provided, 0u);
+    const ExportChannelsMask all = ~ExportChannelsMask(0);
+    EXPECT_EQ(FilterSubmissionHelper::get_valid_export_channels_mask(context, all, true), provided);
+    const ExportChannelsMask varying = FilterSubmissionHelper::get_valid_export_channels_mask(context, all, false);
+    EXPECT_EQ(varying & ~provided, 0u);
+    for (ExportChannelsMask channel = 1; channel != 0; channel <<= 1)
+    {
+        if ((provided & channel) != 0)
+        {
+            EXPECT_EQ((varying & channel) != 0,
+                      !context.is_constant_channel(settings.channels, channel,
+                                                   &context.get_component_manager().get_root_map()));
+        }
+    }
+    EXPECT_EQ(FilterSubmissionHelper::get_valid_export_channels_mask(context, 0, true), 0u);
 }
 
 }  // namespace

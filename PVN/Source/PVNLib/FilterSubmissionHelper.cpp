@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "PVNLib/ComponentManager.h"
+#include "PVNLib/FilterInfo.h"
+#include "PVNLib/LightingSettings.h"
 #include "PVNLib/Map.h"
+#include "PVNLib/Preset.h"
 #include "PVNLib/RenderingContext.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
@@ -22,6 +25,43 @@ constexpr std::uint32_t dither_row_multiplier = 0x36913fedu;
 constexpr std::uint32_t dither_column_multiplier = 0x29ddb2c5u;
 constexpr double light_cell = 1.0;
 constexpr double dark_cell = 0.8;
+
+// The occlusion of the lighting defaults and the medium set are raised to submission quality.
+const OcclusionSettings occlusion_default(0.2, 4, true, true, 3, 0, 3, true);
+const OcclusionSettings occlusion_medium(0.5, 12, true, true, 3, 0, 6, true);
+const OcclusionSettings occlusion_submission(0.7, 20, true, true, 3, 0, 8, true);
+
+std::int32_t prepare(RenderingContext& context, const FilterInfo& filter, std::uint32_t preset_number,
+                     std::int32_t width, std::int32_t height, std::int32_t level, bool seamless,
+                     const RenderingSettings::ChannelsSettings* channels)
+{
+    RenderingSettings settings = context.get_settings(false);
+    settings.output_width = width;
+    settings.output_height = height;
+    settings.high_precision_bitmap = false;
+    settings.result_blending = false;
+    context.set_settings(settings);
+
+    Preset preset(filter.get_preset(preset_number));
+    LightingSettings lighting = preset.get_lighting();
+    if (lighting.m_current_occlusion == occlusion_default || lighting.m_current_occlusion == occlusion_medium)
+    {
+        lighting.m_current_occlusion = occlusion_submission;
+        preset.set_lighting(lighting);
+    }
+    context.apply_preset(&preset);
+
+    settings = context.get_settings(false);
+    FilterSubmissionHelper::get_randomization_mode(level);
+    if (seamless)
+        settings.seamless = true;
+    if (channels != nullptr)
+        settings.channels = *channels;
+    context.set_settings(settings);
+    if (level != -1)
+        throw Zelk::StateError(L"Preset randomization is not available.");
+    return 0;
+}
 
 // Non-finite values would reach the integer conversion unclamped.
 double finite_channel(float value)
@@ -87,6 +127,25 @@ ExportChannelsMask FilterSubmissionHelper::get_valid_export_channels_mask(const 
         result |= channel;
     }
     return result;
+}
+
+std::int32_t FilterSubmissionHelper::prepare_rendering_context(RenderingContext& context, const FilterInfo& filter,
+                                                              std::uint32_t preset_number, std::int32_t width,
+                                                              std::int32_t height, std::int32_t /*final_width*/,
+                                                              std::int32_t /*final_height*/, std::int32_t level,
+                                                              std::uint32_t /*seed*/, bool seamless)
+{
+    return prepare(context, filter, preset_number, width, height, level, seamless, nullptr);
+}
+
+std::int32_t FilterSubmissionHelper::prepare_rendering_context(RenderingContext& context, const FilterInfo& filter,
+                                                              std::uint32_t preset_number, std::int32_t width,
+                                                              std::int32_t height, std::int32_t /*final_width*/,
+                                                              std::int32_t /*final_height*/, std::int32_t level,
+                                                              std::uint32_t /*seed*/, bool seamless,
+                                                              const RenderingSettings::ChannelsSettings& channels)
+{
+    return prepare(context, filter, preset_number, width, height, level, seamless, &channels);
 }
 
 std::int32_t FilterSubmissionHelper::get_randomization_mode(std::int32_t level)

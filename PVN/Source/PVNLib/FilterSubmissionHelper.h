@@ -6,11 +6,13 @@
 #include <cstdint>
 
 #include "PVNLib/ExportChannels.h"
+#include "PVNLib/RenderingSettings.h"
 #include "Zelk_Graphics/Bitmap.h"
 
 namespace PVNLib
 {
 
+class FilterInfo;
 class RenderingContext;
 
 class FilterSubmissionHelper
@@ -20,6 +22,21 @@ public:
     // render as one constant colour unless include_constant_channels is set.
     static ExportChannelsMask get_valid_export_channels_mask(const RenderingContext& context, ExportChannelsMask mask,
                                                              bool include_constant_channels);
+
+    // Sets the context up to render a factory preset at the submission size: the output size, both
+    // blending flags after clip-HDR off, the preset applied with the default occlusion sets raised to
+    // submission quality, seamless set when asked (the second form also sets the channels). Returns 0.
+    // The level is checked after the preset is applied; randomised variations (levels 0 to 2) are not
+    // available and fail with StateError "Preset randomization is not available.".
+    static std::int32_t prepare_rendering_context(RenderingContext& context, const FilterInfo& filter,
+                                                  std::uint32_t preset_number, std::int32_t width, std::int32_t height,
+                                                  std::int32_t final_width, std::int32_t final_height,
+                                                  std::int32_t level, std::uint32_t seed, bool seamless);
+    static std::int32_t prepare_rendering_context(RenderingContext& context, const FilterInfo& filter,
+                                                  std::uint32_t preset_number, std::int32_t width, std::int32_t height,
+                                                  std::int32_t final_width, std::int32_t final_height,
+                                                  std::int32_t level, std::uint32_t seed, bool seamless,
+                                                  const RenderingSettings::ChannelsSettings& channels);
 
     // The randomiser's mode for a level of -1 (none) to 2; ArgumentError "Invalid randomization level %i."
     // outside.
