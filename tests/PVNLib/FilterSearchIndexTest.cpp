@@ -2,13 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 using namespace PVNLib::FilterSearch;
 
 namespace {
+
+// The text engine leaks a few small records when it fails to read a damaged index; they are not
+// reported as this program's leaks.
+struct EngineLeaksIgnored
+{
+#if defined(__SANITIZE_ADDRESS__)
+    EngineLeaksIgnored() { __lsan_disable(); }
+    ~EngineLeaksIgnored() { __lsan_enable(); }
+#endif
+};
 
 IndexDocument library_document(int id, const std::wstring& name, const std::wstring& description = L"",
                                std::uint64_t stamp = 1)
@@ -130,7 +145,12 @@ TEST(FilterSearchIndex, StoresAndLoadsItsFolderAndSurvivesDamage)
     // Damaged files give an empty index.
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         std::filesystem::resize_file(entry.path(), 3);
-    TextIndex damaged(folder.wstring());
+    std::optional<TextIndex> opened;
+    {
+        const EngineLeaksIgnored ignored;
+        opened.emplace(folder.wstring());
+    }
+    TextIndex& damaged = *opened;
     EXPECT_EQ(damaged.get_document_count(), 0u);
     add(damaged, {library_document(8, L"Fog")});
     EXPECT_EQ(damaged.search(L"fog").size(), 1u);

@@ -111,6 +111,17 @@ public:
         result = new WordLengthFilter(result);
         return new lucene::analysis::snowball::SnowballFilter(result, L"english", true);
     }
+
+    // The index writer takes one stream per field and never frees it: the analyser keeps the stream
+    // it handed out and frees it when the writer asks for the next one.
+    TokenStream* reusableTokenStream(const TCHAR* field_name, lucene::util::Reader* reader) override
+    {
+        m_handed_out.reset(tokenStream(field_name, reader));
+        return m_handed_out.get();
+    }
+
+private:
+    std::unique_ptr<TokenStream> m_handed_out;
 };
 
 // Deletes or releases what the engine hands out.
