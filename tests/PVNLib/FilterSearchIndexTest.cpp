@@ -19,10 +19,18 @@ namespace {
 // reported as this program's leaks.
 struct EngineLeaksIgnored
 {
+    EngineLeaksIgnored()
+    {
 #if defined(__SANITIZE_ADDRESS__)
-    EngineLeaksIgnored() { __lsan_disable(); }
-    ~EngineLeaksIgnored() { __lsan_enable(); }
+        __lsan_disable();
 #endif
+    }
+    ~EngineLeaksIgnored()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+    }
 };
 
 IndexDocument library_document(int id, const std::wstring& name, const std::wstring& description = L"",
