@@ -136,6 +136,20 @@ TEST(FilterSearchIndexer, SynchronisesUpdatesAndStoresTheIndex)
     EXPECT_EQ(indexer.get_directory().get_document_count(), 1u);
 }
 
+// The library belongs to the application's thread: a request indexes the library as it was when it
+// was made, whatever the application does to it meanwhile.
+TEST(FilterSearchIndexer, IndexesTheLibraryAsItWasWhenAsked)
+{
+    IndexerFixture f;
+    f.add_filter(5, L"Seamless Bark", L"", 1);
+    FilterSearchIndexer indexer(&f.fixture.environment, std::wstring(), &f.storage());
+    indexer.synchronize();
+    f.storage().remove_item(f.storage().get_library_filter(5), f.category, false, false);
+    EXPECT_EQ(f.replies.search(indexer, L"bark").keys, std::vector<std::wstring>{L"5"});
+    indexer.synchronize();
+    EXPECT_TRUE(f.replies.search(indexer, L"bark").keys.empty());
+}
+
 TEST(FilterSearchIndexer, LongQueriesAreCutButAnsweredWithTheFullText)
 {
     IndexerFixture f;

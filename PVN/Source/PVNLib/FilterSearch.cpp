@@ -18,11 +18,23 @@ namespace FilterSearch
 {
 
 IndexingStartEvent::IndexingStartEvent(Zelk::OS::Environment* owner_environment, SharedKeySet remove_keys,
-                                       SharedKeySet add_keys, Zelk::Threading::ExecutionContext* context)
+                                       SharedKeySet add_keys, Zelk::Threading::ExecutionContext* context,
+                                       SharedSnapshot snapshot)
     : m_owner_environment(owner_environment), m_remove_keys(std::move(remove_keys)), m_add_keys(std::move(add_keys)),
-      m_context(context)
+      m_context(context), m_snapshot(std::move(snapshot))
 {
 }
+
+// The filter library belongs to the application's thread, which may change or reload it at any time:
+// the documents are read there when a request is made, and the indexing run works on them alone.
+struct LibrarySnapshot
+{
+    // The documents of every filter of the library (full synchronisation) or of the keys to add that
+    // name a filter, by key.
+    std::map<std::wstring, IndexDocument> documents;
+    // The failure that stopped the reading; it ends the run.
+    std::shared_ptr<const Zelk::Exception> error;
+};
 
 IndexingExceptionEvent::IndexingExceptionEvent(const Zelk::Exception& exception,
                                                Zelk::OS::Environment* indexer_environment)
@@ -76,12 +88,16 @@ IndexDocument make_document(const FilterStorage& library, const FilterInfo& filt
 }
 
 // One indexing run: a full synchronisation without key sets, else the removal and re-adding of the keys.
-void run_indexing(const IndexingStartEvent& request, TextIndex& index, FilterStorage& library)
+void run_indexing(const IndexingStartEvent& request, TextIndex& index)
 {
     Zelk::Threading::ExecutionContext* context = request.get_context();
     const KeepGoing keep_going = [context] { return context == nullptr || context->is_active(); };
     if (!keep_going())
         return;
+    static const LibrarySnapshot empty_snapshot;
+    const LibrarySnapshot& snapshot = request.get_snapshot() ? *request.get_snapshot() : empty_snapshot;
+    if (snapshot.error)
+        snapshot.error->raise();
 
     KeySet remove_keys;
     KeySet add_keys;
@@ -90,22 +106,20 @@ void run_indexing(const IndexingStartEvent& request, TextIndex& index, FilterSto
         std::map<std::wstring, std::uint64_t> stamps;
         // Documents come highest number first, so a lower document's stamp wins for a shared key.
         index.for_each_document(keep_going, [&](const std::wstring& key, std::uint64_t stamp) {
-            if (FilterSearchIndexer::find_filter_by_key(library, key) == nullptr)
+            if (snapshot.documents.count(key) == 0)
                 remove_keys.insert(key);
             stamps[key] = stamp;
         });
-        const std::uint32_t count = library.get_filters_count();
-        for (std::uint32_t i = 0; i < count && keep_going(); ++i)
+        for (auto document = snapshot.documents.begin(); document != snapshot.documents.end() && keep_going();
+             ++document)
         {
-            const FilterInfo& filter = *library.get_filter(i);
-            const std::wstring key = FilterSearchIndexer::get_filter_key(filter);
-            const auto noted = stamps.find(key);
+            const auto noted = stamps.find(document->first);
             if (noted == stamps.end())
-                add_keys.insert(key);
-            else if (noted->second < static_cast<std::uint64_t>(filter.get_time()))
+                add_keys.insert(document->first);
+            else if (noted->second < document->second.last_modified)
             {
-                remove_keys.insert(key);
-                add_keys.insert(key);
+                remove_keys.insert(document->first);
+                add_keys.insert(document->first);
             }
         }
     }
@@ -123,8 +137,11 @@ void run_indexing(const IndexingStartEvent& request, TextIndex& index, FilterSto
     {
         TextIndex::Writer writer(index);
         for (auto key = add_keys.begin(); key != add_keys.end() && keep_going(); ++key)
-            if (const FilterInfo* filter = FilterSearchIndexer::find_filter_by_key(library, *key))
-                writer.add(make_document(library, *filter));
+        {
+            const auto document = snapshot.documents.find(*key);
+            if (document != snapshot.documents.end())
+                writer.add(document->second);
+        }
         if (keep_going())
             writer.optimize();
         writer.close();
@@ -134,13 +151,9 @@ void run_indexing(const IndexingStartEvent& request, TextIndex& index, FilterSto
 class IndexingTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
 {
 public:
-    IndexingTask(const IndexingStartEvent& request, TextIndex* index, FilterStorage* library)
-        : m_request(request), m_index(index), m_library(library)
-    {
-    }
+    IndexingTask(const IndexingStartEvent& request, TextIndex* index) : m_request(request), m_index(index) {}
     IndexingTask(const IndexingTask& other)
-        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_request(other.m_request), m_index(other.m_index),
-          m_library(other.m_library)
+        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_request(other.m_request), m_index(other.m_index)
     {
     }
 
@@ -159,7 +172,7 @@ public:
             static void run(void* argument)
             {
                 const IndexingTask& task = *static_cast<Call*>(argument)->task;
-                run_indexing(task.m_request, *task.m_index, *task.m_library);
+                run_indexing(task.m_request, *task.m_index);
             }
         } call{this};
         Zelk::Exception* error = nullptr;
@@ -176,7 +189,6 @@ public:
 private:
     IndexingStartEvent m_request;
     TextIndex* m_index;
-    FilterStorage* m_library;
 };
 
 template <SearchTargetType Target>
@@ -319,10 +331,41 @@ FilterInfo* FilterSearchIndexer::find_filter_by_key(FilterStorage& library, cons
     return find_filter_by_key(library, key.c_str());
 }
 
+SharedSnapshot FilterSearchIndexer::take_snapshot(const SharedKeySet& add_keys) const
+{
+    auto snapshot = std::make_shared<LibrarySnapshot>();
+    if (m_library == nullptr || !m_context->is_active())
+        return snapshot;
+    try
+    {
+        if (!add_keys)
+        {
+            const std::uint32_t count = m_library->get_filters_count();
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                const FilterInfo& filter = *m_library->get_filter(i);
+                snapshot->documents.emplace(get_filter_key(filter), make_document(*m_library, filter));
+            }
+        }
+        else
+        {
+            for (const std::wstring& key : *add_keys)
+                if (const FilterInfo* filter = find_filter_by_key(*m_library, key))
+                    snapshot->documents.emplace(key, make_document(*m_library, *filter));
+        }
+    }
+    catch (const Zelk::Exception& error)
+    {
+        snapshot->error.reset(error.clone());
+    }
+    return snapshot;
+}
+
 void FilterSearchIndexer::post_request(SharedKeySet remove_keys, SharedKeySet add_keys)
 {
+    SharedSnapshot snapshot = take_snapshot(add_keys);
     m_environment->post_event(IndexingStartEvent(m_owner_environment, std::move(remove_keys), std::move(add_keys),
-                                                 m_context.get()));
+                                                 m_context.get(), std::move(snapshot)));
     if (m_library != nullptr)
         m_library->start_search(*m_environment);
 }
@@ -331,7 +374,7 @@ bool FilterSearchIndexer::on_indexing_start(Zelk::OS::Environment& environment, 
 {
     if (environment.has_named_task(indexing_task_name))
         environment.remove_named_task(indexing_task_name);
-    environment.add_task(IndexingTask(event, m_index.get(), m_library), indexing_task_name);
+    environment.add_task(IndexingTask(event, m_index.get()), indexing_task_name);
     return true;
 }
 
