@@ -43,10 +43,24 @@ public:
     // Posts one browser search and waits for its answer.
     Answer search(FilterSearchIndexer& indexer, const std::wstring& query, std::int32_t flag = 0)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const std::size_t before = m_answers.size();
+        const std::size_t before = count();
+        post(indexer, query, flag);
+        return wait(before + 1);
+    }
+    void post(FilterSearchIndexer& indexer, const std::wstring& query, std::int32_t flag = 0)
+    {
         indexer.get_environment()->post_event(BrowserStart({query}, &environment, flag));
-        if (!m_arrived.wait_for(lock, std::chrono::seconds(20), [&] { return m_answers.size() > before; }))
+    }
+    std::size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_answers.size();
+    }
+    // The last answer once there are at least count of them.
+    Answer wait(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_arrived.wait_for(lock, std::chrono::seconds(20), [&] { return m_answers.size() >= count; }))
             return {L"<no answer>", {}, 0};
         return m_answers.back();
     }
@@ -148,6 +162,23 @@ TEST(FilterSearchIndexer, IndexesTheLibraryAsItWasWhenAsked)
     EXPECT_EQ(f.replies.search(indexer, L"bark").keys, std::vector<std::wstring>{L"5"});
     indexer.synchronize();
     EXPECT_TRUE(f.replies.search(indexer, L"bark").keys.empty());
+}
+
+// A browser search waiting while the index is busy survives the re-run of the stored searches that
+// follows every indexing request.
+TEST(FilterSearchIndexer, AWaitingBrowserSearchIsNotDroppedByIndexing)
+{
+    IndexerFixture f;
+    for (int id = 1; id <= 1500; ++id)
+        f.add_filter(id, L"Filter " + std::to_wstring(id), L"Some words to index for a while.", 1);
+    FilterSearchIndexer indexer(&f.fixture.environment, std::wstring(), &f.storage());
+    indexer.synchronize();
+    const std::size_t before = f.replies.count();
+    f.replies.post(indexer, L"1234");
+    f.storage().start_search(*indexer.get_environment());
+    const auto answer = f.replies.wait(before + 1);
+    EXPECT_EQ(answer.query, L"1234");
+    EXPECT_EQ(answer.keys, std::vector<std::wstring>{L"1234"});
 }
 
 TEST(FilterSearchIndexer, LongQueriesAreCutButAnsweredWithTheFullText)

@@ -138,7 +138,8 @@ private:
 
 // Keeps the text index of every filter of one filter library. All index work runs on the
 // indexer's own environment (thread "FilterSearchIndexer"); requests are posted to it and the
-// caller does not wait. The index lives in memory and is stored in its folder on destruction.
+// caller does not wait. A request reads the documents it needs from the library on the calling
+// thread, which owns the library. The index lives in memory and is stored in its folder on destruction.
 class FilterSearchIndexer : public Zelk::Features::NonCopyable
 {
 public:
