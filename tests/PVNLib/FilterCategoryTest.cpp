@@ -231,3 +231,43 @@ TEST(FilterCategoryLibTest, LibraryOrderIsIdDescendingThenName)
     category.sort_filters_by_mode(1);
     EXPECT_EQ(filter_names(category), (std::vector<std::wstring>{L"Zeta", L"alpha", L"Beta"}));
 }
+
+TEST(FilterCategoryLibTest, PopularityOrdersUseTheLibraryStructure)
+{
+    StorageFixture fixture;
+    LibraryStructure& structure = fixture.storage->get_library_structure();
+    FilterCategoryLib category(fixture.storage.get(), L"Wood", 1, 0, nullptr);
+    std::vector<std::unique_ptr<LibraryFilterInfo>> filters;
+    struct Case
+    {
+        int32_t id;
+        uint32_t rank;
+        uint32_t downloads;
+        bool pick;
+    };
+    // Popularities 20, 10, 10 and 20: ( downloads + 1 ) x rank x id / 300.
+    for (const Case& test : {Case{150, 4, 9, false}, Case{300, 1, 9, false}, Case{600, 1, 4, true}, Case{100, 3, 19, false}})
+    {
+        LibraryStructure::Family family;
+        family.m_id = test.id;
+        family.m_rank = test.rank;
+        family.m_download_count = test.downloads;
+        family.m_editor_pick = test.pick;
+        structure.add_family(family);
+        filters.push_back(LibraryFilterInfo::create_from_cached_info(
+            L"/x/Library_" + std::to_wstring(test.id) + L"-1.pvxml", CachedFilterInfo(), false));
+        category.add_filter(filters.back().get());
+    }
+    const auto ids = [&category] {
+        std::vector<int32_t> result;
+        for (const FilterInfo* filter : category.get_filters())
+            result.push_back(dynamic_cast<const LibraryFilterInfo*>(filter)->get_library_id());
+        return result;
+    };
+    category.sort_filters_by_mode(4);
+    EXPECT_EQ(ids(), (std::vector<int32_t>{150, 100, 600, 300}));
+    category.sort_filters_by_mode(5);
+    EXPECT_EQ(ids(), (std::vector<int32_t>{600, 150, 100, 300}));
+    category.sort_filters_by_mode(9);
+    EXPECT_EQ(ids(), (std::vector<int32_t>{600, 150, 100, 300}));
+}

@@ -105,3 +105,22 @@ TEST(FilterPositionsTest, PositionsFileRoundTripFirstEntryWinsAndUnreadableFiles
     EXPECT_EQ(StorageTestFolder::read(file + L".bad"), "<Positions><Position");
     EXPECT_NE(StorageTestFolder::read(file).find("<Positions"), std::string::npos);
 }
+
+TEST(FilterPositionsTest, FilesOfALibraryFolderWithANonAsciiNameAreWrittenInUtf8)
+{
+    // The C locale cannot convert these characters: paths must go to the system as UTF-8 all the same.
+    StorageTestFolder outer;
+    const std::wstring folder = outer.file(L"Bibliothèque ü");
+    {
+        Zelk::OS::Environment environment;
+        CacheStorage cache_storage(1u << 20, std::filesystem::temp_directory_path().wstring());
+        FilterStorage storage(environment, folder, L"", &cache_storage, false);
+        storage.load(true);
+        storage.save_positions();
+        storage.release();
+        cache_storage.release();
+    }
+    const std::filesystem::path expected =
+        std::filesystem::path(outer.path()) / std::filesystem::u8path("Bibliothèque ü/System/Positions.xml");
+    EXPECT_TRUE(std::filesystem::exists(expected));
+}

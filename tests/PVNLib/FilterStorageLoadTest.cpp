@@ -112,11 +112,94 @@ TEST(FilterStorageLoadTest, AFailedReloadKeepsTheOldStateAndASuccessfulOneRestor
     EXPECT_EQ(storage.get_active_category(), wood);
     EXPECT_EQ(filter->get_name(), L"Minimal");
 
+    // Without a readable structure the library part is kept as it is.
     std::filesystem::remove(std::filesystem::path(bad));
+    const std::wstring structure = library.folder.file(L"System/LibraryStructure.xml");
+    std::filesystem::rename(std::filesystem::path(structure), std::filesystem::path(structure + L".away"));
+    storage.reload(true);
+    EXPECT_EQ(storage.get_library_filter(5), filter);
+    EXPECT_EQ(storage.find_library_category(10), wood);
+    std::filesystem::rename(std::filesystem::path(structure + L".away"), std::filesystem::path(structure));
+
     storage.reload(true);
     FilterCategory* new_wood = storage.find_library_category(10);
     LibraryFilterInfo* new_filter = storage.get_library_filter(5);
     ASSERT_NE(new_filter, nullptr);
     EXPECT_EQ(storage.get_position(new_wood), new_filter);
     EXPECT_EQ(storage.get_active_category(), new_wood);
+}
+
+TEST(FilterStorageLoadTest, ReloadingTheUserFiltersKeepsTheLibraryAndTheDataFolderCarriesTheMajorVersion)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    FilterCategory* wood = storage.find_library_category(10);
+    LibraryFilterInfo* filter = storage.get_library_filter(5);
+    storage.set_position(wood, filter);
+    bool reloaded = false;
+    struct Flag
+    {
+        bool* value;
+        void on_reloaded(const Zelk::Events::BaseEventArgs&) { *value = true; }
+    } flag{&reloaded};
+    storage.get_reloaded_event().bind(Zelk::Events::make_invoke_adapter(&flag, &Flag::on_reloaded));
+    storage.reload_user_filters();
+    EXPECT_FALSE(reloaded);
+    EXPECT_EQ(storage.find_library_category(10), wood);
+    EXPECT_EQ(storage.get_library_filter(5), filter);
+    EXPECT_EQ(storage.get_position(wood), filter);
+    storage.reload(true);
+    EXPECT_TRUE(reloaded);
+
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string previous = saved != nullptr ? saved : "";
+    ::setenv("XDG_DATA_HOME", std::filesystem::path(library.folder.path()).string().c_str(), 1);
+    EXPECT_EQ(get_user_data_folder(),
+              library.folder.file(L"Parvane " + std::to_wstring(get_application_version().get_major())));
+    if (saved != nullptr)
+        ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(FilterStorageLoadTest, AnUnreadablePresetsFileIsReportedKeptAsideAndNeverOverwritten)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    const std::wstring presets = library.folder.file(L"My Presets/Library_5.xml");
+    std::filesystem::create_directories(std::filesystem::path(library.folder.file(L"My Presets")));
+    StorageTestFolder::write(presets, "<MyPresets><Preset");
+    {
+        LoadedStorage loaded(library.folder.path());
+        Version version;
+        EXPECT_EQ(loaded.storage.get_problem(version), LOAD_PROBLEM_INVALID_PRESETS);
+        EXPECT_EQ(loaded.storage.get_library_filters_count(), 1u); // the filter stays, without the presets
+    }
+    EXPECT_EQ(StorageTestFolder::read(presets + L".bad"), "<MyPresets><Preset");
+    // Released and loaded again: the user's damaged file is still there, untouched.
+    LoadedStorage again(library.folder.path());
+    EXPECT_EQ(StorageTestFolder::read(presets + L".bad"), "<MyPresets><Preset");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(library.folder.file(L"System/LibraryStructure.xml"))));
+}
+
+TEST(FilterStorageLoadTest, RemovingACategoryRemovesItsWholeSubtreeFromTheStorage)
+{
+    LibraryFolder library;
+    const std::wstring path = library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    FilterCategory* wood = storage.find_library_category(10);
+    FilterCategory* group = wood->get_parent();
+    storage.set_position(wood, storage.get_library_filter(5));
+    storage.set_active_category(wood);
+    storage.remove_item(group, storage.get_library_root(), false, false);
+    EXPECT_EQ(storage.get_library_filters_count(), 0u);
+    EXPECT_EQ(storage.get_library_root()->get_subcategories_count(false), 0u);
+    EXPECT_EQ(storage.get_active_category(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(path))); // files only go when asked
+    storage.save_positions();
+    EXPECT_EQ(StorageTestFolder::read(library.folder.file(L"System/Positions.xml")).find("Position "),
+              std::string::npos);
 }

@@ -207,3 +207,38 @@ TEST(FilterStorageTest, RemovingALibraryFilterDeletesItsFilesAndEveryReferenceTo
         EXPECT_EQ(error.get_message(), L"Cannot find category for filter Stray");
     }
 }
+
+TEST(FilterStorageTest, SearchHitsResolveDecimalIdsAsLibraryIdsInHitOrder)
+{
+    StorageFixture fixture;
+    FilterStorage& storage = *fixture.storage;
+    for (const wchar_t* path : {L"/x/Library_42-1.pvxml", L"/x/Library_7-3.pvxml"})
+        storage.add_library_filter(LibraryFilterInfo::create_from_cached_info(path, CachedFilterInfo(), false), nullptr);
+    TestFolderCategory search(&storage, L"wood", nullptr, L"", CATEGORY_SEARCH_RESULT);
+    auto stale = make_named_filter(L"Stale");
+    search.add_filter(stale.get());
+    storage.fill_search_result(search, {L"Library_7-3", L" +42abc", L"42", L"Library_42", L"Nothing", L"99"});
+    ASSERT_EQ(search.get_filters_count(false), 2u);
+    EXPECT_EQ(search.get_filter(0), storage.get_library_filter(7));
+    EXPECT_EQ(search.get_filter(1), storage.get_library_filter(42));
+}
+
+TEST(FilterStorageTest, AFactoryCopyRestampsTheThumbnailsOfTheCopiedLibraryFiles)
+{
+    StorageTestFolder factory;
+    std::filesystem::create_directories(std::filesystem::path(factory.file(L"System/Library")));
+    StorageTestFolder::write(factory.file(L"System/Library/Library_5-1.pvxml"), "filter");
+    StorageTestFolder library;
+    std::filesystem::create_directories(std::filesystem::path(library.file(L"System/Thumbnails")));
+    StorageTestFolder::write(library.file(L"System/Version"), stamp(get_application_version().get_major() - 1, 0));
+    const std::wstring thumbnail = library.file(L"System/Thumbnails/" + FilterBinaryCache::make_file_name(L"Library_5-1"));
+    StorageTestFolder::write(thumbnail, std::string(16, '\0'));
+
+    EXPECT_FALSE(FilterStorage::check_system_version(library.path(), factory.path(), nullptr));
+    const std::string bytes = StorageTestFolder::read(thumbnail);
+    ASSERT_EQ(bytes.size(), 16u);
+    uint64_t time = 0;
+    for (int i = 7; i >= 0; --i)
+        time = time << 8 | static_cast<uint8_t>(bytes[static_cast<size_t>(i)]);
+    EXPECT_EQ(time, Zelk::IO::get_file_time(library.file(L"System/Library/Library_5-1.pvxml")));
+}

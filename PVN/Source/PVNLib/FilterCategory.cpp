@@ -5,6 +5,7 @@
 #include "PVNLib/FilterStorage.h"
 #include "PVNLib/FilterStorageBase.h"
 #include "PVNLib/LibraryFilterInfo.h"
+#include "PVNLib/LibraryStructure.h"
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
@@ -46,6 +47,14 @@ bool library_id_then_name(const FilterInfo* a, const FilterInfo* b)
     if (a_id != b_id)
         return a_id > b_id;
     return compare_no_case(a->get_name(), b->get_name()) < 0;
+}
+
+// (download count + 1) x rank, kept to 32 bits, weighted by the library id; never NaN (a library id of 0
+// gives 0).
+double get_popularity(const LibraryStructure::Family& family, int32_t library_id)
+{
+    const uint32_t product = (family.m_download_count + 1u) * family.m_rank;
+    return static_cast<double>(product) / (300.0 / static_cast<double>(library_id));
 }
 
 // The characters that a category name, being a folder name on some systems, must not hold.
@@ -114,7 +123,7 @@ bool FilterCategory::contains(const FilterCategoryItem* item, bool recursive) co
 {
     if (const auto* filter = dynamic_cast<const FilterInfo*>(item))
     {
-        if (std::find(m_filters.begin(), m_filters.end(), filter) != m_filters.end())
+        if (m_filter_set.count(filter) != 0)
             return true;
     }
     else
@@ -156,6 +165,7 @@ void FilterCategory::remove_subcategory(FilterCategory* category)
 void FilterCategory::clear_filters()
 {
     m_filters.clear();
+    m_filter_set.clear();
 }
 
 void FilterCategory::sort_filters(bool recursive)
@@ -270,17 +280,18 @@ FilterCategory* FilterCategory::get_top_category()
 
 void FilterCategory::add_filter(FilterInfo* filter)
 {
-    if (std::find(m_filters.begin(), m_filters.end(), filter) != m_filters.end())
+    if (m_filter_set.count(filter) != 0)
         throw Zelk::ArgumentError(format(L"Filter '%ls' already present in filter category '%ls'.",
                                          filter->get_name().c_str(), m_name.c_str()));
     m_filters.push_back(filter);
+    m_filter_set.insert(filter);
 }
 
 void FilterCategory::remove_filter(const FilterInfo* filter)
 {
-    const auto found = std::find(m_filters.begin(), m_filters.end(), filter);
-    if (found != m_filters.end())
-        m_filters.erase(found);
+    if (m_filter_set.erase(filter) == 0)
+        return;
+    m_filters.erase(std::find(m_filters.begin(), m_filters.end(), filter));
 }
 
 void FilterCategory::add_subcategory(FilterCategory* category)
@@ -358,17 +369,22 @@ uint32_t FilterCategory::count_new_filters(const FilterStorageBase& storage) con
     return count;
 }
 
+std::wstring FilterCategory::make_first_free_name(const std::wstring& base, unsigned first_counter) const
+{
+    for (unsigned name_id = first_counter;; ++name_id)
+    {
+        ZELK_CHECK(name_id < std::numeric_limits<unsigned>::max(), L"unique name identifier overflow");
+        std::wstring candidate = format(L"%ls (%u)", base.c_str(), name_id);
+        if (find_subcategory_by_name(candidate) == nullptr)
+            return candidate;
+    }
+}
+
 std::wstring FilterCategory::make_unique_category_name(const std::wstring& name) const
 {
     if (find_subcategory_by_name(name) == nullptr)
         return name;
-    for (unsigned name_id = 1;; ++name_id)
-    {
-        ZELK_CHECK(name_id < std::numeric_limits<unsigned>::max(), L"unique name identifier overflow");
-        std::wstring candidate = format(L"%ls (%u)", name.c_str(), name_id);
-        if (find_subcategory_by_name(candidate) == nullptr)
-            return candidate;
-    }
+    return make_first_free_name(name, 1);
 }
 
 std::wstring FilterCategory::make_unique_copy_category_name(const std::wstring& name) const
@@ -378,13 +394,7 @@ std::wstring FilterCategory::make_unique_copy_category_name(const std::wstring& 
     const std::wstring base = name + L" - Copy";
     if (find_subcategory_by_name(base) == nullptr)
         return base;
-    for (unsigned name_id = 2;; ++name_id)
-    {
-        ZELK_CHECK(name_id < std::numeric_limits<unsigned>::max(), L"unique name identifier overflow");
-        std::wstring candidate = format(L"%ls (%u)", base.c_str(), name_id);
-        if (find_subcategory_by_name(candidate) == nullptr)
-            return candidate;
-    }
+    return make_first_free_name(base, 2);
 }
 
 void FilterCategory::sort_filters_by(uint32_t mode)
@@ -400,6 +410,39 @@ void FilterCategory::sort_filters_by(uint32_t mode)
     case 3:
         std::sort(m_filters.begin(), m_filters.end(), author_then_name);
         break;
+    case 4:
+    case 5:
+    {
+        if (m_storage == nullptr)
+            throw Zelk::StateError(format(L"Filter category '%ls' has no storage.", m_name.c_str()));
+        struct Key
+        {
+            const FilterInfo* filter;
+            double popularity;
+            bool pick;
+        };
+        // Every filter must have its family in the structure (get_family raises otherwise).
+        const LibraryStructure& structure = m_storage->get_library_structure();
+        std::vector<Key> keys;
+        keys.reserve(m_filters.size());
+        for (FilterInfo* filter : m_filters)
+        {
+            const int32_t id = Zelk::checked_cast<LibraryFilterInfo>(filter)->get_library_id();
+            const LibraryStructure::Family& family = structure.get_family(id);
+            keys.push_back({filter, get_popularity(family, id), family.m_editor_pick});
+        }
+        const bool picks_first = mode == 5;
+        std::sort(keys.begin(), keys.end(), [picks_first](const Key& a, const Key& b) {
+            if (picks_first && a.pick != b.pick)
+                return a.pick;
+            if (a.popularity != b.popularity)
+                return a.popularity > b.popularity;
+            return library_id_then_name(a.filter, b.filter);
+        });
+        for (size_t i = 0; i < keys.size(); ++i)
+            m_filters[i] = const_cast<FilterInfo*>(keys[i].filter);
+        break;
+    }
     default:
         break;
     }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace PVNLib
@@ -128,17 +129,22 @@ public:
     void set_expanded(bool value, uint32_t index) { m_expanded[index & 1] = value; }
     std::wstring make_unique_category_name(const std::wstring& name) const;
     std::wstring make_unique_copy_category_name(const std::wstring& name) const;
-    // 1: library id, highest first, then name; 2: name, then author; 3: author, then name.
+    // 1: library id, highest first, then name; 2: name, then author; 3: author, then name; 4: popularity in
+    // the storage's library structure, highest first, then as 1; 5: editor's picks first, then as 4.
     void sort_filters_by(uint32_t mode);
 
 protected:
-    std::vector<FilterInfo*>& filters() { return m_filters; }
     std::vector<FilterCategory*>& subcategories() { return m_subcategories; }
     // Deletes every subcategory.
     void delete_subcategories();
 
 private:
+    // "base (n)" with the first n from first_counter that no subcategory has.
+    std::wstring make_first_free_name(const std::wstring& base, unsigned first_counter) const;
+
     std::vector<FilterInfo*> m_filters;
+    // The same filters, for the membership checks of large categories.
+    std::unordered_set<const FilterInfo*> m_filter_set;
     std::vector<FilterCategory*> m_subcategories;
     std::wstring m_path;
     std::wstring m_name;

@@ -7,9 +7,7 @@
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
-#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
-#include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
 using Zelk::Strings::format;
@@ -169,45 +167,23 @@ void FilterStorage::write_positions(const std::wstring& folder, const PositionMa
 
 void FilterStorage::read_positions(const std::wstring& file, PositionMap& positions, bool last_category)
 {
-    if (!Zelk::IO::file_exists(file))
-        return;
-    try
-    {
-        std::unique_ptr<DataItem> root;
-        {
-            Zelk::IO::File stream(file, Zelk::IO::File::mode_read);
-            Zelk::IO::StreamCloser closer(stream);
-            XMLSerializer serializer(get_positions_schema());
-            root = serializer.read(stream, false);
-            closer.close();
-        }
-        for (const DataItem& item : root->get_items())
-        {
-            FilterCategory* category = decode_category_reference(item);
-            if (category == nullptr)
-                continue;
-            const std::wstring& path = item.get_parameter(L"path").get_id();
-            FilterCategoryItem* selected = find_filter(path);
-            if (selected == nullptr)
-                selected = category->find_subcategory(path);
-            if (selected == nullptr)
-                continue;
-            positions.emplace(category, Position(selected));
-        }
-        if (last_category && root->has_item(L"LastCategory"))
-            m_content.active_category = decode_category_reference(root->get_item(L"LastCategory"));
-    }
-    catch (const Zelk::Exception& error)
-    {
-        Zelk::Kernel::log_message(format(L"Could not read positions file %ls.\n", file.c_str()));
-        Zelk::Kernel::report_exception(error);
-        set_aside_unreadable_file(file);
-    }
-    catch (...)
-    {
-        Zelk::Kernel::log_message(format(L"Unknown exception. Could not read positions file %ls.\n", file.c_str()));
-        set_aside_unreadable_file(file);
-    }
+    read_bookkeeping_file(file, get_positions_schema(), L"Could not read positions file %ls.\n",
+                          L"Unknown exception. Could not read positions file %ls.\n", [&](const DataItem& root) {
+                              for (const DataItem& item : root.get_items())
+                              {
+                                  FilterCategory* category = decode_category_reference(item);
+                                  if (category == nullptr)
+                                      continue;
+                                  const std::wstring& path = item.get_parameter(L"path").get_id();
+                                  FilterCategoryItem* selected = find_filter(path);
+                                  if (selected == nullptr)
+                                      selected = category->find_subcategory(path);
+                                  if (selected != nullptr)
+                                      positions.emplace(category, Position(selected));
+                              }
+                              if (last_category && root.has_item(L"LastCategory"))
+                                  m_content.active_category = decode_category_reference(root.get_item(L"LastCategory"));
+                          });
 }
 
 void FilterStorage::save_positions() const

@@ -308,7 +308,7 @@ void FilterStorage::reload(bool check_structure)
     }
     Content fresh;
     make_roots(fresh, true);
-    rebuild(std::move(fresh), [this, check_structure] { run_load(check_structure, false); });
+    rebuild(std::move(fresh), false, [this, check_structure] { run_load(check_structure, false); });
     raise_reloaded();
 }
 
@@ -324,7 +324,7 @@ void FilterStorage::reload_user_filters()
     make_roots(fresh, false);
     fresh.library_root = std::move(m_content.library_root);
     fresh.library_filters = std::move(m_content.library_filters);
-    rebuild(std::move(fresh), [this] {
+    rebuild(std::move(fresh), true, [this] {
         clear_problem();
         CachedFilterInfos cached;
         read_cached_infos(cached, std::wstring());
@@ -343,12 +343,13 @@ void FilterStorage::reload_user_filters()
 }
 
 template <class Steps>
-void FilterStorage::rebuild(Content fresh, Steps&& steps)
+void FilterStorage::rebuild(Content fresh, bool library_borrowed, Steps&& steps)
 {
     // The lookups of the load (shortcut targets, positions) must see only the new filters: the new content
     // is made current, and the old one is kept whole until the load has succeeded.
     Content old = std::exchange(m_content, std::move(fresh));
     m_replaced = &old;
+    m_library_borrowed = library_borrowed;
     try
     {
         steps();
@@ -357,12 +358,15 @@ void FilterStorage::rebuild(Content fresh, Steps&& steps)
     catch (...)
     {
         m_replaced = nullptr;
-        // Library parts that the new content borrowed go back to the old one before the new one is dropped.
-        if (!old.library_root)
+        // A library part that the new content took over goes back before the new content is dropped.
+        if (m_library_borrowed)
+        {
             old.library_root = std::move(m_content.library_root);
-        if (old.library_filters.empty())
             old.library_filters = std::move(m_content.library_filters);
+        }
         m_content = std::move(old);
+        // The old library filters hold all their user data: the release may write them again.
+        m_loading_user_data = false;
         m_library_thumbnails->clear();
         throw;
     }
@@ -383,11 +387,12 @@ void FilterStorage::run_load(bool check_structure, bool first_load)
         load_library_filters(first_load, cached, changed);
         remove_duplicate_library_filters();
     }
-    else if (m_replaced != nullptr && m_replaced->library_root)
+    else if (m_replaced != nullptr && !m_library_borrowed)
     {
         // Without a structure the library part stays as it was.
         m_content.library_root = std::move(m_replaced->library_root);
         m_content.library_filters = std::move(m_replaced->library_filters);
+        m_library_borrowed = true;
     }
     m_library_thumbnails->clear();
     load_user_filters(cached, changed);
@@ -407,6 +412,12 @@ void FilterStorage::run_load(bool check_structure, bool first_load)
     m_loaded = true;
 }
 
+void FilterStorage::load_user_root(CachedFilterInfos& cached, bool& changed)
+{
+    if (m_content.user_root)
+        m_content.user_root->load_filters(*this, cached, changed, nullptr, nullptr);
+}
+
 void FilterStorage::load_user_filters(CachedFilterInfos& cached, bool& changed)
 {
     FilterCategoryRoot* root = m_content.user_root.get();
@@ -417,7 +428,7 @@ void FilterStorage::load_user_filters(CachedFilterInfos& cached, bool& changed)
         return;
     try
     {
-        root->load_filters(*this, cached, changed, nullptr, nullptr);
+        load_user_root(cached, changed);
     }
     catch (...)
     {
@@ -610,8 +621,10 @@ void FilterStorage::remove_item(FilterCategoryItem* item, FilterCategory* parent
     auto* filter = dynamic_cast<FilterInfo*>(item);
     if (only_from_shortcuts)
     {
-        if (parent == nullptr)
-            throw Zelk::ArgumentError(L"Unexpected shortcut category.");
+        // Only a shortcut list lets an item go without it being deleted.
+        const uint32_t type = parent != nullptr ? parent->get_type() : 0;
+        if (type < CATEGORY_SHORTCUTS || type > CATEGORY_TRANSACTION_FILTERS)
+            Zelk::raise_type_cast_error(parent, "PVNLib::FilterCategoryShortcutsRoot");
         if (filter != nullptr)
             parent->remove_filter(filter);
         else

@@ -94,6 +94,8 @@ public:
     void reload(bool check_structure);
     // The same for the custom filters and the shortcut lists only.
     void reload_user_filters();
+    // Loads the filters of every storage folder of the custom-filters root against the cached information.
+    void load_user_root(CachedFilterInfos& cached, bool& changed);
 
     // Compares the version stamp of the library's "System" folder with the program and copies the factory
     // "System" folder when the stamp is missing or of another major version; false after such a copy.
@@ -163,6 +165,8 @@ public:
     // The category to select after the given one goes away.
     FilterCategory* get_next_category(const FilterCategory* category) const;
     bool is_custom_storage_outside_library() const;
+    // The current-language name of a group of the library structure; false (and an empty name) for none.
+    bool get_library_group_name(int32_t group_id, std::wstring& name) const;
     uint32_t count_new_filters(const FilterCategory* category) const;
 
     static uint32_t count_filters(const FilterCategoryItems& items);
@@ -209,8 +213,8 @@ public:
     void load_library_filters(bool first_load, CachedFilterInfos& cached, bool& changed);
     void remove_duplicate_library_filters();
 
-    LibraryStructure& get_library_structure() { return *m_library_structure; }
-    const LibraryStructure& get_library_structure() const { return *m_library_structure; }
+    LibraryStructure& get_library_structure() override { return *m_library_structure; }
+    const LibraryStructure& get_library_structure() const override { return *m_library_structure; }
     FilterBinaryCache& get_library_thumbnails() const { return *m_library_thumbnails; }
     bool is_loaded() const { return m_loaded; }
     bool is_project_open() const { return m_project_open; }
@@ -267,8 +271,9 @@ private:
     // Places a new library filter into its category, or drops it when the structure does not list it.
     void link_library_filter(std::unique_ptr<LibraryFilterInfo> filter);
     // Builds a new content for the steps of a reload; the old one is dropped only when they all succeed.
+    // library_borrowed: the new content took over the library root and filters of the current one.
     template <class Steps>
-    void rebuild(Content fresh, Steps&& steps);
+    void rebuild(Content fresh, bool library_borrowed, Steps&& steps);
     void load_user_filters(CachedFilterInfos& cached, bool& changed);
     void reload_shortcut_roots();
     void save_shortcut_roots();
@@ -305,6 +310,7 @@ private:
     std::unique_ptr<FilterIndex> m_index;
     // While a reload builds the new content: the content it replaces.
     Content* m_replaced = nullptr;
+    bool m_library_borrowed = false;
 };
 
 // Writes the entries of the library filters and of the custom storages' filters to the library's

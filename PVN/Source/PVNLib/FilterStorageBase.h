@@ -25,6 +25,7 @@ namespace PVNLib
 class FilterCategoryItem;
 class FilterInfo;
 class LibraryFilterInfo;
+class LibraryStructure;
 
 // An event of the storage: one bound handler, called synchronously unless the event is blocked.
 template <class Arguments>
@@ -110,6 +111,8 @@ public:
     virtual FilterInfo* get_filter(uint32_t index) const = 0;
     virtual uint32_t get_filters_count() const = 0;
     virtual bool is_new_filter(const FilterInfo* filter) const = 0;
+    virtual LibraryStructure& get_library_structure() = 0;
+    virtual const LibraryStructure& get_library_structure() const = 0;
     // Keeps the most severe load problem since the last reset.
     virtual void report_problem(int32_t level, const Version& version, const std::wstring& path) = 0;
     // Drops every remembered position that names the item.

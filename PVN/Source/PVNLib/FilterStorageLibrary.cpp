@@ -89,6 +89,20 @@ void FilterStorage::load_library_filters(bool first_load, CachedFilterInfos& cac
             throw Zelk::StateError(format(L"Could not create filter %ls from cache.", path.c_str()));
         return filter;
     };
+    // A file that cannot be read is left out and reported.
+    using Reader = std::unique_ptr<LibraryFilterInfo> (*)(const std::wstring&, uint32_t&, Version&);
+    const auto read_or_report = [this](const std::wstring& path, Reader reader) {
+        uint32_t status = 0;
+        Version version;
+        std::unique_ptr<LibraryFilterInfo> read = reader(path, status, version);
+        if (status != FILTER_READ_OK || !read)
+        {
+            report_problem(static_cast<int32_t>(status != FILTER_READ_OK ? status : FILTER_READ_NO_INFORMATION),
+                           version, path);
+            read.reset();
+        }
+        return read;
+    };
     for (const Zelk::IO::NodeInfo& file : files)
     {
         const std::wstring path = Zelk::IO::combine_path(folder, file.name);
@@ -97,15 +111,9 @@ void FilterStorage::load_library_filters(bool first_load, CachedFilterInfos& cac
         std::unique_ptr<LibraryFilterInfo> filter;
         if (entry == cached.end())
         {
-            uint32_t status = 0;
-            Version version;
-            std::unique_ptr<LibraryFilterInfo> read = LibraryFilterInfo::read_header(path, status, version);
-            if (status != FILTER_READ_OK || !read)
-            {
-                report_problem(static_cast<int32_t>(status != FILTER_READ_OK ? status : FILTER_READ_NO_INFORMATION),
-                               version, path);
+            std::unique_ptr<LibraryFilterInfo> read = read_or_report(path, &LibraryFilterInfo::read_header);
+            if (!read)
                 continue;
-            }
             const auto inserted = cached.insert_or_assign(key, CachedFilterInfo::from_filter(*read)).first;
             changed = true;
             filter = from_cache(path, inserted->second);
@@ -126,15 +134,9 @@ void FilterStorage::load_library_filters(bool first_load, CachedFilterInfos& cac
         {
             // The file changed since its entry was made.
             changed = true;
-            uint32_t status = 0;
-            Version version;
-            std::unique_ptr<LibraryFilterInfo> read = LibraryFilterInfo::load(path, status, version);
-            if (status != FILTER_READ_OK || !read)
-            {
-                report_problem(static_cast<int32_t>(status != FILTER_READ_OK ? status : FILTER_READ_NO_INFORMATION),
-                               version, path);
+            std::unique_ptr<LibraryFilterInfo> read = read_or_report(path, &LibraryFilterInfo::load);
+            if (!read)
                 continue;
-            }
             entry->second.m_time = static_cast<uint64_t>(read->get_time());
             entry->second.m_author = read->get_author();
             entry->second.m_name = read->get_localized_name();

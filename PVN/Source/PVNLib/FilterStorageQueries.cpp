@@ -5,6 +5,7 @@
 #include "PVNLib/FilterCategoryLib.h"
 #include "PVNLib/FilterInfo.h"
 #include "PVNLib/LibraryFilterInfo.h"
+#include "PVNLib/LibraryStructure.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -295,6 +296,13 @@ bool FilterStorage::is_custom_storage_outside_library() const
         return false;
     const auto* first = Zelk::checked_cast<const FilterCategory>(m_content.user_root->get_item(0));
     return first->get_path().find(m_library_folder) == std::wstring::npos;
+}
+
+bool FilterStorage::get_library_group_name(int32_t group_id, std::wstring& name) const
+{
+    const LibraryStructure::Group* group = m_library_structure->find_group(group_id);
+    name = group != nullptr ? group->m_name.get_value() : std::wstring();
+    return group != nullptr;
 }
 
 uint32_t FilterStorage::count_new_filters(const FilterCategory* category) const
