@@ -34,6 +34,11 @@ enum class SearchTargetType : std::int32_t
 using KeySet = std::set<std::wstring>;
 using SharedKeySet = std::shared_ptr<const KeySet>;
 
+class TextIndex;
+// What an indexing run needs of the filter library, read on the requesting thread.
+struct LibrarySnapshot;
+using SharedSnapshot = std::shared_ptr<const LibrarySnapshot>;
+
 // A request to bring the index in step: both sets absent is a full synchronisation, both present
 // an incremental update (the keys of remove are dropped, then the keys of add are indexed anew).
 class IndexingStartEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
@@ -41,13 +46,14 @@ class IndexingStartEvent : public Zelk::OS::Event, public Zelk::Features::NonAss
     ZELK_DECLARE_EVENT(IndexingStartEvent)
 public:
     IndexingStartEvent(Zelk::OS::Environment* owner_environment, SharedKeySet remove_keys, SharedKeySet add_keys,
-                       Zelk::Threading::ExecutionContext* context);
+                       Zelk::Threading::ExecutionContext* context, SharedSnapshot snapshot = nullptr);
     IndexingStartEvent(const IndexingStartEvent& other) = default;
 
     Zelk::OS::Environment* get_owner_environment() const { return m_owner_environment; }
     const SharedKeySet& get_remove_keys() const { return m_remove_keys; }
     const SharedKeySet& get_add_keys() const { return m_add_keys; }
     Zelk::Threading::ExecutionContext* get_context() const { return m_context; }
+    const SharedSnapshot& get_snapshot() const { return m_snapshot; }
     bool is_full_synchronization() const { return !m_remove_keys && !m_add_keys; }
 
 private:
@@ -55,6 +61,7 @@ private:
     SharedKeySet m_remove_keys;
     SharedKeySet m_add_keys;
     Zelk::Threading::ExecutionContext* m_context;
+    SharedSnapshot m_snapshot;
 };
 
 // Drops a waiting indexing request.
@@ -131,7 +138,8 @@ private:
 
 // Keeps the text index of every filter of one filter library. All index work runs on the
 // indexer's own environment (thread "FilterSearchIndexer"); requests are posted to it and the
-// caller does not wait. The index lives in memory and is stored in its folder on destruction.
+// caller does not wait. A request reads the documents it needs from the library on the calling
+// thread, which owns the library. The index lives in memory and is stored in its folder on destruction.
 class FilterSearchIndexer : public Zelk::Features::NonCopyable
 {
 public:
@@ -165,11 +173,12 @@ public:
     // A stored document's key: its id when present and not empty, else its offline id.
     static std::wstring select_document_key(const wchar_t* id, const wchar_t* offline_id);
 
-    class Index;
-    Index& get_directory() const;
+    // The in-memory index.
+    TextIndex& get_directory() const;
 
 private:
     void post_request(SharedKeySet remove_keys, SharedKeySet add_keys);
+    SharedSnapshot take_snapshot(const SharedKeySet& add_keys) const;
     bool on_indexing_start(Zelk::OS::Environment& environment, IndexingStartEvent& event);
     bool on_indexing_abort(Zelk::OS::Environment& environment, IndexingAbortEvent& event);
     bool on_browser_search(Zelk::OS::Environment& environment, SearchingStartEvent<SearchTargetType::Browser>& event);
@@ -181,7 +190,7 @@ private:
     std::wstring m_folder;
     FilterStorage* m_library;
     std::unique_ptr<Zelk::Threading::ExecutionContext> m_context;
-    std::unique_ptr<Index> m_index;
+    std::unique_ptr<TextIndex> m_index;
 };
 
 }  // namespace FilterSearch
