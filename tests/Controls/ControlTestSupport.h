@@ -57,6 +57,8 @@ public:
     std::vector<std::string> calls;
     std::vector<std::int32_t> keys;
     std::vector<std::int32_t> notifications;
+    // Presses go on to the child control's own handling (drags, context menus).
+    bool pass_mouse = false;
     bool handle_keys = false;
     bool stop_propagation = false;
     std::function<void()> on_leave;
@@ -65,6 +67,13 @@ private:
     void record(const char* name, Controls::MouseEvent& event)
     {
         calls.push_back(name);
+        if (pass_mouse) {
+            if (std::string(name) == "double")
+                Controls::ChildControl::on_double_click(event);
+            else
+                Controls::ChildControl::on_mouse_down(event);
+            return;
+        }
         event.processed = true;
         event.set_handled();
     }

@@ -1,6 +1,7 @@
 #include "Controls/Form.h"
 
 #include "Controls/ChildControl.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QPointer>
@@ -119,6 +120,24 @@ void Form::activate_form()
         return;
     if (QWidget* window = get_handle().get_window()->get_native_window())
         window->activateWindow();
+}
+
+void Form::on_key_down(KeyboardEvent& event)
+{
+    if (event.key == 27 && m_drag_source != nullptr) {
+        ChildControl* source = m_drag_source;
+        m_drag_source = nullptr;
+        source->end_drag();
+    }
+    Window::on_key_down(event);
+}
+
+const QCursor* Form::get_declined_cursor() const
+{
+    if (m_declined_cursor == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Missing declined cursor in form %p(%ls)", static_cast<const void*>(this),
+                                                     Zelk::describe_object(this).c_str()));
+    return m_declined_cursor;
 }
 
 Zelk::NSView_Wrapper* Form::get_mouse_capture_view()

@@ -37,11 +37,31 @@ public:
     void take_focus();
     void activate_form();
 
+    // Escape ends the drag of the form's drag source.
+    void on_key_down(KeyboardEvent& event) override;
+
+    void set_drag_source(ChildControl* control) { m_drag_source = control; }
+    ChildControl* get_drag_source() const { return m_drag_source; }
+    // Cursors of a drag: accepted with effect 1 (move) or 2 (copy), and declined.
+    void set_move_cursor(const QCursor* cursor) { m_move_cursor = cursor; }
+    const QCursor* get_move_cursor() const { return m_move_cursor; }
+    void set_copy_cursor(const QCursor* cursor) { m_copy_cursor = cursor; }
+    const QCursor* get_copy_cursor() const { return m_copy_cursor; }
+    void set_declined_cursor(const QCursor* cursor) { m_declined_cursor = cursor; }
+    // StateError when unset.
+    const QCursor* get_declined_cursor() const;
+
     // The process-wide mouse-capture view: the view of the control that captured the mouse.
     static Zelk::NSView_Wrapper* get_mouse_capture_view();
     // The control's view becomes the capture view (a control without a view clears it).
     static void set_mouse_capture_view(Form* form, Control* control);
     static void release_mouse_capture_view();
+
+private:
+    ChildControl* m_drag_source = nullptr;
+    const QCursor* m_move_cursor = nullptr;
+    const QCursor* m_copy_cursor = nullptr;
+    const QCursor* m_declined_cursor = nullptr;
 };
 
 }  // namespace Controls
