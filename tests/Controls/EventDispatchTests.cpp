@@ -166,3 +166,20 @@ TEST_F(ControlFixture, AViewThatOnlyMovedRaisesBoundsChangedWithoutSizeAndStillL
     // The inner control keeps its right margin of 10 in the 300 wide client area.
     EXPECT_EQ(inner->get_bounds(), (ControlRect{10, 10, 290, 30}));
 }
+
+TEST_F(ControlFixture, TheControlHandlerLogsAFailingEventAndPassesTheErrorOn)
+{
+    struct FailingChild : RecordingChild
+    {
+        using RecordingChild::RecordingChild;
+        void on_mouse_down(MouseEvent&) override { throw Zelk::StateError(L"refused"); }
+    };
+    auto* child = new FailingChild(form.get());
+    Zelk::NSView_Wrapper& view = *view_of(*child);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(press(view, 1, 1), Zelk::StateError);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string expected = "[Controls::Zelk::ControlHandler] Exception occured while processing event (EC_EVENT_CLASS_MOUSE, 40), control ref ";
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+    EXPECT_NE(log.find("FailingChild"), std::string::npos) << log;
+}
