@@ -2,6 +2,7 @@
 
 #include "Controls/CustomControl.h"
 #include "Zelk_UI/GraphicsContext.h"
+#include "Zelk_UI_Qt/NativeFont.h"
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -149,4 +150,17 @@ TEST_F(ControlFixture, APanelRaisesItsClickOnlyWhileTheMouseIsOverIt)
     mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
     mouse(view, Zelk::EC_EVENT_MOUSE_UP, 1);
     EXPECT_EQ(counter.clicks, 1);
+}
+
+TEST_F(ControlFixture, AnOwnedFontOfAControlThatDrawsItsTextIsDeletedWhenReplacedOrDetached)
+{
+    auto* panel = new CustomPanel(form.get());
+    panel->set_font({L"Geneva", 20, 1});
+    EXPECT_EQ(panel->get_font_info().size, 20);
+    panel->set_font({L"Geneva", 24, 0});
+    ASSERT_NE(panel->get_font(), nullptr);
+    EXPECT_DOUBLE_EQ(panel->get_font()->get_size(), 18);
+    // Releasing detaches the handle; the leak check of the sanitizer build sees the rest.
+    panel->release();
+    delete panel;
 }

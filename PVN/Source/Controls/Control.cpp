@@ -222,14 +222,16 @@ void Control::detach_current_handle()
                 child->end_capture(true);
         }
         if (m_owns_handle) {
+            // Kept before the font is taken back: a control that draws its own text forgets its
+            // font in apply_font, and an owned one must still be deleted.
+            Zelk::NativeFont* font = m_font;
+            const bool owned = m_owns_font;
             if (m_style.inherits_font && old.kind == HANDLE_VIEW)
                 apply_font(nullptr, false);
-            if (m_font != nullptr) {
-                if (m_owns_font)
-                    free_font(m_font);
-                m_font = nullptr;
-                m_owns_font = false;
-            }
+            if (owned)
+                free_font(font);
+            m_font = nullptr;
+            m_owns_font = false;
         }
         map.controls.erase(old);
     }
@@ -613,9 +615,11 @@ void Control::set_font_object(Zelk::NativeFont* font, bool owned)
 {
     m_font_info = FontInfo::from_font(font);
     if (m_owns_font) {
+        // Kept first: apply_font forgets the font of a control that draws its own text.
+        Zelk::NativeFont* owned = m_font;
         if (get_style().inherits_font)
             apply_font(nullptr, false);
-        free_font(m_font);
+        free_font(owned);
         m_font = nullptr;
         m_owns_font = false;
     }
