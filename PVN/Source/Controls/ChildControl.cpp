@@ -295,10 +295,10 @@ void ChildControl::set_visible(bool visible)
 
 bool ChildControl::set_focus()
 {
-    Form::release_mouse_capture_view();
+    Form::clear_capture_view();
     if (is_visible() && is_enabled())
         return Control::set_focus();
-    m_form->select_key_view(this, true);
+    m_form->focus_next(this, true);
     return false;
 }
 
@@ -307,7 +307,7 @@ void ChildControl::begin_capture()
     if (!is_focused())
         set_focus();
     if (m_capture_count == 0)
-        Form::set_mouse_capture_view(m_form, this);
+        Form::set_capture_view(this);
     ++m_capture_count;
 }
 
@@ -316,8 +316,8 @@ void ChildControl::end_capture(bool release_all)
     if (m_capture_count == 0)
         return;
     m_capture_count = release_all ? 0 : m_capture_count - 1;
-    if (m_capture_count == 0 && m_handle.is_valid() && Form::get_mouse_capture_view() == m_handle.native)
-        Form::release_mouse_capture_view();
+    if (m_capture_count == 0 && m_handle.is_valid() && Form::get_capture_view() == m_handle.native)
+        Form::clear_capture_view();
 }
 
 void ChildControl::dispatch_event(MessageEvent& event)

@@ -217,7 +217,7 @@ void Control::detach_current_handle()
         }
         if (is_child_control()) {
             auto* child = static_cast<ChildControl*>(this);
-            Zelk::NSView_Wrapper* capture = Form::get_mouse_capture_view();
+            Zelk::NSView_Wrapper* capture = Form::get_capture_view();
             if (capture != nullptr && old.kind == HANDLE_VIEW && capture == old.native)
                 child->end_capture(true);
         }

@@ -82,7 +82,7 @@ ChildControl* Form::get_focused_control(bool own_set) const
     return child;
 }
 
-void Form::select_key_view(ChildControl* start, bool forward)
+void Form::focus_next(ChildControl* start, bool forward)
 {
     std::vector<ChildControl*> controls;
     collect_controls(*this, controls);
@@ -140,7 +140,7 @@ const QCursor* Form::get_declined_cursor() const
     return m_declined_cursor;
 }
 
-Zelk::NSView_Wrapper* Form::get_mouse_capture_view()
+Zelk::NSView_Wrapper* Form::get_capture_view()
 {
     CaptureView& view = capture_view();
     if (view.wrapper != nullptr && view.widget.isNull())
@@ -148,7 +148,7 @@ Zelk::NSView_Wrapper* Form::get_mouse_capture_view()
     return view.wrapper;
 }
 
-void Form::set_mouse_capture_view(Form* /*form*/, Control* control)
+void Form::set_capture_view(Control* control)
 {
     CaptureView& view = capture_view();
     if (control == nullptr || control->get_raw_handle().kind != HANDLE_VIEW || !control->has_valid_handle()) {
@@ -159,7 +159,7 @@ void Form::set_mouse_capture_view(Form* /*form*/, Control* control)
     view.widget = view.wrapper->get_native_view();
 }
 
-void Form::release_mouse_capture_view()
+void Form::clear_capture_view()
 {
     capture_view() = CaptureView();
 }

@@ -32,7 +32,7 @@ public:
     ChildControl* get_focused_control(bool own_set) const;
     // Gives focus to the next (or previous) visible, enabled tab-stop control after the start
     // control, wrapping around once.
-    void select_key_view(ChildControl* start, bool forward);
+    void focus_next(ChildControl* start, bool forward);
     // The window itself takes the keyboard focus (no control has it).
     void take_focus();
     void activate_form();
@@ -52,10 +52,10 @@ public:
     const QCursor* get_declined_cursor() const;
 
     // The process-wide mouse-capture view: the view of the control that captured the mouse.
-    static Zelk::NSView_Wrapper* get_mouse_capture_view();
+    static Zelk::NSView_Wrapper* get_capture_view();
     // The control's view becomes the capture view (a control without a view clears it).
-    static void set_mouse_capture_view(Form* form, Control* control);
-    static void release_mouse_capture_view();
+    static void set_capture_view(Control* control);
+    static void clear_capture_view();
 
 private:
     ChildControl* m_drag_source = nullptr;
