@@ -55,6 +55,8 @@ TEST(BitmapWrapperTest, CreateTruncatesPixelSizesAndRaisesOneChangePerContent)
     EXPECT_TRUE(wrapper.get_transparent());
     EXPECT_EQ(counter.changes, 4);
 
+    EXPECT_THROW(wrapper.assign(wrapper.get_bitmap()), Zelk::ArgumentError);
+    EXPECT_TRUE(wrapper.is_initialized());
     EXPECT_THROW(wrapper.create({0.4, 3}, 1), Zelk::Graphics::InvalidBitmapDimensions);
     EXPECT_FALSE(wrapper.is_initialized());
 }
@@ -158,4 +160,23 @@ TEST(BitmapWrapperTest, LoadPicksTheDoubleDensityTwinAndPremultipliesWithAlpha)
     EXPECT_EQ(pixel[2], 25);
     EXPECT_EQ(pixel[3], 128);
     EXPECT_EQ(pixel[4], 10);
+}
+
+TEST(BitmapWrapperTest, PaintingBlendsOverPixelsWhoseFourthByteWasCleared)
+{
+    // Pixel writers leave 0 in the fourth byte; without alpha mode it must not read as transparent.
+    Canvas canvas(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            canvas.set(x, y, {0, 0, 255}, 0);
+    auto& context = canvas->get_context();
+    context.set_fill_color(1, 0, 0, 0.5);
+    context.fill_rects({{0, 0, 4, 4}});
+    const Rgb mixed = canvas.at(1, 1);
+    EXPECT_NEAR(mixed[0], 128, 1);
+    EXPECT_NEAR(mixed[2], 127, 1);
+
+    Canvas target(4, 4);
+    canvas->draw(target->get_context(), {0, 0, 4, 4}, {0, 0});
+    EXPECT_EQ(target.at(2, 2), mixed);
 }

@@ -1,3 +1,4 @@
+#include "Controls/ControlTestSupport.h"
 #include "Controls/TextDrawing.h"
 #include "DrawingTestSupport.h"
 #include "Zelk_Core/Exception.h"
@@ -156,4 +157,25 @@ TEST(FormatRealShortTest, KeepsOnlyTheDecimalsThatMatter)
             expected.replace(dot, 1, separator);
         EXPECT_EQ(format_real_short(c.value), expected) << c.value;
     }
+}
+
+using ControlsTests::ControlFixture;
+
+TEST_F(ControlFixture, ShortenTextForAControlNeedsItsHandleAndUsesItsFont)
+{
+    Controls::Control bare(nullptr);
+    Zelk::ReleaseGuard guard(bare);
+    EXPECT_EQ(shorten_text_for_control(bare, L"", 10), L"");
+    EXPECT_THROW(shorten_text_for_control(bare, L"text", 10), Zelk::StateError);
+
+    auto* child = new ControlsTests::RecordingChild(form.get());
+    const std::wstring shortened = shorten_text_for_control(*child, L"A caption much too long for its place", 60);
+    EXPECT_EQ(shortened.substr(shortened.size() - 3), L"...");
+    EXPECT_EQ(shorten_text_for_control(*child, L"Fits", 200), L"Fits");
+    child->release();
+    delete child;
+
+    const Utils::WindowDrawContext window_context(NativeHandle(nullptr, HANDLE_NONE));
+    EXPECT_EQ(window_context.get_context(), nullptr);
+    EXPECT_EQ(window_context.get_native(), nullptr);
 }

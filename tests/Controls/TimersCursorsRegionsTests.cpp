@@ -51,16 +51,16 @@ std::vector<Zelk::NativeRect> rects_of(const Region& region)
 
 TEST(TimerWrapperTest, TicksWithItsSenderAndMutingSkipsTicksWithoutStopping)
 {
-    TimerWrapper timer(nullptr, 111, 10);
+    TimerWrapper timer(NativeHandle(), 111, 10);
     Zelk::ReleaseGuard guard(timer);
     EXPECT_EQ(timer.get_identifier(), 111u);
     TickCounter counter;
     timer.timer_event.set_handler(Zelk::Events::make_invoke_adapter(&counter, &TickCounter::on_tick));
-    timer.timer_event.set_muted(true);
+    timer.timer_event.set_suppressed(true);
     pump_for(60);
     EXPECT_EQ(counter.ticks, 0);
     EXPECT_TRUE(timer.is_installed());
-    timer.timer_event.set_muted(false);
+    timer.timer_event.set_suppressed(false);
     pump_for(60);
     EXPECT_GE(counter.ticks, 2);
     EXPECT_EQ(counter.sender, &timer);
@@ -70,7 +70,7 @@ TEST(TimerWrapperTest, TicksWithItsSenderAndMutingSkipsTicksWithoutStopping)
 
 TEST(TimerWrapperTest, AHandlerMayDestroyItsOwnTimer)
 {
-    auto timer = std::make_unique<TimerWrapper>(nullptr, 1, 5);
+    auto timer = std::make_unique<TimerWrapper>(NativeHandle(), 1, 5);
     TickCounter counter;
     counter.own = &timer;
     timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(&counter, &TickCounter::on_tick));
@@ -121,7 +121,7 @@ TEST(CursorWrapperTest, SystemCursorsByIndex)
     Utils::apply_cursor(*Utils::get_system_cursor(0));
 }
 
-TEST(RegionTest, ExcludeCutsStripsAndReportsWhatIsLeft)
+TEST(ControlRegionTest, ExcludeCutsStripsAndReportsWhatIsLeft)
 {
     Region region(0, 0, 100, 100);
     EXPECT_TRUE(region.exclude(Region(0, 0, 100, 40)));
@@ -138,7 +138,7 @@ TEST(RegionTest, ExcludeCutsStripsAndReportsWhatIsLeft)
     EXPECT_EQ(parts[3], (Zelk::NativeRect{60, 0, 40, 100}));
 }
 
-TEST(RegionTest, IntersectUniteAndBounds)
+TEST(ControlRegionTest, IntersectUniteAndBounds)
 {
     Region region(10, 10, 20, 20);
     EXPECT_TRUE(region.intersect(Region(0, 0, 50, 50)));
@@ -159,7 +159,7 @@ TEST(RegionTest, IntersectUniteAndBounds)
     EXPECT_EQ(rounded.get_native_region()->get_path()->get_figures()[0].radius_y, 2.0);
 }
 
-TEST(RegionTest, CopiesOfAnUpdateRegionOutliveIt)
+TEST(ControlRegionTest, CopiesOfAnUpdateRegionOutliveIt)
 {
     auto update = std::make_unique<Zelk::CGPath_Wrapper>(0, 0, 30, 20);
     Region painted(*update, false);
@@ -179,6 +179,6 @@ TEST(WindowProgressIndicatorTest, OneInstanceWhoseOperationsDoNothing)
 {
     auto& indicator = Utils::WindowProgressIndicator::get_instance();
     EXPECT_EQ(&indicator, &Utils::WindowProgressIndicator::get_instance());
-    indicator.set_progress(nullptr, 50);
-    indicator.set_state(nullptr, 1);
+    indicator.set_progress(NativeHandle(), 50);
+    indicator.set_state(NativeHandle(), 1);
 }

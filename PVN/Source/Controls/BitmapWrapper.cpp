@@ -73,7 +73,7 @@ BitmapWrapper::~BitmapWrapper()
     prepare_destruction();
     release_context();
     m_bitmap.reset();
-    change_event.clear_handler();
+    change_event.delete_handler();
 }
 
 void BitmapWrapper::release_after_failed_construction() noexcept
@@ -87,15 +87,15 @@ void BitmapWrapper::release_after_failed_construction() noexcept
 
 void BitmapWrapper::release()
 {
-    change_event.clear_handler();
+    change_event.delete_handler();
     release_context();
     m_bitmap.reset();
-    Zelk::Object::release();
+    UIObject::release();
 }
 
 void BitmapWrapper::dispose()
 {
-    change_event.clear_handler();
+    change_event.delete_handler();
     release_context();
 }
 

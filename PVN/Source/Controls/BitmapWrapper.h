@@ -3,7 +3,7 @@
 // stored at the screen's scale, 1 or 2, so that one point covers scale × scale pixels.
 #pragma once
 
-#include "Controls/EventSlot.h"
+#include "Controls/Control.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
 #include "Zelk_Graphics/Bitmap.h"
@@ -43,7 +43,7 @@ public:
     BitmapWrapper* const sender;
 };
 
-class BitmapWrapper : public Zelk::Object, public virtual Zelk::Features::NonCopyable
+class BitmapWrapper : public UIObject, public virtual Zelk::Features::NonCopyable
 {
 public:
     // Bytes red, green, blue and a fourth byte that holds premultiplied alpha in alpha mode and
@@ -61,7 +61,7 @@ public:
     void dispose() override;
 
     // Raised after every new content, with the wrapper as sender.
-    EventSlot change_event;
+    ControlEvent change_event;
 
     PixelBitmap& get_bitmap();
     const PixelBitmap& get_bitmap() const;

@@ -1,5 +1,6 @@
 #include "Controls/TextDrawing.h"
 
+#include "Controls/Control.h"
 #include "Controls/DrawingOperations.h"
 #include "Controls/PainterAccess.h"
 #include "Controls/Region.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace Controls::Utils {
@@ -68,6 +70,12 @@ std::wstring join(const std::vector<std::wstring>& lines, std::size_t count)
 
 }  // namespace
 
+WindowDrawContext::WindowDrawContext(const NativeHandle& handle) : m_kind(handle.kind)
+{
+    if (handle.kind == HANDLE_WINDOW || handle.kind == HANDLE_VIEW)
+        m_native = handle.native;
+}
+
 Rect measure_text(Zelk::GraphicsContext* context, const std::wstring& text, const Rect& rect, Zelk::NativeFont& font,
                   std::uint32_t flags)
 {
@@ -124,6 +132,18 @@ std::wstring shorten_text(Zelk::GraphicsContext* context, const std::wstring& te
         count = low + 1;
     }
     return candidate(count);
+}
+
+std::wstring shorten_text_for_control(const Control& control, const std::wstring& text, UserInt maximum_width)
+{
+    if (text.empty())
+        return text;
+    control.get_handle();
+    if (Zelk::NativeFont* font = control.get_font())
+        return shorten_text(nullptr, text, *font, maximum_width);
+    // A control without a font of its own or inherited measures with the default font.
+    const std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> font(FontInfo().create_font(), &free_font);
+    return shorten_text(nullptr, text, *font, maximum_width);
 }
 
 std::wstring shorten_path(const std::wstring& path, Zelk::GraphicsContext* context, Zelk::NativeFont& font,

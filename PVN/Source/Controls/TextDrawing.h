@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Controls/SystemColors.h"
+#include "Zelk_Core/Object.h"
 #include "Zelk_Graphics/UserInt.h"
 
 #include <cstdint>
@@ -17,6 +18,9 @@ class NativeFont;
 }  // namespace Zelk
 
 namespace Controls {
+
+class Control;
+struct NativeHandle;
 
 // Format flags of measuring and drawing.
 enum TextFormat : std::uint32_t {
@@ -31,6 +35,24 @@ enum TextFormat : std::uint32_t {
 };
 
 namespace Utils {
+
+// A drawing context for a native window or view, made where a control measures text. Measuring
+// needs no context, so it holds none: get_context answers null.
+class WindowDrawContext : public virtual Zelk::Features::NonCopyable
+{
+public:
+    explicit WindowDrawContext(const NativeHandle& handle);
+
+    Zelk::GraphicsContext* get_context() const { return m_context; }
+    // The window or view wrapper (null for a handle of another kind).
+    const void* get_native() const { return m_native; }
+    std::uint32_t get_kind() const { return m_kind; }
+
+private:
+    const void* m_native = nullptr;
+    std::uint32_t m_kind;
+    Zelk::GraphicsContext* m_context = nullptr;
+};
 
 // The rectangle the text occupies laid out at the rectangle's top-left corner.
 Zelk::Graphics::Rect measure_text(Zelk::GraphicsContext* context, const std::wstring& text,
@@ -47,6 +69,10 @@ Zelk::Graphics::UserInt get_text_width(const std::wstring& text, Zelk::GraphicsC
 // the first character).
 std::wstring shorten_text(Zelk::GraphicsContext* context, const std::wstring& text, Zelk::NativeFont& font,
                           Zelk::Graphics::UserInt maximum_width);
+// shorten_text with the control's font; an empty text is returned as is. A control without a
+// native handle raises the handle lookup's error.
+std::wstring shorten_text_for_control(const Control& control, const std::wstring& text,
+                                      Zelk::Graphics::UserInt maximum_width);
 // An absolute path shortened in its folder, and in its name's base when the name alone is too
 // wide; a relative path is returned unchanged.
 std::wstring shorten_path(const std::wstring& path, Zelk::GraphicsContext* context, Zelk::NativeFont& font,

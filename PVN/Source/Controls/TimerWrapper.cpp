@@ -11,7 +11,7 @@
 
 namespace Controls {
 
-TimerWrapper::TimerWrapper(const void* owner_handle, std::uint64_t identifier, std::uint32_t interval_ms)
+TimerWrapper::TimerWrapper(const NativeHandle& owner_handle, std::uint64_t identifier, std::uint32_t interval_ms)
     : m_owner_handle(owner_handle), m_identifier(identifier), m_interval(interval_ms)
 {
     QCoreApplication* application = QCoreApplication::instance();
@@ -32,7 +32,7 @@ TimerWrapper::~TimerWrapper()
 {
     prepare_destruction();
     remove_timer();
-    timer_event.clear_handler();
+    timer_event.delete_handler();
     *m_alive = false;
 }
 
@@ -68,14 +68,14 @@ void TimerWrapper::remove_timer() noexcept
 
 void TimerWrapper::release()
 {
-    timer_event.clear_handler();
+    timer_event.delete_handler();
     remove_timer();
     Zelk::Object::release();
 }
 
 void TimerWrapper::dispose()
 {
-    timer_event.clear_handler();
+    timer_event.delete_handler();
     remove_timer();
 }
 

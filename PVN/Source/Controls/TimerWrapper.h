@@ -2,7 +2,7 @@
 // It runs from construction until release; replacing a timer means making a new one.
 #pragma once
 
-#include "Controls/EventSlot.h"
+#include "Controls/Control.h"
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
@@ -21,32 +21,33 @@ public:
     TimerWrapper* const sender;
 };
 
-class TimerWrapper : public Zelk::Object, public virtual Zelk::Features::NonCopyable
+class TimerWrapper : public UIObject, public virtual Zelk::Features::NonCopyable
 {
 public:
     using TimerEventArgs = Controls::TimerEventArgs;
 
     // Starts at once: the first tick one interval after construction, then one per interval.
     // Zelk::CarbonCallError "::InstallEventLoopTimer" without an event loop on this thread.
-    TimerWrapper(const void* owner_handle, std::uint64_t identifier, std::uint32_t interval_ms);
+    TimerWrapper(const NativeHandle& owner_handle, std::uint64_t identifier, std::uint32_t interval_ms);
     ~TimerWrapper() override;
 
     void release() override;
     void dispose() override;
 
-    // Raised at every tick with the timer as sender; muting skips ticks without stopping them.
-    EventSlot timer_event;
+    // Raised at every tick with the timer as sender; suppressing skips ticks without stopping them.
+    ControlEvent timer_event;
 
     std::uint64_t get_identifier() const { return m_identifier; }
     std::uint32_t get_interval() const { return m_interval; }
-    const void* get_owner_handle() const { return m_owner_handle; }
+    // The owner's handle, kept with the timer; the timer does not use it.
+    const NativeHandle& get_owner_handle() const { return m_owner_handle; }
     bool is_installed() const { return static_cast<bool>(m_timer); }
 
 private:
     void tick();
     void remove_timer() noexcept;
 
-    const void* m_owner_handle;
+    NativeHandle m_owner_handle;
     std::unique_ptr<QTimer> m_timer;
     std::uint64_t m_identifier;
     std::uint32_t m_interval;

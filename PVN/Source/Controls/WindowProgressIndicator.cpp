@@ -19,8 +19,8 @@ WindowProgressIndicator& WindowProgressIndicator::get_instance()
     return *instance;
 }
 
-void WindowProgressIndicator::set_progress(const void*, std::uint32_t) {}
+void WindowProgressIndicator::set_progress(const NativeHandle&, std::uint32_t) {}
 
-void WindowProgressIndicator::set_state(const void*, std::uint32_t) {}
+void WindowProgressIndicator::set_state(const NativeHandle&, std::uint32_t) {}
 
 }  // namespace Controls::Utils

@@ -2,6 +2,8 @@
 // The desktop shows no per-window progress here, so its operations do nothing.
 #pragma once
 
+#include "Controls/Control.h"
+
 #include <cstdint>
 
 namespace Controls::Utils {
@@ -12,8 +14,8 @@ public:
     // Created on first use under a process-wide lock.
     static WindowProgressIndicator& get_instance();
 
-    void set_progress(const void* window_handle, std::uint32_t percent);
-    void set_state(const void* window_handle, std::uint32_t finished);
+    void set_progress(const NativeHandle& window_handle, std::uint32_t percent);
+    void set_state(const NativeHandle& window_handle, std::uint32_t finished);
 
 private:
     WindowProgressIndicator() = default;
