@@ -30,17 +30,7 @@ ChildControl::~ChildControl()
     prepare_destruction();
 }
 
-void ChildControl::release()
-{
-    m_drag_data_event.delete_handler();
-    m_drag_start_query_event.delete_handler();
-    m_context_menu_event.delete_handler();
-    if (m_form != nullptr && m_form->get_drag_source() == this)
-        m_form->set_drag_source(nullptr);
-    Control::release();
-}
-
-void ChildControl::dispose()
+void ChildControl::forget_drag_links()
 {
     m_drag_data_event.delete_handler();
     m_drag_start_query_event.delete_handler();
@@ -48,6 +38,17 @@ void ChildControl::dispose()
     if (m_form != nullptr && m_form->get_drag_source() == this)
         m_form->set_drag_source(nullptr);
     m_drop_target = nullptr;
+}
+
+void ChildControl::release()
+{
+    forget_drag_links();
+    Control::release();
+}
+
+void ChildControl::dispose()
+{
+    forget_drag_links();
     Control::dispose();
 }
 

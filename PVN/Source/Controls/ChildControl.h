@@ -155,6 +155,8 @@ public:
     ControlEvent m_context_menu_event;
 
 private:
+    // Deletes the three event handlers and drops the links of a drag.
+    void forget_drag_links();
     // One step of a running drag at the point (control coordinates) with the modifiers.
     void track_drag(const Zelk::NativePoint& point, const std::uint32_t* modifiers);
     Control* find_drop_target(const Zelk::NativePoint& point);
