@@ -7,6 +7,9 @@
 #include <chrono>
 #include <future>
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 using namespace Controls;
 using namespace ControlsTests;
 using Zelk::NativeEvent;
@@ -182,4 +185,22 @@ TEST_F(ControlFixture, TheControlHandlerLogsAFailingEventAndPassesTheErrorOn)
     const std::string expected = "[Controls::Zelk::ControlHandler] Exception occured while processing event (EC_EVENT_CLASS_MOUSE, 40), control ref ";
     EXPECT_NE(log.find(expected), std::string::npos) << log;
     EXPECT_NE(log.find("FailingChild"), std::string::npos) << log;
+}
+
+TEST_F(ControlFixture, QtMousePressesAndKeysReachTheControlUnderTheMouseAndTheFocusedControl)
+{
+    form->show(SHOW_NORMAL);
+    auto* left = new RecordingChild(form.get(), {10, 10, 60, 60});
+    auto* right = new RecordingChild(form.get(), {70, 10, 120, 60});
+    QWidget* widget = view_of(*right)->get_native_view();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    EXPECT_TRUE(left->calls.empty());
+    EXPECT_EQ(right->calls, std::vector<std::string>{"down"});
+
+    ASSERT_TRUE(left->set_focus());
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QCoreApplication::sendEvent(window_of(*form)->get_native_window(), &key);
+    EXPECT_EQ(left->keys, std::vector<std::int32_t>{'B'});
 }
