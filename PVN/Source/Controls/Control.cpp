@@ -353,6 +353,9 @@ void Control::set_size_limits(double min_width, double min_height, double max_wi
     if (is_child_control())
         target = static_cast<ChildControl*>(this)->get_form();
     target->set_bounds(target->get_bounds());
+    // Setting a frame does not ask for the limits on this platform: the window asks now.
+    if (target->get_raw_handle().kind == HANDLE_WINDOW && target->has_valid_handle())
+        target->get_raw_handle().get_window()->update_size_limits();
 }
 
 void Control::get_size_limits(double& min_width, double& min_height, double& max_width, double& max_height) const
