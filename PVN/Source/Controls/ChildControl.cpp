@@ -43,13 +43,48 @@ void ChildControl::forget_drag_links()
 void ChildControl::release()
 {
     forget_drag_links();
-    Control::release();
+    Zelk::DeferredException deferred;
+    deferred.run([&] { set_focus_order(0); });
+    deferred.run([&] { Control::release(); });
+    deferred.raise_if_any();
 }
 
 void ChildControl::dispose()
 {
     forget_drag_links();
+    if (m_focus_order != 0 && m_form != nullptr) {
+        try {
+            m_form->on_child_control_notification(this, 1);
+        } catch (...) {
+        }
+    }
+    m_focus_order = 0;
     Control::dispose();
+}
+
+void ChildControl::notify_form(std::int32_t code)
+{
+    m_form->on_child_control_notification(this, code);
+}
+
+void ChildControl::set_focus_order(std::uint32_t number)
+{
+    if (number == m_focus_order)
+        return;
+    const std::uint32_t previous = m_focus_order;
+    if (previous != 0)
+        notify_form(1);
+    m_focus_order = number;
+    if (number == 0)
+        return;
+    try {
+        notify_form(0);
+    } catch (...) {
+        m_focus_order = previous;
+        if (previous != 0)
+            notify_form(0);
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

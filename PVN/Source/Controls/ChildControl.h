@@ -124,6 +124,11 @@ public:
     virtual void on_focus_changed(FocusEvent& event) { event.processed = true; }
 
     Form* get_form() const { return m_form; }
+    // The place in the form's focus order; 0 leaves it.
+    virtual void set_focus_order(std::uint32_t number);
+    virtual std::uint32_t get_focus_order() const { return m_focus_order; }
+    // Passes a notification about this control to its form.
+    void notify_form(std::int32_t code);
     bool is_focused() const;
     void set_visible(bool visible);
     void set_allow_drag(bool allow) { m_allow_drag = allow; }
@@ -164,6 +169,7 @@ private:
     void register_tooltip_area();
 
     Form* m_form = nullptr;
+    std::uint32_t m_focus_order = 0;
     std::uint32_t m_anchors = ANCHOR_LEFT | ANCHOR_TOP;
     AnchorRecord m_anchor_record;
     bool m_allow_drag = false;

@@ -24,15 +24,6 @@ CaptureView& capture_view()
     return view;
 }
 
-// The form's child controls, depth first in the order they were added.
-void collect_controls(const Control& control, std::vector<ChildControl*>& controls)
-{
-    for (ChildControl* child : control.get_children()) {
-        controls.push_back(child);
-        collect_controls(*child, controls);
-    }
-}
-
 }  // namespace
 
 Form::Form(Control* parent, std::uint32_t style_mask, int level) : Window(parent)
@@ -66,7 +57,7 @@ ControlStyle Form::get_style() const
     return style;
 }
 
-ChildControl* Form::get_focused_control(bool own_set) const
+ChildControl* Form::get_focused_control(bool only_registered) const
 {
     if (!has_valid_handle())
         return nullptr;
@@ -77,32 +68,90 @@ ChildControl* Form::get_focused_control(bool own_set) const
     if (control == nullptr || !control->is_child_control())
         return nullptr;
     auto* child = static_cast<ChildControl*>(control);
-    if (own_set && child->get_form() != this)
-        return nullptr;
+    if (only_registered) {
+        const auto found = m_focus_order.find(child->get_focus_order());
+        if (found == m_focus_order.end() || found->second != child)
+            return nullptr;
+    }
     return child;
 }
 
-void Form::focus_next(ChildControl* start, bool forward)
+void Form::focus_next(ChildControl* current, bool forward)
 {
-    std::vector<ChildControl*> controls;
-    collect_controls(*this, controls);
-    if (controls.empty())
+    const std::size_t n = m_focus_order.size();
+    if (n == 0)
         return;
-    const std::size_t count = controls.size();
-    std::size_t index;
-    const auto found = std::find(controls.begin(), controls.end(), start);
-    if (found != controls.end())
-        index = static_cast<std::size_t>(found - controls.begin());
-    else
-        index = forward ? count - 1 : 0;
-    for (std::size_t step = 0; step < count; ++step) {
-        index = forward ? (index + 1) % count : (index + count - 1) % count;
-        ChildControl* candidate = controls[index];
+    using Iterator = std::map<std::uint32_t, ChildControl*>::const_iterator;
+    Iterator start = m_focus_order.end();
+    if (current != nullptr) {
+        const auto found = m_focus_order.find(current->get_focus_order());
+        if (found != m_focus_order.end() && found->second == current)
+            start = found;
+    }
+    Iterator position = start;
+    Iterator stop_mark = start;
+    for (std::size_t step = 0; step <= n; ++step) {
+        if (forward) {
+            position = position == m_focus_order.end() ? m_focus_order.begin() : std::next(position);
+            if (position == m_focus_order.end())
+                position = m_focus_order.begin();
+        } else {
+            position = position == m_focus_order.begin() || position == m_focus_order.end()
+                           ? std::prev(m_focus_order.end())
+                           : std::prev(position);
+        }
+        if (stop_mark == m_focus_order.end())
+            stop_mark = position;
+        else if (position == stop_mark)
+            return;
+        ChildControl* candidate = position->second;
         if (candidate->has_valid_handle() && candidate->is_visible() && candidate->is_enabled() &&
             candidate->get_style().tab_stop) {
             candidate->set_focus();
             return;
         }
+    }
+}
+
+void Form::on_child_control_notification(ChildControl* control, std::int32_t code)
+{
+    using Zelk::Strings::format;
+    const std::uint32_t number = control->get_focus_order();
+    switch (code) {
+    case 0: {
+        const auto found = m_focus_order.find(number);
+        if (number == 0 || (found != m_focus_order.end() && found->second != control))
+            throw Zelk::ArgumentError(format(L"The child control %ls has invalid focus order %u in form %ls.",
+                                             Zelk::describe_object(control).c_str(), number,
+                                             Zelk::describe_object(this).c_str()));
+        m_focus_order[number] = control;
+        break;
+    }
+    case 1: {
+        const auto found = m_focus_order.find(number);
+        if (found == m_focus_order.end())
+            throw Zelk::StateError(format(L"The child control %ls focus order %u not found in form %ls.",
+                                          Zelk::describe_object(control).c_str(), number,
+                                          Zelk::describe_object(this).c_str()));
+        const bool was_focused = get_focused_control(false) == found->second;
+        m_focus_order.erase(found);
+        if (was_focused)
+            take_focus();
+        break;
+    }
+    case 2:
+        if (!m_localized_controls.insert(control).second)
+            throw Zelk::StateError(format(L"Control %ls is already inserted as child localized control of %ls.",
+                                          Zelk::describe_object(control).c_str(), Zelk::describe_object(this).c_str()));
+        break;
+    case 3:
+        if (m_localized_controls.erase(control) == 0)
+            throw ControlNotFound(format(L"Control %ls is not a child localized control of %ls.",
+                                         Zelk::describe_object(control).c_str(), Zelk::describe_object(this).c_str()));
+        break;
+    default:
+        throw Zelk::ArgumentError(
+            format(L"Invalid child control notification %i for form %ls.", code, Zelk::describe_object(this).c_str()));
     }
 }
 

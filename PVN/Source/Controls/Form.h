@@ -9,6 +9,8 @@
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
 #include <cstdint>
+#include <map>
+#include <set>
 
 namespace Controls {
 
@@ -28,11 +30,16 @@ public:
     // A form inherits no font.
     ControlStyle get_style() const override;
 
-    // The control owning the window's first responder, or null.
-    ChildControl* get_focused_control(bool own_set) const;
-    // Gives focus to the next (or previous) visible, enabled tab-stop control after the start
-    // control, wrapping around once.
-    void focus_next(ChildControl* start, bool forward);
+    // The control owning the window's first responder, or null; with only_registered, also null
+    // when that control is not in the focus order.
+    ChildControl* get_focused_control(bool only_registered) const;
+    // Keyboard navigation over the focus order: gives focus to the next (or previous) visible,
+    // enabled tab-stop control after the current one, wrapping around at most once.
+    void focus_next(ChildControl* current, bool forward);
+
+    // Child control notifications: 0 joins the focus order, 1 leaves it, 2 and 3 register and
+    // unregister a localized control.
+    void on_child_control_notification(ChildControl* control, std::int32_t code);
     // The window itself takes the keyboard focus (no control has it).
     void take_focus();
     void activate_form();
@@ -58,6 +65,8 @@ public:
     static void clear_capture_view();
 
 private:
+    std::map<std::uint32_t, ChildControl*> m_focus_order;
+    std::set<Control*> m_localized_controls;
     ChildControl* m_drag_source = nullptr;
     const QCursor* m_move_cursor = nullptr;
     const QCursor* m_copy_cursor = nullptr;
