@@ -1,5 +1,6 @@
 #include "Controls/Form.h"
 
+#include "Controls/ApplicationHandler.h"
 #include "Controls/ChildControl.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
@@ -100,6 +101,7 @@ Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Contro
         ++registry.find(m_environment)->second;
     }
     construct_or_release([&] {
+        Zelk::NSApplication_Wrapper::instance().set_callback(&ApplicationHandler, this);
         const int level = (style_flags & (FORM_UTILITY | FORM_UTILITY_LEVEL)) ? 19 : 0;
         auto* window = new Zelk::NSWindow_Wrapper(level, {0, 0, 100, 100}, style_mask_of(style_flags));
         try {
@@ -154,6 +156,13 @@ std::int32_t Form::get_environment_count(const Zelk::OS::Environment* environmen
     Zelk::Threading::Mutex::Guard guard(registry.mutex);
     const auto found = registry.find(environment);
     return found == registry.entries.end() ? 0 : found->second;
+}
+
+Zelk::OS::Environment* Form::get_first_environment()
+{
+    EnvironmentRegistry& registry = EnvironmentRegistry::instance();
+    Zelk::Threading::Mutex::Guard guard(registry.mutex);
+    return registry.entries.empty() ? nullptr : registry.entries.front().first;
 }
 
 bool Form::query_close()
@@ -277,6 +286,10 @@ void Form::dispatch_event(MessageEvent& event)
 void Form::dispose()
 {
     m_close_query_event.delete_handler();
+    // The application object keeps its handler, but not a pointer to a form that goes.
+    Zelk::NSApplication_Wrapper& application = Zelk::NSApplication_Wrapper::instance();
+    if (application.get_user_data() == this)
+        application.set_callback(&ApplicationHandler, nullptr);
     try {
         leave_environment(false);
     } catch (...) {

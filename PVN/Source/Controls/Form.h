@@ -82,6 +82,8 @@ public:
     Zelk::OS::Environment* get_environment() const { return m_environment; }
     // How many forms were built on the environment (0 when none).
     static std::int32_t get_environment_count(const Zelk::OS::Environment* environment);
+    // The environment registered first, or null when no form exists.
+    static Zelk::OS::Environment* get_first_environment();
 
     ControlEvent m_close_query_event;
     // A form inherits no font.
