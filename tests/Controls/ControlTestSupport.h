@@ -57,6 +57,8 @@ public:
     std::vector<std::string> calls;
     std::vector<std::int32_t> keys;
     std::vector<std::int32_t> notifications;
+    // Presses go on to the child control's own handling (drags, context menus).
+    bool pass_mouse = false;
     bool handle_keys = false;
     bool stop_propagation = false;
     std::function<void()> on_leave;
@@ -65,6 +67,13 @@ private:
     void record(const char* name, Controls::MouseEvent& event)
     {
         calls.push_back(name);
+        if (pass_mouse) {
+            if (std::string(name) == "double")
+                Controls::ChildControl::on_double_click(event);
+            else
+                Controls::ChildControl::on_mouse_down(event);
+            return;
+        }
         event.processed = true;
         event.set_handled();
     }
@@ -86,7 +95,7 @@ protected:
     void SetUp() override
     {
         ZelkQtTests::application();
-        form = std::make_unique<Controls::Form>(nullptr);
+        form = std::make_unique<Controls::Form>(&environment);
         form->set_bounds({20, 20, 320, 220});
     }
     void TearDown() override
@@ -103,6 +112,8 @@ protected:
     Zelk::NSView_Wrapper* view_of(Controls::Control& control) { return control.get_handle().get_view(); }
     Zelk::NSWindow_Wrapper* window_of(Controls::Control& control) { return control.get_handle().get_window(); }
 
+    // The environment that runs the forms (the test thread owns it); outlives them.
+    Zelk::OS::Environment environment;
     std::unique_ptr<Controls::Form> form;
 };
 

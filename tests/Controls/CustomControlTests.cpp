@@ -2,6 +2,7 @@
 
 #include "Controls/CustomControl.h"
 #include "Zelk_UI/GraphicsContext.h"
+#include "Zelk_UI_Qt/NativeFont.h"
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -106,12 +107,12 @@ TEST_F(ControlFixture, CustomControlsCaptureTheMouseByButtonAndCountLevels)
     Zelk::NSView_Wrapper& view = *view_of(*drawn);
     mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 2);  // right button
     EXPECT_EQ(drawn->get_capture_count(), 1u);
-    EXPECT_EQ(Form::get_mouse_capture_view(), &view);
+    EXPECT_EQ(Form::get_capture_view(), &view);
     mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
     mouse(view, Zelk::EC_EVENT_MOUSE_UP, 1);
-    EXPECT_EQ(Form::get_mouse_capture_view(), &view);
+    EXPECT_EQ(Form::get_capture_view(), &view);
     mouse(view, Zelk::EC_EVENT_MOUSE_UP, 2);
-    EXPECT_EQ(Form::get_mouse_capture_view(), nullptr);
+    EXPECT_EQ(Form::get_capture_view(), nullptr);
 
     // Losing the focus ends every level at once.
     mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
@@ -120,7 +121,7 @@ TEST_F(ControlFixture, CustomControlsCaptureTheMouseByButtonAndCountLevels)
     lost.set_long(Zelk::EC_PARAM_FOCUSED, 0);
     EXPECT_TRUE(view.send_event(lost));  // a drawn control answers every focus change
     EXPECT_EQ(drawn->get_capture_count(), 0u);
-    EXPECT_EQ(Form::get_mouse_capture_view(), nullptr);
+    EXPECT_EQ(Form::get_capture_view(), nullptr);
 
     // With only the left button in the mask a right press captures nothing.
     drawn->set_capture_buttons(CAPTURE_LEFT);
@@ -149,4 +150,17 @@ TEST_F(ControlFixture, APanelRaisesItsClickOnlyWhileTheMouseIsOverIt)
     mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
     mouse(view, Zelk::EC_EVENT_MOUSE_UP, 1);
     EXPECT_EQ(counter.clicks, 1);
+}
+
+TEST_F(ControlFixture, AnOwnedFontOfAControlThatDrawsItsTextIsDeletedWhenReplacedOrDetached)
+{
+    auto* panel = new CustomPanel(form.get());
+    panel->set_font({L"Geneva", 20, 1});
+    EXPECT_EQ(panel->get_font_info().size, 20);
+    panel->set_font({L"Geneva", 24, 0});
+    ASSERT_NE(panel->get_font(), nullptr);
+    EXPECT_DOUBLE_EQ(panel->get_font()->get_size(), 18);
+    // Releasing detaches the handle; the leak check of the sanitizer build sees the rest.
+    panel->release();
+    delete panel;
 }

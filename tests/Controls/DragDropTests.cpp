@@ -1,6 +1,10 @@
 #include "Controls/ControlTestSupport.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_UI/PlatformEvent.h"
+#include "Zelk_UI_Qt/QtEvents.h"
+
+#include <QCursor>
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -81,4 +85,110 @@ TEST_F(ControlFixture, FileDropsNeedOneRegistrationOnANativeObjectAndRaiseEvenWh
     ASSERT_EQ(recorder.system_drops.size(), 2u);
     EXPECT_TRUE(recorder.system_drops[0].empty());
     EXPECT_EQ(recorder.system_drops[1], (std::vector<std::wstring>{L"/a.png", L"/b.png"}));
+}
+
+namespace {
+
+// A mouse record at a position in the control's view, as the window layer builds it.
+bool send_mouse(Control& control, std::int32_t id, const QPointF& position, std::uint32_t button, std::uint64_t pressed)
+{
+    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
+    auto event = std::make_shared<Zelk::PlatformEvent>();
+    event->type = Zelk::PET_LEFT_MOUSE_DOWN;
+    event->click_count = 1;
+    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), position);
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, id, event);
+    record.set_unsigned(Zelk::EC_PARAM_BUTTON, button);
+    record.set_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS, pressed);
+    return view.send_event(record);
+}
+
+struct DragSourceHandlers
+{
+    int data_requests = 0;
+    int context_menus = 0;
+    void on_start(DragStartQueryEventArgs& arguments) { arguments.allowed = true; }
+    void on_data(DragGetDataArgs& arguments)
+    {
+        ++data_requests;
+        arguments.data = this;
+    }
+    void on_context_menu(ContextMenuEventArgs&) { ++context_menus; }
+};
+
+}  // namespace
+
+TEST_F(ControlFixture, ADraggedControlShowsTheTargetsAnswerAndDropsOnlyWhereItIsAccepted)
+{
+    form->show(SHOW_NORMAL);
+    const QCursor move_cursor(Qt::DragMoveCursor), copy_cursor(Qt::DragCopyCursor), declined(Qt::ForbiddenCursor);
+    form->set_move_cursor(&move_cursor);
+    form->set_copy_cursor(&copy_cursor);
+    form->set_declined_cursor(&declined);
+    auto* source = new RecordingChild(form.get(), {0, 0, 40, 40});
+    auto* target = new RecordingChild(form.get(), {50, 0, 90, 40});
+    source->set_allow_drag(true);
+    source->pass_mouse = true;
+    DragSourceHandlers handlers;
+    source->m_drag_start_query_event.set_handler(Zelk::Events::make_invoke_adapter(&handlers, &DragSourceHandlers::on_start));
+    source->m_drag_data_event.set_handler(Zelk::Events::make_invoke_adapter(&handlers, &DragSourceHandlers::on_data));
+
+    const auto drag = [&] {
+        send_mouse(*source, Zelk::EC_EVENT_MOUSE_DOWN, {10, 10}, 1, 1);
+        EXPECT_TRUE(source->is_drag_armed());
+        send_mouse(*source, Zelk::EC_EVENT_MOUSE_DRAGGED, {15, 15}, 0, 1);  // 5 in each axis: not yet
+        EXPECT_FALSE(source->is_dragging());
+        send_mouse(*source, Zelk::EC_EVENT_MOUSE_DRAGGED, {70, 10}, 0, 1);
+        EXPECT_TRUE(source->is_dragging());
+    };
+
+    // Without a drag-over handler the target refuses: the declined cursor, and no drop.
+    drag();
+    EXPECT_EQ(source->get_cursor(), &declined);
+    send_mouse(*source, Zelk::EC_EVENT_MOUSE_UP, {70, 10}, 1, 0);
+    EXPECT_FALSE(source->is_drag_armed());
+    EXPECT_EQ(source->get_cursor(), nullptr);  // the saved cursor is back
+    EXPECT_EQ(form->get_drag_source(), nullptr);
+
+    DropRecorder recorder;
+    recorder.answer = 2;
+    void* dropped_data = nullptr;
+    struct DataReader
+    {
+        ChildControl* source;
+        void** data;
+        DropRecorder* recorder;
+        void on_drop(DropEventArgs& arguments)
+        {
+            recorder->on_drop(arguments);
+            *data = source->get_drag_data();
+        }
+    } reader{source, &dropped_data, &recorder};
+    target->m_drag_over_query_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &DropRecorder::on_query));
+    target->m_drop_event.set_handler(Zelk::Events::make_invoke_adapter(&reader, &DataReader::on_drop));
+    drag();
+    EXPECT_EQ(source->get_cursor(), &copy_cursor);
+    send_mouse(*source, Zelk::EC_EVENT_MOUSE_UP, {70, 10}, 1, 0);
+    EXPECT_EQ(recorder.drops, 1);
+    EXPECT_EQ(dropped_data, &handlers);
+    EXPECT_EQ(form->get_focused_control(false), target);
+    EXPECT_THROW(source->get_drag_data(), Zelk::StateError);
+}
+
+TEST_F(ControlFixture, ARightClickThatStaysPutAsksForTheContextMenu)
+{
+    auto* child = new RecordingChild(form.get(), {0, 0, 60, 60});
+    child->pass_mouse = true;
+    DragSourceHandlers handlers;
+    child->m_context_menu_event.set_handler(Zelk::Events::make_invoke_adapter(&handlers, &DragSourceHandlers::on_context_menu));
+    send_mouse(*child, Zelk::EC_EVENT_MOUSE_DOWN, {10, 10}, 2, 2);
+    send_mouse(*child, Zelk::EC_EVENT_MOUSE_UP, {12, 10}, 2, 0);
+    EXPECT_EQ(handlers.context_menus, 1);
+    send_mouse(*child, Zelk::EC_EVENT_MOUSE_DOWN, {10, 10}, 2, 2);
+    send_mouse(*child, Zelk::EC_EVENT_MOUSE_UP, {13, 10}, 2, 0);
+    EXPECT_EQ(handlers.context_menus, 1);
+    // Not while the left button is held.
+    send_mouse(*child, Zelk::EC_EVENT_MOUSE_DOWN, {10, 10}, 2, 3);
+    send_mouse(*child, Zelk::EC_EVENT_MOUSE_UP, {10, 10}, 2, 1);
+    EXPECT_EQ(handlers.context_menus, 1);
 }

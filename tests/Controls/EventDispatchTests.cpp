@@ -7,6 +7,9 @@
 #include <chrono>
 #include <future>
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 using namespace Controls;
 using namespace ControlsTests;
 using Zelk::NativeEvent;
@@ -165,4 +168,39 @@ TEST_F(ControlFixture, AViewThatOnlyMovedRaisesBoundsChangedWithoutSizeAndStillL
     EXPECT_EQ(panel->sized, std::vector<bool>{false});
     // The inner control keeps its right margin of 10 in the 300 wide client area.
     EXPECT_EQ(inner->get_bounds(), (ControlRect{10, 10, 290, 30}));
+}
+
+TEST_F(ControlFixture, TheControlHandlerLogsAFailingEventAndPassesTheErrorOn)
+{
+    struct FailingChild : RecordingChild
+    {
+        using RecordingChild::RecordingChild;
+        void on_mouse_down(MouseEvent&) override { throw Zelk::StateError(L"refused"); }
+    };
+    auto* child = new FailingChild(form.get());
+    Zelk::NSView_Wrapper& view = *view_of(*child);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(press(view, 1, 1), Zelk::StateError);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string expected = "[Controls::Zelk::ControlHandler] Exception occured while processing event (EC_EVENT_CLASS_MOUSE, 40), control ref ";
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+    EXPECT_NE(log.find("FailingChild"), std::string::npos) << log;
+}
+
+TEST_F(ControlFixture, QtMousePressesAndKeysReachTheControlUnderTheMouseAndTheFocusedControl)
+{
+    form->show(SHOW_NORMAL);
+    auto* left = new RecordingChild(form.get(), {10, 10, 60, 60});
+    auto* right = new RecordingChild(form.get(), {70, 10, 120, 60});
+    QWidget* widget = view_of(*right)->get_native_view();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    EXPECT_TRUE(left->calls.empty());
+    EXPECT_EQ(right->calls, std::vector<std::string>{"down"});
+
+    ASSERT_TRUE(left->set_focus());
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QCoreApplication::sendEvent(window_of(*form)->get_native_window(), &key);
+    EXPECT_EQ(left->keys, std::vector<std::int32_t>{'B'});
 }

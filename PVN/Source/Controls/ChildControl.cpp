@@ -6,6 +6,8 @@
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
+#include <cmath>
+
 namespace Controls {
 
 namespace {
@@ -28,14 +30,263 @@ ChildControl::~ChildControl()
     prepare_destruction();
 }
 
+void ChildControl::forget_drag_links()
+{
+    m_drag_data_event.delete_handler();
+    m_drag_start_query_event.delete_handler();
+    m_context_menu_event.delete_handler();
+    if (m_form != nullptr && m_form->get_drag_source() == this)
+        m_form->set_drag_source(nullptr);
+    m_drop_target = nullptr;
+}
+
 void ChildControl::release()
 {
-    Control::release();
+    forget_drag_links();
+    Zelk::DeferredException deferred;
+    deferred.run([&] { set_focus_order(0); });
+    deferred.run([&] { Control::release(); });
+    deferred.raise_if_any();
 }
 
 void ChildControl::dispose()
 {
+    forget_drag_links();
+    if (m_focus_order != 0 && m_form != nullptr) {
+        try {
+            m_form->on_child_control_notification(this, 1);
+        } catch (...) {
+        }
+    }
+    m_focus_order = 0;
     Control::dispose();
+}
+
+void ChildControl::notify_form(std::int32_t code)
+{
+    m_form->on_child_control_notification(this, code);
+}
+
+void ChildControl::set_focus_order(std::uint32_t number)
+{
+    if (number == m_focus_order)
+        return;
+    const std::uint32_t previous = m_focus_order;
+    if (previous != 0)
+        notify_form(1);
+    m_focus_order = number;
+    if (number == 0)
+        return;
+    try {
+        notify_form(0);
+    } catch (...) {
+        m_focus_order = previous;
+        if (previous != 0)
+            notify_form(0);
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tooltips
+
+Zelk::Platform::NativeString* ChildControl::ToolTipProvider::get_tooltip(const Zelk::NativePoint& point)
+{
+    if (!callback)
+        return nullptr;
+    m_cached = std::make_unique<Zelk::CFStringHolder>(callback(point));
+    return m_cached->get();
+}
+
+void ChildControl::register_tooltip_area()
+{
+    if (m_handle.kind == HANDLE_VIEW && m_handle.native != nullptr)
+        m_handle.get_view()->set_tooltip_provider(&m_tooltip_provider);
+}
+
+void ChildControl::set_tooltip_provider(ToolTipCallback callback)
+{
+    m_tooltip_provider.callback = std::move(callback);
+    register_tooltip_area();
+}
+
+void ChildControl::on_mouse_enter(MouseEvent& event)
+{
+    if (m_tooltip_provider.callback)
+        register_tooltip_area();
+    Control::on_mouse_enter(event);
+}
+
+void ChildControl::on_mouse_leave(MouseEvent& event)
+{
+    if (m_tooltip_provider.callback && m_handle.kind == HANDLE_VIEW && m_handle.native != nullptr) {
+        m_handle.get_view()->set_tooltip(u"");
+        m_tooltip_text.clear();
+    }
+    Control::on_mouse_leave(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drag source and context menu
+
+void* ChildControl::get_drag_data()
+{
+    if (!m_dragging)
+        throw Zelk::StateError(L"Cannot get drag operation data while drag is not in progress");
+    DragGetDataArgs arguments(this, &m_drag_start_point);
+    m_drag_data_event.raise(arguments);
+    return arguments.data;
+}
+
+Control* ChildControl::find_drop_target(const Zelk::NativePoint& point)
+{
+    return m_self_drop_only ? this : control_at_point(this, point);
+}
+
+void ChildControl::track_drag(const Zelk::NativePoint& point, const std::uint32_t* modifiers)
+{
+    Control* target = find_drop_target(point);
+    if (target != m_drop_target) {
+        if (m_drop_target != nullptr)
+            m_drop_target->drag_leave(this);
+        if (target != nullptr)
+            target->drag_enter(this);
+        m_drop_target = target;
+    }
+    if (target == nullptr)
+        return;
+    const Zelk::NativePoint at = target == this ? point : target->screen_to_client(client_to_screen(point));
+    switch (query_drag_over(target, this, at, modifiers)) {
+    case 0: set_cursor(m_form->get_declined_cursor()); break;
+    case 1: set_cursor(m_form->get_move_cursor()); break;
+    case 2: set_cursor(m_form->get_copy_cursor()); break;
+    default: break;
+    }
+    target->drag_over(this, at, modifiers);
+}
+
+void ChildControl::drag_with_current_mouse(const KeyboardEvent& event)
+{
+    if (!m_dragging)
+        return;
+    track_drag(screen_to_client(Zelk::NativeEvent::get_mouse_location()), &event.modifiers);
+}
+
+void ChildControl::end_drag()
+{
+    if (!m_drag_armed)
+        return;
+    end_capture(true);
+    set_cursor(m_saved_cursor);
+    m_dragging = false;
+    m_drag_armed = false;
+    if (m_form != nullptr && m_form->get_drag_source() == this)
+        m_form->set_drag_source(nullptr);
+}
+
+void ChildControl::on_context_menu(const Zelk::NativePoint& screen_point)
+{
+    ContextMenuEventArgs arguments(this, screen_point);
+    m_context_menu_event.raise(arguments);
+}
+
+void ChildControl::on_mouse_down(MouseEvent& event)
+{
+    if (event.button == 4 && (event.pressed_buttons & 3) == 0) {
+        m_context_menu_pending = true;
+        m_context_menu_point = event.point;
+    }
+    if (!event.handled && event.button == 1 && can_start_drag() && !m_drag_armed) {
+        DragStartQueryEventArgs arguments(this, event.point, &event.modifiers);
+        m_drag_start_query_event.raise(arguments);
+        if (arguments.allowed) {
+            m_drag_armed = true;
+            begin_capture();
+            m_drag_start_point = event.point;
+            m_saved_cursor = get_cursor();
+            m_form->set_drag_source(this);
+        }
+    }
+    Control::on_mouse_down(event);
+}
+
+void ChildControl::on_mouse_move(MouseEvent& event)
+{
+    if (m_context_menu_pending) {
+        const bool right_held = (event.pressed_buttons & 4) != 0;
+        if (!right_held || std::fabs(m_context_menu_point.x - event.point.x) >= 3 ||
+            std::fabs(m_context_menu_point.y - event.point.y) >= 3)
+            m_context_menu_pending = false;
+    }
+    if (m_tooltip_provider.callback && m_handle.kind == HANDLE_VIEW && m_handle.native != nullptr) {
+        const std::wstring text = m_tooltip_provider.callback(event.point);
+        if (text.empty())
+            m_handle.get_view()->set_tooltip(u"");
+        else if (text != m_tooltip_text)
+            register_tooltip_area();
+        m_tooltip_text = text;
+    }
+    if (can_start_drag() && m_drag_armed && (event.pressed_buttons & 1) != 0) {
+        if (!m_dragging && (std::fabs(m_drag_start_point.x - event.point.x) > 5 ||
+                            std::fabs(m_drag_start_point.y - event.point.y) > 5))
+            m_dragging = true;
+        if (m_dragging)
+            track_drag(event.point, &event.modifiers);
+    }
+    Control::on_mouse_move(event);
+}
+
+void ChildControl::on_mouse_up(MouseEvent& event)
+{
+    if (event.button == 4 && m_context_menu_pending) {
+        m_context_menu_pending = false;
+        if (std::fabs(m_context_menu_point.x - event.point.x) < 3 && std::fabs(m_context_menu_point.y - event.point.y) < 3)
+            on_context_menu(client_to_screen(event.point));
+    }
+    if (event.button == 1 && m_drag_armed) {
+        if (m_dragging) {
+            Control* target = find_drop_target(event.point);
+            if (target != nullptr) {
+                if (m_drop_target != nullptr) {
+                    m_drop_target->drag_leave(this);
+                    m_drop_target = nullptr;
+                }
+                const Zelk::NativePoint at =
+                    target == this ? event.point : target->screen_to_client(client_to_screen(event.point));
+                if (query_drag_over(target, this, at, &event.modifiers) != 0) {
+                    perform_drop(target, this, at, m_drag_start_point, &event.modifiers);
+                    if (target->is_child_control())
+                        target->set_focus();
+                }
+            }
+        }
+        end_drag();
+    }
+    Control::on_mouse_up(event);
+}
+
+void ChildControl::on_key_down(KeyboardEvent& event)
+{
+    drag_with_current_mouse(event);
+    Control::on_key_down(event);
+}
+
+void ChildControl::on_key_up(KeyboardEvent& event)
+{
+    drag_with_current_mouse(event);
+    Control::on_key_up(event);
+}
+
+void ChildControl::on_sys_key_down(KeyboardEvent& event)
+{
+    drag_with_current_mouse(event);
+    Control::on_sys_key_down(event);
+}
+
+void ChildControl::on_sys_key_up(KeyboardEvent& event)
+{
+    drag_with_current_mouse(event);
+    Control::on_sys_key_up(event);
 }
 
 void ChildControl::set_bounds(const ControlRect& rect)
@@ -80,10 +331,10 @@ void ChildControl::set_visible(bool visible)
 
 bool ChildControl::set_focus()
 {
-    Form::release_mouse_capture_view();
+    Form::clear_capture_view();
     if (is_visible() && is_enabled())
         return Control::set_focus();
-    m_form->select_key_view(this, true);
+    m_form->focus_next(this, true);
     return false;
 }
 
@@ -92,7 +343,7 @@ void ChildControl::begin_capture()
     if (!is_focused())
         set_focus();
     if (m_capture_count == 0)
-        Form::set_mouse_capture_view(m_form, this);
+        Form::set_capture_view(this);
     ++m_capture_count;
 }
 
@@ -101,8 +352,8 @@ void ChildControl::end_capture(bool release_all)
     if (m_capture_count == 0)
         return;
     m_capture_count = release_all ? 0 : m_capture_count - 1;
-    if (m_capture_count == 0 && m_handle.is_valid() && Form::get_mouse_capture_view() == m_handle.native)
-        Form::release_mouse_capture_view();
+    if (m_capture_count == 0 && m_handle.is_valid() && Form::get_capture_view() == m_handle.native)
+        Form::clear_capture_view();
 }
 
 void ChildControl::dispatch_event(MessageEvent& event)
@@ -113,6 +364,13 @@ void ChildControl::dispatch_event(MessageEvent& event)
         FocusEvent focus(event, focused);
         on_focus_changed(focus);
         event.handled = focus.handled;
+        if (!focused && m_drag_armed) {
+            if (m_drop_target != nullptr) {
+                m_drop_target->drag_leave(this);
+                m_drop_target = nullptr;
+            }
+            end_drag();
+        }
         event.result = 0;
     }
     Control::dispatch_event(event);

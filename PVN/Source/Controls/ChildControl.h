@@ -4,8 +4,14 @@
 #pragma once
 
 #include "Controls/Control.h"
+#include "Zelk_Core/CFStringHolder.h"
+
+#include <QWidget>
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace Controls {
 
@@ -29,9 +35,61 @@ struct AnchorRecord
     double bottom = 0.0;
 };
 
+class DragStartQueryEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+public:
+    DragStartQueryEventArgs(Control* sender_control, const Zelk::NativePoint& at, const std::uint32_t* modifier_bits)
+        : sender(sender_control), point(at), modifiers(modifier_bits)
+    {
+    }
+    Control* sender;
+    Zelk::NativePoint point;
+    // Set by a handler that lets the drag start.
+    bool allowed = false;
+    const std::uint32_t* modifiers;
+};
+
+class DragGetDataArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+public:
+    DragGetDataArgs(Control* sender_control, const Zelk::NativePoint* start)
+        : sender(sender_control), start_point(start)
+    {
+    }
+    Control* sender;
+    const Zelk::NativePoint* start_point;
+    // Set by the handler.
+    void* data = nullptr;
+};
+
+class ContextMenuEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+public:
+    ContextMenuEventArgs(Control* sender_control, const Zelk::NativePoint& screen_point)
+        : sender(sender_control), point(screen_point)
+    {
+    }
+    Control* sender;
+    // In screen coordinates.
+    Zelk::NativePoint point;
+};
+
 class ChildControl : public Control
 {
 public:
+    using ToolTipCallback = std::function<std::wstring(const Zelk::NativePoint&)>;
+
+    // Asks the control's callback for the tooltip text at a point of its view.
+    class ToolTipProvider : public Zelk::IToolTipProvider
+    {
+    public:
+        Zelk::Platform::NativeString* get_tooltip(const Zelk::NativePoint& point) override;
+        ToolTipCallback callback;
+
+    private:
+        std::unique_ptr<Zelk::CFStringHolder> m_cached;
+    };
+
     // The owning form is the parent's form for a child-control parent, else the parent itself,
     // which must be a form (TypeCastError otherwise).
     explicit ChildControl(Control* parent);
@@ -45,6 +103,20 @@ public:
     bool can_start_drag() const override { return m_allow_drag; }
     void dispatch_event(MessageEvent& event) override;
     void apply_visibility(bool shown) override;
+    void on_mouse_down(MouseEvent& event) override;
+    void on_mouse_enter(MouseEvent& event) override;
+    void on_mouse_leave(MouseEvent& event) override;
+    void on_mouse_move(MouseEvent& event) override;
+    void on_mouse_up(MouseEvent& event) override;
+    void on_key_down(KeyboardEvent& event) override;
+    void on_key_up(KeyboardEvent& event) override;
+    void on_sys_key_down(KeyboardEvent& event) override;
+    void on_sys_key_up(KeyboardEvent& event) override;
+
+    // Ends an armed drag: releases the capture and restores the cursor.
+    virtual void end_drag();
+    // Raises the context-menu event at the screen point.
+    virtual void on_context_menu(const Zelk::NativePoint& screen_point);
 
     // The edit commands the control offers (bit set); none here.
     virtual std::uint32_t get_edit_commands() const { return 0; }
@@ -52,9 +124,22 @@ public:
     virtual void on_focus_changed(FocusEvent& event) { event.processed = true; }
 
     Form* get_form() const { return m_form; }
+    // The place in the form's focus order; 0 leaves it.
+    virtual void set_focus_order(std::uint32_t number);
+    virtual std::uint32_t get_focus_order() const { return m_focus_order; }
+    // Passes a notification about this control to its form.
+    void notify_form(std::int32_t code);
     bool is_focused() const;
     void set_visible(bool visible);
     void set_allow_drag(bool allow) { m_allow_drag = allow; }
+    void set_self_drop_only(bool flag) { m_self_drop_only = flag; }
+    bool is_self_drop_only() const { return m_self_drop_only; }
+    bool is_drag_armed() const { return m_drag_armed; }
+    bool is_dragging() const { return m_dragging; }
+    // The data of the running drag, from the drag-data handler (null without one).
+    void* get_drag_data();
+    // Registers the view's tooltip area with the callback.
+    void set_tooltip_provider(ToolTipCallback callback);
 
     // Requires one of the horizontal and one of the vertical bits.
     void set_anchors(std::uint32_t anchors);
@@ -70,12 +155,35 @@ public:
     void end_capture(bool release_all);
     std::uint32_t get_capture_count() const { return m_capture_count; }
 
+    ControlEvent m_drag_data_event;
+    ControlEvent m_drag_start_query_event;
+    ControlEvent m_context_menu_event;
+
 private:
+    // Deletes the three event handlers and drops the links of a drag.
+    void forget_drag_links();
+    // One step of a running drag at the point (control coordinates) with the modifiers.
+    void track_drag(const Zelk::NativePoint& point, const std::uint32_t* modifiers);
+    Control* find_drop_target(const Zelk::NativePoint& point);
+    void drag_with_current_mouse(const KeyboardEvent& event);
+    void register_tooltip_area();
+
     Form* m_form = nullptr;
+    std::uint32_t m_focus_order = 0;
     std::uint32_t m_anchors = ANCHOR_LEFT | ANCHOR_TOP;
     AnchorRecord m_anchor_record;
     bool m_allow_drag = false;
+    Zelk::NativePoint m_drag_start_point{-1, -1};
+    bool m_dragging = false;
+    bool m_drag_armed = false;
+    bool m_self_drop_only = false;
+    Control* m_drop_target = nullptr;
+    const QCursor* m_saved_cursor = nullptr;
+    Zelk::NativePoint m_context_menu_point{-1, -1};
+    bool m_context_menu_pending = false;
     std::uint32_t m_capture_count = 0;
+    std::wstring m_tooltip_text;
+    ToolTipProvider m_tooltip_provider;
 };
 
 }  // namespace Controls

@@ -217,19 +217,21 @@ void Control::detach_current_handle()
         }
         if (is_child_control()) {
             auto* child = static_cast<ChildControl*>(this);
-            Zelk::NSView_Wrapper* capture = Form::get_mouse_capture_view();
+            Zelk::NSView_Wrapper* capture = Form::get_capture_view();
             if (capture != nullptr && old.kind == HANDLE_VIEW && capture == old.native)
                 child->end_capture(true);
         }
         if (m_owns_handle) {
+            // Kept before the font is taken back: a control that draws its own text forgets its
+            // font in apply_font, and an owned one must still be deleted.
+            Zelk::NativeFont* font = m_font;
+            const bool owned = m_owns_font;
             if (m_style.inherits_font && old.kind == HANDLE_VIEW)
                 apply_font(nullptr, false);
-            if (m_font != nullptr) {
-                if (m_owns_font)
-                    free_font(m_font);
-                m_font = nullptr;
-                m_owns_font = false;
-            }
+            if (owned)
+                free_font(font);
+            m_font = nullptr;
+            m_owns_font = false;
         }
         map.controls.erase(old);
     }
@@ -351,6 +353,9 @@ void Control::set_size_limits(double min_width, double min_height, double max_wi
     if (is_child_control())
         target = static_cast<ChildControl*>(this)->get_form();
     target->set_bounds(target->get_bounds());
+    // Setting a frame does not ask for the limits on this platform: the window asks now.
+    if (target->get_raw_handle().kind == HANDLE_WINDOW && target->has_valid_handle())
+        target->get_raw_handle().get_window()->update_size_limits();
 }
 
 void Control::get_size_limits(double& min_width, double& min_height, double& max_width, double& max_height) const
@@ -613,9 +618,11 @@ void Control::set_font_object(Zelk::NativeFont* font, bool owned)
 {
     m_font_info = FontInfo::from_font(font);
     if (m_owns_font) {
+        // Kept first: apply_font forgets the font of a control that draws its own text.
+        Zelk::NativeFont* owned = m_font;
         if (get_style().inherits_font)
             apply_font(nullptr, false);
-        free_font(m_font);
+        free_font(owned);
         m_font = nullptr;
         m_owns_font = false;
     }

@@ -97,7 +97,7 @@ void CustomControl::on_mouse_up(MouseEvent& event)
     }
     end_capture(false);
     ChildControl::on_mouse_up(event);
-    if (Form::get_mouse_capture_view() == nullptr)
+    if (Form::get_capture_view() == nullptr)
         make_arrow_current();
 }
 

@@ -188,7 +188,7 @@ void Control::dispatch_key_view(MessageEvent& event)
             start = static_cast<ChildControl*>(control);
     }
     Form* form = checked_cast<Form>(this);
-    form->select_key_view(start, forward);
+    form->focus_next(start, forward);
     event.handled = true;
 }
 
@@ -329,7 +329,7 @@ void Control::dispatch_mouse(MessageEvent& event)
     Form* capture_form = capture_form_of(*this);
     (void)capture_form;
     Control* target = nullptr;
-    if (NSView_Wrapper* capture = Form::get_mouse_capture_view()) {
+    if (NSView_Wrapper* capture = Form::get_capture_view()) {
         target = find_in_control_map(NativeHandle::of_view(capture));
     } else if (is_child_control()) {
         target = this;

@@ -1,6 +1,14 @@
 #include "Controls/Form.h"
 
+#include "Controls/ApplicationHandler.h"
 #include "Controls/ChildControl.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
+#include "Zelk_UI_Qt/NSApplication_Wrapper.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QPointer>
@@ -23,21 +31,79 @@ CaptureView& capture_view()
     return view;
 }
 
-// The form's child controls, depth first in the order they were added.
-void collect_controls(const Control& control, std::vector<ChildControl*>& controls)
+}  // namespace
+
+namespace {
+
+const wchar_t* const FORM_TASK_NAME = L"form_processing_task";
+
+// The environments forms were built on, with their form counts, in the order they were first
+// registered (walks then do not depend on where the environments happen to live).
+struct EnvironmentRegistry
 {
-    for (ChildControl* child : control.get_children()) {
-        controls.push_back(child);
-        collect_controls(*child, controls);
+    Zelk::Threading::Mutex mutex;
+    std::vector<std::pair<Zelk::OS::Environment*, std::int32_t>> entries;
+
+    static EnvironmentRegistry& instance()
+    {
+        static EnvironmentRegistry registry;
+        return registry;
     }
+    auto find(const Zelk::OS::Environment* environment)
+    {
+        return std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == environment; });
+    }
+};
+
+std::uint32_t style_mask_of(std::uint32_t flags)
+{
+    std::uint32_t mask = (flags & FORM_NO_TITLE) ? 0u : static_cast<std::uint32_t>(Zelk::NWS_TITLED);
+    if (flags & FORM_RESIZABLE)
+        mask |= Zelk::NWS_RESIZABLE;
+    if (flags & FORM_MINIATURIZABLE)
+        mask |= Zelk::NWS_MINIATURIZABLE;
+    if (flags & FORM_CLOSABLE)
+        mask |= Zelk::NWS_CLOSABLE;
+    return mask;
 }
 
 }  // namespace
 
-Form::Form(Control* parent, std::uint32_t style_mask, int level) : Window(parent)
+bool FormProcessingTask::equals(const Zelk::OS::Task& other) const
 {
+    if (this == &other)
+        return true;
+    const auto* task = dynamic_cast<const FormProcessingTask*>(&other);
+    return task != nullptr && task->m_form == m_form;
+}
+
+bool FormProcessingTask::process(Zelk::OS::Environment& environment)
+{
+    if (m_form->is_modal()) {
+        Zelk::NSApplication_Wrapper::instance().process_session();
+        return false;
+    }
+    const FormProcessingTask self(*this);
+    environment.remove_task(self);
+    environment.stop();
+    return false;
+}
+
+Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Control* parent)
+    : Window(parent), m_environment(environment)
+{
+    if (m_environment != nullptr) {
+        EnvironmentRegistry& registry = EnvironmentRegistry::instance();
+        Zelk::Threading::Mutex::Guard guard(registry.mutex);
+        auto found = registry.find(m_environment);
+        if (found == registry.entries.end())
+            registry.entries.emplace_back(m_environment, 0);
+        ++registry.find(m_environment)->second;
+    }
     construct_or_release([&] {
-        auto* window = new Zelk::NSWindow_Wrapper(level, {0, 0, 100, 100}, style_mask);
+        Zelk::NSApplication_Wrapper::instance().set_callback(&ApplicationHandler, this);
+        const int level = (style_flags & (FORM_UTILITY | FORM_UTILITY_LEVEL)) ? 19 : 0;
+        auto* window = new Zelk::NSWindow_Wrapper(level, {0, 0, 100, 100}, style_mask_of(style_flags));
         try {
             attach_handle(NativeHandle::of_window(window));
         } catch (...) {
@@ -53,8 +119,181 @@ Form::~Form()
     prepare_destruction();
 }
 
+void Form::leave_environment(bool report_missing)
+{
+    if (m_environment == nullptr)
+        return;
+    EnvironmentRegistry& registry = EnvironmentRegistry::instance();
+    Zelk::Threading::Mutex::Guard guard(registry.mutex);
+    auto found = registry.find(m_environment);
+    if (found == registry.entries.end()) {
+        if (report_missing)
+            throw Zelk::RuntimeError(Zelk::Strings::format(L"Missing environment for form %p.", static_cast<void*>(this)));
+        return;
+    }
+    if (--found->second <= 0)
+        registry.entries.erase(found);
+}
+
+void Form::release()
+{
+    Zelk::DeferredException deferred;
+    m_close_query_event.delete_handler();
+    deferred.run([&] { Window::release(); });
+    deferred.run([&] {
+        Zelk::OS::Environment* environment = m_environment;
+        if (environment == nullptr)
+            return;
+        leave_environment(true);
+        m_environment = nullptr;
+    });
+    deferred.raise_if_any();
+}
+
+std::int32_t Form::get_environment_count(const Zelk::OS::Environment* environment)
+{
+    EnvironmentRegistry& registry = EnvironmentRegistry::instance();
+    Zelk::Threading::Mutex::Guard guard(registry.mutex);
+    const auto found = registry.find(environment);
+    return found == registry.entries.end() ? 0 : found->second;
+}
+
+Zelk::OS::Environment* Form::get_first_environment()
+{
+    EnvironmentRegistry& registry = EnvironmentRegistry::instance();
+    Zelk::Threading::Mutex::Guard guard(registry.mutex);
+    return registry.entries.empty() ? nullptr : registry.entries.front().first;
+}
+
+bool Form::query_close()
+{
+    CloseQueryEventArgs arguments(this);
+    m_close_query_event.raise(arguments);
+    return arguments.can_close;
+}
+
+std::int32_t Form::show_modal(std::int32_t kind)
+{
+    if (kind == SHOW_HIDE)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid show argument %d for form %ls.", kind,
+                                                        Zelk::describe_object(this).c_str()));
+    if (m_environment == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Missing environment for form %p.", static_cast<void*>(this)));
+    m_modal_result = 0;
+    std::unique_ptr<FormProcessingTask> parent_task;
+    if (m_parent != nullptr) {
+        auto* parent = Zelk::checked_cast<Window>(m_parent);
+        if (parent->owns_handle()) {
+            auto* parent_form = Zelk::checked_cast<Form>(parent);
+            FormProcessingTask candidate(parent_form);
+            if (m_environment->has_task(candidate))
+                parent_task = std::make_unique<FormProcessingTask>(candidate);
+        }
+    }
+    if (parent_task)
+        m_environment->remove_task(*parent_task);
+    const FormProcessingTask own(this);
+    m_environment->add_task(own, FORM_TASK_NAME);
+    try {
+        Window::show_modal(kind);
+        m_environment->run();
+    } catch (...) {
+        Zelk::DeferredException cleanup;
+        cleanup.run([&] { end_modal(); });
+        cleanup.run([&] {
+            if (m_environment->has_task(own))
+                m_environment->remove_task(own);
+        });
+        cleanup.run([&] {
+            if (parent_task)
+                m_environment->add_task(*parent_task, FORM_TASK_NAME);
+        });
+        throw;
+    }
+    end_modal();
+    if (parent_task)
+        m_environment->add_task(*parent_task, FORM_TASK_NAME);
+    return m_modal_result;
+}
+
+void Form::set_modal_result(std::int32_t result)
+{
+    if (!is_enabled())
+        throw Zelk::StateError(Zelk::Strings::format(L"Cannot set modal result %i for disabled form %ls.", result,
+                                                     Zelk::describe_object(this).c_str()));
+    if (!query_close())
+        return;
+    m_modal_result = result;
+    if (result == 0 || !is_modal())
+        return;
+    end_modal();
+    const FormProcessingTask own(this);
+    if (m_environment != nullptr && m_environment->has_task(own)) {
+        m_environment->remove_task(own);
+        m_environment->stop();
+    }
+}
+
+void Form::request_close()
+{
+    Zelk::NSWindow_Wrapper* window = has_valid_handle() ? get_handle().get_window() : nullptr;
+    Zelk::NSApplication_Wrapper::instance().request_quit(window);
+}
+
+void Form::request_quit_all()
+{
+    std::vector<Zelk::OS::Environment*> environments;
+    {
+        EnvironmentRegistry& registry = EnvironmentRegistry::instance();
+        Zelk::Threading::Mutex::Guard guard(registry.mutex);
+        for (const auto& entry : registry.entries)
+            environments.push_back(entry.first);
+    }
+    for (auto it = environments.rbegin(); it != environments.rend(); ++it) {
+        const std::unique_ptr<Zelk::OS::Task> task((*it)->get_task(FORM_TASK_NAME));
+        if (!task)
+            continue;
+        auto* form_task = dynamic_cast<FormProcessingTask*>(task.get());
+        if (form_task == nullptr)
+            throw Zelk::RuntimeError(
+                Zelk::Strings::format(L"Unexpected task type '%ls'.", task->get_type_name().c_str()));
+        form_task->get_form()->request_close();
+    }
+}
+
+void Form::dispatch_event(MessageEvent& event)
+{
+    if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_CLOSE_QUERY) {
+        // A veto marks the message handled, which keeps the window handling from closing it.
+        if (!query_close())
+            event.set_handled();
+    } else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_QUIT_MODAL) {
+        if (is_modal())
+            set_modal_result(2);
+        if (!is_modal() && m_parent != nullptr && m_parent->owns_handle()) {
+            auto* parent = dynamic_cast<Form*>(m_parent);
+            if (parent == nullptr)
+                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected parent type '%ls' in form '%ls'.",
+                                                             m_parent->get_type_name().c_str(),
+                                                             Zelk::describe_object(this).c_str()));
+            parent->request_close();
+        }
+        event.set_handled();
+    }
+    Window::dispatch_event(event);
+}
+
 void Form::dispose()
 {
+    m_close_query_event.delete_handler();
+    // The application object keeps its handler, but not a pointer to a form that goes.
+    Zelk::NSApplication_Wrapper& application = Zelk::NSApplication_Wrapper::instance();
+    if (application.get_user_data() == this)
+        application.set_callback(&ApplicationHandler, nullptr);
+    try {
+        leave_environment(false);
+    } catch (...) {
+    }
     Control::dispose();
 }
 
@@ -65,7 +304,7 @@ ControlStyle Form::get_style() const
     return style;
 }
 
-ChildControl* Form::get_focused_control(bool own_set) const
+ChildControl* Form::get_focused_control(bool only_registered) const
 {
     if (!has_valid_handle())
         return nullptr;
@@ -76,32 +315,90 @@ ChildControl* Form::get_focused_control(bool own_set) const
     if (control == nullptr || !control->is_child_control())
         return nullptr;
     auto* child = static_cast<ChildControl*>(control);
-    if (own_set && child->get_form() != this)
-        return nullptr;
+    if (only_registered) {
+        const auto found = m_focus_order.find(child->get_focus_order());
+        if (found == m_focus_order.end() || found->second != child)
+            return nullptr;
+    }
     return child;
 }
 
-void Form::select_key_view(ChildControl* start, bool forward)
+void Form::focus_next(ChildControl* current, bool forward)
 {
-    std::vector<ChildControl*> controls;
-    collect_controls(*this, controls);
-    if (controls.empty())
+    const std::size_t n = m_focus_order.size();
+    if (n == 0)
         return;
-    const std::size_t count = controls.size();
-    std::size_t index;
-    const auto found = std::find(controls.begin(), controls.end(), start);
-    if (found != controls.end())
-        index = static_cast<std::size_t>(found - controls.begin());
-    else
-        index = forward ? count - 1 : 0;
-    for (std::size_t step = 0; step < count; ++step) {
-        index = forward ? (index + 1) % count : (index + count - 1) % count;
-        ChildControl* candidate = controls[index];
+    using Iterator = std::map<std::uint32_t, ChildControl*>::const_iterator;
+    Iterator start = m_focus_order.end();
+    if (current != nullptr) {
+        const auto found = m_focus_order.find(current->get_focus_order());
+        if (found != m_focus_order.end() && found->second == current)
+            start = found;
+    }
+    Iterator position = start;
+    Iterator stop_mark = start;
+    for (std::size_t step = 0; step <= n; ++step) {
+        if (forward) {
+            position = position == m_focus_order.end() ? m_focus_order.begin() : std::next(position);
+            if (position == m_focus_order.end())
+                position = m_focus_order.begin();
+        } else {
+            position = position == m_focus_order.begin() || position == m_focus_order.end()
+                           ? std::prev(m_focus_order.end())
+                           : std::prev(position);
+        }
+        if (stop_mark == m_focus_order.end())
+            stop_mark = position;
+        else if (position == stop_mark)
+            return;
+        ChildControl* candidate = position->second;
         if (candidate->has_valid_handle() && candidate->is_visible() && candidate->is_enabled() &&
             candidate->get_style().tab_stop) {
             candidate->set_focus();
             return;
         }
+    }
+}
+
+void Form::on_child_control_notification(ChildControl* control, std::int32_t code)
+{
+    using Zelk::Strings::format;
+    const std::uint32_t number = control->get_focus_order();
+    switch (code) {
+    case 0: {
+        const auto found = m_focus_order.find(number);
+        if (number == 0 || (found != m_focus_order.end() && found->second != control))
+            throw Zelk::ArgumentError(format(L"The child control %ls has invalid focus order %u in form %ls.",
+                                             Zelk::describe_object(control).c_str(), number,
+                                             Zelk::describe_object(this).c_str()));
+        m_focus_order[number] = control;
+        break;
+    }
+    case 1: {
+        const auto found = m_focus_order.find(number);
+        if (found == m_focus_order.end())
+            throw Zelk::StateError(format(L"The child control %ls focus order %u not found in form %ls.",
+                                          Zelk::describe_object(control).c_str(), number,
+                                          Zelk::describe_object(this).c_str()));
+        const bool was_focused = get_focused_control(false) == found->second;
+        m_focus_order.erase(found);
+        if (was_focused)
+            take_focus();
+        break;
+    }
+    case 2:
+        if (!m_localized_controls.insert(control).second)
+            throw Zelk::StateError(format(L"Control %ls is already inserted as child localized control of %ls.",
+                                          Zelk::describe_object(control).c_str(), Zelk::describe_object(this).c_str()));
+        break;
+    case 3:
+        if (m_localized_controls.erase(control) == 0)
+            throw ControlNotFound(format(L"Control %ls is not a child localized control of %ls.",
+                                         Zelk::describe_object(control).c_str(), Zelk::describe_object(this).c_str()));
+        break;
+    default:
+        throw Zelk::ArgumentError(
+            format(L"Invalid child control notification %i for form %ls.", code, Zelk::describe_object(this).c_str()));
     }
 }
 
@@ -121,7 +418,29 @@ void Form::activate_form()
         window->activateWindow();
 }
 
-Zelk::NSView_Wrapper* Form::get_mouse_capture_view()
+void Form::on_key_down(KeyboardEvent& event)
+{
+    if (event.key == 'W' && (event.modifiers & MODIFIER_COMMAND) != 0 && is_modal()) {
+        set_modal_result(2);
+        event.set_handled();
+    }
+    if (event.key == 27 && m_drag_source != nullptr) {
+        ChildControl* source = m_drag_source;
+        m_drag_source = nullptr;
+        source->end_drag();
+    }
+    Window::on_key_down(event);
+}
+
+const QCursor* Form::get_declined_cursor() const
+{
+    if (m_declined_cursor == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Missing declined cursor in form %p(%ls)", static_cast<const void*>(this),
+                                                     Zelk::describe_object(this).c_str()));
+    return m_declined_cursor;
+}
+
+Zelk::NSView_Wrapper* Form::get_capture_view()
 {
     CaptureView& view = capture_view();
     if (view.wrapper != nullptr && view.widget.isNull())
@@ -129,7 +448,7 @@ Zelk::NSView_Wrapper* Form::get_mouse_capture_view()
     return view.wrapper;
 }
 
-void Form::set_mouse_capture_view(Form* /*form*/, Control* control)
+void Form::set_capture_view(Control* control)
 {
     CaptureView& view = capture_view();
     if (control == nullptr || control->get_raw_handle().kind != HANDLE_VIEW || !control->has_valid_handle()) {
@@ -140,7 +459,7 @@ void Form::set_mouse_capture_view(Form* /*form*/, Control* control)
     view.widget = view.wrapper->get_native_view();
 }
 
-void Form::release_mouse_capture_view()
+void Form::clear_capture_view()
 {
     capture_view() = CaptureView();
 }

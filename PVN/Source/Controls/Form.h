@@ -3,45 +3,139 @@
 #pragma once
 
 #include "Controls/Window.h"
+#include "Zelk_Core/Environment.h"
 
 #include <QWidget>
 
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
 #include <cstdint>
+#include <map>
+#include <set>
 
 namespace Controls {
 
 class ChildControl;
+class Form;
+
+// Window style flags of a form.
+enum FormStyle : std::uint32_t {
+    FORM_RESIZABLE = 0x1,
+    FORM_MINIATURIZABLE = 0x2,
+    FORM_CLOSABLE = 0x4,
+    FORM_UTILITY = 0x8,
+    FORM_NO_TITLE = 0x10,
+    FORM_UTILITY_LEVEL = 0x100,
+};
+
+class CloseQueryEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+public:
+    explicit CloseQueryEventArgs(Form* sender_form) : sender(sender_form) {}
+    Form* sender;
+    // A handler clears it to keep the form open.
+    bool can_close = true;
+};
+
+// The task that steps a modal form's native session once per pass of its environment.
+class FormProcessingTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
+{
+public:
+    explicit FormProcessingTask(Form* form) : m_form(form) {}
+    FormProcessingTask(const FormProcessingTask& other)
+        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_form(other.m_form)
+    {
+    }
+    bool equals(const Zelk::OS::Task& other) const override;
+    bool process(Zelk::OS::Environment& environment) override;
+    bool is_notification_required() const override { return true; }
+    FormProcessingTask* clone() const override { return new FormProcessingTask(*this); }
+    Form* get_form() const { return m_form; }
+
+private:
+    Form* m_form;
+};
 
 class Form : public Window
 {
 public:
-    // Creates the hidden native window with the content rectangle (0, 0, 100, 100) and the
-    // window style mask.
-    explicit Form(Control* parent, std::uint32_t style_mask = Zelk::NWS_TITLED | Zelk::NWS_CLOSABLE | Zelk::NWS_RESIZABLE,
-                  int level = 0);
+    // Creates the hidden native window with the content rectangle (0, 0, 100, 100) and the style
+    // of the flags, on the environment that will run the form (null: no modal runs).
+    explicit Form(Zelk::OS::Environment* environment, std::uint32_t style_flags = FORM_RESIZABLE | FORM_CLOSABLE,
+                  Control* parent = nullptr);
     ~Form() override;
 
+    void release() override;
     // Closes and disposes the native window and detaches the control.
     void dispose() override;
+    void dispatch_event(MessageEvent& event) override;
+
+    // Shows the form modally and runs its environment until the run ends; the modal result.
+    std::int32_t show_modal(std::int32_t kind);
+    // After the close query: stores the result; a non-zero result ends a running modal run.
+    void set_modal_result(std::int32_t result);
+    std::int32_t get_modal_result() const { return m_modal_result; }
+    // Asks the native session of the form's window to quit at its next step.
+    void request_close();
+    // request_close for the form of every environment's modal run, the last registered first.
+    static void request_quit_all();
+    Zelk::OS::Environment* get_environment() const { return m_environment; }
+    // How many forms were built on the environment (0 when none).
+    static std::int32_t get_environment_count(const Zelk::OS::Environment* environment);
+    // The environment registered first, or null when no form exists.
+    static Zelk::OS::Environment* get_first_environment();
+
+    ControlEvent m_close_query_event;
     // A form inherits no font.
     ControlStyle get_style() const override;
 
-    // The control owning the window's first responder, or null.
-    ChildControl* get_focused_control(bool own_set) const;
-    // Gives focus to the next (or previous) visible, enabled tab-stop control after the start
-    // control, wrapping around once.
-    void select_key_view(ChildControl* start, bool forward);
+    // The control owning the window's first responder, or null; with only_registered, also null
+    // when that control is not in the focus order.
+    ChildControl* get_focused_control(bool only_registered) const;
+    // Keyboard navigation over the focus order: gives focus to the next (or previous) visible,
+    // enabled tab-stop control after the current one, wrapping around at most once.
+    void focus_next(ChildControl* current, bool forward);
+
+    // Child control notifications: 0 joins the focus order, 1 leaves it, 2 and 3 register and
+    // unregister a localized control.
+    void on_child_control_notification(ChildControl* control, std::int32_t code);
     // The window itself takes the keyboard focus (no control has it).
     void take_focus();
     void activate_form();
 
+    // Escape ends the drag of the form's drag source.
+    void on_key_down(KeyboardEvent& event) override;
+
+    void set_drag_source(ChildControl* control) { m_drag_source = control; }
+    ChildControl* get_drag_source() const { return m_drag_source; }
+    // Cursors of a drag: accepted with effect 1 (move) or 2 (copy), and declined.
+    void set_move_cursor(const QCursor* cursor) { m_move_cursor = cursor; }
+    const QCursor* get_move_cursor() const { return m_move_cursor; }
+    void set_copy_cursor(const QCursor* cursor) { m_copy_cursor = cursor; }
+    const QCursor* get_copy_cursor() const { return m_copy_cursor; }
+    void set_declined_cursor(const QCursor* cursor) { m_declined_cursor = cursor; }
+    // StateError when unset.
+    const QCursor* get_declined_cursor() const;
+
     // The process-wide mouse-capture view: the view of the control that captured the mouse.
-    static Zelk::NSView_Wrapper* get_mouse_capture_view();
+    static Zelk::NSView_Wrapper* get_capture_view();
     // The control's view becomes the capture view (a control without a view clears it).
-    static void set_mouse_capture_view(Form* form, Control* control);
-    static void release_mouse_capture_view();
+    static void set_capture_view(Control* control);
+    static void clear_capture_view();
+
+private:
+    // Raises the close query; false when a handler vetoed.
+    bool query_close();
+    void leave_environment(bool report_missing);
+
+    Zelk::OS::Environment* m_environment;
+    std::int32_t m_modal_result = 0;
+    std::map<std::uint32_t, ChildControl*> m_focus_order;
+    std::set<Control*> m_localized_controls;
+    ChildControl* m_drag_source = nullptr;
+    const QCursor* m_move_cursor = nullptr;
+    const QCursor* m_copy_cursor = nullptr;
+    const QCursor* m_declined_cursor = nullptr;
 };
 
 }  // namespace Controls

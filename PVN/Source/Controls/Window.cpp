@@ -176,13 +176,7 @@ void Window::dispatch_event(MessageEvent& event)
         if (m_modal)
             report_modal_state(true);
     } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_DROP_FILES) {
-        std::vector<std::wstring> paths;
-        if (const Zelk::NativeStringArrayRef files = event.native_event->get_array(Zelk::EC_PARAM_FILES))
-            for (const std::u16string& file : *files)
-                paths.push_back(Zelk::Strings::from_utf16(file));
-        SystemDropEventArgs arguments(this, std::move(paths));
-        m_system_drop_event.raise(arguments);
-        event.set_handled();
+        dispatch_system_drop(event);
     }
     Control::dispatch_event(event);
 }

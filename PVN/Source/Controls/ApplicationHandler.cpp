@@ -1,0 +1,91 @@
+#include "Controls/ApplicationHandler.h"
+
+#include "Controls/Form.h"
+#include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/MessageBox.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Platform/AutoreleasePool.h"
+
+#include <QWidget>
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+
+namespace Controls {
+
+namespace {
+
+struct PoolScope
+{
+    PoolScope() : pool(Zelk::open_autorelease_pool()) {}
+    ~PoolScope() { Zelk::close_autorelease_pool(pool); }
+    Zelk::AutoreleasePool* pool;
+};
+
+void check_active_window(const Zelk::NativeEvent& event)
+{
+    auto* window = static_cast<QWidget*>(event.get_pointer(Zelk::EC_PARAM_WINDOW));
+    Zelk::ScopedWindowWrapper wrapper = Zelk::NSWindow_Wrapper::from_native(window);
+    if (wrapper.get() == nullptr)
+        return;
+    Control* control = Control::find_in_control_map(NativeHandle::of_window(wrapper.get()));
+    if (control != nullptr && dynamic_cast<Form*>(control) == nullptr)
+        throw Zelk::RuntimeError(Zelk::Strings::format(L"Invalid control type '%ls' for acrive window changed event.",
+                                                       control->get_type_name().c_str()));
+}
+
+void open_documents(const Zelk::NativeEvent& event)
+{
+    Zelk::OS::Environment* environment = Form::get_first_environment();
+    if (environment == nullptr)
+        throw Zelk::RuntimeError(L"Failed to open document due to empty environment list.");
+    std::vector<std::wstring> paths;
+    if (const Zelk::NativeStringArrayRef files = event.get_array(Zelk::EC_PARAM_FILES))
+        for (const std::u16string& file : *files)
+            paths.push_back(Zelk::Strings::from_utf16(file));
+    if (!paths.empty())
+        PVNCommon::ExternalRequestsManager::dispatch_arguments(*environment, {}, paths);
+}
+
+void open_url(const Zelk::NativeEvent& event)
+{
+    Zelk::OS::Environment* environment = Form::get_first_environment();
+    if (environment == nullptr)
+        throw Zelk::RuntimeError(L"Failed to open URL due to empty environment list.");
+    const Zelk::Platform::NativeString* text = event.get_string(Zelk::EC_PARAM_URL);
+    const std::wstring url = text != nullptr ? Zelk::Strings::from_utf16(text->get_units()) : std::wstring();
+    bool accepted = false;
+    try {
+        accepted = PVNCommon::ExternalRequestsManager::dispatch_url(*environment, url, true);
+    } catch (const Zelk::RuntimeError&) {
+        accepted = false;
+    }
+    if (!accepted) {
+        const std::wstring message = Zelk::Strings::format(L"Could not open '%ls'. Unexpected URL.", url.c_str());
+        PVNCommon::message_box(nullptr, message.c_str(), L"Parvane", 0, 1, 0, 0);
+    }
+}
+
+}  // namespace
+
+bool ApplicationHandler(Zelk::NativeEvent* event, void* /*form*/)
+{
+    PoolScope pool;
+    try {
+        switch (event->get_event_id()) {
+        case Zelk::EC_EVENT_APPLICATION_ACTIVATED:
+        case Zelk::EC_EVENT_APPLICATION_DEACTIVATED:
+        case Zelk::EC_EVENT_APPLICATION_HIDDEN: return true;
+        case Zelk::EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED: check_active_window(*event); return true;
+        case Zelk::EC_EVENT_APPLICATION_TERMINATE_QUERY: Form::request_quit_all(); return true;
+        case Zelk::EC_EVENT_APPLICATION_OPEN_DOCUMENTS: open_documents(*event); return true;
+        case Zelk::EC_EVENT_APPLICATION_OPEN_URL: open_url(*event); return true;
+        default: return false;
+        }
+    } catch (...) {
+        Zelk::Kernel::log_message(L"[Controls::ApplicationHandler] Exception occured while processing event " +
+                                  Zelk::Strings::widen(event->describe()) + L".\n");
+        throw;
+    }
+}
+
+}  // namespace Controls
