@@ -23,8 +23,9 @@ TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
         int32_t mode;
         size_t count;
     };
-    // Only the library root exists here; the project root only while a project is open.
-    for (const Case& test : {Case{1, 1}, Case{2, 0}, Case{3, 1}, Case{7, 0}})
+    // The library, favourites, history and search roots exist here; the project root only while a project is
+    // open.
+    for (const Case& test : {Case{1, 4}, Case{2, 0}, Case{3, 4}, Case{7, 0}})
     {
         storage.set_root_mode(test.mode);
         storage.get_roots(roots);
@@ -32,15 +33,16 @@ TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
     }
     storage.set_root_mode(1);
     EXPECT_EQ(storage.get_root(0), storage.get_library_root());
-    EXPECT_EQ(storage.get_roots_count(true), 3u); // the root, its group and its category
+    // The four roots, the library's group and category, "My Favorites" and the four history groups.
+    EXPECT_EQ(storage.get_roots_count(true), 11u);
     try
     {
-        storage.get_root(1);
+        storage.get_root(4);
         FAIL();
     }
     catch (const Zelk::ArgumentError& error)
     {
-        EXPECT_EQ(error.get_message().find(L"Invalid index 1 for filter storage "), 0u);
+        EXPECT_EQ(error.get_message().find(L"Invalid index 4 for filter storage "), 0u);
     }
 
     LibraryFilterInfo* filter = storage.get_library_filter(5);
@@ -56,8 +58,8 @@ TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
     EXPECT_TRUE(storage.has_no_project_filters());
     EXPECT_FALSE(storage.is_new_filter(filter));
 
-    // The library root alone in the list: after it comes the first root again.
-    EXPECT_EQ(storage.get_next_category(storage.get_library_root()), storage.get_library_root());
+    // After the library root comes the next listed root.
+    EXPECT_EQ(storage.get_next_category(storage.get_library_root()), storage.get_favorites_root());
     EXPECT_EQ(storage.get_next_category(nullptr), nullptr);
     EXPECT_TRUE(storage.is_outside_shortcut_roots(nullptr));
     EXPECT_FALSE(storage.is_in_favorites(nullptr));
