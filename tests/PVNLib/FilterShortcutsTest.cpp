@@ -7,6 +7,7 @@
 #include "PVNLib/FilterCategorySearch.h"
 #include "PVNLib/FilterCategoryShortcut.h"
 #include "PVNLib/FilterHistory.h"
+#include "PVNLib/FilterStorage.h"
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
@@ -424,4 +425,38 @@ TEST(FilterShortcutsTest, NewFiltersListIsReadWrittenAndDropsGoneFilters)
     transactions.reload();
     EXPECT_EQ(transactions.get_list()->get_name(), L"Transaction filters");
     EXPECT_EQ(transactions.get_type(), CATEGORY_TRANSACTION_FILTERS);
+}
+
+// ---- In the filter storage ----
+
+TEST(FilterShortcutsTest, StorageKeepsItsListsAndTakesARemovedFilterOutOfEveryOne)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    {
+        LoadedStorage loaded(library.folder.path());
+        FilterStorage& storage = loaded.storage;
+        LibraryFilterInfo* filter = storage.get_library_filter(5);
+        auto* favorites = Zelk::checked_cast<FilterCategoryFavoritesRoot>(storage.get_favorites_root());
+        favorites->get_default_storage()->add_shortcut(filter);
+        Zelk::checked_cast<FilterCategoryNewFilters>(storage.get_new_filters_root())->add_shortcut(filter);
+        EXPECT_TRUE(storage.is_new_filter(filter));
+        auto* history = Zelk::checked_cast<FilterCategoryRecentRoot>(storage.get_recent_root());
+        history->add_recent(filter);
+        storage.reload(true);
+        filter = storage.get_library_filter(5);
+        favorites = Zelk::checked_cast<FilterCategoryFavoritesRoot>(storage.get_favorites_root());
+        history = Zelk::checked_cast<FilterCategoryRecentRoot>(storage.get_recent_root());
+        EXPECT_TRUE(favorites->get_default_storage()->contains(filter, false));
+        EXPECT_TRUE(history->contains(filter, true));
+        EXPECT_TRUE(storage.is_new_filter(filter));
+
+        history->lock(filter);
+        storage.remove_item(filter, storage.find_filter_category(filter), false, false);
+        EXPECT_EQ(favorites->get_filters_count(true), 0u);
+        EXPECT_EQ(history->get_filters_count(true), 0u);
+        EXPECT_TRUE(history->get_locked_items().get_filters().empty());
+        EXPECT_EQ(storage.get_new_filters_root()->get_filters_count(true), 0u);
+    }
+    EXPECT_NE(StorageTestFolder::read(library.folder.file(L"Favorites.xml")).find("<Storages"), std::string::npos);
 }
