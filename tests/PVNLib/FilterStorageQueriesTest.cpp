@@ -23,9 +23,9 @@ TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
         int32_t mode;
         size_t count;
     };
-    // The library, favourites, history and search roots exist here; the project root only while a project is
-    // open.
-    for (const Case& test : {Case{1, 4}, Case{2, 0}, Case{3, 4}, Case{7, 0}})
+    // The library, custom-filters, favourites, history and search roots exist here; the project root only while
+    // a project is open.
+    for (const Case& test : {Case{0, 1}, Case{1, 5}, Case{2, 0}, Case{3, 5}, Case{7, 0}})
     {
         storage.set_root_mode(test.mode);
         storage.get_roots(roots);
@@ -33,16 +33,16 @@ TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
     }
     storage.set_root_mode(1);
     EXPECT_EQ(storage.get_root(0), storage.get_library_root());
-    // The four roots, the library's group and category, "My Favorites" and the four history groups.
-    EXPECT_EQ(storage.get_roots_count(true), 11u);
+    // The five roots, the library's group and category, "My Filters", "My Favorites" and the four history groups.
+    EXPECT_EQ(storage.get_roots_count(true), 13u);
     try
     {
-        storage.get_root(4);
+        storage.get_root(5);
         FAIL();
     }
     catch (const Zelk::ArgumentError& error)
     {
-        EXPECT_EQ(error.get_message().find(L"Invalid index 4 for filter storage "), 0u);
+        EXPECT_EQ(error.get_message().find(L"Invalid index 5 for filter storage "), 0u);
     }
 
     LibraryFilterInfo* filter = storage.get_library_filter(5);
@@ -59,7 +59,7 @@ TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
     EXPECT_FALSE(storage.is_new_filter(filter));
 
     // After the library root comes the next listed root.
-    EXPECT_EQ(storage.get_next_category(storage.get_library_root()), storage.get_favorites_root());
+    EXPECT_EQ(storage.get_next_category(storage.get_library_root()), storage.get_user_root());
     EXPECT_EQ(storage.get_next_category(nullptr), nullptr);
     EXPECT_TRUE(storage.is_outside_shortcut_roots(nullptr));
     EXPECT_FALSE(storage.is_in_favorites(nullptr));

@@ -103,6 +103,7 @@ public:
 
     // ---- Plain access ----
     void set_name(const std::wstring& name) { m_name = name; }
+    void set_path(const std::wstring& path) { m_path = path; }
     void set_parent(FilterCategory* category) { m_parent = category; }
     FilterCategory* get_parent() const { return m_parent; }
     FilterStorageBase* get_storage() const { return m_storage; }

@@ -1,0 +1,73 @@
+// Folder categories of the user's filter storages: a folder on disk whose filter files are the category's
+// filters and whose subfolders are its subcategories; the offline ids that name their filters.
+#pragma once
+
+#include "PVNLib/FilterCategory.h"
+
+#include <memory>
+#include <string>
+
+namespace PVNLib
+{
+
+class FilterCategoryUserRoot;
+class FilterCategoryRoot;
+
+// The identity of a filter file below a storage folder of the user root or below the project root: the
+// place below that folder with "_" doubled and separators as "_", behind the root's (and storage's) name.
+std::wstring make_filter_offline_id(const std::wstring& file_path, const FilterCategoryRoot* root);
+// The whole filter file, or none (the status tells why: 1 read, else Part of the reading statuses).
+std::unique_ptr<FilterInfo> read_filter_file(const std::wstring& path, uint32_t& status, Version& version);
+// A filter bound to its file with the texts of a cache entry; its data is read when first needed.
+std::unique_ptr<FilterInfo> create_filter_from_cache(const std::wstring& path, const CachedFilterInfo& cached,
+                                                     bool with_texts);
+
+class FilterCategoryUser : public FilterCategory, public virtual Zelk::Features::NonCopyable
+{
+public:
+    // The path is the folder's absolute path; nothing is read.
+    FilterCategoryUser(FilterStorageBase* storage, const std::wstring& name, const std::wstring& path,
+                       FilterCategory* parent);
+    ~FilterCategoryUser() override;
+
+    bool is_removable() const override { return true; }
+    // Renames the folder on disk, then the category, its subtree's paths and its filters' offline ids.
+    bool rename(const std::wstring& new_name, FilterStorageBase& storage) override;
+    // A new folder "New Folder" (or "New Folder (n)") on disk and its category.
+    FilterCategory* create_subcategory() override;
+    // Folder paths compare exactly, a trailing "/" aside.
+    FilterCategory* find_category(const std::wstring& path) override;
+    void clear_filters() override;
+    uint32_t get_type() const override { return CATEGORY_USER; }
+    void store_reference(Serialization::DataItem& item) const override;
+    bool validate_name(const std::wstring& name, FilterStorageBase& storage) override;
+    // Reads the folder's filter files against the cached information, then its subfolders.
+    void load_filters(FilterStorage& storage, CachedFilterInfos& cached, bool& changed, FilterLoadProgressHook hook,
+                      void* context) override;
+    void remove_from_storage(FilterStorage& storage, bool delete_files) override;
+
+    // Lets the filters of the subtree end: they leave the storage's user filter list.
+    void release_filters(FilterStorage& storage);
+    // Gives the category and its subtree a new folder path and rebinds the filters to their files there.
+    void relocate(const std::wstring& new_path);
+    void refresh_offline_ids(FilterStorage& storage, CachedFilterInfos& cached, bool& changed);
+    void refresh_relocated_storage(FilterStorage& storage, CachedFilterInfos& cached, bool& changed);
+    // The storage folder category this folder lies in (directly below the user root).
+    FilterCategoryUser* get_storage_category();
+    FilterCategoryUserRoot* get_user_root();
+
+protected:
+    // The root whose offline ids the filters of this folder carry.
+    virtual const FilterCategoryRoot* get_id_root(FilterStorage& storage);
+    // The list that owns the filters this folder creates.
+    virtual std::vector<std::unique_ptr<FilterInfo>>& get_owner_list(FilterStorage& storage);
+    virtual std::unique_ptr<FilterCategoryUser> make_subfolder(const std::wstring& name, const std::wstring& path);
+    // Whether the folder is this category's folder or one of its ancestors' (a link that loops).
+    bool is_folder_of_chain(const std::wstring& folder) const;
+
+private:
+    void load_filter_file(FilterStorage& storage, CachedFilterInfos& cached, bool& changed,
+                          const std::wstring& path, uint64_t file_time);
+};
+
+} // namespace PVNLib
