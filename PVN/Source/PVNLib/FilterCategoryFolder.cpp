@@ -54,9 +54,125 @@ bool same_folder(const std::wstring& a, const std::wstring& b)
                                        std::filesystem::path(Zelk::IO::to_native_path(b)), error);
 }
 
+// The regular files and folders of a tree, found without following links, as paths below its top.
+struct TreeEntries
+{
+    std::vector<std::wstring> folders; // parents before children
+    std::vector<std::wstring> files;
+
+    void collect(const std::wstring& top, const std::wstring& below)
+    {
+        Zelk::IO::NodeInfoList entries;
+        Zelk::IO::list_directory_entries(below.empty() ? top : combine_path(top, below), Zelk::IO::filter_all, entries);
+        for (const Zelk::IO::NodeInfo& entry : entries)
+        {
+            const std::wstring relative = below.empty() ? entry.name : combine_path(below, entry.name);
+            if (entry.type == Zelk::IO::NodeInfo::type_directory)
+            {
+                folders.push_back(relative);
+                collect(top, relative);
+            }
+            else
+                files.push_back(relative);
+        }
+    }
+};
+
+// Takes the first listed entries out of the tree, files first, then the folders that became empty, deepest
+// first. Entries that are not listed (links, files added meanwhile) stay, and so do the folders holding them.
+void remove_entries(const std::wstring& top, const TreeEntries& entries, size_t file_count, size_t folder_count)
+{
+    for (size_t index = 0; index < file_count; ++index)
+        Zelk::IO::delete_file(combine_path(top, entries.files[index]), true);
+    for (size_t index = folder_count; index-- > 0;)
+    {
+        try
+        {
+            Zelk::IO::remove_directory(combine_path(top, entries.folders[index]));
+        }
+        catch (const Zelk::Exception&)
+        {
+            // Not empty: something that was not moved is still in it.
+        }
+    }
+}
+
 } // namespace
 
 // ---- Free functions ----
+
+FolderTransfer transfer_folder(const std::wstring& source, const std::wstring& target, bool keep_source,
+                               void (*step)(void*), void* context, bool& source_left)
+{
+    source_left = false;
+    if (!keep_source)
+    {
+        try
+        {
+            if (Zelk::IO::directory_exists(target))
+                Zelk::IO::remove_directory(target);
+            Zelk::IO::rename(source, target);
+            return FolderTransfer::renamed;
+        }
+        catch (const Zelk::Exception&)
+        {
+            // Another file system, most likely: copied below.
+        }
+    }
+    Zelk::IO::create_directories(target);
+    TreeEntries entries;
+    size_t copied_files = 0;
+    size_t made_folders = 0;
+    const auto report = [step, context] {
+        if (step != nullptr)
+            step(context);
+    };
+    try
+    {
+        entries.collect(source, std::wstring());
+        for (const std::wstring& folder : entries.folders)
+        {
+            Zelk::IO::make_directory(combine_path(target, folder));
+            ++made_folders;
+            report();
+        }
+        for (const std::wstring& file : entries.files)
+        {
+            Zelk::IO::copy_file(combine_path(source, file), combine_path(target, file));
+            ++copied_files;
+            report();
+        }
+        bool equal = true;
+        for (const std::wstring& file : entries.files)
+        {
+            equal = equal && Zelk::IO::files_equal(combine_path(source, file), combine_path(target, file));
+            report();
+        }
+        if (!equal)
+        {
+            remove_entries(target, entries, copied_files, made_folders);
+            return FolderTransfer::differs;
+        }
+    }
+    catch (...)
+    {
+        remove_entries(target, entries, copied_files, made_folders);
+        throw;
+    }
+    if (!keep_source)
+    {
+        remove_entries(source, entries, entries.files.size(), entries.folders.size());
+        try
+        {
+            Zelk::IO::remove_directory(source);
+        }
+        catch (const Zelk::Exception&)
+        {
+            source_left = true;
+        }
+    }
+    return FolderTransfer::copied;
+}
 
 std::wstring make_filter_offline_id(const std::wstring& file_path, const FilterCategoryRoot* root)
 {

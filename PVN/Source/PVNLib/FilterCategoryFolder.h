@@ -22,6 +22,22 @@ std::unique_ptr<FilterInfo> read_filter_file(const std::wstring& path, uint32_t&
 std::unique_ptr<FilterInfo> create_filter_from_cache(const std::wstring& path, const CachedFilterInfo& cached,
                                                      bool with_texts);
 
+// How a folder tree reached its new place.
+enum class FolderTransfer
+{
+    renamed, // one rename on the same file system
+    copied,  // copied and compared equal
+    differs, // the copy did not compare equal: it was taken out again and the source is untouched
+};
+// Moves (or, with keep_source, copies) the regular files and folders of a tree into the target folder, which
+// must be missing or empty. Links are neither followed nor moved. A move renames the tree when it can; else
+// it copies and compares, and only then takes the copied entries out of the source; source_left tells that
+// the source folder stayed because it still holds entries that were not copied. A failure takes the partial
+// copy out again before it propagates. The step hook is called per folder made, file copied and file
+// compared.
+FolderTransfer transfer_folder(const std::wstring& source, const std::wstring& target, bool keep_source,
+                               void (*step)(void*), void* context, bool& source_left);
+
 class FilterCategoryUser : public FilterCategory, public virtual Zelk::Features::NonCopyable
 {
 public:

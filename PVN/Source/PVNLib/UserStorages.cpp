@@ -66,49 +66,6 @@ std::wstring resolved_path(const std::wstring& path)
     return error ? path : Zelk::IO::from_native_path(resolved.string());
 }
 
-// The regular files and folders of a tree, found without following links, as paths below its top.
-struct TreeEntries
-{
-    std::vector<std::wstring> folders; // parents before children
-    std::vector<std::wstring> files;
-
-    void collect(const std::wstring& top, const std::wstring& below)
-    {
-        Zelk::IO::NodeInfoList entries;
-        Zelk::IO::list_directory_entries(below.empty() ? top : combine_path(top, below), Zelk::IO::filter_all, entries);
-        for (const Zelk::IO::NodeInfo& entry : entries)
-        {
-            const std::wstring relative = below.empty() ? entry.name : combine_path(below, entry.name);
-            if (entry.type == Zelk::IO::NodeInfo::type_directory)
-            {
-                folders.push_back(relative);
-                collect(top, relative);
-            }
-            else
-                files.push_back(relative);
-        }
-    }
-};
-
-// Takes the listed entries out of the tree, files first, then the folders that became empty, deepest first.
-// Entries that are not listed (links, files added meanwhile) stay, and so do the folders holding them.
-void remove_entries(const std::wstring& top, const TreeEntries& entries, size_t file_count, size_t folder_count)
-{
-    for (size_t index = 0; index < file_count; ++index)
-        Zelk::IO::delete_file(combine_path(top, entries.files[index]), true);
-    for (size_t index = folder_count; index-- > 0;)
-    {
-        try
-        {
-            Zelk::IO::remove_directory(combine_path(top, entries.folders[index]));
-        }
-        catch (const Zelk::Exception&)
-        {
-            // Not empty: something that was not moved is still in it.
-        }
-    }
-}
-
 } // namespace
 
 // ---- FilterCategoryUserStorage ----
@@ -138,6 +95,11 @@ void FilterCategoryUserStorage::start_progress(FilterLoadProgressHook hook, void
     m_context = context;
     m_total = total;
     m_done = 0;
+}
+
+void FilterCategoryUserStorage::step_progress(void* storage)
+{
+    report_progress(storage, 0, 0);
 }
 
 void FilterCategoryUserStorage::report_progress(void* storage, uint32_t, uint32_t)
@@ -188,69 +150,35 @@ bool FilterCategoryUserStorage::change_location(const std::wstring& new_path, Fi
     const size_t nodes = Zelk::IO::count_nodes(source, false);
     start_progress(hook, context, static_cast<uint32_t>(std::min<size_t>(nodes * 21 / 10, UINT32_MAX)));
 
-    // One rename on the same file system; otherwise a copy that must compare equal before anything of the
-    // old folder goes.
-    bool renamed = false;
+    FolderTransfer transfer;
+    bool source_left = false;
     try
     {
-        Zelk::IO::remove_directory(target);
-        Zelk::IO::rename(source, target);
-        renamed = true;
+        transfer = transfer_folder(source, target, false, &FilterCategoryUserStorage::step_progress, this,
+                                   source_left);
+    }
+    catch (const Zelk::FileProcessingCanceled&)
+    {
+        end_progress();
+        throw;
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(error.get_message() + L"\n");
+        storage.show_message(CANNOT_CHANGE_LOCATION);
+        end_progress();
+        throw;
+    }
+    if (transfer == FolderTransfer::differs)
+    {
+        storage.show_message(CANNOT_CHANGE_LOCATION);
+        end_progress();
+        return false;
+    }
+    if (transfer == FolderTransfer::renamed)
+    {
         m_done = m_total > 0 ? m_total - 1 : 0;
         report_progress(this, 0, 0);
-    }
-    catch (const Zelk::Exception&)
-    {
-        Zelk::IO::create_directories(target);
-    }
-    TreeEntries entries;
-    if (!renamed)
-    {
-        size_t copied_files = 0;
-        size_t made_folders = 0;
-        try
-        {
-            entries.collect(source, std::wstring());
-            for (const std::wstring& folder : entries.folders)
-            {
-                Zelk::IO::make_directory(combine_path(target, folder));
-                ++made_folders;
-                report_progress(this, 0, 0);
-            }
-            for (const std::wstring& file : entries.files)
-            {
-                Zelk::IO::copy_file(combine_path(source, file), combine_path(target, file));
-                ++copied_files;
-                report_progress(this, 0, 0);
-            }
-            bool equal = true;
-            for (const std::wstring& file : entries.files)
-            {
-                equal = equal && Zelk::IO::files_equal(combine_path(source, file), combine_path(target, file));
-                report_progress(this, 0, 0);
-            }
-            if (!equal)
-            {
-                remove_entries(target, entries, copied_files, made_folders);
-                storage.show_message(CANNOT_CHANGE_LOCATION);
-                end_progress();
-                return false;
-            }
-        }
-        catch (const Zelk::FileProcessingCanceled&)
-        {
-            remove_entries(target, entries, copied_files, made_folders);
-            end_progress();
-            throw;
-        }
-        catch (const Zelk::Exception& error)
-        {
-            remove_entries(target, entries, copied_files, made_folders);
-            Zelk::Kernel::log_message(error.get_message() + L"\n");
-            storage.show_message(CANNOT_CHANGE_LOCATION);
-            end_progress();
-            throw;
-        }
     }
 
     auto& filter_storage = *Zelk::checked_cast<FilterStorage>(&storage);
@@ -261,19 +189,11 @@ bool FilterCategoryUserStorage::change_location(const std::wstring& new_path, Fi
     refresh_relocated_storage(filter_storage, cached, changed);
     root->save();
 
-    if (!renamed)
+    if (source_left)
     {
-        remove_entries(source, entries, entries.files.size(), entries.folders.size());
-        try
-        {
-            Zelk::IO::remove_directory(source);
-        }
-        catch (const Zelk::Exception& error)
-        {
-            Zelk::Kernel::log_message(error.get_message() + L"\n");
-            end_progress();
-            throw Zelk::IO::DirectoryCannotBeDeleted(L"Migration Complete.\nCannot delete an existing location.");
-        }
+        Zelk::Kernel::log_message(format(L"Entries were left in %ls.\n", source.c_str()));
+        end_progress();
+        throw Zelk::IO::DirectoryCannotBeDeleted(L"Migration Complete.\nCannot delete an existing location.");
     }
     end_progress();
     if (changed)

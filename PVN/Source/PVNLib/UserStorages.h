@@ -30,6 +30,7 @@ public:
                           FilterLoadProgressHook hook, void* context);
     // One step of a running operation.
     static void report_progress(void* storage, uint32_t done, uint32_t total);
+    static void step_progress(void* storage);
 
 private:
     void start_progress(FilterLoadProgressHook hook, void* context, uint32_t total);
