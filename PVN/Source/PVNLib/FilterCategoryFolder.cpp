@@ -307,6 +307,14 @@ void FilterCategoryUser::load_filter_file(FilterStorage& storage, CachedFilterIn
         if (!filter)
             throw Zelk::StateError(format(L"Could not create filter %ls from cache.", path.c_str()));
     }
+    else if (!rereads_changed_files())
+    {
+        changed = true;
+        entry->second.m_time = file_time;
+        filter = create_filter_from_cache(path, entry->second, true);
+        if (!filter)
+            throw Zelk::StateError(format(L"Could not create filter %ls from cache.", path.c_str()));
+    }
     else
     {
         changed = true;

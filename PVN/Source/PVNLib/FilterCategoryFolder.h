@@ -78,6 +78,8 @@ protected:
     // The list that owns the filters this folder creates.
     virtual std::vector<std::unique_ptr<FilterInfo>>& get_owner_list(FilterStorage& storage);
     virtual std::unique_ptr<FilterCategoryUser> make_subfolder(const std::wstring& name, const std::wstring& path);
+    // Whether a file whose cached record is out of date is read again (else only the record's time follows).
+    virtual bool rereads_changed_files() const { return true; }
     // Whether the folder is this category's folder or one of its ancestors' (a link that loops).
     bool is_folder_of_chain(const std::wstring& folder) const;
 
