@@ -3,6 +3,10 @@
 #include "FilterStorageFixture.h"
 
 #include "PVNLib/CachedFilterInfos.h"
+#include "PVNLib/LightingSettings.h"
+#include "PVNLib/MainEnvironmentStorage.h"
+#include "PVNLib/Preset.h"
+#include "PVNLib/Serialization.h"
 #include "PVNLib/ProjectRoot.h"
 
 #include "Zelk_Core/Exception.h"
@@ -164,4 +168,87 @@ TEST(FilterProjectRootTest, FoldersMoveAndCopyIntoTheProject)
     storage.read_cached_infos(written, project);
     EXPECT_EQ(written.count(L"Project_Wood - Copy (2)_Oak"), 1u);
     EXPECT_EQ(written.count(L"Project_Wood - Copy_Deep_Fir"), 1u);
+}
+
+TEST(FilterProjectRootTest, InputImagesAreCollectedOnceAndImportsCopyIntoTheFolder)
+{
+    using namespace PVNLib::Serialization;
+    DataItem controls(L"Controls");
+    for (const wchar_t* value : {L"wood.png", L"", L"wood.png", L"stone.png", L""})
+        controls.add_item(L"Control").add_unique_item(L"InputImage").add_parameter(TYPE_ID, L"value").set_id(value);
+    controls.add_item(L"Control");
+    std::vector<std::wstring> names;
+    for (const DataItem& control : controls.get_items())
+        collect_input_images(control, names);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"wood.png", L"", L"stone.png"}));
+
+    StorageFixture fixture;
+    FilterStorage& storage = *fixture.storage;
+    const std::wstring project = fixture.folder.file(L"project");
+    fs::create_directories(fs::path(project));
+    FilterCategoryProjectRoot root(L"Project", nullptr, &storage, project);
+    auto* folder = Zelk::checked_cast<FilterCategoryProject>(root.get_default_category());
+    auto source = std::make_unique<FilterInfo>();
+    Version version;
+    ASSERT_EQ(source->load(MINIMAL_FILTER_PATH, version), 1u);
+    source->set_offline_id(L"Custom Filters_My Filters_minimal");
+    FilterInfo* imported = folder->import_filter(*source, nullptr, storage, names);
+    ASSERT_NE(imported, nullptr);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(imported->get_path(), project + L"/Filters/" + source->get_name() + L".pvxml");
+    EXPECT_EQ(imported->get_offline_id(), make_filter_offline_id(imported->get_path(), &root));
+    EXPECT_TRUE(imported->is_loaded());
+    EXPECT_TRUE(folder->contains(imported, false));
+    CachedFilterInfos cached;
+    storage.read_cached_infos(cached, project);
+    EXPECT_EQ(cached.count(imported->get_offline_id()), 1u);
+}
+
+TEST(FilterProjectRootTest, EnvironmentsTheProgramDoesNotBringAreReplaced)
+{
+    StorageFixture fixture;
+    FilterStorage& storage = *fixture.storage;
+    const fs::path environments_folder = fs::path(fixture.folder.file(L"environments"));
+    fs::create_directories(environments_folder / "Environments");
+    MainEnvironmentStorage environments((environments_folder / "Environments").wstring(),
+                                        (environments_folder / "Mine").wstring());
+    Zelk::Graphics::BitmapRGB_F32 map(8, 8);
+    environments.add_environment(true, Zelk::LocalizedString(L"Church"), map, {1, 8}, 4, 2, nullptr);
+    environments.add_environment(false, Zelk::LocalizedString(L"Sky"), map, {1, 8}, 4, 2, nullptr);
+    const std::wstring church = environments.get_default_environment_id();
+
+    const std::wstring project = fixture.folder.file(L"project");
+    put_filter(project + L"/Filters/Lit.pvxml");
+    FilterCategoryProjectRoot root(L"Project", nullptr, &storage, project);
+    CachedFilterInfos cached;
+    bool changed = false;
+    root.load_all_filters(cached, changed);
+    auto* folder = Zelk::checked_cast<FilterCategoryProject>(root.get_default_category());
+    FilterInfo& filter = *folder->get_filter(0);
+    ensure_filter_loaded(filter);
+    ASSERT_GE(filter.get_presets_count(), 2u);
+    const auto name_environment = [&filter](uint32_t number, const wchar_t* name) {
+        LightingSettings lighting = filter.get_preset(number).get_lighting();
+        lighting.m_environment.m_name = name;
+        filter.get_preset(number).set_lighting(lighting);
+    };
+    const std::string before = StorageTestFolder::read(filter.get_path());
+    name_environment(0, L"Gone");
+    name_environment(1, church.c_str());
+    EXPECT_FALSE(folder->replace_user_environments(filter, nullptr, storage, environments));
+    EXPECT_EQ(filter.get_preset(0).get_lighting().m_environment.m_name, church);
+    EXPECT_EQ(StorageTestFolder::read(filter.get_path()), before);
+
+    name_environment(0, L"Sky");
+    name_environment(1, L"Gone");
+    Preset extra;
+    LightingSettings lighting = extra.get_lighting();
+    lighting.m_environment.m_name = L"Gone";
+    extra.set_lighting(lighting);
+    EXPECT_TRUE(folder->replace_user_environments(filter, &extra, storage, environments));
+    EXPECT_EQ(filter.get_preset(0).get_lighting().m_environment.m_name, church);
+    EXPECT_EQ(filter.get_preset(1).get_lighting().m_environment.m_name, church);
+    EXPECT_EQ(extra.get_lighting().m_environment.m_name, L"Gone");
+    EXPECT_NE(StorageTestFolder::read(filter.get_path()), before);
+    environments.release();
 }

@@ -2,16 +2,21 @@
 // information, and folders moved or copied into the project with their ids, thumbnails and cached entries.
 #include "PVNLib/ProjectRoot.h"
 
+#include "PVNLib/EnvironmentStorage.h"
 #include "PVNLib/FilterBinaryCache.h"
 #include "PVNLib/FilterCategoryShortcut.h"
 #include "PVNLib/FilterInfo.h"
 #include "PVNLib/FilterStorage.h"
+#include "PVNLib/LightingSettings.h"
+#include "PVNLib/Preset.h"
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
+
+#include <algorithm>
 
 using Zelk::IO::combine_path;
 using Zelk::Strings::format;
@@ -155,6 +160,122 @@ bool FilterCategoryProject::rename(const std::wstring& new_name, FilterStorageBa
         filter_storage.save_project_cached_infos(cached, root->get_project_folder());
     parent->sort_subcategories(false);
     return true;
+}
+
+void collect_input_images(const DataItem& control, std::vector<std::wstring>& names)
+{
+    if (!control.has_item(L"InputImage"))
+        return;
+    const std::wstring& name = control.get_item(L"InputImage").get_parameter(L"value").get_id();
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+}
+
+FilterInfo* FilterCategoryProject::import_filter(FilterInfo& filter, const Preset* extra, FilterStorage& storage,
+                                                 std::vector<std::wstring>& image_names)
+{
+    FilterCategoryProjectRoot* root = get_project_root();
+    CachedFilterInfos cached;
+    storage.read_cached_infos(cached, root->get_project_folder());
+    FilterBinaryCache* project_thumbnails = storage.get_project_thumbnails();
+    const auto copy_thumbnail = [&](const std::wstring& new_id, const std::wstring& old_id, const std::wstring& file) {
+        if (project_thumbnails == nullptr)
+            return;
+        storage.get_library_thumbnails().copy_file(new_id, old_id, project_thumbnails->get_folder());
+        project_thumbnails->set_file_time(new_id, static_cast<int64_t>(Zelk::IO::get_file_time(file)));
+    };
+    FilterInfo* added = nullptr;
+    if (filter.is_user_filter())
+    {
+        const std::wstring target = make_filter_file_path(filter.get_name(), get_path());
+        Zelk::IO::copy_file(filter.get_path(), target);
+        uint32_t status = 0;
+        Version version;
+        std::unique_ptr<FilterInfo> read;
+        if (Zelk::IO::files_equal(filter.get_path(), target))
+            read = read_filter_file(target, status, version);
+        if (!read)
+        {
+            Zelk::IO::delete_file(target, true);
+            return nullptr;
+        }
+        const std::wstring new_id = make_filter_offline_id(target, root);
+        copy_thumbnail(new_id, filter.get_offline_id(), target);
+        const CachedFilterInfo record = CachedFilterInfo::from_filter(*read);
+        cached[new_id] = record;
+        std::unique_ptr<FilterInfo> created = create_filter_from_cache(target, record, true);
+        created->set_offline_id(new_id);
+        add_filter(created.get());
+        added = created.get();
+        storage.get_project_filters().push_back(std::move(created));
+    }
+    else
+    {
+        std::unique_ptr<FilterInfo> copy = clone_filter_info(filter);
+        const std::wstring target = make_filter_file_path(copy->get_name(), get_path());
+        save_filter_file(*copy, target);
+        copy->set_offline_id(make_filter_offline_id(target, root));
+        copy_thumbnail(copy->get_offline_id(), filter.get_offline_id(), target);
+        cached[copy->get_offline_id()] = CachedFilterInfo::from_filter(*copy);
+        added = copy.get();
+        storage.get_project_filters().push_back(std::move(copy));
+        add_filter(added);
+    }
+    ensure_filter_loaded(*added);
+    image_names.clear();
+    if (extra != nullptr)
+        for (const DataItem& control : extra->get_controls().get_items())
+            collect_input_images(control, image_names);
+    for (uint32_t number = 0; number < added->get_presets_count(); ++number)
+        for (const DataItem& control : added->get_preset(number).get_controls().get_items())
+            collect_input_images(control, image_names);
+    if (!image_names.empty() && project_thumbnails != nullptr)
+        project_thumbnails->erase(*added);
+    storage.save_project_cached_infos(cached, root->get_project_folder());
+    return added;
+}
+
+bool FilterCategoryProject::replace_user_environments(FilterInfo& filter, Preset* extra, FilterStorage& storage,
+                                                      EnvironmentStorage& environments)
+{
+    ensure_filter_loaded(filter);
+    FilterBinaryCache* thumbnails = storage.get_project_thumbnails();
+    bool replaced = false;
+    for (uint32_t number = 0; number < filter.get_presets_count(); ++number)
+    {
+        Preset& preset = filter.get_preset(number);
+        LightingSettings lighting = preset.get_lighting();
+        const bool known = environments.has_environment(lighting.m_environment.m_name);
+        if (known && environments.get_environment(lighting.m_environment.m_name).m_factory)
+            continue;
+        lighting.m_environment.m_name = environments.get_default_environment_id();
+        if (thumbnails != nullptr)
+        {
+            thumbnails->remove_preset_thumbnail(filter, preset);
+            if (number == 0)
+                thumbnails->remove_filter_thumbnail(filter);
+        }
+        preset.set_lighting(lighting);
+        replaced = replaced || known;
+    }
+    if (replaced)
+    {
+        save_filter_file(filter, filter.get_path());
+        if (thumbnails != nullptr)
+            thumbnails->set_file_time(filter.get_offline_id(), filter.get_time());
+    }
+    if (extra != nullptr)
+    {
+        LightingSettings lighting = extra->get_lighting();
+        if (environments.has_environment(lighting.m_environment.m_name) &&
+            !environments.get_environment(lighting.m_environment.m_name).m_factory)
+        {
+            lighting.m_environment.m_name = environments.get_default_environment_id();
+            extra->set_lighting(lighting);
+            replaced = true;
+        }
+    }
+    return replaced;
 }
 
 // ---- FilterCategoryProjectRoot ----

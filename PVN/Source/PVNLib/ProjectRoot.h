@@ -8,7 +8,12 @@
 namespace PVNLib
 {
 
+class EnvironmentStorage;
 class FilterCategoryProjectRoot;
+class Preset;
+
+// Appends the text of the control's "InputImage" value unless the list holds exactly that text already.
+void collect_input_images(const Serialization::DataItem& control, std::vector<std::wstring>& names);
 
 class FilterCategoryProject : public FilterCategoryUser, public virtual Zelk::Features::NonCopyable
 {
@@ -26,6 +31,14 @@ public:
     bool rename(const std::wstring& new_name, FilterStorageBase& storage) override;
 
     FilterCategoryProjectRoot* get_project_root() const;
+    // Copies a filter into this folder as a project filter, or answers none when the copy cannot be read. The
+    // input images that the extra preset and the copy's presets use are listed.
+    FilterInfo* import_filter(FilterInfo& filter, const Preset* extra, FilterStorage& storage,
+                              std::vector<std::wstring>& image_names);
+    // Points the presets' lighting that uses an environment the program does not bring at the default
+    // environment; true when one the user had imported was replaced (the filter is then saved).
+    bool replace_user_environments(FilterInfo& filter, Preset* extra, FilterStorage& storage,
+                                   EnvironmentStorage& environments);
 
 protected:
     const FilterCategoryRoot* get_id_root(FilterStorage& storage) override;
