@@ -1,5 +1,6 @@
 // A project's folders: the default folder and its file, offline ids and locations below the project folder,
 // loading against the project's cached information, and folders moved and copied into the project.
+#include "CategoryTestHelpers.h"
 #include "FilterStorageFixture.h"
 
 #include "PVNLib/CachedFilterInfos.h"
@@ -23,20 +24,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-void put_filter(const std::wstring& path)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    fs::copy_file(fs::path(MINIMAL_FILTER_PATH), fs::path(path), fs::copy_options::overwrite_existing);
-}
-
-std::vector<std::wstring> names_of(const FilterCategory& category)
-{
-    std::vector<std::wstring> names;
-    for (const FilterCategory* subcategory : category.get_subcategories())
-        names.push_back(subcategory->get_name());
-    return names;
-}
 
 struct MoveLog
 {

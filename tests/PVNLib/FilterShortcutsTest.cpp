@@ -1,5 +1,6 @@
 // Shortcut trees: shortcut categories and their file form, saved searches, favourites, the history of used
 // filters and the new-filters list.
+#include "CategoryTestHelpers.h"
 #include "ShortcutTestStorage.h"
 
 #include "PVNLib/Favourites.h"
@@ -22,22 +23,6 @@ using namespace ParvaneTests;
 
 namespace
 {
-
-std::vector<std::wstring> names_of(const FilterCategory& category)
-{
-    std::vector<std::wstring> names;
-    for (const FilterCategory* subcategory : category.get_subcategories())
-        names.push_back(subcategory->get_name());
-    return names;
-}
-
-std::vector<std::wstring> filter_names(const FilterCategory& category)
-{
-    std::vector<std::wstring> names;
-    for (const FilterInfo* filter : category.get_filters())
-        names.push_back(filter->get_name());
-    return names;
-}
 
 DataItem shortcut_list(const std::vector<std::wstring>& ids)
 {

@@ -1,5 +1,6 @@
 // The custom filters: offline ids of user files, folder categories read against the cached information and
 // their folder commands, the storages file, the checks of storage folders and moving a storage.
+#include "CategoryTestHelpers.h"
 #include "FilterStorageFixture.h"
 
 #include "PVNLib/CachedFilterInfos.h"
@@ -22,23 +23,9 @@ namespace
 
 namespace fs = std::filesystem;
 
-void put_filter(const std::wstring& path)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    fs::copy_file(fs::path(MINIMAL_FILTER_PATH), fs::path(path), fs::copy_options::overwrite_existing);
-}
-
 FilterCategoryUserRoot& user_root(FilterStorage& storage)
 {
     return *Zelk::checked_cast<FilterCategoryUserRoot>(storage.get_user_root());
-}
-
-std::vector<std::wstring> names_of(const FilterCategory& category)
-{
-    std::vector<std::wstring> names;
-    for (const FilterCategory* subcategory : category.get_subcategories())
-        names.push_back(subcategory->get_name());
-    return names;
 }
 
 struct Progress

@@ -90,6 +90,14 @@ std::unique_ptr<FilterCategoryFavorites> copy_favorites(const FilterCategory& so
     return copy;
 }
 
+// Appends a full copy of the category, under a name unique among the target's subcategories.
+void append_copy(const FilterCategory& category, FilterCategory& target)
+{
+    auto copy = copy_favorites(category, target.make_unique_copy_category_name(category.get_name()), &target);
+    target.add_subcategory(copy.get());
+    copy.release();
+}
+
 // Takes the moved items out of the source and deletes the moved categories. Only what the target took in
 // leaves the source.
 void remove_moved_items(const FilterCategoryItems& items, FilterCategory& source, FilterStorage& storage,
@@ -186,12 +194,8 @@ void FilterCategoryFavorites::copy_items(const FilterCategoryItems& items, Filte
             add_shortcut(filter);
             continue;
         }
-        const auto* category = dynamic_cast<const FilterCategoryFavorites*>(item);
-        if (category == nullptr)
-            continue;
-        auto copy = copy_favorites(*category, make_unique_copy_category_name(category->get_name()), this);
-        add_subcategory(copy.get());
-        copy.release();
+        if (const auto* category = dynamic_cast<const FilterCategoryFavorites*>(item))
+            append_copy(*category, *this);
     }
 }
 
@@ -411,12 +415,8 @@ void FilterCategoryFavoritesRoot::copy_items(const FilterCategoryItems& items, F
 {
     for (FilterCategoryItem* item : items)
     {
-        const auto* category = dynamic_cast<const FilterCategoryFavorites*>(item);
-        if (category == nullptr)
-            continue;
-        auto copy = copy_favorites(*category, make_unique_copy_category_name(category->get_name()), this);
-        add_subcategory(copy.get());
-        copy.release();
+        if (const auto* category = dynamic_cast<const FilterCategoryFavorites*>(item))
+            append_copy(*category, *this);
     }
 }
 

@@ -32,11 +32,6 @@ bool ends_with_separator(const std::wstring& text)
     return !text.empty() && (text.back() == L'/' || text.back() == L'\\');
 }
 
-std::wstring with_trailing_slash(const std::wstring& text)
-{
-    return ends_with_separator(text) ? text : text + L"/";
-}
-
 void replace_all(std::wstring& text, const std::wstring& from, const std::wstring& to)
 {
     for (size_t position = text.find(from); position != std::wstring::npos; position = text.find(from, position))
@@ -100,6 +95,41 @@ void remove_entries(const std::wstring& top, const TreeEntries& entries, size_t 
 } // namespace
 
 // ---- Free functions ----
+
+std::wstring with_trailing_slash(const std::wstring& text)
+{
+    return ends_with_separator(text) ? text : text + L"/";
+}
+
+void update_cached_entry(CachedFilterInfos& cached, const FilterInfo& filter, bool& changed)
+{
+    const auto entry = cached.find(filter.get_offline_id());
+    if (entry == cached.end())
+    {
+        cached[filter.get_offline_id()] = CachedFilterInfo::from_filter(filter);
+        changed = true;
+    }
+    else if (entry->second.m_time != static_cast<uint64_t>(filter.get_time()))
+    {
+        entry->second.m_time = static_cast<uint64_t>(filter.get_time());
+        changed = true;
+    }
+}
+
+FilterCategory* find_folder_holding(const std::vector<FilterCategory*>& folders, const std::wstring& path)
+{
+    std::wstring folder;
+    std::wstring name;
+    Zelk::IO::split_path(path, folder, name);
+    folder = with_trailing_slash(folder);
+    for (FilterCategory* category : folders)
+    {
+        const std::wstring text = with_trailing_slash(category->get_path());
+        if (text == path || folder.find(text) != std::wstring::npos)
+            return category;
+    }
+    return nullptr;
+}
 
 FolderTransfer transfer_folder(const std::wstring& source, const std::wstring& target, bool keep_source,
                                void (*step)(void*), void* context, bool& source_left)
@@ -462,12 +492,12 @@ FilterCategory* FilterCategoryUser::create_subcategory()
     return result;
 }
 
-bool FilterCategoryUser::rename(const std::wstring& new_name, FilterStorageBase& storage)
+bool FilterCategoryUser::rename_folder(const std::wstring& new_name, FilterCategory& parent,
+                                       FilterStorageBase& storage, std::wstring& new_path)
 {
     if (new_name == get_name())
         return false;
-    FilterCategory* parent = Zelk::checked_cast<FilterCategoryUser>(get_parent());
-    if (parent->find_subcategory_by_name(new_name) != this && !parent->validate_name(new_name, storage))
+    if (parent.find_subcategory_by_name(new_name) != this && !parent.validate_name(new_name, storage))
         return false;
     std::wstring path = get_path();
     const bool had_separator = ends_with_separator(path);
@@ -476,7 +506,7 @@ bool FilterCategoryUser::rename(const std::wstring& new_name, FilterStorageBase&
     const std::wstring name = get_name();
     if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0)
         return false;
-    std::wstring new_path = path.substr(0, path.size() - name.size()) + new_name;
+    new_path = path.substr(0, path.size() - name.size()) + new_name;
     if (had_separator)
         new_path += L"/";
     try
@@ -490,7 +520,11 @@ bool FilterCategoryUser::rename(const std::wstring& new_name, FilterStorageBase&
         return false;
     }
     set_name(new_name);
-    relocate(new_path);
+    return true;
+}
+
+void FilterCategoryUser::refresh_offline_ids_and_cache(FilterStorageBase& storage)
+{
     auto& filter_storage = *Zelk::checked_cast<FilterStorage>(&storage);
     CachedFilterInfos cached;
     filter_storage.read_cached_infos(cached, std::wstring());
@@ -498,6 +532,18 @@ bool FilterCategoryUser::rename(const std::wstring& new_name, FilterStorageBase&
     refresh_offline_ids(filter_storage, cached, changed);
     if (changed)
         save_cached_infos(filter_storage, cached);
+}
+
+bool FilterCategoryUser::rename(const std::wstring& new_name, FilterStorageBase& storage)
+{
+    if (new_name == get_name())
+        return false;
+    FilterCategory* parent = Zelk::checked_cast<FilterCategoryUser>(get_parent());
+    std::wstring new_path;
+    if (!rename_folder(new_name, *parent, storage, new_path))
+        return false;
+    relocate(new_path);
+    refresh_offline_ids_and_cache(storage);
     parent->sort_subcategories(false);
     return true;
 }
@@ -539,17 +585,7 @@ void FilterCategoryUser::refresh_offline_ids(FilterStorage& storage, CachedFilte
             filter->set_offline_id(new_id);
             thumbnails.rename_file(new_id, old_id);
         }
-        const auto entry = cached.find(new_id);
-        if (entry == cached.end())
-        {
-            cached[new_id] = CachedFilterInfo::from_filter(*filter);
-            changed = true;
-        }
-        else if (entry->second.m_time != static_cast<uint64_t>(filter->get_time()))
-        {
-            entry->second.m_time = static_cast<uint64_t>(filter->get_time());
-            changed = true;
-        }
+        update_cached_entry(cached, *filter, changed);
     }
     for (FilterCategory* category : get_subcategories())
         Zelk::checked_cast<FilterCategoryUser>(category)->refresh_offline_ids(storage, cached, changed);

@@ -22,6 +22,13 @@ std::unique_ptr<FilterInfo> read_filter_file(const std::wstring& path, uint32_t&
 std::unique_ptr<FilterInfo> create_filter_from_cache(const std::wstring& path, const CachedFilterInfo& cached,
                                                      bool with_texts);
 
+// The text with a "/" at its end unless it already ends in a separator.
+std::wstring with_trailing_slash(const std::wstring& text);
+// Gives the filter an entry under its offline id when it has none, or the filter's time when it differs.
+void update_cached_entry(CachedFilterInfos& cached, const FilterInfo& filter, bool& changed);
+// The first of the folders whose path is the path or holds it (its text found in the path's folder part).
+FilterCategory* find_folder_holding(const std::vector<FilterCategory*>& folders, const std::wstring& path);
+
 // How a folder tree reached its new place.
 enum class FolderTransfer
 {
@@ -80,6 +87,12 @@ protected:
     virtual std::unique_ptr<FilterCategoryUser> make_subfolder(const std::wstring& name, const std::wstring& path);
     // Whether a file whose cached record is out of date is read again (else only the record's time follows).
     virtual bool rereads_changed_files() const { return true; }
+    // Renames the folder on disk after the parent's name checks and takes the new name; false (after the
+    // parent's or the rename's message) when it did not happen. The new folder path comes back.
+    bool rename_folder(const std::wstring& new_name, FilterCategory& parent, FilterStorageBase& storage,
+                       std::wstring& new_path);
+    // Brings the offline ids of the subtree and the shared cached information up to date.
+    void refresh_offline_ids_and_cache(FilterStorageBase& storage);
     // Whether the folder is this category's folder or one of its ancestors' (a link that loops).
     bool is_folder_of_chain(const std::wstring& folder) const;
 

@@ -39,6 +39,13 @@ bool is_acceptable_stored_name(const std::wstring& name)
            name.find_first_of(std::wstring(L"/\0", 2)) == std::wstring::npos;
 }
 
+FilterInfo* find_shortcut_target(const FilterStorageBase* storage, const std::wstring& id)
+{
+    if (storage == nullptr || id.size() > MAX_STORED_ID_LENGTH)
+        return nullptr;
+    return storage->find_filter(id);
+}
+
 const Schema& get_shortcuts_schema()
 {
     static const std::unique_ptr<Schema> schema = build_shortcuts_schema();
@@ -176,10 +183,7 @@ void FilterCategoryShortcuts::load_item(bool& problem, const DataItem& item)
 
 void FilterCategoryShortcuts::load_filter_item(bool& problem, const DataItem& item)
 {
-    const std::wstring& id = item.get_parameter(L"path").get_id();
-    FilterInfo* filter = nullptr;
-    if (id.size() <= MAX_STORED_ID_LENGTH && get_storage() != nullptr)
-        filter = get_storage()->find_filter(id);
+    FilterInfo* filter = find_shortcut_target(get_storage(), item.get_parameter(L"path").get_id());
     if (filter == nullptr)
     {
         problem = true;

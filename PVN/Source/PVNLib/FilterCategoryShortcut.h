@@ -26,6 +26,9 @@ constexpr size_t MAX_STORED_SUBCATEGORIES = 10000;
 // at most MAX_STORED_NAME_LENGTH characters.
 bool is_acceptable_stored_name(const std::wstring& name);
 
+// The filter a stored shortcut id names, or none (also for an id longer than any the storage makes).
+FilterInfo* find_shortcut_target(const FilterStorageBase* storage, const std::wstring& id);
+
 // The shortcut file form: "FilterShortcuts" with one "Filter" ("path") per shortcut.
 const Serialization::Schema& get_shortcuts_schema();
 

@@ -104,10 +104,7 @@ uint32_t FilterCategoryRecentRoot::get_age_group(int64_t now, int64_t last_used)
 
 void FilterCategoryRecentRoot::load_item(bool& problem, const DataItem& item)
 {
-    const std::wstring& id = item.get_parameter(L"path").get_id();
-    FilterInfo* filter = nullptr;
-    if (id.size() <= MAX_STORED_ID_LENGTH && get_storage() != nullptr)
-        filter = get_storage()->find_filter(id);
+    FilterInfo* filter = find_shortcut_target(get_storage(), item.get_parameter(L"path").get_id());
     if (filter == nullptr)
     {
         problem = true;

@@ -45,11 +45,6 @@ const Schema& get_default_folder_schema()
     return *schema;
 }
 
-std::wstring with_trailing_slash(const std::wstring& text)
-{
-    return !text.empty() && (text.back() == L'/' || text.back() == L'\\') ? text : text + L"/";
-}
-
 // A target folder that a failed move or copy left empty would show up as a folder of the project.
 void remove_empty_folder(const std::wstring& path)
 {
@@ -124,31 +119,10 @@ std::unique_ptr<FilterCategoryUser> FilterCategoryProject::make_subfolder(const 
 
 bool FilterCategoryProject::rename(const std::wstring& new_name, FilterStorageBase& storage)
 {
-    if (new_name == get_name())
-        return false;
     FilterCategory* parent = get_parent();
-    if (parent == nullptr)
+    std::wstring new_path;
+    if (parent == nullptr || !rename_folder(new_name, *parent, storage, new_path))
         return false;
-    if (parent->find_subcategory_by_name(new_name) != this && !parent->validate_name(new_name, storage))
-        return false;
-    std::wstring path = get_path();
-    while (path.size() > 1 && (path.back() == L'/' || path.back() == L'\\'))
-        path.pop_back();
-    const std::wstring name = get_name();
-    if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0)
-        return false;
-    const std::wstring new_path = path.substr(0, path.size() - name.size()) + new_name;
-    try
-    {
-        Zelk::IO::rename(get_path(), new_path);
-    }
-    catch (const Zelk::Exception& error)
-    {
-        Zelk::Kernel::log_message(error.get_message() + L"\n");
-        storage.show_message(L"Cannot rename category.");
-        return false;
-    }
-    set_name(new_name);
     FilterCategoryProjectRoot* root = get_project_root();
     auto& filter_storage = *Zelk::checked_cast<FilterStorage>(&storage);
     root->relocate_folder(*this, new_path);
@@ -481,18 +455,9 @@ void FilterCategoryProjectRoot::load_all_filters(CachedFilterInfos& cached, bool
 
 FilterCategoryProject* FilterCategoryProjectRoot::find_folder_containing(const std::wstring& path) const
 {
-    std::wstring folder;
-    std::wstring name;
-    Zelk::IO::split_path(path, folder, name);
-    folder = with_trailing_slash(folder);
     for (FilterCategory* category : get_subcategories())
-    {
-        auto* project_folder = Zelk::checked_cast<FilterCategoryProject>(category);
-        const std::wstring text = with_trailing_slash(project_folder->get_path());
-        if (text == path || folder.find(text) != std::wstring::npos)
-            return project_folder;
-    }
-    return nullptr;
+        Zelk::checked_cast<FilterCategoryProject>(category);
+    return static_cast<FilterCategoryProject*>(find_folder_holding(get_subcategories(), path));
 }
 
 bool FilterCategoryProjectRoot::validate_project_folder(std::wstring& path)
@@ -567,17 +532,7 @@ void FilterCategoryProjectRoot::update_offline_ids(FilterCategoryProject& folder
             const FilterStorageBase::MoveFilterEventArgs arguments(old_id, new_id, filter);
             storage.get_move_filter_event().raise(arguments);
         }
-        const auto entry = cached.find(new_id);
-        if (entry == cached.end())
-        {
-            cached[new_id] = CachedFilterInfo::from_filter(*filter);
-            changed = true;
-        }
-        else if (entry->second.m_time != static_cast<uint64_t>(filter->get_time()))
-        {
-            entry->second.m_time = static_cast<uint64_t>(filter->get_time());
-            changed = true;
-        }
+        update_cached_entry(cached, *filter, changed);
     }
     for (FilterCategory* category : folder.get_subcategories())
         update_offline_ids(*Zelk::checked_cast<FilterCategoryProject>(category), storage, cached, changed);
@@ -623,6 +578,20 @@ void FilterCategoryProjectRoot::remove_copied_filters(FilterCategoryProject& fol
     folder.release_filters(storage);
 }
 
+void FilterCategoryProjectRoot::transfer_into_project(const FilterCategory& folder, bool keep_source,
+                                                      std::wstring& target) const
+{
+    target = Zelk::IO::make_unique_copy_directory(combine_path(m_project_folder, folder.get_name()));
+    Zelk::IO::create_directories(target);
+    bool source_left = false;
+    // A moved tree leaves its old place only once the new one is known to be whole.
+    if (transfer_folder(folder.get_path(), target, keep_source, nullptr, nullptr, source_left) ==
+        FolderTransfer::differs)
+        throw Zelk::RuntimeError(format(L"The copy of %ls differs.", folder.get_path().c_str()));
+    if (source_left)
+        Zelk::Kernel::log_message(format(L"Entries were left in %ls.\n", folder.get_path().c_str()));
+}
+
 void FilterCategoryProjectRoot::move_items(const FilterCategoryItems& items, FilterCategory* source,
                                            FilterStorage& storage)
 {
@@ -640,15 +609,7 @@ void FilterCategoryProjectRoot::move_items(const FilterCategoryItems& items, Fil
         std::wstring target;
         try
         {
-            target = Zelk::IO::make_unique_copy_directory(combine_path(m_project_folder, folder->get_name()));
-            Zelk::IO::create_directories(target);
-            bool source_left = false;
-            // The old tree goes only once the new one is known to be whole.
-            if (transfer_folder(folder->get_path(), target, false, nullptr, nullptr, source_left) ==
-                FolderTransfer::differs)
-                throw Zelk::RuntimeError(format(L"The copy of %ls differs.", folder->get_path().c_str()));
-            if (source_left)
-                Zelk::Kernel::log_message(format(L"Entries were left in %ls.\n", folder->get_path().c_str()));
+            transfer_into_project(*folder, false, target);
             source->remove_subcategory(folder);
             folder->set_parent(this);
             add_subcategory(folder);
@@ -681,12 +642,7 @@ void FilterCategoryProjectRoot::copy_items(const FilterCategoryItems& items, Fil
         std::wstring target;
         try
         {
-            target = Zelk::IO::make_unique_copy_directory(combine_path(m_project_folder, folder->get_name()));
-            Zelk::IO::create_directories(target);
-            bool source_left = false;
-            if (transfer_folder(folder->get_path(), target, true, nullptr, nullptr, source_left) ==
-                FolderTransfer::differs)
-                throw Zelk::RuntimeError(format(L"The copy of %ls differs.", folder->get_path().c_str()));
+            transfer_into_project(*folder, true, target);
             auto copy = std::make_unique<FilterCategoryProject>(get_storage(), Zelk::IO::get_file_name(target),
                                                                 target, this);
             try

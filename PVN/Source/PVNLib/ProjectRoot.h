@@ -92,6 +92,8 @@ public:
 
 private:
     FilterCategoryProject* add_folder(const std::wstring& name, const std::wstring& path);
+    // Moves or copies the folder's tree to a new folder of the project named after it; the target comes back.
+    void transfer_into_project(const FilterCategory& folder, bool keep_source, std::wstring& target) const;
 
     FilterCategoryProject* m_default = nullptr;
     std::wstring m_project_folder;

@@ -45,11 +45,6 @@ const Schema& get_user_storages_schema()
     return *schema;
 }
 
-std::wstring with_trailing_slash(const std::wstring& text)
-{
-    return !text.empty() && (text.back() == L'/' || text.back() == L'\\') ? text : text + L"/";
-}
-
 // Whether the folder is the other one or lies above it.
 bool is_same_or_above(const std::wstring& folder, const std::wstring& other)
 {
@@ -119,13 +114,7 @@ bool FilterCategoryUserStorage::rename(const std::wstring& new_name, FilterStora
     if (!root->validate_name(new_name, storage))
         return false;
     set_name(new_name);
-    auto& filter_storage = *Zelk::checked_cast<FilterStorage>(&storage);
-    CachedFilterInfos cached;
-    filter_storage.read_cached_infos(cached, std::wstring());
-    bool changed = false;
-    refresh_offline_ids(filter_storage, cached, changed);
-    if (changed)
-        save_cached_infos(filter_storage, cached);
+    refresh_offline_ids_and_cache(storage);
     sort_filters(false);
     root->save();
     root->sort_subcategories(false);
@@ -406,18 +395,9 @@ void FilterCategoryUserRoot::load_all_filters(CachedFilterInfos& cached, bool& c
 
 FilterCategoryUserStorage* FilterCategoryUserRoot::find_storage_containing(const std::wstring& path) const
 {
-    std::wstring folder;
-    std::wstring name;
-    Zelk::IO::split_path(path, folder, name);
-    folder = with_trailing_slash(folder);
     for (FilterCategory* category : get_subcategories())
-    {
-        auto* storage = Zelk::checked_cast<FilterCategoryUserStorage>(category);
-        const std::wstring storage_folder = with_trailing_slash(storage->get_path());
-        if (storage_folder == path || folder.find(storage_folder) != std::wstring::npos)
-            return storage;
-    }
-    return nullptr;
+        Zelk::checked_cast<FilterCategoryUserStorage>(category);
+    return static_cast<FilterCategoryUserStorage*>(find_folder_holding(get_subcategories(), path));
 }
 
 bool FilterCategoryUserRoot::is_protected_folder(const std::wstring& path) const
