@@ -436,6 +436,13 @@ TEST(FilterShortcutsTest, StorageKeepsItsListsAndTakesARemovedFilterOutOfEveryOn
         EXPECT_TRUE(history->contains(filter, true));
         EXPECT_TRUE(storage.is_new_filter(filter));
 
+        // Removing a favourite folder takes its shortcuts away, not the filters.
+        FilterCategory* folder = favorites->get_default_storage()->create_subcategory();
+        Zelk::checked_cast<FilterCategoryShortcuts>(folder)->add_shortcut(filter);
+        storage.remove_item(folder, favorites->get_default_storage(), false, true);
+        EXPECT_EQ(storage.get_library_filter(5), filter);
+        EXPECT_TRUE(favorites->get_default_storage()->get_subcategories().empty());
+
         history->lock(filter);
         storage.remove_item(filter, storage.find_filter_category(filter), false, false);
         EXPECT_EQ(favorites->get_filters_count(true), 0u);

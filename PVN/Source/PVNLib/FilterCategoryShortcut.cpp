@@ -3,7 +3,7 @@
 #include "PVNLib/FilterCategoryShortcut.h"
 
 #include "PVNLib/FilterInfo.h"
-#include "PVNLib/FilterStorageBase.h"
+#include "PVNLib/FilterStorage.h"
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
@@ -13,6 +13,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
+#include <functional>
 
 using Zelk::Strings::format;
 
@@ -133,6 +134,21 @@ bool FilterCategoryShortcuts::load_shortcuts(const DataItem& item)
         load_item(problem, child);
     sort_filters(false);
     return problem;
+}
+
+void FilterCategoryShortcuts::remove_from_storage(FilterStorage& storage, bool)
+{
+    const std::function<void(const FilterCategory&)> forget = [&](const FilterCategory& category) {
+        for (const FilterCategory* subcategory : category.get_subcategories())
+        {
+            forget(*subcategory);
+            storage.forget_item(subcategory);
+        }
+    };
+    forget(*this);
+    clear_filters();
+    if (FilterCategory* parent = get_parent())
+        parent->remove_subcategory(this);
 }
 
 void FilterCategoryShortcuts::store_category(DataItem& parent) const

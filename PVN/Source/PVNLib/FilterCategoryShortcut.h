@@ -64,6 +64,8 @@ public:
     void store_reference(Serialization::DataItem&) const override {}
     // Replaces the content with the item's entries; true when an entry was dropped.
     bool load_shortcuts(const Serialization::DataItem& item) override;
+    // Leaves the parent with its subtree; the listed filters belong elsewhere and stay in the storage.
+    void remove_from_storage(FilterStorage& storage, bool delete_files) override;
 
     // Adds a "Category" entry for this category under the parent item, then one for every category below,
     // each with its full location and the names of its direct children.
