@@ -277,11 +277,11 @@ TEST(FilterUserStoragesTest, StoragesRenameAndMoveToAnEmptyFolder)
     EXPECT_FALSE(old_storage->change_location(elsewhere.file(L"busy"), storage, nullptr, nullptr));
     EXPECT_EQ(log.messages.back(), L"Only empty folders can be set as new locations.");
 
-    // 13 entries with the folder itself: a total of 27 steps.
+    // 14 entries with the folder itself and the hidden file: a total of 29 steps (2.1 a step).
     Progress progress;
     const std::wstring new_folder = elsewhere.file(L"new");
     EXPECT_TRUE(old_storage->change_location(new_folder, storage, &Progress::hook, &progress));
-    EXPECT_EQ(progress.total, 27u);
+    EXPECT_EQ(progress.total, 29u);
     EXPECT_FALSE(fs::exists(fs::path(old_folder)));
     EXPECT_EQ(old_storage->get_path(), new_folder);
     EXPECT_EQ(old_storage->get_name(), L"Work");

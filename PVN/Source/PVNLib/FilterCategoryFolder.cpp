@@ -131,6 +131,20 @@ FilterCategory* find_folder_holding(const std::vector<FilterCategory*>& folders,
     return nullptr;
 }
 
+size_t count_tree_entries(const std::wstring& top, const std::wstring& file_suffix)
+{
+    if (!Zelk::IO::directory_exists(top))
+        return 0;
+    TreeEntries entries;
+    entries.collect(top, std::wstring());
+    if (file_suffix.empty())
+        return 1 + entries.folders.size() + entries.files.size();
+    return static_cast<size_t>(std::count_if(entries.files.begin(), entries.files.end(), [&](const std::wstring& file) {
+        return file.size() >= file_suffix.size() &&
+               file.compare(file.size() - file_suffix.size(), file_suffix.size(), file_suffix) == 0;
+    }));
+}
+
 FolderTransfer transfer_folder(const std::wstring& source, const std::wstring& target, bool keep_source,
                                void (*step)(void*), void* context, bool& source_left)
 {

@@ -42,6 +42,9 @@ enum class FolderTransfer
 // the source folder stayed because it still holds entries that were not copied. A failure takes the partial
 // copy out again before it propagates. The step hook is called per folder made, file copied and file
 // compared.
+// The entries of a tree without following links: the folder itself, its folders and its files, or with a
+// suffix only the files whose names end in it.
+size_t count_tree_entries(const std::wstring& top, const std::wstring& file_suffix = std::wstring());
 FolderTransfer transfer_folder(const std::wstring& source, const std::wstring& target, bool keep_source,
                                void (*step)(void*), void* context, bool& source_left);
 

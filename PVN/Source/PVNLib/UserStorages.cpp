@@ -136,7 +136,7 @@ bool FilterCategoryUserStorage::change_location(const std::wstring& new_path, Fi
         storage.show_message(L"Only empty folders can be set as new locations.");
         return false;
     }
-    const size_t nodes = Zelk::IO::count_nodes(source, false);
+    const size_t nodes = count_tree_entries(source);
     start_progress(hook, context, static_cast<uint32_t>(std::min<size_t>(nodes * 21 / 10, UINT32_MAX)));
 
     FolderTransfer transfer;
@@ -194,7 +194,7 @@ void FilterCategoryUserStorage::load_new_storage(FilterStorage& storage, CachedF
                                                  FilterLoadProgressHook hook, void* context)
 {
     start_progress(hook, context, static_cast<uint32_t>(std::min<size_t>(
-                                      Zelk::IO::count_files(get_path(), L"*.pvxml"), UINT32_MAX)));
+                                      count_tree_entries(get_path(), L".pvxml"), UINT32_MAX)));
     try
     {
         load_filters(storage, cached, changed, &FilterCategoryUserStorage::report_progress, this);
