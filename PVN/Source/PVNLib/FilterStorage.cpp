@@ -238,11 +238,14 @@ void FilterStorage::make_roots(Content& content, bool with_library_root)
 {
     if (with_library_root)
         content.library_root = std::make_unique<FilterCategoryLibRoot>(L"Library Filters", nullptr, this);
-    content.user_root = std::make_unique<FilterCategoryUserRoot>(L"Custom Filters", nullptr, this, L"System/UserStorages.xml");
-    content.favorites_root = std::make_unique<FilterCategoryFavoritesRoot>(L"Favorites", nullptr, this, L"Favorites.xml");
+    content.user_root =
+        std::make_unique<FilterCategoryUserRoot>(L"Custom Filters", nullptr, this, L"System/UserStorages.xml");
+    content.favorites_root =
+        std::make_unique<FilterCategoryFavoritesRoot>(L"Favorites", nullptr, this, L"Favorites.xml");
     content.search_root = std::make_unique<FilterCategorySearchRoot>(L"Searches", nullptr, this, L"Search.xml");
     content.recent_root = std::make_unique<FilterCategoryRecentRoot>(L"History", nullptr, this, L"Recent.xml");
-    content.new_filters_root = std::make_unique<FilterCategoryNewFilters>(L"New filters", this, L"System/NewFilters.xml");
+    content.new_filters_root =
+        std::make_unique<FilterCategoryNewFilters>(L"New filters", this, L"System/NewFilters.xml");
 }
 
 void FilterStorage::create_roots()
