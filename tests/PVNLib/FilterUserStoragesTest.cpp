@@ -5,6 +5,7 @@
 
 #include "PVNLib/CachedFilterInfos.h"
 #include "PVNLib/FilterBinaryCache.h"
+#include "PVNLib/Serialization.h"
 #include "PVNLib/UserStorages.h"
 
 #include "Zelk_Core/Exception.h"
@@ -310,4 +311,30 @@ TEST(FilterUserStoragesTest, StoragesRenameAndMoveToAnEmptyFolder)
         fs::remove_all(fs::path(far_folder), error);
     }
     storage.get_show_message_event().unbind();
+}
+
+TEST(FilterUserStoragesTest, NewStoragesLoadWithOneStepPerFilterFile)
+{
+    LibraryFolder library;
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    FilterCategoryUserRoot& root = user_root(storage);
+    StorageTestFolder elsewhere;
+    for (const wchar_t* name : {L"a.pvxml", L"Sub/b.pvxml", L"Sub/c.pvxml"})
+        put_filter(elsewhere.file(name));
+    StorageTestFolder::write(elsewhere.file(L"notes.txt"), "x");
+    PVNLib::Serialization::DataItem item(L"UserStorage");
+    item.add_parameter(PVNLib::Serialization::TYPE_ID, L"name").set_id(L"Added");
+    item.add_parameter(PVNLib::Serialization::TYPE_ID, L"path").set_id(elsewhere.path());
+    root.add_storage_from_item(item);
+    auto* added = Zelk::checked_cast<FilterCategoryUserStorage>(root.find_by_name(L"Added"));
+    ASSERT_NE(added, nullptr);
+    Progress progress;
+    CachedFilterInfos cached;
+    bool changed = false;
+    added->load_new_storage(storage, cached, changed, &Progress::hook, &progress);
+    EXPECT_EQ(progress.done, 3u);
+    EXPECT_EQ(progress.total, 3u);
+    EXPECT_EQ(added->get_filters_count(true), 3u);
+    EXPECT_NE(storage.find_filter(L"Custom Filters_Added_Sub_b"), nullptr);
 }
