@@ -23,8 +23,9 @@ TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
         int32_t mode;
         size_t count;
     };
-    // Only the library root exists here; the project root only while a project is open.
-    for (const Case& test : {Case{1, 1}, Case{2, 0}, Case{3, 1}, Case{7, 0}})
+    // The library, custom-filters, favourites, history and search roots exist here; the project root only while
+    // a project is open.
+    for (const Case& test : {Case{0, 1}, Case{1, 5}, Case{2, 0}, Case{3, 5}, Case{7, 0}})
     {
         storage.set_root_mode(test.mode);
         storage.get_roots(roots);
@@ -32,15 +33,16 @@ TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
     }
     storage.set_root_mode(1);
     EXPECT_EQ(storage.get_root(0), storage.get_library_root());
-    EXPECT_EQ(storage.get_roots_count(true), 3u); // the root, its group and its category
+    // The five roots, the library's group and category, "My Filters", "My Favorites" and the four history groups.
+    EXPECT_EQ(storage.get_roots_count(true), 13u);
     try
     {
-        storage.get_root(1);
+        storage.get_root(5);
         FAIL();
     }
     catch (const Zelk::ArgumentError& error)
     {
-        EXPECT_EQ(error.get_message().find(L"Invalid index 1 for filter storage "), 0u);
+        EXPECT_EQ(error.get_message().find(L"Invalid index 5 for filter storage "), 0u);
     }
 
     LibraryFilterInfo* filter = storage.get_library_filter(5);
@@ -72,7 +74,7 @@ TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
     EXPECT_EQ(decode(L"root", L"Library Filters"), storage.get_library_root());
     EXPECT_EQ(decode(L"root", L"Textures"), storage.find_library_category(10)->get_parent());
     EXPECT_EQ(decode(L"root", L"Wood"), nullptr);
-    EXPECT_THROW(decode(L"myfilters", L""), Zelk::StateError);
+    EXPECT_EQ(decode(L"myfilters", L""), storage.get_default_user_category());
     try
     {
         decode(L"folder", L"");
@@ -83,8 +85,8 @@ TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
         EXPECT_EQ(error.get_message(), L"Unexpected category kind 'folder' during decoding string.");
     }
 
-    // The library root alone in the list: after it comes the first root again.
-    EXPECT_EQ(storage.get_next_category(storage.get_library_root()), storage.get_library_root());
+    // After the library root comes the next listed root.
+    EXPECT_EQ(storage.get_next_category(storage.get_library_root()), storage.get_user_root());
     EXPECT_EQ(storage.get_next_category(nullptr), nullptr);
     EXPECT_TRUE(storage.is_outside_shortcut_roots(nullptr));
     EXPECT_FALSE(storage.is_in_favorites(nullptr));

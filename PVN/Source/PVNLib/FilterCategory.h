@@ -7,6 +7,7 @@
 
 #include "Zelk_Core/Object.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -104,6 +105,7 @@ public:
 
     // ---- Plain access ----
     void set_name(const std::wstring& name) { m_name = name; }
+    void set_path(const std::wstring& path) { m_path = path; }
     void set_parent(FilterCategory* category) { m_parent = category; }
     FilterCategory* get_parent() const { return m_parent; }
     FilterStorageBase* get_storage() const { return m_storage; }
@@ -135,6 +137,9 @@ public:
 
 protected:
     std::vector<FilterCategory*>& subcategories() { return m_subcategories; }
+    // Puts the filters in a new order; the set of filters stays as it is.
+    template <typename Less>
+    void reorder_filters(Less less) { std::sort(m_filters.begin(), m_filters.end(), less); }
     // Deletes every subcategory.
     void delete_subcategories();
 

@@ -63,9 +63,7 @@ void save_filter_file(FilterInfo& filter, const std::wstring& path)
     Zelk::IO::replace_file_contents(path, stream.get_data(), stream.get_size());
     guard.release();
 
-    filter.m_path = path;
-    filter.m_not_bound = false;
-    filter.m_time = static_cast<int64_t>(Zelk::IO::get_file_time(path));
+    filter.bind_to_file(path);
 }
 
 bool set_aside_unreadable_file(const std::wstring& path)

@@ -484,9 +484,15 @@ void FilterInfo::write_host_copy(Zelk::IO::Stream& stream, ComponentManager& man
 void FilterInfo::replace_file(const std::wstring& path, const std::vector<uint8_t>& bytes)
 {
     Zelk::IO::replace_file_contents(path, bytes.data(), bytes.size());
+    bind_to_file(path);
+}
+
+void FilterInfo::bind_to_file(const std::wstring& path)
+{
+    const auto time = static_cast<int64_t>(Zelk::IO::get_file_time(path));
     m_path = path;
     m_not_bound = false;
-    m_time = static_cast<int64_t>(Zelk::IO::get_file_time(path));
+    m_time = time;
 }
 
 // ---- Input images ----

@@ -141,6 +141,8 @@ public:
     void write_for_upload(Zelk::IO::Stream& stream) { write(stream, true); }
     // The anonymous copy handed back to the host editor: no author, editor layout, locks or overrides.
     void write_host_copy(Zelk::IO::Stream& stream, ComponentManager& manager);
+    // Binds the filter to the file at the path, taking the file's time; FileNotFound when there is none.
+    void bind_to_file(const std::wstring& path);
     // Writes the bytes as the whole file and binds the filter to it.
     void replace_file(const std::wstring& path, const std::vector<uint8_t>& bytes);
 

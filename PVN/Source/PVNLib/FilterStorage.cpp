@@ -4,7 +4,12 @@
 
 #include "PVNLib/FilterBinaryCache.h"
 #include "PVNLib/FilterCategory.h"
+#include "PVNLib/Favourites.h"
 #include "PVNLib/FilterCategoryLib.h"
+#include "PVNLib/FilterCategoryNewFilters.h"
+#include "PVNLib/FilterCategorySearch.h"
+#include "PVNLib/FilterHistory.h"
+#include "PVNLib/UserStorages.h"
 #include "PVNLib/FilterInfo.h"
 #include "PVNLib/LibraryFilterInfo.h"
 #include "PVNLib/LibraryStructure.h"
@@ -232,6 +237,14 @@ void FilterStorage::make_roots(Content& content, bool with_library_root)
 {
     if (with_library_root)
         content.library_root = std::make_unique<FilterCategoryLibRoot>(L"Library Filters", nullptr, this);
+    content.user_root =
+        std::make_unique<FilterCategoryUserRoot>(L"Custom Filters", nullptr, this, L"System/UserStorages.xml");
+    content.favorites_root =
+        std::make_unique<FilterCategoryFavoritesRoot>(L"Favorites", nullptr, this, L"Favorites.xml");
+    content.search_root = std::make_unique<FilterCategorySearchRoot>(L"Searches", nullptr, this, L"Search.xml");
+    content.recent_root = std::make_unique<FilterCategoryRecentRoot>(L"History", nullptr, this, L"Recent.xml");
+    content.new_filters_root =
+        std::make_unique<FilterCategoryNewFilters>(L"New filters", this, L"System/NewFilters.xml");
 }
 
 void FilterStorage::create_roots()
@@ -596,21 +609,10 @@ void save_cached_infos(const FilterStorage& storage, const CachedFilterInfos& ca
 void FilterStorage::remove_shortcuts_to(const FilterCategoryItem* item)
 {
     // Shortcut lists refer to filters and categories that live elsewhere: none may outlive its target.
-    const std::function<void(FilterCategory&)> drop = [&drop, item](FilterCategory& category) {
-        if (const auto* filter = dynamic_cast<const FilterInfo*>(item))
-            category.remove_filter(filter);
-        else
-            category.remove_subcategory(const_cast<FilterCategory*>(dynamic_cast<const FilterCategory*>(item)));
-        for (FilterCategory* subcategory : category.get_subcategories())
-            drop(*subcategory);
-    };
-    if (FilterCategoryRoot* root = m_content.new_filters_root.get())
-        if (dynamic_cast<const FilterInfo*>(item) != nullptr && root->contains(item, false))
-            root->remove_filter(dynamic_cast<const FilterInfo*>(item));
-    for (FilterCategoryRoot* root :
-         {m_content.favorites_root.get(), m_content.search_root.get(), m_content.recent_root.get()})
-        if (root != nullptr && root->contains(item, true))
-            drop(*root);
+    for (FilterCategoryRoot* root : {m_content.favorites_root.get(), m_content.search_root.get(),
+                                     m_content.recent_root.get(), m_content.new_filters_root.get()})
+        if (auto* shortcuts = dynamic_cast<FilterCategoryShortcutsRoot*>(root))
+            shortcuts->remove_shortcuts(const_cast<FilterCategoryItem*>(item), true);
 }
 
 void FilterStorage::remove_item(FilterCategoryItem* item, FilterCategory* parent, bool only_from_shortcuts,

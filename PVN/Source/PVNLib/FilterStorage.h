@@ -216,6 +216,8 @@ public:
     LibraryStructure& get_library_structure() override { return *m_library_structure; }
     const LibraryStructure& get_library_structure() const override { return *m_library_structure; }
     FilterBinaryCache& get_library_thumbnails() const { return *m_library_thumbnails; }
+    // The thumbnails of the open project's filters, or none.
+    FilterBinaryCache* get_project_thumbnails() const { return m_project_thumbnails.get(); }
     bool is_loaded() const { return m_loaded; }
     bool is_project_open() const { return m_project_open; }
 

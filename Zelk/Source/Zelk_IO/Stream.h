@@ -21,6 +21,8 @@ ZELK_DECLARE_EXCEPTION(InvalidFileAccessMode, LogicError);
 ZELK_DECLARE_EXCEPTION(FileNotFound, RuntimeError);
 // A folder that does not exist.
 ZELK_DECLARE_EXCEPTION(DirectoryNotFound, RuntimeError);
+// A folder that could not be deleted after its content moved elsewhere.
+ZELK_DECLARE_EXCEPTION(DirectoryCannotBeDeleted, RuntimeError);
 // An unknown block of a scratch file.
 ZELK_DECLARE_EXCEPTION(ScratchBlockNotFound, RuntimeError);
 
