@@ -268,6 +268,8 @@ TEST(FilterSearchIndexer, FilterKeysAndTheirLookup)
     EXPECT_EQ(FilterSearchIndexer::find_filter_by_key(f.storage(), L"12"), library_filter);
     EXPECT_EQ(FilterSearchIndexer::find_filter_by_key(f.storage(), std::wstring(L"Library_12-1")), library_filter);
     EXPECT_EQ(FilterSearchIndexer::find_filter_by_key(f.storage(), L"13"), nullptr);
+    // 2^32 + 12 would wrap to 12 in 32 bits: out of range, it names no filter.
+    EXPECT_EQ(FilterSearchIndexer::find_filter_by_key(f.storage(), L"4294967308"), nullptr);
     EXPECT_EQ(FilterSearchIndexer::find_filter_by_key(f.storage(), L"Mine"), nullptr);
     auto user_filter = make_named_filter(L"Mine");
     user_filter->init_from_cached_info(f.fixture.folder.file(L"Mine.pvxml"), CachedFilterInfo(), false);

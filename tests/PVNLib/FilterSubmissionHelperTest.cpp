@@ -7,6 +7,7 @@
 #include "PVNLib/LightingSettings.h"
 #include "PVNLib/Map.h"
 #include "PVNLib/Preset.h"
+#include "PVNLib/PresetRandomization.h"
 #include "PVNLib/RenderingContext.h"
 #include "PVNLib/RootComponent.h"
 #include "PVNLib/Serialization.h"
@@ -224,8 +225,55 @@ TEST_F(SubmissionContextTest, InvalidLevelsFailAfterThePresetIsApplied)
                  Zelk::ArgumentError);
     EXPECT_EQ(context.get_generation(), generation + 1);
     EXPECT_EQ(context.get_settings(false).output_width, 64);
-    EXPECT_THROW(FilterSubmissionHelper::prepare_rendering_context(context, info, 1, 64, 64, 64, 64, 0, 0, false),
-                 Zelk::StateError);
+}
+
+// The state a render of the context depends on: requested settings and the randomizable state.
+struct PreparedState
+{
+    RenderingSettings settings;
+    PresetState state;
+};
+
+TEST_F(SubmissionContextTest, VariationsFollowTheSeedAndKeepLockedControls)
+{
+    ASSERT_TRUE(loaded);
+    info.get_locks().get_control_locks()[L"angle 01"] = true;
+    const auto prepare = [&](std::int32_t level, std::uint32_t seed, std::int32_t final_width,
+                             std::int32_t final_height) {
+        FilterSubmissionHelper::prepare_rendering_context(context, info, 1, 512, 512, final_width, final_height,
+                                                          level, seed, false);
+        PreparedState prepared{context.get_settings(false), {}};
+        prepared.state.capture(context);
+        return prepared;
+    };
+    const PreparedState preset = prepare(-1, 7, 512, 512);
+    ASSERT_EQ(preset.state.controls.size(), 3u);
+
+    bool changed = false;
+    for (std::uint32_t seed : {1u, 2u, 3u, 4u})
+    {
+        const PreparedState first = prepare(1, seed, 512, 512);
+        const PreparedState second = prepare(1, seed, 512, 512);
+        EXPECT_TRUE(first.state == second.state) << "same seed, same variation";
+        EXPECT_EQ(first.settings.size, second.settings.size);
+        EXPECT_EQ(first.settings.variation, second.settings.variation);
+        EXPECT_TRUE(first.state.find_control(L"angle 01").value.equals(preset.state.find_control(L"angle 01").value))
+            << "the locked control keeps the preset's value";
+        changed = changed || !first.state.find_control(L"intslider 01").value.equals(
+                                 preset.state.find_control(L"intslider 01").value);
+        EXPECT_TRUE(first.state != preset.state);
+    }
+    EXPECT_TRUE(changed) << "unlocked controls are drawn";
+
+    // The size follows the shorter side of the final size.
+    const PreparedState square = prepare(0, 5, 512, 512);
+    const PreparedState wide = prepare(0, 5, 1024, 512);
+    const PreparedState large = prepare(0, 5, 1024, 1024);
+    EXPECT_EQ(wide.settings.output_width, 1024);
+    EXPECT_EQ(wide.settings.output_height, 512);
+    EXPECT_DOUBLE_EQ(wide.settings.size, square.settings.size);
+    EXPECT_DOUBLE_EQ(large.settings.size, 2.0 * square.settings.size);
+    EXPECT_TRUE(wide.state.controls.size() == square.state.controls.size());
 }
 
 TEST_F(SubmissionContextTest, ValidChannelsAreThoseTheSettingsProvide)

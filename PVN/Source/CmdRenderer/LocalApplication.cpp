@@ -9,6 +9,7 @@
 #include "PVNLib/DataExchange.h"
 #include "PVNLib/ExportChannels.h"
 #include "PVNLib/FilterInfo.h"
+#include "PVNLib/FilterStorage.h"
 #include "PVNLib/Preset.h"
 #include "PVNLib/MainEnvironmentStorage.h"
 #include "PVNLib/Map.h"
@@ -85,8 +86,8 @@ LocalApplication::LocalApplication()
     // Resources lie next to the executable in the build tree and in the installed tree.
     m_resources_folder = Zelk::IO::get_absolute_path(Zelk::IO::combine_path(program_folder, L"Resources"));
     m_application_folder = Zelk::IO::get_absolute_path(program_folder);
-    m_user_data_folder = Zelk::IO::get_absolute_path(
-        Zelk::IO::combine_path(Zelk::IO::get_application_support_directory(), L"Parvane"));
+    // The same per-user folder as the filter storage's, so both share defaults and environments.
+    m_user_data_folder = Zelk::IO::get_absolute_path(PVNLib::get_user_data_folder());
     m_environment = std::make_unique<Zelk::OS::Environment>();
     const uint64_t memory = Zelk::OS::get_physical_memory_size();
     const uint64_t quarter = Zelk::OS::get_address_space_size() / 4;

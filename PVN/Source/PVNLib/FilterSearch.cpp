@@ -1,6 +1,9 @@
 #include "PVNLib/FilterSearch.h"
 
+#include <climits>
+#include <cstdint>
 #include <cwchar>
+#include <cwctype>
 #include <map>
 #include <utility>
 
@@ -320,15 +323,32 @@ std::wstring FilterSearchIndexer::get_filter_key(const FilterInfo& filter)
 
 FilterInfo* FilterSearchIndexer::find_filter_by_key(FilterStorage& library, const wchar_t* key)
 {
-    int library_id = 0;
-    if (std::swscanf(key, L"%d", &library_id) == 1)
-        return library.get_library_filter(library_id);
-    return library.find_filter(key);
+    return find_filter_by_key(library, std::wstring(key != nullptr ? key : L""));
 }
 
 FilterInfo* FilterSearchIndexer::find_filter_by_key(FilterStorage& library, const std::wstring& key)
 {
-    return find_filter_by_key(library, key.c_str());
+    // A decimal integer at the start, after white space and a sign, as the C library scans "%d"; a value
+    // outside the int range names no filter.
+    std::size_t position = 0;
+    while (position < key.size() && std::iswspace(static_cast<wint_t>(key[position])))
+        ++position;
+    bool negative = false;
+    if (position < key.size() && (key[position] == L'+' || key[position] == L'-'))
+        negative = key[position++] == L'-';
+    if (position >= key.size() || key[position] < L'0' || key[position] > L'9')
+        return library.find_filter(key);
+    std::int64_t value = 0;
+    for (; position < key.size() && key[position] >= L'0' && key[position] <= L'9'; ++position)
+    {
+        value = value * 10 + (key[position] - L'0');
+        if (value > static_cast<std::int64_t>(INT_MAX) + 1)
+            return nullptr;
+    }
+    value = negative ? -value : value;
+    if (value > INT_MAX)
+        return nullptr;
+    return library.get_library_filter(static_cast<std::int32_t>(value));
 }
 
 SharedSnapshot FilterSearchIndexer::take_snapshot(const SharedKeySet& add_keys) const

@@ -1,11 +1,6 @@
 // Events of the filter storages.
 #include "PVNLib/FilterStorageBase.h"
 
-#include "PVNLib/LibraryFilterInfo.h"
-
-#include <climits>
-#include <cwctype>
-
 namespace PVNLib
 {
 
@@ -34,30 +29,6 @@ bool FilterStorageBase::handle_search_complete(Zelk::OS::Environment&, SearchCom
 {
     on_search_complete(event.get_query(), event.get_results());
     return true;
-}
-
-FilterInfo* FilterStorageBase::resolve_search_hit(const std::wstring& hit) const
-{
-    // A decimal integer at the start, after white space and a sign, as the C library scans "%d".
-    size_t position = 0;
-    while (position < hit.size() && std::iswspace(static_cast<wint_t>(hit[position])))
-        ++position;
-    bool negative = false;
-    if (position < hit.size() && (hit[position] == L'+' || hit[position] == L'-'))
-        negative = hit[position++] == L'-';
-    if (position >= hit.size() || hit[position] < L'0' || hit[position] > L'9')
-        return find_filter(hit);
-    int64_t value = 0;
-    for (; position < hit.size() && hit[position] >= L'0' && hit[position] <= L'9'; ++position)
-    {
-        value = value * 10 + (hit[position] - L'0');
-        if (value > static_cast<int64_t>(INT_MAX) + 1)
-            return nullptr; // no library id is that large
-    }
-    value = negative ? -value : value;
-    if (value > INT_MAX)
-        return nullptr;
-    return get_library_filter(static_cast<int32_t>(value));
 }
 
 void FilterStorageBase::release()

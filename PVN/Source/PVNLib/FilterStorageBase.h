@@ -135,8 +135,6 @@ public:
     FilterStorageEvent<const Zelk::Events::BaseEventArgs>& get_reloaded_event() { return m_reloaded; }
 
 protected:
-    // The filter a search hit names, or none.
-    FilterInfo* resolve_search_hit(const std::wstring& hit) const;
     void raise_move_filter(const std::wstring& old_id, const std::wstring& new_id, FilterInfo* filter);
     void raise_remove_filter(FilterInfo* filter);
     void raise_reloaded();

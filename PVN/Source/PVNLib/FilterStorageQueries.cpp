@@ -4,6 +4,7 @@
 #include "PVNLib/FilterCategory.h"
 #include "PVNLib/FilterCategoryLib.h"
 #include "PVNLib/FilterInfo.h"
+#include "PVNLib/FilterSearch.h"
 #include "PVNLib/LibraryFilterInfo.h"
 #include "PVNLib/LibraryStructure.h"
 
@@ -150,7 +151,7 @@ void FilterStorage::fill_search_result(FilterCategory& search_result, const std:
 {
     search_result.clear_filters();
     for (const std::wstring& hit : hits)
-        if (FilterInfo* filter = resolve_search_hit(hit))
+        if (FilterInfo* filter = FilterSearch::FilterSearchIndexer::find_filter_by_key(*this, hit))
             if (!search_result.contains(filter, false))
                 search_result.add_filter(filter);
 }

@@ -1,16 +1,20 @@
 #include "PVNLib/FilterSubmissionHelper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "PVNLib/ComponentManager.h"
+#include "PVNLib/Controls/ControlComponent.h"
 #include "PVNLib/FilterInfo.h"
 #include "PVNLib/LightingSettings.h"
 #include "PVNLib/Map.h"
 #include "PVNLib/Preset.h"
 #include "PVNLib/RenderingContext.h"
+#include "PVNLib/RootComponent.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
+#include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
 namespace PVNLib
@@ -32,7 +36,8 @@ const OcclusionSettings occlusion_medium(0.5, 12, true, true, 3, 0, 6, true);
 const OcclusionSettings occlusion_submission(0.7, 20, true, true, 3, 0, 8, true);
 
 std::int32_t prepare(RenderingContext& context, const FilterInfo& filter, std::uint32_t preset_number,
-                     std::int32_t width, std::int32_t height, std::int32_t level, bool seamless,
+                     std::int32_t width, std::int32_t height, std::int32_t final_width, std::int32_t final_height,
+                     std::int32_t level, std::uint32_t seed, bool seamless,
                      const RenderingSettings::ChannelsSettings* channels)
 {
     RenderingSettings settings = context.get_settings(false);
@@ -52,14 +57,24 @@ std::int32_t prepare(RenderingContext& context, const FilterInfo& filter, std::u
     context.apply_preset(&preset);
 
     settings = context.get_settings(false);
-    FilterSubmissionHelper::get_randomization_mode(level);
+    const std::int32_t mode = FilterSubmissionHelper::get_randomization_mode(level);
     if (seamless)
         settings.seamless = true;
     if (channels != nullptr)
         settings.channels = *channels;
     context.set_settings(settings);
-    if (level != -1)
-        throw Zelk::StateError(L"Preset randomization is not available.");
+    settings = context.get_settings(true);
+    if (level == -1)
+        return 0;
+
+    ComponentManager& manager = context.get_component_manager();
+    const PresetState variation = FilterSubmissionHelper::randomize_preset(
+        context, manager, settings, width, height, final_width, final_height, mode, seed, filter.get_locks());
+    for (const PresetControl& entry : variation.controls)
+    {
+        RenderableComponent* component = manager.get_renderable_component(entry.component->get_name());
+        Zelk::checked_cast<ControlComponent>(component)->set_property(entry.value);
+    }
     return 0;
 }
 
@@ -131,21 +146,54 @@ ExportChannelsMask FilterSubmissionHelper::get_valid_export_channels_mask(const 
 
 std::int32_t FilterSubmissionHelper::prepare_rendering_context(RenderingContext& context, const FilterInfo& filter,
                                                               std::uint32_t preset_number, std::int32_t width,
-                                                              std::int32_t height, std::int32_t /*final_width*/,
-                                                              std::int32_t /*final_height*/, std::int32_t level,
-                                                              std::uint32_t /*seed*/, bool seamless)
+                                                              std::int32_t height, std::int32_t final_width,
+                                                              std::int32_t final_height, std::int32_t level,
+                                                              std::uint32_t seed, bool seamless)
 {
-    return prepare(context, filter, preset_number, width, height, level, seamless, nullptr);
+    return prepare(context, filter, preset_number, width, height, final_width, final_height, level, seed, seamless,
+                   nullptr);
 }
 
 std::int32_t FilterSubmissionHelper::prepare_rendering_context(RenderingContext& context, const FilterInfo& filter,
                                                               std::uint32_t preset_number, std::int32_t width,
-                                                              std::int32_t height, std::int32_t /*final_width*/,
-                                                              std::int32_t /*final_height*/, std::int32_t level,
-                                                              std::uint32_t /*seed*/, bool seamless,
+                                                              std::int32_t height, std::int32_t final_width,
+                                                              std::int32_t final_height, std::int32_t level,
+                                                              std::uint32_t seed, bool seamless,
                                                               const RenderingSettings::ChannelsSettings& channels)
 {
-    return prepare(context, filter, preset_number, width, height, level, seamless, &channels);
+    return prepare(context, filter, preset_number, width, height, final_width, final_height, level, seed, seamless,
+                   &channels);
+}
+
+PresetState FilterSubmissionHelper::randomize_preset(RenderingContext& context, ComponentManager& manager,
+                                                     RenderingSettings& settings, std::int32_t width,
+                                                     std::int32_t height, std::int32_t final_width,
+                                                     std::int32_t final_height, std::int32_t mode, std::uint32_t seed,
+                                                     const LocksInfo& locks)
+{
+    // The size is scaled by the ratio of the shorter sides; a side of zero would make it infinite.
+    if (width <= 0 || height <= 0 || final_width <= 0 || final_height <= 0)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid submission image size (%i x %i, final %i x %i).",
+                                                        width, height, final_width, final_height));
+    const RandomizationSettings randomization(mode);
+    PresetState current;
+    current.capture(context);
+    std::uint32_t random_state = seed;
+    PresetState variation = PVNLib::randomize_preset(context, randomization, current, current, random_state, locks);
+    variation.size *= static_cast<double>(std::min(final_width, final_height)) /
+                      static_cast<double>(std::min(width, height));
+
+    settings.output_width = final_width;
+    settings.output_height = final_height;
+    context.set_settings(settings);
+    Zelk::checked_cast<RootComponent>(&manager.get_root_map())->set_lighting_settings(variation.lighting);
+
+    settings = context.get_settings(false);
+    settings.size = variation.size;
+    // Variations are drawn in [1, 30000].
+    settings.variation = static_cast<std::int32_t>(std::min(variation.variation, 30000u));
+    context.set_settings(settings);
+    return variation;
 }
 
 std::int32_t FilterSubmissionHelper::get_randomization_mode(std::int32_t level)

@@ -6,13 +6,16 @@
 #include <cstdint>
 
 #include "PVNLib/ExportChannels.h"
+#include "PVNLib/PresetRandomization.h"
 #include "PVNLib/RenderingSettings.h"
 #include "Zelk_Graphics/Bitmap.h"
 
 namespace PVNLib
 {
 
+class ComponentManager;
 class FilterInfo;
+class LocksInfo;
 class RenderingContext;
 
 class FilterSubmissionHelper
@@ -25,9 +28,9 @@ public:
 
     // Sets the context up to render a factory preset at the submission size: the output size, both
     // blending flags after clip-HDR off, the preset applied with the default occlusion sets raised to
-    // submission quality, seamless set when asked (the second form also sets the channels). Returns 0.
-    // The level is checked after the preset is applied; randomised variations (levels 0 to 2) are not
-    // available and fail with StateError "Preset randomization is not available.".
+    // submission quality, seamless set when asked (the second form also sets the channels). Levels 0 to 2
+    // then apply a variation drawn from the seed around the preset, keeping what the filter's locks hold,
+    // rendered at the final size. Returns 0. The level is checked after the preset is applied.
     static std::int32_t prepare_rendering_context(RenderingContext& context, const FilterInfo& filter,
                                                   std::uint32_t preset_number, std::int32_t width, std::int32_t height,
                                                   std::int32_t final_width, std::int32_t final_height,
@@ -37,6 +40,16 @@ public:
                                                   std::int32_t final_width, std::int32_t final_height,
                                                   std::int32_t level, std::uint32_t seed, bool seamless,
                                                   const RenderingSettings::ChannelsSettings& channels);
+
+    // Draws a variation of the context's current state with the randomiser of the mode (0 to 2) from the
+    // seed, and applies its output size (the final size), size (scaled from the shorter side of the size to
+    // that of the final size), variation and root lighting to the context; settings ends as the requested
+    // settings stored last. The control values are left to the caller. ArgumentError when a side of either
+    // size is not positive.
+    static PresetState randomize_preset(RenderingContext& context, ComponentManager& manager,
+                                        RenderingSettings& settings, std::int32_t width, std::int32_t height,
+                                        std::int32_t final_width, std::int32_t final_height, std::int32_t mode,
+                                        std::uint32_t seed, const LocksInfo& locks);
 
     // The randomiser's mode for a level of -1 (none) to 2; ArgumentError "Invalid randomization level %i."
     // outside.
