@@ -95,7 +95,7 @@ protected:
     void SetUp() override
     {
         ZelkQtTests::application();
-        form = std::make_unique<Controls::Form>(nullptr);
+        form = std::make_unique<Controls::Form>(&environment);
         form->set_bounds({20, 20, 320, 220});
     }
     void TearDown() override
@@ -112,6 +112,8 @@ protected:
     Zelk::NSView_Wrapper* view_of(Controls::Control& control) { return control.get_handle().get_view(); }
     Zelk::NSWindow_Wrapper* window_of(Controls::Control& control) { return control.get_handle().get_window(); }
 
+    // The environment that runs the forms (the test thread owns it); outlives them.
+    Zelk::OS::Environment environment;
     std::unique_ptr<Controls::Form> form;
 };
 

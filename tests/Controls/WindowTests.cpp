@@ -18,18 +18,20 @@ struct DropCollector
 
 TEST_F(ControlFixture, ModalAndModelessShowingKeepTheirRules)
 {
-    Form orphan(nullptr);
+    Form orphan(&environment);
     EXPECT_THROW(orphan.show_modeless(SHOW_NORMAL), Zelk::StateError);
     orphan.hide_modeless();  // invisible: nothing to do
+    EXPECT_THROW(orphan.Window::show_modal(SHOW_HIDE), Zelk::ArgumentError);
     EXPECT_THROW(orphan.show_modal(SHOW_HIDE), Zelk::ArgumentError);
     orphan.end_modal();  // not modal: nothing
     orphan.release();
 
     form->show(SHOW_NORMAL);
-    auto dialog = std::make_unique<Form>(form.get());
-    dialog->show_modal(SHOW_NORMAL);
+    auto dialog = std::make_unique<Form>(&environment, FORM_RESIZABLE | FORM_CLOSABLE, form.get());
+    // The window part's modal state, without a modal run.
+    dialog->Window::show_modal(SHOW_NORMAL);
     EXPECT_TRUE(dialog->is_modal());
-    EXPECT_THROW(dialog->show_modal(SHOW_NORMAL), Zelk::StateError);
+    EXPECT_THROW(dialog->Window::show_modal(SHOW_NORMAL), Zelk::StateError);
     EXPECT_THROW(dialog->hide_modeless(), Zelk::StateError);
     EXPECT_TRUE(form->is_blocked());
     EXPECT_FALSE(form->is_enabled());
@@ -48,7 +50,7 @@ TEST_F(ControlFixture, ModalAndModelessShowingKeepTheirRules)
 
 TEST_F(ControlFixture, CentringKeepsTheWindowOnItsReferenceAndFilesDroppedOnItAreRaisedInOrder)
 {
-    auto child = std::make_unique<Form>(form.get());
+    auto child = std::make_unique<Form>(&environment, FORM_RESIZABLE | FORM_CLOSABLE, form.get());
     child->set_bounds({0, 0, 100, 60});
     child->center(true);
     const ControlRect parent = form->get_bounds();

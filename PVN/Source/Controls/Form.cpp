@@ -2,6 +2,12 @@
 
 #include "Controls/ChildControl.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
+#include "Zelk_UI_Qt/NSApplication_Wrapper.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QPointer>
@@ -26,10 +32,76 @@ CaptureView& capture_view()
 
 }  // namespace
 
-Form::Form(Control* parent, std::uint32_t style_mask, int level) : Window(parent)
+namespace {
+
+const wchar_t* const FORM_TASK_NAME = L"form_processing_task";
+
+// The environments forms were built on, with their form counts, in the order they were first
+// registered (walks then do not depend on where the environments happen to live).
+struct EnvironmentRegistry
 {
+    Zelk::Threading::Mutex mutex;
+    std::vector<std::pair<Zelk::OS::Environment*, std::int32_t>> entries;
+
+    static EnvironmentRegistry& instance()
+    {
+        static EnvironmentRegistry registry;
+        return registry;
+    }
+    auto find(const Zelk::OS::Environment* environment)
+    {
+        return std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == environment; });
+    }
+};
+
+std::uint32_t style_mask_of(std::uint32_t flags)
+{
+    std::uint32_t mask = (flags & FORM_NO_TITLE) ? 0u : static_cast<std::uint32_t>(Zelk::NWS_TITLED);
+    if (flags & FORM_RESIZABLE)
+        mask |= Zelk::NWS_RESIZABLE;
+    if (flags & FORM_MINIATURIZABLE)
+        mask |= Zelk::NWS_MINIATURIZABLE;
+    if (flags & FORM_CLOSABLE)
+        mask |= Zelk::NWS_CLOSABLE;
+    return mask;
+}
+
+}  // namespace
+
+bool FormProcessingTask::equals(const Zelk::OS::Task& other) const
+{
+    if (this == &other)
+        return true;
+    const auto* task = dynamic_cast<const FormProcessingTask*>(&other);
+    return task != nullptr && task->m_form == m_form;
+}
+
+bool FormProcessingTask::process(Zelk::OS::Environment& environment)
+{
+    if (m_form->is_modal()) {
+        Zelk::NSApplication_Wrapper::instance().process_session();
+        return false;
+    }
+    const FormProcessingTask self(*this);
+    environment.remove_task(self);
+    environment.stop();
+    return false;
+}
+
+Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Control* parent)
+    : Window(parent), m_environment(environment)
+{
+    if (m_environment != nullptr) {
+        EnvironmentRegistry& registry = EnvironmentRegistry::instance();
+        Zelk::Threading::Mutex::Guard guard(registry.mutex);
+        auto found = registry.find(m_environment);
+        if (found == registry.entries.end())
+            registry.entries.emplace_back(m_environment, 0);
+        ++registry.find(m_environment)->second;
+    }
     construct_or_release([&] {
-        auto* window = new Zelk::NSWindow_Wrapper(level, {0, 0, 100, 100}, style_mask);
+        const int level = (style_flags & (FORM_UTILITY | FORM_UTILITY_LEVEL)) ? 19 : 0;
+        auto* window = new Zelk::NSWindow_Wrapper(level, {0, 0, 100, 100}, style_mask_of(style_flags));
         try {
             attach_handle(NativeHandle::of_window(window));
         } catch (...) {
@@ -45,8 +117,170 @@ Form::~Form()
     prepare_destruction();
 }
 
+void Form::leave_environment(bool report_missing)
+{
+    if (m_environment == nullptr)
+        return;
+    EnvironmentRegistry& registry = EnvironmentRegistry::instance();
+    Zelk::Threading::Mutex::Guard guard(registry.mutex);
+    auto found = registry.find(m_environment);
+    if (found == registry.entries.end()) {
+        if (report_missing)
+            throw Zelk::RuntimeError(Zelk::Strings::format(L"Missing environment for form %p.", static_cast<void*>(this)));
+        return;
+    }
+    if (--found->second <= 0)
+        registry.entries.erase(found);
+}
+
+void Form::release()
+{
+    Zelk::DeferredException deferred;
+    m_close_query_event.delete_handler();
+    deferred.run([&] { Window::release(); });
+    deferred.run([&] {
+        Zelk::OS::Environment* environment = m_environment;
+        if (environment == nullptr)
+            return;
+        leave_environment(true);
+        m_environment = nullptr;
+    });
+    deferred.raise_if_any();
+}
+
+std::int32_t Form::get_environment_count(const Zelk::OS::Environment* environment)
+{
+    EnvironmentRegistry& registry = EnvironmentRegistry::instance();
+    Zelk::Threading::Mutex::Guard guard(registry.mutex);
+    const auto found = registry.find(environment);
+    return found == registry.entries.end() ? 0 : found->second;
+}
+
+bool Form::query_close()
+{
+    CloseQueryEventArgs arguments(this);
+    m_close_query_event.raise(arguments);
+    return arguments.can_close;
+}
+
+std::int32_t Form::show_modal(std::int32_t kind)
+{
+    if (kind == SHOW_HIDE)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid show argument %d for form %ls.", kind,
+                                                        Zelk::describe_object(this).c_str()));
+    if (m_environment == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Missing environment for form %p.", static_cast<void*>(this)));
+    m_modal_result = 0;
+    std::unique_ptr<FormProcessingTask> parent_task;
+    if (m_parent != nullptr) {
+        auto* parent = Zelk::checked_cast<Window>(m_parent);
+        if (parent->owns_handle()) {
+            auto* parent_form = Zelk::checked_cast<Form>(parent);
+            FormProcessingTask candidate(parent_form);
+            if (m_environment->has_task(candidate))
+                parent_task = std::make_unique<FormProcessingTask>(candidate);
+        }
+    }
+    if (parent_task)
+        m_environment->remove_task(*parent_task);
+    const FormProcessingTask own(this);
+    m_environment->add_task(own, FORM_TASK_NAME);
+    try {
+        Window::show_modal(kind);
+        m_environment->run();
+    } catch (...) {
+        Zelk::DeferredException cleanup;
+        cleanup.run([&] { end_modal(); });
+        cleanup.run([&] {
+            if (m_environment->has_task(own))
+                m_environment->remove_task(own);
+        });
+        cleanup.run([&] {
+            if (parent_task)
+                m_environment->add_task(*parent_task, FORM_TASK_NAME);
+        });
+        throw;
+    }
+    end_modal();
+    if (parent_task)
+        m_environment->add_task(*parent_task, FORM_TASK_NAME);
+    return m_modal_result;
+}
+
+void Form::set_modal_result(std::int32_t result)
+{
+    if (!is_enabled())
+        throw Zelk::StateError(Zelk::Strings::format(L"Cannot set modal result %i for disabled form %ls.", result,
+                                                     Zelk::describe_object(this).c_str()));
+    if (!query_close())
+        return;
+    m_modal_result = result;
+    if (result == 0 || !is_modal())
+        return;
+    end_modal();
+    const FormProcessingTask own(this);
+    if (m_environment != nullptr && m_environment->has_task(own)) {
+        m_environment->remove_task(own);
+        m_environment->stop();
+    }
+}
+
+void Form::request_close()
+{
+    Zelk::NSWindow_Wrapper* window = has_valid_handle() ? get_handle().get_window() : nullptr;
+    Zelk::NSApplication_Wrapper::instance().request_quit(window);
+}
+
+void Form::request_quit_all()
+{
+    std::vector<Zelk::OS::Environment*> environments;
+    {
+        EnvironmentRegistry& registry = EnvironmentRegistry::instance();
+        Zelk::Threading::Mutex::Guard guard(registry.mutex);
+        for (const auto& entry : registry.entries)
+            environments.push_back(entry.first);
+    }
+    for (auto it = environments.rbegin(); it != environments.rend(); ++it) {
+        const std::unique_ptr<Zelk::OS::Task> task((*it)->get_task(FORM_TASK_NAME));
+        if (!task)
+            continue;
+        auto* form_task = dynamic_cast<FormProcessingTask*>(task.get());
+        if (form_task == nullptr)
+            throw Zelk::RuntimeError(
+                Zelk::Strings::format(L"Unexpected task type '%ls'.", task->get_type_name().c_str()));
+        form_task->get_form()->request_close();
+    }
+}
+
+void Form::dispatch_event(MessageEvent& event)
+{
+    if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_CLOSE_QUERY) {
+        // A veto marks the message handled, which keeps the window handling from closing it.
+        if (!query_close())
+            event.set_handled();
+    } else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_QUIT_MODAL) {
+        if (is_modal())
+            set_modal_result(2);
+        if (!is_modal() && m_parent != nullptr && m_parent->owns_handle()) {
+            auto* parent = dynamic_cast<Form*>(m_parent);
+            if (parent == nullptr)
+                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected parent type '%ls' in form '%ls'.",
+                                                             m_parent->get_type_name().c_str(),
+                                                             Zelk::describe_object(this).c_str()));
+            parent->request_close();
+        }
+        event.set_handled();
+    }
+    Window::dispatch_event(event);
+}
+
 void Form::dispose()
 {
+    m_close_query_event.delete_handler();
+    try {
+        leave_environment(false);
+    } catch (...) {
+    }
     Control::dispose();
 }
 
@@ -173,6 +407,10 @@ void Form::activate_form()
 
 void Form::on_key_down(KeyboardEvent& event)
 {
+    if (event.key == 'W' && (event.modifiers & MODIFIER_COMMAND) != 0 && is_modal()) {
+        set_modal_result(2);
+        event.set_handled();
+    }
     if (event.key == 27 && m_drag_source != nullptr) {
         ChildControl* source = m_drag_source;
         m_drag_source = nullptr;

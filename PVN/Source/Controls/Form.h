@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Controls/Window.h"
+#include "Zelk_Core/Environment.h"
 
 #include <QWidget>
 
@@ -15,18 +16,74 @@
 namespace Controls {
 
 class ChildControl;
+class Form;
+
+// Window style flags of a form.
+enum FormStyle : std::uint32_t {
+    FORM_RESIZABLE = 0x1,
+    FORM_MINIATURIZABLE = 0x2,
+    FORM_CLOSABLE = 0x4,
+    FORM_UTILITY = 0x8,
+    FORM_NO_TITLE = 0x10,
+    FORM_UTILITY_LEVEL = 0x100,
+};
+
+class CloseQueryEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+public:
+    explicit CloseQueryEventArgs(Form* sender_form) : sender(sender_form) {}
+    Form* sender;
+    // A handler clears it to keep the form open.
+    bool can_close = true;
+};
+
+// The task that steps a modal form's native session once per pass of its environment.
+class FormProcessingTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
+{
+public:
+    explicit FormProcessingTask(Form* form) : m_form(form) {}
+    FormProcessingTask(const FormProcessingTask& other)
+        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_form(other.m_form)
+    {
+    }
+    bool equals(const Zelk::OS::Task& other) const override;
+    bool process(Zelk::OS::Environment& environment) override;
+    bool is_notification_required() const override { return true; }
+    FormProcessingTask* clone() const override { return new FormProcessingTask(*this); }
+    Form* get_form() const { return m_form; }
+
+private:
+    Form* m_form;
+};
 
 class Form : public Window
 {
 public:
-    // Creates the hidden native window with the content rectangle (0, 0, 100, 100) and the
-    // window style mask.
-    explicit Form(Control* parent, std::uint32_t style_mask = Zelk::NWS_TITLED | Zelk::NWS_CLOSABLE | Zelk::NWS_RESIZABLE,
-                  int level = 0);
+    // Creates the hidden native window with the content rectangle (0, 0, 100, 100) and the style
+    // of the flags, on the environment that will run the form (null: no modal runs).
+    explicit Form(Zelk::OS::Environment* environment, std::uint32_t style_flags = FORM_RESIZABLE | FORM_CLOSABLE,
+                  Control* parent = nullptr);
     ~Form() override;
 
+    void release() override;
     // Closes and disposes the native window and detaches the control.
     void dispose() override;
+    void dispatch_event(MessageEvent& event) override;
+
+    // Shows the form modally and runs its environment until the run ends; the modal result.
+    std::int32_t show_modal(std::int32_t kind);
+    // After the close query: stores the result; a non-zero result ends a running modal run.
+    void set_modal_result(std::int32_t result);
+    std::int32_t get_modal_result() const { return m_modal_result; }
+    // Asks the native session of the form's window to quit at its next step.
+    void request_close();
+    // request_close for the form of every environment's modal run, the last registered first.
+    static void request_quit_all();
+    Zelk::OS::Environment* get_environment() const { return m_environment; }
+    // How many forms were built on the environment (0 when none).
+    static std::int32_t get_environment_count(const Zelk::OS::Environment* environment);
+
+    ControlEvent m_close_query_event;
     // A form inherits no font.
     ControlStyle get_style() const override;
 
@@ -65,6 +122,12 @@ public:
     static void clear_capture_view();
 
 private:
+    // Raises the close query; false when a handler vetoed.
+    bool query_close();
+    void leave_environment(bool report_missing);
+
+    Zelk::OS::Environment* m_environment;
+    std::int32_t m_modal_result = 0;
     std::map<std::uint32_t, ChildControl*> m_focus_order;
     std::set<Control*> m_localized_controls;
     ChildControl* m_drag_source = nullptr;
