@@ -1,4 +1,4 @@
-#include "support/QtTestApplication.h"
+#include "Controls/ControlTestSupport.h"
 
 #include "Controls/FileDialogs.h"
 #include "Zelk_Core/Exception.h"
@@ -81,8 +81,13 @@ void touch(const QString& path)
 template <class DialogType>
 struct Released
 {
-    DialogType dialog{nullptr};
+    explicit Released(Controls::Control* owner = nullptr) : dialog(owner) {}
     ~Released() { dialog.release(); }
+    DialogType dialog;
+};
+
+class FileDialogRunTest : public ControlsTests::ControlFixture
+{
 };
 
 TEST(FileDialogFilterTest, FilterStringsBecomeTypePairs)
@@ -139,14 +144,14 @@ TEST(FileDialogFilterTest, MalformedStringsAndMissingExtensionsFail)
     EXPECT_EQ(data, (FilterData{{L"PNG", L".png"}}));
 }
 
-TEST(FileDialogRunTest, OpenReturnsEveryChosenPathAndRefusesFilesOfOtherTypes)
+TEST_F(FileDialogRunTest, OpenReturnsEveryChosenPathAndRefusesFilesOfOtherTypes)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     for (const char* name : {"a.png", "b.PNG", "notes.txt"})
         touch(folder.filePath(QString::fromLatin1(name)));
 
-    Released<Controls::OpenDialog> open;
+    Released<Controls::OpenDialog> open(form.get());
     open.dialog.set_filter(L"PNG|.png");
     open.dialog.set_multiple_selection(true);
     open.dialog.set_file_name(L"kept");
@@ -167,6 +172,8 @@ TEST(FileDialogRunTest, OpenReturnsEveryChosenPathAndRefusesFilesOfOtherTypes)
     {
         DialogUser user([&](QFileDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Parvane"));
+            // The panel shows over its owner's window.
+            EXPECT_EQ(dialog.parentWidget(), form->get_handle().get_window()->get_native_window());
             dialog.setDirectory(folder.path());
             type_name(dialog, QStringLiteral("\"b.PNG\" \"a.png\""));
             accept(dialog);
@@ -178,7 +185,7 @@ TEST(FileDialogRunTest, OpenReturnsEveryChosenPathAndRefusesFilesOfOtherTypes)
     }
 }
 
-TEST(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
+TEST_F(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -198,7 +205,7 @@ TEST(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
         {"image.jpg", 2, "image.jpg.tga", L"image.jpg.tga", 3},
     };
     for (const Case& c : cases) {
-        Released<Controls::SaveDialog> save;
+        Released<Controls::SaveDialog> save(form.get());
         save.dialog.set_filter(L"PVBAK|.pvbak|PNG|.png|TGA|.tga");
         save.dialog.set_filter_index(c.switch_to < 0 ? 1 : 2);
         QString shown;
@@ -226,7 +233,7 @@ TEST(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
     }
 }
 
-TEST(FileDialogRunTest, CancelledSaveKeepsNameAndIndexAndBadIndexFailsFirst)
+TEST_F(FileDialogRunTest, CancelledSaveKeepsNameAndIndexAndBadIndexFailsFirst)
 {
     Released<Controls::SaveDialog> save;
     save.dialog.set_filter(L"PNG|.png|TGA|.tga");
@@ -257,7 +264,7 @@ TEST(FileDialogRunTest, CancelledSaveKeepsNameAndIndexAndBadIndexFailsFirst)
     EXPECT_FALSE(nobody.acted());
 }
 
-TEST(FileDialogRunTest, SelectFolderReturnsTheChosenFolder)
+TEST_F(FileDialogRunTest, SelectFolderReturnsTheChosenFolder)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());

@@ -3,12 +3,27 @@
 #include "Controls/Control.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+
+#include <QWidget>
 
 namespace Controls {
 
 namespace {
 
 const wchar_t* const panel_title = L"Parvane";
+
+// The widget of the dialog's owner, over whose window the panel shows.
+QWidget* owner_widget(const Dialog& dialog)
+{
+    const NativeHandle handle = dialog.get_owner_handle();
+    if (!handle.is_valid())
+        return nullptr;
+    if (handle.kind == HANDLE_WINDOW)
+        return handle.get_window()->get_native_window();
+    return handle.get_view()->get_native_view();
+}
 
 }  // namespace
 
@@ -105,6 +120,7 @@ bool OpenDialog::run()
     panel.set_can_choose_files(true);
     panel.set_allows_multiple_selection(m_multiple_selection);
     panel.set_title(panel_title);
+    panel.set_parent_widget(owner_widget(*this));
     if (!m_delegate) {
         m_delegate = std::make_unique<Zelk::ZelkOpenPanelDelegate>();
         m_delegate->set_filter_data(&m_filter_data);
@@ -156,6 +172,7 @@ bool SaveDialog::run()
 
     Zelk::NSSavePanel_Wrapper panel;
     panel.set_title(panel_title);
+    panel.set_parent_widget(owner_widget(*this));
     panel.set_name_field_value(L"Untitled");
 
     Zelk::SaveDialogRuntimeData runtime_data;

@@ -99,11 +99,22 @@ void check_filter_index(const FileFilterData& data, std::uint32_t index)
 
 FilePanel::FilePanel(bool save) : m_dialog(std::make_unique<PanelDialog>())
 {
+    m_alive = m_dialog.get();
     m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     m_dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
 }
 
-FilePanel::~FilePanel() = default;
+FilePanel::~FilePanel()
+{
+    if (!m_alive)
+        (void)m_dialog.release();
+}
+
+void FilePanel::set_parent_widget(QWidget* widget)
+{
+    QWidget* window = widget ? widget->window() : nullptr;
+    m_dialog->setParent(window, m_dialog->windowFlags());
+}
 
 void FilePanel::set_title(const std::wstring& title) { m_dialog->setWindowTitle(to_qstring(title)); }
 
@@ -113,6 +124,10 @@ PanelResult FilePanel::run_modal()
 {
     m_paths.clear();
     const int answer = m_dialog->exec();
+    if (!m_alive) {
+        EventGuard::rethrow_pending();
+        return PANEL_CANCEL;
+    }
     m_dialog->hide();
     // What handlers raised inside the panel's loop goes to the caller now.
     EventGuard::rethrow_pending();

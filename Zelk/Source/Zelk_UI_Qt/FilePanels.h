@@ -48,6 +48,8 @@ public:
 
     void set_title(const std::wstring& title);
     void set_directory(const std::wstring& path);
+    // Shows the panel over the window of the given widget (null: over no window).
+    void set_parent_widget(QWidget* widget);
     // Runs the panel in a nested event loop until the user confirms or cancels, then closes it.
     // An exception raised by a handler inside the loop is rethrown here.
     PanelResult run_modal();
@@ -61,6 +63,8 @@ protected:
     std::unique_ptr<QFileDialog> m_dialog;
 
 private:
+    // Null once a parent window has deleted the dialog with itself.
+    QPointer<QFileDialog> m_alive;
     std::vector<std::wstring> m_paths;
 };
 
