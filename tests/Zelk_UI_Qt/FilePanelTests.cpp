@@ -2,11 +2,14 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_UI_Qt/FilePanels.h"
+#include "Zelk_UI_Qt/QtApplicationSetup.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,20 @@ TEST(FilePanelTest, TypePopupKeepsTheNameInStepOnlyWhileTheRunLasts)
     panel.set_name_field_value(L"kept.png");
     delegate.popup_did_change(1);
     EXPECT_EQ(panel.get_name_field_value(), L"kept.png");
+}
+
+TEST(FilePanelTest, FailureInsideThePanelsLoopReachesTheCallerAfterItCloses)
+{
+    ZelkQtTests::application();
+    NSOpenPanel_Wrapper panel;
+    QFileDialog* dialog = panel.get_native_panel();
+    QTimer::singleShot(0, dialog, [dialog] {
+        QtPlatform::EventGuard::guard([] { throw ArgumentError(L"failed in the loop"); });
+        dialog->reject();
+    });
+    EXPECT_THROW(panel.run_modal(), ArgumentError);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(QtPlatform::EventGuard::has_pending());
 }
 
 TEST(FilePanelTest, SavePanelRefusesAnIndexOutsideItsTypes)
