@@ -74,3 +74,11 @@ TEST_F(ControlFixture, FormsCountTheirEnvironmentInTheRegistry)
     delete second;
     EXPECT_EQ(Form::get_environment_count(&other), 0);
 }
+
+TEST_F(ControlFixture, AQuitRequestCancelsTheModalFormOfEveryEnvironment)
+{
+    Form dialog(&environment, FORM_CLOSABLE);
+    QTimer::singleShot(0, [] { Form::request_quit_all(); });
+    EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 2);
+    dialog.release();
+}
