@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Controls/Control.h"
+#include "Controls/EditCommands.h"
 #include "Zelk_Core/CFStringHolder.h"
 
 #include <QWidget>
@@ -118,8 +119,8 @@ public:
     // Raises the context-menu event at the screen point.
     virtual void on_context_menu(const Zelk::NativePoint& screen_point);
 
-    // The edit commands the control offers (bit set); none here.
-    virtual std::uint32_t get_edit_commands() const { return 0; }
+    // The edit commands the control offers; none here.
+    virtual EditCommands get_edit_commands() const { return {}; }
     virtual void on_command(CommandEvent& event) { event.processed = true; }
     virtual void on_focus_changed(FocusEvent& event) { event.processed = true; }
 

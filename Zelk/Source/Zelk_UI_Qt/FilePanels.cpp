@@ -1,0 +1,312 @@
+#include "Zelk_UI_Qt/FilePanels.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/QtApplicationSetup.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+
+#include <functional>
+
+namespace Zelk {
+
+using QtPlatform::EventGuard;
+
+namespace {
+
+QString to_qstring(const std::wstring& text) { return QString::fromStdWString(text); }
+
+// The Qt dialog behind a panel. An open panel with a delegate refuses a typed name of a file that
+// the delegate does not offer, as it refuses to list it.
+class PanelDialog : public QFileDialog
+{
+public:
+    std::function<bool(const QString&)> offers_file;
+
+    void accept() override
+    {
+        if (offers_file && fileMode() != QFileDialog::Directory) {
+            bool offered = true;
+            EventGuard::guard([&] {
+                for (const QString& path : selectedFiles()) {
+                    QFileInfo info(path);
+                    if (info.isFile() && !offers_file(path))
+                        offered = false;
+                }
+            });
+            if (!offered)
+                return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+// Lists folders and the files the delegate offers.
+class DelegateFilterModel : public QSortFilterProxyModel
+{
+public:
+    DelegateFilterModel(const ZelkOpenPanelDelegate* delegate, QObject* parent)
+        : QSortFilterProxyModel(parent), m_delegate(delegate)
+    {
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        if (files->isDir(index))
+            return true;
+        bool offered = false;
+        EventGuard::guard([&] { offered = m_delegate->should_enable_path(files->filePath(index).toStdWString()); });
+        return offered;
+    }
+
+private:
+    const ZelkOpenPanelDelegate* m_delegate;
+};
+
+}  // namespace
+
+std::wstring replace_file_extension(const std::wstring& path, const std::wstring& old_extension,
+                                    const std::wstring& new_extension)
+{
+    std::wstring result = path;
+    if (!old_extension.empty() && result.size() >= old_extension.size()) {
+        const std::wstring tail = result.substr(result.size() - old_extension.size());
+        if (Strings::to_lower(tail) == Strings::to_lower(old_extension))
+            result.erase(result.size() - old_extension.size());
+    }
+    return result + new_extension;
+}
+
+void check_filter_index(const FileFilterData& data, std::uint32_t index)
+{
+    if (index < 1 || index > data.size())
+        throw ArgumentError(Strings::format(L"Filter index %u is out of range (%zu file types).", index, data.size()));
+}
+
+// ---- FilePanel ----
+
+FilePanel::FilePanel(bool save) : m_dialog(std::make_unique<PanelDialog>())
+{
+    m_alive = m_dialog.get();
+    m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    m_dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+}
+
+FilePanel::~FilePanel()
+{
+    if (!m_alive)
+        (void)m_dialog.release();
+}
+
+void FilePanel::set_parent_widget(QWidget* widget)
+{
+    QWidget* window = widget ? widget->window() : nullptr;
+    m_dialog->setParent(window, m_dialog->windowFlags());
+}
+
+void FilePanel::set_title(const std::wstring& title) { m_dialog->setWindowTitle(to_qstring(title)); }
+
+void FilePanel::set_directory(const std::wstring& path) { m_dialog->setDirectory(to_qstring(path)); }
+
+PanelResult FilePanel::run_modal()
+{
+    m_paths.clear();
+    const int answer = m_dialog->exec();
+    if (!m_alive) {
+        EventGuard::rethrow_pending();
+        return PANEL_CANCEL;
+    }
+    m_dialog->hide();
+    // What handlers raised inside the panel's loop goes to the caller now.
+    EventGuard::rethrow_pending();
+    if (answer != QDialog::Accepted)
+        return PANEL_CANCEL;
+    for (const QString& path : m_dialog->selectedFiles())
+        m_paths.push_back(path.toStdWString());
+    return PANEL_OK;
+}
+
+std::vector<std::wstring> FilePanel::get_paths() const { return m_paths; }
+
+// ---- NSOpenPanel_Wrapper ----
+
+NSOpenPanel_Wrapper::NSOpenPanel_Wrapper() : FilePanel(false) { apply_mode(); }
+
+NSOpenPanel_Wrapper::~NSOpenPanel_Wrapper() = default;
+
+void NSOpenPanel_Wrapper::set_can_choose_files(bool can_choose)
+{
+    m_files = can_choose;
+    apply_mode();
+}
+
+void NSOpenPanel_Wrapper::set_can_choose_directories(bool can_choose)
+{
+    m_directories = can_choose;
+    apply_mode();
+}
+
+void NSOpenPanel_Wrapper::set_allows_multiple_selection(bool allows)
+{
+    m_multiple = allows;
+    apply_mode();
+}
+
+void NSOpenPanel_Wrapper::apply_mode()
+{
+    if (m_directories && !m_files) {
+        m_dialog->setFileMode(QFileDialog::Directory);
+        m_dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        m_dialog->setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        m_dialog->setOption(QFileDialog::ShowDirsOnly, false);
+    }
+}
+
+void NSOpenPanel_Wrapper::set_delegate(ZelkOpenPanelDelegate* delegate)
+{
+    m_delegate = delegate;
+    auto* dialog = static_cast<PanelDialog*>(m_dialog.get());
+    if (delegate) {
+        dialog->setProxyModel(new DelegateFilterModel(delegate, dialog));
+        dialog->offers_file = [delegate](const QString& path) { return delegate->should_enable_path(path.toStdWString()); };
+    } else {
+        dialog->setProxyModel(nullptr);
+        dialog->offers_file = nullptr;
+    }
+}
+
+// ---- NSSavePanel_Wrapper ----
+
+NSSavePanel_Wrapper::NSSavePanel_Wrapper() : FilePanel(true)
+{
+    m_dialog->setFileMode(QFileDialog::AnyFile);
+}
+
+NSSavePanel_Wrapper::~NSSavePanel_Wrapper() = default;
+
+std::wstring NSSavePanel_Wrapper::get_name_field_value() const
+{
+    if (auto* field = m_dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        return field->text().toStdWString();
+    return QFileInfo(m_dialog->selectedFiles().value(0)).fileName().toStdWString();
+}
+
+void NSSavePanel_Wrapper::set_name_field_value(const std::wstring& name)
+{
+    if (auto* field = m_dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        field->setText(to_qstring(name));
+    else
+        m_dialog->selectFile(to_qstring(name));
+}
+
+void NSSavePanel_Wrapper::set_accessory_view(QWidget* view)
+{
+    // The accessory's type pop-up takes the place of the dialog's own.
+    for (const char* name : {"fileTypeCombo", "fileTypeLabel"})
+        if (auto* widget = m_dialog->findChild<QWidget*>(QString::fromLatin1(name)))
+            widget->hide();
+    if (auto* grid = qobject_cast<QGridLayout*>(m_dialog->layout()))
+        grid->addWidget(view, grid->rowCount(), 0, 1, grid->columnCount());
+    else
+        view->setParent(m_dialog.get());
+}
+
+// ---- ZelkOpenPanelDelegate ----
+
+ZelkOpenPanelDelegate::ZelkOpenPanelDelegate() = default;
+
+ZelkOpenPanelDelegate::~ZelkOpenPanelDelegate() { end_save_panel(); }
+
+void ZelkOpenPanelDelegate::set_filter_data(const FileFilterData* data)
+{
+    m_filter_data_wrapper = std::make_unique<ZelkOpenPanelFilterDataWrapper>(data);
+}
+
+void ZelkOpenPanelDelegate::nulify_filter_data() { m_filter_data_wrapper.reset(); }
+
+bool ZelkOpenPanelDelegate::should_enable_path(const std::wstring& path) const
+{
+    const QFileInfo info(to_qstring(path));
+    if (info.isDir())
+        return true;
+    const FileFilterData* data = m_filter_data_wrapper ? m_filter_data_wrapper->get_filter_data() : nullptr;
+    if (!data)
+        return false;
+    const std::wstring name = info.fileName().toStdWString();
+    const std::size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos)
+        return false;
+    const std::wstring extension = Strings::to_lower(name.substr(dot));
+    for (const FileFilterPair& pair : *data)
+        if (pair.second == extension)
+            return true;
+    return false;
+}
+
+void ZelkOpenPanelDelegate::prepare_save_panel(NSSavePanel_Wrapper& panel, SaveDialogRuntimeData& runtime_data)
+{
+    end_save_panel();
+    const std::uint32_t index = runtime_data.filter_index;
+    check_filter_index(runtime_data.filters, index);
+
+    auto* accessory = new QWidget;
+    accessory->setFixedSize(400, 60);
+    auto* label = new QLabel(QStringLiteral("Select file type:"), accessory);
+    label->setGeometry(11, 11, 100, 30);
+    auto* popup = new QComboBox(accessory);
+    popup->setGeometry(116, 8, 110, 35);
+    for (const FileFilterPair& pair : runtime_data.filters)
+        popup->addItem(to_qstring(pair.first));
+
+    m_save_panel = &panel;
+    m_runtime_data = &runtime_data;
+    m_type_popup = popup;
+    QObject::connect(popup, &QComboBox::activated, popup,
+                     [this](int item) { EventGuard::guard([&] { popup_did_change(item); }); });
+
+    panel.set_name_field_value(replace_file_extension(panel.get_name_field_value(), L".default_extension",
+                                                      runtime_data.filters[index - 1].second));
+    runtime_data.selected_index = index;
+    popup->setCurrentIndex(static_cast<int>(index - 1));
+    panel.set_accessory_view(accessory);
+}
+
+void ZelkOpenPanelDelegate::popup_did_change(int index)
+{
+    if (index < 0 || !m_save_panel || !m_runtime_data)
+        return;
+    const FileFilterData& filters = m_runtime_data->filters;
+    const std::uint32_t previous = m_runtime_data->selected_index;
+    const auto chosen = static_cast<std::size_t>(index);
+    if (chosen >= filters.size() || previous < 1 || previous > filters.size())
+        return;
+    m_runtime_data->selected_index = static_cast<std::uint32_t>(chosen + 1);
+    m_save_panel->set_name_field_value(replace_file_extension(m_save_panel->get_name_field_value(),
+                                                              filters[previous - 1].second, filters[chosen].second));
+}
+
+QComboBox* ZelkOpenPanelDelegate::get_type_popup() const { return qobject_cast<QComboBox*>(m_type_popup.data()); }
+
+void ZelkOpenPanelDelegate::end_save_panel()
+{
+    if (m_type_popup)
+        QObject::disconnect(get_type_popup(), &QComboBox::activated, nullptr, nullptr);
+    m_type_popup.clear();
+    m_save_panel = nullptr;
+    m_runtime_data = nullptr;
+}
+
+}  // namespace Zelk

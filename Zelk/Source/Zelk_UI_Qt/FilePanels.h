@@ -1,0 +1,155 @@
+// The platform's open and save panels (Qt's own file dialog, so that every desktop shows the same
+// panel and tests can drive it without a display) and the delegate that decides which files an
+// open panel offers and keeps a save panel's name in step with its type pop-up.
+// A panel runs a nested event loop; the framework's tasks wait until it returns.
+#pragma once
+
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QFileDialog;
+class QWidget;
+
+namespace Zelk {
+
+// One file type of a panel: description and extension (with its leading full stop).
+using FileFilterPair = std::pair<std::wstring, std::wstring>;
+using FileFilterData = std::vector<FileFilterPair>;
+
+// Answer of a panel's run.
+enum PanelResult : int {
+    PANEL_CANCEL = 0,
+    PANEL_OK = 1,
+};
+
+// The path with old_extension (when not empty) removed from its end, compared ignoring case,
+// and new_extension appended.
+std::wstring replace_file_extension(const std::wstring& path, const std::wstring& old_extension,
+                                    const std::wstring& new_extension);
+
+// ArgumentError unless index (1-based) names a pair of the data.
+void check_filter_index(const FileFilterData& data, std::uint32_t index);
+
+class ZelkOpenPanelDelegate;
+
+// Common part of the two panels: a modal, non-native Qt file dialog.
+class FilePanel
+{
+public:
+    FilePanel(const FilePanel&) = delete;
+    FilePanel& operator=(const FilePanel&) = delete;
+    virtual ~FilePanel();
+
+    void set_title(const std::wstring& title);
+    void set_directory(const std::wstring& path);
+    // Shows the panel over the window of the given widget (null: over no window).
+    void set_parent_widget(QWidget* widget);
+    // Runs the panel in a nested event loop until the user confirms or cancels, then closes it.
+    // An exception raised by a handler inside the loop is rethrown here.
+    PanelResult run_modal();
+    // The chosen paths in the panel's order (empty before a confirmed run).
+    std::vector<std::wstring> get_paths() const;
+
+    QFileDialog* get_native_panel() const { return m_dialog.get(); }
+
+protected:
+    explicit FilePanel(bool save);
+    std::unique_ptr<QFileDialog> m_dialog;
+
+private:
+    // Null once a parent window has deleted the dialog with itself.
+    QPointer<QFileDialog> m_alive;
+    std::vector<std::wstring> m_paths;
+};
+
+class NSOpenPanel_Wrapper : public FilePanel
+{
+public:
+    NSOpenPanel_Wrapper();
+    ~NSOpenPanel_Wrapper() override;
+
+    void set_can_choose_files(bool can_choose);
+    void set_can_choose_directories(bool can_choose);
+    void set_allows_multiple_selection(bool allows);
+    // The delegate (not owned) decides which files are offered; null offers every file.
+    void set_delegate(ZelkOpenPanelDelegate* delegate);
+
+private:
+    void apply_mode();
+    bool m_files = true;
+    bool m_directories = false;
+    bool m_multiple = false;
+    ZelkOpenPanelDelegate* m_delegate = nullptr;
+};
+
+class NSSavePanel_Wrapper : public FilePanel
+{
+public:
+    NSSavePanel_Wrapper();
+    ~NSSavePanel_Wrapper() override;
+
+    std::wstring get_name_field_value() const;
+    void set_name_field_value(const std::wstring& name);
+    // Puts the view under the panel's file list and hides the panel's own type pop-up.
+    void set_accessory_view(QWidget* view);
+};
+
+// What a save panel's type pop-up works with during one run.
+struct SaveDialogRuntimeData
+{
+    FileFilterData filters;
+    std::uint32_t filter_index = 0;    // 1-based type selected when the run started
+    std::uint32_t selected_index = 0;  // 1-based type chosen in the pop-up
+};
+
+// Holds the filter data (not owned) of the open dialog that created the delegate.
+class ZelkOpenPanelFilterDataWrapper
+{
+public:
+    explicit ZelkOpenPanelFilterDataWrapper(const FileFilterData* data) : m_data(data) {}
+    const FileFilterData* get_filter_data() const { return m_data; }
+
+private:
+    const FileFilterData* m_data;
+};
+
+class ZelkOpenPanelDelegate
+{
+public:
+    ZelkOpenPanelDelegate();
+    ZelkOpenPanelDelegate(const ZelkOpenPanelDelegate&) = delete;
+    ZelkOpenPanelDelegate& operator=(const ZelkOpenPanelDelegate&) = delete;
+    ~ZelkOpenPanelDelegate();
+
+    void set_filter_data(const FileFilterData* data);
+    ZelkOpenPanelFilterDataWrapper* get_filter_data_wrapper() const { return m_filter_data_wrapper.get(); }
+    void nulify_filter_data();
+
+    // Whether an open panel offers the entry: existing folders always; files when the text from
+    // the last full stop of their name, lower-cased, is the extension of a filter pair.
+    bool should_enable_path(const std::wstring& path) const;
+
+    // Builds the type pop-up of a save panel from the runtime data and sets the panel's name to
+    // the selected type's extension. The delegate keeps both until end_save_panel.
+    void prepare_save_panel(NSSavePanel_Wrapper& panel, SaveDialogRuntimeData& runtime_data);
+    // Action of the type pop-up: index is the 0-based item chosen, -1 for none.
+    void popup_did_change(int index);
+    // Forgets the panel and the runtime data of a finished run; later pop-up actions do nothing.
+    void end_save_panel();
+
+    QComboBox* get_type_popup() const;
+
+private:
+    std::unique_ptr<ZelkOpenPanelFilterDataWrapper> m_filter_data_wrapper;
+    NSSavePanel_Wrapper* m_save_panel = nullptr;
+    SaveDialogRuntimeData* m_runtime_data = nullptr;
+    QPointer<QObject> m_type_popup;
+};
+
+}  // namespace Zelk

@@ -1,0 +1,294 @@
+#include "Controls/ControlTestSupport.h"
+
+#include "Controls/FileDialogs.h"
+#include "Zelk_Core/Exception.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Controls::FilterData;
+
+// Plays the user of the next file dialog: once one is shown, runs the body on it. A dialog left
+// open by the body is cancelled, so that a failing test does not wait for a user.
+class DialogUser
+{
+public:
+    explicit DialogUser(std::function<void(QFileDialog&)> body) : m_body(std::move(body))
+    {
+        ZelkQtTests::application();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(5);
+    }
+    bool acted() const { return m_acted; }
+
+private:
+    void poll()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            if (!m_acted) {
+                m_acted = true;
+                m_body(*dialog);
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+            return;
+        }
+    }
+
+    std::function<void(QFileDialog&)> m_body;
+    QTimer m_timer;
+    bool m_acted = false;
+};
+
+void type_name(QFileDialog& dialog, const QString& text)
+{
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(text);
+}
+
+void accept(QFileDialog& dialog) { static_cast<QDialog&>(dialog).accept(); }
+
+QString name_field(QFileDialog& dialog)
+{
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return field ? field->text() : QString();
+}
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+template <class DialogType>
+struct Released
+{
+    explicit Released(Controls::Control* owner = nullptr) : dialog(owner) {}
+    ~Released() { dialog.release(); }
+    DialogType dialog;
+};
+
+class FileDialogRunTest : public ControlsTests::ControlFixture
+{
+};
+
+TEST(FileDialogFilterTest, FilterStringsBecomeTypePairs)
+{
+    struct Case
+    {
+        const wchar_t* filter;
+        FilterData open_pairs;
+    };
+    const Case cases[] = {
+        {L"PNG|.png", {{L"PNG", L".png"}}},
+        {L"JPEG|.JPG;.jpeg;.jpe", {{L"JPEG", L".jpg"}, {L"JPEG", L".jpeg"}, {L"JPEG", L".jpe"}}},
+        {L"A|.a;;.b", {{L"A", L".a"}, {L"A", L""}, {L"A", L".b"}}},
+        {L"A|.a|B|", {{L"A", L".a"}, {L"B", L""}}},
+        {L"BMP 24 or 32 bit|.bmp;.dib|TGA|.tga", {{L"BMP 24 or 32 bit", L".bmp"}, {L"BMP 24 or 32 bit", L".dib"}, {L"TGA", L".tga"}}},
+    };
+    for (const Case& c : cases) {
+        Released<Controls::OpenDialog> open;
+        open.dialog.set_filter(c.filter);
+        EXPECT_EQ(open.dialog.get_filter_data(), c.open_pairs) << c.filter;
+    }
+
+    const std::vector<Controls::FileTypeFilter> parsed = Controls::parse_filter_string(L"A|.a;;.b");
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0].extensions, (std::vector<std::wstring>{L".a", L"", L".b"}));
+
+    // A save dialog keeps each type's first extension.
+    Released<Controls::SaveDialog> save;
+    save.dialog.set_filter(L"JPEG|.JPG;.jpeg|PNG|.png");
+    EXPECT_EQ(save.dialog.get_filter_data(), (FilterData{{L"JPEG", L".jpg"}, {L"PNG", L".png"}}));
+}
+
+TEST(FileDialogFilterTest, MalformedStringsAndMissingExtensionsFail)
+{
+    Released<Controls::OpenDialog> open;
+    open.dialog.set_filter(L"PNG|.png");
+    for (const wchar_t* filter : {L"", L"PNG", L"PNG|.png|", L"PNG|.png|TGA|.tga|JPEG"}) {
+        try {
+            open.dialog.set_filter(filter);
+            ADD_FAILURE() << "accepted " << testing::PrintToString(std::wstring(filter));
+        } catch (const Zelk::ArgumentError& error) {
+            EXPECT_EQ(error.get_message(), L"Malformed dialog filter string.");
+        }
+    }
+    EXPECT_EQ(open.dialog.get_filter_data(), (FilterData{{L"PNG", L".png"}}));
+
+    // A second string adds its pairs behind the first one's.
+    open.dialog.set_filter(L"TGA|.tga");
+    EXPECT_EQ(open.dialog.get_filter_data(), (FilterData{{L"PNG", L".png"}, {L"TGA", L".tga"}}));
+
+    Released<Controls::SaveDialog> save;
+    FilterData data;
+    EXPECT_THROW(save.dialog.set_filters({{L"PNG", {L".png"}}, {L"None", {}}, {L"TGA", {L".tga"}}}, data), Zelk::StateError);
+    EXPECT_EQ(data, (FilterData{{L"PNG", L".png"}}));
+}
+
+TEST_F(FileDialogRunTest, OpenReturnsEveryChosenPathAndRefusesFilesOfOtherTypes)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"a.png", "b.PNG", "notes.txt"})
+        touch(folder.filePath(QString::fromLatin1(name)));
+
+    Released<Controls::OpenDialog> open(form.get());
+    open.dialog.set_filter(L"PNG|.png");
+    open.dialog.set_multiple_selection(true);
+    open.dialog.set_file_name(L"kept");
+    {
+        bool refused = false;
+        DialogUser user([&](QFileDialog& dialog) {
+            dialog.setDirectory(folder.path());
+            type_name(dialog, QStringLiteral("notes.txt"));
+            accept(dialog);
+            refused = dialog.isVisible();
+        });
+        EXPECT_FALSE(open.dialog.run());
+        EXPECT_TRUE(user.acted());
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(open.dialog.get_file_name(), L"kept");
+        EXPECT_TRUE(open.dialog.get_paths().empty());
+    }
+    {
+        DialogUser user([&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Parvane"));
+            // The panel shows over its owner's window.
+            EXPECT_EQ(dialog.parentWidget(), form->get_handle().get_window()->get_native_window());
+            dialog.setDirectory(folder.path());
+            type_name(dialog, QStringLiteral("\"b.PNG\" \"a.png\""));
+            accept(dialog);
+        });
+        ASSERT_TRUE(open.dialog.run());
+        const std::wstring base = QDir(folder.path()).canonicalPath().toStdWString() + L"/";
+        EXPECT_EQ(open.dialog.get_paths(), (std::vector<std::wstring>{base + L"b.PNG", base + L"a.png"}));
+        EXPECT_EQ(open.dialog.get_file_name(), base + L"b.PNG");
+    }
+}
+
+TEST_F(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::wstring base = QDir(folder.path()).canonicalPath().toStdWString() + L"/";
+    struct Case
+    {
+        const char* typed;
+        int switch_to;  // 0-based pop-up item chosen after typing; -1 for none
+        const char* name_after_switch;
+        const wchar_t* file_name;
+        int filter_index;
+    };
+    const Case cases[] = {
+        {"backup.PVBAK", -1, "backup.PVBAK", L"backup.pvbak", 1},
+        {"backup", -1, "backup", L"backup.pvbak", 1},
+        {"image.png", 2, "image.tga", L"image.tga", 3},
+        {"image.jpg", 2, "image.jpg.tga", L"image.jpg.tga", 3},
+    };
+    for (const Case& c : cases) {
+        Released<Controls::SaveDialog> save(form.get());
+        save.dialog.set_filter(L"PVBAK|.pvbak|PNG|.png|TGA|.tga");
+        save.dialog.set_filter_index(c.switch_to < 0 ? 1 : 2);
+        QString shown;
+        QString after_switch;
+        DialogUser user([&](QFileDialog& dialog) {
+            shown = name_field(dialog);
+            dialog.setDirectory(folder.path());
+            type_name(dialog, QString::fromLatin1(c.typed));
+            if (c.switch_to >= 0) {
+                auto popups = dialog.findChildren<QComboBox*>();
+                for (QComboBox* popup : popups)
+                    if (popup->isVisibleTo(&dialog) && popup->count() == 3) {
+                        popup->setCurrentIndex(c.switch_to);
+                        emit popup->activated(c.switch_to);
+                    }
+            }
+            after_switch = name_field(dialog);
+            accept(dialog);
+        });
+        ASSERT_TRUE(save.dialog.run()) << c.typed;
+        EXPECT_EQ(shown, c.switch_to < 0 ? QStringLiteral("Untitled.pvbak") : QStringLiteral("Untitled.png")) << c.typed;
+        EXPECT_EQ(after_switch, QString::fromLatin1(c.name_after_switch));
+        EXPECT_EQ(save.dialog.get_file_name(), base + c.file_name);
+        EXPECT_EQ(save.dialog.get_filter_index(), c.filter_index);
+    }
+}
+
+TEST_F(FileDialogRunTest, CancelledSaveKeepsNameAndIndexAndBadIndexFailsFirst)
+{
+    Released<Controls::SaveDialog> save;
+    save.dialog.set_filter(L"PNG|.png|TGA|.tga");
+    save.dialog.set_file_name(L"before");
+    save.dialog.set_filter_index(1);
+    DialogUser user([&](QFileDialog& dialog) {
+        for (QComboBox* popup : dialog.findChildren<QComboBox*>())
+            if (popup->isVisibleTo(&dialog) && popup->count() == 2) {
+                popup->setCurrentIndex(1);
+                emit popup->activated(1);
+            }
+        dialog.reject();
+    });
+    EXPECT_FALSE(save.dialog.run());
+    EXPECT_TRUE(user.acted());
+    EXPECT_EQ(save.dialog.get_file_name(), L"before");
+    EXPECT_EQ(save.dialog.get_filter_index(), 1);
+
+    // An index outside the types fails before a panel is shown.
+    DialogUser nobody([](QFileDialog&) {});
+    for (int index : {0, 3, -1}) {
+        save.dialog.set_filter_index(index);
+        EXPECT_THROW(save.dialog.run(), Zelk::ArgumentError) << index;
+    }
+    Released<Controls::SaveDialog> empty;
+    empty.dialog.set_filter_index(1);
+    EXPECT_THROW(empty.dialog.run(), Zelk::ArgumentError);
+    EXPECT_FALSE(nobody.acted());
+}
+
+TEST_F(FileDialogRunTest, SelectFolderReturnsTheChosenFolder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("chosen")));
+    const std::wstring start = QDir(folder.path()).canonicalPath().toStdWString();
+
+    std::wstring path = start;
+    {
+        DialogUser user([&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+            EXPECT_EQ(QDir(dialog.directory()).canonicalPath().toStdWString(), start);
+            dialog.reject();
+        });
+        EXPECT_FALSE(Controls::select_folder(path));
+        EXPECT_EQ(path, start);
+    }
+    {
+        DialogUser user([&](QFileDialog& dialog) {
+            type_name(dialog, QStringLiteral("chosen"));
+            accept(dialog);
+        });
+        EXPECT_TRUE(Controls::select_folder(path));
+        EXPECT_EQ(path, start + L"/chosen");
+    }
+}
+
+}  // namespace
