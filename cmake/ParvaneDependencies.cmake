@@ -17,6 +17,8 @@ pkg_check_modules(LUA53 REQUIRED IMPORTED_TARGET lua5.3-c++)
 # unit that includes stdsoap2.h takes them through this target.
 pkg_check_modules(GSOAPSSL REQUIRED IMPORTED_TARGET gsoapssl++)
 pkg_check_modules(CLUCENE REQUIRED IMPORTED_TARGET libclucene-core)
+# The contributed analysers of CLucene (Snowball) ship without a pkg-config file.
+find_library(CLUCENE_CONTRIBS_LIBRARY NAMES clucene-contribs-lib REQUIRED)
 # Qt 6 Widgets under the native window layer (Zelk_UI_Qt) only.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 find_package(GTest REQUIRED)

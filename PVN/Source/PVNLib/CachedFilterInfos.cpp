@@ -5,9 +5,7 @@
 #include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
-#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
-#include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
 #include <memory>
@@ -82,35 +80,14 @@ void read_cached_info(CachedFilterInfos& cache, const DataItem& info)
 
 void read_cached_infos_file(CachedFilterInfos& cache, const std::wstring& file, bool quoted_path)
 {
-    if (!Zelk::IO::file_exists(file))
-        return;
-    try
-    {
-        std::unique_ptr<DataItem> root;
-        {
-            Zelk::IO::File stream(file, Zelk::IO::File::mode_read);
-            Zelk::IO::StreamCloser closer(stream);
-            XMLSerializer serializer(get_cached_infos_schema());
-            root = serializer.read(stream, false);
-            closer.close();
-        }
-        for (const DataItem& info : root->get_items())
-            read_cached_info(cache, info);
-    }
-    catch (const Zelk::Exception& error)
-    {
-        Zelk::Kernel::log_message(Zelk::Strings::format(
-            quoted_path ? L"Could not read cache file '%ls'.\n" : L"Could not read cache file %ls.\n", file.c_str()));
-        Zelk::Kernel::report_exception(error);
-        set_aside_unreadable_file(file);
-    }
-    catch (...)
-    {
-        Zelk::Kernel::log_message(Zelk::Strings::format(quoted_path ? L"Unknown exception. Could not read cache file '%ls'.\n"
-                                                                    : L"Unknown exception. Could not read cache file %ls.\n",
-                                                        file.c_str()));
-        set_aside_unreadable_file(file);
-    }
+    read_bookkeeping_file(file, get_cached_infos_schema(),
+                          quoted_path ? L"Could not read cache file '%ls'.\n" : L"Could not read cache file %ls.\n",
+                          quoted_path ? L"Unknown exception. Could not read cache file '%ls'.\n"
+                                      : L"Unknown exception. Could not read cache file %ls.\n",
+                          [&cache](const DataItem& root) {
+                              for (const DataItem& info : root.get_items())
+                                  read_cached_info(cache, info);
+                          });
 }
 
 void write_cached_infos_file(const CachedFilterInfos& cache, const std::set<std::wstring>& ids,

@@ -1,10 +1,12 @@
 // Naming filter files after their filters and writing them without ever leaving a half-written file
 // under the final name.
 #include "PVNLib/FilterInfo.h"
+#include "PVNLib/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Utils.h"
 
@@ -79,6 +81,37 @@ bool set_aside_unreadable_file(const std::wstring& path)
     {
         Zelk::Kernel::report_exception(error);
         return false;
+    }
+}
+
+void read_bookkeeping_file(const std::wstring& path, const Serialization::Schema& schema,
+                           const wchar_t* error_text, const wchar_t* unknown_error_text,
+                           const std::function<void(const Serialization::DataItem&)>& use)
+{
+    if (!Zelk::IO::file_exists(path))
+        return;
+    try
+    {
+        std::unique_ptr<Serialization::DataItem> root;
+        {
+            Zelk::IO::File stream(path, Zelk::IO::File::mode_read);
+            Zelk::IO::StreamCloser closer(stream);
+            Serialization::XMLSerializer serializer(schema);
+            root = serializer.read(stream, false);
+            closer.close();
+        }
+        use(*root);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(Zelk::Strings::format(error_text, path.c_str()));
+        Zelk::Kernel::report_exception(error);
+        set_aside_unreadable_file(path);
+    }
+    catch (...)
+    {
+        Zelk::Kernel::log_message(Zelk::Strings::format(unknown_error_text, path.c_str()));
+        set_aside_unreadable_file(path);
     }
 }
 
