@@ -414,6 +414,19 @@ TEST_F(LibraryClientTls, AnswersThatCannotBeUsedThrowTheFixedMessages)
     LibraryServiceClient::FilterVersions versions;
     EXPECT_EQ(failure_of([&] { client.get_families_versions_list(versions); }).message,
               L"Server report broken data. get_families_versions_list() failed.");
+    service.answer<_ns1__GetFiltersShortInfo, _ns1__GetFiltersShortInfoResponse>(
+        "GetFiltersShortInfo", [](struct soap* soap, const auto&, auto& response) {
+            response.GetFiltersShortInfoResult = true;
+            response.filters = soap_new_ns1__ArrayOfFilterShortInfo(soap);
+            auto* info = soap_new_ns1__FilterShortInfo(soap);
+            info->familyId = 100;
+            info->version = 3;
+            info->categoryId = 0;
+            response.filters->FilterShortInfo.push_back(info);
+        });
+    LibraryStructure store(L"", L"");
+    EXPECT_EQ(failure_of([&] { client.get_filters_short_info({{100, 3}}, store); }).message,
+              L"Server report broken data. get_filters_short_info() failed.");
 
     // A fault of the service fails the call with the operation's message, not as a connection error.
     service.set_behaviour(ServiceBehaviour::Fault);
