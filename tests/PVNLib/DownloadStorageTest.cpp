@@ -8,6 +8,7 @@
 #include "PVNLib/CurvePresets.h"
 #include "PVNLib/FilterStorage.h"
 #include "PVNLib/LibraryStructure.h"
+#include "PreviewPictures.h"
 #include "ScratchTemporaryFolder.h"
 #include "StorageTestFolder.h"
 #include "support/LibraryService/TestLibraryService.h"
@@ -31,6 +32,7 @@
 #include <thread>
 
 using namespace PVNLib;
+using ParvaneTests::png_bytes;
 using LibraryServiceTest::bytes_of;
 using LibraryServiceTest::ServiceBehaviour;
 using LibraryServiceTest::TestCertificates;
@@ -503,20 +505,6 @@ TEST_F(DownloadStorageTls, UsageStatisticsAreDueAfterSevenDays)
               L"Unable to connect to the server. Please make sure you are connected to the Internet.");
 }
 
-// The bytes of a PNG picture of the given size.
-std::string png_bytes(int width, int height)
-{
-    Zelk::Graphics::BitmapBGR_U8 bitmap(width, height);
-    for (int row = 0; row < height; ++row)
-        std::memset(bitmap.get_row_data(row), 0x40, static_cast<std::size_t>(width) * 3);
-    Zelk::IO::MemoryStream stream;
-    Zelk::IO::StreamCloser closer(stream);
-    Zelk::Graphics::write_png(bitmap, stream, Zelk::Graphics::png_rgb, Zelk::Graphics::png_channel_8_bits,
-                              Zelk::Graphics::png_compression_default);
-    std::string bytes(reinterpret_cast<const char*>(stream.get_data()), static_cast<std::size_t>(stream.get_size()));
-    closer.close();
-    return bytes;
-}
 
 TEST_F(DownloadStorageTls, TheUpdateCheckOffersNewUpdatedAndUnavailableFiltersByCategory)
 {

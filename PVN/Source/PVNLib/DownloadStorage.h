@@ -231,6 +231,8 @@ private:
     void download_selected_filters_prolog_implementation(const DownloadStartEvent& event);
     void download_selected_filters_epilog_implementation(const DownloadStartEvent& event);
     void install_filter(FilterUpdateInfo& record, std::vector<std::int32_t>& new_families);
+    // The preview or the small preview of the record's preview cache entry, or none.
+    std::unique_ptr<FilterUpdateInfo::Bitmap> read_cached_picture(const FilterUpdateInfo& record, bool small) const;
     void search_filters_implementation(const DownloadStartEvent& event);
     void get_pre_submit_info_implementation(const DownloadStartEvent& event);
     void submit_new_filter_implementation(const DownloadStartEvent& event);

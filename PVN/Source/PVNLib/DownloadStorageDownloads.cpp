@@ -131,10 +131,7 @@ bool DownloadStorage::obtain_filter_info(FilterUpdateInfo& record)
 
 bool DownloadStorage::load_cached_preview(FilterUpdateInfo& record)
 {
-    std::unique_ptr<FilterUpdateInfo::Bitmap> preview;
-    std::unique_ptr<FilterUpdateInfo::Bitmap> small;
-    m_filter_storage.get_library_thumbnails().read_preview_file(PREVIEW_ENTRY_PREFIX + record.get_file_name(), preview,
-                                                                small);
+    std::unique_ptr<FilterUpdateInfo::Bitmap> preview = read_cached_picture(record, false);
     if (preview == nullptr)
         return false;
     record.set_preview(std::move(preview));
@@ -143,14 +140,21 @@ bool DownloadStorage::load_cached_preview(FilterUpdateInfo& record)
 
 bool DownloadStorage::load_cached_small_preview(FilterUpdateInfo& record)
 {
-    std::unique_ptr<FilterUpdateInfo::Bitmap> preview;
-    std::unique_ptr<FilterUpdateInfo::Bitmap> small;
-    m_filter_storage.get_library_thumbnails().read_preview_file(PREVIEW_ENTRY_PREFIX + record.get_file_name(), preview,
-                                                                small);
+    std::unique_ptr<FilterUpdateInfo::Bitmap> small = read_cached_picture(record, true);
     if (small == nullptr)
         return false;
     record.set_small_preview(std::move(small));
     return true;
+}
+
+std::unique_ptr<FilterUpdateInfo::Bitmap> DownloadStorage::read_cached_picture(const FilterUpdateInfo& record,
+                                                                                bool small) const
+{
+    std::unique_ptr<FilterUpdateInfo::Bitmap> preview;
+    std::unique_ptr<FilterUpdateInfo::Bitmap> thumbnail;
+    m_filter_storage.get_library_thumbnails().read_preview_file(PREVIEW_ENTRY_PREFIX + record.get_file_name(), preview,
+                                                                thumbnail);
+    return small ? std::move(thumbnail) : std::move(preview);
 }
 
 void DownloadStorage::download_filter_xml_implementation(const DownloadStartEvent& event)
