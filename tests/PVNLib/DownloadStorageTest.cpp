@@ -797,4 +797,25 @@ TEST_F(DownloadStorageTls, InstallationAddsNewFiltersAndReplacesOlderVersionsKee
     storage->m_new_filter_installed.subscribe(nullptr);
 }
 
+TEST_F(DownloadStorageTls, AResetWaitsForTheRunningDownloadBeforeItDropsTheRecords)
+{
+    std::atomic<bool> answered{false};
+    service.answer<_ns1__GetFilterPreview, _ns1__GetFilterPreviewResponse>(
+        "GetFilterPreview", [&answered](struct soap* soap, const auto&, auto& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            response.GetFilterPreviewResult = true;
+            response.preview = bytes_of(soap, png_bytes(128, 128));
+            answered = true;
+        });
+    DownloadCategory& glows = add_records();
+    storage->add_preview_to_download_queue(glows.begin(), 1);
+    while (service.requests().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    storage->handshake(true);
+    EXPECT_TRUE(answered.load()) << "the download's body ended before its record was deleted";
+    EXPECT_EQ(storage->get_library_categories_count(), 0u);
+    run_until(1);
+    EXPECT_EQ(results[0], "handshake 3");
+}
+
 } // namespace

@@ -269,6 +269,8 @@ public:
 
 PVNLIB_DOWNLOAD_CONTROL_EVENT(DownloadAbortEvent);
 PVNLIB_DOWNLOAD_CONTROL_EVENT(DownloadTerminateEvent);
+// Sent to the storage's environment to wait until the requests posted before it have run.
+PVNLIB_DOWNLOAD_CONTROL_EVENT(DownloadSyncEvent);
 // Posted to the requester instead of a result event when a request's body failed with an unexpected error.
 PVNLIB_DOWNLOAD_CONTROL_EVENT(DownloadExceptionEvent);
 

@@ -517,6 +517,13 @@ void DownloadStorage::reset()
     clear_download_queue();
     m_current_item.set_empty();
     m_generation.fetch_add(1, std::memory_order_acq_rel);
+    // Requests already posted run to their end first: their bodies may still use the records dropped here.
+    if (m_environment.is_processing() &&
+        !pthread_equal(m_environment.get_owner_thread(), Zelk::Threading::get_current_thread()))
+    {
+        DownloadSyncEvent sync;
+        m_environment.send_event(sync);
+    }
     reset_records();
 }
 
