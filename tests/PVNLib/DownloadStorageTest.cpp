@@ -714,6 +714,10 @@ TEST_F(DownloadStorageTls, DownloadsFillTheCachesAndAFilterFileThatDoesNotReadIs
     run_until(3);
     EXPECT_EQ(results[2], "exception");
     EXPECT_FALSE((*at(3))->has_info());
+    // The queue goes on after the failure.
+    storage->add_xml_to_download_queue(at(2), 1);
+    run_until(4);
+    EXPECT_EQ(results[3], "xml 1");
 }
 
 TEST_F(DownloadStorageTls, InstallationAddsNewFiltersAndReplacesOlderVersionsKeepingTheirPresets)

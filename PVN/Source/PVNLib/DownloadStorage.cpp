@@ -113,7 +113,7 @@ bool DownloadTask::process(Environment& environment)
     GuardedRequest request{&m_event};
     Zelk::Exception* failure = nullptr;
     if (!Zelk::Kernel::guarded_call(&run_guarded_request, &request, &failure, &keep_exception))
-        m_event.m_reply_environment->post_event(DownloadExceptionEvent());
+        m_event.m_reply_environment->post_event(DownloadExceptionEvent(m_event.m_type, m_event.m_item));
     delete failure;
     // Removing the task deletes this object: nothing of it is used afterwards.
     environment.remove_named_task(TASK_NAME);
@@ -138,6 +138,8 @@ DownloadStorage::DownloadStorage(Environment& reply_environment, CurvePresetsCac
             &DownloadStorage::on_filter_preview_ready, this));
         reply_environment.add_handler(MethodEventHandler<FilterSmallPreviewReadyEvent, DownloadStorage>(
             &DownloadStorage::on_filter_small_preview_ready, this));
+        reply_environment.add_handler(
+            MethodEventHandler<DownloadExceptionEvent, DownloadStorage>(&DownloadStorage::on_exception, this));
         m_environment.add_handler(MethodEventHandler<DownloadAbortEvent, DownloadStorage>(&DownloadStorage::on_abort, this));
         m_environment.add_handler(MethodEventHandler<DownloadStartEvent, DownloadStorage>(&DownloadStorage::on_start, this));
         m_environment.add_handler(
@@ -200,6 +202,10 @@ void DownloadStorage::release()
             m_reply_environment->remove_handler(preview);
         if (m_reply_environment->has_handler(small))
             m_reply_environment->remove_handler(small);
+        const MethodEventHandler<DownloadExceptionEvent, DownloadStorage> exception(&DownloadStorage::on_exception,
+                                                                                   this);
+        if (m_reply_environment->has_handler(exception))
+            m_reply_environment->remove_handler(exception);
     });
     attempt([this] { reset_records(); });
     attempt([this] {
@@ -559,6 +565,17 @@ bool DownloadStorage::on_filter_small_preview_ready(Environment&, FilterSmallPre
 {
     return on_filter_data(event.m_result, event.m_filter, event.m_generation,
                           FilterDataReadyEventArgs::DATA_SMALL_PREVIEW);
+}
+
+bool DownloadStorage::on_exception(Environment&, DownloadExceptionEvent& event)
+{
+    // A queued download that failed has ended too: the queue goes on with the next one.
+    if (!event.m_item.is_empty() && is_current_generation(event.m_item.get_generation()))
+    {
+        m_current_item.set_empty();
+        start_next_download();
+    }
+    return true;
 }
 
 bool DownloadStorage::on_filter_data(const DownloadResult& result, DownloadCategory::Position filter,

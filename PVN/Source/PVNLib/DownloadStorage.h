@@ -214,6 +214,7 @@ private:
     bool on_filter_xml_ready(Zelk::OS::Environment& environment, FilterXmlReadyEvent& event);
     bool on_filter_preview_ready(Zelk::OS::Environment& environment, FilterPreviewReadyEvent& event);
     bool on_filter_small_preview_ready(Zelk::OS::Environment& environment, FilterSmallPreviewReadyEvent& event);
+    bool on_exception(Zelk::OS::Environment& environment, DownloadExceptionEvent& event);
     bool on_filter_data(const DownloadResult& result, DownloadCategory::Position filter, std::uint32_t generation,
                         std::int32_t data_kind);
 
