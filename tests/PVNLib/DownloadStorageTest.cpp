@@ -3,21 +3,37 @@
 // usage statistics' due time.
 #include "PVNLib/DownloadStorage.h"
 
+#include "PVNLib/CacheStorage.h"
+#include "PVNLib/ComponentDefaults.h"
 #include "PVNLib/CurvePresets.h"
+#include "PVNLib/FilterStorage.h"
 #include "PVNLib/LibraryStructure.h"
+#include "PreviewPictures.h"
 #include "ScratchTemporaryFolder.h"
 #include "StorageTestFolder.h"
 #include "support/LibraryService/TestLibraryService.h"
 
+#include "PVNLib/FilterBinaryCache.h"
+#include "PVNLib/LibraryFilterInfo.h"
+#include "PVNLib/RootComponent.h"
+
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/MemoryStream.h"
+#include "Zelk_IO/Utils.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
+#include <filesystem>
 #include <future>
 #include <thread>
 
 using namespace PVNLib;
+using ParvaneTests::png_bytes;
+using LibraryServiceTest::bytes_of;
 using LibraryServiceTest::ServiceBehaviour;
 using LibraryServiceTest::TestCertificates;
 using LibraryServiceTest::TestLibraryService;
@@ -43,10 +59,12 @@ protected:
 
     DownloadStorageTls()
         : service(*s_certificates),
-          curves(Zelk::Strings::from_utf8(std::string(PARVANE_TEST_DATA_DIR) + "/PVNLib/curves")),
-          store(folder.file(L"LibraryStructure.xml"), folder.file(L"Library.xml"))
+          curves(empty_curves_folder(folder)),
+          cache_storage(1u << 24, std::filesystem::temp_directory_path().wstring()),
+          library(std::make_unique<FilterStorage>(library_environment, folder.path(), L"", &cache_storage, false)),
+          store(library->get_library_structure())
     {
-        storage = std::make_unique<DownloadStorage>(reply, curves, store, folder.path(), 77);
+        storage = std::make_unique<DownloadStorage>(reply, curves, *library, 77);
         storage->set_library_url(Zelk::Strings::from_utf8(service.url()));
         storage->get_client().set_certificate_authorities(s_certificates->ca_file());
         reply.add_handler(MethodEventHandler<HandshakeEvent, DownloadStorageTls>(&DownloadStorageTls::on_handshake, this));
@@ -55,6 +73,29 @@ protected:
         reply.add_handler(
             MethodEventHandler<DownloadExceptionEvent, DownloadStorageTls>(&DownloadStorageTls::on_exception, this));
         reply.add_handler(MethodEventHandler<StopEvent, DownloadStorageTls>(&DownloadStorageTls::on_stop, this));
+        collect<CheckUpdatesReadyEvent>("check", [this](const CheckUpdatesReadyEvent& event) {
+            return event.m_result.m_status * 10 + event.m_code;
+        });
+        collect<InitialDownloadPrologReadyEvent>("prolog", [this](const InitialDownloadPrologReadyEvent& event) {
+            return event.m_result.m_status * 100 + event.m_categories_changed * 10 + event.m_filters_removed;
+        });
+        collect<InitialDownloadEpilogReadyEvent>("epilog", [this](const InitialDownloadEpilogReadyEvent& event) {
+            return event.m_result.m_status * 100 + event.m_categories_changed * 10 + event.m_filters_removed;
+        });
+        collect<SearchReadyEvent>("search", [](const SearchReadyEvent& event) { return event.m_result.m_status; });
+        collect<PreSubmitDataReadyEvent>("presubmit", [](const PreSubmitDataReadyEvent& event) {
+            return event.m_result.m_status * 100 + event.m_submission_closed * 10 + event.m_user_known;
+        });
+        collect<SubmitReadyEvent>("submit", [this](const SubmitReadyEvent& event) {
+            messages.push_back(event.m_result.m_message);
+            return event.m_result.m_status * 10 + event.m_limit_reached;
+        });
+        collect<SelectedToDownloadPrologReadyEvent>("install", [this](const SelectedToDownloadPrologReadyEvent& event) {
+            messages.push_back(event.m_result.m_message);
+            return event.m_result.m_status;
+        });
+        collect<SelectedToDownloadEpilogReadyEvent>(
+            "installed", [](const SelectedToDownloadEpilogReadyEvent& event) { return event.m_result.m_status; });
         for (int version = 1; version <= 4; ++version)
             store.set_filter_info(100, version, 2, Zelk::LocalizedString(L"Glow"), L"anna", 5);
     }
@@ -62,6 +103,9 @@ protected:
     {
         storage->release();
         storage.reset();
+        library->release();
+        library.reset();
+        cache_storage.release();
     }
 
     // Runs the reply environment on this thread until the count of results is reached, at most twenty
@@ -99,6 +143,35 @@ protected:
         results.push_back("exception");
         return settle(environment);
     }
+    // Records each event of the type as "<name> <value>".
+    template <class Event>
+    void collect(const std::string& name, std::function<int(const Event&)> value)
+    {
+        m_collectors.push_back(std::make_unique<Collector<Event>>(this, name, std::move(value)));
+        auto* collector = static_cast<Collector<Event>*>(m_collectors.back().get());
+        reply.add_handler(MethodEventHandler<Event, Collector<Event>>(&Collector<Event>::on_event, collector));
+    }
+    struct CollectorBase
+    {
+        virtual ~CollectorBase() = default;
+    };
+    template <class Event>
+    struct Collector : CollectorBase
+    {
+        Collector(DownloadStorageTls* test, std::string name, std::function<int(const Event&)> value)
+            : test(test), name(std::move(name)), value(std::move(value))
+        {
+        }
+        bool on_event(Environment& environment, Event& event)
+        {
+            test->results.push_back(name + " " + std::to_string(value(event)));
+            return test->settle(environment);
+        }
+        DownloadStorageTls* test;
+        std::string name;
+        std::function<int(const Event&)> value;
+    };
+
     bool on_stop(Environment& environment, StopEvent&)
     {
         environment.stop();
@@ -124,15 +197,83 @@ protected:
         return category;
     }
 
+    // A folder with a curve presets file that lists no presets.
+    static std::wstring empty_curves_folder(const ParvaneTests::StorageTestFolder& folder)
+    {
+        const std::wstring curves = folder.file(L"Curves");
+        Zelk::IO::create_directories(curves);
+        const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CurvePresets>\n\t<Index/>\n</CurvePresets>\n";
+        Zelk::IO::replace_file_contents(curves + L"/CurvePresets.xml", text.data(), text.size());
+        return curves;
+    }
+
+    // The service offers exactly these (family, version) pairs; ratings and short information answer empty.
+    void offer(const std::vector<std::pair<int, int>>& pairs)
+    {
+        service.answer<_ns1__GetFamiliesVersions, _ns1__GetFamiliesVersionsResponse>(
+            "GetFamiliesVersions", [pairs](struct soap* soap, const auto&, auto& response) {
+                response.GetFamiliesVersionsResult = true;
+                response.filters = soap_new_ns1__ArrayOfFamilyVersion(soap);
+                for (const auto& [family, version] : pairs)
+                {
+                    auto* item = soap_new_ns1__FamilyVersion(soap);
+                    item->id = family;
+                    item->version = version;
+                    response.filters->FamilyVersion.push_back(item);
+                }
+            });
+        service.answer<_ns1__GetRatingInfo, _ns1__GetRatingInfoResponse>(
+            "GetRatingInfo", [](struct soap* soap, const auto&, auto& response) {
+                response.GetRatingInfoResult = true;
+                response.ratings = soap_new_ns1__ArrayOfRatingInfo(soap);
+            });
+        service.answer<_ns1__GetFiltersShortInfo, _ns1__GetFiltersShortInfoResponse>(
+            "GetFiltersShortInfo", [](struct soap* soap, const auto&, auto& response) {
+                response.GetFiltersShortInfoResult = true;
+                response.filters = soap_new_ns1__ArrayOfFilterShortInfo(soap);
+            });
+    }
+
+    // An installed library filter of the family and version, made from the minimal filter.
+    void install(int family, int version)
+    {
+        Zelk::IO::create_directories(folder.file(L"System/Library"));
+        library->add_library_filter(
+            LibraryFilterInfo::save_as_library_file(*minimal_filter(), family, version, folder.file(L"System/Library")),
+            nullptr);
+    }
+    static std::unique_ptr<FilterInfo> minimal_filter()
+    {
+        auto filter = std::make_unique<FilterInfo>();
+        Version version;
+        filter->load(ParvaneTests::MINIMAL_FILTER_PATH, version);
+        return filter;
+    }
+
+    // "<state>:<family>-<version>" of each record of the category.
+    static std::vector<std::string> records_of(DownloadCategory& category)
+    {
+        std::vector<std::string> records;
+        for (auto entry = category.begin(); entry != category.end(); ++entry)
+            records.push_back(std::to_string((*entry)->get_state()) + ":" + std::to_string((*entry)->get_family_id()) +
+                              "-" + std::to_string((*entry)->get_version_id()));
+        return records;
+    }
+
     static std::unique_ptr<TestCertificates> s_certificates;
     TestLibraryService service;
     ParvaneTests::StorageTestFolder folder;
     CurvePresetsCache curves;
-    LibraryStructure store;
+    Environment library_environment;
+    CacheStorage cache_storage;
+    std::unique_ptr<FilterStorage> library;
+    LibraryStructure& store;
     Environment reply;
     std::unique_ptr<DownloadStorage> storage;
     std::vector<std::string> results;
     std::vector<HandshakeEvent> handshakes;
+    std::vector<std::wstring> messages;
+    std::vector<std::unique_ptr<CollectorBase>> m_collectors;
 
 private:
     std::size_t m_expected = 0;
@@ -262,7 +403,7 @@ TEST_F(DownloadStorageTls, TheDownloadQueueOrdersByPriorityAndTakesEachFilterOnc
     reply.send_event(stale);
     EXPECT_EQ(raised.size(), 2u);
     storage->m_filter_data_ready.subscribe(nullptr);
-    run_until(4); // the three download bodies that are not built yet, and the handshake
+    run_until(1); // the handshake; the downloads queued before it end as stale results
 }
 
 TEST_F(DownloadStorageTls, RequestsRunOneAfterTheOtherOnTheStorageThread)
@@ -339,7 +480,7 @@ TEST_F(DownloadStorageTls, TheRequestLogHasALinePerRequestAndNoPassword)
     storage->open_logs();
     EXPECT_THROW(storage->initiate_search_filters(L""), Zelk::ArgumentError);
     storage->get_pre_submit_info(L"anna", L"pw-4711");
-    run_until(1); // the pre-submit body is not built yet
+    run_until(1);
     EXPECT_EQ(ParvaneTests::file_text(temporary.path() / "pv_download.log"), "request: get_pre_submit_info\n");
 }
 
@@ -362,6 +503,323 @@ TEST_F(DownloadStorageTls, UsageStatisticsAreDueAfterSevenDays)
     EXPECT_FALSE(handshake_task.equals(Zelk::OS::EnvironmentTask(&reply)));
     EXPECT_EQ(DownloadStorage::get_connection_error_text(),
               L"Unable to connect to the server. Please make sure you are connected to the Internet.");
+}
+
+
+TEST_F(DownloadStorageTls, TheUpdateCheckOffersNewUpdatedAndUnavailableFiltersByCategory)
+{
+    const int major = get_application_version().get_major();
+    store.put_group({Zelk::LocalizedString(L"Effects"), 1, FilterType(1), 3});
+    store.put_category({Zelk::LocalizedString(L"Beta"), 5, 1});
+    store.put_category({Zelk::LocalizedString(L"alpha"), 6, 1});
+    store.put_category({Zelk::LocalizedString(L"Lost"), 7, 99});
+    store.set_categories_list_revision(13);
+    // Family 100 (versions 1 to 4, all runnable) has version 2 installed and a version 5 for a newer client.
+    store.set_filter_info(100, 5, major + 1, Zelk::LocalizedString(L"Glow"), L"", 5);
+    install(100, 2);
+    // Only newer clients can run family 101; family 104 too, and it is installed.
+    store.set_filter_info(101, 1, major + 1, Zelk::LocalizedString(L"Rays"), L"", 6);
+    store.set_filter_info(101, 2, major + 2, Zelk::LocalizedString(L"Rays"), L"", 6);
+    store.set_filter_info(102, 4, major, Zelk::LocalizedString(L"Blur"), L"", 6);
+    store.set_filter_info(103, 1, major, Zelk::LocalizedString(L"Void"), L"", 7);
+    store.set_filter_info(104, 1, major + 1, Zelk::LocalizedString(L"Wood"), L"", 5);
+    store.set_filter_info(104, 2, major + 1, Zelk::LocalizedString(L"Wood"), L"", 5);
+    install(104, 1);
+    // Family 105 is no longer offered and not installed.
+    store.set_filter_info(105, 1, major, Zelk::LocalizedString(L"Gone"), L"", 6);
+    offer({{100, 1}, {100, 2}, {100, 3}, {100, 4}, {100, 5}, {101, 1}, {101, 2}, {102, 4}, {103, 1}, {104, 1}, {104, 2}});
+
+    storage->check_filter_updates(false);
+    run_until(1);
+    EXPECT_EQ(results[0], "check 13");
+    ASSERT_EQ(storage->get_library_categories_count(), 2u) << "the category of an unknown group is left out";
+    EXPECT_EQ(storage->get_category(0).get_name(), L"alpha");
+    EXPECT_EQ(storage->get_category(1).get_name(), L"Beta");
+    EXPECT_EQ(records_of(storage->get_category(0)), (std::vector<std::string>{"4:101-2", "2:102-4"}));
+    EXPECT_EQ(records_of(storage->get_category(1)), (std::vector<std::string>{"1:100-2", "1:104-1"}));
+    EXPECT_EQ(records_of(storage->get_category(4)), (std::vector<std::string>{"3:100-4", "4:104-2"}));
+    EXPECT_EQ(&storage->find_filter(100, 4), *storage->get_category(4).begin());
+    EXPECT_FALSE(store.has_filter(105, 1));
+    EXPECT_TRUE(DownloadStorage::compare_categories(storage->get_category(0), storage->get_category(1)));
+
+    // Records in window order: by group order, category id, then the higher family first.
+    std::vector<DownloadCategory::Position> positions;
+    for (std::uint32_t index = 0; index < 2; ++index)
+        for (auto entry = storage->get_category(index).begin(); entry != storage->get_category(index).end(); ++entry)
+            positions.push_back(entry);
+    std::sort(positions.begin(), positions.end(), FilterOrderByCategory(store));
+    EXPECT_EQ((*positions.front())->get_family_id(), 104);
+    EXPECT_EQ((*positions.back())->get_family_id(), 101);
+}
+
+TEST_F(DownloadStorageTls, ChecksReportAChangedRevisionAndAWithdrawnInstalledFilterWhichTheFullUpdateRemoves)
+{
+    store.put_group({Zelk::LocalizedString(L"Effects"), 1, FilterType(1), 3});
+    store.put_category({Zelk::LocalizedString(L"Glows"), 5, 1});
+    install(100, 2);
+    offer({{100, 2}, {100, 3}, {100, 4}});
+    store.set_categories_list_revision(12);
+    storage->check_filter_updates(true);
+    run_until(1);
+    EXPECT_EQ(results[0], "check 11");
+    EXPECT_EQ(storage->get_library_categories_count(), 0u);
+
+    // Version 1 is withdrawn while the family is installed: the check keeps it and builds nothing.
+    store.set_categories_list_revision(13);
+    storage->check_filter_updates(true);
+    run_until(2);
+    EXPECT_EQ(results[1], "check 12");
+    EXPECT_TRUE(store.has_filter(100, 1));
+    EXPECT_TRUE(storage->get_category(0).is_empty());
+
+    storage->initiate_update_prolog();
+    run_until(3);
+    EXPECT_EQ(results[2], "prolog 101");
+    EXPECT_FALSE(store.has_filter(100, 1));
+    storage->initiate_update_epilog();
+    run_until(4);
+    EXPECT_EQ(results[3], "epilog 101");
+    ASSERT_EQ(storage->get_library_categories_count(), 1u);
+    EXPECT_EQ(records_of(storage->get_category(0)), (std::vector<std::string>{"1:100-2"}));
+    EXPECT_EQ(records_of(storage->get_category(3)), (std::vector<std::string>{"3:100-4"}));
+
+    // A later check finds nothing withdrawn.
+    storage->check_filter_updates(true);
+    run_until(5);
+    EXPECT_EQ(results[4], "check 13");
+}
+
+TEST_F(DownloadStorageTls, TheLibrarySearchWeighsWholeWordsByFieldAndRarity)
+{
+    const int major = get_application_version().get_major();
+    DownloadCategory& category = storage->add_library_category(L"Tiles", 1, 5);
+    const std::vector<std::pair<int, std::wstring>> names{
+        {200, L"Seamless Tile"}, {201, L"seamless tile."}, {202, L"Tiles"}, {203, L"Tilework"},
+        {204, L"Tile tile"},     {205, L"Glow"},           {206, L"Blur"}};
+    for (const auto& [family, name] : names)
+    {
+        // Only the first can run here: the others are searched by name and author alone.
+        store.set_filter_info(family, 1, family == 200 ? major : major + 1, Zelk::LocalizedString(name), L"", 5);
+        auto* record = new FilterUpdateInfo(FilterUpdateInfo::STATE_NEW, family, 1, store);
+        category.push_back(record);
+        storage->index_record(*record);
+    }
+    // The first one's filter file is cached, with the word in its description.
+    auto source = minimal_filter();
+    source->set_description(Zelk::LocalizedString(L"A[br]Tile pattern."));
+    LibraryFilterInfo::save_as_library_file(*source, 200, 1, folder.file(L"System/Cache"));
+
+    storage->initiate_search_filters(L"Tile");
+    run_until(1);
+    EXPECT_EQ(results[0], "search 1");
+    EXPECT_EQ(storage->get_category(2).get_count(), 3u);
+    const auto relevancy = [&](int family) { return storage->get_relevancy(storage->find_filter(family, 1)); };
+    // Three of seven names hold the word (7 / 3 = 2 in whole numbers); the one description of one filter
+    // with information holds it (1 / 1 = 1).
+    EXPECT_NEAR(relevancy(201), 10.0 * std::log(7.0 / 3.0), 1e-9);
+    EXPECT_NEAR(relevancy(204), 10.0 * 1.5 * std::log(7.0 / 3.0), 1e-9);
+    EXPECT_NEAR(relevancy(200), 10.0 * std::log(7.0 / 3.0) + 5.0 * 0.001, 1e-9)
+        << "a match in the description adds to the match in the name";
+    EXPECT_EQ(relevancy(202), 0.0);
+    EXPECT_EQ(relevancy(203), 0.0);
+    EXPECT_EQ(store.get_search_requests().count(L"tile"), 1u);
+    EXPECT_EQ(DownloadStorage::split_search_words(L"hello, world!"), (std::vector<std::wstring>{L"hello", L"world"}));
+    EXPECT_EQ(DownloadStorage::count_whole_words(L"tile tile tile. tiles", L"tile"), 3u);
+}
+
+TEST_F(DownloadStorageTls, PreSubmitListsTheUsersFiltersAndSubmissionReportsUnknownUsersAndTheLimit)
+{
+    service.answer<_ns1__GetFiltersShortInfo, _ns1__GetFiltersShortInfoResponse>(
+        "GetFiltersShortInfo", [](struct soap* soap, const auto&, auto& response) {
+            response.GetFiltersShortInfoResult = true;
+            response.filters = soap_new_ns1__ArrayOfFilterShortInfo(soap);
+            auto* info = soap_new_ns1__FilterShortInfo(soap);
+            info->familyId = 205;
+            info->version = 7;
+            info->clientVersion = 2;
+            info->categoryId = 9;
+            info->name = soap_new_ns1__ArrayOfLocalizedName(soap);
+            auto* name = soap_new_ns1__LocalizedName(soap);
+            name->language = L"en";
+            name->name = L"Bricks";
+            info->name->LocalizedName.push_back(name);
+            response.filters->FilterShortInfo.push_back(info);
+        });
+    storage->get_pre_submit_info(L"anna", L"pw");
+    run_until(1);
+    EXPECT_EQ(results[0], "presubmit 100");
+    ASSERT_EQ(storage->get_user_filters().size(), 1u);
+    EXPECT_EQ(storage->get_user_filters()[0].m_name, L"Bricks");
+    EXPECT_EQ(storage->get_user_filters()[0].m_client_version, Version(2, 1));
+    storage->get_pre_submit_info(L"", L"");
+    run_until(2);
+    EXPECT_EQ(results[1], "presubmit 300");
+
+    const auto filter = minimal_filter();
+    const SubmitParams::RenderedImages images;
+    storage->submit_new_filter(*filter, 5, 0, images, 1, 2, 3, 4, {});
+    run_until(3);
+    EXPECT_EQ(results[2], "submit 30");
+    EXPECT_EQ(messages[0], L"Unexpected unauthorized user.");
+    service.answer<_ns1__SubmitFilterEx, _ns1__SubmitFilterExResponse>(
+        "SubmitFilterEx",
+        [](struct soap*, const auto&, auto& response) { response.SubmitFilterExResult = ns1__Result__LimitReached; });
+    storage->get_pre_submit_info(L"anna", L"pw");
+    storage->submit_new_filter(*filter, 5, 0, images, 1, 2, 3, 4, {});
+    run_until(5);
+    EXPECT_EQ(results[4], "submit 31");
+    EXPECT_EQ(messages[1], L"");
+    // Without parameters the submission fails as a whole.
+    reply.post_event(StopEvent());
+    DownloadStartEvent again(DownloadRequestType::SUBMIT, *storage, reply);
+    EXPECT_THROW(storage->run_request(again), Zelk::StateError);
+}
+
+TEST_F(DownloadStorageTls, DownloadsFillTheCachesAndAFilterFileThatDoesNotReadIsRefused)
+{
+    collect<FilterXmlReadyEvent>("xml", [](const FilterXmlReadyEvent& event) { return event.m_result.m_status; });
+    collect<FilterPreviewReadyEvent>("preview",
+                                     [](const FilterPreviewReadyEvent& event) { return event.m_result.m_status; });
+    const std::string filter_file = ParvaneTests::file_text(std::filesystem::path(ParvaneTests::MINIMAL_FILTER_PATH));
+    service.answer<_ns1__GetFilterXml, _ns1__GetFilterXmlResponse>(
+        "GetFilterXml", [filter_file](struct soap* soap, const auto& request, auto& response) {
+            response.GetFilterXmlResult = true;
+            response.filterXml = bytes_of(soap, request.version == 3 ? "<Filter Name=\"Glow\"/>" : filter_file);
+        });
+    const std::string preview = png_bytes(128, 128);
+    service.answer<_ns1__GetFilterPreview, _ns1__GetFilterPreviewResponse>(
+        "GetFilterPreview", [preview](struct soap* soap, const auto&, auto& response) {
+            response.GetFilterPreviewResult = true;
+            response.preview = bytes_of(soap, preview);
+        });
+    DownloadCategory& glows = add_records();
+    const auto at = [&](int version) { return std::next(glows.begin(), version - 1); };
+
+    storage->add_xml_to_download_queue(at(1), 1);
+    run_until(1);
+    EXPECT_EQ(results[0], "xml 1");
+    EXPECT_TRUE((*at(1))->has_info());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder.file(L"System/Cache/Library_100-1.pvxml"))));
+
+    storage->add_preview_to_download_queue(at(1), 1);
+    run_until(2);
+    EXPECT_EQ(results[1], "preview 1");
+    EXPECT_EQ((*at(1))->get_preview().get_width(), 128);
+    FilterUpdateInfo again(FilterUpdateInfo::STATE_NEW, 100, 1, store);
+    EXPECT_TRUE(storage->load_cached_preview(again)) << "the preview is kept in the cache";
+    EXPECT_FALSE(storage->load_cached_small_preview(again));
+
+    // The service's file for version 3 is no filter: it is not taken.
+    storage->add_xml_to_download_queue(at(3), 1);
+    run_until(3);
+    EXPECT_EQ(results[2], "exception");
+    EXPECT_FALSE((*at(3))->has_info());
+    // The queue goes on after the failure.
+    storage->add_xml_to_download_queue(at(2), 1);
+    run_until(4);
+    EXPECT_EQ(results[3], "xml 1");
+}
+
+TEST_F(DownloadStorageTls, InstallationAddsNewFiltersAndReplacesOlderVersionsKeepingTheirPresets)
+{
+    // Carrying presets over builds the new version's components.
+    if (!ComponentDefaults::has_instance())
+        ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L""));
+    (void)RootComponent::get_class_info_static();
+    store.put_group({Zelk::LocalizedString(L"Effects"), 1, FilterType(1), 3});
+    store.put_category({Zelk::LocalizedString(L"Glows"), 5, 1});
+    store.set_filter_info(101, 1, 2, Zelk::LocalizedString(L"Blur"), L"", 5);
+    install(100, 1);
+    ensure_filter_loaded(*library->get_library_filter(100));
+    library->get_library_filter(100)->add_preset();
+    const std::string filter_file = ParvaneTests::file_text(std::filesystem::path(ParvaneTests::MINIMAL_FILTER_PATH));
+    service.answer<_ns1__GetFilterXml, _ns1__GetFilterXmlResponse>(
+        "GetFilterXml", [filter_file](struct soap* soap, const auto&, auto& response) {
+            response.GetFilterXmlResult = true;
+            response.filterXml = bytes_of(soap, filter_file);
+        });
+    const std::string thumbnail = png_bytes(48, 48);
+    service.answer<_ns1__GetFilterSmallPreview, _ns1__GetFilterSmallPreviewResponse>(
+        "GetFilterSmallPreview", [thumbnail](struct soap* soap, const auto&, auto& response) {
+            response.GetFilterSmallPreviewResult = true;
+            response.preview = bytes_of(soap, thumbnail);
+        });
+    service.answer<_ns1__GetFilterPresetPreview, _ns1__GetFilterPresetPreviewResponse>(
+        "GetFilterPresetPreview", [](struct soap* soap, const auto&, auto& response) {
+            response.GetFilterPresetPreviewResult = true;
+            response.previews = soap_new_ns1__ArrayOfPresetImage(soap);
+        });
+    std::atomic<int> updated{0};
+    std::atomic<int> added{0};
+    struct Window
+    {
+        std::atomic<int>* updated;
+        std::atomic<int>* added;
+        void on_updated(DownloadUpdateFilterEventArgs& arguments)
+        {
+            if (arguments.m_old_info->get_version() == 1 && arguments.m_new_info->get_version() == 2)
+                ++*updated;
+        }
+        void on_added(DownloadNewFilterEventArgs&) { ++*added; }
+    } window{&updated, &added};
+    storage->m_filter_updated.subscribe(Zelk::Events::make_invoke_adapter(&window, &Window::on_updated));
+    storage->m_new_filter_installed.subscribe(Zelk::Events::make_invoke_adapter(&window, &Window::on_added));
+
+    DownloadCategory& glows = storage->add_library_category(L"Glows", 3, 5);
+    auto* update = new FilterUpdateInfo(FilterUpdateInfo::STATE_UPDATE, 100, 2, store);
+    auto* fresh = new FilterUpdateInfo(FilterUpdateInfo::STATE_NEW, 101, 1, store);
+    for (FilterUpdateInfo* record : {update, fresh})
+    {
+        glows.push_back(record);
+        storage->index_record(*record);
+        ASSERT_TRUE(storage->add_to_downloads(*record));
+    }
+    storage->download_selected_filters_prolog();
+    run_until(1);
+    EXPECT_EQ(results[0], "install 1") << Zelk::Strings::narrow(messages.empty() ? L"" : messages[0]);
+    EXPECT_EQ(updated.load(), 1);
+    EXPECT_EQ(added.load(), 1);
+    const auto library_file = [&](const wchar_t* name) {
+        return std::filesystem::exists(std::filesystem::path(folder.file(std::wstring(L"System/Library/") + name)));
+    };
+    EXPECT_FALSE(library_file(L"Library_100-1.pvxml")) << "the older version is removed";
+    EXPECT_TRUE(library_file(L"Library_100-2.pvxml"));
+    EXPECT_TRUE(library_file(L"Library_101-1.pvxml"));
+    EXPECT_TRUE(std::filesystem::exists(
+        std::filesystem::path(library->get_library_thumbnails().get_file_path(L"Library_101-1"))));
+    EXPECT_EQ(store.get_download_filter_count(), 1u) << "only the new family counts";
+    EXPECT_NE(store.get_download_filter_first_day(), 0u);
+    EXPECT_EQ(service.requests().back().action.find("DownloadNotify") != std::string::npos, true);
+
+    storage->download_selected_filters_epilog();
+    run_until(2);
+    EXPECT_EQ(results[1], "installed 1");
+    ASSERT_NE(library->get_library_filter(101), nullptr);
+    EXPECT_EQ(library->get_library_filter(100)->get_version(), 2);
+    EXPECT_EQ(library->get_library_filter(100)->get_my_presets_count(), 1u) << "the user's preset is kept";
+    storage->m_filter_updated.subscribe(nullptr);
+    storage->m_new_filter_installed.subscribe(nullptr);
+}
+
+TEST_F(DownloadStorageTls, AResetWaitsForTheRunningDownloadBeforeItDropsTheRecords)
+{
+    std::atomic<bool> answered{false};
+    service.answer<_ns1__GetFilterPreview, _ns1__GetFilterPreviewResponse>(
+        "GetFilterPreview", [&answered](struct soap* soap, const auto&, auto& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            response.GetFilterPreviewResult = true;
+            response.preview = bytes_of(soap, png_bytes(128, 128));
+            answered = true;
+        });
+    DownloadCategory& glows = add_records();
+    storage->add_preview_to_download_queue(glows.begin(), 1);
+    while (service.requests().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    storage->handshake(true);
+    EXPECT_TRUE(answered.load()) << "the download's body ended before its record was deleted";
+    EXPECT_EQ(storage->get_library_categories_count(), 0u);
+    run_until(1);
+    EXPECT_EQ(results[0], "handshake 3");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "PVNLib/FilterInfo.h"
 #include "PVNLib/LibraryStructure.h"
+#include "PreviewPictures.h"
 #include "ScratchTemporaryFolder.h"
 #include "StorageTestFolder.h"
 #include "support/LibraryService/TestLibraryService.h"
@@ -30,6 +31,7 @@
 #include <thread>
 
 using namespace PVNLib;
+using ParvaneTests::png_bytes;
 using LibraryServiceTest::bytes_of;
 using LibraryServiceTest::CapturedRequest;
 using LibraryServiceTest::ServiceBehaviour;
@@ -39,20 +41,6 @@ using LibraryServiceTest::TestLibraryService;
 namespace
 {
 
-// The bytes of a PNG picture of the given size.
-std::string png_bytes(int width, int height)
-{
-    Zelk::Graphics::BitmapBGR_U8 bitmap(width, height);
-    for (int row = 0; row < height; ++row)
-        std::memset(bitmap.get_row_data(row), 0x40, static_cast<std::size_t>(width) * 3);
-    Zelk::IO::MemoryStream stream;
-    Zelk::IO::StreamCloser closer(stream);
-    Zelk::Graphics::write_png(bitmap, stream, Zelk::Graphics::png_rgb, Zelk::Graphics::png_channel_8_bits,
-                              Zelk::Graphics::png_compression_default);
-    std::string bytes(reinterpret_cast<const char*>(stream.get_data()), static_cast<std::size_t>(stream.get_size()));
-    closer.close();
-    return bytes;
-}
 
 // The message of the DownloadStorageError that the function throws, and its connection flag.
 struct Failure
@@ -414,6 +402,19 @@ TEST_F(LibraryClientTls, AnswersThatCannotBeUsedThrowTheFixedMessages)
     LibraryServiceClient::FilterVersions versions;
     EXPECT_EQ(failure_of([&] { client.get_families_versions_list(versions); }).message,
               L"Server report broken data. get_families_versions_list() failed.");
+    service.answer<_ns1__GetFiltersShortInfo, _ns1__GetFiltersShortInfoResponse>(
+        "GetFiltersShortInfo", [](struct soap* soap, const auto&, auto& response) {
+            response.GetFiltersShortInfoResult = true;
+            response.filters = soap_new_ns1__ArrayOfFilterShortInfo(soap);
+            auto* info = soap_new_ns1__FilterShortInfo(soap);
+            info->familyId = 100;
+            info->version = 3;
+            info->categoryId = 0;
+            response.filters->FilterShortInfo.push_back(info);
+        });
+    LibraryStructure store(L"", L"");
+    EXPECT_EQ(failure_of([&] { client.get_filters_short_info({{100, 3}}, store); }).message,
+              L"Server report broken data. get_filters_short_info() failed.");
 
     // A fault of the service fails the call with the operation's message, not as a connection error.
     service.set_behaviour(ServiceBehaviour::Fault);

@@ -269,8 +269,21 @@ public:
 
 PVNLIB_DOWNLOAD_CONTROL_EVENT(DownloadAbortEvent);
 PVNLIB_DOWNLOAD_CONTROL_EVENT(DownloadTerminateEvent);
+// Sent to the storage's environment to wait until the requests posted before it have run.
+PVNLIB_DOWNLOAD_CONTROL_EVENT(DownloadSyncEvent);
+
 // Posted to the requester instead of a result event when a request's body failed with an unexpected error.
-PVNLIB_DOWNLOAD_CONTROL_EVENT(DownloadExceptionEvent);
+// The request's type and queue item tell the storage that a queued download has ended.
+class DownloadExceptionEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(DownloadExceptionEvent)
+public:
+    DownloadExceptionEvent() = default;
+    DownloadExceptionEvent(std::int32_t type, const DownloadQueueItem& item) : m_type(type), m_item(item) {}
+
+    std::int32_t m_type = 0;
+    DownloadQueueItem m_item;
+};
 
 #undef PVNLIB_DOWNLOAD_CONTROL_EVENT
 

@@ -1,6 +1,7 @@
 #include "PVNLib/DownloadStorage.h"
 
 #include "PVNLib/FilterInfo.h"
+#include "PVNLib/FilterStorage.h"
 #include "PVNLib/LibraryFilterInfo.h"
 #include "PVNLib/LibraryStructure.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <set>
 
 namespace PVNLib
 {
@@ -36,10 +38,6 @@ constexpr std::uint64_t TICKS_1601_TO_1970 = 116444736000000000ull;
 // More than seven days.
 constexpr std::uint64_t USAGE_STATS_PERIOD = 6048000000001ull;
 
-std::uint64_t current_ticks()
-{
-    return static_cast<std::uint64_t>(std::time(nullptr)) * TICKS_PER_SECOND + TICKS_1601_TO_1970;
-}
 
 // Runs the request of a task inside the framework's guarded call.
 struct GuardedRequest
@@ -115,7 +113,7 @@ bool DownloadTask::process(Environment& environment)
     GuardedRequest request{&m_event};
     Zelk::Exception* failure = nullptr;
     if (!Zelk::Kernel::guarded_call(&run_guarded_request, &request, &failure, &keep_exception))
-        m_event.m_reply_environment->post_event(DownloadExceptionEvent());
+        m_event.m_reply_environment->post_event(DownloadExceptionEvent(m_event.m_type, m_event.m_item));
     delete failure;
     // Removing the task deletes this object: nothing of it is used afterwards.
     environment.remove_named_task(TASK_NAME);
@@ -125,13 +123,14 @@ bool DownloadTask::process(Environment& environment)
 // ---- Construction and end of life ----
 
 DownloadStorage::DownloadStorage(Environment& reply_environment, CurvePresetsCache& curve_presets,
-                                 LibraryStructure& store, const std::wstring& data_folder, std::int64_t voter_id)
+                                 FilterStorage& filter_storage, std::int64_t voter_id)
     : m_downloads(L"Downloads"), m_search(L"Search"), m_updates(L"Updates"), m_reply_environment(&reply_environment),
-      m_curve_presets(&curve_presets), m_store(store), m_data_folder(data_folder)
+      m_curve_presets(&curve_presets), m_filter_storage(filter_storage),
+      m_store(filter_storage.get_library_structure()), m_data_folder(filter_storage.get_folder())
 {
     try
     {
-        Zelk::IO::create_directories(data_folder + L"/System/Cache");
+        Zelk::IO::create_directories(m_data_folder + L"/System/Cache");
         m_client = std::make_unique<LibraryServiceClient>(voter_id);
         reply_environment.add_handler(MethodEventHandler<FilterXmlReadyEvent, DownloadStorage>(
             &DownloadStorage::on_filter_xml_ready, this));
@@ -139,6 +138,8 @@ DownloadStorage::DownloadStorage(Environment& reply_environment, CurvePresetsCac
             &DownloadStorage::on_filter_preview_ready, this));
         reply_environment.add_handler(MethodEventHandler<FilterSmallPreviewReadyEvent, DownloadStorage>(
             &DownloadStorage::on_filter_small_preview_ready, this));
+        reply_environment.add_handler(
+            MethodEventHandler<DownloadExceptionEvent, DownloadStorage>(&DownloadStorage::on_exception, this));
         m_environment.add_handler(MethodEventHandler<DownloadAbortEvent, DownloadStorage>(&DownloadStorage::on_abort, this));
         m_environment.add_handler(MethodEventHandler<DownloadStartEvent, DownloadStorage>(&DownloadStorage::on_start, this));
         m_environment.add_handler(
@@ -201,6 +202,10 @@ void DownloadStorage::release()
             m_reply_environment->remove_handler(preview);
         if (m_reply_environment->has_handler(small))
             m_reply_environment->remove_handler(small);
+        const MethodEventHandler<DownloadExceptionEvent, DownloadStorage> exception(&DownloadStorage::on_exception,
+                                                                                   this);
+        if (m_reply_environment->has_handler(exception))
+            m_reply_environment->remove_handler(exception);
     });
     attempt([this] { reset_records(); });
     attempt([this] {
@@ -271,12 +276,41 @@ void DownloadStorage::run_request(const DownloadStartEvent& event)
     case DownloadRequestType::SEND_USAGE_STATS:
         send_usage_stats_implementation(event);
         return;
+    case DownloadRequestType::UPDATE_PROLOG:
+        update_prolog_implementation(event, false, false);
+        return;
+    case DownloadRequestType::UPDATE_EPILOG:
+        initiate_update_epilog_implementation(event);
+        return;
+    case DownloadRequestType::CHECK_UPDATES:
+    case DownloadRequestType::CHECK_UPDATES_SILENT:
+        update_prolog_implementation(event, true, event.m_type == DownloadRequestType::CHECK_UPDATES_SILENT);
+        return;
+    case DownloadRequestType::DOWNLOAD_XML:
+        download_filter_xml_implementation(event);
+        return;
+    case DownloadRequestType::DOWNLOAD_PREVIEW:
+    case DownloadRequestType::DOWNLOAD_SMALL_PREVIEW:
+        download_filter_preview_implementation(event, event.m_type == DownloadRequestType::DOWNLOAD_SMALL_PREVIEW);
+        return;
+    case DownloadRequestType::INSTALL_PROLOG:
+        download_selected_filters_prolog_implementation(event);
+        return;
+    case DownloadRequestType::INSTALL_EPILOG:
+        download_selected_filters_epilog_implementation(event);
+        return;
+    case DownloadRequestType::SEARCH:
+        search_filters_implementation(event);
+        return;
+    case DownloadRequestType::PRE_SUBMIT:
+        get_pre_submit_info_implementation(event);
+        return;
+    case DownloadRequestType::SUBMIT:
+        submit_new_filter_implementation(event);
+        return;
     default:
         break;
     }
-    if (event.m_type >= DownloadRequestType::UPDATE_PROLOG && event.m_type <= DownloadRequestType::SUBMIT)
-        throw Zelk::StateError(format(L"The body of request type %i is not available in download storage '%ls'.",
-                                      event.m_type, describe().c_str()));
     throw Zelk::LogicError(format(L"Unexpected type (%i) of download start event at download storage '%ls'.",
                                   event.m_type, describe().c_str()));
 }
@@ -325,6 +359,9 @@ void DownloadStorage::initiate_update_epilog()
 
 void DownloadStorage::check_filter_updates(bool silent)
 {
+    // A check reports on this check's findings alone, never on those of an earlier update.
+    m_categories_changed = false;
+    m_filters_removed = false;
     reset();
     post_request(silent ? DownloadRequestType::CHECK_UPDATES_SILENT : DownloadRequestType::CHECK_UPDATES,
                  silent ? L"request: check_filter_updates (silent)" : L"request: check_filter_updates");
@@ -486,6 +523,13 @@ void DownloadStorage::reset()
     clear_download_queue();
     m_current_item.set_empty();
     m_generation.fetch_add(1, std::memory_order_acq_rel);
+    // Requests already posted run to their end first: their bodies may still use the records dropped here.
+    if (m_environment.is_processing() &&
+        !pthread_equal(m_environment.get_owner_thread(), Zelk::Threading::get_current_thread()))
+    {
+        DownloadSyncEvent sync;
+        m_environment.send_event(sync);
+    }
     reset_records();
 }
 
@@ -521,6 +565,17 @@ bool DownloadStorage::on_filter_small_preview_ready(Environment&, FilterSmallPre
 {
     return on_filter_data(event.m_result, event.m_filter, event.m_generation,
                           FilterDataReadyEventArgs::DATA_SMALL_PREVIEW);
+}
+
+bool DownloadStorage::on_exception(Environment&, DownloadExceptionEvent& event)
+{
+    // A queued download that failed has ended too: the queue goes on with the next one.
+    if (!event.m_item.is_empty() && is_current_generation(event.m_item.get_generation()))
+    {
+        m_current_item.set_empty();
+        start_next_download();
+    }
+    return true;
 }
 
 bool DownloadStorage::on_filter_data(const DownloadResult& result, DownloadCategory::Position filter,
@@ -675,9 +730,14 @@ void DownloadStorage::get_submission_closed_message(std::wstring& title, std::ws
     message = m_submission_closed_message;
 }
 
+std::uint64_t DownloadStorage::get_current_ticks()
+{
+    return static_cast<std::uint64_t>(std::time(nullptr)) * TICKS_PER_SECOND + TICKS_1601_TO_1970;
+}
+
 bool DownloadStorage::is_usage_stats_due() const
 {
-    return is_usage_stats_due(current_ticks());
+    return is_usage_stats_due(get_current_ticks());
 }
 
 bool DownloadStorage::is_usage_stats_due(std::uint64_t now) const
@@ -777,7 +837,7 @@ void DownloadStorage::send_usage_stats_implementation(const DownloadStartEvent& 
 
 void DownloadStorage::send_usage_statistics()
 {
-    const std::uint64_t now = current_ticks();
+    const std::uint64_t now = get_current_ticks();
     m_client->vote(collect_popular_families(LibraryStructure::STAT_USAGE), 1);
     m_client->vote(collect_popular_families(LibraryStructure::STAT_EYE), 2);
     m_client->search_server_notify(m_store.get_search_requests());

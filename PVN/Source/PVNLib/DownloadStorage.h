@@ -8,6 +8,7 @@
 #include "PVNLib/DownloadEvents.h"
 #include "PVNLib/FilterSubmissionParameters.h"
 #include "PVNLib/LibraryServiceClient.h"
+#include "PVNLib/LibraryStructure.h"
 #include "PVNLib/RenderingManager.h"
 #include "PVNLib/Version.h"
 
@@ -31,8 +32,8 @@ namespace PVNLib
 
 class CurvePresetsCache;
 class FilterInfo;
+class FilterStorage;
 class LibraryFilterInfo;
-class LibraryStructure;
 
 // One request running on the storage's thread. Any two download tasks are equal, so the storage's
 // environment holds at most one.
@@ -57,10 +58,10 @@ class DownloadStorage : public Zelk::Object, public Zelk::Features::NonCopyable
 public:
     using Key = std::pair<std::int32_t, std::int32_t>;
 
-    // Starts the storage's thread. The library structure store and the filter library's data folder (whose
-    // "System/Cache" folder holds downloaded filter files) belong to the caller and outlive the storage.
+    // Starts the storage's thread. The filter storage (the local library, whose "System/Cache" folder holds
+    // downloaded filter files, and its library structure store) belongs to the caller and outlives the storage.
     DownloadStorage(Zelk::OS::Environment& reply_environment, CurvePresetsCache& curve_presets,
-                    LibraryStructure& store, const std::wstring& data_folder, std::int64_t voter_id);
+                    FilterStorage& filter_storage, std::int64_t voter_id);
     ~DownloadStorage() override;
 
     void release() override;
@@ -142,6 +143,42 @@ public:
     }
     LibraryStructure& get_store() { return m_store; }
     const std::wstring& get_data_folder() const { return m_data_folder; }
+    bool is_aborted() const { return m_client->is_aborted(); }
+    // The system time in whole seconds as 100-nanosecond ticks since 1601.
+    static std::uint64_t get_current_ticks();
+
+    // ---- Updates (storage's thread) ----
+    // Refreshes the families' ratings when a day has passed since the last refresh, or when forced.
+    void sync_ratings(bool force);
+    // The records of the library categories and of "Updates" from the store's filters.
+    void build_filter_offers();
+    // ArgumentError when no library category has the id.
+    DownloadCategory& get_library_category(std::int32_t id);
+    // Library categories by group order, then by name without case.
+    static bool compare_categories(const DownloadCategory& a, const DownloadCategory& b);
+    // One family's versions: higher required client version first, then higher version id.
+    static bool compare_versions(const LibraryStructure::Filter& a, const LibraryStructure::Filter& b);
+
+    // ---- Downloads (storage's thread) ----
+    // True once the record has its filter information, fetching the filter file when it is not cached.
+    bool obtain_filter_info(FilterUpdateInfo& record);
+    // True when the record got its information from the installed filter or from the cached filter file.
+    bool load_local_filter_info(FilterUpdateInfo& record);
+    bool load_cached_preview(FilterUpdateInfo& record);
+    bool load_cached_small_preview(FilterUpdateInfo& record);
+    // The cached filter file of a record, and the library file it is installed as.
+    std::wstring get_cache_file_path(const FilterUpdateInfo& record) const;
+    std::wstring get_library_file_path(const FilterUpdateInfo& record) const;
+    // Copies a block of the source into the target, pixel by pixel; the resolution scales must agree.
+    static void blend_bitmap(FilterUpdateInfo::Bitmap& target, const FilterUpdateInfo::Bitmap& source, int left,
+                             int top, int right, int bottom, int source_x, int source_y);
+
+    // ---- Search (storage's thread) ----
+    // The words of a query: maximal runs of letters and digits, in order.
+    static std::vector<std::wstring> split_search_words(const std::wstring& query);
+    // How often the word occurs as a whole word in the text (both in lower case).
+    static std::uint32_t count_whole_words(const std::wstring& text, const std::wstring& word);
+    static bool compare_user_filters(const UserFilterRecord& a, const UserFilterRecord& b);
 
     UIEvent m_filter_data_ready;
     UIEvent m_install_started;
@@ -177,6 +214,7 @@ private:
     bool on_filter_xml_ready(Zelk::OS::Environment& environment, FilterXmlReadyEvent& event);
     bool on_filter_preview_ready(Zelk::OS::Environment& environment, FilterPreviewReadyEvent& event);
     bool on_filter_small_preview_ready(Zelk::OS::Environment& environment, FilterSmallPreviewReadyEvent& event);
+    bool on_exception(Zelk::OS::Environment& environment, DownloadExceptionEvent& event);
     bool on_filter_data(const DownloadResult& result, DownloadCategory::Position filter, std::uint32_t generation,
                         std::int32_t data_kind);
 
@@ -184,6 +222,21 @@ private:
     void send_usage_stats_implementation(const DownloadStartEvent& event);
     void send_usage_statistics();
     std::vector<std::int32_t> collect_popular_families(std::int32_t kind) const;
+    void update_prolog_implementation(const DownloadStartEvent& event, bool check_only, bool silent);
+    void initiate_update_epilog_implementation(const DownloadStartEvent& event);
+    // Drops the library categories without records and sorts the others.
+    void finish_library_categories();
+    DownloadCategory* find_library_category(std::int32_t id);
+    void download_filter_xml_implementation(const DownloadStartEvent& event);
+    void download_filter_preview_implementation(const DownloadStartEvent& event, bool small);
+    void download_selected_filters_prolog_implementation(const DownloadStartEvent& event);
+    void download_selected_filters_epilog_implementation(const DownloadStartEvent& event);
+    void install_filter(FilterUpdateInfo& record, std::vector<std::int32_t>& new_families);
+    // The preview or the small preview of the record's preview cache entry, or none.
+    std::unique_ptr<FilterUpdateInfo::Bitmap> read_cached_picture(const FilterUpdateInfo& record, bool small) const;
+    void search_filters_implementation(const DownloadStartEvent& event);
+    void get_pre_submit_info_implementation(const DownloadStartEvent& event);
+    void submit_new_filter_implementation(const DownloadStartEvent& event);
 
     std::unique_ptr<SubmitParams> m_submit_params;
     std::vector<std::unique_ptr<DownloadCategory>> m_library_categories;
@@ -200,6 +253,7 @@ private:
     Zelk::OS::Environment* m_reply_environment;
     CurvePresetsCache* m_curve_presets;
     Zelk::OS::Environment m_environment;
+    FilterStorage& m_filter_storage;
     LibraryStructure& m_store;
     std::wstring m_data_folder;
     std::wstring m_search_query;
@@ -221,6 +275,58 @@ private:
     std::atomic<std::uint32_t> m_generation{1};
     bool m_handlers_registered = false;
     bool m_released = false;
+};
+
+// A text in the current language.
+inline std::wstring current_text(const Zelk::LocalizedString& text)
+{
+    return text.get_value(Zelk::Languages::get_current_language());
+}
+
+// Orderings of records for the windows.
+// Two list positions: by the group order of the records' categories, then category id, then higher family id
+// first. ArgumentError for a category or group the store does not know.
+class FilterOrderByCategory
+{
+public:
+    explicit FilterOrderByCategory(const LibraryStructure& store) : m_store(&store) {}
+    bool operator()(DownloadCategory::Position a, DownloadCategory::Position b) const;
+
+private:
+    const LibraryStructure* m_store;
+};
+
+// By the group id of the records' categories, then higher family id first.
+class FilterOrderByGroup
+{
+public:
+    explicit FilterOrderByGroup(const LibraryStructure& store) : m_store(&store) {}
+    bool operator()(const FilterUpdateInfo* a, const FilterUpdateInfo* b) const;
+
+private:
+    const LibraryStructure* m_store;
+};
+
+struct FilterOrderByFamily
+{
+    bool operator()(const FilterUpdateInfo* a, const FilterUpdateInfo* b) const
+    {
+        return a->get_family_id() > b->get_family_id();
+    }
+};
+
+// Higher search relevancy first.
+class FilterOrderByRelevancy
+{
+public:
+    explicit FilterOrderByRelevancy(const DownloadStorage& storage) : m_storage(&storage) {}
+    bool operator()(const FilterUpdateInfo* a, const FilterUpdateInfo* b) const
+    {
+        return m_storage->get_relevancy(*a) > m_storage->get_relevancy(*b);
+    }
+
+private:
+    const DownloadStorage* m_storage;
 };
 
 } // namespace PVNLib

@@ -458,6 +458,19 @@ void FilterBinaryCache::copy_thumbnails(FilterInfo& target, FilterInfo& source)
     save(target);
 }
 
+void FilterBinaryCache::forget(const FilterInfo& filter)
+{
+    if (m_current != nullptr && m_current->m_filter == &filter)
+        unlock();
+    Zelk::Threading::RecursiveMutex::Guard guard(m_mutex);
+    const auto found = m_entries.find(&filter);
+    if (found == m_entries.end())
+        return;
+    if (found->second)
+        m_storage->drop_item(found->second.get());
+    m_entries.erase(found);
+}
+
 void FilterBinaryCache::clear()
 {
     unlock();

@@ -59,6 +59,8 @@ public:
     void copy_thumbnails(FilterInfo& target, FilterInfo& source);
     // Empties the cache without touching the files.
     void clear();
+    // Drops the filter's pictures from memory; its file stays.
+    void forget(const FilterInfo& filter);
 
     // The file of a filter's offline id (or of a caller's name): unique per name, of bounded length.
     std::wstring get_file_path(const std::wstring& name) const;

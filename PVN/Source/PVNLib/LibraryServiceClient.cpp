@@ -550,7 +550,7 @@ bool LibraryServiceClient::get_categories_list(LibraryStructure& store)
     std::map<std::int32_t, LibraryStructure::Category> categories;
     for (const ns1__CategoryInfo* item : response.categories->CategoryInfo)
     {
-        if (item == nullptr || item->id <= 0)
+        if (item == nullptr || item->id <= 0 || item->group <= 0)
             broken_data(failure);
         LibraryStructure::Category& category = categories[item->id];
         add_localized(category.m_name, item->language, item->name);
@@ -562,7 +562,7 @@ bool LibraryServiceClient::get_categories_list(LibraryStructure& store)
     {
         for (const ns1__FamilyInfo* item : response.families->FamilyInfo)
         {
-            if (item == nullptr || item->id <= 0)
+            if (item == nullptr || item->id <= 0 || item->category <= 0)
                 broken_data(failure);
             LibraryStructure::Family family;
             family.m_id = item->id;
@@ -685,7 +685,7 @@ void LibraryServiceClient::get_filters_short_info(const FilterVersions& versions
     std::vector<Info> infos;
     for (const ns1__FilterShortInfo* item : response.filters->FilterShortInfo)
     {
-        if (item == nullptr || item->familyId <= 0 || item->version < 0)
+        if (item == nullptr || item->familyId <= 0 || item->version < 0 || item->categoryId <= 0)
             broken_data(call.failure());
         if (item->name == nullptr)
             continue;
