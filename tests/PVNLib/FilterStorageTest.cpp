@@ -4,6 +4,7 @@
 
 #include "PVNLib/FilterBinaryCache.h"
 #include "PVNLib/FilterCategoryLib.h"
+#include "PVNLib/FilterCategorySearch.h"
 #include "PVNLib/LibraryFilterInfo.h"
 #include "PVNLib/Version.h"
 
@@ -72,6 +73,18 @@ TEST(FilterStorageTest, SavedSearchesAreRequestedFromTheIndexerAndTheAnswerHandl
     // No saved searches: the request still goes out, with no texts.
     ASSERT_EQ(requests.texts.size(), 1u);
     EXPECT_TRUE(requests.texts[0].empty());
+
+    // A saved search is requested by its bare text (its name is the text in quotes) and answered by it.
+    auto* searches = dynamic_cast<FilterCategorySearchRoot*>(fixture.storage->get_search_root());
+    ASSERT_NE(searches, nullptr);
+    FilterCategorySearchResult* saved = searches->open_search(L"wood grain", true);
+    fixture.storage->start_search(indexer);
+    indexer.process_slave_pass(&fixture.environment);
+    ASSERT_EQ(requests.texts.size(), 2u);
+    EXPECT_EQ(requests.texts[1], std::vector<std::wstring>{L"wood grain"});
+    fixture.storage->on_search_complete(L"'wood grain'", {});
+    fixture.storage->on_search_complete(L"wood grain", {});
+    EXPECT_EQ(saved->get_filters().size(), 0u);
 
     // An answer for a search that no longer exists changes nothing.
     FilterStorageBase::SearchCompleteEvent answer(L"Wood", {L"42"}, 0);

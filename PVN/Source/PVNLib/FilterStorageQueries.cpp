@@ -130,7 +130,7 @@ void FilterStorage::start_search(Zelk::OS::Environment& indexer_environment)
         {
             if (search->get_type() != CATEGORY_SEARCH_RESULT)
                 Zelk::raise_type_cast_error(search, "PVNLib::FilterCategorySearchResult");
-            texts.push_back(search->get_name());
+            texts.push_back(search->get_location());  // the bare text; the name is quoted
         }
     indexer_environment.post_event(SearchingStartEvent(texts, &get_environment(), 0));
 }
@@ -140,7 +140,7 @@ void FilterStorage::on_search_complete(const std::wstring& text, const std::vect
     if (!m_content.search_root)
         return;
     for (FilterCategory* search : m_content.search_root->get_subcategories())
-        if (search->get_name() == text)
+        if (search->get_location() == text)
         {
             fill_search_result(*search, hits);
             return;
