@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "support/ExceptionMessage.h"
 
 using namespace PVNLib;
 using Info = ExportRenderingInfo::ExportChannelInfo;
@@ -17,19 +18,7 @@ using Settings = RenderingSettings::ChannelsSettings;
 namespace
 {
 
-template <class Function>
-std::wstring message_of(Function&& function)
-{
-    try
-    {
-        function();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        return error.get_message();
-    }
-    return L"<no exception>";
-}
+using ParvaneTest::message_of;
 
 Settings make_settings(int32_t type, int32_t set, int32_t variant)
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "support/ExceptionMessage.h"
 
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
@@ -27,19 +28,7 @@ std::unique_ptr<FilterInfo> load_fixture()
     return info;
 }
 
-template <class Function>
-std::wstring message_of(Function&& function)
-{
-    try
-    {
-        function();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        return error.get_message();
-    }
-    return L"<no exception>";
-}
+using ParvaneTest::message_of;
 
 } // namespace
 

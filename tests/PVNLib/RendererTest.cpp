@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include "support/ExceptionMessage.h"
 
 using namespace PVNLib;
 using ParvaneTests::RenderFixture;
@@ -29,19 +30,7 @@ using ParvaneTests::RenderTestMap;
 namespace
 {
 
-template <class Function>
-std::wstring message_of(Function&& function)
-{
-    try
-    {
-        function();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        return error.get_message();
-    }
-    return L"<no exception>";
-}
+using ParvaneTest::message_of;
 
 // One block in a target of one channel.
 struct Job

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 #include <vector>
+#include "support/ExceptionMessage.h"
 
 using namespace PVNLib;
 
@@ -28,19 +29,7 @@ std::set<std::pair<int, int>> set_bits(const DirtyBitmap& bitmap)
     return bits;
 }
 
-template <class Function>
-std::wstring message_of(Function&& function)
-{
-    try
-    {
-        function();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        return error.get_message();
-    }
-    return L"<no exception>";
-}
+using ParvaneTest::message_of;
 
 RenderingBlock::Rectangle rect(int x0, int y0, int x1, int y1)
 {

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include "support/ExceptionMessage.h"
 
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
@@ -32,19 +33,7 @@ using namespace PVNLib::Serialization;
 namespace
 {
 
-template <class Function>
-std::wstring message_of(Function&& function)
-{
-    try
-    {
-        function();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        return error.get_message();
-    }
-    return L"<no exception>";
-}
+using ParvaneTest::message_of;
 
 DataItem make_curve_presets()
 {

@@ -4,25 +4,14 @@
 #include "Zelk_Core/Exception.h"
 
 #include <gtest/gtest.h>
+#include "support/ExceptionMessage.h"
 
 using namespace PVNLib;
 
 namespace
 {
 
-template <class Function>
-std::wstring message_of(Function&& function)
-{
-    try
-    {
-        function();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        return error.get_message();
-    }
-    return L"<no exception>";
-}
+using ParvaneTest::message_of;
 
 } // namespace
 
