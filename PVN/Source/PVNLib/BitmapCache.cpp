@@ -410,13 +410,10 @@ bool BitmapCache::try_evict_item(const void* item)
     return evicted;
 }
 
-void* BitmapCache::get_data(Cell& cell) const
+void BitmapCache::raise_missing_data(const Cell& cell) const
 {
-    void* data = cell.m_data.load(std::memory_order_acquire);
-    if (data == nullptr)
-        throw Zelk::StateError(format(L"Missing data from bitmap cache cell %p (cache %ls).",
-                                      static_cast<const void*>(&cell), Zelk::describe_object(this).c_str()));
-    return data;
+    throw Zelk::StateError(format(L"Missing data from bitmap cache cell %p (cache %ls).",
+                                  static_cast<const void*>(&cell), Zelk::describe_object(this).c_str()));
 }
 
 void* BitmapCache::get_data_for_writing(Cell& cell) const

@@ -102,8 +102,23 @@ public:
             return *current;
         return get_cell_slow(x, y, fill_argument);
     }
+    // The same for a point already folded into the wrapping region (or of an unwrapped cache): folding it
+    // again would leave it as it is.
+    Cell& get_folded_cell(int32_t x, int32_t y, void* fill_argument = nullptr)
+    {
+        Cell* current = static_cast<Cell*>(m_current_cell.get());
+        if (current != nullptr && current->contains(x, y))
+            return *current;
+        return get_cell_slow(x, y, fill_argument);
+    }
     // StateError "Missing data from bitmap cache cell %p (cache %ls)." when the cell has none.
-    void* get_data(Cell& cell) const;
+    void* get_data(Cell& cell) const
+    {
+        void* data = cell.m_data.load(std::memory_order_acquire);
+        if (data == nullptr)
+            raise_missing_data(cell);
+        return data;
+    }
     // The same, marking the cell modified so that its data is written out when evicted.
     void* get_data_for_writing(Cell& cell) const;
     Zelk::Graphics::IntRect get_cell_rect(int32_t x, int32_t y) const;
@@ -141,6 +156,7 @@ private:
     struct CellNode;
 
     Cell& get_cell_slow(int32_t x, int32_t y, void* fill_argument);
+    [[noreturn]] void raise_missing_data(const Cell& cell) const;
     Cell* find_cell(int32_t x, int32_t y, bool create) const;
     Cell* find_current_for(int32_t x, int32_t y) const;
     void prepare_cell(Cell& cell, void* fill_argument);
