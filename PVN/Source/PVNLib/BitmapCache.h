@@ -159,7 +159,9 @@ private:
     [[noreturn]] void raise_missing_data(const Cell& cell) const;
     Cell* find_cell(int32_t x, int32_t y, bool create) const;
     Cell* find_current_for(int32_t x, int32_t y) const;
-    void prepare_cell(Cell& cell, void* fill_argument);
+    // Brings the cell's data in, filled, and locks it as an item of the storage. True when the cell was already
+    // complete and has been made the thread's current cell, the previous one's lock given up in the same step.
+    bool prepare_cell(Cell& cell, void* fill_argument);
     void lock_cell(Cell& cell);
     void destroy_cell(Cell& cell, Zelk::DeferredException& deferred);
     void delete_nodes(CellNode* node, Zelk::DeferredException& deferred);
