@@ -10,7 +10,6 @@
 #include "PVNLib/FilterInfo.h"
 #include "PVNLib/Map.h"
 #include "PVNLib/Preset.h"
-#include "PVNLib/RenderingBlock.h"
 #include "PVNLib/RenderingManager.h"
 #include "PVNLib/Serialization.h"
 #include "PVNLib/Version.h"
@@ -19,14 +18,14 @@
 #include "Zelk_Graphics/FileFormatPNG.h"
 #include "Zelk_IO/MemoryStream.h"
 
+#include "ManagerRendering.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -69,49 +68,6 @@ const std::vector<std::uint8_t>& source_png()
     return bytes;
 }
 
-// The output in blocks of its own memory, every block one item rendered in one go, in parallel.
-class BlockStorage : public RenderingStorage
-{
-public:
-    BlockStorage() : RenderingStorage(0, false)
-    {
-        for (int32_t y = 0; y < image_side; y += block_side)
-            for (int32_t x = 0; x < image_side; x += block_side)
-                m_blocks[{x, y}] = std::make_unique<RenderingBlock>(
-                    RenderingBlock::Rectangle{x, y, x + block_side, y + block_side}, false, false);
-    }
-    ~BlockStorage() override { prepare_destruction(); }
-
-    uint32_t get_rendering_flags(uint64_t&) const override { return FLAG_PARALLEL_ITEMS; }
-    RenderTarget get_render_target(const QueueItem& item) const override
-    {
-        RenderTarget target;
-        target.add(get_export_channels(), m_blocks.at({item.origin_x, item.origin_y}).get());
-        return target;
-    }
-    RenderTarget get_mutable_render_target(const QueueItem& item) override { return get_render_target(item); }
-    void item_starting(const QueueItem& item) override { m_blocks.at({item.origin_x, item.origin_y})->reset(); }
-    int32_t get_start_pass() const override { return 0; }
-    int32_t get_end_pass() const override { return 0; }
-    void cleanup() override {}
-    void do_rebuild_queue(int32_t, uint64_t) override
-    {
-        clear_completed();
-        std::vector<QueueItem> items;
-        for (const auto& entry : m_blocks)
-        {
-            QueueItem item;
-            item.origin_x = entry.first.first;
-            item.origin_y = entry.first.second;
-            items.push_back(item);
-        }
-        set_queue(items);
-    }
-
-private:
-    std::map<std::pair<int32_t, int32_t>, std::unique_ptr<RenderingBlock>> m_blocks;
-};
-
 void BM_ImagePassThrough(benchmark::State& state)
 {
     const auto threads = static_cast<uint32_t>(state.range(0));
@@ -146,35 +102,20 @@ void BM_ImagePassThrough(benchmark::State& state)
     manager->reload_filter(&filter);
     Preset& preset = filter.get_preset(0);
     manager->apply_preset(&preset);
-    auto storage = std::make_unique<BlockStorage>();
-    storage->set_export_channels(ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
-        static_cast<int32_t>(preset.get_settings().m_map_type)));
+    const uint64_t channels = ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
+        static_cast<int32_t>(preset.get_settings().m_map_type));
+    auto storage = std::make_unique<PVNBench::BlockStorage>(image_side, block_side, nullptr, channels);
+    storage->set_export_channels(channels);
     manager->set_rendering_storage(storage.get());
-
-    struct Stopper
-    {
-        RenderingManager* manager;
-        Zelk::OS::Environment* master;
-        void on_complete(RenderCompleteEventArgs&)
-        {
-            if (manager->is_rendering_complete())
-                master->stop();
-        }
-        void on_exception(RenderExceptionEventArgs&) { master->stop(); }
-    } stopper{manager.get(), &master};
-    manager->m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(&stopper, &Stopper::on_complete));
-    manager->m_render_exception_event.subscribe(Zelk::Events::make_invoke_adapter(&stopper, &Stopper::on_exception));
+    PVNBench::ManagerRuns runs(*manager, master);
 
     double cpu = 0.0;
     for (auto _ : state)
     {
         const double cpu_start = process_cpu_seconds();
-        const auto start = std::chrono::steady_clock::now();
-        manager->start_rendering();
-        master.run();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed = runs.render();
         cpu += process_cpu_seconds() - cpu_start;
-        if (!manager->is_rendering_complete())
+        if (elapsed < 0.0)
         {
             state.SkipWithError("render failed");
             break;
