@@ -7,18 +7,17 @@
 #include "PVNLib/ComponentManager.h"
 #include "PVNLib/ComponentRegistrar.h"
 #include "PVNLib/Map.h"
-#include "PVNLib/RenderingBlock.h"
 #include "PVNLib/RenderingManager.h"
 #include "PVNLib/Serialization.h"
+
+#include "ManagerRendering.h"
 
 #include "Zelk_Core/Kernel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -98,51 +97,6 @@ public:
 
 const bool heavy_registered = ComponentRegistrar<HeavyMap>::register_class();
 
-class BlockStorage : public RenderingStorage
-{
-public:
-    explicit BlockStorage(RenderableComponent* source) : RenderingStorage(0, false), m_source(source)
-    {
-        for (int32_t y = 0; y < image_side; y += block_side)
-            for (int32_t x = 0; x < image_side; x += block_side)
-                m_blocks[{x, y}] = std::make_unique<RenderingBlock>(
-                    RenderingBlock::Rectangle{x, y, x + block_side, y + block_side}, false, false);
-    }
-    ~BlockStorage() override { prepare_destruction(); }
-
-    // Blocks render in one go and in parallel.
-    uint32_t get_rendering_flags(uint64_t&) const override { return FLAG_PARALLEL_ITEMS; }
-    RenderTarget get_render_target(const QueueItem& item) const override
-    {
-        RenderTarget target;
-        target.add(1, m_blocks.at({item.origin_x, item.origin_y}).get());
-        return target;
-    }
-    RenderTarget get_mutable_render_target(const QueueItem& item) override { return get_render_target(item); }
-    void item_starting(const QueueItem& item) override { m_blocks.at({item.origin_x, item.origin_y})->reset(); }
-    int32_t get_start_pass() const override { return 0; }
-    int32_t get_end_pass() const override { return 0; }
-    void cleanup() override {}
-    void do_rebuild_queue(int32_t, uint64_t) override
-    {
-        clear_completed();
-        std::vector<QueueItem> items;
-        for (const auto& entry : m_blocks)
-        {
-            QueueItem item;
-            item.origin_x = entry.first.first;
-            item.origin_y = entry.first.second;
-            item.source = m_source;
-            items.push_back(item);
-        }
-        set_queue(items);
-    }
-
-private:
-    RenderableComponent* m_source;
-    std::map<std::pair<int32_t, int32_t>, std::unique_ptr<RenderingBlock>> m_blocks;
-};
-
 double g_single_worker_seconds = 0.0;
 
 void BM_RenderThroughManager(benchmark::State& state)
@@ -163,33 +117,15 @@ void BM_RenderThroughManager(benchmark::State& state)
     settings.size = image_side;
     manager->set_settings(settings);
     auto* map = dynamic_cast<Map*>(manager->get_component_manager().create_component(L"BenchHeavyMap", L"heavy"));
-    auto storage = std::make_unique<BlockStorage>(map);
+    auto storage = std::make_unique<PVNBench::BlockStorage>(image_side, block_side, map, 1);
     manager->set_rendering_storage(storage.get());
-
-    // The creator's environment runs as in an application: it sleeps until a worker's result wakes it, and the
-    // last result of a render ends the run.
-    struct Stopper
-    {
-        RenderingManager* manager;
-        Zelk::OS::Environment* master;
-        void on_complete(RenderCompleteEventArgs&)
-        {
-            if (manager->is_rendering_complete())
-                master->stop();
-        }
-        void on_exception(RenderExceptionEventArgs&) { master->stop(); }
-    } stopper{manager.get(), &master};
-    manager->m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(&stopper, &Stopper::on_complete));
-    manager->m_render_exception_event.subscribe(Zelk::Events::make_invoke_adapter(&stopper, &Stopper::on_exception));
+    PVNBench::ManagerRuns runs(*manager, master);
 
     double seconds = 0.0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        manager->start_rendering();
-        master.run();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!manager->is_rendering_complete())
+        const double elapsed = runs.render();
+        if (elapsed < 0.0)
         {
             state.SkipWithError("render failed");
             break;

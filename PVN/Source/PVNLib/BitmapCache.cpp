@@ -246,7 +246,8 @@ BitmapCache::Cell& BitmapCache::get_cell_slow(int32_t x, int32_t y, void* fill_a
     if (cell == nullptr)
         throw Zelk::ArgumentError(format(L"Invalid cell rectagle point (%i;%i) for bitmap cache %ls.", x, y,
                                          Zelk::describe_object(this).c_str()));
-    prepare_cell(*cell, fill_argument);
+    if (prepare_cell(*cell, fill_argument))
+        return *cell;
     Cell* previous = static_cast<Cell*>(m_current_cell.get());
     m_current_cell.set(cell);
     if (previous != nullptr)
@@ -256,16 +257,18 @@ BitmapCache::Cell& BitmapCache::get_cell_slow(int32_t x, int32_t y, void* fill_a
 
 void BitmapCache::lock_cell(Cell& cell)
 {
-    // Never wait for another thread's fill of a non-fixed cache: skip the work instead.
-    while (!cell.m_mutex.try_lock())
+    // Never wait for another thread's fill of a non-fixed cache: skip the work instead. Readers of a complete
+    // cell hold its mutex only for a moment, so a few tries come before giving up the processor.
+    for (uint32_t attempt = 0; !cell.m_mutex.try_lock(); ++attempt)
     {
         if (!m_fixed && cell.m_filling.load(std::memory_order_acquire))
             throw RenderingSkipped();
-        sched_yield();
+        if (attempt >= 16)
+            sched_yield();
     }
 }
 
-void BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
+bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
 {
     lock_cell(cell);
     struct Unlock
@@ -281,16 +284,21 @@ void BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     void* data = cell.m_data.load(std::memory_order_relaxed);
     if (data != nullptr)
     {
-        if (!is_cell_data_complete(data))
+        if (is_cell_data_complete(data))
         {
-            check_execution_context();
-            if (!m_fixed)
-                cell.m_filling.store(true, std::memory_order_release);
-            cell.m_modified = true;
-            fill_cell(data, fill_argument);
+            // Nothing ran on this thread since the caller found its current cell: switch the locks at once.
+            Cell* previous = static_cast<Cell*>(m_current_cell.get());
+            m_storage->switch_item_lock(&cell, previous);
+            m_current_cell.set(&cell);
+            return true;
         }
+        check_execution_context();
+        if (!m_fixed)
+            cell.m_filling.store(true, std::memory_order_release);
+        cell.m_modified = true;
+        fill_cell(data, fill_argument);
         m_storage->lock_item(&cell);
-        return;
+        return false;
     }
     check_execution_context();
     if (!m_fixed)
@@ -363,6 +371,7 @@ void BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
             throw;
         }
     }
+    return false;
 }
 
 bool BitmapCache::try_evict_item(const void* item)
@@ -410,13 +419,10 @@ bool BitmapCache::try_evict_item(const void* item)
     return evicted;
 }
 
-void* BitmapCache::get_data(Cell& cell) const
+void BitmapCache::raise_missing_data(const Cell& cell) const
 {
-    void* data = cell.m_data.load(std::memory_order_acquire);
-    if (data == nullptr)
-        throw Zelk::StateError(format(L"Missing data from bitmap cache cell %p (cache %ls).",
-                                      static_cast<const void*>(&cell), Zelk::describe_object(this).c_str()));
-    return data;
+    throw Zelk::StateError(format(L"Missing data from bitmap cache cell %p (cache %ls).",
+                                  static_cast<const void*>(&cell), Zelk::describe_object(this).c_str()));
 }
 
 void* BitmapCache::get_data_for_writing(Cell& cell) const

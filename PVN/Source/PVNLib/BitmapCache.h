@@ -102,8 +102,23 @@ public:
             return *current;
         return get_cell_slow(x, y, fill_argument);
     }
+    // The same for a point already folded into the wrapping region (or of an unwrapped cache): folding it
+    // again would leave it as it is.
+    Cell& get_folded_cell(int32_t x, int32_t y, void* fill_argument = nullptr)
+    {
+        Cell* current = static_cast<Cell*>(m_current_cell.get());
+        if (current != nullptr && current->contains(x, y))
+            return *current;
+        return get_cell_slow(x, y, fill_argument);
+    }
     // StateError "Missing data from bitmap cache cell %p (cache %ls)." when the cell has none.
-    void* get_data(Cell& cell) const;
+    void* get_data(Cell& cell) const
+    {
+        void* data = cell.m_data.load(std::memory_order_acquire);
+        if (data == nullptr)
+            raise_missing_data(cell);
+        return data;
+    }
     // The same, marking the cell modified so that its data is written out when evicted.
     void* get_data_for_writing(Cell& cell) const;
     Zelk::Graphics::IntRect get_cell_rect(int32_t x, int32_t y) const;
@@ -141,9 +156,12 @@ private:
     struct CellNode;
 
     Cell& get_cell_slow(int32_t x, int32_t y, void* fill_argument);
+    [[noreturn]] void raise_missing_data(const Cell& cell) const;
     Cell* find_cell(int32_t x, int32_t y, bool create) const;
     Cell* find_current_for(int32_t x, int32_t y) const;
-    void prepare_cell(Cell& cell, void* fill_argument);
+    // Brings the cell's data in, filled, and locks it as an item of the storage. True when the cell was already
+    // complete and has been made the thread's current cell, the previous one's lock given up in the same step.
+    bool prepare_cell(Cell& cell, void* fill_argument);
     void lock_cell(Cell& cell);
     void destroy_cell(Cell& cell, Zelk::DeferredException& deferred);
     void delete_nodes(CellNode* node, Zelk::DeferredException& deferred);

@@ -189,6 +189,25 @@ void CacheStorage::unlock_item(const void* item)
     --info.lock_count;
 }
 
+void CacheStorage::switch_item_lock(const void* item, const void* released)
+{
+    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
+    ItemInfo& info = find_item(item)->second;
+    ItemInfo* previous = nullptr;
+    if (released != nullptr)
+    {
+        previous = &find_item(released)->second;
+        if (previous->lock_count == 0)
+            throw Zelk::StateError(format(L"Lock count underflow for item %p (cache %ls) in cache storage %p.",
+                                          released, describe_cache(*previous).c_str(),
+                                          static_cast<const void*>(this)));
+    }
+    m_lru.splice(m_lru.begin(), m_lru, info.position);
+    ++info.lock_count;
+    if (previous != nullptr)
+        --previous->lock_count;
+}
+
 void CacheStorage::set_item_size(const void* item, std::uint64_t size)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);

@@ -43,6 +43,9 @@ public:
     void cancel_reservation(std::uint64_t size);
     void lock_item(const void* item);
     void unlock_item(const void* item);
+    // lock_item of `item` and unlock_item of `released` (when not null) under one hold of the storage's lock:
+    // a thread moving from one cell to the next.
+    void switch_item_lock(const void* item, const void* released);
     // Requires a locked item; a grown item triggers a purge.
     void set_item_size(const void* item, std::uint64_t size);
     // Gives up the caller's single lock and the item together.

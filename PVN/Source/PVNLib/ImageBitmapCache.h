@@ -47,10 +47,12 @@ public:
                 color[i] = m_color[i];
             return;
         }
-        const Size size = get_wrap_size();
-        x = fold(x, size.width, mirror);
-        y = fold(y, size.height, mirror);
-        Cell& cell = get_cell(x, y);
+        const WrappingRegion& region = get_wrapping_region();
+        if (region.width == 0 || region.height == 0)
+            get_wrap_size();
+        x = fold(x, region.width, mirror);
+        y = fold(y, region.height, mirror);
+        Cell& cell = get_folded_cell(x, y);
         const ImageBlock& block = *static_cast<const ImageBlock*>(get_data(cell));
         block.read_color(color, x - block.get_rect().left, y - block.get_rect().top);
     }

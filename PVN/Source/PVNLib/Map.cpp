@@ -31,13 +31,10 @@ bool SampleCacheStates::is_dependency(uint64_t key) const
     return std::binary_search(m_keys->begin(), m_keys->end(), key);
 }
 
-bool SampleCacheStates::save(const MetadataStack* states)
+bool SampleCacheStates::save_dependencies(const MetadataStack& states)
 {
-    m_saved.clear();
-    if (m_keys == nullptr || states == nullptr)
-        return true;
     uint64_t position = 0;
-    for (const MetadataEntry& entry : states->entries)
+    for (const MetadataEntry& entry : states.entries)
     {
         if (entry.key == 0)
             break;

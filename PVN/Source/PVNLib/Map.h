@@ -79,7 +79,13 @@ public:
 
     // Saves copies of the dependency states among those passed; false when they do not fit the buffer
     // (the caller then keeps the entry from matching).
-    bool save(const MetadataStack* states);
+    bool save(const MetadataStack* states)
+    {
+        m_saved.clear();
+        if (m_keys == nullptr || states == nullptr)
+            return true;
+        return save_dependencies(*states);
+    }
 
 private:
     struct Saved
@@ -90,6 +96,7 @@ private:
     };
 
     bool is_dependency(uint64_t key) const;
+    bool save_dependencies(const MetadataStack& states);
 
     const std::vector<uint64_t>* m_keys = nullptr;
     std::unique_ptr<uint8_t[]> m_buffer;

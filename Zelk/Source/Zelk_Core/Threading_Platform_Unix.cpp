@@ -310,8 +310,14 @@ std::size_t table_size(std::uint32_t count)
     return offsetof(ValueTable, entries) + sizeof(ValueEntry) * (count == 0 ? 1 : count);
 }
 
+// The calling thread's table, mirrored from the key so that reads, which run on every cached-pixel access, take
+// neither the once-guard nor the key lookup. Cleared wherever the table is freed.
+thread_local ValueTable* t_value_table = nullptr;
+
 void free_value_table(void* table)
 {
+    if (t_value_table == table)
+        t_value_table = nullptr;
     std::free(table);
 }
 
@@ -397,10 +403,9 @@ ThreadLocal::~ThreadLocal()
 
 void* ThreadLocal::get() const
 {
-    if (!ensure_value_key())
-        return nullptr;
-    const auto* table = static_cast<const ValueTable*>(pthread_getspecific(s_value_key));
-    if (table == nullptr || m_index >= table->count)
+    // A table exists only once the key was created; after the key is deleted at exit every value reads null.
+    const ValueTable* table = t_value_table;
+    if (table == nullptr || !s_value_key_created.load(std::memory_order_relaxed) || m_index >= table->count)
         return nullptr;
     const ValueEntry& entry = table->entries[m_index];
     return entry.generation == m_generation ? entry.value : nullptr;
@@ -427,6 +432,7 @@ void ThreadLocal::set(void* value)
         }
         std::free(table);
         table = grown;
+        t_value_table = grown;
     }
     table->entries[m_index].value = value;
     table->entries[m_index].generation = m_generation;
@@ -849,6 +855,7 @@ void on_thread_finish()
         return;
     void* table = pthread_getspecific(s_value_key);
     pthread_setspecific(s_value_key, nullptr);
+    t_value_table = nullptr;
     std::free(table);
 }
 

@@ -88,13 +88,15 @@ void ScratchFile::Implementation::dispose()
 
 // Large buffers are mapped pages of their own, handed back to the system when the block is unloaded: from the
 // allocator's heaps, buffers freed on one thread and allocated on another stay with the process, and a cache
-// that keeps within its limit would still grow in resident memory.
+// that keeps within its limit would still grow in resident memory. The pages are populated by the mapping call
+// itself: every block is written whole right after, and faulting them in one by one makes the threads that
+// fill cells queue on the process's address-space lock behind each other's mappings.
 std::uint8_t* ScratchFile::Implementation::allocate_buffer() const
 {
     const auto size = static_cast<std::size_t>(m_block_size);
     if (size < mapped_buffer_size)
         return new std::uint8_t[size];
-    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (pages == MAP_FAILED)
         throw std::bad_alloc();
     return static_cast<std::uint8_t*>(pages);

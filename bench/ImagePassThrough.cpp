@@ -1,0 +1,151 @@
+// The image path alone: the example filter "Image pass-through" (the result fed straight by the source image)
+// rendered through the rendering manager from a 4096 x 4096 16-bit source image of a data exchange, in the
+// cells of the output (256 x 256), with 1 worker and with every processor. Reports the wall time of a render
+// and, as "cpu_s", the processor time of the whole process per render, the fairer figure on a busy machine.
+#include "PVNLib/CacheStorage.h"
+#include "PVNLib/ComponentDefaults.h"
+#include "PVNLib/ComponentManager.h"
+#include "PVNLib/DataExchange.h"
+#include "PVNLib/ExportChannels.h"
+#include "PVNLib/FilterInfo.h"
+#include "PVNLib/Map.h"
+#include "PVNLib/Preset.h"
+#include "PVNLib/RenderingManager.h"
+#include "PVNLib/Serialization.h"
+#include "PVNLib/Version.h"
+
+#include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_Graphics/FileFormatPNG.h"
+#include "Zelk_IO/MemoryStream.h"
+
+#include "ManagerRendering.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace PVNLib;
+namespace G = Zelk::Graphics;
+
+namespace
+{
+
+constexpr int32_t image_side = 4096;
+constexpr int32_t block_side = 256;
+
+double process_cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// A smooth 16-bit picture, encoded once as a PNG in memory.
+const std::vector<std::uint8_t>& source_png()
+{
+    static const std::vector<std::uint8_t> bytes = [] {
+        G::BitmapRGBA_U16 bitmap(image_side, image_side);
+        for (int32_t y = 0; y < image_side; ++y)
+        {
+            auto* row = bitmap.get_row(y);
+            for (int32_t x = 0; x < image_side; ++x)
+                row[x] = {{static_cast<std::uint16_t>(x * 16), static_cast<std::uint16_t>(y * 16),
+                           static_cast<std::uint16_t>((x + y) * 8), 65535}};
+        }
+        Zelk::IO::MemoryStream stream;
+        G::write_png(bitmap, stream, G::png_rgba, G::png_channel_16_bits, G::png_compression_fast);
+        std::vector<std::uint8_t> data(stream.get_data(), stream.get_data() + stream.get_size());
+        stream.release();
+        return data;
+    }();
+    return bytes;
+}
+
+void BM_ImagePassThrough(benchmark::State& state)
+{
+    const auto threads = static_cast<uint32_t>(state.range(0));
+    ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
+    Serialization::DataItem curve_presets(L"CurvePresets");
+    curve_presets.add_unique_item(L"Index");
+    auto cache_storage = Zelk::SharedObjectRef<CacheStorage>(
+        new CacheStorage(uint64_t(4) << 30, std::filesystem::temp_directory_path().wstring()));
+    auto exchange = Zelk::SharedObjectRef<DataExchange>(new DataExchange(cache_storage.get(), false, 1.0));
+    {
+        const auto& png = source_png();
+        Zelk::IO::MemoryStream stream(const_cast<std::uint8_t*>(png.data()), static_cast<std::int64_t>(png.size()));
+        exchange->set_image(stream);
+        stream.release();
+    }
+    FilterInfo filter;
+    Version version;
+    if (filter.load(PARVANE_EXAMPLES_DIR L"/filters/ImagePassThrough.pvxml", version) != FILTER_READ_OK)
+    {
+        state.SkipWithError("the example filter did not load");
+        return;
+    }
+
+    Zelk::OS::Environment master;
+    auto manager = std::make_unique<RenderingManager>(&master, cache_storage.get(), nullptr, exchange.get(), nullptr,
+                                                      &curve_presets, threads, false, true);
+    RenderingSettings settings = manager->get_settings(false);
+    settings.output_width = image_side;
+    settings.output_height = image_side;
+    settings.size = image_side;
+    manager->set_settings(settings);
+    manager->reload_filter(&filter);
+    Preset& preset = filter.get_preset(0);
+    manager->apply_preset(&preset);
+    const uint64_t channels = ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
+        static_cast<int32_t>(preset.get_settings().m_map_type));
+    auto storage = std::make_unique<PVNBench::BlockStorage>(image_side, block_side, nullptr, channels);
+    storage->set_export_channels(channels);
+    manager->set_rendering_storage(storage.get());
+    PVNBench::ManagerRuns runs(*manager, master);
+
+    double cpu = 0.0;
+    for (auto _ : state)
+    {
+        const double cpu_start = process_cpu_seconds();
+        const double elapsed = runs.render();
+        cpu += process_cpu_seconds() - cpu_start;
+        if (elapsed < 0.0)
+        {
+            state.SkipWithError("render failed");
+            break;
+        }
+        state.SetIterationTime(elapsed);
+    }
+    const auto renders = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["workers"] = threads;
+    state.counters["cpu_s"] = cpu / renders;
+    state.counters["ns_per_pixel_cpu"] = cpu / renders / (double(image_side) * image_side) * 1e9;
+
+    manager->stop_rendering();
+    manager->release();
+    manager.reset();
+    storage->release();
+    exchange.reset();
+    cache_storage.reset();
+    ComponentDefaults::remove_instance();
+}
+
+void worker_counts(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(1);
+    const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (all != 1)
+        benchmark->Arg(all);
+}
+
+BENCHMARK(BM_ImagePassThrough)->Apply(worker_counts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
