@@ -7,6 +7,7 @@
 #include "PVNLib/FilterBinaryCache.h"
 #include "PVNLib/FilterCategoryFolder.h"
 #include "PVNLib/Preset.h"
+#include "PVNLib/ProjectRoot.h"
 #include "PVNLib/Serialization.h"
 #include "PVNLib/UserStorages.h"
 
@@ -207,4 +208,48 @@ TEST(FilterMoveCopyTest, ExportEmptiesTheProjectImagesOfThePresets)
     EXPECT_EQ(folders.folder(L"Target").export_filter(*missing, folders.storage(), {}), nullptr);
     EXPECT_EQ(folders.log.messages.back(),
               L"An error has occurred during exporting a filter file " + project.file(L"gone.pvxml") + L".");
+}
+
+TEST(FilterMoveCopyTest, ProjectFolderTargetsRaiseMovesAndKeepADefaultFolder)
+{
+    UserFolders folders;
+    FilterStorage& storage = folders.storage();
+    StorageTestFolder project;
+    put_filter(project.file(L"Filters/Filters/Lit.pvxml"));
+    fs::create_directories(fs::path(project.file(L"Filters/Other")));
+    storage.open_project(project.file(L"Filters"), &folders.loaded->cache_storage);
+    std::vector<std::wstring> moves;
+    struct Log
+    {
+        void on_move(const FilterStorageBase::MoveFilterEventArgs& arguments)
+        {
+            moves->push_back(arguments.get_old_id() + L" -> " + arguments.get_new_id());
+        }
+        std::vector<std::wstring>* moves;
+    } log{&moves};
+    storage.get_move_filter_event().bind(Zelk::Events::make_invoke_adapter(&log, &Log::on_move));
+    auto& root = *Zelk::checked_cast<FilterCategoryProjectRoot>(storage.get_project_root());
+    auto* filters = root.get_default_category();
+    auto* other = Zelk::checked_cast<FilterCategoryProject>(root.find_subcategory_by_name(L"Other"));
+    FilterInfo* lit = filters->get_filter(0);
+
+    other->move_items({lit}, filters, storage);
+    EXPECT_EQ(lit->get_path(), project.file(L"Filters/Other/Minimal.pvxml"));
+    EXPECT_EQ(moves, std::vector<std::wstring>{L"Project_Filters_Lit -> Project_Other_Minimal"});
+    EXPECT_TRUE(storage.is_project_filter(lit));
+
+    // The default folder moved into another folder: the first folder becomes the default.
+    other->move_items({filters}, &root, storage);
+    EXPECT_EQ(filters->get_parent(), other);
+    EXPECT_EQ(root.get_default_category(), other);
+    EXPECT_TRUE(fs::is_directory(fs::path(project.file(L"Filters/Other/Filters"))));
+
+    // A copy into the project lists a project filter.
+    other->copy_items({folders.top().get_filter(0)}, storage);
+    EXPECT_EQ(storage.get_project_filters().size(), 2u);
+    CachedFilterInfos cached;
+    storage.read_cached_infos(cached, project.file(L"Filters"));
+    EXPECT_EQ(cached.count(L"Project_Other_Minimal (1)"), 1u);
+    storage.get_move_filter_event().unbind();
+    storage.close_project();
 }

@@ -152,6 +152,20 @@ void copy_thumbnail_file(const FilterBinaryCache* from, const FilterBinaryCache*
     }
 }
 
+// Whether the project root still has its default folder directly below it (one moved into another folder
+// leaves it without).
+bool has_default_folder(const FilterCategoryProjectRoot& root)
+{
+    try
+    {
+        return root.get_default_category()->get_parent() == &root;
+    }
+    catch (const Zelk::StateError&)
+    {
+        return false;
+    }
+}
+
 } // namespace
 
 void clear_input_images(Serialization::DataItem& control, InputImagesState& state)
@@ -239,7 +253,7 @@ void FilterCategoryUser::move_items(const FilterCategoryItems& items, FilterCate
             }
         }
     }
-    if (place.project != nullptr && place.project->get_default_category()->get_parent() != place.project)
+    if (place.project != nullptr && !has_default_folder(*place.project))
         place.project->select_first_folder();
     sort_filters(true);
     sort_subcategories(true);
