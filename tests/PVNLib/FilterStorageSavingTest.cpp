@@ -104,6 +104,11 @@ TEST(FilterStorageSavingTest, SavedFiltersGetSafeUniqueNamesAndReplaceTheirForme
     EXPECT_EQ(first->get_offline_id(), L"Custom Filters_My Filters_Red__Blue__Hot__ (2)");
     EXPECT_EQ(library.library.folder.list(L"My Filters"),
               (std::vector<std::wstring>{L"Red_Blue_Hot_ (1).pvxml", L"Red_Blue_Hot_ (2).pvxml"}));
+    // A name that makes no file name is refused and changes nothing.
+    EXPECT_THROW(storage.rename_user_filter(*first, Zelk::LocalizedString(L"")), Zelk::ArgumentError);
+    EXPECT_EQ(first->get_name(), L"Red/Blue:Hot?");
+    EXPECT_EQ(first->get_offline_id(), L"Custom Filters_My Filters_Red__Blue__Hot__ (2)");
+    EXPECT_TRUE(fs::exists(fs::path(first->get_path())));
 }
 
 TEST(FilterStorageSavingTest, ImportsAskForThePermissionOfFilesFromOutside)

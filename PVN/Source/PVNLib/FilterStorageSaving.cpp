@@ -57,6 +57,29 @@ void delete_former_file(const std::wstring& path)
         Zelk::IO::delete_file(path);
 }
 
+// Gives the filter the new name and writes it to a new file in the folder named after it; a name that makes no
+// file name, or a failed write, leaves the filter's name, id and file as they were.
+void write_renamed(FilterInfo& filter, const Zelk::LocalizedString& name, const std::wstring& folder,
+                   const FilterCategoryRoot* root)
+{
+    ensure_filter_loaded(filter);
+    const Zelk::LocalizedString former_name = filter.get_localized_name();
+    const std::wstring former_id = filter.get_offline_id();
+    filter.set_localized_name(name);
+    try
+    {
+        const std::wstring target = make_filter_file_path(filter.get_name(), folder);
+        filter.set_offline_id(make_filter_offline_id(target, root));
+        save_filter_file(filter, target);
+    }
+    catch (...)
+    {
+        filter.set_localized_name(former_name);
+        filter.set_offline_id(former_id);
+        throw;
+    }
+}
+
 } // namespace
 
 // ---- Saving ----
@@ -182,12 +205,8 @@ void FilterStorage::rename_user_filter(FilterInfo& filter, const Zelk::Localized
     FilterCategory* category = m_content.user_root->find_category(folder_of(filter.get_path()));
     if (category == nullptr || dynamic_cast<FilterCategoryUser*>(category) == nullptr)
         category = get_default_user_category();
-    ensure_filter_loaded(filter);
     const std::wstring former = filter.get_path();
-    filter.set_localized_name(name);
-    const std::wstring target = make_filter_file_path(filter.get_name(), category->get_path());
-    filter.set_offline_id(make_filter_offline_id(target, m_content.user_root.get()));
-    save_filter_file(filter, target);
+    write_renamed(filter, name, category->get_path(), m_content.user_root.get());
     m_library_thumbnails->save_thumbnails(filter);
     category->sort_filters(false);
     m_content.favorites_root->save();
@@ -201,13 +220,9 @@ void FilterStorage::rename_project_filter(FilterInfo& filter, const Zelk::Locali
     FilterCategory* category = root != nullptr ? root->find_folder_containing(filter.get_path()) : nullptr;
     if (category == nullptr)
         return;
-    ensure_filter_loaded(filter);
     const std::wstring former = filter.get_path();
     const std::wstring former_id = filter.get_offline_id();
-    filter.set_localized_name(name);
-    const std::wstring target = make_filter_file_path(filter.get_name(), category->get_path());
-    filter.set_offline_id(make_filter_offline_id(target, root));
-    save_filter_file(filter, target);
+    write_renamed(filter, name, category->get_path(), root);
     if (m_project_thumbnails)
         m_project_thumbnails->save_thumbnails(filter);
     category->sort_filters(false);
