@@ -207,3 +207,34 @@ TEST(FilterStorageSavingTest, ProjectsOpenWithTheirThumbnailsBesideAndRefuseShor
     EXPECT_TRUE(storage.get_project_filters().empty());
     EXPECT_EQ(storage.get_project_root(), nullptr);
 }
+
+TEST(FilterStorageSavingTest, LockChangesSearchesAndRecentUses)
+{
+    Library library;
+    FilterStorage& storage = library.storage();
+    FilterInfo* filter = storage.save_filter(new_filter(L"Oak"), nullptr, nullptr);
+    CachedFilterInfos cached;
+    storage.read_cached_infos(cached, L"");
+    cached[filter->get_offline_id()] = CachedFilterInfo::from_filter(*filter);
+    cached[filter->get_offline_id()].m_time = 1;
+    save_cached_infos(storage, cached);
+
+    // Unchanged locks write nothing; changed ones write the file and its cached time.
+    const auto cached_time = [&] {
+        CachedFilterInfos read;
+        storage.read_cached_infos(read, L"");
+        return read[filter->get_offline_id()].m_time;
+    };
+    storage.save_lock_changes(*filter);
+    EXPECT_EQ(cached_time(), 1u);
+    filter->get_locks().set_changed(true);
+    storage.save_lock_changes(*filter);
+    EXPECT_FALSE(filter->get_locks().is_changed());
+    EXPECT_EQ(cached_time(), static_cast<uint64_t>(filter->get_time()));
+
+    FilterCategory* result = storage.add_search(L"oak", {filter->get_offline_id(), L"nothing"}, false);
+    EXPECT_EQ(filter_names(*result), std::vector<std::wstring>{L"Oak"});
+    EXPECT_TRUE(storage.add_to_recent(filter));
+    EXPECT_GT(filter->get_last_used_time(), 0);
+    EXPECT_FALSE(storage.is_project_filter(filter));
+}
