@@ -92,6 +92,7 @@ TEST(FilterStorageSavingTest, SavedFiltersGetSafeUniqueNamesAndReplaceTheirForme
     EXPECT_EQ(first->get_author(), L"ann");
     EXPECT_EQ(storage.save_filter(new_filter(L".."), first, nullptr), first);
     EXPECT_EQ(first->get_path(), library.mine() + L"/...pvxml");
+    EXPECT_EQ(storage.find_filter(L"Custom Filters_My Filters_.."), first);
     EXPECT_FALSE(fs::exists(fs::path(library.mine() + L"/Red_Blue_Hot_.pvxml")));
     EXPECT_EQ(library.library.folder.list(L"My Filters"),
               (std::vector<std::wstring>{L"...pvxml", L"Red_Blue_Hot_ (1).pvxml"}));

@@ -118,6 +118,15 @@ FilterInfo* FilterStorage::save_user_filter(std::unique_ptr<FilterInfo> info, Fi
     take_content(*existing, *info);
     save_filter_file(*existing, target);
     thumbnails.save_thumbnails(*existing);
+    // A filter that moved to a new file takes that file's id, and its thumbnails follow.
+    const std::wstring former_id = existing->get_offline_id();
+    if (existing->is_user_filter() && former_id != new_id)
+    {
+        existing->set_offline_id(new_id);
+        thumbnails.rename_file(new_id, former_id);
+        m_content.favorites_root->save();
+        m_content.recent_root->save();
+    }
     if (!existing->is_user_filter())
         save_library_filter_data(*Zelk::checked_cast<LibraryFilterInfo>(existing));
     category->sort_filters(false);
