@@ -48,6 +48,15 @@ size_t count_tree_entries(const std::wstring& top, const std::wstring& file_suff
 FolderTransfer transfer_folder(const std::wstring& source, const std::wstring& target, bool keep_source,
                                void (*step)(void*), void* context, bool& source_left);
 
+// The project's image names whose "InputImage" values an export empties; changed tells that one was emptied.
+struct InputImagesState
+{
+    bool m_changed = false;
+    std::vector<std::wstring> m_names;
+};
+// Empties the control's "InputImage" value when it is exactly one of the names.
+void clear_input_images(Serialization::DataItem& control, InputImagesState& state);
+
 class FilterCategoryUser : public FilterCategory, public virtual Zelk::Features::NonCopyable
 {
 public:
@@ -71,6 +80,15 @@ public:
     void load_filters(FilterStorage& storage, CachedFilterInfos& cached, bool& changed, FilterLoadProgressHook hook,
                       void* context) override;
     void remove_from_storage(FilterStorage& storage, bool delete_files) override;
+    // Moves or copies filters and folders into this folder on disk, with new offline ids, thumbnails that
+    // follow and the cached information of the new ids; a source is removed only once its copy is whole.
+    void move_items(const FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage) override;
+    void copy_items(const FilterCategoryItems& items, FilterStorage& storage) override;
+    // Gives the filters of a folder copied to the target the thumbnails of the filters they copy.
+    void copy_thumbnails(const FilterCategory& source, FilterStorage& storage, const std::wstring& target);
+    // Copies a project filter into this folder as a user filter whose presets no longer name the project's
+    // images; none when it failed (after a message) or the copy cannot be read.
+    FilterInfo* export_filter(FilterInfo& filter, FilterStorage& storage, const std::vector<std::wstring>& image_names);
 
     // Lets the filters of the subtree end: they leave the storage's user filter list.
     void release_filters(FilterStorage& storage);

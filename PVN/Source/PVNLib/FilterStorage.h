@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PVNLib/CachedFilterInfos.h"
+#include "PVNLib/FilterBinaryCache.h"
 #include "PVNLib/FilterCategory.h"
 #include "PVNLib/FilterStorageBase.h"
 #include "PVNLib/Version.h"
@@ -28,7 +29,7 @@ class DataItem;
 
 class CacheStorage;
 class LibraryStructure;
-class FilterBinaryCache;
+class Preset;
 class FilterCategory;
 class FilterCategoryLibRoot;
 class FilterCategoryRoot;
@@ -212,6 +213,62 @@ public:
     void rebuild_library_categories();
     void load_library_filters(bool first_load, CachedFilterInfos& cached, bool& changed);
     void remove_duplicate_library_filters();
+
+    // ---- Saving, renaming, importing ----
+    // Saves new filter information: as a new filter of the category's folder, or into the existing filter
+    // (over its file when the name stays, else to a new file after which the former goes). Without a category,
+    // the custom-filters folder of the information's path (or the default one). TypeCastError for a category
+    // that is neither a custom-filters nor a project folder.
+    FilterInfo* save_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing, FilterCategory* category);
+    FilterInfo* save_user_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing, FilterCategory* category);
+    FilterInfo* save_project_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing,
+                                    FilterCategory* category);
+    // Lists a filter whose file exists in the folder category of its file (else the default one).
+    FilterInfo* add_user_filter(std::unique_ptr<FilterInfo> filter);
+    FilterInfo* add_project_filter(std::unique_ptr<FilterInfo> filter);
+    // Gives the filter a new name and a new file named after it; the former file goes last.
+    void rename_user_filter(FilterInfo& filter, const Zelk::LocalizedString& name);
+    void rename_project_filter(FilterInfo& filter, const Zelk::LocalizedString& name);
+    // Takes a filter file opened from anywhere into the storage; its offline id, or empty when it was refused
+    // (the reason is in the load problem record, or the unsafe-script permission was not given).
+    std::wstring import_filter(const std::wstring& path, const std::vector<uint8_t>& content);
+    // Whether the handler of the unsafe-script event lets the filter in.
+    bool ask_unsafe_script_permission(FilterInfo& filter);
+    bool set_new_filter(FilterInfo* filter, bool is_new);
+    // Writes a filter whose locks changed, with the thumbnail and cached times that follow its file.
+    void save_lock_changes(FilterInfo& filter);
+    bool add_to_recent(FilterInfo* filter);
+    FilterCategory* add_search(const std::wstring& text, const std::vector<std::wstring>& hits, bool open);
+    bool add_to_shortcuts(FilterCategory& category, FilterInfo* filter);
+    bool is_project_filter(const FilterInfo* filter) const;
+    void remove_and_prune(FilterCategoryItem* item, FilterCategory* category, bool only_from_shortcuts,
+                          bool delete_files);
+    void prune_library_categories();
+    // A new storage folder of the custom filters, loaded at once; none (after a message) when the name or the
+    // folder is taken or the folder is refused.
+    FilterCategory* add_custom_storage(const std::wstring& name, const std::wstring& folder, bool make_default,
+                                       FilterLoadProgressHook hook, void* context);
+
+    // ---- Projects ----
+    void open_project(const std::wstring& filters_folder, CacheStorage* cache_storage);
+    void close_project();
+    void load_project_root(CachedFilterInfos& cached, bool& changed);
+    // Adds the input images of the project's filters to the lists of their folders (folders not in the map are
+    // skipped).
+    void collect_project_input_images(std::map<std::wstring, std::vector<std::wstring>>& images) const;
+
+    // ---- Thumbnails of a filter, from the project's cache for project filters ----
+    FilterBinaryCache& get_thumbnails_of(const FilterInfo& filter) const;
+    const FilterBinaryCache::Picture* get_filter_thumbnail(FilterInfo& filter);
+    void set_filter_thumbnail(FilterInfo& filter, std::unique_ptr<FilterBinaryCache::Picture> picture, bool keep);
+    void remove_filter_thumbnail(FilterInfo& filter);
+    const FilterBinaryCache::Picture* get_preset_thumbnail(FilterInfo& filter, const Preset& preset);
+    void set_preset_thumbnail(FilterInfo& filter, const Preset& preset,
+                              std::unique_ptr<FilterBinaryCache::Picture> picture, bool keep);
+    void remove_preset_thumbnail(FilterInfo& filter, const Preset& preset);
+    void erase_thumbnails(FilterInfo& filter);
+    void copy_thumbnails(FilterInfo& filter, FilterInfo& source);
+    void save_thumbnails(FilterInfo& filter);
 
     LibraryStructure& get_library_structure() override { return *m_library_structure; }
     const LibraryStructure& get_library_structure() const override { return *m_library_structure; }
