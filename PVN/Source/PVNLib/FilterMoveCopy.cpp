@@ -212,7 +212,7 @@ void FilterCategoryUser::move_items(const FilterCategoryItems& items, FilterCate
                         storage.get_move_filter_event().raise(
                             FilterStorageBase::MoveFilterEventArgs(old_id, new_id, filter));
                 }
-                filters().push_back(filter);
+                add_filter(filter);
                 if (source != nullptr)
                     source->remove_filter(filter);
             }
@@ -305,7 +305,7 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
                     owners.push_back(std::move(copy));
                     copy_thumbnail_file(&storage.get_thumbnails_of(*filter), place.thumbnails, added->get_offline_id(),
                                         filter->get_offline_id(), target);
-                    filters().push_back(added);
+                    add_filter(added);
                     cached[added->get_offline_id()] = CachedFilterInfo::from_filter(*added);
                     changed = true;
                 }
