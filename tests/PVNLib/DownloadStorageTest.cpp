@@ -797,6 +797,8 @@ TEST_F(DownloadStorageTls, InstallationAddsNewFiltersAndReplacesOlderVersionsKee
     ASSERT_NE(library->get_library_filter(101), nullptr);
     EXPECT_EQ(library->get_library_filter(100)->get_version(), 2);
     EXPECT_EQ(library->get_library_filter(100)->get_my_presets_count(), 1u) << "the user's preset is kept";
+    EXPECT_TRUE(library->is_new_filter(library->get_library_filter(100)));
+    EXPECT_TRUE(library->is_new_filter(library->get_library_filter(101)));
     storage->m_filter_updated.subscribe(nullptr);
     storage->m_new_filter_installed.subscribe(nullptr);
 }

@@ -241,6 +241,9 @@ private:
     std::unique_ptr<SubmitParams> m_submit_params;
     std::vector<std::unique_ptr<DownloadCategory>> m_library_categories;
     DownloadCategory m_downloads;
+    // Families installed by the last installation, marked new once the epilog has reloaded the library
+    // (the information objects of the installation are gone by then).
+    std::vector<std::int32_t> m_installed_families;
     DownloadCategory m_search;
     DownloadCategory m_updates;
     std::vector<std::unique_ptr<LibraryFilterInfo>> m_loaded_infos;

@@ -338,6 +338,7 @@ void DownloadStorage::install_filter(FilterUpdateInfo& record, std::vector<std::
     }
     if (record.get_state() == FilterUpdateInfo::STATE_NEW)
         new_families.push_back(family_id);
+    m_installed_families.push_back(family_id);
 
     FilterBinaryCache& thumbnails = m_filter_storage.get_library_thumbnails();
     if (std::unique_ptr<FilterUpdateInfo::Bitmap> small = m_client->get_filter_small_preview(family_id, version_id))
@@ -369,6 +370,7 @@ void DownloadStorage::download_selected_filters_prolog_implementation(const Down
 {
     Zelk::Events::BaseEventArgs started;
     m_install_started.raise(started);
+    m_installed_families.clear();
     try
     {
         std::vector<std::int32_t> new_families;
@@ -391,6 +393,10 @@ void DownloadStorage::download_selected_filters_epilog_implementation(const Down
     m_store.save_structure();
     m_store.save_library();
     m_filter_storage.reload(true);
+    for (const std::int32_t family_id : m_installed_families)
+        if (LibraryFilterInfo* installed = m_filter_storage.get_library_filter(family_id))
+            m_filter_storage.set_new_filter(installed, true);
+    m_installed_families.clear();
     event.m_reply_environment->post_event(SelectedToDownloadEpilogReadyEvent(m_last_result));
 }
 
