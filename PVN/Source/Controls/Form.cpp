@@ -321,6 +321,19 @@ void Form::delete_event_handlers()
         event->delete_handler();
 }
 
+void Form::set_default_button(ChildControl* button)
+{
+    if (button != nullptr && button->get_form() != this)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Button %ls is not a child of form %ls.",
+                                                        Zelk::describe_object(button).c_str(),
+                                                        Zelk::describe_object(this).c_str()));
+    m_default_button = button;
+    m_current_default_button = button;
+    // Without a default button the window keeps none either.
+    if (has_valid_handle())
+        get_handle().get_window()->set_default_button(button != nullptr ? button->get_handle().get_view() : nullptr);
+}
+
 void Form::set_enabled(bool enabled)
 {
     Window::set_enabled(enabled);

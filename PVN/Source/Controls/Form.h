@@ -89,6 +89,20 @@ public:
     virtual void on_after_show(ShowHideEvent& event);
     void on_child_modal_state(Window* child, bool enable) override;
 
+    // The button that Return presses when no control took the key: a child control of this form
+    // over a native push button (ArgumentError otherwise); null takes the default away.
+    void set_default_button(ChildControl* button);
+    ChildControl* get_default_button() const { return m_default_button; }
+    ChildControl* get_current_default_button() const { return m_current_default_button; }
+    // A control that goes stops being the default button.
+    void forget_default_button(const ChildControl* control)
+    {
+        if (m_default_button == control)
+            m_default_button = nullptr;
+        if (m_current_default_button == control)
+            m_current_default_button = nullptr;
+    }
+
     MainMenu& get_main_menu() { return m_main_menu; }
     // True while a modal child form shows a menu bar of its own.
     bool is_menu_replaced() const { return m_menu_replaced; }
@@ -169,6 +183,8 @@ private:
     std::string m_language;
     bool m_language_edit;
     bool m_menu_replaced = false;
+    ChildControl* m_default_button = nullptr;
+    ChildControl* m_current_default_button = nullptr;
     std::int32_t m_modal_result = 0;
     std::map<std::uint32_t, ChildControl*> m_focus_order;
     std::set<Control*> m_localized_controls;
