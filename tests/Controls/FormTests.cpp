@@ -137,3 +137,16 @@ TEST_F(ControlFixture, ReturnThatNoControlTakesPressesTheDefaultButton)
     delete button;
     EXPECT_EQ(form->get_default_button(), nullptr);
 }
+
+TEST_F(ControlFixture, AHiddenFormsClientAreaFollowsItsBounds)
+{
+    Form hidden(&environment);
+    Zelk::ReleaseGuard guard(hidden);
+    EXPECT_EQ(hidden.get_client_rect(), (ControlRect{0, 0, 100, 100}));
+    hidden.set_bounds({50, 60, 450, 360});
+    EXPECT_EQ(hidden.get_client_rect(), (ControlRect{0, 0, 400, 300}));
+    hidden.set_client_rect({100, 100, 300, 250});
+    const ControlRect client = rect_from_frame(
+        window_of(hidden)->convert_rect_to_screen(window_of(hidden)->get_content_frame()));
+    EXPECT_EQ(client, (ControlRect{100, 100, 300, 250}));
+}

@@ -334,6 +334,15 @@ void Form::set_default_button(ChildControl* button)
         get_handle().get_window()->set_default_button(button != nullptr ? button->get_handle().get_view() : nullptr);
 }
 
+void Form::set_client_rect(const ControlRect& rect)
+{
+    Zelk::NSWindow_Wrapper* window = get_handle().get_window();
+    const ControlRect frame = get_bounds();
+    const ControlRect client = rect_from_frame(window->convert_rect_to_screen(window->get_content_frame()));
+    set_bounds({rect.left + (frame.left - client.left), rect.top + (frame.top - client.top),
+                rect.right + (frame.right - client.right), rect.bottom + (frame.bottom - client.bottom)});
+}
+
 void Form::set_enabled(bool enabled)
 {
     Window::set_enabled(enabled);

@@ -103,6 +103,9 @@ public:
             m_current_default_button = nullptr;
     }
 
+    // Moves and resizes the window so that its client area covers the rectangle (screen
+    // coordinates).
+    void set_client_rect(const ControlRect& rect);
     MainMenu& get_main_menu() { return m_main_menu; }
     // True while a modal child form shows a menu bar of its own.
     bool is_menu_replaced() const { return m_menu_replaced; }
