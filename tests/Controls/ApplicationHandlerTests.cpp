@@ -148,3 +148,32 @@ TEST_F(ControlFixture, AModalChildWithoutMenuDisablesTheParentsMenuUntilItCloses
     EXPECT_TRUE(file->is_enabled());
     EXPECT_FALSE(form->is_menu_replaced());
 }
+
+TEST_F(ControlFixture, TheActiveFormsMenuBecomesTheMenuBarAndShowsAreReported)
+{
+    form->get_main_menu().add_item(L"File", 1)->add_item(L"Open", 2);
+    Form other(&environment);
+    Zelk::ReleaseGuard guard(other);
+    other.get_main_menu().add_item(L"Tools", 3)->add_item(L"Options", 4);
+    struct Shows
+    {
+        std::vector<bool> shown;
+        void on_show(ShowEventArgs& arguments) { shown.push_back(arguments.shown); }
+    } shows;
+    Shows after;
+    other.m_show_event.set_handler(Zelk::Events::make_invoke_adapter(&shows, &Shows::on_show));
+    other.m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(&after, &Shows::on_show));
+    other.show(SHOW_NORMAL);
+    EXPECT_TRUE(other.get_main_menu().is_current());
+    EXPECT_EQ(shows.shown, std::vector<bool>{true});
+    QCoreApplication::processEvents();  // the window reports that it is on screen
+    EXPECT_EQ(after.shown, std::vector<bool>{true});
+
+    Zelk::NativeEvent activated(Zelk::EC_EVENT_CLASS_APPLICATION, Zelk::EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED);
+    activated.set_pointer(Zelk::EC_PARAM_WINDOW, window_of(*form)->get_native_window());
+    EXPECT_TRUE(ApplicationHandler(&activated, form.get()));
+    EXPECT_TRUE(form->get_main_menu().is_current());
+    EXPECT_FALSE(other.get_main_menu().is_current());
+    other.show(SHOW_HIDE);
+    EXPECT_EQ(shows.shown, (std::vector<bool>{true, false}));
+}
