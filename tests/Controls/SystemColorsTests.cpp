@@ -45,11 +45,16 @@ TEST(SystemColorsTest, IndexFamiliesAndTheirErrors)
 
 TEST(SystemColorsTest, DarkBackgroundAveragesTheBrushOnceAndCachesIt)
 {
-    EXPECT_FALSE(is_brush_average_cached(1));
+    // Other tests may have averaged these brushes already: only what holds either way is checked.
     // The window background 0xEC halfway to black.
     EXPECT_EQ(get_system_color(2000), (RGBColor{118, 118, 118}));
     EXPECT_TRUE(is_brush_average_cached(1));
     EXPECT_EQ(get_brush_average_color(1), (RGBColor{0xEC, 0xEC, 0xEC}));
+    // A theme brush: its average is the theme colour, cached from then on.
+    const std::int16_t face = get_theme_brush(0);
+    EXPECT_EQ(get_brush_average_color(face), (RGBColor{0xF4, 0xF4, 0xF4}));
+    EXPECT_TRUE(is_brush_average_cached(face));
+    EXPECT_EQ(get_brush_average_color(face), (RGBColor{0xF4, 0xF4, 0xF4}));
     EXPECT_THROW(get_brush_average_color(999), Zelk::CarbonCallError);
     EXPECT_FALSE(is_brush_average_cached(999));
 }

@@ -258,6 +258,33 @@ namespace {
 
 // The view holding the triangle and its title; a click on it acts like a click on the triangle's
 // title.
+// The triangle itself: pointing right when closed, down when open, drawn in the text colour
+// without a button panel (a checked tool button would draw one).
+class DisclosureArrow : public QToolButton
+{
+public:
+    explicit DisclosureArrow(QWidget* parent) : QToolButton(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const QPointF c(width() / 2.0, height() / 2.0);
+        const double r = 4.0;
+        QPolygonF triangle;
+        if (isChecked())
+            triangle << QPointF(c.x() - r, c.y() - r * 0.6) << QPointF(c.x() + r, c.y() - r * 0.6)
+                     << QPointF(c.x(), c.y() + r * 0.8);
+        else
+            triangle << QPointF(c.x() - r * 0.6, c.y() - r) << QPointF(c.x() - r * 0.6, c.y() + r)
+                     << QPointF(c.x() + r * 0.8, c.y());
+        painter.drawPolygon(triangle);
+    }
+};
+
 class ZelkDisclosureButtonView : public QWidget, public ZelkViewLink
 {
 public:
@@ -277,13 +304,9 @@ ZelkDisclosureTriangleButton::ZelkDisclosureTriangleButton(const NativeRect& fra
     : NSView_Wrapper(new ZelkDisclosureButtonView(widget_frame(frame, triangle_margins)))
 {
     QWidget* view = get_native_view();
-    auto* triangle = new QToolButton(view);
+    auto* triangle = new DisclosureArrow(view);
     triangle->setCheckable(true);
-    triangle->setAutoRaise(true);
-    triangle->setArrowType(Qt::RightArrow);
     triangle->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(triangle, &QToolButton::toggled, triangle,
-                     [triangle](bool open) { triangle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
     auto* title = new QPushButton(view);
     title->setFlat(true);
     title->setStyleSheet(QStringLiteral("text-align: left; padding: 0px; border: none;"));

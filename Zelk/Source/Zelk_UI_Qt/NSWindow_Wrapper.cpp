@@ -306,6 +306,7 @@ NSWindow_Wrapper::NSWindow_Wrapper(int level, const NativeRect& content_rect, st
         flags |= Qt::WindowStaysOnTopHint;
     window->setWindowFlags(flags);
     window->setGeometry(QtPlatform::to_qrect(content_rect));
+    window->place_content();
     window->set_window_events_delegate(this);
     m_window = window;
     listen_to_focus_changes();
@@ -461,6 +462,8 @@ void NSWindow_Wrapper::set_frame(const NativeRect& frame, bool display)
     const QRect target = QtPlatform::to_qrect(frame);
     m_window->setGeometry(target.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
                                           inner.right() - outer.right(), inner.bottom() - outer.bottom()));
+    // A hidden window gets no resize event until it is shown: lay its content out now.
+    layout_window_content(m_window);
     if (display)
         m_window->update();
 }
