@@ -1,6 +1,11 @@
 #include "Controls/ControlTestSupport.h"
 
 #include "Controls/CustomControl.h"
+#include "Controls/DisclosureTriangle.h"
+#include "Controls/OwnerDrawControl.h"
+#include "Zelk_UI_Qt/NSButton_Wrapper.h"
+
+#include <QAbstractButton>
 #include "Zelk_UI/GraphicsContext.h"
 #include "Zelk_UI_Qt/NativeFont.h"
 
@@ -163,4 +168,87 @@ TEST_F(ControlFixture, AnOwnedFontOfAControlThatDrawsItsTextIsDeletedWhenReplace
     // Releasing detaches the handle; the leak check of the sanitizer build sees the rest.
     panel->release();
     delete panel;
+}
+
+TEST_F(ControlFixture, AnOwnerDrawControlRaisesPaintThenPostPaintAndLeftPresses)
+{
+    auto* canvas = new OwnerDrawControl(form.get());
+    canvas->set_bounds({0, 0, 40, 40});
+    struct Recorder
+    {
+        std::vector<std::string> calls;
+        const Region* region = nullptr;
+        void on_paint(PaintEventArgs& arguments)
+        {
+            calls.push_back("paint");
+            region = arguments.region;
+            arguments.context->fill_rects({{1, 1, 2, 2}});
+        }
+        void on_post_paint(PaintEventArgs&) { calls.push_back("post"); }
+        void on_left(ControlNotificationEventArgs&) { calls.push_back("left"); }
+    } recorder;
+    RecordingContext nothing;
+    draw(*canvas, nothing, Zelk::CGPath_Wrapper(0, 0, 40, 40));  // no handlers: draws nothing
+    EXPECT_TRUE(nothing.fills.empty());
+
+    canvas->paint_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_paint));
+    canvas->post_paint_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_post_paint));
+    canvas->left_button_down_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_left));
+    RecordingContext context;
+    draw(*canvas, context, Zelk::CGPath_Wrapper(0, 0, 40, 40));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"paint", "post"}));
+    EXPECT_EQ(context.fills.size(), 1u);
+    EXPECT_NE(recorder.region, nullptr);
+    canvas->paint_event.set_suppressed(true);
+    draw(*canvas, context, Zelk::CGPath_Wrapper(0, 0, 40, 40));
+    EXPECT_EQ(recorder.calls.back(), "post");
+
+    Zelk::NSView_Wrapper& view = *view_of(*canvas);
+    recorder.calls.clear();
+    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 2);  // right: captured, not raised
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(canvas->get_capture_count(), 1u);
+    mouse(view, Zelk::EC_EVENT_MOUSE_UP, 2);
+    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
+    mouse(view, Zelk::EC_EVENT_MOUSE_UP, 1);
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"left"});
+}
+
+TEST_F(ControlFixture, ADisclosureTriangleTogglesByClickAndRaisesEveryChange)
+{
+    auto* triangle = new DisclosureTriangle(form.get());
+    triangle->set_bounds({0, 0, 120, 20});
+    struct Counter
+    {
+        int changes = 0;
+        void on_change(ControlNotificationEventArgs&) { ++changes; }
+    } counter;
+    triangle->change_event.set_handler(Zelk::Events::make_invoke_adapter(&counter, &Counter::on_change));
+    Zelk::NSView_Wrapper& view = *view_of(*triangle);
+    triangle->set_state(false);
+    EXPECT_EQ(counter.changes, 0);
+    triangle->set_state(true);
+    EXPECT_EQ(counter.changes, 1);
+    EXPECT_EQ(view.get_state(), 1);
+
+    auto* native = static_cast<Zelk::ZelkDisclosureTriangleButton&>(view).get_triangle_button();
+    native->click();
+    native->click();
+    EXPECT_EQ(counter.changes, 3);
+    EXPECT_TRUE(triangle->get_state());
+    triangle->change_event.set_suppressed(true);
+    native->click();
+    EXPECT_FALSE(triangle->get_state());
+    EXPECT_EQ(view.get_state(), 0);
+    EXPECT_EQ(counter.changes, 3);
+}
+
+TEST(ModifierMaskTest, QueriesReadAltControlAndShiftButNotBitEight)
+{
+    EXPECT_FALSE(is_control_down(8));
+    EXPECT_TRUE(has_no_modifiers(8));
+    EXPECT_TRUE(is_control_down(2 | 8));
+    EXPECT_TRUE(is_alt_down(1));
+    EXPECT_TRUE(is_shift_down(4));
+    EXPECT_FALSE(has_no_modifiers(4));
 }

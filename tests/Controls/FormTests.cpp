@@ -1,8 +1,10 @@
 #include "Controls/ControlTestSupport.h"
 
+#include "Zelk_UI_Qt/NSButton_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace Controls;
@@ -81,4 +83,57 @@ TEST_F(ControlFixture, AQuitRequestCancelsTheModalFormOfEveryEnvironment)
     QTimer::singleShot(0, [] { Form::request_quit_all(); });
     EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 2);
     dialog.release();
+}
+
+namespace {
+
+// A child control over a native push button.
+class PushChild : public ChildControl
+{
+public:
+    explicit PushChild(Control* parent) : ChildControl(parent)
+    {
+        construct_or_release([&] {
+            attach_handle(NativeHandle::of_view(Zelk::NSButton_Wrapper::create_push_button({10, 10, 90, 32})));
+            set_visible(true);
+        });
+    }
+    ~PushChild() override { prepare_destruction(); }
+};
+
+}  // namespace
+
+TEST_F(ControlFixture, ReturnThatNoControlTakesPressesTheDefaultButton)
+{
+    form->show(SHOW_NORMAL);
+    auto* button = new PushChild(form.get());
+    auto* native = qobject_cast<QPushButton*>(button->get_handle().get_view()->get_native_view());
+    ASSERT_NE(native, nullptr);
+    int presses = 0;
+    QObject::connect(native, &QPushButton::clicked, [&] { ++presses; });
+    Zelk::NSWindow_Wrapper& window = *window_of(*form);
+
+    Zelk::NativeEvent unused = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
+    window.send_event(unused);
+    EXPECT_EQ(presses, 0);
+
+    form->set_default_button(button);
+    EXPECT_TRUE(native->isDefault());
+    Zelk::NativeEvent enter = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
+    EXPECT_TRUE(window.send_event(enter));
+    EXPECT_EQ(presses, 1);
+    button->set_enabled(false);
+    Zelk::NativeEvent disabled = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
+    window.send_event(disabled);
+    EXPECT_EQ(presses, 1);
+
+    Form other(&environment);
+    Zelk::ReleaseGuard guard(other);
+    EXPECT_THROW(other.set_default_button(button), Zelk::ArgumentError);
+    form->set_default_button(nullptr);
+    EXPECT_FALSE(native->isDefault());
+    form->set_default_button(button);
+    button->release();
+    delete button;
+    EXPECT_EQ(form->get_default_button(), nullptr);
 }

@@ -21,7 +21,7 @@ struct PoolScope
     Zelk::AutoreleasePool* pool;
 };
 
-void check_active_window(const Zelk::NativeEvent& event)
+void activate_window_menu(const Zelk::NativeEvent& event)
 {
     auto* window = static_cast<QWidget*>(event.get_pointer(Zelk::EC_PARAM_WINDOW));
     Zelk::ScopedWindowWrapper wrapper = Zelk::NSWindow_Wrapper::from_native(window);
@@ -31,6 +31,32 @@ void check_active_window(const Zelk::NativeEvent& event)
     if (control != nullptr && dynamic_cast<Form*>(control) == nullptr)
         throw Zelk::RuntimeError(Zelk::Strings::format(L"Invalid control type '%ls' for acrive window changed event.",
                                                        control->get_type_name().c_str()));
+    auto* form = static_cast<Form*>(control);
+    if (form != nullptr && !form->is_menu_replaced())
+        form->get_main_menu().activate(true);
+}
+
+// Clicks the chosen item in the main menu of the running form (or one of its parents) whose menu
+// is the menu bar.
+void perform_menu_command(const Zelk::NativeEvent& event)
+{
+    const std::uint32_t command = event.get_unsigned(Zelk::EC_PARAM_ITEM_ID);
+    const std::uint32_t menu_number = command >> 16;
+    if (menu_number == 0)
+        return;
+    for (Zelk::OS::Environment* environment : Form::get_environments()) {
+        Control* control = Form::get_running_form(*environment);
+        while (control != nullptr && control->owns_handle()) {
+            Form* form = Zelk::checked_cast<Form>(control);
+            if (form->get_main_menu().is_current()) {
+                form->get_main_menu().get_item(menu_number)->find_item(command & 0xFFFFu)->click();
+                return;
+            }
+            control = form->get_parent();
+        }
+    }
+    throw Zelk::RuntimeError(Zelk::Strings::format(L"Failed to find menu item (id %x, root menu %p).", command,
+                                                   event.get_pointer(Zelk::EC_PARAM_SOURCE)));
 }
 
 void open_documents(const Zelk::NativeEvent& event)
@@ -75,7 +101,8 @@ bool ApplicationHandler(Zelk::NativeEvent* event, void* /*form*/)
         case Zelk::EC_EVENT_APPLICATION_ACTIVATED:
         case Zelk::EC_EVENT_APPLICATION_DEACTIVATED:
         case Zelk::EC_EVENT_APPLICATION_HIDDEN: return true;
-        case Zelk::EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED: check_active_window(*event); return true;
+        case Zelk::EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED: activate_window_menu(*event); return true;
+        case Zelk::EC_EVENT_APPLICATION_MENU_ACTION: perform_menu_command(*event); return false;
         case Zelk::EC_EVENT_APPLICATION_TERMINATE_QUERY: Form::request_quit_all(); return true;
         case Zelk::EC_EVENT_APPLICATION_OPEN_DOCUMENTS: open_documents(*event); return true;
         case Zelk::EC_EVENT_APPLICATION_OPEN_URL: open_url(*event); return true;

@@ -37,6 +37,8 @@ void ChildControl::forget_drag_links()
     m_context_menu_event.delete_handler();
     if (m_form != nullptr && m_form->get_drag_source() == this)
         m_form->set_drag_source(nullptr);
+    if (m_form != nullptr)
+        m_form->forget_default_button(this);
     m_drop_target = nullptr;
 }
 

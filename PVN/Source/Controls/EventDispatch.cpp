@@ -8,6 +8,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Platform/AutoreleasePool.h"
 #include "Zelk_UI/PlatformEvent.h"
+#include <QAbstractButton>
 #include <QWidget>
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
@@ -465,7 +466,14 @@ void Control::dispatch_keys(MessageEvent& event)
                 return;
             }
         }
-        // Return to the form's default button is not offered: the form keeps no default button.
+        // Return that no control took presses the form's default button.
+        ChildControl* button = form->get_current_default_button();
+        if (key.key == 13 && button != nullptr && button->is_enabled_in_chain()) {
+            if (auto* push = qobject_cast<QAbstractButton*>(button->get_handle().get_view()->get_native_view())) {
+                push->click();
+                event.set_handled();
+            }
+        }
     } else {
         target->on_key_up(key);
         key.copy_answer_to(event);

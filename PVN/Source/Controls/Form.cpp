@@ -1,5 +1,7 @@
 #include "Controls/Form.h"
 
+#include "Zelk_Core/Languages.h"
+
 #include "Controls/ApplicationHandler.h"
 #include "Controls/ChildControl.h"
 #include "Zelk_Core/Strings.h"
@@ -89,8 +91,12 @@ bool FormProcessingTask::process(Zelk::OS::Environment& environment)
     return false;
 }
 
-Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Control* parent)
-    : Window(parent), m_environment(environment)
+Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Control* parent, bool language_edit)
+    : Window(parent),
+      m_environment(environment),
+      m_main_menu(this),
+      m_language(Zelk::Languages::get_current_language()),
+      m_language_edit(language_edit)
 {
     if (m_environment != nullptr) {
         EnvironmentRegistry& registry = EnvironmentRegistry::instance();
@@ -138,7 +144,8 @@ void Form::leave_environment(bool report_missing)
 void Form::release()
 {
     Zelk::DeferredException deferred;
-    m_close_query_event.delete_handler();
+    delete_event_handlers();
+    deferred.run([&] { m_main_menu.release(); });
     deferred.run([&] { Window::release(); });
     deferred.run([&] {
         Zelk::OS::Environment* environment = m_environment;
@@ -240,25 +247,33 @@ void Form::request_close()
     Zelk::NSApplication_Wrapper::instance().request_quit(window);
 }
 
-void Form::request_quit_all()
+std::vector<Zelk::OS::Environment*> Form::get_environments()
 {
     std::vector<Zelk::OS::Environment*> environments;
-    {
-        EnvironmentRegistry& registry = EnvironmentRegistry::instance();
-        Zelk::Threading::Mutex::Guard guard(registry.mutex);
-        for (const auto& entry : registry.entries)
-            environments.push_back(entry.first);
-    }
-    for (auto it = environments.rbegin(); it != environments.rend(); ++it) {
-        const std::unique_ptr<Zelk::OS::Task> task((*it)->get_task(FORM_TASK_NAME));
-        if (!task)
-            continue;
-        auto* form_task = dynamic_cast<FormProcessingTask*>(task.get());
-        if (form_task == nullptr)
-            throw Zelk::RuntimeError(
-                Zelk::Strings::format(L"Unexpected task type '%ls'.", task->get_type_name().c_str()));
-        form_task->get_form()->request_close();
-    }
+    EnvironmentRegistry& registry = EnvironmentRegistry::instance();
+    Zelk::Threading::Mutex::Guard guard(registry.mutex);
+    for (const auto& entry : registry.entries)
+        environments.push_back(entry.first);
+    return environments;
+}
+
+Form* Form::get_running_form(Zelk::OS::Environment& environment)
+{
+    const std::unique_ptr<Zelk::OS::Task> task(environment.get_task(FORM_TASK_NAME));
+    if (!task)
+        return nullptr;
+    auto* form_task = dynamic_cast<FormProcessingTask*>(task.get());
+    if (form_task == nullptr)
+        throw Zelk::RuntimeError(Zelk::Strings::format(L"Unexpected task type '%ls'.", task->get_type_name().c_str()));
+    return form_task->get_form();
+}
+
+void Form::request_quit_all()
+{
+    const std::vector<Zelk::OS::Environment*> environments = get_environments();
+    for (auto it = environments.rbegin(); it != environments.rend(); ++it)
+        if (Form* form = get_running_form(**it))
+            form->request_close();
 }
 
 void Form::dispatch_event(MessageEvent& event)
@@ -279,13 +294,89 @@ void Form::dispatch_event(MessageEvent& event)
             parent->request_close();
         }
         event.set_handled();
+    } else if (event.event_class == Zelk::EC_EVENT_CLASS_MENU && event.event_id == Zelk::EC_EVENT_MENU_NEEDS_UPDATE) {
+        const auto* menu = static_cast<Zelk::NSMenu_Wrapper*>(event.native_event->get_pointer(Zelk::EC_PARAM_SOURCE));
+        m_main_menu.on_menu_needs_update(menu != nullptr ? menu->get_native_menu() : nullptr);
+        event.processed = true;
+    } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_ACTIVATED) {
+        ControlNotificationEventArgs arguments(this);
+        m_activated_event.raise(arguments);
+    } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_DEACTIVATED) {
+        ControlNotificationEventArgs arguments(this);
+        m_deactivated_event.raise(arguments);
+    } else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_SHOWN) {
+        ShowHideEvent shown(event, true);
+        on_after_show(shown);
+        event.processed = true;
+        event.set_handled();
+        return;
     }
     Window::dispatch_event(event);
 }
 
+void Form::delete_event_handlers()
+{
+    for (ControlEvent* event : {&m_close_query_event, &m_show_event, &m_after_show_event, &m_activated_event,
+                                &m_deactivated_event})
+        event->delete_handler();
+}
+
+void Form::set_default_button(ChildControl* button)
+{
+    if (button != nullptr && button->get_form() != this)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Button %ls is not a child of form %ls.",
+                                                        Zelk::describe_object(button).c_str(),
+                                                        Zelk::describe_object(this).c_str()));
+    m_default_button = button;
+    m_current_default_button = button;
+    // Without a default button the window keeps none either.
+    if (has_valid_handle())
+        get_handle().get_window()->set_default_button(button != nullptr ? button->get_handle().get_view() : nullptr);
+}
+
+void Form::set_enabled(bool enabled)
+{
+    Window::set_enabled(enabled);
+    m_main_menu.set_items_enabled(enabled);
+}
+
+void Form::on_show(ShowHideEvent& event)
+{
+    ShowEventArgs arguments(this, event.shown);
+    m_show_event.raise(arguments);
+    Window::on_show(event);
+    if (!m_menu_replaced && event.shown)
+        m_main_menu.activate(true);
+}
+
+void Form::on_after_show(ShowHideEvent& event)
+{
+    ShowEventArgs arguments(this, true);
+    m_after_show_event.raise(arguments);
+    event.processed = true;
+}
+
+void Form::on_child_modal_state(Window* child, bool enable)
+{
+    Window::on_child_modal_state(child, enable);
+    auto* child_form = dynamic_cast<Form*>(child);
+    if (child_form == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected child window type %ls.",
+                                                     child != nullptr ? child->get_type_name().c_str() : L"null"));
+    if (enable) {
+        if (!m_menu_replaced)
+            m_main_menu.set_items_enabled(true);
+        m_menu_replaced = false;
+    } else if (child_form->get_main_menu().get_item_count() > 0) {
+        m_menu_replaced = true;
+    } else {
+        m_main_menu.set_items_enabled(false);
+    }
+}
+
 void Form::dispose()
 {
-    m_close_query_event.delete_handler();
+    delete_event_handlers();
     // The application object keeps its handler, but not a pointer to a form that goes.
     Zelk::NSApplication_Wrapper& application = Zelk::NSApplication_Wrapper::instance();
     if (application.get_user_data() == this)

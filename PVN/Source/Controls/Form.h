@@ -2,6 +2,7 @@
 // it: the focused control, the process-wide mouse capture and the key-view order.
 #pragma once
 
+#include "Controls/Menu.h"
 #include "Controls/Window.h"
 #include "Zelk_Core/Environment.h"
 
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace Controls {
 
@@ -35,6 +38,14 @@ public:
     Form* sender;
     // A handler clears it to keep the form open.
     bool can_close = true;
+};
+
+class ShowEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+public:
+    ShowEventArgs(Form* sender_form, bool shown_flag) : sender(sender_form), shown(shown_flag) {}
+    Form* sender;
+    bool shown;
 };
 
 // The task that steps a modal form's native session once per pass of its environment.
@@ -61,14 +72,42 @@ class Form : public Window
 public:
     // Creates the hidden native window with the content rectangle (0, 0, 100, 100) and the style
     // of the flags, on the environment that will run the form (null: no modal runs).
+    // With language_edit, localized edits of the form edit the value of the form's language.
     explicit Form(Zelk::OS::Environment* environment, std::uint32_t style_flags = FORM_RESIZABLE | FORM_CLOSABLE,
-                  Control* parent = nullptr);
+                  Control* parent = nullptr, bool language_edit = false);
     ~Form() override;
 
     void release() override;
     // Closes and disposes the native window and detaches the control.
     void dispose() override;
     void dispatch_event(MessageEvent& event) override;
+    // The Window behaviour, then the items of the main menu follow.
+    void set_enabled(bool enabled) override;
+    // Raises the show event; a form being shown makes its main menu the menu bar.
+    void on_show(ShowHideEvent& event) override;
+    // The window is on screen: raises the after-show event.
+    virtual void on_after_show(ShowHideEvent& event);
+    void on_child_modal_state(Window* child, bool enable) override;
+
+    // The button that Return presses when no control took the key: a child control of this form
+    // over a native push button (ArgumentError otherwise); null takes the default away.
+    void set_default_button(ChildControl* button);
+    ChildControl* get_default_button() const { return m_default_button; }
+    ChildControl* get_current_default_button() const { return m_current_default_button; }
+    // A control that goes stops being the default button.
+    void forget_default_button(const ChildControl* control)
+    {
+        if (m_default_button == control)
+            m_default_button = nullptr;
+        if (m_current_default_button == control)
+            m_current_default_button = nullptr;
+    }
+
+    MainMenu& get_main_menu() { return m_main_menu; }
+    // True while a modal child form shows a menu bar of its own.
+    bool is_menu_replaced() const { return m_menu_replaced; }
+    const std::string& get_language() const { return m_language; }
+    bool is_language_edit_enabled() const { return m_language_edit; }
 
     // Shows the form modally and runs its environment until the run ends; the modal result.
     std::int32_t show_modal(std::int32_t kind);
@@ -82,10 +121,19 @@ public:
     Zelk::OS::Environment* get_environment() const { return m_environment; }
     // How many forms were built on the environment (0 when none).
     static std::int32_t get_environment_count(const Zelk::OS::Environment* environment);
+    // The registered environments in the order they were registered.
+    static std::vector<Zelk::OS::Environment*> get_environments();
+    // The form whose modal run the environment runs, or null; RuntimeError for a foreign task
+    // under the form task's name.
+    static Form* get_running_form(Zelk::OS::Environment& environment);
     // The environment registered first, or null when no form exists.
     static Zelk::OS::Environment* get_first_environment();
 
     ControlEvent m_close_query_event;
+    ControlEvent m_show_event;
+    ControlEvent m_after_show_event;
+    ControlEvent m_activated_event;
+    ControlEvent m_deactivated_event;
     // A form inherits no font.
     ControlStyle get_style() const override;
 
@@ -128,7 +176,15 @@ private:
     bool query_close();
     void leave_environment(bool report_missing);
 
+    void delete_event_handlers();
+
     Zelk::OS::Environment* m_environment;
+    MainMenu m_main_menu;
+    std::string m_language;
+    bool m_language_edit;
+    bool m_menu_replaced = false;
+    ChildControl* m_default_button = nullptr;
+    ChildControl* m_current_default_button = nullptr;
     std::int32_t m_modal_result = 0;
     std::map<std::uint32_t, ChildControl*> m_focus_order;
     std::set<Control*> m_localized_controls;

@@ -66,12 +66,38 @@ inline bool is_command_down(std::uint32_t modifiers)
     return (modifiers & MODIFIER_CONTROL) != 0;
 }
 
+inline bool is_alt_down(std::uint32_t modifiers)
+{
+    return (modifiers & MODIFIER_OPTION) != 0;
+}
+
+// Bit 2: the Command key in mouse and keyboard records.
+inline bool is_control_down(std::uint32_t modifiers)
+{
+    return (modifiers & MODIFIER_COMMAND) != 0;
+}
+
+inline bool is_shift_down(std::uint32_t modifiers)
+{
+    return (modifiers & MODIFIER_SHIFT) != 0;
+}
+
+// None of Alt, Control (bit 2) and Shift; bit 8 is not looked at.
+inline bool has_no_modifiers(std::uint32_t modifiers)
+{
+    return (modifiers & (MODIFIER_OPTION | MODIFIER_COMMAND | MODIFIER_SHIFT)) == 0;
+}
+
 class InputEvent : public MessageEvent
 {
 public:
     explicit InputEvent(const MessageEvent& message) : MessageEvent(message, 0) {}
     std::uint32_t modifiers = 0;
     bool is_command_down() const { return Controls::is_command_down(modifiers); }
+    bool is_alt_down() const { return Controls::is_alt_down(modifiers); }
+    bool is_control_down() const { return Controls::is_control_down(modifiers); }
+    bool is_shift_down() const { return Controls::is_shift_down(modifiers); }
+    bool has_no_modifiers() const { return Controls::has_no_modifiers(modifiers); }
 };
 
 // Buttons: 1 left, 2 other, 4 right; 0 for events without a button.
@@ -83,6 +109,10 @@ public:
     Zelk::NativePoint point;
     std::uint32_t pressed_buttons = 0;
     std::uint32_t button = 0;
+    bool is_left_button_down() const { return (pressed_buttons & 1) != 0; }
+    bool is_middle_button_down() const { return (pressed_buttons & 2) != 0; }
+    bool is_right_button_down() const { return (pressed_buttons & 4) != 0; }
+    bool has_no_buttons_down() const { return (pressed_buttons & 7) == 0; }
 };
 
 class MouseWheelEvent : public MouseEvent
