@@ -221,6 +221,12 @@ void BitmapWrapper::set_transparent(bool transparent)
 
 void BitmapWrapper::set_update_region(const Region&) {}
 
+QImage BitmapWrapper::create_image() const
+{
+    const PixelBitmap& bitmap = get_bitmap();
+    return cut_image({0, 0, bitmap.get_width(), bitmap.get_height()}, false);
+}
+
 QImage BitmapWrapper::cut_image(const Zelk::Graphics::IntRect& pixels, bool masked) const
 {
     const PixelBitmap& bitmap = *m_bitmap;

@@ -68,6 +68,8 @@ public:
     Zelk::QtPlatform::QtPainterContext& get_context() const;
     bool is_initialized() const { return m_bitmap && m_context; }
     bool has_alpha() const { return m_has_alpha; }
+    // The whole picture as an image, premultiplied when the wrapper has alpha.
+    QImage create_image() const;
     bool get_transparent() const;
 
     // Pixels of size × scale, each side truncated toward zero.

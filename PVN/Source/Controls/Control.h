@@ -112,6 +112,24 @@ public:
     Control* sender;
 };
 
+// A mouse event a control reports to its owner.
+class MouseEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+public:
+    MouseEventArgs(Control* sender_control, MouseEvent& mouse_event) : sender(sender_control), event(mouse_event) {}
+    Control* sender;
+    MouseEvent& event;
+};
+
+// A focus change a control reports to its owner; the event's focused flag tells gained or lost.
+class FocusEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+public:
+    FocusEventArgs(Control* sender_control, const FocusEvent& focus_event) : sender(sender_control), event(focus_event) {}
+    Control* sender;
+    const FocusEvent& event;
+};
+
 class EnableEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:

@@ -3,6 +3,7 @@
 #include "Controls/Control.h"
 #include "Controls/ControlMap.h"
 #include "Controls/Form.h"
+#include "Controls/PushButton.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
@@ -468,8 +469,12 @@ void Control::dispatch_keys(MessageEvent& event)
         }
         // Return that no control took presses the form's default button.
         ChildControl* button = form->get_current_default_button();
-        if (key.key == 13 && button != nullptr && button->is_enabled_in_chain()) {
-            if (auto* push = qobject_cast<QAbstractButton*>(button->get_handle().get_view()->get_native_view())) {
+        // A control that wants Return (an edit) keeps it from the default button.
+        if (key.key == 13 && !style.wants_return && button != nullptr && button->is_enabled_in_chain()) {
+            if (auto* push_button = dynamic_cast<PushButton*>(button)) {
+                push_button->perform_click();
+                event.set_handled();
+            } else if (auto* push = qobject_cast<QAbstractButton*>(button->get_handle().get_view()->get_native_view())) {
                 push->click();
                 event.set_handled();
             }
