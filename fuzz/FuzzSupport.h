@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "Zelk_Core/Exception.h"
@@ -31,5 +32,14 @@ void expect_clear_error(Step&& step)
     } catch (const Zelk::Exception&) {
     }
 }
+
+// A folder of the process's own under the temporary folder, made on first use
+// and removed at exit, for readers that take files.
+const std::string& scratch_folder();
+// Removes everything in the scratch folder, so that each input starts afresh.
+void clear_scratch_folder();
+// Writes the bytes as the file at `path` below the scratch folder, making its
+// folders; aborts when that fails.
+std::wstring write_scratch_file(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 }  // namespace ParvaneFuzz

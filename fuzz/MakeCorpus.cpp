@@ -1074,6 +1074,182 @@ void task_list_files()
                    task("\" width=\"99999999999", "output/x.qqq", "") + "</Tasks>\n");
 }
 
+// The online library's structure store: the first byte picks the file (even:
+// "LibraryStructure.xml", odd: "Library.xml" next to a valid structure).
+void library_structure_files()
+{
+    const auto seed_file = [](const std::string& name, char which, const std::string& body) {
+        save(g_corpus / "library_structure" / name, text(std::string(1, which) + body));
+    };
+    const std::string header = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+    const auto family = [](const std::string& id, const std::string& category, const std::string& rank) {
+        return "<Family id=\"" + id + "\" category=\"" + category + "\" rank=\"" + rank +
+               "\" download_count=\"7\" award_status=\"true\" editor_pick=\"false\" author_filters_count=\"2\" "
+               "author_prizewinner_status=\"false\"/>";
+    };
+    const auto filter = [](const std::string& family_id, const std::string& version, const std::string& viewed) {
+        return "<Filter family_id=\"" + family_id + "\" version=\"" + version +
+               "\" client_version=\"3\" name-en=\"F\" author_stamp=\"ann &amp; co\" viewed=\"" +
+               viewed + "\"/>";
+    };
+    const auto structure = [&](const std::string& families, const std::string& filters) {
+        return header + "<LibraryStructure><CategoriesListRevision value=\"3\"/><ContentRevision value=\"-4\"/>"
+               "<Groups><Group id=\"1\" name-en=\"Effects\" filter_type=\"1\" order=\"5\"/>"
+               "<Group id=\"2\" name-en=\"Textures\" filter_type=\"2\" order=\"1\"/></Groups>"
+               "<Categories><Category name-en=\"Wood\" id=\"10\" group=\"1\"/>"
+               "<Category name-en=\"Stone\" id=\"11\" group=\"2\"/></Categories>"
+               "<Families>" + families + "</Families><Filters>" + filters + "</Filters></LibraryStructure>\r\n";
+    };
+    const std::string good = structure(family("100", "10", "3") + family("200", "11", "1"),
+                                       filter("100", "1", "false") + filter("200", "1", "true") +
+                                           filter("200", "2", "false"));
+    seed_file("structure.xml", 0, good);
+    seed_file("structure_cut.xml", 0, good.substr(0, good.size() / 2));
+    seed_file("structure_empty.xml", 0, header + "<LibraryStructure/>");
+    // Filters without a family, a family in an unknown category, ranks and ids out of range, duplicates.
+    seed_file("structure_odd_values.xml", 0,
+              structure(family("-2147483647", "77", "0") + family("2147483647", "10", "4") + family("5", "10", "2") +
+                            family("5", "11", "2"),
+                        filter("300", "-1", "maybe") + filter("2147483647", "2147483647", "true") +
+                            filter("5", "1", "false") + filter("5", "1", "true")));
+    const std::string library =
+        header + "<Library><StoredInfo value=\"AQID\"/><LastRatingSyncTime value=\"133000000000000000\"/>"
+        "<LastVoteSyncTime value=\"18446744073709551615\"/><LibraryRunCount value=\"4294967295\"/>"
+        "<LibraryFirstRunDay value=\"63104\"/><DownloadFilterCount value=\"9\"/>"
+        "<DownloadFilterFirstDay value=\"63200\"/><LastBalloonPermissionFormDisplayedDay value=\"0\"/>"
+        "<LastUsagePermissionFormDisplayedDay value=\"1\"/>"
+        "<StatsSearch><Request string=\"oak\"/><Request string=\"oak\"/><Request string=\"\"/></StatsSearch>"
+        "<StatsFamilies><Family id=\"100\" usage_count=\"5\" eye_count=\"6\"/>"
+        "<Family id=\"999\" usage_count=\"4294967295\" eye_count=\"1\"/></StatsFamilies></Library>\r\n";
+    seed_file("library.xml", 1, library);
+    seed_file("library_cut.xml", 1, library.substr(0, 200));
+    seed_file("library_bad_base64.xml", 1, header + "<Library><StoredInfo value=\"A=Q=\"/></Library>");
+}
+
+// The filter library's bookkeeping files: the first byte picks the file (0
+// favourites, 1 saved searches, 2 history, 3 new filters, 4 user storages,
+// 5 positions, 6 cached infos). The library folder holds the filter "Library_5".
+void filter_library_files()
+{
+    const auto seed_file = [](const std::string& name, char which, const std::string& body) {
+        save(g_corpus / "filter_library" / name, text(std::string(1, which) + body));
+    };
+    const std::string header = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+    seed_file("favourites.xml", 0,
+              header + "<Storages><Storage name=\"My Favorites\" default=\"true\"><Filter path=\"Library_5\"/>"
+                       "<Category name=\"Work\" location=\"My Favorites/Work\"><Filter path=\"Library_5\"/>"
+                       "<Category name=\"Blue\"/></Category></Storage>"
+                       "<Storage name=\"Other\" default=\"true\"/><Storage name=\"x/y\"/><Storage name=\"..\"/>"
+                       "</Storages>\r\n");
+    seed_file("favourites_older_form.xml", 0,
+              "<FilterShortcuts><Filter path=\"Library_5\"/><Filter path=\"Nothing\"/></FilterShortcuts>");
+    seed_file("favourites_deep.xml", 0,
+              header + "<Storages><Storage name=\"A\"><Category name=\"a\" location=\"a/b/c/../..\">"
+                       "<Category name=\"b\"/><Category name=\"b\"/></Category>"
+                       "<Category name=\"\" location=\"\"/></Storage></Storages>");
+    std::string terms = "<SearchTerms>";
+    for (const char* term : {"oak", "wood", "", "a/b", "oak", "x", "y", "z"})
+        terms += std::string("<Term text=\"") + term + "\"/>";
+    seed_file("searches.xml", 1, terms + "</SearchTerms>");
+    seed_file("history.xml", 2,
+              "<FilterShortcuts><Filter path=\"Library_5\" time=\"1700000000\"/>"
+              "<Filter path=\"Library_5\" time=\"-9223372036854775807\"/>"
+              "<Filter path=\"Gone\" time=\"9223372036854775807\"/></FilterShortcuts>");
+    seed_file("new_filters.xml", 3,
+              "<FilterShortcuts><Filter path=\"Library_5\"/><Filter path=\"Library_5\"/>"
+              "<Filter path=\"Gone\"/></FilterShortcuts>");
+    seed_file("user_storages.xml", 4,
+              "<UserStorages><UserStorage name=\"A\" path=\"a\"/><UserStorage name=\"B\" default=\"true\" path=\"b\"/>"
+              "<UserStorage name=\"C\" default=\"true\" path=\"/\"/><UserStorage name=\"D\" path=\"\"/>"
+              "<UserStorage name=\"A\" path=\"a/x\"/></UserStorages>");
+    seed_file("positions.xml", 5,
+              "<Positions><Position path=\"Library_5\" category_kind=\"library\" category_id=\"10\"/>"
+              "<Position path=\"Nothing\" category_kind=\"library\" category_id=\"10\"/>"
+              "<Position path=\"Library_5\" category_kind=\"user\" category_name=\"x\" category_path=\"/etc\"/>"
+              "<LastCategory category_kind=\"root\" category_name=\"Gone\"/></Positions>");
+    seed_file("cached_infos.xml", 6,
+              header + "<FilterCachedInfos>\n<Info id=\"Library_5\" time=\"1\" author=\"a\" name-en=\"One\" "
+                       "keywords-en=\"\" description-en=\"\" major_version=\"10\" minor_version=\"8\"/>\n"
+                       "<Info id=\"Library_5\" time=\"18446744073709551615\" author=\"b\" name-en=\"Two\" keywords-en=\"k\" "
+                       "description-en=\"\" major_version=\"99\" minor_version=\"0\"/>\n"
+                       "<Info id=\"Other\" time=\"3\" author=\"\" name-en=\"\" keywords-en=\"\" description-en=\"\" "
+                       "major_version=\"1\" minor_version=\"4294967295\"/>\n</FilterCachedInfos>\n");
+    seed_file("cached_infos_missing.xml", 6, header + "<FilterCachedInfos><Info time=\"3\"/></FilterCachedInfos>");
+    seed_file("cached_infos_cut.xml", 6, header + "<FilterCachedInfos><Info id=\"Library_5\" ti");
+}
+
+// Thumbnail files of a filter with three presets (first byte even: the rest
+// follows the filter's time stamp) and library preview files (first byte odd).
+void filter_binary_cache_files()
+{
+    const auto picture = [](std::size_t size, std::uint8_t value) { return Bytes(size * size * 3, value); };
+    const auto seed_file = [](const std::string& name, char which, const Bytes& body) {
+        Bytes bytes(1, static_cast<std::uint8_t>(which));
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        save(g_corpus / "filter_binary_cache" / name, bytes);
+    };
+    Bytes thumbnails;
+    put32le(thumbnails, 0x80000002u);
+    Bytes pixels = picture(48, 7);
+    thumbnails.insert(thumbnails.end(), pixels.begin(), pixels.end());
+    put32le(thumbnails, 0);
+    put32le(thumbnails, 2);
+    for (std::uint8_t value : {10, 12}) {
+        pixels = picture(84, value);
+        thumbnails.insert(thumbnails.end(), pixels.begin(), pixels.end());
+    }
+    seed_file("thumbnails.bin", 0, thumbnails);
+    seed_file("thumbnails_cut.bin", 0, truncated(thumbnails, thumbnails.size() - 1));
+    Bytes only_thumbnail;
+    put32le(only_thumbnail, 0x80000000u);
+    pixels = picture(48, 3);
+    only_thumbnail.insert(only_thumbnail.end(), pixels.begin(), pixels.end());
+    seed_file("thumbnail_only.bin", 0, only_thumbnail);
+    Bytes many;
+    put32le(many, 0x7FFFFFFFu);
+    seed_file("preset_count_large.bin", 0, many);
+
+    seed_file("preview_bare.bin", 1, picture(128, 9));
+    Bytes preview;
+    put32le(preview, 1);
+    put32le(preview, 1);
+    pixels = picture(128, 5);
+    preview.insert(preview.end(), pixels.begin(), pixels.end());
+    put32le(preview, 1);
+    pixels = picture(48, 6);
+    preview.insert(preview.end(), pixels.begin(), pixels.end());
+    seed_file("preview_both.bin", 1, preview);
+    seed_file("preview_cut.bin", 1, truncated(preview, 4 + 4 + 1000));
+    Bytes thumbnail_only;
+    put32le(thumbnail_only, 1);
+    put32le(thumbnail_only, 0);
+    put32le(thumbnail_only, 1);
+    pixels = picture(48, 6);
+    thumbnail_only.insert(thumbnail_only.end(), pixels.begin(), pixels.end());
+    seed_file("preview_thumbnail_only.bin", 1, thumbnail_only);
+}
+
+// Preview pictures of the library service: PNG and JPEG seeds of the image
+// corpora, and a PNG whose header claims more pixels than the cap allows.
+void library_preview_files()
+{
+    for (const char* name : {"rgb8.png", "rgba16.png", "interlaced.png", "palette_trns.png"})
+        save(g_corpus / "library_preview" / name, load(g_corpus / "image_png" / name));
+    for (const char* name : {"rgb.jpg", "grey.jpg", "progressive.jpg", "cmyk.jpg"})
+        save(g_corpus / "library_preview" / name, load(g_corpus / "image_jpeg" / name));
+    // IHDR: 8-byte signature, length, type, then width and height (big-endian) and the chunk's CRC.
+    Bytes large = load(g_corpus / "image_png" / "rgb8.png");
+    for (std::size_t i = 0; i < 4; ++i) {
+        large[16 + i] = static_cast<std::uint8_t>(8193u >> (24 - 8 * i));
+        large[20 + i] = static_cast<std::uint8_t>(8193u >> (24 - 8 * i));
+    }
+    const std::uint32_t crc = crc_of(large, 12, 29);
+    for (std::size_t i = 0; i < 4; ++i)
+        large[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    save(g_corpus / "library_preview" / "over_the_cap.png", large);
+    save(g_corpus / "library_preview" / "neither.gif", text("GIF89a"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -1097,5 +1273,9 @@ int main(int argc, char** argv)
     xml_files();
     host_exchange_files();
     task_list_files();
+    library_structure_files();
+    filter_library_files();
+    filter_binary_cache_files();
+    library_preview_files();
     return 0;
 }

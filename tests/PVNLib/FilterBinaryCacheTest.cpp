@@ -125,6 +125,28 @@ TEST(FilterBinaryCacheTest, FilesThatDoNotMatchAreDeleted)
     reader.release();
 }
 
+TEST(FilterBinaryCacheTest, OversizedFilesAreNeverReadWhole)
+{
+    Fixture fixture;
+    std::unique_ptr<FilterInfo> filter = fixture.make_filter(L"Project_Wood_Oak");
+    fixture.cache.set_filter_thumbnail(*filter, make_picture(48, 9), false);
+    const std::wstring path = fixture.cache.get_file_path(L"Project_Wood_Oak");
+    const std::wstring preview_path = fixture.cache.get_preview_file_path(L"Library_5");
+    fixture.cache.write_preview_file(L"Library_5", make_picture(128, 3).get(), nullptr);
+    // Sparse files far larger than memory, with valid starts.
+    constexpr std::uintmax_t huge = std::uintmax_t{1} << 40;
+    std::filesystem::resize_file(std::filesystem::path(path), huge);
+    std::filesystem::resize_file(std::filesystem::path(preview_path), huge);
+    FilterBinaryCache reader(fixture.folder.file(L"Thumbnails"), &fixture.storage);
+    EXPECT_EQ(reader.get_filter_thumbnail(*filter), nullptr);
+    EXPECT_FALSE(Zelk::IO::file_exists(path));
+    std::unique_ptr<Picture> preview, thumbnail;
+    reader.read_preview_file(L"Library_5", preview, thumbnail);
+    EXPECT_EQ(preview, nullptr);
+    EXPECT_EQ(thumbnail, nullptr);
+    reader.release();
+}
+
 TEST(FilterBinaryCacheTest, EvictedEntriesAreReadBackFromTheirFiles)
 {
     // Room for about two filters with a preset picture each.

@@ -131,8 +131,10 @@ void DownloadStorage::build_filter_offers()
                                                return filter.m_client_version <= major;
                                            });
         const LibraryFilterInfo* installed = m_filter_storage.get_library_filter(family_id);
+        // Captured as a plain copy: clang before 16 cannot capture a structured binding.
+        const std::int32_t id = family_id;
         const auto add_update = [&](std::int32_t state, const LibraryStructure::Filter& filter) {
-            auto record = std::make_unique<FilterUpdateInfo>(state, family_id, filter.m_version, m_store);
+            auto record = std::make_unique<FilterUpdateInfo>(state, id, filter.m_version, m_store);
             m_updates.push_back(record.get());
             index_record(*record.release());
         };

@@ -11,6 +11,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace PVNLib
@@ -80,11 +81,19 @@ std::unique_ptr<FilterBinaryCache::Picture> get_picture(const Bytes& bytes, std:
     return picture;
 }
 
-Bytes read_file(const std::wstring& path)
+// The whole file, or nothing when it is larger than the largest valid file of its kind, so that a damaged
+// file is never held in memory whole.
+Bytes read_file(const std::wstring& path, uint64_t max_size = std::numeric_limits<uint64_t>::max())
 {
     Zelk::IO::File file(path, Zelk::IO::File::mode_read);
     Zelk::IO::StreamCloser closer(file);
-    Bytes bytes(static_cast<std::size_t>(file.get_size()));
+    const uint64_t size = file.get_size();
+    if (size > max_size)
+    {
+        closer.close();
+        return Bytes();
+    }
+    Bytes bytes(static_cast<std::size_t>(size));
     if (!bytes.empty())
         file.read(bytes.size(), bytes.data());
     closer.close();
@@ -287,7 +296,8 @@ void FilterBinaryCache::load(FilterInfo& filter)
         if (!Zelk::IO::file_exists(path))
             return;
         ensure_filter_loaded(filter);
-        const Bytes bytes = read_file(path);
+        const Bytes bytes = read_file(
+            path, 12 + THUMBNAIL_BYTES + static_cast<uint64_t>(filter.get_presets_count()) * (4 + PRESET_BYTES));
         const auto discard = [&] { Zelk::IO::delete_file(path, true); };
         if (bytes.size() < 12 ||
             !is_cached_time_current(get_u64(bytes, 0), static_cast<uint64_t>(filter.get_time())))
@@ -489,7 +499,7 @@ void FilterBinaryCache::read_preview_file(const std::wstring& name, std::unique_
         const std::wstring path = get_preview_file_path(name);
         if (!Zelk::IO::file_exists(path))
             return;
-        const Bytes bytes = read_file(path);
+        const Bytes bytes = read_file(path, 12 + PREVIEW_BYTES + THUMBNAIL_BYTES);
         if (bytes.size() == PREVIEW_BYTES)
         {
             preview = get_picture(bytes, 0, PREVIEW_SIZE);

@@ -10,8 +10,8 @@
 #include "Zelk_Core/Languages.h"
 
 #include <cstdint>
+#include <iterator>
 #include <map>
-#include <ranges>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,8 +107,22 @@ public:
     using Filters = std::map<FilterKey, Filter>;
     using StatsFamilies = std::map<std::int32_t, FamilyStats>;
     using SearchRequests = std::set<std::wstring>;
+    // A read-only run of a map's entries. (A plain iterator pair: clang's sanitizer builds cannot compile
+    // std::ranges::subrange over the standard library's map iterators.)
     template <class Map>
-    using Span = std::ranges::subrange<typename Map::const_iterator>;
+    class Span
+    {
+    public:
+        using iterator = typename Map::const_iterator;
+        Span(iterator begin, iterator end) : m_begin(begin), m_end(end) {}
+        iterator begin() const { return m_begin; }
+        iterator end() const { return m_end; }
+        bool empty() const { return m_begin == m_end; }
+
+    private:
+        iterator m_begin;
+        iterator m_end;
+    };
 
     // Usage counter kinds of get_stat_counter.
     static constexpr std::int32_t STAT_USAGE = 1;
