@@ -155,6 +155,13 @@ protected:
         event->ignore();
         QtPlatform::EventGuard::guard([this] { m_wrapper->send_close_query(); });
     }
+    bool event(QEvent* event) override
+    {
+        // The window moved to another screen, whose scale may differ.
+        if (event->type() == QEvent::ScreenChangeInternal && m_wrapper)
+            QtPlatform::EventGuard::guard([this] { m_wrapper->send_backing_changed(); });
+        return QWidget::event(event);
+    }
     void changeEvent(QEvent* event) override
     {
         if (m_wrapper) {
