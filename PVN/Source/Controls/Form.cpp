@@ -548,10 +548,15 @@ void Form::activate_form()
         window->activateWindow();
 }
 
-void Form::on_key_down(KeyboardEvent& event)
+void Form::raise_key_event(const ControlEvent& key_event, KeyboardEvent& event)
 {
     KeyboardEventArgs arguments(this, event);
-    m_key_down_event.raise(arguments);
+    key_event.raise(arguments);
+}
+
+void Form::on_key_down(KeyboardEvent& event)
+{
+    raise_key_event(m_key_down_event, event);
     if (event.key == 'W' && (event.modifiers & MODIFIER_COMMAND) != 0 && is_modal()) {
         set_modal_result(2);
         event.set_handled();
@@ -566,22 +571,19 @@ void Form::on_key_down(KeyboardEvent& event)
 
 void Form::on_key_up(KeyboardEvent& event)
 {
-    KeyboardEventArgs arguments(this, event);
-    m_key_up_event.raise(arguments);
+    raise_key_event(m_key_up_event, event);
     Window::on_key_up(event);
 }
 
 void Form::on_sys_key_down(KeyboardEvent& event)
 {
-    KeyboardEventArgs arguments(this, event);
-    m_alt_key_down_event.raise(arguments);
+    raise_key_event(m_alt_key_down_event, event);
     Window::on_sys_key_down(event);
 }
 
 void Form::on_sys_key_up(KeyboardEvent& event)
 {
-    KeyboardEventArgs arguments(this, event);
-    m_alt_key_up_event.raise(arguments);
+    raise_key_event(m_alt_key_up_event, event);
     Window::on_sys_key_up(event);
 }
 

@@ -215,6 +215,7 @@ private:
     void delete_event_handlers();
     // Delivers a form event of the class of form events to the form through its window.
     void send_own_event(std::int32_t id);
+    void raise_key_event(const ControlEvent& key_event, KeyboardEvent& event);
 
     Zelk::OS::Environment* m_environment;
     MainMenu m_main_menu;
