@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -153,8 +154,20 @@ TEST_F(ControlFixture, AHiddenFormsClientAreaFollowsItsBounds)
 
 namespace {
 
+// Records the form's events; takes its handlers away again when it goes.
 struct FormEventLog
 {
+    explicit FormEventLog(Form& observed) : form(observed) {}
+    FormEventLog(const FormEventLog&) = delete;
+    FormEventLog& operator=(const FormEventLog&) = delete;
+    ~FormEventLog()
+    {
+        for (ControlEvent* event : {&form.m_key_down_event, &form.m_key_up_event, &form.m_alt_key_down_event,
+                                    &form.m_alt_key_up_event, &form.m_bounds_changed_event, &form.m_scale_changed_event,
+                                    &form.m_deactivated_event})
+            event->delete_handler();
+    }
+    Form& form;
     std::vector<std::string> names;
     void key_down(KeyboardEventArgs& arguments) { names.push_back("down " + std::to_string(arguments.event.key)); }
     void key_up(KeyboardEventArgs&) { names.push_back("up"); }
@@ -173,7 +186,7 @@ TEST_F(ControlFixture, FormEventsReportKeysBoundsScaleAndTheShownState)
     form->show(SHOW_NORMAL);
     auto* child = new RecordingChild(form.get());
     ASSERT_TRUE(child->set_focus());
-    FormEventLog log;
+    FormEventLog log(*form);
     form->m_key_down_event.set_handler(make_invoke_adapter(&log, &FormEventLog::key_down));
     form->m_key_up_event.set_handler(make_invoke_adapter(&log, &FormEventLog::key_up));
     form->m_alt_key_down_event.set_handler(make_invoke_adapter(&log, &FormEventLog::alt_down));
@@ -214,8 +227,13 @@ TEST_F(ControlFixture, FormEventsReportKeysBoundsScaleAndTheShownState)
     EXPECT_EQ(log.names, (std::vector<std::string>{"deactivated"}));
     EXPECT_EQ(form->get_focused_control(false), nullptr);
 
+    // The title bar shows the mark after the title, which reads back unchanged.
+    form->set_text(L"Notes [*]");
     form->set_modified(true);
     EXPECT_TRUE(window.is_document_edited());
+    EXPECT_EQ(window.get_title(), u"Notes [*]");
+    ASSERT_NE(window.get_native_window()->windowHandle(), nullptr);
+    EXPECT_EQ(window.get_native_window()->windowHandle()->title(), QStringLiteral("Notes [*]*"));
     form->set_modified(false);
     EXPECT_FALSE(window.is_document_edited());
     EXPECT_FALSE(form->is_minimized());
