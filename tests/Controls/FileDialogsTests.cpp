@@ -2,6 +2,7 @@
 
 #include "Controls/FileDialogs.h"
 #include "Zelk_Core/Exception.h"
+#include "Zelk_UI_Qt/QtApplicationSetup.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -262,6 +263,52 @@ TEST_F(FileDialogRunTest, CancelledSaveKeepsNameAndIndexAndBadIndexFailsFirst)
     empty.dialog.set_filter_index(1);
     EXPECT_THROW(empty.dialog.run(), Zelk::ArgumentError);
     EXPECT_FALSE(nobody.acted());
+}
+
+TEST_F(FileDialogRunTest, PanelsGreyOutTheOwnersMenuBarOnlyWhileTheyRun)
+{
+    Controls::MainMenu& menu = form->get_main_menu();
+    Controls::MenuItem* file = menu.add_item(L"File", 10);
+    file->add_item(L"Open", 11);
+    Controls::MenuItem* edit = menu.add_item(L"Edit", 20);
+    const auto items_enabled = [&] { return std::vector<bool>{file->is_enabled(), edit->is_enabled()}; };
+    const std::vector<bool> all{true, true};
+    const std::vector<bool> none{false, false};
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    touch(folder.filePath(QStringLiteral("a.png")));
+    // Each way out: chosen, cancelled, and a failure raised while the panel was up.
+    enum class Way { accept, cancel, fail };
+    for (Way way : {Way::accept, Way::cancel, Way::fail}) {
+        for (bool save : {false, true}) {
+            std::vector<bool> during;
+            DialogUser user([&](QFileDialog& dialog) {
+                during = items_enabled();
+                dialog.setDirectory(folder.path());
+                // A new name for the save panel, which would ask before replacing a file.
+                type_name(dialog, save ? QStringLiteral("new.png") : QStringLiteral("a.png"));
+                if (way == Way::fail)
+                    Zelk::QtPlatform::EventGuard::guard([] { throw Zelk::RuntimeError(L"Failed in the panel."); });
+                if (way == Way::accept)
+                    accept(dialog);
+                else
+                    dialog.reject();
+            });
+            Released<Controls::OpenDialog> open(form.get());
+            Released<Controls::SaveDialog> saving(form.get());
+            open.dialog.set_filter(L"PNG|.png");
+            saving.dialog.set_filter(L"PNG|.png");
+            saving.dialog.set_filter_index(1);
+            Controls::Dialog& dialog = save ? static_cast<Controls::Dialog&>(saving.dialog) : open.dialog;
+            if (way == Way::fail)
+                EXPECT_THROW(dialog.run(), Zelk::RuntimeError);
+            else
+                EXPECT_EQ(dialog.run(), way == Way::accept);
+            EXPECT_EQ(during, none) << save << static_cast<int>(way);
+            EXPECT_EQ(items_enabled(), all) << save << static_cast<int>(way);
+        }
+    }
 }
 
 TEST_F(FileDialogRunTest, SelectFolderReturnsTheChosenFolder)

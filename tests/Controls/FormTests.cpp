@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -149,4 +150,91 @@ TEST_F(ControlFixture, AHiddenFormsClientAreaFollowsItsBounds)
     const ControlRect client = rect_from_frame(
         window_of(hidden)->convert_rect_to_screen(window_of(hidden)->get_content_frame()));
     EXPECT_EQ(client, (ControlRect{100, 100, 300, 250}));
+}
+
+namespace {
+
+// Records the form's events; takes its handlers away again when it goes.
+struct FormEventLog
+{
+    explicit FormEventLog(Form& observed) : form(observed) {}
+    FormEventLog(const FormEventLog&) = delete;
+    FormEventLog& operator=(const FormEventLog&) = delete;
+    ~FormEventLog()
+    {
+        for (ControlEvent* event : {&form.m_key_down_event, &form.m_key_up_event, &form.m_alt_key_down_event,
+                                    &form.m_alt_key_up_event, &form.m_bounds_changed_event, &form.m_scale_changed_event,
+                                    &form.m_deactivated_event})
+            event->delete_handler();
+    }
+    Form& form;
+    std::vector<std::string> names;
+    void key_down(KeyboardEventArgs& arguments) { names.push_back("down " + std::to_string(arguments.event.key)); }
+    void key_up(KeyboardEventArgs&) { names.push_back("up"); }
+    void alt_down(KeyboardEventArgs&) { names.push_back("alt down"); }
+    void alt_up(KeyboardEventArgs&) { names.push_back("alt up"); }
+    void bounds(ControlNotificationEventArgs&) { names.push_back("bounds"); }
+    void scale(ControlNotificationEventArgs&) { names.push_back("scale"); }
+    void deactivated(ControlNotificationEventArgs&) { names.push_back("deactivated"); }
+};
+
+}  // namespace
+
+TEST_F(ControlFixture, FormEventsReportKeysBoundsScaleAndTheShownState)
+{
+    using Zelk::Events::make_invoke_adapter;
+    form->show(SHOW_NORMAL);
+    auto* child = new RecordingChild(form.get());
+    ASSERT_TRUE(child->set_focus());
+    FormEventLog log(*form);
+    form->m_key_down_event.set_handler(make_invoke_adapter(&log, &FormEventLog::key_down));
+    form->m_key_up_event.set_handler(make_invoke_adapter(&log, &FormEventLog::key_up));
+    form->m_alt_key_down_event.set_handler(make_invoke_adapter(&log, &FormEventLog::alt_down));
+    form->m_alt_key_up_event.set_handler(make_invoke_adapter(&log, &FormEventLog::alt_up));
+    form->m_bounds_changed_event.set_handler(make_invoke_adapter(&log, &FormEventLog::bounds));
+    form->m_scale_changed_event.set_handler(make_invoke_adapter(&log, &FormEventLog::scale));
+    form->m_deactivated_event.set_handler(make_invoke_adapter(&log, &FormEventLog::deactivated));
+    Zelk::NSWindow_Wrapper& window = *window_of(*form);
+    const auto send = [&](Zelk::NativeEvent record) { return window.send_event(record); };
+
+    // Keys the focused child passes on reach the form.
+    send(key_record(Zelk::EC_EVENT_KEYBOARD_FLAGS_CHANGED, 0, 0));
+    log.names.clear();
+    send(key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, u'q'));
+    send(key_record(Zelk::EC_EVENT_KEYBOARD_KEY_UP, u'q'));
+    send(key_record(Zelk::EC_EVENT_KEYBOARD_FLAGS_CHANGED, 0, Zelk::PMF_OPTION));
+    send(key_record(Zelk::EC_EVENT_KEYBOARD_FLAGS_CHANGED, 0, 0));
+    EXPECT_EQ(log.names, (std::vector<std::string>{"down 81", "up", "alt down", "alt up"}));
+
+    log.names.clear();
+    form->set_bounds({30, 30, 330, 250});
+    ASSERT_FALSE(log.names.empty());
+    EXPECT_EQ(log.names.front(), "bounds");
+
+    // Scale and appearance changes are consumed by the form.
+    log.names.clear();
+    QEvent screen_change(QEvent::ScreenChangeInternal);
+    QCoreApplication::sendEvent(window.get_native_window(), &screen_change);
+    EXPECT_TRUE(send(Zelk::NativeEvent(Zelk::EC_EVENT_CLASS_WINDOW, Zelk::EC_EVENT_WINDOW_BACKING_CHANGED)));
+    EXPECT_TRUE(send(Zelk::NativeEvent(Zelk::EC_EVENT_CLASS_WINDOW, Zelk::EC_EVENT_WINDOW_APPEARANCE_CHANGED)));
+    EXPECT_EQ(log.names, (std::vector<std::string>{"scale", "scale"}));
+
+    // A deactivated form hides its children's shown state: the focus leaves the child.
+    log.names.clear();
+    Zelk::NativeEvent deactivated(Zelk::EC_EVENT_CLASS_WINDOW, Zelk::EC_EVENT_WINDOW_DEACTIVATED);
+    deactivated.set_pointer(Zelk::EC_PARAM_SOURCE, &window);
+    send(std::move(deactivated));
+    EXPECT_EQ(log.names, (std::vector<std::string>{"deactivated"}));
+    EXPECT_EQ(form->get_focused_control(false), nullptr);
+
+    // The title bar shows the mark after the title, which reads back unchanged.
+    form->set_text(L"Notes [*]");
+    form->set_modified(true);
+    EXPECT_TRUE(window.is_document_edited());
+    EXPECT_EQ(window.get_title(), u"Notes [*]");
+    ASSERT_NE(window.get_native_window()->windowHandle(), nullptr);
+    EXPECT_EQ(window.get_native_window()->windowHandle()->title(), QStringLiteral("Notes [*]*"));
+    form->set_modified(false);
+    EXPECT_FALSE(window.is_document_edited());
+    EXPECT_FALSE(form->is_minimized());
 }

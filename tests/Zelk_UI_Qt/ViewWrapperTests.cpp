@@ -1,6 +1,7 @@
 #include "support/QtTestApplication.h"
 
 #include "Zelk_UI/CocoaRuntimeError.h"
+#include "Zelk_UI_Qt/NSScroller_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/ZelkView.h"
 
@@ -275,4 +276,56 @@ TEST_F(ViewWrapperTest, ScrollPointsOnlyInsideAScrollArea)
     loose->dispose();
     area.takeWidget();
     inner->dispose();
+}
+
+TEST(AutoresizeAxisTest, SizeChangesAreSharedByTheFlexibleParts)
+{
+    struct Case
+    {
+        bool before, length, after;
+        std::pair<double, double> expected;
+    };
+    // A view at 10 of length 40 in an extent of 100 that grows to 150 (margins 10 and 50).
+    const Case cases[] = {
+        {false, false, false, {10, 40}}, {false, true, false, {10, 90}}, {true, false, false, {60, 40}},
+        {false, false, true, {10, 40}},  {true, false, true, {18.333333333333332, 40}}, {true, true, true, {15, 60}},
+    };
+    for (const Case& c : cases) {
+        const auto result = autoresize_axis(10, 40, 100, 150, c.before, c.length, c.after);
+        EXPECT_DOUBLE_EQ(result.first, c.expected.first) << c.before << c.length << c.after;
+        EXPECT_DOUBLE_EQ(result.second, c.expected.second) << c.before << c.length << c.after;
+    }
+    // Empty flexible parts share evenly; a shrinking view stops at length 0.
+    EXPECT_EQ(autoresize_axis(0, 0, 0, 30, true, true, true), (std::pair<double, double>{10, 10}));
+    EXPECT_EQ(autoresize_axis(0, 20, 20, 0, false, true, false), (std::pair<double, double>{0, 0}));
+}
+
+TEST_F(ViewWrapperTest, MaskedViewsFollowTheirSuperviewsSize)
+{
+    NSView_Wrapper* parent = NSView_Wrapper::create_view({0, 0, 200, 100});
+    NSView_Wrapper* filling = NSView_Wrapper::create_view({10, 10, 180, 80});
+    NSView_Wrapper* fixed = NSView_Wrapper::create_view({5, 5, 20, 20});
+    EXPECT_EQ(filling->get_autoresizing_mask(), 0u);
+    EXPECT_TRUE(parent->get_autoresizes_subviews());
+    filling->set_autoresizing_mask(AUTORESIZE_WIDTH | AUTORESIZE_HEIGHT);
+    EXPECT_EQ(filling->get_autoresizing_mask(), 18u);
+    parent->add_subview(*filling);
+    parent->add_subview(*fixed);
+    // Also while the superview is hidden (Qt reports its resize only when it shows).
+    parent->set_frame({0, 0, 300, 150});
+    parent->get_native_view()->show();
+    EXPECT_EQ(platform_frame(*filling), (NativeRect{10, 10, 280, 130}));
+    EXPECT_EQ(platform_frame(*fixed), (NativeRect{5, 5, 20, 20}));
+
+    parent->set_autoresizes_subviews(false);
+    EXPECT_FALSE(parent->get_autoresizes_subviews());
+    parent->set_frame({0, 0, 250, 150});
+    EXPECT_EQ(platform_frame(*filling), (NativeRect{10, 10, 280, 130}));
+    parent->dispose();
+    filling->dispose();
+    fixed->dispose();
+
+    NSScrollView_Wrapper* scroll = new NSScrollView_Wrapper(true, false, {0, 0, 50, 50});
+    EXPECT_EQ(scroll->get_autoresizing_mask(), 18u);
+    scroll->dispose();
 }

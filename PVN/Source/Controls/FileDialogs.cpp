@@ -1,6 +1,7 @@
 #include "Controls/FileDialogs.h"
 
 #include "Controls/Control.h"
+#include "Controls/Form.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
@@ -24,6 +25,41 @@ QWidget* owner_widget(const Dialog& dialog)
         return handle.get_window()->get_native_window();
     return handle.get_view()->get_native_view();
 }
+
+// Greys out the top-level items of the owner form's menu bar while a panel runs, so that no menu
+// command reaches the form under the panel; every way out of the run enables them again.
+class MenuBarLock
+{
+public:
+    explicit MenuBarLock(const Dialog& dialog) : m_form(dynamic_cast<Form*>(dialog.get_owner()))
+    {
+        if (m_form != nullptr)
+            m_form->get_main_menu().set_items_enabled(false);
+    }
+    MenuBarLock(const MenuBarLock&) = delete;
+    MenuBarLock& operator=(const MenuBarLock&) = delete;
+    ~MenuBarLock()
+    {
+        if (m_form == nullptr)
+            return;
+        try {
+            m_form->get_main_menu().set_items_enabled(true);
+        } catch (...) {
+            // Already leaving with an error, or the menu is gone with its form.
+        }
+    }
+    // The normal way out, where a failure to enable the items is reported.
+    void unlock()
+    {
+        Form* form = m_form;
+        m_form = nullptr;
+        if (form != nullptr)
+            form->get_main_menu().set_items_enabled(true);
+    }
+
+private:
+    Form* m_form;
+};
 
 }  // namespace
 
@@ -115,6 +151,7 @@ void OpenDialog::set_filters(const std::vector<FileTypeFilter>& filters, FilterD
 bool OpenDialog::run()
 {
     m_paths.clear();
+    MenuBarLock menu_lock(*this);
     Zelk::NSOpenPanel_Wrapper panel;
     panel.set_can_choose_directories(false);
     panel.set_can_choose_files(true);
@@ -126,7 +163,9 @@ bool OpenDialog::run()
         m_delegate->set_filter_data(&m_filter_data);
     }
     panel.set_delegate(m_delegate.get());
-    if (panel.run_modal() != Zelk::PANEL_OK)
+    const bool chosen = panel.run_modal() == Zelk::PANEL_OK;
+    menu_lock.unlock();
+    if (!chosen)
         return false;
     std::vector<std::wstring> paths = panel.get_paths();
     if (paths.empty())
@@ -170,6 +209,7 @@ bool SaveDialog::run()
     const auto index = static_cast<std::uint32_t>(m_filter_index < 0 ? 0 : m_filter_index);
     Zelk::check_filter_index(m_filter_data, index);
 
+    MenuBarLock menu_lock(*this);
     Zelk::NSSavePanel_Wrapper panel;
     panel.set_title(panel_title);
     panel.set_parent_widget(owner_widget(*this));
@@ -189,7 +229,9 @@ bool SaveDialog::run()
     } end_run{m_delegate.get()};
 
     m_delegate->prepare_save_panel(panel, runtime_data);
-    if (panel.run_modal() != Zelk::PANEL_OK)
+    const bool chosen = panel.run_modal() == Zelk::PANEL_OK;
+    menu_lock.unlock();
+    if (!chosen)
         return false;
     const std::vector<std::wstring> paths = panel.get_paths();
     if (paths.empty())

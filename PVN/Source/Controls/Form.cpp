@@ -301,9 +301,30 @@ void Form::dispatch_event(MessageEvent& event)
     } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_ACTIVATED) {
         ControlNotificationEventArgs arguments(this);
         m_activated_event.raise(arguments);
+        send_own_event(Zelk::EC_EVENT_FORM_ACTIVATED);
     } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_DEACTIVATED) {
         ControlNotificationEventArgs arguments(this);
         m_deactivated_event.raise(arguments);
+        send_own_event(Zelk::EC_EVENT_FORM_DEACTIVATED);
+    } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW &&
+               event.event_id == Zelk::EC_EVENT_WINDOW_APPEARANCE_CHANGED) {
+        refresh();
+        event.processed = true;
+        event.set_handled();
+        return;
+    } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_BACKING_CHANGED) {
+        on_scale_changed(1, 1);
+        event.processed = true;
+        event.set_handled();
+        return;
+    } else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM &&
+               (event.event_id == Zelk::EC_EVENT_FORM_ACTIVATED || event.event_id == Zelk::EC_EVENT_FORM_DEACTIVATED)) {
+        const bool shown = event.event_id == Zelk::EC_EVENT_FORM_ACTIVATED;
+        for (ChildControl* child : std::vector<ChildControl*>(get_children()))
+            child->apply_visibility(shown);
+        event.processed = true;
+        event.set_handled();
+        return;
     } else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_SHOWN) {
         ShowHideEvent shown(event, true);
         on_after_show(shown);
@@ -314,10 +335,19 @@ void Form::dispatch_event(MessageEvent& event)
     Window::dispatch_event(event);
 }
 
+void Form::send_own_event(std::int32_t id)
+{
+    if (!has_valid_handle())
+        return;
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_FORM, id);
+    get_handle().get_window()->send_event(record);
+}
+
 void Form::delete_event_handlers()
 {
     for (ControlEvent* event : {&m_close_query_event, &m_show_event, &m_after_show_event, &m_activated_event,
-                                &m_deactivated_event})
+                                &m_deactivated_event, &m_key_down_event, &m_key_up_event, &m_alt_key_down_event,
+                                &m_alt_key_up_event, &m_bounds_changed_event, &m_scale_changed_event})
         event->delete_handler();
 }
 
@@ -518,8 +548,15 @@ void Form::activate_form()
         window->activateWindow();
 }
 
+void Form::raise_key_event(const ControlEvent& key_event, KeyboardEvent& event)
+{
+    KeyboardEventArgs arguments(this, event);
+    key_event.raise(arguments);
+}
+
 void Form::on_key_down(KeyboardEvent& event)
 {
+    raise_key_event(m_key_down_event, event);
     if (event.key == 'W' && (event.modifiers & MODIFIER_COMMAND) != 0 && is_modal()) {
         set_modal_result(2);
         event.set_handled();
@@ -530,6 +567,44 @@ void Form::on_key_down(KeyboardEvent& event)
         source->end_drag();
     }
     Window::on_key_down(event);
+}
+
+void Form::on_key_up(KeyboardEvent& event)
+{
+    raise_key_event(m_key_up_event, event);
+    Window::on_key_up(event);
+}
+
+void Form::on_sys_key_down(KeyboardEvent& event)
+{
+    raise_key_event(m_alt_key_down_event, event);
+    Window::on_sys_key_down(event);
+}
+
+void Form::on_sys_key_up(KeyboardEvent& event)
+{
+    raise_key_event(m_alt_key_up_event, event);
+    Window::on_sys_key_up(event);
+}
+
+void Form::on_bounds_changed(ResizeMoveEvent& event)
+{
+    ControlNotificationEventArgs arguments(this);
+    m_bounds_changed_event.raise(arguments);
+    Window::on_bounds_changed(event);
+}
+
+void Form::on_scale_changed(double scale_x, double scale_y)
+{
+    ControlNotificationEventArgs arguments(this);
+    m_scale_changed_event.raise(arguments);
+    Window::on_scale_changed(scale_x, scale_y);
+}
+
+void Form::set_modified(bool modified)
+{
+    if (has_valid_handle())
+        get_handle().get_window()->set_document_edited(modified);
 }
 
 const QCursor* Form::get_declined_cursor() const

@@ -48,6 +48,15 @@ public:
     bool shown;
 };
 
+// A key a form received: handlers may mark the event handled.
+class KeyboardEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+public:
+    KeyboardEventArgs(Form* sender_form, KeyboardEvent& key_event) : sender(sender_form), event(key_event) {}
+    Form* sender;
+    KeyboardEvent& event;
+};
+
 // The task that steps a modal form's native session once per pass of its environment.
 class FormProcessingTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
 {
@@ -103,6 +112,14 @@ public:
             m_current_default_button = nullptr;
     }
 
+    // Marks the window as having unsaved changes.
+    void set_modified(bool modified);
+    bool is_minimized() const { return false; }
+    // Hooks for the application's forms, at the end of their construction and after changes of
+    // their state; nothing to do on this platform.
+    void complete_construction() {}
+    void update_native_state() {}
+
     // Moves and resizes the window so that its client area covers the rectangle (screen
     // coordinates).
     void set_client_rect(const ControlRect& rect);
@@ -137,6 +154,15 @@ public:
     ControlEvent m_after_show_event;
     ControlEvent m_activated_event;
     ControlEvent m_deactivated_event;
+    ControlEvent m_key_down_event;
+    ControlEvent m_key_up_event;
+    // The Option modifier was pressed or released.
+    ControlEvent m_alt_key_down_event;
+    ControlEvent m_alt_key_up_event;
+    // The window moved or was resized.
+    ControlEvent m_bounds_changed_event;
+    // The window's backing scale changed.
+    ControlEvent m_scale_changed_event;
     // A form inherits no font.
     ControlStyle get_style() const override;
 
@@ -154,8 +180,15 @@ public:
     void take_focus();
     void activate_form();
 
-    // Escape ends the drag of the form's drag source.
+    // Raises the key-down event; Command-W ends a modal run with result 2, Escape ends the drag
+    // of the form's drag source.
     void on_key_down(KeyboardEvent& event) override;
+    void on_key_up(KeyboardEvent& event) override;
+    void on_sys_key_down(KeyboardEvent& event) override;
+    void on_sys_key_up(KeyboardEvent& event) override;
+    void on_bounds_changed(ResizeMoveEvent& event) override;
+    // Raises the scale-changed event, then the children follow the change.
+    void on_scale_changed(double scale_x, double scale_y) override;
 
     void set_drag_source(ChildControl* control) { m_drag_source = control; }
     ChildControl* get_drag_source() const { return m_drag_source; }
@@ -180,6 +213,9 @@ private:
     void leave_environment(bool report_missing);
 
     void delete_event_handlers();
+    // Delivers a form event of the class of form events to the form through its window.
+    void send_own_event(std::int32_t id);
+    void raise_key_event(const ControlEvent& key_event, KeyboardEvent& event);
 
     Zelk::OS::Environment* m_environment;
     MainMenu m_main_menu;

@@ -207,6 +207,7 @@ NSScrollView_Wrapper::NSScrollView_Wrapper(bool has_vertical_scroller, bool has_
                                            const NativeRect& frame)
     : NSView_Wrapper(create_scroll_view(has_vertical_scroller, has_horizontal_scroller, frame))
 {
+    set_autoresizing_mask(AUTORESIZE_WIDTH | AUTORESIZE_HEIGHT);
 }
 
 NSScrollView_Wrapper::~NSScrollView_Wrapper()

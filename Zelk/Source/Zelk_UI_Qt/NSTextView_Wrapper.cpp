@@ -141,7 +141,11 @@ ZelkTextView* text_view_of(QWidget* view)
 
 }  // namespace
 
-NSTextView_Wrapper::NSTextView_Wrapper(const NativeRect& frame) : NSView_Wrapper(new ZelkTextView(frame)) {}
+NSTextView_Wrapper::NSTextView_Wrapper(const NativeRect& frame) : NSView_Wrapper(new ZelkTextView(frame))
+{
+    // Width and height follow the superview.
+    set_autoresizing_mask(AUTORESIZE_WIDTH | AUTORESIZE_HEIGHT);
+}
 
 NSTextView_Wrapper::~NSTextView_Wrapper()
 {

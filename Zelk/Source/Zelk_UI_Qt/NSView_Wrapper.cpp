@@ -13,6 +13,8 @@
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QEvent>
+#include <QPointer>
+#include <QVariant>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Zelk {
 
@@ -513,6 +516,132 @@ void NSView_Wrapper::set_enabled(bool enabled)
 {
     if (m_view)
         m_view->setEnabled(enabled);
+}
+
+namespace {
+
+const char* const AUTORESIZING_MASK_PROPERTY = "zelkAutoresizingMask";
+const char* const AUTORESIZES_SUBVIEWS_PROPERTY = "zelkAutoresizesSubviews";
+const char* const AUTORESIZER_NAME = "zelkAutoresizer";
+
+bool autoresizes_subviews(const QWidget* view)
+{
+    const QVariant flag = view->property(AUTORESIZES_SUBVIEWS_PROPERTY);
+    return !flag.isValid() || flag.toBool();
+}
+
+int to_pixel(double value)
+{
+    const double limit = QWIDGETSIZE_MAX;
+    return static_cast<int>(std::lround(std::clamp(value, -limit, limit)));
+}
+
+// Lives as a child of a view with an autoresizing mask: follows the view to its current parent and
+// moves and resizes the view by its mask when that parent is resized.
+class Autoresizer : public QObject
+{
+public:
+    explicit Autoresizer(QWidget* view) : QObject(view), m_view(view)
+    {
+        setObjectName(QString::fromLatin1(AUTORESIZER_NAME));
+        view->installEventFilter(this);
+        watch(view->parentWidget());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_view && event->type() == QEvent::ParentChange)
+            watch(m_view->parentWidget());
+        else if (watched == m_parent && watched != m_view && event->type() == QEvent::Resize)
+            QtPlatform::EventGuard::guard([&] { follow(); });
+        return false;
+    }
+
+private:
+    void watch(QWidget* parent)
+    {
+        if (m_parent == parent)
+            return;
+        if (m_parent)
+            m_parent->removeEventFilter(this);
+        m_parent = parent;
+        if (m_parent) {
+            m_parent->installEventFilter(this);
+            m_parent_size = m_parent->size();
+        }
+    }
+
+    // The size the parent had when last seen: Qt delivers the resize of a hidden widget only when
+    // it shows, without the size it had before.
+    void follow()
+    {
+        const QSize old_size = m_parent_size;
+        const QSize new_size = m_parent->size();
+        m_parent_size = new_size;
+        if (old_size == new_size || !autoresizes_subviews(m_parent))
+            return;
+        const std::uint32_t mask = m_view->property(AUTORESIZING_MASK_PROPERTY).toUInt();
+        const QRect frame = m_view->geometry();
+        const auto [x, width] = autoresize_axis(frame.x(), frame.width(), old_size.width(), new_size.width(),
+                                                (mask & AUTORESIZE_LEFT_MARGIN) != 0, (mask & AUTORESIZE_WIDTH) != 0,
+                                                (mask & AUTORESIZE_RIGHT_MARGIN) != 0);
+        const auto [y, height] = autoresize_axis(frame.y(), frame.height(), old_size.height(), new_size.height(),
+                                                 (mask & AUTORESIZE_TOP_MARGIN) != 0, (mask & AUTORESIZE_HEIGHT) != 0,
+                                                 (mask & AUTORESIZE_BOTTOM_MARGIN) != 0);
+        const int left = to_pixel(x);
+        const int top = to_pixel(y);
+        const QRect resized(left, top, std::max(0, to_pixel(x + width) - left), std::max(0, to_pixel(y + height) - top));
+        if (resized != frame)
+            m_view->setGeometry(resized);
+    }
+
+    QWidget* m_view;
+    QPointer<QWidget> m_parent;
+    QSize m_parent_size;
+};
+
+}  // namespace
+
+std::pair<double, double> autoresize_axis(double start, double length, double old_extent, double new_extent,
+                                          bool flexible_before, bool flexible_length, bool flexible_after)
+{
+    const double delta = new_extent - old_extent;
+    const double before = std::max(0.0, start);
+    const double after = std::max(0.0, old_extent - start - length);
+    const double own = std::max(0.0, length);
+    const int parts = int(flexible_before) + int(flexible_length) + int(flexible_after);
+    if (parts == 0 || delta == 0)
+        return {start, length};
+    const double total = (flexible_before ? before : 0.0) + (flexible_length ? own : 0.0) + (flexible_after ? after : 0.0);
+    const auto share = [&](bool flexible, double part) {
+        if (!flexible)
+            return 0.0;
+        return total > 0 ? delta * part / total : delta / parts;
+    };
+    return {start + share(flexible_before, before), std::max(0.0, length + share(flexible_length, own))};
+}
+
+std::uint32_t NSView_Wrapper::get_autoresizing_mask() const
+{
+    return m_view ? m_view->property(AUTORESIZING_MASK_PROPERTY).toUInt() : 0u;
+}
+
+void NSView_Wrapper::set_autoresizing_mask(std::uint32_t mask)
+{
+    if (!m_view)
+        return;
+    m_view->setProperty(AUTORESIZING_MASK_PROPERTY, mask);
+    if (mask != 0 && !m_view->findChild<QObject*>(QString::fromLatin1(AUTORESIZER_NAME), Qt::FindDirectChildrenOnly))
+        new Autoresizer(m_view.data());
+}
+
+bool NSView_Wrapper::get_autoresizes_subviews() const { return m_view ? autoresizes_subviews(m_view.data()) : false; }
+
+void NSView_Wrapper::set_autoresizes_subviews(bool flag)
+{
+    if (m_view)
+        m_view->setProperty(AUTORESIZES_SUBVIEWS_PROPERTY, flag);
 }
 
 void NSView_Wrapper::set_accepts_first_responder(bool flag)

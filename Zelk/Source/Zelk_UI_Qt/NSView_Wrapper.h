@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCursor;
@@ -56,6 +57,23 @@ public:
 protected:
     NSView_Wrapper* m_wrapper = nullptr;
 };
+
+// The flexible parts of a view when its superview changes size: margins to the superview's edges
+// (top and bottom in the flipped, y-down coordinates of every view) and the view's own size.
+enum AutoresizingMask : std::uint32_t {
+    AUTORESIZE_LEFT_MARGIN = 1,
+    AUTORESIZE_WIDTH = 2,
+    AUTORESIZE_RIGHT_MARGIN = 4,
+    AUTORESIZE_TOP_MARGIN = 8,
+    AUTORESIZE_HEIGHT = 16,
+    AUTORESIZE_BOTTOM_MARGIN = 32,
+};
+
+// One axis of a view after its superview changed size from old_extent to new_extent: the size
+// difference is shared among the flexible parts (margin before, size, margin after) in proportion
+// to their current lengths, or evenly when they are all empty. Returns the new start and length.
+std::pair<double, double> autoresize_axis(double start, double length, double old_extent, double new_extent,
+                                          bool flexible_before, bool flexible_length, bool flexible_after);
 
 class NSView_Wrapper;
 using ScopedViewWrapper = ScopedWrapper<NSView_Wrapper>;
@@ -156,6 +174,14 @@ public:
     virtual void set_tab_label(std::int32_t index, const std::u16string& label);
 
     virtual void text_did_change();
+
+    // How the view follows size changes of its superview (values of AutoresizingMask); kept with
+    // the view and applied whenever the superview is resized while it resizes its subviews.
+    std::uint32_t get_autoresizing_mask() const;
+    void set_autoresizing_mask(std::uint32_t mask);
+    // Whether size changes of this view move and resize its subviews by their masks (the default).
+    bool get_autoresizes_subviews() const;
+    void set_autoresizes_subviews(bool flag);
 
     NativeRect get_bounds() const;
     void remove_from_superview();

@@ -155,6 +155,13 @@ protected:
         event->ignore();
         QtPlatform::EventGuard::guard([this] { m_wrapper->send_close_query(); });
     }
+    bool event(QEvent* event) override
+    {
+        // The window moved to another screen, whose scale may differ.
+        if (event->type() == QEvent::ScreenChangeInternal && m_wrapper)
+            QtPlatform::EventGuard::guard([this] { m_wrapper->send_backing_changed(); });
+        return QWidget::event(event);
+    }
     void changeEvent(QEvent* event) override
     {
         if (m_wrapper) {
@@ -501,15 +508,33 @@ NativeRect NSWindow_Wrapper::get_main_screen_visible_frame()
     return screen ? QtPlatform::to_native_rect(screen->availableGeometry()) : NativeRect{};
 }
 
+namespace {
+
+// Qt shows the unsaved-changes mark in place of a "[*]" in the title, and a doubled "[*][*]" as a
+// literal "[*]": titles are stored escaped, with the mark's place at the end.
+const QString MODIFIED_MARK = QStringLiteral("[*]");
+
+}  // namespace
+
 std::u16string NSWindow_Wrapper::get_title() const
 {
-    return m_window ? QtPlatform::to_u16(m_window->windowTitle()) : std::u16string();
+    if (!m_window)
+        return {};
+    QString title = m_window->windowTitle();
+    if (title.endsWith(MODIFIED_MARK)) {
+        title.chop(MODIFIED_MARK.size());
+        title.replace(MODIFIED_MARK + MODIFIED_MARK, MODIFIED_MARK);
+    }
+    return QtPlatform::to_u16(title);
 }
 
 void NSWindow_Wrapper::set_title(const std::u16string& title)
 {
-    if (m_window)
-        m_window->setWindowTitle(QtPlatform::to_qstring(title));
+    if (!m_window)
+        return;
+    QString text = QtPlatform::to_qstring(title);
+    text.replace(MODIFIED_MARK, MODIFIED_MARK + MODIFIED_MARK);
+    m_window->setWindowTitle(text + MODIFIED_MARK);
 }
 
 bool NSWindow_Wrapper::is_document_edited() const
