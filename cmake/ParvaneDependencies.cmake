@@ -13,6 +13,29 @@ find_package(CURL REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 # Lua built as C++: a Lua error unwinds C++ frames (their destructors run) instead of jumping over them.
 pkg_check_modules(LUA53 REQUIRED IMPORTED_TARGET lua5.3-c++)
+# Lua's internal headers (the persistence of coroutines rebuilds interpreter objects) from Debian's source
+# package of the installed version, unpacked outside the repository by scripts/fetch-lua-source.sh. A test
+# checks that they describe the linked library.
+set(PARVANE_LUA_SOURCE_DIR "" CACHE PATH "Unpacked Debian source package of the installed Lua 5.3")
+if(NOT EXISTS "${PARVANE_LUA_SOURCE_DIR}/src/lstate.h")
+  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/fetch-lua-source.sh"
+                  OUTPUT_VARIABLE _parvane_lua_source RESULT_VARIABLE _parvane_lua_result
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT _parvane_lua_result EQUAL 0 OR NOT EXISTS "${_parvane_lua_source}/src/lstate.h")
+    message(FATAL_ERROR "Lua's internal headers are missing: scripts/fetch-lua-source.sh failed")
+  endif()
+  set(PARVANE_LUA_SOURCE_DIR "${_parvane_lua_source}" CACHE PATH
+      "Unpacked Debian source package of the installed Lua 5.3" FORCE)
+endif()
+add_library(Lua53Internal INTERFACE)
+target_include_directories(Lua53Internal SYSTEM INTERFACE "${PARVANE_LUA_SOURCE_DIR}/src")
+target_link_libraries(Lua53Internal INTERFACE PkgConfig::LUA53)
+# The Debian versions of the headers' source package and of the installed library, for the test that compares them.
+file(STRINGS "${PARVANE_LUA_SOURCE_DIR}/debian/changelog" _parvane_lua_changelog LIMIT_COUNT 1)
+string(REGEX MATCH "\\(([^)]*)\\)" _parvane_lua_match "${_parvane_lua_changelog}")
+set(PARVANE_LUA_SOURCE_VERSION "${CMAKE_MATCH_1}")
+execute_process(COMMAND dpkg-query -W -f=\${Version} liblua5.3-dev OUTPUT_VARIABLE PARVANE_LUA_LIBRARY_VERSION
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
 # The TLS-enabled runtime; its compile flags (WITH_OPENSSL and others) change the context's layout, so every
 # unit that includes stdsoap2.h takes them through this target.
 pkg_check_modules(GSOAPSSL REQUIRED IMPORTED_TARGET gsoapssl++)

@@ -12,7 +12,7 @@ packages=(
   libminizip-dev
   libssl-dev libcurl4-openssl-dev
   gsoap libgsoap-dev
-  liblua5.3-dev
+  liblua5.3-dev dpkg-dev
   libclucene-dev
   unzip python3
   clang-14 libclang-rt-14-dev
@@ -25,11 +25,15 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-echo "setup: installing ${missing[*]}"
-sudo_cmd=()
-[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Lua's internal headers (the persistence of coroutines rebuilds interpreter objects) come from Debian's
+# source package of the installed version, unpacked into a cache folder outside the repository.
+"$(dirname "$0")/fetch-lua-source.sh" >/dev/null
