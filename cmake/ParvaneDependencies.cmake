@@ -12,7 +12,13 @@ find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 # Lua built as C++: a Lua error unwinds C++ frames (their destructors run) instead of jumping over them.
-pkg_check_modules(LUA53 REQUIRED IMPORTED_TARGET lua5.3-c++)
+pkg_check_modules(LUA53 REQUIRED lua5.3-c++)
+# Linked statically: the persistence of coroutines calls the interpreter's internal functions, which the shared
+# library does not export.
+find_library(LUA53_STATIC_LIBRARY NAMES liblua5.3-c++.a PATHS ${LUA53_LIBRARY_DIRS} REQUIRED)
+add_library(Lua53 INTERFACE)
+target_include_directories(Lua53 SYSTEM INTERFACE ${LUA53_INCLUDE_DIRS})
+target_link_libraries(Lua53 INTERFACE "${LUA53_STATIC_LIBRARY}" m ${CMAKE_DL_LIBS})
 # Lua's internal headers (the persistence of coroutines rebuilds interpreter objects) from Debian's source
 # package of the installed version, unpacked outside the repository by scripts/fetch-lua-source.sh. A test
 # checks that they describe the linked library.
@@ -29,7 +35,7 @@ if(NOT EXISTS "${PARVANE_LUA_SOURCE_DIR}/src/lstate.h")
 endif()
 add_library(Lua53Internal INTERFACE)
 target_include_directories(Lua53Internal SYSTEM INTERFACE "${PARVANE_LUA_SOURCE_DIR}/src")
-target_link_libraries(Lua53Internal INTERFACE PkgConfig::LUA53)
+target_link_libraries(Lua53Internal INTERFACE Lua53)
 # The Debian versions of the headers' source package and of the installed library, for the test that compares them.
 file(STRINGS "${PARVANE_LUA_SOURCE_DIR}/debian/changelog" _parvane_lua_changelog LIMIT_COUNT 1)
 string(REGEX MATCH "\\(([^)]*)\\)" _parvane_lua_match "${_parvane_lua_changelog}")

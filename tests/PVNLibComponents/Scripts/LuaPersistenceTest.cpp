@@ -92,12 +92,60 @@ TEST_F(LuaPersistenceTest, FunctionsThatLibraryFunctionsHandOutTravelByName)
     EXPECT_EQ(r.red, 42.0);
 }
 
+// A suspended coroutine keeps sharing the locals its closures captured, whichever of the two is read first;
+// running and dead threads are refused, and damaged streams of a coroutine fail to read, never crash.
+TEST_F(LuaPersistenceTest, SuspendedCoroutinesKeepTheirStateAndSharedLocals)
+{
+    const SampleRecord r = run_unsafe(
+        "local yield = coroutine.yield\n"
+        "local function make()\n"
+        "  local co = coroutine.create(function(n)\n"
+        "    local function get() return n end\n"
+        "    while true do n = n + yield(get) end\n"
+        "  end)\n"
+        "  local _, get = coroutine.resume(co, 10)\n"
+        "  coroutine.resume(co, 5)\n"
+        "  return co, get\n"
+        "end\n"
+        "local out, back = {[coroutine.yield] = 'yield'}, {yield = coroutine.yield}\n"
+        "local function round(value) return eris.unpersist(back, eris.persist(out, value)) end\n"
+        "local function check(copy, co_key, get_key)\n"
+        "  local co, get = copy[co_key], copy[get_key]\n"
+        "  local ok, again = coroutine.resume(co, 1)\n"
+        "  return ok and again == get and get() == 16\n"
+        "end\n"
+        "function prepare()\n"
+        "  eris.settings('path', true)\n"
+        "  local co, get = make()\n"
+        "  local closure_first = check(round({get, co}), 2, 1)\n"
+        "  local thread_first = check(round({co, get}), 1, 2)\n"
+        "  local dead = coroutine.create(function() error('x') end)\n"
+        "  coroutine.resume(dead)\n"
+        "  local refused = not pcall(eris.persist, out, dead) and not pcall(eris.persist, out, coroutine.running())\n"
+        "  local s = eris.persist(out, {make()})\n"
+        "  local failures = 0\n"
+        "  for i = 1, #s do\n"
+        "    for _, b in ipairs({0, 1, 255}) do\n"
+        "      if not pcall(eris.unpersist, back, s:sub(1, i - 1) .. string.char(b) .. s:sub(i + 1)) then\n"
+        "        failures = failures + 1\n"
+        "      end\n"
+        "    end\n"
+        "    if pcall(eris.unpersist, back, s:sub(1, i - 1)) then failures = -1e9 end\n"
+        "  end\n"
+        "  result = (closure_first and 1 or 0) + (thread_first and 2 or 0) + (refused and 4 or 0)\n"
+        "  damaged = failures > 0 and 1 or 0\n"
+        "end\n"
+        "function get_sample(x, y) return result, damaged, 0 end");
+    EXPECT_EQ(r.red, 7.0);
+    EXPECT_EQ(r.green, 1.0);
+}
+
 TEST_F(LuaPersistenceTest, ErrorsNameThePathOfTheValueWhenAsked)
 {
     const SampleRecord r = run_unsafe(
         "local function message(...) return select(2, pcall(...)) end\n"
         "function prepare()\n"
-        "  local thread = coroutine.create(print)\n"
+        "  local thread = coroutine.running()\n"
         "  local function holder() return thread end\n"
         "  local value = {list = {[2] = holder}, closed = setmetatable({}, {__persist = false})}\n"
         "  value.closed = nil\n"
@@ -110,8 +158,8 @@ TEST_F(LuaPersistenceTest, ErrorsNameThePathOfTheValueWhenAsked)
         "end\n"
         "function get_sample(x, y)\n"
         "  local function is(text, wanted) return text:sub(-#wanted) == wanted and 1 or 0 end\n"
-        "  return is(plain, 'trying to persist unknown type 8'),\n"
-        "    is(traced, 'trying to persist unknown type 8 (root.list[2].upvalues.thread)')\n"
+        "  return is(plain, 'cannot persist currently running thread'),\n"
+        "    is(traced, 'cannot persist currently running thread (root.list[2].upvalues.thread)')\n"
         "      + is(forbidden, 'attempt to persist forbidden table (root.t[1])'),\n"
         "    is(broken, 'could not read data (root@metatable)')\n"
         "end");

@@ -200,6 +200,47 @@ TEST_F(ScriptMapTest, EveryThreadRestoresThePreparedState)
     }
 }
 
+// A coroutine suspended in prepare() of an unsafe script is restored in every thread at its yield, with the local a closure
+// captured from its stack still shared between the two.
+TEST_F(ScriptMapTest, EveryThreadResumesASuspendedCoroutineFromThePreparedState)
+{
+    ScriptCurve& curve = make_curve(
+        "function prepare()\n"
+        "  counter = coroutine.create(function(n)\n"
+        "    local function get() return n end\n"
+        "    while true do n = n + coroutine.yield(get) end\n"
+        "  end)\n"
+        "  local _, get = coroutine.resume(counter, 10)\n"
+        "  coroutine.resume(counter, 5)\n"
+        "  peek = get\n"
+        "  fresh = coroutine.create(function(a, b) return a * b end)\n"
+        "end\n"
+        "function get_sample(x, y, t)\n"
+        "  if t < 0.5 then\n"
+        "    local ok, get = coroutine.resume(counter, t < 0.25 and 1 or 2)\n"
+        "    return ok and (peek() * 100 + get()) / 10000 or -1\n"
+        "  end\n"
+        "  if t < 0.75 then return coroutine.status(counter) == 'suspended' and 1 or 0 end\n"
+        "  local ok, product = coroutine.resume(fresh, 6, 7)\n"
+        "  return ok and product / 100 or -1\n"
+        "end\n");
+    // The coroutine library belongs to unsafe scripts.
+    bench.unsafe_scripts_enabled = true;
+    ScriptSettings settings(ScriptSettings::KIND_CURVE);
+    settings.set_safe_script(false);
+    curve.set_script_settings(settings);
+    bench.start_pass(curve, 4, 4);
+    const std::vector<double> ts = {0.1, 0.3, 0.6, 0.9};
+    const std::vector<double> expected = {0.1616, 0.1818, 1.0, 0.42};
+    const auto own = bench.sample_curve_on_own_thread(curve, ts);
+    const auto other = bench.sample_curve_on_own_thread(curve, ts);
+    for (std::size_t i = 0; i < ts.size(); ++i)
+    {
+        EXPECT_NEAR(own[i].value, expected[i], 1e-12) << i;
+        EXPECT_EQ(own[i].value, other[i].value) << i;
+    }
+}
+
 TEST_F(ScriptMapTest, ConcurrentThreadsSampleTheirOwnBoxes)
 {
     ScriptMap& map = make_map("function prepare() seed = math.random() set_perlin_noise_seed(7) end\n"

@@ -8,6 +8,14 @@
 
 #include <lua.hpp>
 
+// Lua's internal headers, of the same source version as the linked library: a suspended coroutine is written
+// and rebuilt from the interpreter's own stack, call frames and open upvalues.
+#include "ldo.h"
+#include "lfunc.h"
+#include "lgc.h"
+#include "lobject.h"
+#include "lstate.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -29,6 +37,7 @@ constexpr int TAG_STRING = 4;
 constexpr int TAG_TABLE = 5;
 constexpr int TAG_FUNCTION = 6;
 constexpr int TAG_USERDATA = 7;
+constexpr int TAG_THREAD = 8;
 constexpr int TAG_PROTOTYPE = 9;
 constexpr int TAG_UPVALUE = 12;
 constexpr int TAG_PERMANENT = 13;
@@ -542,6 +551,7 @@ struct Writer
     void table_or_userdata(int type);
     void function();
     void prototype(int function_index);
+    void thread();
     // Numbers the object on top of the stack in the table at table_index, keyed by itself or by the value at
     // key_index; false when it had a number already, which is then written as a reference.
     bool take_reference(int table_index, int key_index);
@@ -646,6 +656,9 @@ void Writer::typed(int type)
         break;
     case LUA_TFUNCTION:
         function();
+        break;
+    case LUA_TTHREAD:
+        thread();
         break;
     default:
         trail.fail("trying to persist unknown type %d", type);
@@ -802,6 +815,95 @@ void Writer::prototype(int function_index)
     lua_pop(L, 1);
 }
 
+// A thread: its stack slots, status, call frames and open upvalues. Only a thread that is not running can be
+// written: a fresh one or one suspended by yield.
+void Writer::thread()
+{
+    lua_State* co = lua_tothread(L, -1);
+    if (co == L)
+        trail.fail("cannot persist currently running thread");
+    if (co->status != LUA_OK && co->status != LUA_YIELD)
+        trail.fail("cannot persist a thread that ended in an error");
+    if (co->status == LUA_OK && co->ci != &co->base_ci)
+        trail.fail("cannot persist a running thread");
+    const int status = co->status;
+    const auto slot_of = [co](const TValue* slot) { return static_cast<uint64_t>(slot - co->stack); };
+    integer(TAG_THREAD);
+    integer(co->stacksize);
+    const uint64_t used = slot_of(co->top);
+    size(used);
+    trail.push(".stack");
+    for (uint64_t i = 0; i < used; ++i)
+    {
+        trail.push("[%d]", static_cast<int>(i));
+        lua_pushnil(L);
+        setobj2s(L, L->top - 1, co->stack + i);
+        value();
+        lua_pop(L, 1);
+        trail.pop();
+    }
+    trail.pop();
+    byte(status);
+    size(static_cast<uint64_t>(co->errfunc) / sizeof(TValue));
+    for (CallInfo* ci = &co->base_ci;; ci = ci->next)
+    {
+        if (ci->callstatus > 0xFF)
+            trail.fail("cannot persist a thread in a finalizer");
+        size(slot_of(ci->func));
+        size(slot_of(ci->top));
+        const auto results = static_cast<uint16_t>(static_cast<int16_t>(ci->nresults));
+        byte(results & 0xFF);
+        byte(results >> 8);
+        byte(ci->callstatus);
+        if (status != LUA_OK && (ci->callstatus & CIST_YPCALL) != 0)
+            size(static_cast<uint64_t>(ci->extra) / sizeof(TValue));
+        if (status != LUA_OK && (ci->callstatus & CIST_LUA) != 0)
+        {
+            size(slot_of(ci->u.l.base));
+            size(static_cast<uint64_t>(ci->u.l.savedpc - clLvalue(ci->func)->p->code));
+        }
+        else if (status != LUA_OK)
+        {
+            // The base frame runs no function; its continuation field is never set.
+            const bool continuation = status == LUA_YIELD && ci != &co->base_ci && ci->u.c.k != nullptr;
+            byte(continuation ? 1 : 0);
+            if (continuation)
+            {
+                integer(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ci->u.c.ctx))));
+                // Travels as a light C function (a permanent); the pointer is only compared, never called as one.
+                lua_pushcfunction(L, reinterpret_cast<lua_CFunction>(reinterpret_cast<void (*)()>(ci->u.c.k)));
+                trail.push(".continuation");
+                value();
+                trail.pop();
+                lua_pop(L, 1);
+            }
+        }
+        const bool last = ci == co->ci;
+        byte(last ? 1 : 0);
+        if (last)
+            break;
+    }
+    if (status == LUA_YIELD)
+        size(static_cast<uint64_t>(co->ci->extra) / sizeof(TValue));
+    trail.push(".openupval");
+    for (UpVal* upvalue = co->openupval; upvalue != nullptr; upvalue = upvalue->u.open.next)
+    {
+        size(slot_of(upvalue->v) + 1);
+        lua_pushlightuserdata(L, upvalue);
+        if (take_reference(references, -1))
+        {
+            lua_pop(L, 1);
+            integer(TAG_UPVALUE);
+            lua_pushnil(L);
+            setobj2s(L, L->top - 1, upvalue->v);
+            value();
+        }
+        lua_pop(L, 1);
+    }
+    trail.pop();
+    size(0);
+}
+
 void write_header(Writer& w)
 {
     w.bytes("ERIS", 4);
@@ -883,6 +985,8 @@ struct Reader
     void table_or_userdata(int tag);
     void function();
     int prototype_factory();
+    void thread();
+    void open_upvalue(lua_State* co, StkId slot);
     void permanent();
 };
 
@@ -934,6 +1038,9 @@ void Reader::value()
         break;
     case TAG_FUNCTION:
         function();
+        break;
+    case TAG_THREAD:
+        thread();
         break;
     case TAG_PERMANENT:
         permanent();
@@ -1148,6 +1255,182 @@ void Reader::permanent()
         trail.fail("bad permanent value (%s expected, got %s)",
                    type >= LUA_TNIL && type < LUA_NUMTAGS ? lua_typename(L, type) : "?", luaL_typename(L, -1));
     store_reference(number);
+}
+
+// Makes the stack slot of the thread an open upvalue numbered by the stream. A new upvalue gets a holder
+// closure as its first user, so later closures join it; one that closures read earlier hold (closed) is
+// reopened in place on the slot, which keeps it shared.
+void Reader::open_upvalue(lua_State* co, StkId slot)
+{
+    const int32_t tag = integer();
+    if (tag == TAG_UPVALUE)
+    {
+        const lua_Integer number = reserve();
+        store_marker(number);
+        if (luaL_loadstring(L, "local value return function() return value end") != LUA_OK)
+            lua_error(L);
+        lua_call(L, 0, 1);
+        LClosure* holder = clLvalue(L->top - 1);
+        UpVal* upvalue = luaF_findupval(co, slot);
+        luaC_upvdeccount(L, holder->upvals[0]);
+        holder->upvals[0] = upvalue;
+        ++upvalue->refcount;
+        upvalue->u.open.touched = 1;
+        lua_createtable(L, 2, 0);
+        lua_pushvalue(L, -2);
+        lua_rawseti(L, -2, 1);
+        lua_pushinteger(L, 1);
+        lua_rawseti(L, -2, 2);
+        lua_rawseti(L, upvalue_users, number);
+        lua_pop(L, 1);
+        // The value is the slot's own; the stream repeats it.
+        value();
+        lua_pop(L, 1);
+        return;
+    }
+    if (tag <= TAG_REFERENCE || lua_rawgeti(L, upvalue_users, tag - TAG_REFERENCE) != LUA_TTABLE)
+        trail.fail("invalid upvalue");
+    lua_rawgeti(L, -1, 1);
+    lua_rawgeti(L, -2, 2);
+    const auto index = static_cast<int>(lua_tointeger(L, -1));
+    auto* upvalue = static_cast<UpVal*>(lua_upvalueid(L, -2, index));
+    lua_pop(L, 3);
+    if (upvalue == nullptr || upisopen(upvalue))
+        trail.fail("invalid upvalue");
+    upvalue->v = slot;
+    upvalue->u.open.next = nullptr;
+    upvalue->u.open.touched = 1;
+    UpVal** tail = &co->openupval;
+    while (*tail != nullptr)
+        tail = &(*tail)->u.open.next;
+    *tail = upvalue;
+    if (co->twups == co)
+    {
+        co->twups = G(co)->twups;
+        G(co)->twups = co;
+    }
+}
+
+// A thread, checked so that no frame, register or upvalue lies outside its stack and every saved instruction
+// inside its function's code.
+void Reader::thread()
+{
+    lua_State* co = lua_newthread(L);
+    store_reference(reserve());
+    const int32_t stack_size = integer();
+    if (stack_size <= EXTRA_STACK || stack_size > LUAI_MAXSTACK)
+        trail.fail("invalid thread");
+    luaD_reallocstack(co, stack_size);
+    const uint64_t usable = static_cast<uint64_t>(stack_size - EXTRA_STACK);
+    const uint64_t used = size();
+    if (used > usable)
+        trail.fail("invalid thread");
+    trail.push(".stack");
+    for (uint64_t i = 0; i < used; ++i)
+    {
+        trail.push("[%d]", static_cast<int>(i));
+        value();
+        setobj2s(co, co->stack + i, L->top - 1);
+        co->top = co->stack + i + 1;
+        lua_pop(L, 1);
+        trail.pop();
+    }
+    trail.pop();
+    const int status = byte();
+    if (status != LUA_OK && status != LUA_YIELD)
+        trail.fail("invalid thread");
+    const uint64_t handler = size();
+    if (handler >= used && handler != 0)
+        trail.fail("invalid thread");
+    co->errfunc = static_cast<ptrdiff_t>(handler * sizeof(TValue));
+    CallInfo* ci = &co->base_ci;
+    uint64_t previous_func = 0;
+    for (bool first = true;; first = false)
+    {
+        const uint64_t func = size();
+        const uint64_t top = size();
+        const int low = byte();
+        const int results = static_cast<int16_t>(static_cast<uint16_t>(low | (byte() << 8)));
+        const int call_status = byte();
+        if ((first && func != 0) || (!first && (func <= previous_func || func >= used)) || top > usable ||
+            top <= func || results < LUA_MULTRET)
+            trail.fail("invalid thread");
+        if (!first && status == LUA_OK)
+            trail.fail("invalid thread");
+        previous_func = func;
+        ci->func = co->stack + func;
+        ci->top = co->stack + top;
+        ci->nresults = static_cast<short>(results);
+        ci->callstatus = static_cast<unsigned short>(call_status);
+        if (status != LUA_OK && (call_status & CIST_YPCALL) != 0)
+        {
+            const uint64_t extra = size();
+            if (extra >= used)
+                trail.fail("invalid thread");
+            ci->extra = static_cast<ptrdiff_t>(extra * sizeof(TValue));
+        }
+        if (status != LUA_OK && (call_status & CIST_LUA) != 0)
+        {
+            const uint64_t base = size();
+            const uint64_t pc = size();
+            if (!ttisLclosure(ci->func))
+                trail.fail("invalid thread");
+            const Proto* proto = clLvalue(ci->func)->p;
+            if (base <= func || base + static_cast<uint64_t>(proto->maxstacksize) != top || pc == 0 ||
+                pc > static_cast<uint64_t>(proto->sizecode))
+                trail.fail("invalid thread");
+            ci->u.l.base = co->stack + base;
+            ci->u.l.savedpc = proto->code + pc;
+        }
+        else if (status != LUA_OK)
+        {
+            ci->u.c.k = nullptr;
+            ci->u.c.ctx = 0;
+            if (byte() == 1)
+            {
+                if (first)
+                    trail.fail("invalid thread");
+                ci->u.c.ctx = integer();
+                trail.push(".continuation");
+                value();
+                trail.pop();
+                if (!lua_iscfunction(L, -1) || lua_getupvalue(L, -1, 1) != nullptr)
+                    trail.fail("invalid thread");
+                ci->u.c.k = reinterpret_cast<lua_KFunction>(reinterpret_cast<void (*)()>(lua_tocfunction(L, -1)));
+                lua_pop(L, 1);
+            }
+        }
+        co->ci = ci;
+        if (byte() == 1)
+            break;
+        // Resuming finishes every C frame below the current one through its continuation.
+        if (!first && (call_status & CIST_LUA) == 0 && ci->u.c.k == nullptr)
+            trail.fail("invalid thread");
+        ci = luaE_extendCI(co);
+    }
+    if (co->ci->top < co->top)
+        trail.fail("invalid thread");
+    if (status == LUA_YIELD)
+    {
+        const uint64_t extra = size();
+        if (extra >= used)
+            trail.fail("invalid thread");
+        co->ci->extra = static_cast<ptrdiff_t>(extra * sizeof(TValue));
+    }
+    trail.push(".openupval");
+    uint64_t previous_slot = used;
+    for (;;)
+    {
+        const uint64_t slot = size();
+        if (slot == 0)
+            break;
+        if (slot - 1 >= previous_slot)
+            trail.fail("invalid thread");
+        previous_slot = slot - 1;
+        open_upvalue(co, co->stack + previous_slot);
+    }
+    trail.pop();
+    co->status = static_cast<lu_byte>(status);
 }
 
 void read_header(Reader& r)
