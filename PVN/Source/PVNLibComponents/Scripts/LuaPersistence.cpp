@@ -851,7 +851,8 @@ void Writer::thread()
             trail.fail("cannot persist a thread in a finalizer");
         size(slot_of(ci->func));
         size(slot_of(ci->top));
-        const auto results = static_cast<uint16_t>(static_cast<int16_t>(ci->nresults));
+        // The base frame's result count is never set: it expects none.
+        const auto results = static_cast<uint16_t>(static_cast<int16_t>(ci == &co->base_ci ? 0 : ci->nresults));
         byte(results & 0xFF);
         byte(results >> 8);
         byte(ci->callstatus);
@@ -1322,8 +1323,9 @@ void Reader::thread()
         trail.fail("invalid thread");
     luaD_reallocstack(co, stack_size);
     const uint64_t usable = static_cast<uint64_t>(stack_size - EXTRA_STACK);
+    // Slot 0 always holds the base frame's function slot.
     const uint64_t used = size();
-    if (used > usable)
+    if (used == 0 || used > usable)
         trail.fail("invalid thread");
     trail.push(".stack");
     for (uint64_t i = 0; i < used; ++i)
@@ -1386,6 +1388,9 @@ void Reader::thread()
         {
             ci->u.c.k = nullptr;
             ci->u.c.ctx = 0;
+            // The handler a protected call restores on error is not in the stream: none, as in a coroutine
+            // that no xpcall encloses.
+            ci->u.c.old_errfunc = 0;
             if (byte() == 1)
             {
                 if (first)
