@@ -37,7 +37,6 @@ apt_options=(
   -o "Dir::State::Lists=$work/lists"
   -o "Dir::Cache=$work/cache"
   -o "APT::Sandbox::User=$(id -un)"
-  -o "Debug::NoLocking=1"
   -qq
 )
 apt-get "${apt_options[@]}" update >&2
@@ -47,6 +46,9 @@ if [[ -z "$unpacked" || ! -f "$unpacked/src/lstate.h" ]]; then
   echo "fetch-lua-source: the source package did not unpack" >&2
   exit 1
 fi
-rm -rf "$target"
-mv "$unpacked" "$target"
+# Published by one rename, which fails when another fetch got there first; its tree is then used.
+if ! mv -T "$unpacked" "$target" 2>/dev/null && [[ ! -f "$target/src/lstate.h" ]]; then
+  echo "fetch-lua-source: cannot create $target" >&2
+  exit 1
+fi
 echo "$target"
