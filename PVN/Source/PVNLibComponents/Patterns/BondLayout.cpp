@@ -297,46 +297,37 @@ void BondLayout::locate_bricks(BondCell& cell) const
     finish(cell, column, row);
 }
 
-void BondLayout::locate_basket(BondCell& cell) const
+// Basket weaves: a unit of 6 x 6 squares, each holding `strips` parallel bricks that turn by a
+// quarter from one square to the next.
+void BondLayout::locate_weave(BondCell& cell, uint32_t strips, double strip_count, double strip_size) const
 {
     const Unit unit = start(cell, true);
     cell.geometry = 2;
     const uint32_t g = cut(cell.local_x, cell.origin_x, 6.0, SIXTH);
     const uint32_t i = cut(cell.local_y, cell.origin_y, 6.0, SIXTH);
-    uint32_t column = 18u * unit.f + 3u * g;
-    uint32_t row = 18u * unit.g + 3u * i;
+    uint32_t column = 6u * strips * unit.f + strips * g;
+    uint32_t row = 6u * strips * unit.g + strips * i;
     if (is_odd(g + i))
     {
         cell.vertical = 1;
-        column += cut(cell.local_x, cell.origin_x, 18.0, EIGHTEENTH);
+        column += cut(cell.local_x, cell.origin_x, strip_count, strip_size);
     }
     else
     {
         cell.vertical = 0;
-        row += cut(cell.local_y, cell.origin_y, 18.0, EIGHTEENTH);
+        row += cut(cell.local_y, cell.origin_y, strip_count, strip_size);
     }
     finish(cell, column, row);
 }
 
+void BondLayout::locate_basket(BondCell& cell) const
+{
+    locate_weave(cell, 3, 18.0, EIGHTEENTH);
+}
+
 void BondLayout::locate_half_basket(BondCell& cell) const
 {
-    const Unit unit = start(cell, true);
-    cell.geometry = 2;
-    const uint32_t g = cut(cell.local_x, cell.origin_x, 6.0, SIXTH);
-    const uint32_t i = cut(cell.local_y, cell.origin_y, 6.0, SIXTH);
-    uint32_t column = 12u * unit.f + 2u * g;
-    uint32_t row = 12u * unit.g + 2u * i;
-    if (is_odd(g + i))
-    {
-        cell.vertical = 1;
-        column += cut(cell.local_x, cell.origin_x, 12.0, TWELFTH);
-    }
-    else
-    {
-        cell.vertical = 0;
-        row += cut(cell.local_y, cell.origin_y, 12.0, TWELFTH);
-    }
-    finish(cell, column, row);
+    locate_weave(cell, 2, 12.0, TWELFTH);
 }
 
 namespace

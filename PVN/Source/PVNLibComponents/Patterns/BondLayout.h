@@ -143,6 +143,7 @@ private:
     void locate_bricks(BondCell& cell) const;
     void locate_basket(BondCell& cell) const;
     void locate_half_basket(BondCell& cell) const;
+    void locate_weave(BondCell& cell, uint32_t strips, double strip_count, double strip_size) const;
     void locate_spanish(BondCell& cell) const;
     void locate_single_basket(BondCell& cell) const;
     void locate_boxed_basket(BondCell& cell) const;
