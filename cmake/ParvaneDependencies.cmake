@@ -21,25 +21,32 @@ target_include_directories(Lua53 SYSTEM INTERFACE ${LUA53_INCLUDE_DIRS})
 target_link_libraries(Lua53 INTERFACE "${LUA53_STATIC_LIBRARY}" m ${CMAKE_DL_LIBS})
 # Lua's internal headers (the persistence of coroutines rebuilds interpreter objects) from Debian's source
 # package of the installed version, unpacked outside the repository by scripts/fetch-lua-source.sh. A test
-# checks that they describe the linked library.
+# checks that they describe the linked library. Without them (no Debian source archive reachable) the build
+# goes on without the persistence of coroutines, and says so.
 set(PARVANE_LUA_SOURCE_DIR "" CACHE PATH "Unpacked Debian source package of the installed Lua 5.3")
 if(NOT EXISTS "${PARVANE_LUA_SOURCE_DIR}/src/lstate.h")
   execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/fetch-lua-source.sh"
                   OUTPUT_VARIABLE _parvane_lua_source RESULT_VARIABLE _parvane_lua_result
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT _parvane_lua_result EQUAL 0 OR NOT EXISTS "${_parvane_lua_source}/src/lstate.h")
-    message(FATAL_ERROR "Lua's internal headers are missing: scripts/fetch-lua-source.sh failed")
+  if(_parvane_lua_result EQUAL 0 AND EXISTS "${_parvane_lua_source}/src/lstate.h")
+    set(PARVANE_LUA_SOURCE_DIR "${_parvane_lua_source}" CACHE PATH
+        "Unpacked Debian source package of the installed Lua 5.3" FORCE)
+  else()
+    message(WARNING "Lua's internal headers are missing (scripts/fetch-lua-source.sh failed): "
+                    "coroutines in a script's prepared state cannot be kept in this build")
   endif()
-  set(PARVANE_LUA_SOURCE_DIR "${_parvane_lua_source}" CACHE PATH
-      "Unpacked Debian source package of the installed Lua 5.3" FORCE)
 endif()
 add_library(Lua53Internal INTERFACE)
-target_include_directories(Lua53Internal SYSTEM INTERFACE "${PARVANE_LUA_SOURCE_DIR}/src")
 target_link_libraries(Lua53Internal INTERFACE Lua53)
-# The Debian versions of the headers' source package and of the installed library, for the test that compares them.
-file(STRINGS "${PARVANE_LUA_SOURCE_DIR}/debian/changelog" _parvane_lua_changelog LIMIT_COUNT 1)
-string(REGEX MATCH "\\(([^)]*)\\)" _parvane_lua_match "${_parvane_lua_changelog}")
-set(PARVANE_LUA_SOURCE_VERSION "${CMAKE_MATCH_1}")
+if(EXISTS "${PARVANE_LUA_SOURCE_DIR}/src/lstate.h")
+  target_include_directories(Lua53Internal SYSTEM INTERFACE "${PARVANE_LUA_SOURCE_DIR}/src")
+  target_compile_definitions(Lua53Internal INTERFACE PARVANE_LUA_INTERNALS=1)
+  # The Debian versions of the headers' source package and of the installed library, for the test that
+  # compares them.
+  file(STRINGS "${PARVANE_LUA_SOURCE_DIR}/debian/changelog" _parvane_lua_changelog LIMIT_COUNT 1)
+  string(REGEX MATCH "\\(([^)]*)\\)" _parvane_lua_match "${_parvane_lua_changelog}")
+  set(PARVANE_LUA_SOURCE_VERSION "${CMAKE_MATCH_1}")
+endif()
 execute_process(COMMAND dpkg-query -W -f=\${Version} liblua5.3-dev OUTPUT_VARIABLE PARVANE_LUA_LIBRARY_VERSION
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 # The TLS-enabled runtime; its compile flags (WITH_OPENSSL and others) change the context's layout, so every

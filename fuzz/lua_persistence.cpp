@@ -35,6 +35,53 @@ int write_value(lua_State* state)
     return 0;
 }
 
+// Library functions that a suspended coroutine holds in its stack (the yield it stopped in, the protected call
+// around it), offered under their names so that inputs reach the reading of call frames.
+struct NamedFunction
+{
+    const char* name;
+    lua_CFunction function;
+};
+
+const std::vector<NamedFunction>& named_functions()
+{
+    static const std::vector<NamedFunction> functions = [] {
+        std::vector<NamedFunction> found;
+        lua_State* state = luaL_newstate();
+        luaL_openlibs(state);
+        lua_getglobal(state, "coroutine");
+        lua_getfield(state, -1, "yield");
+        found.push_back({"yield", lua_tocfunction(state, -1)});
+        lua_getglobal(state, "pcall");
+        found.push_back({"pcall", lua_tocfunction(state, -1)});
+        lua_getglobal(state, "xpcall");
+        found.push_back({"xpcall", lua_tocfunction(state, -1)});
+        lua_close(state);
+        return found;
+    }();
+    return functions;
+}
+
+// The permanents table: name -> function for a read, function -> name for a write.
+void push_permanents(lua_State* state, bool reading)
+{
+    lua_newtable(state);
+    for (const NamedFunction& named : named_functions())
+    {
+        if (reading)
+        {
+            lua_pushstring(state, named.name);
+            lua_pushcfunction(state, named.function);
+        }
+        else
+        {
+            lua_pushcfunction(state, named.function);
+            lua_pushstring(state, named.name);
+        }
+        lua_rawset(state, -3);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -44,13 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lua_State* state = box.get_state();
     Input input{data, size};
     lua_pushcfunction(state, read_value);
-    lua_newtable(state);
+    push_permanents(state, true);
     lua_pushlightuserdata(state, &input);
     if (lua_pcall(state, 2, 1, 0) != LUA_OK)
         return 0;
     std::vector<std::uint8_t> bytes;
     lua_pushcfunction(state, write_value);
-    lua_newtable(state);
+    push_permanents(state, false);
     lua_pushvalue(state, -3);
     lua_pushlightuserdata(state, &bytes);
     lua_pcall(state, 3, 0, 0);

@@ -35,5 +35,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 
 # Lua's internal headers (the persistence of coroutines rebuilds interpreter objects) come from Debian's
-# source package of the installed version, unpacked into a cache folder outside the repository.
-"$(dirname "$0")/fetch-lua-source.sh" >/dev/null
+# source package of the installed version, unpacked into a cache folder outside the repository. Without them
+# the build goes on without the persistence of coroutines.
+"$(dirname "$0")/fetch-lua-source.sh" >/dev/null ||
+  echo "setup: Lua's source package is not reachable; coroutines in a script's prepared state will not be kept" >&2

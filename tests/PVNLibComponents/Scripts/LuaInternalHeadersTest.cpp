@@ -3,12 +3,19 @@
 // for, and the fields it keeps for a suspended coroutine, must be those the headers lay out.
 #include <lua.hpp>
 
+#include <gtest/gtest.h>
+
+#if !PARVANE_LUA_INTERNALS
+TEST(LuaInternalHeadersTest, HeadersComeFromTheSourcePackageOfTheLinkedLibrary)
+{
+    GTEST_SKIP() << "built without Lua's internal headers";
+}
+#else
+
 #include "lfunc.h"
 #include "lobject.h"
 #include "lstate.h"
 #include "lstring.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -136,3 +143,5 @@ TEST(LuaInternalHeadersTest, SuspendedCoroutineFieldsMatchTheLinkedLibrary)
 }
 
 } // namespace
+
+#endif

@@ -96,6 +96,9 @@ TEST_F(LuaPersistenceTest, FunctionsThatLibraryFunctionsHandOutTravelByName)
 // running and dead threads are refused, and damaged streams of a coroutine fail to read, never crash.
 TEST_F(LuaPersistenceTest, SuspendedCoroutinesKeepTheirStateAndSharedLocals)
 {
+#if !PARVANE_LUA_INTERNALS
+    GTEST_SKIP() << "built without Lua's internal headers: threads are not kept";
+#endif
     const SampleRecord r = run_unsafe(
         "local yield = coroutine.yield\n"
         "local function make()\n"
@@ -140,6 +143,50 @@ TEST_F(LuaPersistenceTest, SuspendedCoroutinesKeepTheirStateAndSharedLocals)
     EXPECT_EQ(r.green, 1.0);
 }
 
+// A coroutine that yielded inside pcall or xpcall resumes through the protected call's continuation after a
+// restore: results come back through pcall, and an error after the resume is caught by it, by xpcall with its
+// handler.
+TEST_F(LuaPersistenceTest, CoroutinesSuspendedInsideProtectedCallsResumeThroughThem)
+{
+#if !PARVANE_LUA_INTERNALS
+    GTEST_SKIP() << "built without Lua's internal headers: threads are not kept";
+#endif
+    const SampleRecord r = run_unsafe(
+        "local yield, pcall, xpcall, error = coroutine.yield, pcall, xpcall, error\n"
+        "local out = {[yield] = 'yield', [pcall] = 'pcall', [xpcall] = 'xpcall', [error] = 'error'}\n"
+        "local back = {yield = yield, pcall = pcall, xpcall = xpcall, error = error}\n"
+        "local function round(value) return eris.unpersist(back, eris.persist(out, value)) end\n"
+        "local function started(f) local co = coroutine.create(f) coroutine.resume(co) return round(co) end\n"
+        "function prepare()\n"
+        "  local plain = started(function() return pcall(function() return yield() + 1 end) end)\n"
+        "  local _, ok1, v1 = coroutine.resume(plain, 41)\n"
+        "  local failing = started(function() return pcall(function() yield() error('boom', 0) end) end)\n"
+        "  local _, ok2, v2 = coroutine.resume(failing)\n"
+        "  local handled = started(function()\n"
+        "    return xpcall(function() yield() error('boom', 0) end, function(m) return 'handled ' .. m end)\n"
+        "  end)\n"
+        "  local _, ok3, v3 = coroutine.resume(handled)\n"
+        "  result = ((ok1 and v1 == 42) and 1 or 0) + ((not ok2 and v2 == 'boom') and 2 or 0)\n"
+        "    + ((not ok3 and v3 == 'handled boom') and 4 or 0)\n"
+        "  local co = coroutine.create(function() return xpcall(yield, error) end)\n"
+        "  coroutine.resume(co)\n"
+        "  local s = eris.persist(out, co)\n"
+        "  for i = 1, #s do\n"
+        "    for _, b in ipairs({0, 1, 2, 255}) do pcall(eris.unpersist, back, s:sub(1, i - 1) .. string.char(b) .. s:sub(i + 1)) end\n"
+        "  end\n"
+        "  survived = 1\n"
+        "end\n"
+        "function get_sample(x, y) return result, survived, 0 end");
+    EXPECT_EQ(r.red, 7.0);
+    EXPECT_EQ(r.green, 1.0);
+}
+
+#if PARVANE_LUA_INTERNALS
+#define THREAD_REFUSAL "cannot persist currently running thread"
+#else
+#define THREAD_REFUSAL "trying to persist unknown type 8"
+#endif
+
 TEST_F(LuaPersistenceTest, ErrorsNameThePathOfTheValueWhenAsked)
 {
     const SampleRecord r = run_unsafe(
@@ -158,8 +205,8 @@ TEST_F(LuaPersistenceTest, ErrorsNameThePathOfTheValueWhenAsked)
         "end\n"
         "function get_sample(x, y)\n"
         "  local function is(text, wanted) return text:sub(-#wanted) == wanted and 1 or 0 end\n"
-        "  return is(plain, 'cannot persist currently running thread'),\n"
-        "    is(traced, 'cannot persist currently running thread (root.list[2].upvalues.thread)')\n"
+        "  return is(plain, '" THREAD_REFUSAL "'),\n"
+        "    is(traced, '" THREAD_REFUSAL " (root.list[2].upvalues.thread)')\n"
         "      + is(forbidden, 'attempt to persist forbidden table (root.t[1])'),\n"
         "    is(broken, 'could not read data (root@metatable)')\n"
         "end");

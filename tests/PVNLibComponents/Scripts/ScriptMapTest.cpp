@@ -204,6 +204,9 @@ TEST_F(ScriptMapTest, EveryThreadRestoresThePreparedState)
 // captured from its stack still shared between the two.
 TEST_F(ScriptMapTest, EveryThreadResumesASuspendedCoroutineFromThePreparedState)
 {
+#if !PARVANE_LUA_INTERNALS
+    GTEST_SKIP() << "built without Lua's internal headers: threads are not kept";
+#endif
     ScriptCurve& curve = make_curve(
         "function prepare()\n"
         "  counter = coroutine.create(function(n)\n"

@@ -10,11 +10,14 @@
 
 // Lua's internal headers, of the same source version as the linked library: a suspended coroutine is written
 // and rebuilt from the interpreter's own stack, call frames and open upvalues.
+// Without them (a build that could not fetch the source package) threads are refused as an unknown type.
+#if PARVANE_LUA_INTERNALS
 #include "ldo.h"
 #include "lfunc.h"
 #include "lgc.h"
 #include "lobject.h"
 #include "lstate.h"
+#endif
 
 #include <algorithm>
 #include <cstdarg>
@@ -89,6 +92,8 @@ struct InternalFunction
     lua_CFunction function;
 };
 
+const char* const FINISH_PCALL_NAME = "__eris.baselib_finishpcall";
+
 int no_operation(lua_State*)
 {
     return 0;
@@ -132,6 +137,23 @@ int collect_internal_functions(lua_State* L)
         out->push_back({searchers[i], lua_tocfunction(L, -1)});
         lua_pop(L, 1);
     }
+#if PARVANE_LUA_INTERNALS
+    // The continuation of pcall and xpcall, which a coroutine that yields inside a protected call holds in the
+    // protected call's frame: taken from a coroutine suspended that way.
+    lua_State* co = lua_newthread(L);
+    lua_getglobal(co, "pcall");
+    lua_getglobal(L, LUA_COLIBNAME);
+    lua_getfield(L, -1, "yield");
+    lua_xmove(L, co, 1);
+    lua_pop(L, 1);
+    if (lua_resume(co, L, 1) != LUA_YIELD)
+        return luaL_error(L, "no yield inside pcall");
+    lua_KFunction continuation = nullptr;
+    for (CallInfo* ci = co->ci; ci != &co->base_ci && continuation == nullptr; ci = ci->previous)
+        if ((ci->callstatus & CIST_YPCALL) != 0)
+            continuation = ci->u.c.k;
+    out->push_back({FINISH_PCALL_NAME, reinterpret_cast<lua_CFunction>(reinterpret_cast<void (*)()>(continuation))});
+#endif
     return 0;
 }
 
@@ -155,6 +177,18 @@ const std::vector<InternalFunction>& internal_functions()
     }();
     return functions;
 }
+
+#if PARVANE_LUA_INTERNALS
+// Whether a restored C frame may resume through this continuation: only the library's own ones, which expect
+// the frame that the writer found them in.
+bool known_continuation(lua_CFunction function)
+{
+    for (const InternalFunction& internal : internal_functions())
+        if (internal.function == function && std::strcmp(internal.name, FINISH_PCALL_NAME) == 0)
+            return true;
+    return false;
+}
+#endif
 
 // Adds the unnamed functions to the permanents table at the index: object -> name for a write, name ->
 // object for a read.
@@ -551,7 +585,9 @@ struct Writer
     void table_or_userdata(int type);
     void function();
     void prototype(int function_index);
+#if PARVANE_LUA_INTERNALS
     void thread();
+#endif
     // Numbers the object on top of the stack in the table at table_index, keyed by itself or by the value at
     // key_index; false when it had a number already, which is then written as a reference.
     bool take_reference(int table_index, int key_index);
@@ -657,9 +693,11 @@ void Writer::typed(int type)
     case LUA_TFUNCTION:
         function();
         break;
+#if PARVANE_LUA_INTERNALS
     case LUA_TTHREAD:
         thread();
         break;
+#endif
     default:
         trail.fail("trying to persist unknown type %d", type);
     }
@@ -815,6 +853,7 @@ void Writer::prototype(int function_index)
     lua_pop(L, 1);
 }
 
+#if PARVANE_LUA_INTERNALS
 // A thread: its stack slots, status, call frames and open upvalues. Only a thread that is not running can be
 // written: a fresh one or one suspended by yield.
 void Writer::thread()
@@ -904,6 +943,7 @@ void Writer::thread()
     trail.pop();
     size(0);
 }
+#endif
 
 void write_header(Writer& w)
 {
@@ -986,8 +1026,10 @@ struct Reader
     void table_or_userdata(int tag);
     void function();
     int prototype_factory();
+#if PARVANE_LUA_INTERNALS
     void thread();
     void open_upvalue(lua_State* co, StkId slot);
+#endif
     void permanent();
 };
 
@@ -1040,9 +1082,11 @@ void Reader::value()
     case TAG_FUNCTION:
         function();
         break;
+#if PARVANE_LUA_INTERNALS
     case TAG_THREAD:
         thread();
         break;
+#endif
     case TAG_PERMANENT:
         permanent();
         break;
@@ -1258,6 +1302,7 @@ void Reader::permanent()
     store_reference(number);
 }
 
+#if PARVANE_LUA_INTERNALS
 // Makes the stack slot of the thread an open upvalue numbered by the stream. A new upvalue gets a holder
 // closure as its first user, so later closures join it; one that closures read earlier hold (closed) is
 // reopened in place on the slot, which keeps it shared.
@@ -1399,7 +1444,10 @@ void Reader::thread()
                 trail.push(".continuation");
                 value();
                 trail.pop();
-                if (!lua_iscfunction(L, -1) || lua_getupvalue(L, -1, 1) != nullptr)
+                // pcall passes the context 0 and xpcall 2: the number of slots below the called function.
+                if (!lua_iscfunction(L, -1) || lua_getupvalue(L, -1, 1) != nullptr ||
+                    !known_continuation(lua_tocfunction(L, -1)) || (call_status & CIST_YPCALL) == 0 ||
+                    (ci->u.c.ctx != 0 && ci->u.c.ctx != 2))
                     trail.fail("invalid thread");
                 ci->u.c.k = reinterpret_cast<lua_KFunction>(reinterpret_cast<void (*)()>(lua_tocfunction(L, -1)));
                 lua_pop(L, 1);
@@ -1437,6 +1485,7 @@ void Reader::thread()
     trail.pop();
     co->status = static_cast<lu_byte>(status);
 }
+#endif
 
 void read_header(Reader& r)
 {
