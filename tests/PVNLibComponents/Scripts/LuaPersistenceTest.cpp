@@ -93,14 +93,15 @@ TEST_F(LuaPersistenceTest, FunctionsThatLibraryFunctionsHandOutTravelByName)
 }
 
 // A suspended coroutine keeps sharing the locals its closures captured, whichever of the two is read first;
-// running and dead threads are refused, and damaged streams of a coroutine fail to read, never crash.
+// finished and failed coroutines stay dead; the running thread is refused, and damaged streams of a coroutine
+// fail to read with the messages of the frame and slot checks, never crash.
 TEST_F(LuaPersistenceTest, SuspendedCoroutinesKeepTheirStateAndSharedLocals)
 {
 #if !PARVANE_LUA_INTERNALS
     GTEST_SKIP() << "built without Lua's internal headers: threads are not kept";
 #endif
     const SampleRecord r = run_unsafe(
-        "local yield = coroutine.yield\n"
+        "local yield, error = coroutine.yield, error\n"
         "local function make()\n"
         "  local co = coroutine.create(function(n)\n"
         "    local function get() return n end\n"
@@ -110,37 +111,49 @@ TEST_F(LuaPersistenceTest, SuspendedCoroutinesKeepTheirStateAndSharedLocals)
         "  coroutine.resume(co, 5)\n"
         "  return co, get\n"
         "end\n"
-        "local out, back = {[coroutine.yield] = 'yield'}, {yield = coroutine.yield}\n"
+        "local out, back = {[yield] = 'yield', [error] = 'error'}, {yield = yield, error = error}\n"
         "local function round(value) return eris.unpersist(back, eris.persist(out, value)) end\n"
         "local function check(copy, co_key, get_key)\n"
         "  local co, get = copy[co_key], copy[get_key]\n"
         "  local ok, again = coroutine.resume(co, 1)\n"
         "  return ok and again == get and get() == 16\n"
         "end\n"
+        "local function stays_dead(f)\n"
+        "  local co = coroutine.create(f)\n"
+        "  coroutine.resume(co)\n"
+        "  local copy = round(co)\n"
+        "  local ok, message = coroutine.resume(copy)\n"
+        "  return coroutine.status(copy) == 'dead' and not ok and message == 'cannot resume dead coroutine'\n"
+        "end\n"
         "function prepare()\n"
         "  eris.settings('path', true)\n"
         "  local co, get = make()\n"
         "  local closure_first = check(round({get, co}), 2, 1)\n"
         "  local thread_first = check(round({co, get}), 1, 2)\n"
-        "  local dead = coroutine.create(function() error('x') end)\n"
-        "  coroutine.resume(dead)\n"
-        "  local refused = not pcall(eris.persist, out, dead) and not pcall(eris.persist, out, coroutine.running())\n"
+        "  local dead = stays_dead(function() local t = nil return t.x end)\n"
+        "    and stays_dead(function() error('x') end) and stays_dead(function() return 1 end)\n"
+        "  local refused = not pcall(eris.persist, out, coroutine.running())\n"
         "  local s = eris.persist(out, {make()})\n"
-        "  local failures = 0\n"
+        "  local failures, messages = 0, {}\n"
         "  for i = 1, #s do\n"
         "    for _, b in ipairs({0, 1, 255}) do\n"
-        "      if not pcall(eris.unpersist, back, s:sub(1, i - 1) .. string.char(b) .. s:sub(i + 1)) then\n"
+        "      local ok, message = pcall(eris.unpersist, back, s:sub(1, i - 1) .. string.char(b) .. s:sub(i + 1))\n"
+        "      if not ok then\n"
         "        failures = failures + 1\n"
+        "        messages[message:match('[^:]*$'):gsub('^%s*', ''):gsub(' %(.*', '')] = true\n"
         "      end\n"
         "    end\n"
         "    if pcall(eris.unpersist, back, s:sub(1, i - 1)) then failures = -1e9 end\n"
         "  end\n"
-        "  result = (closure_first and 1 or 0) + (thread_first and 2 or 0) + (refused and 4 or 0)\n"
+        "  result = (closure_first and 1 or 0) + (thread_first and 2 or 0) + (refused and 4 or 0) + (dead and 8 or 0)\n"
         "  damaged = failures > 0 and 1 or 0\n"
+        "  checks = (messages['stack index out of bounds'] and 1 or 0)\n"
+        "    + (messages['saved program counter out of bounds'] and 2 or 0)\n"
         "end\n"
-        "function get_sample(x, y) return result, damaged, 0 end");
-    EXPECT_EQ(r.red, 7.0);
+        "function get_sample(x, y) return result, damaged, checks end");
+    EXPECT_EQ(r.red, 15.0);
     EXPECT_EQ(r.green, 1.0);
+    EXPECT_EQ(r.blue, 3.0);
 }
 
 // A coroutine that yielded inside pcall or xpcall resumes through the protected call's continuation after a

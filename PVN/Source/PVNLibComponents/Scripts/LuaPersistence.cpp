@@ -345,12 +345,9 @@ private:
         return v >= 0;
     }
     // A count and that many 4-byte words.
-    bool words()
-    {
-        int n = 0;
-        return count(n) && n <= (m_end - m_p) / 4 && take(static_cast<std::size_t>(n) * 4);
-    }
-    bool string()
+    bool words(int& n) { return count(n) && n <= (m_end - m_p) / 4 && take(static_cast<std::size_t>(n) * 4); }
+    // A string: its size + 1 in a byte (0xFF: in a size_t after it), 0 for none, then its bytes.
+    bool string(bool required = false)
     {
         int head = 0;
         if (!byte(head))
@@ -363,13 +360,16 @@ private:
             std::memcpy(&size, m_p, sizeof(size));
             m_p += sizeof(size);
         }
-        return size == 0 || (size <= static_cast<uint64_t>(m_end - m_p) + 1 && take(static_cast<std::size_t>(size - 1)));
+        if (size == 0)
+            return !required;
+        return size <= static_cast<uint64_t>(m_end - m_p) + 1 && take(static_cast<std::size_t>(size - 1));
     }
     bool function(PrototypeShape* shape, int depth)
     {
         int n = 0;
+        int instructions = 0;
         // Source name, first and last line, parameters, vararg flag, stack size; the instructions.
-        if (depth > 200 || !string() || !take(8) || !take(3) || !words())
+        if (depth > 200 || !string() || !take(8) || !take(3) || !words(instructions))
             return false;
         if (!count(n))
             return false;
@@ -392,7 +392,8 @@ private:
                 break;
             case 4:  // short string
             case 20: // long string
-                ok = string();
+                // The loader makes "no string" a null constant, which the collector would follow.
+                ok = string(true);
                 break;
             default:
                 ok = false;
@@ -415,18 +416,21 @@ private:
         }
         if (shape != nullptr)
             shape->own_upvalues = n;
+        const int upvalues = n;
         if (!count(n))
             return false;
         for (int i = 0; i < n; ++i)
             if (!function(nullptr, depth + 1))
                 return false;
-        // Line information, local variables, upvalue names.
-        if (!words() || !count(n))
+        // Line information (none, or a line per instruction, which error messages index by instruction),
+        // local variables, upvalue names (the loader stores them into the upvalue array: at most one each).
+        int lines = 0;
+        if (!words(lines) || (lines != 0 && lines != instructions) || !count(n))
             return false;
         for (int i = 0; i < n; ++i)
             if (!string() || !take(8))
                 return false;
-        if (!count(n))
+        if (!count(n) || n > upvalues)
             return false;
         for (int i = 0; i < n; ++i)
             if (!string())
@@ -855,14 +859,12 @@ void Writer::prototype(int function_index)
 
 #if PARVANE_LUA_INTERNALS
 // A thread: its stack slots, status, call frames and open upvalues. Only a thread that is not running can be
-// written: a fresh one or one suspended by yield.
+// written: a fresh or finished one, one suspended by yield, or one that ended in an error.
 void Writer::thread()
 {
     lua_State* co = lua_tothread(L, -1);
     if (co == L)
         trail.fail("cannot persist currently running thread");
-    if (co->status != LUA_OK && co->status != LUA_YIELD)
-        trail.fail("cannot persist a thread that ended in an error");
     if (co->status == LUA_OK && co->ci != &co->base_ci)
         trail.fail("cannot persist a running thread");
     const int status = co->status;
@@ -884,10 +886,15 @@ void Writer::thread()
     trail.pop();
     byte(status);
     size(static_cast<uint64_t>(co->errfunc) / sizeof(TValue));
+    trail.push(".callinfo");
+    int index = 0;
     for (CallInfo* ci = &co->base_ci;; ci = ci->next)
     {
+        trail.push("[%d]", index++);
         if (ci->callstatus > 0xFF)
             trail.fail("cannot persist a thread in a finalizer");
+        if ((ci->callstatus & CIST_HOOKYIELD) != 0)
+            trail.fail("cannot persist yielded hooks");
         size(slot_of(ci->func));
         size(slot_of(ci->top));
         // The base frame's result count is never set: it expects none.
@@ -920,15 +927,19 @@ void Writer::thread()
         }
         const bool last = ci == co->ci;
         byte(last ? 1 : 0);
+        trail.pop();
         if (last)
             break;
     }
+    trail.pop();
     if (status == LUA_YIELD)
         size(static_cast<uint64_t>(co->ci->extra) / sizeof(TValue));
     trail.push(".openupval");
+    index = 0;
     for (UpVal* upvalue = co->openupval; upvalue != nullptr; upvalue = upvalue->u.open.next)
     {
         size(slot_of(upvalue->v) + 1);
+        trail.push("[%d]", index++);
         lua_pushlightuserdata(L, upvalue);
         if (take_reference(references, -1))
         {
@@ -939,6 +950,7 @@ void Writer::thread()
             value();
         }
         lua_pop(L, 1);
+        trail.pop();
     }
     trail.pop();
     size(0);
@@ -1358,20 +1370,22 @@ void Reader::open_upvalue(lua_State* co, StkId slot)
 }
 
 // A thread, checked so that no frame, register or upvalue lies outside its stack and every saved instruction
-// inside its function's code.
+// inside its function's code. A suspended thread is checked further so that resuming it can only continue its
+// frames: each Lua frame spans its function's registers and each C frame below the current one returns through
+// the library continuation it was written with. A thread that ended in an error is never resumed again.
 void Reader::thread()
 {
     lua_State* co = lua_newthread(L);
     store_reference(reserve());
     const int32_t stack_size = integer();
     if (stack_size <= EXTRA_STACK || stack_size > LUAI_MAXSTACK)
-        trail.fail("invalid thread");
+        trail.fail("stack index out of bounds");
     luaD_reallocstack(co, stack_size);
     const uint64_t usable = static_cast<uint64_t>(stack_size - EXTRA_STACK);
     // Slot 0 always holds the base frame's function slot.
     const uint64_t used = size();
     if (used == 0 || used > usable)
-        trail.fail("invalid thread");
+        trail.fail("stack index out of bounds");
     trail.push(".stack");
     for (uint64_t i = 0; i < used; ++i)
     {
@@ -1384,48 +1398,61 @@ void Reader::thread()
     }
     trail.pop();
     const int status = byte();
-    if (status != LUA_OK && status != LUA_YIELD)
-        trail.fail("invalid thread");
+    if (status < LUA_OK || status > LUA_ERRERR)
+        trail.fail("invalid thread status");
+    const bool suspended = status == LUA_YIELD;
+    const bool dead = status != LUA_OK && !suspended;
     const uint64_t handler = size();
-    if (handler >= used && handler != 0)
-        trail.fail("invalid thread");
+    if (handler >= used)
+        trail.fail("stack index out of bounds");
+    if (handler != 0 && !ttisfunction(co->stack + handler))
+        trail.fail("invalid errfunc");
     co->errfunc = static_cast<ptrdiff_t>(handler * sizeof(TValue));
+    // The slot of the function that a protected call or a yield runs.
+    const auto extra_slot = [&]() {
+        const uint64_t extra = size();
+        if (extra >= used || !ttisfunction(co->stack + extra))
+            trail.fail("invalid callinfo");
+        return static_cast<ptrdiff_t>(extra * sizeof(TValue));
+    };
+    trail.push(".callinfo");
     CallInfo* ci = &co->base_ci;
     uint64_t previous_func = 0;
-    for (bool first = true;; first = false)
+    for (int index = 0;; ++index)
     {
+        trail.push("[%d]", index);
+        const bool first = index == 0;
         const uint64_t func = size();
         const uint64_t top = size();
         const int low = byte();
         const int results = static_cast<int16_t>(static_cast<uint16_t>(low | (byte() << 8)));
         const int call_status = byte();
         if ((first && func != 0) || (!first && (func <= previous_func || func >= used)) || top > usable ||
-            top <= func || results < LUA_MULTRET)
-            trail.fail("invalid thread");
-        if (!first && status == LUA_OK)
-            trail.fail("invalid thread");
+            top <= func)
+            trail.fail("stack index out of bounds");
+        if (results < LUA_MULTRET || (!first && status == LUA_OK) || (call_status & CIST_HOOKYIELD) != 0)
+            trail.fail("invalid callinfo");
         previous_func = func;
         ci->func = co->stack + func;
         ci->top = co->stack + top;
         ci->nresults = static_cast<short>(results);
         ci->callstatus = static_cast<unsigned short>(call_status);
         if (status != LUA_OK && (call_status & CIST_YPCALL) != 0)
-        {
-            const uint64_t extra = size();
-            if (extra >= used)
-                trail.fail("invalid thread");
-            ci->extra = static_cast<ptrdiff_t>(extra * sizeof(TValue));
-        }
+            ci->extra = extra_slot();
         if (status != LUA_OK && (call_status & CIST_LUA) != 0)
         {
             const uint64_t base = size();
             const uint64_t pc = size();
             if (!ttisLclosure(ci->func))
-                trail.fail("invalid thread");
+                trail.fail("invalid callinfo");
             const Proto* proto = clLvalue(ci->func)->p;
-            if (base <= func || base + static_cast<uint64_t>(proto->maxstacksize) != top || pc == 0 ||
-                pc > static_cast<uint64_t>(proto->sizecode))
-                trail.fail("invalid thread");
+            if (base <= func || base > top)
+                trail.fail("stack index out of bounds");
+            // A frame that ended in an error keeps the stack's top as its own; any other spans its registers.
+            if (!dead && base + static_cast<uint64_t>(proto->maxstacksize) != top)
+                trail.fail("stack index out of bounds");
+            if (pc == 0 || pc > static_cast<uint64_t>(proto->sizecode))
+                trail.fail("saved program counter out of bounds");
             ci->u.l.base = co->stack + base;
             ci->u.l.savedpc = proto->code + pc;
         }
@@ -1438,8 +1465,8 @@ void Reader::thread()
             ci->u.c.old_errfunc = 0;
             if (byte() == 1)
             {
-                if (first)
-                    trail.fail("invalid thread");
+                if (first || !suspended)
+                    trail.fail("bad C continuation function");
                 ci->u.c.ctx = integer();
                 trail.push(".continuation");
                 value();
@@ -1448,39 +1475,41 @@ void Reader::thread()
                 if (!lua_iscfunction(L, -1) || lua_getupvalue(L, -1, 1) != nullptr ||
                     !known_continuation(lua_tocfunction(L, -1)) || (call_status & CIST_YPCALL) == 0 ||
                     (ci->u.c.ctx != 0 && ci->u.c.ctx != 2))
-                    trail.fail("invalid thread");
+                    trail.fail("bad C continuation function");
                 ci->u.c.k = reinterpret_cast<lua_KFunction>(reinterpret_cast<void (*)()>(lua_tocfunction(L, -1)));
                 lua_pop(L, 1);
             }
         }
         co->ci = ci;
-        if (byte() == 1)
-            break;
+        const bool last = byte() == 1;
         // Resuming finishes every C frame below the current one through its continuation.
-        if (!first && (call_status & CIST_LUA) == 0 && ci->u.c.k == nullptr)
-            trail.fail("invalid thread");
+        if (!last && suspended && !first && (call_status & CIST_LUA) == 0 && ci->u.c.k == nullptr)
+            trail.fail("bad C continuation function");
+        trail.pop();
+        if (last)
+            break;
         ci = luaE_extendCI(co);
     }
+    trail.pop();
     if (co->ci->top < co->top)
-        trail.fail("invalid thread");
-    if (status == LUA_YIELD)
-    {
-        const uint64_t extra = size();
-        if (extra >= used)
-            trail.fail("invalid thread");
-        co->ci->extra = static_cast<ptrdiff_t>(extra * sizeof(TValue));
-    }
+        trail.fail("stack index out of bounds");
+    if (suspended)
+        co->ci->extra = extra_slot();
+    // Nested C calls: none for a thread that never ran or finished, else the one it was suspended or died in.
+    co->nCcalls = static_cast<unsigned short>(status == LUA_OK && used == 1 ? 0 : 1);
     trail.push(".openupval");
     uint64_t previous_slot = used;
-    for (;;)
+    for (int index = 0;; ++index)
     {
         const uint64_t slot = size();
         if (slot == 0)
             break;
         if (slot - 1 >= previous_slot)
-            trail.fail("invalid thread");
+            trail.fail("stack index out of bounds");
         previous_slot = slot - 1;
+        trail.push("[%d]", index);
         open_upvalue(co, co->stack + previous_slot);
+        trail.pop();
     }
     trail.pop();
     co->status = static_cast<lu_byte>(status);
