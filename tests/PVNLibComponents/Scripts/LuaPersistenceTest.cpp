@@ -179,8 +179,13 @@ TEST_F(LuaPersistenceTest, CoroutinesSuspendedInsideProtectedCallsResumeThroughT
         "    return xpcall(function() yield() error('boom', 0) end, function(m) return 'handled ' .. m end)\n"
         "  end)\n"
         "  local _, ok3, v3 = coroutine.resume(handled)\n"
+        "  -- A deep stack read while the collector runs all the time keeps its size until its frames are read.\n"
+        "  collectgarbage('setpause', 0)\n"
+        "  local function deep(n) local t = {n} if n == 0 then yield() return 0 end return deep(n - 1) + t[1] end\n"
+        "  local ok4, v4 = coroutine.resume(started(function() return deep(300) end))\n"
+        "  collectgarbage('setpause', 200)\n"
         "  result = ((ok1 and v1 == 42) and 1 or 0) + ((not ok2 and v2 == 'boom') and 2 or 0)\n"
-        "    + ((not ok3 and v3 == 'handled boom') and 4 or 0)\n"
+        "    + ((not ok3 and v3 == 'handled boom') and 4 or 0) + ((ok4 and v4 == 45150) and 8 or 0)\n"
         "  local co = coroutine.create(function() return xpcall(yield, error) end)\n"
         "  coroutine.resume(co)\n"
         "  local s = eris.persist(out, co)\n"
@@ -190,7 +195,7 @@ TEST_F(LuaPersistenceTest, CoroutinesSuspendedInsideProtectedCallsResumeThroughT
         "  survived = 1\n"
         "end\n"
         "function get_sample(x, y) return result, survived, 0 end");
-    EXPECT_EQ(r.red, 7.0);
+    EXPECT_EQ(r.red, 15.0);
     EXPECT_EQ(r.green, 1.0);
 }
 

@@ -1382,6 +1382,9 @@ void Reader::thread()
         trail.fail("stack index out of bounds");
     luaD_reallocstack(co, stack_size);
     const uint64_t usable = static_cast<uint64_t>(stack_size - EXTRA_STACK);
+    // The collector shrinks a thread's stack to what its frames use. Until the frames are read, the base frame
+    // claims the whole stack, so values read meanwhile (which may run the collector) never see it shrink.
+    co->base_ci.top = co->stack + usable;
     // Slot 0 always holds the base frame's function slot.
     const uint64_t used = size();
     if (used == 0 || used > usable)
@@ -1417,6 +1420,7 @@ void Reader::thread()
     };
     trail.push(".callinfo");
     CallInfo* ci = &co->base_ci;
+    StkId base_top = nullptr;
     uint64_t previous_func = 0;
     for (int index = 0;; ++index)
     {
@@ -1434,7 +1438,10 @@ void Reader::thread()
             trail.fail("invalid callinfo");
         previous_func = func;
         ci->func = co->stack + func;
-        ci->top = co->stack + top;
+        if (first)
+            base_top = co->stack + top;
+        else
+            ci->top = co->stack + top;
         ci->nresults = static_cast<short>(results);
         ci->callstatus = static_cast<unsigned short>(call_status);
         if (status != LUA_OK && (call_status & CIST_YPCALL) != 0)
@@ -1491,7 +1498,7 @@ void Reader::thread()
         ci = luaE_extendCI(co);
     }
     trail.pop();
-    if (co->ci->top < co->top)
+    if ((co->ci == &co->base_ci ? base_top : co->ci->top) < co->top)
         trail.fail("stack index out of bounds");
     if (suspended)
         co->ci->extra = extra_slot();
@@ -1512,6 +1519,7 @@ void Reader::thread()
         trail.pop();
     }
     trail.pop();
+    co->base_ci.top = base_top;
     co->status = static_cast<lu_byte>(status);
 }
 #endif
