@@ -1,6 +1,7 @@
 // Fuzz target: the reader of persisted Lua values. The input is read as a persisted value into a script box
 // (its allocator capped) in protected mode, and a value that was read is written again; every failure must
-// be a Lua error, never a crash, a hang or an unbounded allocation.
+// be a Lua error, never a crash, a hang or an unbounded allocation. Restore functions that are Lua code are
+// not run: the process runs only the code of streams it wrote itself.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,7 +24,9 @@ int read_value(lua_State* state)
     auto* input = static_cast<Input*>(lua_touserdata(state, 2));
     lua_pop(state, 1);
     std::size_t cursor = 0;
-    PVNLib::persistence_undump(state, input->data, input->size, cursor);
+    // The process reads only streams it wrote, whose code it runs; bytes from elsewhere are read without
+    // running the restore functions they carry (the interpreter does not verify bytecode).
+    PVNLib::persistence_undump(state, input->data, input->size, cursor, false);
     return 1;
 }
 

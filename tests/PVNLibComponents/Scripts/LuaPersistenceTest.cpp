@@ -297,4 +297,36 @@ TEST(LuaPersistenceLibrary, SpecialPersistenceReachesTheStreamWithSpio)
     EXPECT_EQ(lua_tointeger(L, -1), 0x2a2a);
 }
 
+int undump_string(lua_State* L)
+{
+    std::size_t size = 0;
+    const char* bytes = lua_tolstring(L, 2, &size);
+    const bool run = lua_toboolean(L, 3) != 0;
+    lua_settop(L, 1);
+    std::size_t cursor = 0;
+    persistence_undump(L, reinterpret_cast<const uint8_t*>(bytes), size, cursor, run);
+    return 1;
+}
+
+// A stream read without running its code refuses a restore function written as Lua code.
+TEST(LuaPersistenceLibrary, StreamsReadWithoutRunningCodeRefuseLuaRestoreFunctions)
+{
+    LuaBox box;
+    lua_State* L = box.get_state();
+    luaL_openlibs(L);
+    luaL_requiref(L, "eris", open_persistence_library, 1);
+    lua_pop(L, 1);
+    lua_pushcfunction(L, undump_string);
+    lua_setglobal(L, "undump");
+    const char* const script =
+        "local t = setmetatable({}, {__persist = function() return function() return {restored = true} end end})\n"
+        "local s = eris.persist({}, t)\n"
+        "local ran = undump({}, s, true).restored\n"
+        "local ok, message = pcall(undump, {}, s, false)\n"
+        "return ran and not ok and message:find('invalid restore function', 1, true) ~= nil";
+    ASSERT_EQ(luaL_loadstring(L, script), LUA_OK);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << lua_tostring(L, -1);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+}
+
 } // namespace

@@ -988,6 +988,7 @@ struct Reader
     int int_size = 4;
     int size_size = 8;
     bool special_io = false;
+    bool run_restore_functions = true;
 
     const uint8_t* take(std::size_t count)
     {
@@ -1125,7 +1126,7 @@ void Reader::table_or_userdata(int tag)
     {
         const lua_Integer number = reserve();
         value();
-        if (!lua_isfunction(L, -1))
+        if (!lua_isfunction(L, -1) || (!run_restore_functions && !lua_iscfunction(L, -1)))
             trail.fail("invalid restore function");
         if (special_io)
             lua_pushlightuserdata(L, this);
@@ -1597,7 +1598,8 @@ void persistence_dump(lua_State* L, std::vector<uint8_t>& bytes)
     lua_settop(L, 2);
 }
 
-void persistence_undump(lua_State* L, const uint8_t* bytes, std::size_t size, std::size_t& cursor)
+void persistence_undump(lua_State* L, const uint8_t* bytes, std::size_t size, std::size_t& cursor,
+                        bool run_restore_functions)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
     if (cursor > size)
@@ -1610,6 +1612,7 @@ void persistence_undump(lua_State* L, const uint8_t* bytes, std::size_t size, st
     Reader r{L, bytes, size, cursor, 1, top - 2, top - 1, top, Trail{L, false, {}}};
     r.max_depth = depth_limit(L);
     r.special_io = flag_setting(L, SETTING_SPIO, false);
+    r.run_restore_functions = run_restore_functions;
     r.trail.on = flag_setting(L, SETTING_PATH, false);
     r.trail.push("root");
     read_header(r);

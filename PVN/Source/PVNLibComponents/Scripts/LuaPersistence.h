@@ -61,7 +61,12 @@ private:
 void persistence_dump(lua_State* state, std::vector<uint8_t>& bytes);
 // Reads one value from the bytes starting at the cursor (which advances) with the permanents table on top of
 // the stack, and pushes it. Errors are raised as Lua errors in the state; call it in protected mode.
-void persistence_undump(lua_State* state, const uint8_t* bytes, std::size_t size, std::size_t& cursor);
+// A stream carries code (prototypes as the interpreter's bytecode, which it does not verify) and may carry
+// restore functions that reading calls: only streams this process wrote are read as they stand. With
+// run_restore_functions false, a restore function that is Lua code fails to read ("invalid restore function")
+// instead of running.
+void persistence_undump(lua_State* state, const uint8_t* bytes, std::size_t size, std::size_t& cursor,
+                        bool run_restore_functions = true);
 
 // Opens the library table "eris" (persist, unpersist, settings) in the state.
 int open_persistence_library(lua_State* state);
