@@ -2,6 +2,9 @@
 // rendered through the rendering manager from a 4096 x 4096 16-bit source image of a data exchange, in the
 // cells of the output (256 x 256), with 1 worker and with every processor. Reports the wall time of a render
 // and, as "cpu_s", the processor time of the whole process per render, the fairer figure on a busy machine.
+// BM_ImageFilter does the same for the example filters of the peer rows that read the image through caches of
+// their own (Gaussian blur, polar coordinates, smudge); their filter is loaded again before every render, so
+// that each render fills its caches afresh as the command-line renderer does.
 #include "PVNLib/CacheStorage.h"
 #include "PVNLib/ComponentDefaults.h"
 #include "PVNLib/ComponentManager.h"
@@ -14,6 +17,7 @@
 #include "PVNLib/Serialization.h"
 #include "PVNLib/Version.h"
 
+#include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_Graphics/FileFormatPNG.h"
 #include "Zelk_IO/MemoryStream.h"
@@ -68,7 +72,11 @@ const std::vector<std::uint8_t>& source_png()
     return bytes;
 }
 
-void BM_ImagePassThrough(benchmark::State& state)
+// The example filters of BM_ImageFilter, by its second argument.
+const wchar_t* const image_filters[] = {L"/filters/blurs/GaussianPeer.pvxml", L"/filters/geometry/PeerPolar.pvxml",
+                                        L"/filters/smudge/SmudgePeer.pvxml"};
+
+void render_image_filter(benchmark::State& state, const std::wstring& filter_path, bool fresh_caches)
 {
     const auto threads = static_cast<uint32_t>(state.range(0));
     ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
@@ -85,7 +93,7 @@ void BM_ImagePassThrough(benchmark::State& state)
     }
     FilterInfo filter;
     Version version;
-    if (filter.load(PARVANE_EXAMPLES_DIR L"/filters/ImagePassThrough.pvxml", version) != FILTER_READ_OK)
+    if (filter.load(filter_path, version) != FILTER_READ_OK)
     {
         state.SkipWithError("the example filter did not load");
         return;
@@ -112,6 +120,11 @@ void BM_ImagePassThrough(benchmark::State& state)
     double cpu = 0.0;
     for (auto _ : state)
     {
+        if (fresh_caches)
+        {
+            manager->reload_filter(&filter);
+            manager->apply_preset(&preset);
+        }
         const double cpu_start = process_cpu_seconds();
         const double elapsed = runs.render();
         cpu += process_cpu_seconds() - cpu_start;
@@ -144,7 +157,31 @@ void worker_counts(benchmark::internal::Benchmark* benchmark)
         benchmark->Arg(all);
 }
 
+void BM_ImagePassThrough(benchmark::State& state)
+{
+    render_image_filter(state, PARVANE_EXAMPLES_DIR L"/filters/ImagePassThrough.pvxml", false);
+}
+
+void BM_ImageFilter(benchmark::State& state)
+{
+    const auto index = static_cast<std::size_t>(state.range(1));
+    state.SetLabel(Zelk::Strings::to_utf8(image_filters[index]));
+    render_image_filter(state, std::wstring(PARVANE_EXAMPLES_DIR) + image_filters[index], true);
+}
+
+void filter_worker_counts(benchmark::internal::Benchmark* benchmark)
+{
+    const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int filter = 0; filter < static_cast<int>(std::size(image_filters)); ++filter)
+    {
+        benchmark->Args({1, filter});
+        if (all != 1)
+            benchmark->Args({all, filter});
+    }
+}
+
 BENCHMARK(BM_ImagePassThrough)->Apply(worker_counts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ImageFilter)->Apply(filter_worker_counts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

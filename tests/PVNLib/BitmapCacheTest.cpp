@@ -209,6 +209,45 @@ TEST_F(BitmapCacheStoreTest, DroppingCells)
     cache.release();
 }
 
+// A thread going back and forth between two cells keeps both locked, once each, while another thread sweeps
+// the rest of the picture through a storage with room for four cells: neither held cell is evicted under it.
+TEST_F(BitmapCacheStoreTest, HeldCellsStayWhileAnotherThreadEvicts)
+{
+    PatternSource source;
+    ImageBitmapCache cache(&storage, &PatternSource::fill, &source, 0, {64, 64}, {320, 192}, true);
+    std::promise<void> held;
+    std::atomic<bool> swept{false};
+    auto alternating = std::async(std::launch::async, [&] {
+        expect_pattern(cache, 10, 10);
+        expect_pattern(cache, 70, 10);
+        EXPECT_EQ(storage.get_lock_count(&cache.get_cell(11, 12)), 1);
+        EXPECT_EQ(storage.get_lock_count(&cache.get_cell(71, 12)), 1);
+        held.set_value();
+        for (int i = 0; !swept.load(); i = (i + 1) % 64)
+        {
+            expect_pattern(cache, i, 63 - i);
+            expect_pattern(cache, 64 + i, i);
+        }
+        BitmapCache::Cell* cells[2] = {&cache.get_cell(0, 0), &cache.get_cell(64, 0)};
+        EXPECT_EQ(storage.get_lock_count(cells[0]), 1);
+        EXPECT_EQ(storage.get_lock_count(cells[1]), 1);
+        cache.release_current_cell();
+        EXPECT_EQ(storage.get_lock_count(cells[0]), 0);
+        EXPECT_EQ(storage.get_lock_count(cells[1]), 0);
+    });
+    held.get_future().wait();
+    for (int pass = 0; pass < 3; ++pass)
+        for (int y = 64; y < 192; y += 64)
+            for (int x = 0; x < 320; x += 64)
+                expect_pattern(cache, x + pass, y + 2 * pass);
+    swept = true;
+    alternating.get();
+    cache.release_current_cell();
+    const int fills = source.fills;
+    EXPECT_EQ(fills, 12);  // the two held cells once, the ten swept ones once, then from the scratch file
+    cache.release();
+}
+
 TEST_F(BitmapCacheStoreTest, AnotherThreadsFillIsSkippedAndAbortsPassThrough)
 {
     struct Blocking

@@ -182,6 +182,33 @@ TEST_F(DataExchangeTest, ReadsImagesAndMasks)
     exchange.release();
 }
 
+// The histogram built while a picture loads (on a thread of its own) holds the sums of its rows added one after
+// the other: running means and bins equal those of a histogram fed the same rows in order on one thread.
+TEST_F(DataExchangeTest, TheHistogramThreadAddsTheRowsInOrder)
+{
+    G::BitmapRGBA_U8 picture(300, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.get_row(y)[x] = {{static_cast<std::uint8_t>(x * 37 + y * 101), static_cast<std::uint8_t>(x * y % 251),
+                                      static_cast<std::uint8_t>((x ^ y) * 3), 255}};
+    Histogram expected(0);
+    for (int y = 0; y < 200; ++y)
+        expected.add_rgba_pixels(picture.get_row(y), 300);
+    DataExchange exchange(&storage, true, 2.2);
+    PictureFile::png(picture).read([&](Zelk::IO::Stream& stream) { exchange.set_image(stream); });
+    const Histogram& loaded = exchange.get_histogram(nullptr);
+    EXPECT_EQ(loaded.get_format(), 0);
+    EXPECT_EQ(loaded.get_red_mean(), expected.get_red_mean());
+    EXPECT_EQ(loaded.get_green_mean(), expected.get_green_mean());
+    EXPECT_EQ(loaded.get_blue_mean(), expected.get_blue_mean());
+    EXPECT_EQ(loaded.get_gray_count(), expected.get_gray_count());
+    EXPECT_EQ(loaded.get_red(), expected.get_red());
+    EXPECT_EQ(loaded.get_green(), expected.get_green());
+    EXPECT_EQ(loaded.get_blue(), expected.get_blue());
+    EXPECT_EQ(loaded.get_gray(), expected.get_gray());
+    exchange.release();
+}
+
 TEST_F(DataExchangeTest, HighDynamicRangePicturesAreGammaCorrected)
 {
     DataExchange exchange(&storage, true, 2.0);

@@ -74,6 +74,12 @@ BitmapCache::BitmapCache(CacheStorage* storage, const Size& cell_size, const Wra
 {
     try
     {
+        if (cell_size.width > 0 && cell_size.height > 0)
+        {
+            const int64_t area = int64_t(cell_size.width) * cell_size.height;
+            m_held_capacity = static_cast<int>(
+                std::clamp<int64_t>(int64_t(4) * 256 * 256 / area, min_held_cells, max_held_cells));
+        }
         if (std::min(cell_size.width, cell_size.height) < 1)
             throw Zelk::ArgumentError(format(L"Invalid cell size (%i;%i).", cell_size.width, cell_size.height));
         if (scratch_block_size != 0)
@@ -242,17 +248,78 @@ BitmapCache::Cell* BitmapCache::find_cell(int32_t x, int32_t y, bool create) con
 
 BitmapCache::Cell& BitmapCache::get_cell_slow(int32_t x, int32_t y, void* fill_argument)
 {
+    // A cell the thread still holds becomes the current one without any lock.
+    if (auto* held = static_cast<HeldCells*>(m_held_cells.get()))
+        for (int slot = 1; slot < held->count; ++slot)
+        {
+            Cell* cell = held->cells[slot];
+            if (cell->contains(x, y))
+            {
+                std::copy_backward(held->cells, held->cells + slot, held->cells + slot + 1);
+                held->cells[0] = cell;
+                return *cell;
+            }
+        }
     Cell* cell = find_cell(x, y, true);
     if (cell == nullptr)
         throw Zelk::ArgumentError(format(L"Invalid cell rectagle point (%i;%i) for bitmap cache %ls.", x, y,
                                          Zelk::describe_object(this).c_str()));
     if (prepare_cell(*cell, fill_argument))
         return *cell;
-    Cell* previous = static_cast<Cell*>(m_current_cell.get());
-    m_current_cell.set(cell);
-    if (previous != nullptr)
-        m_storage->unlock_item(previous);
+    // The fill may have held other cells of this cache on this thread: the record is taken as it is now.
+    HeldCells* held = nullptr;
+    try
+    {
+        held = &get_held_cells();
+    }
+    catch (...)
+    {
+        m_storage->unlock_item(cell);
+        throw;
+    }
+    if (Cell* released = push_held_cell(*held, cell))
+        m_storage->unlock_item(released);
     return *cell;
+}
+
+BitmapCache::HeldCells& BitmapCache::get_held_cells()
+{
+    if (auto* held = static_cast<HeldCells*>(m_held_cells.get()))
+        return *held;
+    auto record = std::make_unique<HeldCells>();
+    HeldCells* held = record.get();
+    {
+        Zelk::Threading::Mutex::Guard guard(m_held_records_mutex);
+        m_held_records.push_back(std::move(record));
+    }
+    m_held_cells.set(held);
+    return *held;
+}
+
+BitmapCache::Cell* BitmapCache::push_held_cell(HeldCells& held, Cell* cell) const
+{
+    Cell* released = nullptr;
+    if (held.count == m_held_capacity)
+        released = held.cells[--held.count];
+    std::copy_backward(held.cells, held.cells + held.count, held.cells + held.count + 1);
+    held.cells[0] = cell;
+    ++held.count;
+    return released;
+}
+
+void BitmapCache::release_held_cells_for_room()
+{
+    auto* held = static_cast<HeldCells*>(m_held_cells.get());
+    if (held == nullptr || held->count == 0)
+        return;
+    // Cells of one cache are of about one size: when another one does not fit, every held cell may leave.
+    if (!m_storage->has_room_for_another(held->cells[0]))
+    {
+        release_current_cell();
+        return;
+    }
+    if (held->count == m_held_capacity)
+        m_storage->unlock_item(held->cells[--held->count]);
 }
 
 void BitmapCache::lock_cell(Cell& cell)
@@ -286,10 +353,10 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     {
         if (is_cell_data_complete(data))
         {
-            // Nothing ran on this thread since the caller found its current cell: switch the locks at once.
-            Cell* previous = static_cast<Cell*>(m_current_cell.get());
-            m_storage->switch_item_lock(&cell, previous);
-            m_current_cell.set(&cell);
+            // Nothing ran on this thread since the caller looked at its held cells: switch the locks at once.
+            HeldCells& held = get_held_cells();
+            m_storage->switch_item_lock(&cell, held.count == m_held_capacity ? held.cells[held.count - 1] : nullptr);
+            push_held_cell(held, &cell);
             return true;
         }
         check_execution_context();
@@ -301,6 +368,7 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
         return false;
     }
     check_execution_context();
+    release_held_cells_for_room();
     if (!m_fixed)
         cell.m_filling.store(true, std::memory_order_release);
     uint64_t size = 0;
@@ -492,13 +560,19 @@ bool BitmapCache::drop_cell_data_at(int32_t x, int32_t y)
 {
     if (is_wrapped())
         wrap_point(x, y);
-    Cell* current = static_cast<Cell*>(m_current_cell.get());
-    if (current != nullptr && current->contains(x, y))
-    {
-        release_current_cell();
-        drop_cell_data(*current);
-        return true;
-    }
+    if (auto* held = static_cast<HeldCells*>(m_held_cells.get()))
+        for (int slot = 0; slot < held->count; ++slot)
+        {
+            Cell* cell = held->cells[slot];
+            if (cell->contains(x, y))
+            {
+                std::copy(held->cells + slot + 1, held->cells + held->count, held->cells + slot);
+                --held->count;
+                m_storage->unlock_item(cell);
+                drop_cell_data(*cell);
+                return true;
+            }
+        }
     Cell* cell = find_cell(x, y, false);
     if (cell == nullptr)
         return false;
@@ -509,11 +583,16 @@ bool BitmapCache::drop_cell_data_at(int32_t x, int32_t y)
 
 void BitmapCache::release_current_cell()
 {
-    Cell* current = static_cast<Cell*>(m_current_cell.get());
-    if (current == nullptr)
+    auto* held = static_cast<HeldCells*>(m_held_cells.get());
+    if (held == nullptr)
         return;
-    m_current_cell.set(nullptr);
-    m_storage->unlock_item(current);
+    Zelk::DeferredException deferred;
+    while (held->count != 0)
+    {
+        Cell* cell = held->cells[--held->count];
+        deferred.run([&] { m_storage->unlock_item(cell); });
+    }
+    deferred.raise_if_any();
 }
 
 void BitmapCache::destroy_cell(Cell& cell, Zelk::DeferredException& deferred)

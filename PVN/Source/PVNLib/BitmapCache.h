@@ -1,7 +1,9 @@
 // Base of the tiled bitmap caches: a plane of integer pixel coordinates divided into fixed-size cells whose
 // data the derived cache creates, fills, saves and frees. Cell data lives as items of the shared cache storage;
 // with a scratch file evicted cells are written to their scratch block and read back later. Each thread keeps
-// one locked current cell per cache, so that reads inside it take no lock at all.
+// a few locked cells per cache (more of small cells), the most recently used one being its current cell, so that
+// reads inside them take no lock at all, also when they go back and forth between neighbouring cells: a run
+// across cell edges, a column crossing three cells, a filter over a cell corner.
 #pragma once
 
 #include "PVNLib/Cache.h"
@@ -80,6 +82,11 @@ public:
     void release_current_item() override { release_current_cell(); }
     bool try_evict_item(const void* item) override;
 
+    // The fewest and the most cells a thread keeps locked per cache: as many as make up about four cells of
+    // 256 x 256 pixels, within these bounds.
+    static constexpr int min_held_cells = 4;
+    static constexpr int max_held_cells = 16;
+
     const Size& get_cell_size() const { return m_cell_size; }
     bool is_fixed() const { return m_fixed; }
     bool is_sparse_only() const { return m_sparse_only; }
@@ -92,23 +99,22 @@ public:
     const WrappingRegion& get_wrapping_region() const { return m_wrapping_region; }
 
     // The cell holding the point, its data present and locked for the calling thread, which keeps it as its
-    // current cell until it asks for a point outside it. `fill_argument` goes to fill_cell.
+    // current cell until it asks for a point outside it, and then keeps it locked among its held cells until as
+    // many other cells as the capacity were current after it (or the storage ran short of room).
+    // `fill_argument` goes to fill_cell.
     Cell& get_cell(int32_t x, int32_t y, void* fill_argument = nullptr)
     {
         if (is_wrapped())
             wrap_point(x, y);
-        Cell* current = static_cast<Cell*>(m_current_cell.get());
-        if (current != nullptr && current->contains(x, y))
-            return *current;
-        return get_cell_slow(x, y, fill_argument);
+        return get_folded_cell(x, y, fill_argument);
     }
     // The same for a point already folded into the wrapping region (or of an unwrapped cache): folding it
     // again would leave it as it is.
     Cell& get_folded_cell(int32_t x, int32_t y, void* fill_argument = nullptr)
     {
-        Cell* current = static_cast<Cell*>(m_current_cell.get());
-        if (current != nullptr && current->contains(x, y))
-            return *current;
+        const auto* held = static_cast<const HeldCells*>(m_held_cells.get());
+        if (held != nullptr && held->count != 0 && held->cells[0]->contains(x, y))
+            return *held->cells[0];
         return get_cell_slow(x, y, fill_argument);
     }
     // StateError "Missing data from bitmap cache cell %p (cache %ls)." when the cell has none.
@@ -134,6 +140,7 @@ public:
     bool has_cell_data(int32_t x, int32_t y) const;
     void drop_cell_data(Cell& cell);
     bool drop_cell_data_at(int32_t x, int32_t y);
+    // Gives up every cell the calling thread holds locked in this cache.
     void release_current_cell();
     void release_cells();
     void destroy_cells();
@@ -154,14 +161,29 @@ protected:
 
 private:
     struct CellNode;
+    // The cells one thread holds locked, most recently used first.
+    struct HeldCells
+    {
+        int count = 0;
+        Cell* cells[max_held_cells] = {};
+    };
 
     Cell& get_cell_slow(int32_t x, int32_t y, void* fill_argument);
     [[noreturn]] void raise_missing_data(const Cell& cell) const;
     Cell* find_cell(int32_t x, int32_t y, bool create) const;
     Cell* find_current_for(int32_t x, int32_t y) const;
     // Brings the cell's data in, filled, and locks it as an item of the storage. True when the cell was already
-    // complete and has been made the thread's current cell, the previous one's lock given up in the same step.
+    // complete and has been made the thread's current cell, the lock of the held cell it pushed out given up in
+    // the same step.
     bool prepare_cell(Cell& cell, void* fill_argument);
+    // Before new cell data takes memory: gives up the least recently used of a full set of held cells, or every
+    // held cell when the storage has no room for one more cell beside them, so that they may leave it.
+    void release_held_cells_for_room();
+    // The calling thread's held cells, created with its first cell of this cache (kept until the cache goes).
+    HeldCells& get_held_cells();
+    // Makes the cell the first held one; the least recently used one of a full set falls out and is returned
+    // (still locked), else null.
+    Cell* push_held_cell(HeldCells& held, Cell* cell) const;
     void lock_cell(Cell& cell);
     void destroy_cell(Cell& cell, Zelk::DeferredException& deferred);
     void delete_nodes(CellNode* node, Zelk::DeferredException& deferred);
@@ -177,7 +199,11 @@ private:
     std::vector<std::unique_ptr<Cell>> m_grid;
     int32_t m_grid_columns = 0;
     int32_t m_grid_rows = 0;
-    Zelk::Threading::ThreadLocal m_current_cell;
+    int m_held_capacity = min_held_cells;
+    Zelk::Threading::ThreadLocal m_held_cells;
+    // Every thread's record of held cells, owned here.
+    std::vector<std::unique_ptr<HeldCells>> m_held_records;
+    Zelk::Threading::Mutex m_held_records_mutex;
     Zelk::Threading::ThreadLocal m_execution_context;
 };
 

@@ -130,6 +130,13 @@ void CacheStorage::cancel_reservation(std::uint64_t size)
     m_reserved_size -= cancelled;
 }
 
+bool CacheStorage::has_room_for_another(const void* item)
+{
+    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
+    const std::uint64_t size = find_item(item)->second.size;
+    return m_used_size <= m_limit && size <= m_limit - m_used_size;
+}
+
 void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);

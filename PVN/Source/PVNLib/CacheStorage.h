@@ -41,6 +41,9 @@ public:
     // before it exists; add_item with `reserved` set or cancel_reservation ends the reservation.
     void reserve(std::uint64_t size);
     void cancel_reservation(std::uint64_t size);
+    // Whether one more item of the registered item's size fits under the limit beside the items and
+    // reservations counted now.
+    bool has_room_for_another(const void* item);
     void lock_item(const void* item);
     void unlock_item(const void* item);
     // lock_item of `item` and unlock_item of `released` (when not null) under one hold of the storage's lock:

@@ -6,12 +6,159 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <vector>
 
 namespace PVNLib
 {
 
 using Zelk::Strings::format;
 namespace G = Zelk::Graphics;
+
+// A ring of row copies between the reader's thread, which fills them, and a thread that adds them to the
+// histogram in the same order.
+class ImageBitmap::HistogramFeed
+{
+public:
+    // Null when the rows are too wide to queue or no thread could be started: the caller adds them itself.
+    static std::unique_ptr<HistogramFeed> create(Histogram& histogram, std::int32_t width, std::int32_t pixel_size)
+    {
+        const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(pixel_size);
+        constexpr std::size_t queue_bytes = std::size_t(8) << 20;
+        if (row_bytes == 0 || row_bytes > queue_bytes / 2)
+            return nullptr;
+        const std::size_t rows = std::clamp<std::size_t>(queue_bytes / row_bytes, 2, 16);
+        auto feed = std::unique_ptr<HistogramFeed>(new HistogramFeed(histogram, width, row_bytes, rows));
+        try
+        {
+            feed->m_thread = Zelk::Threading::create_thread(&HistogramFeed::thread_procedure, feed.get(), 2,
+                                                            "Histogram");
+        }
+        catch (const Zelk::Exception&)
+        {
+            return nullptr;
+        }
+        feed->m_started = true;
+        return feed;
+    }
+
+    ~HistogramFeed()
+    {
+        try
+        {
+            finish();
+        }
+        catch (...)
+        {
+            // A failure of the histogram has no one to go to while the bitmap goes away.
+        }
+    }
+
+    // The next free row copy, once the histogram thread has taken enough of the queued ones.
+    std::uint8_t* next_row()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_free.wait(lock, [this] { return m_queued < m_rows.size(); });
+        return m_rows[m_next].data();
+    }
+
+    // Queues the row copy last given by next_row.
+    void push_row()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_next = (m_next + 1) % m_rows.size();
+            ++m_queued;
+        }
+        m_queued_changed.notify_one();
+    }
+
+    // Waits until every queued row is in the histogram.
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_free.wait(lock, [this] { return m_queued == 0; });
+    }
+
+    // Adds the queued rows, ends the thread and passes on a failure of the histogram.
+    void finish()
+    {
+        if (m_started)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_closing = true;
+            }
+            m_queued_changed.notify_one();
+            Zelk::Threading::wait_thread(m_thread);
+            m_started = false;
+        }
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+private:
+    HistogramFeed(Histogram& histogram, std::int32_t width, std::size_t row_bytes, std::size_t rows)
+        : m_histogram(histogram), m_width(static_cast<std::size_t>(width)), m_rows(rows)
+    {
+        for (auto& row : m_rows)
+            row.resize(row_bytes);
+    }
+
+    static void thread_procedure(void* parameter) { static_cast<HistogramFeed*>(parameter)->run(); }
+
+    void run()
+    {
+        std::size_t first = 0;
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_queued_changed.wait(lock, [this] { return m_queued != 0 || m_closing; });
+                if (m_queued == 0)
+                    return;
+            }
+            if (!m_error)
+            {
+                try
+                {
+                    m_histogram.add_rgba_pixels(m_rows[first].data(), m_width);
+                }
+                catch (...)
+                {
+                    m_error = std::current_exception();
+                }
+            }
+            first = (first + 1) % m_rows.size();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                --m_queued;
+            }
+            m_free.notify_all();
+        }
+    }
+
+    Histogram& m_histogram;
+    const std::size_t m_width;
+    std::vector<std::vector<std::uint8_t>> m_rows;
+    std::mutex m_mutex;
+    std::condition_variable m_queued_changed;
+    std::condition_variable m_free;
+    // The next row copy to fill and the number of filled ones waiting, oldest first behind it.
+    std::size_t m_next = 0;
+    std::size_t m_queued = 0;
+    bool m_closing = false;
+    bool m_started = false;
+    Zelk::Threading::ThreadHandle m_thread{};
+    // Set by the histogram thread only; read after it ended.
+    std::exception_ptr m_error;
+};
 
 ImageBitmap::ImageBitmap(DataExchange* data_exchange, DataExchange::ProgressCallback callback, void* user_data)
     : m_data_exchange(data_exchange), m_progress_callback(callback), m_user_data(user_data)
@@ -20,7 +167,16 @@ ImageBitmap::ImageBitmap(DataExchange* data_exchange, DataExchange::ProgressCall
 
 ImageBitmap::~ImageBitmap()
 {
+    m_histogram_feed.reset();
     free_cache();
+}
+
+void ImageBitmap::finish_histogram()
+{
+    if (!m_histogram_feed)
+        return;
+    std::unique_ptr<HistogramFeed> feed = std::move(m_histogram_feed);
+    feed->finish();
 }
 
 void ImageBitmap::free_cache()
@@ -50,6 +206,7 @@ void ImageBitmap::reset(int width, int height, int pixel_format, bool)
 {
     const std::int32_t channel_format = G::pixel_format_channel_format(pixel_format);
     set_dimensions(width, height);
+    m_histogram_feed.reset();
     free_cache();
     m_histogram.reset();
     // The picture cannot be read again: evicted cells go to a scratch file.
@@ -58,6 +215,8 @@ void ImageBitmap::reset(int width, int height, int pixel_format, bool)
                                    channel_format, BitmapCache::calculate_cell_size(size), size, true);
     m_histogram = std::make_shared<Histogram>(channel_format);
     m_scanline_count = 0;
+    if (height > 1)
+        m_histogram_feed = HistogramFeed::create(*m_histogram, width, ImageBlock::get_pixel_size(channel_format));
 }
 
 void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, bool gamma)
@@ -67,7 +226,8 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
                                       static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
                                       static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     ImageBitmapCache& cache = get_cache();
-    Histogram& histogram = get_histogram();
+    Histogram* histogram = m_histogram_feed ? nullptr : &get_histogram();
+    std::uint8_t* copy = m_histogram_feed ? m_histogram_feed->next_row() : nullptr;
     const double exponent = gamma ? 1.0 / m_data_exchange->get_gamma() : 1.0;
     const std::int32_t pixel_size = G::pixel_format_size(pixel_format);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
@@ -77,9 +237,19 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
         const auto& rect = block.get_rect();
         block.fetch_scanline(bytes + static_cast<std::ptrdiff_t>(rect.left) * pixel_size, pixel_format,
                              row - rect.top, exponent);
-        histogram.add_rgba_pixels(block.get_row(row - rect.top), static_cast<std::size_t>(rect.right - rect.left));
+        const auto count = static_cast<std::size_t>(rect.right - rect.left);
+        if (copy != nullptr)
+        {
+            const auto stored = static_cast<std::size_t>(ImageBlock::get_pixel_size(block.get_channel_format()));
+            std::memcpy(copy + static_cast<std::size_t>(rect.left) * stored, block.get_row(row - rect.top),
+                        count * stored);
+        }
+        else
+            histogram->add_rgba_pixels(block.get_row(row - rect.top), count);
         x = rect.right;
     }
+    if (copy != nullptr)
+        m_histogram_feed->push_row();
     if (m_progress_callback != nullptr)
         m_progress_callback(m_user_data, m_scanline_count, get_height());
     ++m_scanline_count;
@@ -101,6 +271,8 @@ ImageBitmapCache& ImageBitmap::get_cache()
 
 Histogram& ImageBitmap::get_histogram()
 {
+    if (m_histogram_feed)
+        m_histogram_feed->drain();
     if (!m_histogram)
         throw Zelk::StateError(format(L"No histogram for image bitmap %p, data exchange %p.",
                                       static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
@@ -122,6 +294,7 @@ Zelk::SharedObjectRef<ImageBitmapCache> ImageBitmap::take_cache()
 
 std::shared_ptr<Histogram> ImageBitmap::take_histogram()
 {
+    finish_histogram();
     return std::move(m_histogram);
 }
 

@@ -1,5 +1,6 @@
 // The bitmap through which an image file reader fills a new image cache of a data exchange row by row, building
-// the image's histogram on the way.
+// the image's histogram on the way: on a thread of its own that takes copies of the rows in their order, so that
+// the reader decodes the next rows meanwhile and the sums are those of the rows one after the other.
 #pragma once
 
 #include "PVNLib/DataExchange.h"
@@ -27,14 +28,19 @@ public:
     void store_scanline(void* buffer, int pixel_format, int row, bool gamma) override;
 
     ImageBitmapCache& get_cache();
+    // The histogram of the rows received so far.
     Histogram& get_histogram();
     // The finished cache, once every row arrived.
     Zelk::SharedObjectRef<ImageBitmapCache> take_cache();
     std::shared_ptr<Histogram> take_histogram();
 
 private:
+    class HistogramFeed;
+
     static void mark_loaded(ImageBlock& block, void* bitmap);
     void free_cache();
+    // Waits until the histogram holds every row received, and ends its thread.
+    void finish_histogram();
 
     DataExchange* m_data_exchange;
     DataExchange::ProgressCallback m_progress_callback;
@@ -42,6 +48,8 @@ private:
     ImageBitmapCache* m_cache = nullptr;
     std::shared_ptr<Histogram> m_histogram;
     std::int32_t m_scanline_count = 0;
+    // The thread adding the rows to the histogram; none for rows too wide to queue, or without a thread.
+    std::unique_ptr<HistogramFeed> m_histogram_feed;
 };
 
 } // namespace PVNLib
