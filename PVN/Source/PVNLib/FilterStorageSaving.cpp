@@ -42,6 +42,20 @@ std::wstring folder_of(const std::wstring& path)
     return folder;
 }
 
+// The category given when it is a custom-filters folder, else the default one.
+FilterCategory* user_folder_or_default(const FilterStorage& storage, FilterCategory* category)
+{
+    if (category == nullptr || dynamic_cast<FilterCategoryUser*>(category) == nullptr)
+        return storage.get_default_user_category();
+    return category;
+}
+
+// The custom-filters folder of the file's folder, else the default one.
+FilterCategory* user_folder_of(const FilterStorage& storage, const std::wstring& path)
+{
+    return user_folder_or_default(storage, storage.get_user_root()->find_category(folder_of(path)));
+}
+
 // The filter takes the content of the new information: its item tree (information, presets, overrides,
 // controls order) and its schema.
 void take_content(FilterInfo& target, FilterInfo& source)
@@ -99,8 +113,7 @@ FilterInfo* FilterStorage::save_user_filter(std::unique_ptr<FilterInfo> info, Fi
 {
     if (category == nullptr && !info->get_path().empty())
         category = m_content.user_root->find_category(folder_of(info->get_path()));
-    if (category == nullptr || dynamic_cast<FilterCategoryUser*>(category) == nullptr)
-        category = get_default_user_category();
+    category = user_folder_or_default(*this, category);
     const FilterCategoryRoot* root = m_content.user_root.get();
     const bool in_place = existing != nullptr && existing->get_name() == info->get_name();
     const std::wstring target =
@@ -168,9 +181,7 @@ FilterInfo* FilterStorage::save_project_filter(std::unique_ptr<FilterInfo> info,
 
 FilterInfo* FilterStorage::add_user_filter(std::unique_ptr<FilterInfo> filter)
 {
-    FilterCategory* category = m_content.user_root->find_category(folder_of(filter->get_path()));
-    if (category == nullptr || dynamic_cast<FilterCategoryUser*>(category) == nullptr)
-        category = get_default_user_category();
+    FilterCategory* category = user_folder_of(*this, filter->get_path());
     FilterInfo* added = filter.get();
     category->add_filter(added);
     category->sort_filters(false);
@@ -211,9 +222,7 @@ FilterInfo* FilterStorage::add_project_filter(std::unique_ptr<FilterInfo> filter
 
 void FilterStorage::rename_user_filter(FilterInfo& filter, const Zelk::LocalizedString& name)
 {
-    FilterCategory* category = m_content.user_root->find_category(folder_of(filter.get_path()));
-    if (category == nullptr || dynamic_cast<FilterCategoryUser*>(category) == nullptr)
-        category = get_default_user_category();
+    FilterCategory* category = user_folder_of(*this, filter.get_path());
     const std::wstring former = filter.get_path();
     write_renamed(filter, name, category->get_path(), m_content.user_root.get());
     m_library_thumbnails->save_thumbnails(filter);
@@ -236,8 +245,7 @@ void FilterStorage::rename_project_filter(FilterInfo& filter, const Zelk::Locali
         m_project_thumbnails->save_thumbnails(filter);
     category->sort_filters(false);
     delete_former_file(former);
-    const MoveFilterEventArgs arguments(former_id, filter.get_offline_id(), &filter);
-    get_move_filter_event().raise(arguments);
+    raise_move_filter(former_id, filter.get_offline_id(), &filter);
 }
 
 // ---- Importing ----
