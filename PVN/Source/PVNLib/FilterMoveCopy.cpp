@@ -292,7 +292,7 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
                     std::unique_ptr<FilterInfo> created = create_filter_from_cache(target, entry->second, true);
                     changed = true;
                     add_filter(created.get());
-                    created->set_offline_id(make_filter_offline_id(created->get_path(), root));
+                    created->set_offline_id(new_id);
                     owners.push_back(std::move(created));
                 }
                 else
