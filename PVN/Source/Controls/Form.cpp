@@ -103,8 +103,8 @@ Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Contro
         Zelk::Threading::Mutex::Guard guard(registry.mutex);
         auto found = registry.find(m_environment);
         if (found == registry.entries.end())
-            registry.entries.emplace_back(m_environment, 0);
-        ++registry.find(m_environment)->second;
+            found = registry.entries.emplace(found, m_environment, 0);
+        ++found->second;
     }
     construct_or_release([&] {
         Zelk::NSApplication_Wrapper::instance().set_callback(&ApplicationHandler, this);
