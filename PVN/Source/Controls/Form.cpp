@@ -358,7 +358,6 @@ void Form::set_default_button(ChildControl* button)
                                                         Zelk::describe_object(button).c_str(),
                                                         Zelk::describe_object(this).c_str()));
     m_default_button = button;
-    m_current_default_button = button;
     // Without a default button the window keeps none either.
     if (has_valid_handle())
         get_handle().get_window()->set_default_button(button != nullptr ? button->get_handle().get_view() : nullptr);
