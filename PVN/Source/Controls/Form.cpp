@@ -464,21 +464,17 @@ void Form::focus_next(ChildControl* current, bool forward)
         if (found != m_focus_order.end() && found->second == current)
             start = found;
     }
+    const Iterator first = m_focus_order.begin();
+    const Iterator end = m_focus_order.end();
+    // Every other registered control once, in turn after (or before) the current one; without a
+    // current one, from the first (or the last).
     Iterator position = start;
-    Iterator stop_mark = start;
-    for (std::size_t step = 0; step <= n; ++step) {
-        if (forward) {
-            position = position == m_focus_order.end() ? m_focus_order.begin() : std::next(position);
-            if (position == m_focus_order.end())
-                position = m_focus_order.begin();
-        } else {
-            position = position == m_focus_order.begin() || position == m_focus_order.end()
-                           ? std::prev(m_focus_order.end())
-                           : std::prev(position);
-        }
-        if (stop_mark == m_focus_order.end())
-            stop_mark = position;
-        else if (position == stop_mark)
+    for (std::size_t step = 0; step < n; ++step) {
+        if (forward)
+            position = position == end || std::next(position) == end ? first : std::next(position);
+        else
+            position = position == first || position == end ? std::prev(end) : std::prev(position);
+        if (position == start)
             return;
         ChildControl* candidate = position->second;
         if (candidate->has_valid_handle() && candidate->is_visible() && candidate->is_enabled() &&
