@@ -1,20 +1,19 @@
 #include "Controls/Form.h"
 
-#include "Zelk_Core/Languages.h"
-
 #include "Controls/ApplicationHandler.h"
 #include "Controls/ChildControl.h"
+#include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
-
-#include <algorithm>
-#include <memory>
-#include <vector>
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace Controls {
 
@@ -32,10 +31,6 @@ CaptureView& capture_view()
     static CaptureView view;
     return view;
 }
-
-}  // namespace
-
-namespace {
 
 const wchar_t* const FORM_TASK_NAME = L"form_processing_task";
 
