@@ -167,6 +167,14 @@ void ChildControl::track_drag(const Zelk::NativePoint& point, const std::uint32_
     target->drag_over(this, at, modifiers);
 }
 
+void ChildControl::leave_drop_target()
+{
+    if (m_drop_target == nullptr)
+        return;
+    m_drop_target->drag_leave(this);
+    m_drop_target = nullptr;
+}
+
 void ChildControl::drag_with_current_mouse(const KeyboardEvent& event)
 {
     if (!m_dragging)
@@ -249,10 +257,7 @@ void ChildControl::on_mouse_up(MouseEvent& event)
         if (m_dragging) {
             Control* target = find_drop_target(event.point);
             if (target != nullptr) {
-                if (m_drop_target != nullptr) {
-                    m_drop_target->drag_leave(this);
-                    m_drop_target = nullptr;
-                }
+                leave_drop_target();
                 const Zelk::NativePoint at =
                     target == this ? event.point : target->screen_to_client(client_to_screen(event.point));
                 if (query_drag_over(target, this, at, &event.modifiers) != 0) {
@@ -367,10 +372,7 @@ void ChildControl::dispatch_event(MessageEvent& event)
         on_focus_changed(focus);
         event.handled = focus.handled;
         if (!focused && m_drag_armed) {
-            if (m_drop_target != nullptr) {
-                m_drop_target->drag_leave(this);
-                m_drop_target = nullptr;
-            }
+            leave_drop_target();
             end_drag();
         }
         event.result = 0;

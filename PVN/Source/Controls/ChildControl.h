@@ -166,6 +166,8 @@ private:
     // One step of a running drag at the point (control coordinates) with the modifiers.
     void track_drag(const Zelk::NativePoint& point, const std::uint32_t* modifiers);
     Control* find_drop_target(const Zelk::NativePoint& point);
+    // Tells the control the drag is over, if it is over one, that it has left.
+    void leave_drop_target();
     void drag_with_current_mouse(const KeyboardEvent& event);
     void register_tooltip_area();
 

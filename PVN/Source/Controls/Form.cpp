@@ -1,20 +1,19 @@
 #include "Controls/Form.h"
 
-#include "Zelk_Core/Languages.h"
-
 #include "Controls/ApplicationHandler.h"
 #include "Controls/ChildControl.h"
+#include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
-
-#include <algorithm>
-#include <memory>
-#include <vector>
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace Controls {
 
@@ -32,10 +31,6 @@ CaptureView& capture_view()
     static CaptureView view;
     return view;
 }
-
-}  // namespace
-
-namespace {
 
 const wchar_t* const FORM_TASK_NAME = L"form_processing_task";
 
@@ -103,8 +98,8 @@ Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Contro
         Zelk::Threading::Mutex::Guard guard(registry.mutex);
         auto found = registry.find(m_environment);
         if (found == registry.entries.end())
-            registry.entries.emplace_back(m_environment, 0);
-        ++registry.find(m_environment)->second;
+            found = registry.entries.emplace(found, m_environment, 0);
+        ++found->second;
     }
     construct_or_release([&] {
         Zelk::NSApplication_Wrapper::instance().set_callback(&ApplicationHandler, this);
@@ -358,7 +353,6 @@ void Form::set_default_button(ChildControl* button)
                                                         Zelk::describe_object(button).c_str(),
                                                         Zelk::describe_object(this).c_str()));
     m_default_button = button;
-    m_current_default_button = button;
     // Without a default button the window keeps none either.
     if (has_valid_handle())
         get_handle().get_window()->set_default_button(button != nullptr ? button->get_handle().get_view() : nullptr);
@@ -465,21 +459,17 @@ void Form::focus_next(ChildControl* current, bool forward)
         if (found != m_focus_order.end() && found->second == current)
             start = found;
     }
+    const Iterator first = m_focus_order.begin();
+    const Iterator end = m_focus_order.end();
+    // Every other registered control once, in turn after (or before) the current one; without a
+    // current one, from the first (or the last).
     Iterator position = start;
-    Iterator stop_mark = start;
-    for (std::size_t step = 0; step <= n; ++step) {
-        if (forward) {
-            position = position == m_focus_order.end() ? m_focus_order.begin() : std::next(position);
-            if (position == m_focus_order.end())
-                position = m_focus_order.begin();
-        } else {
-            position = position == m_focus_order.begin() || position == m_focus_order.end()
-                           ? std::prev(m_focus_order.end())
-                           : std::prev(position);
-        }
-        if (stop_mark == m_focus_order.end())
-            stop_mark = position;
-        else if (position == stop_mark)
+    for (std::size_t step = 0; step < n; ++step) {
+        if (forward)
+            position = position == end || std::next(position) == end ? first : std::next(position);
+        else
+            position = position == first || position == end ? std::prev(end) : std::prev(position);
+        if (position == start)
             return;
         ChildControl* candidate = position->second;
         if (candidate->has_valid_handle() && candidate->is_visible() && candidate->is_enabled() &&

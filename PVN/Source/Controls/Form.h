@@ -102,14 +102,13 @@ public:
     // over a native push button (ArgumentError otherwise); null takes the default away.
     void set_default_button(ChildControl* button);
     ChildControl* get_default_button() const { return m_default_button; }
-    ChildControl* get_current_default_button() const { return m_current_default_button; }
+    // The button Return presses now: the default button.
+    ChildControl* get_current_default_button() const { return m_default_button; }
     // A control that goes stops being the default button.
     void forget_default_button(const ChildControl* control)
     {
         if (m_default_button == control)
             m_default_button = nullptr;
-        if (m_current_default_button == control)
-            m_current_default_button = nullptr;
     }
 
     // Marks the window as having unsaved changes.
@@ -223,7 +222,6 @@ private:
     bool m_language_edit;
     bool m_menu_replaced = false;
     ChildControl* m_default_button = nullptr;
-    ChildControl* m_current_default_button = nullptr;
     std::int32_t m_modal_result = 0;
     std::map<std::uint32_t, ChildControl*> m_focus_order;
     std::set<Control*> m_localized_controls;

@@ -27,11 +27,6 @@ std::uint32_t alignment_flags(std::int32_t alignment)
     }
 }
 
-RGBColor color_by(bool use_index, std::int32_t index, RGBColor color)
-{
-    return use_index ? Utils::get_system_color(static_cast<std::uint32_t>(index)) : color;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -190,34 +185,30 @@ void Label::set_vertical_centering(bool centering)
 
 void Label::set_text_color(RGBColor color)
 {
-    m_text_color = color;
-    m_use_text_color_index = false;
+    m_text_color.set(color);
     invalidate();
 }
 
 void Label::set_text_color_id(std::int32_t index)
 {
-    m_text_color_index = index;
-    m_use_text_color_index = true;
+    m_text_color.set_id(index);
     invalidate();
 }
 
 RGBColor Label::get_text_color() const
 {
-    return color_by(m_use_text_color_index, m_text_color_index, m_text_color);
+    return m_text_color.get();
 }
 
 void Label::set_background_color(RGBColor color)
 {
-    m_background_color = color;
-    m_use_background_color_index = false;
+    m_background_color.set(color);
     invalidate();
 }
 
 void Label::set_background_color_id(std::int32_t index)
 {
-    m_background_color_index = index;
-    m_use_background_color_index = true;
+    m_background_color.set_id(index);
     invalidate();
 }
 
@@ -267,10 +258,10 @@ LinkLabel::LinkLabel(Control* parent, std::int32_t style) : Label(parent), m_sty
 {
     construct_or_release([&] {
         if (style == LINK_UNDERLINE_ON_HOVER) {
-            m_normal_color_index = COLOR_LINK;
+            m_normal_color.index = COLOR_LINK;
             Label::set_text_color_id(COLOR_LINK);
         } else if (style == LINK_HOVER_COLOR) {
-            m_normal_color_index = COLOR_TEXT;
+            m_normal_color.index = COLOR_TEXT;
             Label::set_text_color_id(COLOR_TEXT);
         }
     });
@@ -322,15 +313,13 @@ void LinkLabel::on_mouse_leave(MouseEvent& event)
 
 void LinkLabel::set_text_color(RGBColor color)
 {
-    m_normal_color = color;
-    m_use_normal_color_index = false;
+    m_normal_color.set(color);
     Label::set_text_color(color);
 }
 
 void LinkLabel::set_text_color_id(std::int32_t index)
 {
-    m_normal_color_index = index;
-    m_use_normal_color_index = true;
+    m_normal_color.set_id(index);
     Label::set_text_color_id(index);
 }
 
@@ -342,31 +331,29 @@ void LinkLabel::on_link_click()
 
 void LinkLabel::set_hover_color(RGBColor color)
 {
-    m_hover_color = color;
-    m_use_hover_color_index = false;
+    m_hover_color.set(color);
     invalidate();
 }
 
 void LinkLabel::set_hover_color_id(std::int32_t index)
 {
-    m_hover_color_index = index;
-    m_use_hover_color_index = true;
+    m_hover_color.set_id(index);
     invalidate();
 }
 
 RGBColor LinkLabel::get_hover_color() const
 {
-    return color_by(m_use_hover_color_index, m_hover_color_index, m_hover_color);
+    return m_hover_color.get();
 }
 
 void LinkLabel::apply_colors(bool hover)
 {
     // The label's own operations: the link's normal colour stays as it is.
-    const bool use_index = hover ? m_use_hover_color_index : m_use_normal_color_index;
-    if (use_index)
-        Label::set_text_color_id(hover ? m_hover_color_index : m_normal_color_index);
+    const LabelColor& chosen = hover ? m_hover_color : m_normal_color;
+    if (chosen.use_index)
+        Label::set_text_color_id(chosen.index);
     else
-        Label::set_text_color(hover ? m_hover_color : m_normal_color);
+        Label::set_text_color(chosen.color);
 }
 
 void LinkLabel::set_underline(bool underline)

@@ -10,6 +10,26 @@
 
 namespace Controls {
 
+// A colour given directly or as a system colour number.
+struct LabelColor
+{
+    RGBColor color;
+    std::int32_t index;
+    bool use_index = true;
+
+    void set(RGBColor value)
+    {
+        color = value;
+        use_index = false;
+    }
+    void set_id(std::int32_t value)
+    {
+        index = value;
+        use_index = true;
+    }
+    RGBColor get() const { return use_index ? Utils::get_system_color(static_cast<std::uint32_t>(index)) : color; }
+};
+
 // Horizontal alignments of a label.
 enum LabelAlignment : std::int32_t {
     LABEL_ALIGN_LEFT = 0,
@@ -68,12 +88,8 @@ private:
     bool m_word_wrap = false;
     std::int32_t m_alignment = LABEL_ALIGN_LEFT;
     bool m_auto_size = false;
-    RGBColor m_text_color;
-    std::int32_t m_text_color_index = 1000;
-    RGBColor m_background_color;
-    std::int32_t m_background_color_index = 1;
-    bool m_use_text_color_index = true;
-    bool m_use_background_color_index = true;
+    LabelColor m_text_color{{}, 1000};
+    LabelColor m_background_color{{}, 1};
     bool m_vertical_centering = false;
     bool m_transparent = false;
 };
@@ -113,12 +129,8 @@ private:
     void set_underline(bool underline);
 
     std::int32_t m_style;
-    RGBColor m_normal_color{0, 0, 255};
-    std::int32_t m_normal_color_index = 1004;
-    RGBColor m_hover_color{0, 0, 255};
-    std::int32_t m_hover_color_index = 1004;
-    bool m_use_normal_color_index = true;
-    bool m_use_hover_color_index = true;
+    LabelColor m_normal_color{{0, 0, 255}, 1004};
+    LabelColor m_hover_color{{0, 0, 255}, 1004};
 };
 
 }  // namespace Controls

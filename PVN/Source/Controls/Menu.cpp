@@ -413,9 +413,9 @@ bool CommonMenu::has_menu_handle(const QMenu* menu) const
 
 void CommonMenu::on_menu_needs_update(const QMenu* menu)
 {
-    if (!has_menu_handle(menu))
+    Menu* found = menu != nullptr ? search_menu_by_handle(menu) : nullptr;
+    if (found == nullptr)
         return;
-    Menu* found = find_menu_by_handle(menu);
     MenuPopupEventArgs arguments(found);
     found->popup_event.raise(arguments);
 }
