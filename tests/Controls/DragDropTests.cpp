@@ -175,6 +175,37 @@ TEST_F(ControlFixture, ADraggedControlShowsTheTargetsAnswerAndDropsOnlyWhereItIs
     EXPECT_THROW(source->get_drag_data(), Zelk::StateError);
 }
 
+// A drag ended by Escape (the form calls end_drag) tells the control under it that the drag left, so the next
+// drag never calls back a control that may be gone.
+TEST_F(ControlFixture, ADragEndedWithoutADropLeavesTheControlUnderIt)
+{
+    struct LeaveCounter : RecordingChild
+    {
+        using RecordingChild::RecordingChild;
+        int leaves = 0;
+        void drag_leave(Control*) override { ++leaves; }
+    };
+    form->show(SHOW_NORMAL);
+    const QCursor declined(Qt::ForbiddenCursor);
+    form->set_declined_cursor(&declined);
+    auto* source = new RecordingChild(form.get(), {0, 0, 40, 40});
+    auto* target = new LeaveCounter(form.get(), {50, 0, 90, 40});
+    source->set_allow_drag(true);
+    source->pass_mouse = true;
+    DragSourceHandlers handlers;
+    source->m_drag_start_query_event.set_handler(Zelk::Events::make_invoke_adapter(&handlers, &DragSourceHandlers::on_start));
+    send_mouse(*source, Zelk::EC_EVENT_MOUSE_DOWN, {10, 10}, 1, 1);
+    send_mouse(*source, Zelk::EC_EVENT_MOUSE_DRAGGED, {70, 10}, 0, 1);
+    ASSERT_TRUE(source->is_dragging());
+    EXPECT_EQ(target->leaves, 0);
+    source->end_drag();
+    EXPECT_EQ(target->leaves, 1);
+    EXPECT_FALSE(source->is_drag_armed());
+    // A second end (a release after Escape) tells it nothing more.
+    source->end_drag();
+    EXPECT_EQ(target->leaves, 1);
+}
+
 TEST_F(ControlFixture, ARightClickThatStaysPutAsksForTheContextMenu)
 {
     auto* child = new RecordingChild(form.get(), {0, 0, 60, 60});

@@ -186,6 +186,9 @@ void ChildControl::end_drag()
 {
     if (!m_drag_armed)
         return;
+    // However the drag ends (drop, release elsewhere, Escape), the control under it hears that it left, and no
+    // pointer to it outlives the drag.
+    leave_drop_target();
     end_capture(true);
     set_cursor(m_saved_cursor);
     m_dragging = false;
@@ -372,7 +375,6 @@ void ChildControl::dispatch_event(MessageEvent& event)
         on_focus_changed(focus);
         event.handled = focus.handled;
         if (!focused && m_drag_armed) {
-            leave_drop_target();
             end_drag();
         }
         event.result = 0;
