@@ -14,13 +14,6 @@ namespace Controls {
 
 namespace {
 
-struct PoolScope
-{
-    PoolScope() : pool(Zelk::open_autorelease_pool()) {}
-    ~PoolScope() { Zelk::close_autorelease_pool(pool); }
-    Zelk::AutoreleasePool* pool;
-};
-
 void activate_window_menu(const Zelk::NativeEvent& event)
 {
     auto* window = static_cast<QWidget*>(event.get_pointer(Zelk::EC_PARAM_WINDOW));
@@ -95,7 +88,7 @@ void open_url(const Zelk::NativeEvent& event)
 
 bool ApplicationHandler(Zelk::NativeEvent* event, void* /*form*/)
 {
-    PoolScope pool;
+    Zelk::AutoreleasePoolScope pool;
     try {
         switch (event->get_event_id()) {
         case Zelk::EC_EVENT_APPLICATION_ACTIVATED:

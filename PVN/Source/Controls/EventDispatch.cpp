@@ -24,13 +24,6 @@ using Zelk::Strings::format;
 
 namespace {
 
-struct PoolScope
-{
-    PoolScope() : pool(Zelk::open_autorelease_pool()) {}
-    ~PoolScope() { Zelk::close_autorelease_pool(pool); }
-    Zelk::AutoreleasePool* pool;
-};
-
 std::wstring describe_failure(const Zelk::NativeEvent& record, const Control& control)
 {
     std::wstring line = L"[Controls::Zelk::ControlHandler] Exception occured while processing event " +
@@ -77,7 +70,7 @@ void deliver_key_down(Control& control, KeyboardEvent& event)
 
 bool ControlHandler(Zelk::NativeEvent* record, void* user_data)
 {
-    PoolScope pool;
+    Zelk::AutoreleasePoolScope pool;
     auto* control = static_cast<Control*>(user_data);
     try {
         MessageEvent event(*record);

@@ -18,19 +18,6 @@ void* address(const void* pointer)
     return const_cast<void*>(pointer);
 }
 
-// Closes the loop iteration's memory pool also when a pass throws.
-class PoolScope
-{
-public:
-    PoolScope() : m_pool(open_autorelease_pool()) {}
-    ~PoolScope() { close_autorelease_pool(m_pool); }
-    PoolScope(const PoolScope&) = delete;
-    PoolScope& operator=(const PoolScope&) = delete;
-
-private:
-    AutoreleasePool* m_pool;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -592,7 +579,7 @@ void Environment::loop()
             if (!m_processing)
                 return;
         }
-        PoolScope pool;
+        AutoreleasePoolScope pool;
         if (process_pass())
             continue;
         if (m_notification_count != 0)
@@ -667,7 +654,7 @@ void Environment::thread_procedure(void* parameter)
 
 bool Environment::process_slave_pass(Environment* master)
 {
-    PoolScope pool;
+    AutoreleasePoolScope pool;
     if (master != m_master)
         throw ArgumentError(Strings::format(L"Master environment %p mismatches base master environment %p.",
                                             address(master), address(m_master)));
