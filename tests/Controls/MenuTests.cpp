@@ -1,6 +1,7 @@
 #include "Controls/Menu.h"
 
 #include "support/QtTestApplication.h"
+#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -175,7 +176,7 @@ TEST_F(MenuTest, AMenuBarEntryIsEnabledAndUpdatedThroughItsSubmenu)
     menu.set_items_enabled(true);
     EXPECT_TRUE(native_action(*edit, 21)->isEnabled());
 
-    menu.on_menu_needs_update(edit->get_handle()->get_native_menu());
+    menu.on_menu_needs_update(edit->get_handle());
     menu.on_menu_needs_update(nullptr);
     ASSERT_EQ(clicks.popups.size(), 1u);
     EXPECT_EQ(clicks.popups[0], edit);

@@ -10,6 +10,7 @@
 #include "Zelk_Core/Environment.h"
 #include "Zelk_UI/GraphicsContext.h"
 #include "Zelk_UI_Qt/NSButton_Wrapper.h"
+#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
 #include "Zelk_UI_Qt/NSPopUpButton_Wrapper.h"
 #include "Zelk_UI_Qt/NSScroller_Wrapper.h"
 #include "Zelk_UI_Qt/NSSegmentedControl_Wrapper.h"

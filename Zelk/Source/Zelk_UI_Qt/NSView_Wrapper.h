@@ -11,8 +11,10 @@
 #include "Zelk_UI/CGPath_Wrapper.h"
 #include "Zelk_UI/NativeColor.h"
 #include "Zelk_UI/NSResponder_Wrapper.h"
+#include "Zelk_UI/ToolTipProvider.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <atomic>
 #include <memory>
@@ -23,20 +25,10 @@
 
 class QCursor;
 class QImage;
-class QWidget;
 
 namespace Zelk {
 
 class NSView_Wrapper;
-
-// Gives the tooltip text for a point of a view (in the view's coordinates); the string stays
-// owned by the provider. Null for no tooltip.
-class IToolTipProvider
-{
-public:
-    virtual ~IToolTipProvider() = default;
-    virtual Platform::NativeString* get_tooltip(const NativePoint& point) = 0;
-};
 
 // Views that name their wrapper (the framework's own views) implement this interface.
 class ZelkViewInterface

@@ -11,11 +11,19 @@
 #include <string>
 #include <vector>
 
+class QCursor;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QMimeData;
 
+namespace Zelk {
+class NSCursor_Wrapper;
+}
+
 namespace Zelk::QtPlatform {
+
+// The Qt cursor a cursor of the window layer shows.
+const QCursor& to_qcursor(const NSCursor_Wrapper& cursor);
 
 inline QString to_qstring(const std::u16string& text)
 {
