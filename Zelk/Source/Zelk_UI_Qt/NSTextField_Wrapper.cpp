@@ -5,7 +5,10 @@
 #include "Zelk_UI_Qt/QtHelpers.h"
 
 #include <QKeyEvent>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QLineEdit>
 #include <QPalette>
 #include <QValidator>
@@ -191,6 +194,32 @@ NativeRect text_field_frame_from_platform(const NativeRect& platform)
 NativeRect text_field_frame_to_platform(const NativeRect& reported)
 {
     return {reported.x - 3, reported.y - 3, reported.width + 6, reported.height + 6};
+}
+
+double TextFieldBase_Wrapper::get_text_baseline() const
+{
+    QWidget* view = get_native_view();
+    if (!view)
+        return 0.0;
+    const double ascent = QFontMetricsF(view->font()).ascent();
+    const double drawn_top = get_drawn_frame().y - get_frame().y;
+    if (auto* label = qobject_cast<QLabel*>(view))
+        return drawn_top + label->contentsRect().top() + ascent;
+    auto* edit = qobject_cast<QLineEdit*>(view);
+    if (!edit)
+        return NSView_Wrapper::get_text_baseline();
+    // Where QLineEdit puts its line: centred in its contents, in whole pixels.
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    const QRect contents =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+    const int line_top = contents.y() + (contents.height() - QFontMetrics(edit->font()).height() + 1) / 2;
+    return drawn_top + line_top + ascent;
 }
 
 NativeRect TextFieldBase_Wrapper::get_frame() const

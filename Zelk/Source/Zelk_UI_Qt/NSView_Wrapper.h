@@ -167,6 +167,14 @@ public:
 
     virtual void text_did_change();
 
+    // Text beside the view: the baseline of the view's first line of text, in the coordinates of
+    // the view's frame (0 at the frame's top); a view without text gives where a centred line of
+    // its font would sit.
+    virtual double get_text_baseline() const;
+    // The rectangle the view draws, in its parent's coordinates like the frame: larger than the
+    // frame for views whose frame leaves their border out.
+    NativeRect get_drawn_frame() const;
+
     // How the view follows size changes of its superview (values of AutoresizingMask); kept with
     // the view and applied whenever the superview is resized while it resizes its subviews.
     std::uint32_t get_autoresizing_mask() const;
