@@ -7,8 +7,6 @@
 #include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QLineEdit>
 #include <QPalette>
 #include <QValidator>
@@ -201,25 +199,22 @@ double TextFieldBase_Wrapper::get_text_baseline() const
     QWidget* view = get_native_view();
     if (!view)
         return 0.0;
-    const double ascent = QFontMetricsF(view->font()).ascent();
-    const double drawn_top = get_drawn_frame().y - get_frame().y;
-    if (auto* label = qobject_cast<QLabel*>(view))
-        return drawn_top + label->contentsRect().top() + ascent;
-    auto* edit = qobject_cast<QLineEdit*>(view);
-    if (!edit)
+    double in_view = 0.0;
+    if (auto* label = qobject_cast<QLabel*>(view)) {
+        QLabel probe(QStringLiteral("H"));
+        probe.setAlignment(label->alignment());
+        probe.setWordWrap(label->wordWrap());
+        in_view = QtPlatform::measured_text_baseline(probe, *label, 0);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(view)) {
+        QLineEdit probe(QStringLiteral("H"));
+        probe.setFrame(edit->hasFrame());
+        probe.setAlignment(edit->alignment());
+        probe.setTextMargins(edit->textMargins());
+        in_view = QtPlatform::measured_text_baseline(probe, *edit, 2);
+    } else {
         return NSView_Wrapper::get_text_baseline();
-    // Where QLineEdit puts its line: centred in its contents, in whole pixels.
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.rect = edit->rect();
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    option.features = QStyleOptionFrame::None;
-    const QRect contents =
-        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
-    const int line_top = contents.y() + (contents.height() - QFontMetrics(edit->font()).height() + 1) / 2;
-    return drawn_top + line_top + ascent;
+    }
+    return in_view + (get_drawn_frame().y - get_frame().y);
 }
 
 NativeRect TextFieldBase_Wrapper::get_frame() const
