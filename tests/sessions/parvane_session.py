@@ -302,6 +302,10 @@ class Session:
                 raise SessionError("waited %g s for %s" % (timeout, what))
             time.sleep(0.05)
 
+    def wait_until(self, condition, what, timeout=5):
+        """Waits until condition() is true; fails naming what it waited for."""
+        self._poll(condition, what, timeout)
+
     def run(self, argv, what):
         result = subprocess.run(argv, env=self.environment(), capture_output=True, text=True, timeout=10)
         if result.returncode != 0:

@@ -1,6 +1,6 @@
 """The window layer's screenshot program under the window manager: its window has a title bar,
-and its custom view shows the drawn half and, through the clip region, the window behind the
-clipped half."""
+its custom view shows the drawn half and, through the clip region, the window behind the clipped
+half, and a drag of the title bar moves it."""
 
 import parvane_session as ps
 
@@ -25,6 +25,12 @@ def drive(session):
                     return "pixel (%d, %d) of the client area is %s, not %s" % (x, y, seen, expected)
             return None
         session.wait_screenshot("window", drawn, window)
+
+    with session.step("drag the window by its title bar"):
+        before = window.client_area()
+        session.drag(window, (150, -(client_y - frame_y) // 2), (230, 40 - (client_y - frame_y) // 2))
+        session.wait_until(lambda: window.client_area()[0] == before[0] + 80 and window.client_area()[1] == before[1] + 40,
+                           "the window to move by (80, 40) from %s" % (before[:2],))
 
 
 if __name__ == "__main__":
