@@ -89,11 +89,6 @@ void apply_application_look(QApplication& application)
     font.setPixelSize(default_font_pixel_size);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
-    // The platform theme may give menus, tooltips and other classes fonts of their own.
-    for (const char* class_name : {"QMenu", "QMenuBar", "QComboMenuItem", "QTipLabel", "QMessageBox", "QLabel",
-                                   "QPushButton", "QCheckBox", "QRadioButton", "QComboLineEdit", "QAbstractItemView",
-                                   "QHeaderView", "QGroupBox", "QTabBar"})
-        QApplication::setFont(font, class_name);
     static QtInputState input_state;
     set_platform_input_state(&input_state);
     static QtDispatcher dispatcher;
