@@ -1,7 +1,6 @@
 // Schemas, data item trees, typed parameters and the XML serializer.
 #include "PVNLib/Core/Serialization.h"
 
-#include "PVNLib/Graph/FilterFileSchema.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Stream.h"
@@ -9,6 +8,7 @@
 
 #include <expat.h>
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cwchar>
@@ -939,7 +939,15 @@ bool parse_integer(const std::wstring& text, bool is_signed, std::uint64_t limit
     return has_digit;
 }
 
+// Installed once, at start-up, by the filter model.
+std::atomic<ClassDefinitionReader> class_definition_reader{nullptr};
+
 } // namespace
+
+void set_class_definition_reader(ClassDefinitionReader reader)
+{
+    class_definition_reader.store(reader, std::memory_order_release);
+}
 
 struct XMLSerializer::ParserState
 {
@@ -1242,10 +1250,8 @@ void XMLSerializer::ParserState::end_element()
             owner->m_owned_schema = std::move(copy);
             owner->m_schema = owner->m_owned_schema.get();
         }
-        Schema& root_schema = *owner->m_owned_schema;
-        add_custom_class_component_schema(root_schema.get_item(L"Components"), *entry.item);
-        add_custom_class_component_schema(
-            root_schema.get_item(L"Groups").get_item(L"Group").get_item(L"Components"), *entry.item);
+        if (const ClassDefinitionReader reader = class_definition_reader.load(std::memory_order_acquire))
+            reader(*owner->m_owned_schema, *entry.item);
     }
     stack.pop_back();
 }
@@ -1478,6 +1484,20 @@ void XMLSerializer::write(Zelk::IO::Stream& stream, const DataItem& root)
     std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
     write_element(out, schema, root, 0);
     stream.write(out.size(), out.data());
+}
+
+}
+
+namespace PVNLib
+{
+
+void set_input_flags(std::int32_t flags, Serialization::DataItem& item)
+{
+    using namespace Serialization;
+    if ((flags & INPUT_FLAG_REQUIRED) != 0)
+        item.add_parameter(TYPE_BOOLEAN, L"required").set_boolean(true);
+    if ((flags & INPUT_FLAG_HDR) != 0)
+        item.add_parameter(TYPE_BOOLEAN, L"hdr").set_boolean(true);
 }
 
 }

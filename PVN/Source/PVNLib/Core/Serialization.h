@@ -361,4 +361,22 @@ private:
     std::unique_ptr<ParserState> m_parser;
 };
 
+// Called by the reader when an item whose schema is a class definition ends: adds to the reader's own copy of
+// the root schema what the defined class declares, so that the class's items later in the same document are
+// accepted. The filter model installs it; without one a class definition adds nothing.
+using ClassDefinitionReader = void (*)(Schema& root_schema, const DataItem& definition);
+void set_class_definition_reader(ClassDefinitionReader reader);
+
+}
+
+namespace PVNLib
+{
+
+// Input flag bits of custom-class inputs; the reader turns an item's flags into these parameters.
+constexpr std::int32_t INPUT_FLAG_REQUIRED = 1;
+constexpr std::int32_t INPUT_FLAG_HDR = 2;
+
+// Adds "required" = true for bit 1 and "hdr" = true for bit 2 to a data item.
+void set_input_flags(std::int32_t flags, Serialization::DataItem& item);
+
 }

@@ -32,14 +32,6 @@ void declare_required_flag(std::int32_t flags, Schema& item)
         item.add_parameter(L"required", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
 }
 
-void set_input_flags(std::int32_t flags, DataItem& item)
-{
-    if ((flags & INPUT_FLAG_REQUIRED) != 0)
-        item.add_parameter(TYPE_BOOLEAN, L"required").set_boolean(true);
-    if ((flags & INPUT_FLAG_HDR) != 0)
-        item.add_parameter(TYPE_BOOLEAN, L"hdr").set_boolean(true);
-}
-
 void add_custom_class_component_schema(Schema& components, const DataItem& definition)
 {
     const std::wstring& base_name = definition.get_name();
@@ -58,6 +50,17 @@ void add_custom_class_component_schema(Schema& components, const DataItem& defin
 
 namespace
 {
+
+// The reader's handling of a custom class definition in a filter: the class's component item joins the
+// top-level and the group components.
+void read_class_definition(Schema& root_schema, const DataItem& definition)
+{
+    add_custom_class_component_schema(root_schema.get_item(L"Components"), definition);
+    add_custom_class_component_schema(root_schema.get_item(L"Groups").get_item(L"Group").get_item(L"Components"),
+                                      definition);
+}
+
+const bool class_definition_reader_installed = (set_class_definition_reader(&read_class_definition), true);
 
 // Parameters of the "Information" item of a filter.
 void declare_information(Schema& item)

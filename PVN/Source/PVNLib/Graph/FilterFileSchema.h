@@ -12,20 +12,15 @@ namespace PVNLib
 class ComponentManager;
 class TheComponentDispatcher;
 
-// Input flag bits of custom-class inputs.
-constexpr std::int32_t INPUT_FLAG_REQUIRED = 1;
-constexpr std::int32_t INPUT_FLAG_HDR = 2;
-
 // Declares the optional boolean parameters "required" (flags 0 or bit 1) and
 // "hdr" (flags 0 or bit 2) in an input item declaration.
 void declare_input_flags(std::int32_t flags, Serialization::Schema& item);
 // Declares the optional boolean parameter "required" (flags 0 or bit 1).
 void declare_required_flag(std::int32_t flags, Serialization::Schema& item);
-// Adds "required" = true for bit 1 and "hdr" = true for bit 2 to a data item.
-void set_input_flags(std::int32_t flags, Serialization::DataItem& item);
 
 // Adds to a "Components" declaration the component item of the custom class
-// that a "CustomClasses" child item defines. Called by the XML reader.
+// that a "CustomClasses" child item defines. The XML reader calls it for the
+// top-level and the group components of a filter it reads.
 void add_custom_class_component_schema(Serialization::Schema& components,
                                        const Serialization::DataItem& definition);
 
