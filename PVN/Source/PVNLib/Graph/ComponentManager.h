@@ -192,7 +192,8 @@ public:
     // root component's lighting.
     void store_preset(Serialization::DataItem& controls, LightingSettings& lighting) const;
     // Brings a preset's "Controls" item in line with the current controls: entries of deleted controls are
-    // dropped, the others adjusted by their control, connected controls without an entry added.
+    // dropped, the others adjusted by their control, connected controls without an entry added. Defined with
+    // the presets (Filters/ComponentManagerFilterInfo.cpp).
     void update_preset(Preset& preset);
 
     // Whole-filter queries --------------------------------------------------------------------
@@ -221,7 +222,8 @@ public:
     // given order (unknown names dropped, new controls appended by name), or by type, caption and name.
     void get_controls_order(std::vector<std::wstring>& names, bool automatic) const;
     // Per language, the captions of the connected controls in the filter's order, one per line.
-    // The filter's order is its stored controls order and automatic flag.
+    // The filter's order is its stored controls order and automatic flag. Defined with the filter
+    // information (Filters/ComponentManagerFilterInfo.cpp).
     Zelk::LocalizedString get_controls_text(const FilterInfo& info) const;
     uint64_t count_connected_controls() const;
     // The descriptor of a group input driven like the control, or none for a control that drives no input.

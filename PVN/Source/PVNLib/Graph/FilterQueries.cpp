@@ -4,7 +4,6 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ScriptSettings.h"
 
-#include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentPerks.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
@@ -357,30 +356,6 @@ void ComponentManager::get_controls_order(std::vector<std::wstring>& names, bool
     names.clear();
     for (const ControlComponent* control : ordered)
         names.push_back(control->get_name());
-}
-
-Zelk::LocalizedString ComponentManager::get_controls_text(const FilterInfo& info) const
-{
-    std::vector<std::wstring> names = info.get_controls_order();
-    get_controls_order(names, info.is_controls_order_automatic());
-    Zelk::LocalizedString text;
-    for (const std::wstring& name : names)
-    {
-        FilterComponent* component = find_component(name);
-        if (component == nullptr)
-            throw Zelk::RuntimeError(format(L"Control component %ls not found in component manageger", name.c_str()));
-        const ControlComponent* control = Zelk::checked_cast<ControlComponent>(component);
-        const Zelk::LocalizedString caption = ControlComponent::get_name_property(*control).get_localized_string();
-        for (const auto& [language, value] : caption.get_values())
-        {
-            std::wstring lines = text.get_exact_value(language);
-            if (!lines.empty())
-                lines += L"\n";
-            lines += value;
-            text.set_value(lines, language);
-        }
-    }
-    return text;
 }
 
 std::optional<ConnectionPointDescriptor> ComponentManager::create_control_input_descriptor(
