@@ -3,7 +3,7 @@
 #pragma once
 
 #include "PVNLib/Core/Version.h"
-#include "PVNLib/Search/FilterSearch.h"
+#include "PVNLib/Library/FilterSearchRequests.h"
 
 #include "Zelk_Core/Events.h"
 #include "Zelk_Core/Object.h"

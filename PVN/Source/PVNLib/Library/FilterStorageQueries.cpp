@@ -6,7 +6,6 @@
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/LibraryStructure.h"
-#include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -151,7 +150,7 @@ void FilterStorage::fill_search_result(FilterCategory& search_result, const std:
 {
     search_result.clear_filters();
     for (const std::wstring& hit : hits)
-        if (FilterInfo* filter = FilterSearch::FilterSearchIndexer::find_filter_by_key(*this, hit))
+        if (FilterInfo* filter = FilterSearch::find_filter_of_key(*this, hit))
             if (!search_result.contains(filter, false))
                 search_result.add_filter(filter);
 }
