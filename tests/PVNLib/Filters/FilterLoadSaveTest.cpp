@@ -28,91 +28,6 @@ using namespace ParvaneTests;
 namespace
 {
 
-// A group base whose reading rebuilds the group's inner components, as the map and curve groups do.
-class LoadTestGroup : public SamplableComponent
-{
-public:
-    LoadTestGroup(ComponentManager* manager, TheComponentDispatcher& dispatcher, const std::wstring& class_name,
-                  const ComponentCreateParams& params)
-        : SamplableComponent(manager, params, dispatcher.get_interface_description(class_name)),
-          m_class_info(dispatcher.get_class_info(class_name)), m_group_info(this, L"TestMapGroupRoot")
-    {
-    }
-    ~LoadTestGroup() override { prepare_destruction(); }
-
-    void release() override
-    {
-        Zelk::DeferredException deferred;
-        deferred.run([&] { m_group_info.release(); });
-        deferred.run([&] { SamplableComponent::release(); });
-        deferred.raise_if_any();
-    }
-
-    const ClassInfo& get_class_info() const override { return m_class_info; }
-    bool depends_on_position() const override { return true; }
-    bool is_a_group() const override { return true; }
-    GroupInfo& get_group_info() override { return m_group_info; }
-    void fetch(FetchItemHolder& holder) override
-    {
-        SamplableComponent::fetch(holder);
-        get_component_manager()->instantiate_group(get_name());
-    }
-
-    static const wchar_t* get_base_class_name() { return L"LoadTestGroup"; }
-    static const wchar_t* get_base_display_name() { return L"Group"; }
-    static uint32_t get_class_type() { return CLASS_TYPE_MAP; }
-    static uint32_t get_class_domain() { return CLASS_DOMAIN_GROUP; }
-    static uint32_t get_serialization_kind() { return 1; }
-    static uint32_t get_instantiation_kind() { return 0; }
-    static void create_component_schema(const std::wstring&, Schema& item)
-    {
-        FilterComponent::create_component_schema(item);
-    }
-
-private:
-    ClassInfo m_class_info;
-    GroupInfo m_group_info;
-};
-
-const bool group_registered = CustomComponentRegistrar<LoadTestGroup>::register_class();
-
-// A map with inputs that controls drive: "Count" (integer, six choices), "Direction" (angle) and "Flag"
-// (boolean).
-class LoadTestTarget : public SamplableComponent
-{
-public:
-    LoadTestTarget(ComponentManager* manager, const ComponentCreateParams& params)
-        : SamplableComponent(manager, params, get_class_interface_description())
-    {
-    }
-    ~LoadTestTarget() override { prepare_destruction(); }
-
-    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
-    bool depends_on_position() const override { return true; }
-
-    static const ClassInfo& get_class_info_static()
-    {
-        static const ClassInfo info(L"LoadTestTarget", L"Load Test Target", L"Test", 1, true, CLASS_TYPE_MAP);
-        return info;
-    }
-    static ComponentInterfaceDescription get_class_interface_description()
-    {
-        ComponentInterfaceDescription description;
-        description.add_connection_point(L"Count", L"Count", CONNECTION_POINT_UNSIGNED, 0).set_unsigned_range(1, 6);
-        description.add_connection_point(L"Direction", L"Direction", CONNECTION_POINT_ANGLE, 0);
-        description.add_connection_point(L"Flag", L"Flag", CONNECTION_POINT_BOOL, 0);
-        return description;
-    }
-    static void create_component_schema(Schema& item)
-    {
-        RenderableComponent::create_component_schema(item);
-        get_class_interface_description().create_schema(item);
-    }
-    static void create_defaults_schema(Schema& item) { get_class_interface_description().create_schema(item); }
-};
-
-const bool target_registered = ComponentRegistrar<LoadTestTarget>::register_class();
-
 // The curve presets resource: "Soft" is built from two maps, the second feeding the first.
 DataItem make_curve_presets()
 {
@@ -139,8 +54,6 @@ protected:
         ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
         (void)NoteComponent::get_class_info_static();
         (void)RootComponent::get_class_info_static();
-        (void)group_registered;
-        (void)target_registered;
     }
     void TearDown() override
     {

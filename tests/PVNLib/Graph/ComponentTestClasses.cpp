@@ -84,6 +84,90 @@ void declare_custom_test_point(Schema& item)
     point.add_parameter(L"display_name", TYPE_ID, PARAMETER_REQUIRED);
 }
 
+// The classes of the test data's filter files (tests/data/PVNLib/filters), which the tests of several modules load.
+
+// A group base whose reading rebuilds the group's inner components, as the map and curve groups do.
+class LoadTestGroup : public SamplableComponent
+{
+public:
+    LoadTestGroup(ComponentManager* manager, TheComponentDispatcher& dispatcher, const std::wstring& class_name,
+                  const ComponentCreateParams& params)
+        : SamplableComponent(manager, params, dispatcher.get_interface_description(class_name)),
+          m_class_info(dispatcher.get_class_info(class_name)), m_group_info(this, L"TestMapGroupRoot")
+    {
+    }
+    ~LoadTestGroup() override { prepare_destruction(); }
+
+    void release() override
+    {
+        Zelk::DeferredException deferred;
+        deferred.run([&] { m_group_info.release(); });
+        deferred.run([&] { SamplableComponent::release(); });
+        deferred.raise_if_any();
+    }
+
+    const ClassInfo& get_class_info() const override { return m_class_info; }
+    bool depends_on_position() const override { return true; }
+    bool is_a_group() const override { return true; }
+    GroupInfo& get_group_info() override { return m_group_info; }
+    void fetch(FetchItemHolder& holder) override
+    {
+        SamplableComponent::fetch(holder);
+        get_component_manager()->instantiate_group(get_name());
+    }
+
+    static const wchar_t* get_base_class_name() { return L"LoadTestGroup"; }
+    static const wchar_t* get_base_display_name() { return L"Group"; }
+    static uint32_t get_class_type() { return CLASS_TYPE_MAP; }
+    static uint32_t get_class_domain() { return CLASS_DOMAIN_GROUP; }
+    static uint32_t get_serialization_kind() { return 1; }
+    static uint32_t get_instantiation_kind() { return 0; }
+    static void create_component_schema(const std::wstring&, Schema& item)
+    {
+        FilterComponent::create_component_schema(item);
+    }
+
+private:
+    ClassInfo m_class_info;
+    GroupInfo m_group_info;
+};
+
+// A map with inputs that controls drive: "Count" (integer, six choices), "Direction" (angle) and "Flag"
+// (boolean).
+class LoadTestTarget : public SamplableComponent
+{
+public:
+    LoadTestTarget(ComponentManager* manager, const ComponentCreateParams& params)
+        : SamplableComponent(manager, params, get_class_interface_description())
+    {
+    }
+    ~LoadTestTarget() override { prepare_destruction(); }
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    bool depends_on_position() const override { return true; }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"LoadTestTarget", L"Load Test Target", L"Test", 1, true, CLASS_TYPE_MAP);
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        ComponentInterfaceDescription description;
+        description.add_connection_point(L"Count", L"Count", CONNECTION_POINT_UNSIGNED, 0).set_unsigned_range(1, 6);
+        description.add_connection_point(L"Direction", L"Direction", CONNECTION_POINT_ANGLE, 0);
+        description.add_connection_point(L"Flag", L"Flag", CONNECTION_POINT_BOOL, 0);
+        return description;
+    }
+    static void create_component_schema(Schema& item)
+    {
+        RenderableComponent::create_component_schema(item);
+        get_class_interface_description().create_schema(item);
+    }
+    static void create_defaults_schema(Schema& item) { get_class_interface_description().create_schema(item); }
+};
+
+
 const bool test_classes_registered = [] {
     ComponentRegistrar<TestMap>::register_class();
     ComponentRegistrar<TestSlave>::register_class();
@@ -91,6 +175,8 @@ const bool test_classes_registered = [] {
     CustomComponentRegistrar<TestGroup>::register_class();
     CustomComponentRegistrar<TestScript>::register_class();
     ComponentRegistrar<PresetTarget>::register_class();
+    CustomComponentRegistrar<LoadTestGroup>::register_class();
+    ComponentRegistrar<LoadTestTarget>::register_class();
     return true;
 }();
 

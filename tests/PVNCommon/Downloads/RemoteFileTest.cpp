@@ -1,6 +1,6 @@
 // Downloading one file over HTTP and HTTPS from loopback servers: lengths, statuses, redirections, escaping, the end
 // of the body and a stalled server.
-#include "PVNCommon/RemoteFile.h"
+#include "PVNCommon/Downloads/RemoteFile.h"
 
 #include "Zelk_Core/Strings.h"
 

@@ -1,4 +1,4 @@
-#include "PVNCommon/RemoteFile.h"
+#include "PVNCommon/Downloads/RemoteFile.h"
 
 #include "Zelk_Core/Strings.h"
 
