@@ -4,6 +4,7 @@
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Filters/FilterCategoryItem.h"
+#include "PVNLib/Graph/ControlsOrder.h"
 #include "PVNLib/Filters/LocksInfo.h"
 #include "PVNLib/Graph/RenderingSettings.h"
 
@@ -61,6 +62,7 @@ struct SettingsOverrides
 };
 
 class FilterInfo : public FilterCategoryItem,
+                   public ControlsOrder,
                    public virtual Zelk::Mixins::Clonable<FilterInfo>,
                    public virtual Zelk::Features::NonAssignable
 {
@@ -178,9 +180,9 @@ public:
     void set_last_used_time(int64_t time) { m_last_used_time = time; }
 
     // ---- Controls order and overrides ----
-    const std::vector<std::wstring>& get_controls_order() const { return m_controls_order; }
+    const std::vector<std::wstring>& get_controls_order() const override { return m_controls_order; }
     std::vector<std::wstring>& get_controls_order() { return m_controls_order; }
-    bool is_controls_order_automatic() const { return m_controls_order_automatic; }
+    bool is_controls_order_automatic() const override { return m_controls_order_automatic; }
     void set_controls_order_automatic(bool automatic) { m_controls_order_automatic = automatic; }
     const SettingsOverrides& get_settings_overrides() const { return m_settings_overrides; }
     void set_settings_overrides(const SettingsOverrides& overrides) { m_settings_overrides = overrides; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PVNLib/Graph/LightingSettings.h"
+#include "PVNLib/Graph/PresetControls.h"
 #include "PVNLib/Graph/RenderingSettings.h"
 
 #include <cstdint>
@@ -52,7 +53,8 @@ public:
     RenderingSettings::ChannelsSettings m_channels;
 };
 
-class Preset
+// A preset is what the component manager brings in line with the filter's controls (PresetControls).
+class Preset : public PresetControls
 {
 public:
     // Default settings, an empty "Controls" item, default lighting, the default preview image, no notes.
@@ -67,10 +69,10 @@ public:
     PresetSettings& get_settings() { return m_settings; }
     void set_settings(const PresetSettings& settings) { m_settings.assign(settings); }
 
-    const Serialization::DataItem& get_controls() const { return *m_controls; }
+    const Serialization::DataItem& get_controls() const override { return *m_controls; }
     Serialization::DataItem& get_controls() { return *m_controls; }
     // Takes ownership and frees the previous item; the item already held changes nothing.
-    void set_controls(std::unique_ptr<Serialization::DataItem> controls);
+    void set_controls(std::unique_ptr<Serialization::DataItem> controls) override;
 
     const LightingSettings& get_lighting() const { return m_lighting; }
     void set_lighting(const LightingSettings& lighting);

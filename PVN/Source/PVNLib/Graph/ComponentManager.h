@@ -37,11 +37,11 @@ class DataItem;
 
 class ConnectionPoint;
 class ControlComponent;
+class ControlsOrder;
 class FilterComponent;
-class FilterInfo;
 class LightingSettings;
-class Preset;
 class Map;
+class PresetControls;
 class RenderableComponent;
 class RootComponent;
 class SamplableComponent;
@@ -192,9 +192,8 @@ public:
     // root component's lighting.
     void store_preset(Serialization::DataItem& controls, LightingSettings& lighting) const;
     // Brings a preset's "Controls" item in line with the current controls: entries of deleted controls are
-    // dropped, the others adjusted by their control, connected controls without an entry added. Defined with
-    // the presets (Filters/ComponentManagerFilterInfo.cpp).
-    void update_preset(Preset& preset);
+    // dropped, the others adjusted by their control, connected controls without an entry added.
+    void update_preset(PresetControls& preset);
 
     // Whole-filter queries --------------------------------------------------------------------
 
@@ -222,9 +221,8 @@ public:
     // given order (unknown names dropped, new controls appended by name), or by type, caption and name.
     void get_controls_order(std::vector<std::wstring>& names, bool automatic) const;
     // Per language, the captions of the connected controls in the filter's order, one per line.
-    // The filter's order is its stored controls order and automatic flag. Defined with the filter
-    // information (Filters/ComponentManagerFilterInfo.cpp).
-    Zelk::LocalizedString get_controls_text(const FilterInfo& info) const;
+    // The filter's order is its stored controls order and automatic flag.
+    Zelk::LocalizedString get_controls_text(const ControlsOrder& info) const;
     uint64_t count_connected_controls() const;
     // The descriptor of a group input driven like the control, or none for a control that drives no input.
     static std::optional<ConnectionPointDescriptor> create_control_input_descriptor(const std::wstring& name,

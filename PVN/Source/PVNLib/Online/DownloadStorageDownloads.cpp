@@ -3,6 +3,7 @@
 #include "PVNLib/Online/DownloadStorage.h"
 
 #include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/CurvePresets.h"
