@@ -5,7 +5,6 @@
 #include "Zelk_UI_Qt/QtEvents.h"
 
 #include <QApplication>
-#include <QPointingDevice>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -45,10 +44,8 @@ public:
 protected:
     void wheelEvent(QWheelEvent* event) override
     {
-        // A plain mouse wheel has no scroll phases; it goes to the views behind.
-        const bool plain_mouse = event->phase() == Qt::NoScrollPhase
-                                 && (!event->pointingDevice() || event->pointingDevice()->type() == QInputDevice::DeviceType::Mouse);
-        if (treat_simple_mouse_wheel_separately && plain_mouse) {
+        // A notched mouse wheel goes to the views behind.
+        if (treat_simple_mouse_wheel_separately && QtPlatform::is_notched_wheel(*event)) {
             event->ignore();
             return;
         }
@@ -80,6 +77,19 @@ NativeSize viewport_size(const QScrollArea* area)
     if (!area)
         return {};
     return {double(area->viewport()->width()), double(area->viewport()->height())};
+}
+
+// Brings the scroll ranges and the scrollers' visibility up to date at once (Qt would do it on its
+// next pass through the event loop): the first request sets the ranges and shows or hides the
+// scrollers, the second sets the ranges again for the viewport that left.
+void settle(QScrollArea* area)
+{
+    if (!area)
+        return;
+    for (int pass = 0; pass < 2; ++pass) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(area, &request);
+    }
 }
 
 QWidget* create_scroller(bool vertical, bool horizontal, bool separate_wheel, const NativeRect& frame)
@@ -144,10 +154,19 @@ NativePoint NSScroller_Wrapper::get_scroll_position() const
     return {double(area->horizontalScrollBar()->value()), double(area->verticalScrollBar()->value())};
 }
 
+void NSScroller_Wrapper::set_frame(const NativeRect& frame)
+{
+    NSView_Wrapper::set_frame(frame);
+    settle(area_of(get_native_view()));
+}
+
 void NSScroller_Wrapper::set_document_size(double width, double height)
 {
-    if (QScrollArea* area = area_of(get_native_view()); area && area->widget())
-        area->widget()->resize(std::max(0, whole(width)), std::max(0, whole(height)));
+    QScrollArea* area = area_of(get_native_view());
+    if (!area || !area->widget())
+        return;
+    area->widget()->resize(std::max(0, whole(width)), std::max(0, whole(height)));
+    settle(area);
 }
 
 NativeSize NSScroller_Wrapper::get_document_size() const

@@ -1,0 +1,121 @@
+// Event records at positions, a pointer the tests place, and a shown form, for the tests of the
+// scrolling controls.
+#pragma once
+
+#include "Controls/ControlTestSupport.h"
+
+#include "Zelk_UI/PlatformEvent.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "Zelk_UI_Qt/QtEvents.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+namespace ListsTests {
+
+// The pointer position (screen coordinates) and buttons the platform reports while it is installed.
+class PlacedPointer : public Zelk::PlatformInputState
+{
+public:
+    PlacedPointer() { m_previous = Zelk::set_platform_input_state(this); }
+    ~PlacedPointer() override { Zelk::set_platform_input_state(m_previous); }
+    PlacedPointer(const PlacedPointer&) = delete;
+    PlacedPointer& operator=(const PlacedPointer&) = delete;
+
+    Zelk::NativePoint mouse_location() const override { return location; }
+    std::uint64_t pressed_mouse_buttons() const override { return buttons; }
+
+    // Places the pointer at a point of the control.
+    void place(const Controls::Control& control, double x, double y) { location = control.client_to_screen({x, y}); }
+
+    Zelk::NativePoint location;
+    std::uint64_t buttons = 0;
+
+private:
+    Zelk::PlatformInputState* m_previous = nullptr;
+};
+
+// Buttons of the native records: 1 left, 2 right, 4 middle.
+enum NativeButton : std::uint32_t { LEFT = 1, RIGHT = 2, MIDDLE = 4 };
+
+// A mouse record at a point of the control's view, as the window layer builds it. The modifier
+// flags are the platform's (PMF_*).
+inline bool send_mouse(Controls::Control& control, std::int32_t id, double x, double y, std::uint32_t button,
+                       std::uint64_t modifiers = 0, std::int64_t clicks = 1)
+{
+    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
+    auto event = std::make_shared<Zelk::PlatformEvent>();
+    event->type = id == Zelk::EC_EVENT_MOUSE_MOVED ? Zelk::PET_MOUSE_MOVED : Zelk::PET_LEFT_MOUSE_DOWN;
+    event->click_count = clicks;
+    event->modifier_flags = modifiers;
+    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, id, event);
+    record.set_unsigned(Zelk::EC_PARAM_BUTTON, button);
+    record.set_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS,
+                             id == Zelk::EC_EVENT_MOUSE_UP || id == Zelk::EC_EVENT_MOUSE_MOVED ? 0 : button);
+    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
+    return view.send_event(record);
+}
+
+inline void click(Controls::Control& control, double x, double y, std::uint32_t button = LEFT, std::uint64_t modifiers = 0)
+{
+    send_mouse(control, Zelk::EC_EVENT_MOUSE_DOWN, x, y, button, modifiers);
+    send_mouse(control, Zelk::EC_EVENT_MOUSE_UP, x, y, button, modifiers);
+}
+
+// A wheel record over the control: a notched mouse wheel (subtype 0) unless pixels is set.
+inline bool send_wheel(Controls::Control& control, double delta_y, std::uint64_t modifiers = 0, double x = 5,
+                       double y = 5, bool pixels = false)
+{
+    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
+    auto event = std::make_shared<Zelk::PlatformEvent>();
+    event->type = Zelk::PET_SCROLL_WHEEL;
+    event->subtype = pixels ? 1 : 0;
+    event->scrolling_delta_y = delta_y;
+    event->modifier_flags = modifiers;
+    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_WHEEL, event);
+    record.set_long(Zelk::EC_PARAM_WHEEL_KIND, pixels ? 2 : 1);
+    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
+    return view.send_event(record);
+}
+
+// A key pressed in the form (it reaches the focused control). Modifiers are the platform's.
+inline bool send_key(Controls::Form& form, char16_t character, std::uint64_t modifiers = 0)
+{
+    Zelk::NativeEvent record = ControlsTests::key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, character, modifiers);
+    return form.get_handle().get_window()->send_event(record);
+}
+
+constexpr char16_t KEY_UP = 0xF700;
+constexpr char16_t KEY_DOWN = 0xF701;
+constexpr char16_t KEY_LEFT = 0xF702;
+constexpr char16_t KEY_RIGHT = 0xF703;
+constexpr char16_t KEY_HOME = 0xF729;
+constexpr char16_t KEY_END = 0xF72B;
+constexpr char16_t KEY_PAGE_UP = 0xF72C;
+constexpr char16_t KEY_PAGE_DOWN = 0xF72D;
+
+// A fixture whose form is on screen (the scroll views lay out only while shown).
+class ShownFormFixture : public ControlsTests::ControlFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControlFixture::SetUp();
+        form->set_bounds({20, 20, 420, 320});
+        form->show(Controls::SHOW_NORMAL);
+    }
+};
+
+// Counts the raises of a notification event.
+struct NotificationCounter
+{
+    int count = 0;
+    void on_event(Controls::ControlNotificationEventArgs&) { ++count; }
+    Zelk::Events::EventInvokeAdapter* adapter() { return Zelk::Events::make_invoke_adapter(this, &NotificationCounter::on_event); }
+};
+
+}  // namespace ListsTests
