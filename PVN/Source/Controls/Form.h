@@ -43,8 +43,9 @@ public:
 class ShowEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
-    ShowEventArgs(Form* sender_form, bool shown_flag) : sender(sender_form), shown(shown_flag) {}
-    Form* sender;
+    ShowEventArgs(Control* sender_control, bool shown_flag) : sender(sender_control), shown(shown_flag) {}
+    // The form, or the panel, that was shown or hidden.
+    Control* sender;
     bool shown;
 };
 
