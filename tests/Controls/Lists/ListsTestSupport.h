@@ -4,12 +4,16 @@
 
 #include "Controls/ControlTestSupport.h"
 
+#include "Controls/SystemColors.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_UI/PlatformEvent.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 
+#include <QImage>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -109,6 +113,52 @@ protected:
         form->show(Controls::SHOW_NORMAL);
     }
 };
+
+// The control's view as the screen shows it (its children included).
+inline QImage grab(Controls::Control& control)
+{
+    return control.get_handle().get_view()->get_native_view()->grab().toImage();
+}
+
+// Red, green and blue of a pixel of a grabbed view (device pixels).
+inline std::array<int, 3> rgb_at(const QImage& image, int x, int y)
+{
+    const QRgb pixel = image.pixel(x, y);
+    return {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+}
+
+inline std::array<int, 3> rgb_of(Controls::RGBColor color)
+{
+    return {color.red, color.green, color.blue};
+}
+
+// Runs the environment's passes (its tasks step once per pass) for about the given seconds.
+class StopAfter : public Zelk::OS::Task, public Zelk::Features::NonAssignable
+{
+public:
+    explicit StopAfter(double seconds) : m_end(Zelk::OS::get_time() + seconds) {}
+    StopAfter(const StopAfter& other) : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_end(other.m_end) {}
+    bool equals(const Zelk::OS::Task& other) const override { return this == &other; }
+    bool process(Zelk::OS::Environment& environment) override
+    {
+        if (Zelk::OS::get_time() >= m_end) {
+            environment.remove_task(*this);
+            environment.stop();
+        }
+        return true;
+    }
+    bool is_notification_required() const override { return true; }
+    StopAfter* clone() const override { return new StopAfter(*this); }
+
+private:
+    double m_end;
+};
+
+inline void run_environment(Zelk::OS::Environment& environment, double seconds)
+{
+    environment.add_task(StopAfter(seconds), L"stop_after");
+    environment.run();
+}
 
 // Counts the raises of a notification event.
 struct NotificationCounter
