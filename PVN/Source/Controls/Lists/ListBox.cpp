@@ -42,6 +42,8 @@ ListBox::~ListBox()
 {
     prepare_destruction();
     delete_handlers();
+    if (m_fallback_font != nullptr)
+        free_font(m_fallback_font);
 }
 
 void ListBox::delete_handlers()
@@ -227,8 +229,13 @@ void ListBox::paint_item(Zelk::GraphicsContext& context, int index, const Contro
     if (item.separator_above)
         reduced.top += m_model.get_separator_height(true);
     Utils::fill_rect(context, to_rect(reduced), background);
-    if (Zelk::NativeFont* font = get_effective_font())
-        Utils::draw_text(context, L" " + item.text, to_rect(reduced), *font, text, TEXT_FLAGS);
+    Zelk::NativeFont* font = get_effective_font();
+    if (font == nullptr) {
+        if (m_fallback_font == nullptr)
+            m_fallback_font = get_font_info().create_font();
+        font = m_fallback_font;
+    }
+    Utils::draw_text(context, L" " + item.text, to_rect(reduced), *font, text, TEXT_FLAGS);
     const auto separator = [&](const ControlRect& band) {
         Utils::fill_rect_syscolor(context, to_rect(band), 0);
         const ControlRect line{band.left + 2, band.top + 2, band.right - 4, band.top + 3};

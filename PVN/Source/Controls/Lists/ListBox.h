@@ -109,6 +109,8 @@ private:
 
     ListBoxModel m_model;
     Zelk::NativePoint m_last_mouse;
+    // The control's own font description made into a font, for a list that inherits none.
+    Zelk::NativeFont* m_fallback_font = nullptr;
 };
 
 // The auto-scroll task of a list box in its form's environment: a step every 15 ms.
