@@ -68,11 +68,15 @@ parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*")
 
 # One GoogleTest program from every test source of a folder under tests/.
-#   parvane_test(NAME DIR dir DEPENDS lib... [LABEL label])
+#   parvane_test(NAME DIR dir DEPENDS lib... [LABEL label] [SERIAL])
 # LABEL gives every test of the program that label in place of the pattern
-# labels above.
+# labels above. SERIAL runs each test of the program alone (timing checks).
 function(parvane_test name)
-  cmake_parse_arguments(T "" "DIR;LABEL" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "DIR;LABEL" "DEPENDS" ${ARGN})
+  set(serial "")
+  if(T_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${T_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -87,7 +91,7 @@ function(parvane_test name)
   target_compile_definitions(${name} PRIVATE PARVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 
   if(T_LABEL)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS ${T_LABEL})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS ${T_LABEL} ${serial})
     return()
   endif()
   # One discovery per label, filtered to its patterns minus those of the
@@ -102,7 +106,7 @@ function(parvane_test name)
       string(APPEND filter "-${negative}")
     endif()
     gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-      PROPERTIES TIMEOUT 300 LABELS ${label})
+      PROPERTIES TIMEOUT 300 LABELS ${label} ${serial})
     list(APPEND taken ${patterns})
   endforeach()
   set(filter "*")
@@ -110,5 +114,5 @@ function(parvane_test name)
     list(JOIN taken ":" negative)
     set(filter "*-${negative}")
   endif()
-  gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 ${serial})
 endfunction()
