@@ -62,6 +62,24 @@ TEST_F(PreviewFixture, FitCentreAndTheVisibleImageArea)
     EXPECT_EQ(preview->get_scroll_point().x, 60);
 }
 
+// A new image puts the split view's divider at three quarters of the image as shown, whatever the
+// zoom it is shown at.
+TEST_F(PreviewFixture, ANewImageSplitsAtThreeQuartersOfItsShownWidth)
+{
+    preview->set_margin(0);
+    preview->set_image_size(100, 60);
+    preview->set_view_mode(FilterPreview::VIEW_SPLIT);
+    for (const int zoom : {1, 2, 4}) {
+        preview->set_zoom(zoom);
+        preview->set_image_size(80, 60);
+        const int left = preview->get_image_offset().x;
+        EXPECT_EQ(preview->get_divider_x() - left, 60 * zoom) << zoom;
+        // Zooming keeps it there.
+        preview->set_zoom(zoom == 4 ? 2 : 4);
+        EXPECT_EQ(preview->get_divider_x() - preview->get_image_offset().x, 60 * preview->get_zoom_factor()) << zoom;
+    }
+}
+
 TEST_F(PreviewFixture, TilePeriodsSetTheCheckerboardAndTheTiledViewRepeatsTheImage)
 {
     preview->set_image_size(100, 100);

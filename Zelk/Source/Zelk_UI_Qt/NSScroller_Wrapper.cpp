@@ -79,19 +79,6 @@ NativeSize viewport_size(const QScrollArea* area)
     return {double(area->viewport()->width()), double(area->viewport()->height())};
 }
 
-// Brings the scroll ranges and the scrollers' visibility up to date at once (Qt would do it on its
-// next pass through the event loop): the first request sets the ranges and shows or hides the
-// scrollers, the second sets the ranges again for the viewport that left.
-void settle(QScrollArea* area)
-{
-    if (!area)
-        return;
-    for (int pass = 0; pass < 2; ++pass) {
-        QEvent request(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(area, &request);
-    }
-}
-
 QWidget* create_scroller(bool vertical, bool horizontal, bool separate_wheel, const NativeRect& frame)
 {
     auto* scroller = new ZelkScroller;
@@ -157,7 +144,7 @@ NativePoint NSScroller_Wrapper::get_scroll_position() const
 void NSScroller_Wrapper::set_frame(const NativeRect& frame)
 {
     NSView_Wrapper::set_frame(frame);
-    settle(area_of(get_native_view()));
+    QtPlatform::settle_scroll_area(area_of(get_native_view()));
 }
 
 void NSScroller_Wrapper::set_document_size(double width, double height)
@@ -166,7 +153,7 @@ void NSScroller_Wrapper::set_document_size(double width, double height)
     if (!area || !area->widget())
         return;
     area->widget()->resize(std::max(0, whole(width)), std::max(0, whole(height)));
-    settle(area);
+    QtPlatform::settle_scroll_area(area);
 }
 
 NativeSize NSScroller_Wrapper::get_document_size() const

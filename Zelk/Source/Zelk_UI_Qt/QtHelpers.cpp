@@ -2,7 +2,10 @@
 
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -39,6 +42,16 @@ void answer_file_drag_move(QDragMoveEvent& event, bool has_accepted_files)
         event.accept();
     } else {
         event.ignore();
+    }
+}
+
+void settle_scroll_area(QAbstractScrollArea* area)
+{
+    if (!area)
+        return;
+    for (int pass = 0; pass < 2; ++pass) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(area, &request);
     }
 }
 

@@ -91,3 +91,26 @@ TEST_F(ScrollBoxTest, APanelThatGoesIsForgotten)
     EXPECT_EQ(scroll_box.get_panel(), nullptr);
     EXPECT_THROW(scroll_box.scroll_to({0, 0}), Zelk::StateError);
 }
+
+// The form of this one is not shown yet.
+class ScrollBoxBeforeShowingTest : public ControlsTests::ControlFixture
+{
+};
+
+TEST_F(ScrollBoxBeforeShowingTest, ScrollsToAPointBeforeItsFormIsShown)
+{
+    auto* box = new ScrollBox(form.get(), true, true);
+    box->set_bounds({10, 10, 210, 160});
+    auto* panel = new Panel(box, PANEL_PLAIN);
+    panel->set_bounds({0, 0, 400, 500});
+    box->set_panel(panel);
+    auto* sheet = new Panel(panel, PANEL_PLAIN);
+    sheet->set_bounds({0, 0, 400, 500});
+    box->update_layout();
+    box->scroll_to({40, 60});
+    EXPECT_EQ(box->get_scroll_point().x, 40);
+    EXPECT_EQ(box->get_scroll_point().y, 60);
+    form->show(SHOW_NORMAL);
+    EXPECT_EQ(box->get_scroll_point().x, 40);
+    EXPECT_EQ(box->get_scroll_point().y, 60);
+}

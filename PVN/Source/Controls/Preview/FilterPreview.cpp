@@ -179,7 +179,10 @@ void FilterPreview::set_image_size(int width, int height)
     update_scale_factor();
     const int side = std::min(width, height);
     m_shadow_tables.rebuild(side < 66 ? side / 2 - 1 : SHADOW_RADIUS, m_border_mix);
-    m_divider_x = Zelk::Math::round_to_int(0.75 * width) + truncate(m_scale_factor * m_margin_x) + m_image_offset.x;
+    // Three quarters of the image as shown: at a zoom other than 1 (a scale factor of 2 starts at 2)
+    // the image's own width would put the divider elsewhere.
+    m_divider_x = Zelk::Math::round_to_int(0.75 * geometry().zoomed_width()) + truncate(m_scale_factor * m_margin_x) +
+                  m_image_offset.x;
     compute_divider_table();
     repaint();
 }
