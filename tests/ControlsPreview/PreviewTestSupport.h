@@ -2,6 +2,7 @@
 // probes of the painted preview, for the preview control's tests.
 #pragma once
 
+#include "support/ControlEvents.h"
 #include "support/PreviewCursorImages.h"
 #include "support/QtTestApplication.h"
 
@@ -28,24 +29,11 @@
 
 namespace PreviewTests {
 
-enum NativeButton : std::uint32_t { LEFT = 1, RIGHT = 2, MIDDLE = 4 };
-
-inline bool send_mouse(Controls::Control& control, std::int32_t id, double x, double y, std::uint32_t button,
-                       std::uint64_t modifiers = 0, std::int64_t clicks = 1)
-{
-    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
-    auto event = std::make_shared<Zelk::PlatformEvent>();
-    event->type = id == Zelk::EC_EVENT_MOUSE_MOVED ? Zelk::PET_MOUSE_MOVED : Zelk::PET_LEFT_MOUSE_DOWN;
-    event->click_count = clicks;
-    event->modifier_flags = modifiers;
-    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
-    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, id, event);
-    record.set_unsigned(Zelk::EC_PARAM_BUTTON, button);
-    record.set_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS,
-                             id == Zelk::EC_EVENT_MOUSE_UP || id == Zelk::EC_EVENT_MOUSE_MOVED ? 0 : button);
-    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
-    return view.send_event(record);
-}
+using ParvaneTest::LEFT;
+using ParvaneTest::MIDDLE;
+using ParvaneTest::RIGHT;
+using ParvaneTest::rgb_at;
+using ParvaneTest::send_mouse;
 
 inline bool send_wheel(Controls::Control& control, double delta, double x, double y)
 {
@@ -79,34 +67,6 @@ inline bool send_key(Controls::Form& form, char16_t character, std::uint64_t mod
     return form.get_handle().get_window()->send_event(record);
 }
 
-inline std::array<int, 3> rgb_at(const QImage& image, int x, int y)
-{
-    const QRgb pixel = image.pixel(x, y);
-    return {qRed(pixel), qGreen(pixel), qBlue(pixel)};
-}
-
-// Runs the environment's passes for about the given seconds.
-class StopAfter : public Zelk::OS::Task, public Zelk::Features::NonAssignable
-{
-public:
-    explicit StopAfter(double seconds) : m_end(Zelk::OS::get_time() + seconds) {}
-    StopAfter(const StopAfter& other) : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_end(other.m_end) {}
-    bool equals(const Zelk::OS::Task& other) const override { return this == &other; }
-    bool process(Zelk::OS::Environment& environment) override
-    {
-        if (Zelk::OS::get_time() >= m_end) {
-            environment.remove_task(*this);
-            environment.stop();
-        }
-        return true;
-    }
-    bool is_notification_required() const override { return true; }
-    StopAfter* clone() const override { return new StopAfter(*this); }
-
-private:
-    double m_end;
-};
-
 class PreviewFixture : public ::testing::Test
 {
 protected:
@@ -132,11 +92,7 @@ protected:
         storage.release();
     }
     QImage grab() { return preview->get_handle().get_view()->get_native_view()->grab().toImage(); }
-    void run_environment(double seconds)
-    {
-        environment.add_task(StopAfter(seconds), L"stop_after");
-        environment.run();
-    }
+    void run_environment(double seconds) { ParvaneTest::run_environment(environment, seconds); }
 
     Zelk::OS::Environment environment;
     PVNLib::CacheStorage storage{512 << 20, std::filesystem::temp_directory_path().wstring()};

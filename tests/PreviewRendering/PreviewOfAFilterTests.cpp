@@ -10,8 +10,6 @@
 #include "Controls/Form.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Zelk_Core/Kernel.h"
-#include "Zelk_Graphics/FileFormatPNG.h"
-#include "Zelk_IO/File.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"
 
@@ -77,17 +75,6 @@ protected:
     FilterPreview* preview = nullptr;
 };
 
-Zelk::Graphics::BitmapRGBA_U8 read_reference(const std::wstring& path)
-{
-    Zelk::Graphics::BitmapRGBA_U8 bitmap;
-    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
-    const bool read = Zelk::Graphics::read_png(bitmap, file, false);
-    file.release();
-    if (!read)
-        throw Zelk::StateError(L"The reference picture did not read.");
-    return bitmap;
-}
-
 bool near(QRgb seen, const std::uint8_t* expected, int tolerance)
 {
     return std::abs(qRed(seen) - expected[0]) <= tolerance && std::abs(qGreen(seen) - expected[1]) <= tolerance &&
@@ -102,7 +89,7 @@ TEST_F(PreviewOfAFilterTest, ShowsTheReferencePixelsAtEveryZoom)
                                       examples + L"/filters/gradients/FreeGradientLinear.pvxml", 128, 128, 4);
     ASSERT_TRUE(render.run());
     const Zelk::Graphics::BitmapRGBA_U8 reference =
-        read_reference((std::filesystem::path(PARVANE_TEST_DATA_DIR)).wstring() + L"/references/gradients/gradients_free_gradient_linear.png");
+        ParvaneTest::read_png_picture((std::filesystem::path(PARVANE_TEST_DATA_DIR)).wstring() + L"/references/gradients/gradients_free_gradient_linear.png");
     const auto expected = [&](int x, int y) { return reinterpret_cast<const std::uint8_t*>(reference.get_row(y) + x); };
     const int probes[][2] = {{0, 0}, {17, 90}, {64, 64}, {100, 3}, {127, 127}, {45, 120}};
 
@@ -161,7 +148,7 @@ TEST_F(PreviewOfAFilterTest, ACoarsePassShowsSquaresBeforeTheFinalPixels)
     ASSERT_TRUE(render.run());
     EXPECT_EQ(coarse_checked, 1);
     const Zelk::Graphics::BitmapRGBA_U8 reference =
-        read_reference((std::filesystem::path(PARVANE_TEST_DATA_DIR)).wstring() + L"/references/gradients/gradients_free_gradient_linear.png");
+        ParvaneTest::read_png_picture((std::filesystem::path(PARVANE_TEST_DATA_DIR)).wstring() + L"/references/gradients/gradients_free_gradient_linear.png");
     QImage final_image = grab();
     for (const auto& probe : {std::pair{9, 9}, std::pair{10, 11}, std::pair{100, 77}})
         EXPECT_TRUE(near(final_image.pixel(screen_of(probe.first, probe.second, 1)),

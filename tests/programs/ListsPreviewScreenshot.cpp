@@ -4,6 +4,7 @@
 // showing a real render of an example filter in the split view with its labels, and a preview on
 // its loading screen. It grabs the screen, probes pixels and saves the grab when a path is given.
 // Exit code 0 when the probes pass.
+#include "support/ControlEvents.h"
 #include "support/PreviewCursorImages.h"
 #include "support/PreviewRendering.h"
 
@@ -21,15 +22,11 @@
 #include "PVNLib/CacheStorage.h"
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Kernel.h"
-#include "Zelk_Graphics/FileFormatPNG.h"
-#include "Zelk_IO/File.h"
 #include "Zelk_UI/GraphicsContext.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -215,17 +212,6 @@ Zelk::Graphics::BitmapRGBA_U8 stripes(int width, int height)
     return bitmap;
 }
 
-Zelk::Graphics::BitmapRGBA_U8 read_reference(const std::wstring& path)
-{
-    Zelk::Graphics::BitmapRGBA_U8 bitmap;
-    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
-    const bool read = Zelk::Graphics::read_png(bitmap, file, false);
-    file.release();
-    if (!read)
-        throw Zelk::StateError(L"The reference picture did not read.");
-    return bitmap;
-}
-
 QWidget* widget_of(Control& control)
 {
     return control.get_handle().get_view()->get_native_view();
@@ -262,36 +248,6 @@ int probe_device(const QImage& grab, Control& control, QPoint device, RGBColor e
     std::fprintf(stderr, "%s: device pixel (%d, %d) is %06x, expected %02x%02x%02x\n", what, device.x(), device.y(),
                  seen & 0xFFFFFF, expected.red, expected.green, expected.blue);
     return 1;
-}
-
-// Runs the environment's passes for about the given seconds, handing Qt its window events on each
-// pass as the application's main loop does.
-class StopAfter : public Zelk::OS::Task, public Zelk::Features::NonAssignable
-{
-public:
-    explicit StopAfter(double seconds) : m_end(Zelk::OS::get_time() + seconds) {}
-    StopAfter(const StopAfter& other) : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_end(other.m_end) {}
-    bool equals(const Zelk::OS::Task& other) const override { return this == &other; }
-    bool process(Zelk::OS::Environment& environment) override
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (Zelk::OS::get_time() >= m_end) {
-            environment.remove_task(*this);
-            environment.stop();
-        }
-        return true;
-    }
-    bool is_notification_required() const override { return true; }
-    StopAfter* clone() const override { return new StopAfter(*this); }
-
-private:
-    double m_end;
-};
-
-void run_for(Zelk::OS::Environment& environment, double seconds)
-{
-    environment.add_task(StopAfter(seconds), L"stop_after");
-    environment.run();
 }
 
 }  // namespace
@@ -361,7 +317,7 @@ int main(int argc, char** argv)
         rendered->scroll_to_start(true);
 
         // Let the window manager map the window and the loading dots move a step.
-        run_for(environment, 1.5);
+        ParvaneTest::run_environment(environment, 1.5, true);
         const QImage grab = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         if (argc > 1) {
             // The window with its frame, in device pixels.
@@ -391,7 +347,7 @@ int main(int argc, char** argv)
         }
         // The split view: the render right of the divider (the reference pixels), the stripes left.
         const Zelk::Graphics::BitmapRGBA_U8 reference =
-            read_reference(std::wstring(PARVANE_TEST_DATA_DIR_W) + L"/references/gradients/gradients_free_gradient_linear.png");
+            ParvaneTest::read_png_picture(std::wstring(PARVANE_TEST_DATA_DIR_W) + L"/references/gradients/gradients_free_gradient_linear.png");
         const Zelk::Graphics::IntPoint offset = rendered->get_image_offset();
         const int divider = rendered->get_divider_x();
         const int image_left = 12 * s + offset.x;

@@ -19,6 +19,8 @@
 #include "PVNLib/Version.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Graphics/FileFormatPNG.h"
+#include "Zelk_IO/File.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Object.h"
 
@@ -33,6 +35,18 @@
 #include <time.h>
 
 namespace ParvaneTest {
+
+// A PNG picture read as 8-bit RGBA; StateError when it does not read.
+inline Zelk::Graphics::BitmapRGBA_U8 read_png_picture(const std::wstring& path)
+{
+    Zelk::Graphics::BitmapRGBA_U8 bitmap;
+    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+    const bool read = Zelk::Graphics::read_png(bitmap, file, false);
+    file.release();
+    if (!read)
+        throw Zelk::StateError(L"The picture " + path + L" did not read.");
+    return bitmap;
+}
 
 // The blocks of an image, each one queue item, optionally rendered in progressive passes.
 class PreviewRenderingStorage : public PVNLib::RenderingStorage

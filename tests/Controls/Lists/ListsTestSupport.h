@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Controls/ControlTestSupport.h"
+#include "support/ControlEvents.h"
 
 #include "Controls/SystemColors.h"
 #include "Zelk_Core/Kernel.h"
@@ -41,27 +42,13 @@ private:
     Zelk::PlatformInputState* m_previous = nullptr;
 };
 
-// Buttons of the native records: 1 left, 2 right, 4 middle.
-enum NativeButton : std::uint32_t { LEFT = 1, RIGHT = 2, MIDDLE = 4 };
-
-// A mouse record at a point of the control's view, as the window layer builds it. The modifier
-// flags are the platform's (PMF_*).
-inline bool send_mouse(Controls::Control& control, std::int32_t id, double x, double y, std::uint32_t button,
-                       std::uint64_t modifiers = 0, std::int64_t clicks = 1)
-{
-    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
-    auto event = std::make_shared<Zelk::PlatformEvent>();
-    event->type = id == Zelk::EC_EVENT_MOUSE_MOVED ? Zelk::PET_MOUSE_MOVED : Zelk::PET_LEFT_MOUSE_DOWN;
-    event->click_count = clicks;
-    event->modifier_flags = modifiers;
-    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
-    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, id, event);
-    record.set_unsigned(Zelk::EC_PARAM_BUTTON, button);
-    record.set_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS,
-                             id == Zelk::EC_EVENT_MOUSE_UP || id == Zelk::EC_EVENT_MOUSE_MOVED ? 0 : button);
-    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
-    return view.send_event(record);
-}
+using ParvaneTest::LEFT;
+using ParvaneTest::MIDDLE;
+using ParvaneTest::RIGHT;
+using ParvaneTest::rgb_at;
+using ParvaneTest::run_environment;
+using ParvaneTest::send_mouse;
+using ParvaneTest::StopAfter;
 
 inline void click(Controls::Control& control, double x, double y, std::uint32_t button = LEFT, std::uint64_t modifiers = 0)
 {
@@ -120,44 +107,9 @@ inline QImage grab(Controls::Control& control)
     return control.get_handle().get_view()->get_native_view()->grab().toImage();
 }
 
-// Red, green and blue of a pixel of a grabbed view (device pixels).
-inline std::array<int, 3> rgb_at(const QImage& image, int x, int y)
-{
-    const QRgb pixel = image.pixel(x, y);
-    return {qRed(pixel), qGreen(pixel), qBlue(pixel)};
-}
-
 inline std::array<int, 3> rgb_of(Controls::RGBColor color)
 {
     return {color.red, color.green, color.blue};
-}
-
-// Runs the environment's passes (its tasks step once per pass) for about the given seconds.
-class StopAfter : public Zelk::OS::Task, public Zelk::Features::NonAssignable
-{
-public:
-    explicit StopAfter(double seconds) : m_end(Zelk::OS::get_time() + seconds) {}
-    StopAfter(const StopAfter& other) : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_end(other.m_end) {}
-    bool equals(const Zelk::OS::Task& other) const override { return this == &other; }
-    bool process(Zelk::OS::Environment& environment) override
-    {
-        if (Zelk::OS::get_time() >= m_end) {
-            environment.remove_task(*this);
-            environment.stop();
-        }
-        return true;
-    }
-    bool is_notification_required() const override { return true; }
-    StopAfter* clone() const override { return new StopAfter(*this); }
-
-private:
-    double m_end;
-};
-
-inline void run_environment(Zelk::OS::Environment& environment, double seconds)
-{
-    environment.add_task(StopAfter(seconds), L"stop_after");
-    environment.run();
 }
 
 // Counts the raises of a notification event.

@@ -27,7 +27,7 @@ Zelk::Graphics::Rect to_rect(const ControlRect& rect)
 }  // namespace
 
 ListBox::ListBox(Control* parent, int style, bool multiple_selection)
-    : ScrollableControl(parent, 1), m_model(*this, style, multiple_selection, 0.0)
+    : ScrollableList(parent, 1), m_model(*this, style, multiple_selection, 0.0)
 {
     construct_or_release([&] {
         create_view(false, false);
@@ -77,71 +77,6 @@ void ListBox::dispose()
 
 // ---------------------------------------------------------------------------------------------
 // Host of the model
-
-std::wstring ListBox::describe() const
-{
-    return Zelk::describe_object(this);
-}
-
-double ListBox::get_scroll_y() const
-{
-    return get_scroll_position(SCROLL_VERTICAL);
-}
-
-void ListBox::set_scroll_y(double y)
-{
-    set_scroll_position(SCROLL_VERTICAL, y);
-}
-
-double ListBox::get_scroll_range_y() const
-{
-    return get_scroll_range().height;
-}
-
-double ListBox::get_page_step_y() const
-{
-    return get_page_steps().height;
-}
-
-double ListBox::get_view_height() const
-{
-    return get_bounds().height();
-}
-
-double ListBox::get_view_width() const
-{
-    return get_bounds().width();
-}
-
-double ListBox::get_client_width() const
-{
-    return get_client_rect().width();
-}
-
-double ListBox::get_client_height() const
-{
-    return get_client_rect().height();
-}
-
-bool ListBox::is_vertical_scroller_shown() const
-{
-    return is_scroll_bar_shown(SCROLL_VERTICAL);
-}
-
-void ListBox::relayout()
-{
-    ScrollableControl::update_scroll_bars();
-}
-
-void ListBox::repaint()
-{
-    Control::invalidate();
-}
-
-void ListBox::repaint_rect(const ControlRect& rect)
-{
-    invalidate_rect(rect);
-}
 
 void ListBox::raise_selection_changing()
 {

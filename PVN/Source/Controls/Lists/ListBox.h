@@ -6,14 +6,14 @@
 
 #include "Controls/Lists/ListBoxModel.h"
 #include "Controls/Lists/ListEventArgs.h"
-#include "Controls/Lists/ScrollableControl.h"
+#include "Controls/Lists/ScrollableList.h"
 #include "Zelk_Core/Environment.h"
 
 #include <memory>
 
 namespace Controls {
 
-class ListBox : public ScrollableControl, private ListBoxModel::Host
+class ListBox : public ScrollableList<ListBoxModel::Host>
 {
 public:
     using Style = ListBoxModel::Style;
@@ -85,19 +85,6 @@ public:
 
 private:
     // ListBoxModel::Host
-    std::wstring describe() const override;
-    double get_scroll_y() const override;
-    void set_scroll_y(double y) override;
-    double get_scroll_range_y() const override;
-    double get_page_step_y() const override;
-    double get_view_height() const override;
-    double get_view_width() const override;
-    double get_client_width() const override;
-    double get_client_height() const override;
-    bool is_vertical_scroller_shown() const override;
-    void relayout() override;
-    void repaint() override;
-    void repaint_rect(const ControlRect& rect) override;
     void raise_selection_changing() override;
     void raise_selection_changed() override;
     bool measure_item(int index, double& height) override;

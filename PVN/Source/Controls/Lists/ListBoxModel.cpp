@@ -107,36 +107,22 @@ void ListBoxModel::scale_changed(double old_factor, double new_factor)
 
 void ListBoxModel::begin_update()
 {
-    m_relayout_pending = true;
-    ++m_update_count;
+    m_updates.begin();
 }
 
 void ListBoxModel::end_update()
 {
-    if (m_update_count <= 0)
-        throw Zelk::StateError(format(L"Update count underflow in list box control %ls.", m_host.describe().c_str()));
-    --m_update_count;
-    apply_update();
+    m_updates.end();
 }
 
 void ListBoxModel::apply_update()
 {
-    if (m_update_count > 0)
-        return;
-    if (m_relayout_pending) {
-        m_relayout_pending = false;
-        update_scroll_bars();
-    } else {
-        m_host.repaint();
-    }
+    m_updates.apply();
 }
 
 void ListBoxModel::update_scroll_bars()
 {
-    if (m_relayout_pending)
-        return;
-    m_host.relayout();
-    apply_update();
+    m_updates.update_scroll_bars();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -396,7 +382,7 @@ void ListBoxModel::set_item_count(int count)
 
 void ListBoxModel::set_selected_index(int index)
 {
-    if (index == -1 && m_update_count > 0)
+    if (index == -1 && m_updates.is_updating())
         return;
     if (index < -1 || index >= get_item_count())
         throw Zelk::ArgumentError(format(L"Invalid index %i for control %ls.", index, m_host.describe().c_str()));
@@ -416,12 +402,12 @@ void ListBoxModel::set_selection(int index)
         unmark_all();
     else if (valid(m_current))
         m_items[static_cast<std::size_t>(m_current)].marked = false;
-    if (m_update_count == 0)
+    if (!m_updates.is_updating())
         m_host.raise_selection_changing();
     m_current = index;
     if (valid(index))
         m_items[static_cast<std::size_t>(index)].marked = true;
-    if (m_update_count == 0)
+    if (!m_updates.is_updating())
         m_host.raise_selection_changed();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Controls/Lists/ListHost.h"
+#include "Controls/Lists/ListUpdates.h"
 
 #include <cstdint>
 #include <string>
@@ -73,7 +74,7 @@ public:
     void begin_update();
     void end_update();
     void apply_update();
-    bool is_updating() const { return m_update_count > 0; }
+    bool is_updating() const { return m_updates.is_updating(); }
     // Lays the scrollers out (nothing while a relayout waits for the update to end), then repaints.
     void update_scroll_bars();
 
@@ -186,8 +187,7 @@ private:
     bool m_type_ahead = true;
     double m_separator_below = 5.0;
     double m_separator_above = 5.0;
-    int m_update_count = 0;
-    bool m_relayout_pending = false;
+    ListUpdates m_updates{m_host};
     int m_anchor = -1;
     std::uint32_t m_pressed_button = 0;
     bool m_deferred_collapse = false;

@@ -17,7 +17,7 @@ constexpr double AUTO_SCROLL_STEP = 12.0;
 
 }  // namespace
 
-ListView::ListView(Control* parent) : ScrollableControl(parent, 1), m_model(*this)
+ListView::ListView(Control* parent) : ScrollableList(parent, 1), m_model(*this)
 {
     construct_or_release([&] {
         create_view(false, false);
@@ -59,71 +59,6 @@ void ListView::dispose()
 
 // ---------------------------------------------------------------------------------------------
 // Host of the model
-
-std::wstring ListView::describe() const
-{
-    return Zelk::describe_object(this);
-}
-
-double ListView::get_scroll_y() const
-{
-    return get_scroll_position(SCROLL_VERTICAL);
-}
-
-void ListView::set_scroll_y(double y)
-{
-    set_scroll_position(SCROLL_VERTICAL, y);
-}
-
-double ListView::get_scroll_range_y() const
-{
-    return get_scroll_range().height;
-}
-
-double ListView::get_page_step_y() const
-{
-    return get_page_steps().height;
-}
-
-double ListView::get_view_height() const
-{
-    return get_bounds().height();
-}
-
-double ListView::get_view_width() const
-{
-    return get_bounds().width();
-}
-
-double ListView::get_client_width() const
-{
-    return get_client_rect().width();
-}
-
-double ListView::get_client_height() const
-{
-    return get_client_rect().height();
-}
-
-bool ListView::is_vertical_scroller_shown() const
-{
-    return is_scroll_bar_shown(SCROLL_VERTICAL);
-}
-
-void ListView::relayout()
-{
-    ScrollableControl::update_scroll_bars();
-}
-
-void ListView::repaint()
-{
-    Control::invalidate();
-}
-
-void ListView::repaint_rect(const ControlRect& rect)
-{
-    invalidate_rect(rect);
-}
 
 void ListView::raise_selection_changed()
 {

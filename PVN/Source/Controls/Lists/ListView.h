@@ -6,12 +6,12 @@
 
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/ListViewModel.h"
-#include "Controls/Lists/ScrollableControl.h"
+#include "Controls/Lists/ScrollableList.h"
 #include "Zelk_Core/Environment.h"
 
 namespace Controls {
 
-class ListView : public ScrollableControl, private ListViewModel::Host
+class ListView : public ScrollableList<ListViewModel::Host>
 {
 public:
     using Item = ListViewModel::Item;
@@ -56,19 +56,6 @@ public:
 
 private:
     // ListViewModel::Host
-    std::wstring describe() const override;
-    double get_scroll_y() const override;
-    void set_scroll_y(double y) override;
-    double get_scroll_range_y() const override;
-    double get_page_step_y() const override;
-    double get_view_height() const override;
-    double get_view_width() const override;
-    double get_client_width() const override;
-    double get_client_height() const override;
-    bool is_vertical_scroller_shown() const override;
-    void relayout() override;
-    void repaint() override;
-    void repaint_rect(const ControlRect& rect) override;
     void raise_selection_changing() override {}
     void raise_selection_changed() override;
     double get_scroller_width() const override;

@@ -117,36 +117,22 @@ double ListViewModel::get_content_height() const
 
 void ListViewModel::begin_update()
 {
-    m_relayout_pending = true;
-    ++m_update_count;
+    m_updates.begin();
 }
 
 void ListViewModel::end_update()
 {
-    if (m_update_count <= 0)
-        throw Zelk::StateError(format(L"Update count underflow in list box control %ls.", m_host.describe().c_str()));
-    --m_update_count;
-    apply_update();
+    m_updates.end();
 }
 
 void ListViewModel::apply_update()
 {
-    if (m_update_count > 0)
-        return;
-    if (m_relayout_pending) {
-        m_relayout_pending = false;
-        update_scroll_bars();
-    } else {
-        m_host.repaint();
-    }
+    m_updates.apply();
 }
 
 void ListViewModel::update_scroll_bars()
 {
-    if (m_relayout_pending)
-        return;
-    m_host.relayout();
-    m_host.repaint();
+    m_updates.update_scroll_bars();
 }
 
 // ---------------------------------------------------------------------------------------------

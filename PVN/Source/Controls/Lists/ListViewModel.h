@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Controls/Lists/ListHost.h"
+#include "Controls/Lists/ListUpdates.h"
 
 #include <cstdint>
 #include <string>
@@ -157,8 +158,7 @@ private:
     bool m_multiple = true;
     int m_caret = -1;
     bool m_type_ahead = true;
-    int m_update_count = 0;
-    bool m_relayout_pending = false;
+    ListUpdates m_updates{m_host};
     int m_drop_index = -1;
     int m_drop_position = 0;
     bool m_drop_highlight = false;

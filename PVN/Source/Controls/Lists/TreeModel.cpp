@@ -121,36 +121,22 @@ void TreeModel::scale_changed(double old_factor, double new_factor)
 
 void TreeModel::begin_update()
 {
-    m_relayout_pending = true;
-    ++m_update_count;
+    m_updates.begin();
 }
 
 void TreeModel::end_update()
 {
-    if (m_update_count <= 0)
-        throw Zelk::StateError(format(L"Update count underflow in list box control %ls.", m_host.describe().c_str()));
-    --m_update_count;
-    apply_update();
+    m_updates.end();
 }
 
 void TreeModel::apply_update()
 {
-    if (m_update_count > 0)
-        return;
-    if (m_relayout_pending) {
-        m_relayout_pending = false;
-        update_scroll_bars();
-    } else {
-        m_host.repaint();
-    }
+    m_updates.apply();
 }
 
 void TreeModel::update_scroll_bars()
 {
-    if (m_relayout_pending)
-        return;
-    m_host.relayout();
-    apply_update();
+    m_updates.update_scroll_bars();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,13 +371,13 @@ TreeModel::Item* TreeModel::get_last_descendant(Item* item) const
 
 void TreeModel::raise_changing()
 {
-    if (m_update_count == 0)
+    if (!m_updates.is_updating())
         m_host.raise_selection_changing();
 }
 
 void TreeModel::raise_changed()
 {
-    if (m_update_count == 0)
+    if (!m_updates.is_updating())
         m_host.raise_selection_changed();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Controls/Lists/ListHost.h"
+#include "Controls/Lists/ListUpdates.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -178,8 +179,7 @@ private:
     bool m_type_ahead = true;
     double m_separator_below = 7.0;
     double m_separator_above = 7.0;
-    int m_update_count = 0;
-    bool m_relayout_pending = false;
+    ListUpdates m_updates{m_host};
     int m_hot_zone = 0;
     Item* m_hot_item = nullptr;
 };

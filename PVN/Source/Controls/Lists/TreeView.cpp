@@ -8,7 +8,7 @@
 
 namespace Controls {
 
-TreeView::TreeView(Control* parent, int style) : ScrollableControl(parent, 1), m_model(*this, style, 0.0)
+TreeView::TreeView(Control* parent, int style) : ScrollableList(parent, 1), m_model(*this, style, 0.0)
 {
     construct_or_release([&] {
         create_view(false, false);
@@ -48,71 +48,6 @@ void TreeView::dispose()
 
 // ---------------------------------------------------------------------------------------------
 // Host of the model
-
-std::wstring TreeView::describe() const
-{
-    return Zelk::describe_object(this);
-}
-
-double TreeView::get_scroll_y() const
-{
-    return get_scroll_position(SCROLL_VERTICAL);
-}
-
-void TreeView::set_scroll_y(double y)
-{
-    set_scroll_position(SCROLL_VERTICAL, y);
-}
-
-double TreeView::get_scroll_range_y() const
-{
-    return get_scroll_range().height;
-}
-
-double TreeView::get_page_step_y() const
-{
-    return get_page_steps().height;
-}
-
-double TreeView::get_view_height() const
-{
-    return get_bounds().height();
-}
-
-double TreeView::get_view_width() const
-{
-    return get_bounds().width();
-}
-
-double TreeView::get_client_width() const
-{
-    return get_client_rect().width();
-}
-
-double TreeView::get_client_height() const
-{
-    return get_client_rect().height();
-}
-
-bool TreeView::is_vertical_scroller_shown() const
-{
-    return is_scroll_bar_shown(SCROLL_VERTICAL);
-}
-
-void TreeView::relayout()
-{
-    ScrollableControl::update_scroll_bars();
-}
-
-void TreeView::repaint()
-{
-    Control::invalidate();
-}
-
-void TreeView::repaint_rect(const ControlRect& rect)
-{
-    invalidate_rect(rect);
-}
 
 void TreeView::raise_selection_changing()
 {

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "Controls/Lists/ListEventArgs.h"
-#include "Controls/Lists/ScrollableControl.h"
+#include "Controls/Lists/ScrollableList.h"
 #include "Controls/Lists/TreeModel.h"
 
 namespace Controls {
 
-class TreeView : public ScrollableControl, private TreeModel::Host
+class TreeView : public ScrollableList<TreeModel::Host>
 {
 public:
     using Item = TreeModel::Item;
@@ -75,19 +75,6 @@ public:
 
 private:
     // TreeModel::Host
-    std::wstring describe() const override;
-    double get_scroll_y() const override;
-    void set_scroll_y(double y) override;
-    double get_scroll_range_y() const override;
-    double get_page_step_y() const override;
-    double get_view_height() const override;
-    double get_view_width() const override;
-    double get_client_width() const override;
-    double get_client_height() const override;
-    bool is_vertical_scroller_shown() const override;
-    void relayout() override;
-    void repaint() override;
-    void repaint_rect(const ControlRect& rect) override;
     void raise_selection_changing() override;
     void raise_selection_changed() override;
     bool measure_item(Item* item, double& height) override;
