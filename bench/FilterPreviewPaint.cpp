@@ -4,7 +4,7 @@
 #include "Controls/BitmapWrapper.h"
 #include "Controls/Form.h"
 #include "Controls/Preview/FilterPreview.h"
-#include "PVNLib/CacheStorage.h"
+#include "PVNLib/Imaging/CacheStorage.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"
 
 #include "support/PreviewCursorImages.h"

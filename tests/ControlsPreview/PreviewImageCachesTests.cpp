@@ -1,5 +1,5 @@
 #include "Controls/Preview/PreviewImageCaches.h"
-#include "PVNLib/CacheStorage.h"
+#include "PVNLib/Imaging/CacheStorage.h"
 
 #include "support/ExceptionMessage.h"
 

@@ -8,7 +8,7 @@
 
 #include "Controls/Form.h"
 #include "Controls/Preview/FilterPreview.h"
-#include "PVNLib/CacheStorage.h"
+#include "PVNLib/Imaging/CacheStorage.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_UI/NSResponder_Wrapper.h"
 #include "Zelk_UI/PlatformEvent.h"

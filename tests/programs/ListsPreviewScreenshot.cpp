@@ -19,7 +19,7 @@
 #include "Controls/SystemColors.h"
 #include "Controls/TextDrawing.h"
 #include "Controls/Widgets/Panel.h"
-#include "PVNLib/CacheStorage.h"
+#include "PVNLib/Imaging/CacheStorage.h"
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_UI/GraphicsContext.h"

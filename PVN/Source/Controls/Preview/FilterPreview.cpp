@@ -7,7 +7,7 @@
 #include "Controls/SystemColors.h"
 #include "Controls/SystemServices.h"
 #include "Controls/TimerWrapper.h"
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Graph/Renderer.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"

@@ -1,7 +1,7 @@
 #include "Controls/Preview/PreviewImageCaches.h"
 
 #include "Controls/Preview/PreviewZoom.h"
-#include "PVNLib/CacheStorage.h"
+#include "PVNLib/Imaging/CacheStorage.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
