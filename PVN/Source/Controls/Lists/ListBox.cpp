@@ -414,58 +414,19 @@ void ListBox::update_drop_position()
 
 void ListBox::set_auto_scroll(bool on)
 {
-    if (!has_valid_handle() || get_form() == nullptr || get_form()->get_environment() == nullptr)
-        return;
-    Zelk::OS::Environment& environment = *get_form()->get_environment();
-    const ScrollListTimerTask task(this);
-    if (on && !environment.has_task(task))
-        environment.add_task(task);
-    else if (!on && environment.has_task(task))
-        environment.remove_task(task);
+    ScrollListTimerTask::set_running(*this, on);
 }
 
 bool ListBox::is_auto_scrolling() const
 {
-    if (get_form() == nullptr || get_form()->get_environment() == nullptr)
-        return false;
-    return get_form()->get_environment()->has_task(ScrollListTimerTask(const_cast<ListBox*>(this)));
+    return ScrollListTimerTask::is_running(*this);
 }
 
-void ListBox::on_auto_scroll_timer(std::uint64_t timer)
+void ListBox::on_auto_scroll_timer(std::int64_t timer)
 {
-    if (timer != ScrollListTimerTask::TIMER)
+    if (timer != ScrollListTimerTask::CODE)
         return;
-    Zelk::NativePoint point = get_scroll_point();
-    const ControlRect bounds = get_bounds();
-    if (m_last_mouse.x < 0)
-        point.x -= AUTO_SCROLL_STEP;
-    else if (m_last_mouse.x > bounds.width())
-        point.x += AUTO_SCROLL_STEP;
-    if (m_last_mouse.y < 0)
-        point.y -= AUTO_SCROLL_STEP;
-    else if (m_last_mouse.y > bounds.height())
-        point.y += AUTO_SCROLL_STEP;
-    set_scroll_point(point);
-}
-
-bool ScrollListTimerTask::equals(const Zelk::OS::Task& other) const
-{
-    if (this == &other)
-        return true;
-    const auto* same = dynamic_cast<const ScrollListTimerTask*>(&other);
-    return same != nullptr && same->m_list_box == m_list_box && same->m_timer == m_timer;
-}
-
-bool ScrollListTimerTask::process(Zelk::OS::Environment&)
-{
-    const double now = Zelk::OS::get_time();
-    if (m_next_time < 0)
-        m_next_time = now + m_interval;
-    while (now - m_next_time >= m_interval) {
-        m_next_time += m_interval;
-        m_list_box->on_auto_scroll_timer(m_timer);
-    }
-    return true;
+    scroll_toward(m_last_mouse, AUTO_SCROLL_STEP);
 }
 
 }  // namespace Controls

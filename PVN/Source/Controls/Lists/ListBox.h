@@ -4,6 +4,7 @@
 // ListBoxModel; the control paints them (or lets its owner paint them) and turns events into it.
 #pragma once
 
+#include "Controls/Lists/AutoScrollTask.h"
 #include "Controls/Lists/ListBoxModel.h"
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/ScrollableList.h"
@@ -71,7 +72,7 @@ public:
     void set_auto_scroll(bool on);
     bool is_auto_scrolling() const;
     // One automatic scrolling step (timer 33): 12 units toward the side the pointer left.
-    void on_auto_scroll_timer(std::uint64_t timer);
+    void on_auto_scroll_timer(std::int64_t timer);
 
     ControlEvent m_measure_item_event;
     ControlEvent m_draw_item_event;
@@ -100,30 +101,7 @@ private:
     Zelk::NativeFont* m_fallback_font = nullptr;
 };
 
-// The auto-scroll task of a list box in its form's environment: a step every 15 ms.
-class ScrollListTimerTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
-{
-public:
-    static constexpr std::uint64_t TIMER = 33;
-
-    explicit ScrollListTimerTask(ListBox* list_box, double interval = 0.015, double next_time = -1.0)
-        : m_list_box(list_box), m_interval(interval), m_next_time(next_time)
-    {
-    }
-    ScrollListTimerTask(const ScrollListTimerTask& other)
-        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_list_box(other.m_list_box), m_timer(other.m_timer),
-          m_interval(other.m_interval), m_next_time(other.m_next_time)
-    {
-    }
-    bool equals(const Zelk::OS::Task& other) const override;
-    bool process(Zelk::OS::Environment& environment) override;
-    ScrollListTimerTask* clone() const override { return new ScrollListTimerTask(*this); }
-
-private:
-    ListBox* m_list_box;
-    std::uint64_t m_timer = TIMER;
-    double m_interval;
-    double m_next_time;
-};
+// The automatic scrolling task of a list box (code 33).
+using ScrollListTimerTask = AutoScrollTask<ListBox, &ListBox::on_auto_scroll_timer, 33>;
 
 }  // namespace Controls

@@ -1,5 +1,7 @@
 #include "Controls/Lists/ListBoxModel.h"
 
+#include "Controls/Lists/ItemOrder.h"
+#include "Controls/Lists/ListKeys.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
@@ -12,19 +14,9 @@ namespace Controls {
 
 using Zelk::Strings::format;
 
+using namespace ListKeys;
+
 namespace {
-
-constexpr std::int32_t KEY_RETURN = 13;
-constexpr std::int32_t KEY_A = 65;
-constexpr std::int32_t KEY_UP = 0xF700;
-constexpr std::int32_t KEY_DOWN = 0xF701;
-constexpr std::int32_t KEY_HOME = 0xF729;
-constexpr std::int32_t KEY_END = 0xF72B;
-constexpr std::int32_t KEY_PAGE_UP = 0xF72C;
-constexpr std::int32_t KEY_PAGE_DOWN = 0xF72D;
-
-constexpr std::uint32_t CONTROL_BIT = 2;
-constexpr std::uint32_t SHIFT_BIT = 4;
 
 bool starts_with_letter(const std::wstring& text, std::int32_t key)
 {
@@ -958,56 +950,30 @@ void ListBoxModel::set_drop_highlight(bool highlight)
 
 void ListBoxModel::get_drop_order(std::vector<int>& order) const
 {
-    order.clear();
-    const int drop = m_drop_index;
-    if (!valid(drop))
-        return;
-    const bool drop_unmarked = !m_items[static_cast<std::size_t>(drop)].marked;
-    for (int i = 0; i < drop; ++i)
-        if (!m_items[static_cast<std::size_t>(i)].marked)
-            order.push_back(i);
-    if (drop_unmarked && m_drop_position == 2)
-        order.push_back(drop);
+    const auto marked = [this](int index) { return m_items[static_cast<std::size_t>(index)].marked; };
+    std::vector<int> moved;
     for (int i = 0; i < get_item_count(); ++i)
-        if (m_items[static_cast<std::size_t>(i)].marked)
-            order.push_back(i);
-    if (drop_unmarked && m_drop_position == 1)
-        order.push_back(drop);
-    for (int i = drop + 1; i < get_item_count(); ++i)
-        if (!m_items[static_cast<std::size_t>(i)].marked)
-            order.push_back(i);
+        if (marked(i))
+            moved.push_back(i);
+    order = ItemOrder::drop_order(get_item_count(), m_drop_index, m_drop_position, marked, moved);
 }
 
 bool ListBoxModel::is_reorder_drop() const
 {
     std::vector<int> order;
     get_drop_order(order);
-    for (std::size_t k = 0; k < order.size(); ++k)
-        if (order[k] != static_cast<int>(k))
-            return true;
-    return false;
+    return ItemOrder::changes_order(order);
 }
 
 void ListBoxModel::apply_order(const std::vector<int>& order)
 {
     if (order.empty())
         return;
-    std::vector<bool> seen(m_items.size(), false);
-    const bool permutation = order.size() == m_items.size() && std::all_of(order.begin(), order.end(), [&](int index) {
-        if (!valid(index) || seen[static_cast<std::size_t>(index)])
-            return false;
-        seen[static_cast<std::size_t>(index)] = true;
-        return true;
-    });
-    if (!permutation)
+    if (!ItemOrder::is_permutation(order, m_items.size()))
         throw Zelk::ArgumentError(format(L"Invalid item order for listbox %ls.", m_host.describe().c_str()));
     begin_update();
     try {
-        std::vector<Item> reordered;
-        reordered.reserve(m_items.size());
-        for (int index : order)
-            reordered.push_back(m_items[static_cast<std::size_t>(index)]);
-        m_items.swap(reordered);
+        ItemOrder::apply(m_items, order);
         const auto marked = get_marked_indices();
         set_selected_index(marked.empty() ? -1 : marked.front());
     } catch (...) {

@@ -293,58 +293,19 @@ void ListView::update_drop_position()
 
 void ListView::set_auto_scroll(bool on)
 {
-    if (!has_valid_handle() || get_form() == nullptr || get_form()->get_environment() == nullptr)
-        return;
-    Zelk::OS::Environment& environment = *get_form()->get_environment();
-    const ScrollTimerTask task(this);
-    if (on && !environment.has_task(task))
-        environment.add_task(task);
-    else if (!on && environment.has_task(task))
-        environment.remove_task(task);
+    ScrollTimerTask::set_running(*this, on);
 }
 
 bool ListView::is_auto_scrolling() const
 {
-    if (get_form() == nullptr || get_form()->get_environment() == nullptr)
-        return false;
-    return get_form()->get_environment()->has_task(ScrollTimerTask(const_cast<ListView*>(this)));
+    return ScrollTimerTask::is_running(*this);
 }
 
 void ListView::auto_scroll_step(std::int64_t mode)
 {
-    if (mode != ScrollTimerTask::SCROLL_MODE)
+    if (mode != ScrollTimerTask::CODE)
         return;
-    const ControlRect bounds = get_bounds();
-    Zelk::NativePoint point = get_scroll_point();
-    if (m_last_mouse.x < 0)
-        point.x -= AUTO_SCROLL_STEP;
-    else if (m_last_mouse.x > bounds.width())
-        point.x += AUTO_SCROLL_STEP;
-    if (m_last_mouse.y < 0)
-        point.y -= AUTO_SCROLL_STEP;
-    else if (m_last_mouse.y > bounds.height())
-        point.y += AUTO_SCROLL_STEP;
-    set_scroll_point(point);
-}
-
-bool ScrollTimerTask::equals(const Zelk::OS::Task& other) const
-{
-    if (this == &other)
-        return true;
-    const auto* same = dynamic_cast<const ScrollTimerTask*>(&other);
-    return same != nullptr && same->m_owner == m_owner && same->m_mode == m_mode;
-}
-
-bool ScrollTimerTask::process(Zelk::OS::Environment&)
-{
-    const double now = Zelk::OS::get_time();
-    if (m_next_time < 0)
-        m_next_time = now + m_interval;
-    while (now - m_next_time >= m_interval) {
-        m_next_time += m_interval;
-        m_owner->auto_scroll_step(m_mode);
-    }
-    return true;
+    scroll_toward(m_last_mouse, AUTO_SCROLL_STEP);
 }
 
 }  // namespace Controls

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Controls/Lists/ListEventArgs.h"
+#include "Controls/Lists/AutoScrollTask.h"
 #include "Controls/Lists/ListViewModel.h"
 #include "Controls/Lists/ScrollableList.h"
 #include "Zelk_Core/Environment.h"
@@ -70,31 +71,7 @@ private:
     Zelk::NativePoint m_last_mouse;
 };
 
-// The automatic scrolling task of a list view in its form's environment.
-class ScrollTimerTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
-{
-public:
-    static constexpr std::int64_t SCROLL_MODE = 2;
-
-    explicit ScrollTimerTask(ListView* owner, std::int64_t mode = SCROLL_MODE, double interval = 0.015,
-                             double next_time = -1.0)
-        : m_owner(owner), m_mode(mode), m_interval(interval), m_next_time(next_time)
-    {
-    }
-    ScrollTimerTask(const ScrollTimerTask& other)
-        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_owner(other.m_owner), m_mode(other.m_mode),
-          m_interval(other.m_interval), m_next_time(other.m_next_time)
-    {
-    }
-    bool equals(const Zelk::OS::Task& other) const override;
-    bool process(Zelk::OS::Environment& environment) override;
-    ScrollTimerTask* clone() const override { return new ScrollTimerTask(*this); }
-
-private:
-    ListView* m_owner;
-    std::int64_t m_mode;
-    double m_interval;
-    double m_next_time;
-};
+// The automatic scrolling task of a list view (mode 2).
+using ScrollTimerTask = AutoScrollTask<ListView, &ListView::auto_scroll_step, 2>;
 
 }  // namespace Controls

@@ -1,5 +1,7 @@
 #include "Controls/Lists/ListViewModel.h"
 
+#include "Controls/Lists/ItemOrder.h"
+#include "Controls/Lists/ListKeys.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -11,21 +13,9 @@ namespace Controls {
 
 using Zelk::Strings::format;
 
+using namespace ListKeys;
+
 namespace {
-
-constexpr std::int32_t KEY_RETURN = 13;
-constexpr std::int32_t KEY_UP = 0xF700;
-constexpr std::int32_t KEY_DOWN = 0xF701;
-constexpr std::int32_t KEY_LEFT = 0xF702;
-constexpr std::int32_t KEY_RIGHT = 0xF703;
-constexpr std::int32_t KEY_HOME = 0xF729;
-constexpr std::int32_t KEY_END = 0xF72B;
-constexpr std::int32_t KEY_PAGE_UP = 0xF72C;
-constexpr std::int32_t KEY_PAGE_DOWN = 0xF72D;
-
-constexpr std::uint32_t OPTION_BIT = 1;
-constexpr std::uint32_t CONTROL_BIT = 2;
-constexpr std::uint32_t SHIFT_BIT = 4;
 
 // Quotient rounded toward minus infinity, so that index -1 lies in row -1.
 int floor_divide(int a, int b)
@@ -889,54 +879,25 @@ ControlRect ListViewModel::get_drop_marker() const
 
 void ListViewModel::get_drop_order(std::vector<int>& order) const
 {
-    order.clear();
-    const int drop = m_drop_index;
-    if (!valid(drop))
-        return;
-    const bool drop_unselected = !is_selected(drop);
-    for (int i = 0; i < drop; ++i)
-        if (!is_selected(i))
-            order.push_back(i);
-    if (drop_unselected && m_drop_position == 2)
-        order.push_back(drop);
-    for (int i : get_selected_indices())
-        order.push_back(i);
-    if (drop_unselected && m_drop_position == 1)
-        order.push_back(drop);
-    for (int i = drop + 1; i < get_item_count(); ++i)
-        if (!is_selected(i))
-            order.push_back(i);
+    order = ItemOrder::drop_order(get_item_count(), m_drop_index, m_drop_position,
+                                  [this](int index) { return is_selected(index); }, get_selected_indices());
 }
 
 bool ListViewModel::drop_changes_order() const
 {
     std::vector<int> order;
     get_drop_order(order);
-    for (std::size_t k = 0; k < order.size(); ++k)
-        if (order[k] != static_cast<int>(k))
-            return true;
-    return false;
+    return ItemOrder::changes_order(order);
 }
 
 void ListViewModel::reorder_items(const std::vector<int>& order)
 {
     if (order.empty())
         return;
-    std::vector<bool> seen(m_items.size(), false);
-    const bool permutation = order.size() == m_items.size() && std::all_of(order.begin(), order.end(), [&](int index) {
-        if (!valid(index) || seen[static_cast<std::size_t>(index)])
-            return false;
-        seen[static_cast<std::size_t>(index)] = true;
-        return true;
-    });
-    if (!permutation)
+    if (!ItemOrder::is_permutation(order, m_items.size()))
         throw Zelk::ArgumentError(format(L"Invalid item order for ListView %ls.", m_host.describe().c_str()));
     begin_update();
-    std::vector<Item> reordered;
-    reordered.reserve(m_items.size());
-    for (int index : order)
-        reordered.push_back(m_items[static_cast<std::size_t>(index)]);
-    m_items.swap(reordered);
+    ItemOrder::apply(m_items, order);
     end_update();
 }
 

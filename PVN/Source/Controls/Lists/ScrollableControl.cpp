@@ -153,6 +153,21 @@ Zelk::NativePoint ScrollableControl::get_scroll_point() const
     return {get_scroll_position(SCROLL_HORIZONTAL), get_scroll_position(SCROLL_VERTICAL)};
 }
 
+void ScrollableControl::scroll_toward(const Zelk::NativePoint& pointer, double step)
+{
+    Zelk::NativePoint point = get_scroll_point();
+    const ControlRect bounds = get_bounds();
+    if (pointer.x < 0)
+        point.x -= step;
+    else if (pointer.x > bounds.width())
+        point.x += step;
+    if (pointer.y < 0)
+        point.y -= step;
+    else if (pointer.y > bounds.height())
+        point.y += step;
+    set_scroll_point(point);
+}
+
 void ScrollableControl::set_scroll_point(const Zelk::NativePoint& point)
 {
     m_in_point_update = true;

@@ -74,6 +74,9 @@ public:
 
 protected:
     bool has_scroll_bar() const { return m_scroll_bar != nullptr; }
+    // One step of automatic scrolling toward a pointer (control coordinates): the given distance
+    // on each axis where the pointer lies beyond the control's edges.
+    void scroll_toward(const Zelk::NativePoint& pointer, double step);
     // Raises the scroll event.
     void raise_scroll();
 

@@ -1,5 +1,6 @@
 #include "Controls/Lists/TreeModel.h"
 
+#include "Controls/Lists/ListKeys.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
@@ -12,23 +13,9 @@ namespace Controls {
 
 using Zelk::Strings::format;
 
+using namespace ListKeys;
+
 namespace {
-
-constexpr std::int32_t KEY_RETURN = 13;
-constexpr std::int32_t KEY_PLUS = 43;
-constexpr std::int32_t KEY_MINUS = 45;
-constexpr std::int32_t KEY_UP = 0xF700;
-constexpr std::int32_t KEY_DOWN = 0xF701;
-constexpr std::int32_t KEY_LEFT = 0xF702;
-constexpr std::int32_t KEY_RIGHT = 0xF703;
-constexpr std::int32_t KEY_HOME = 0xF729;
-constexpr std::int32_t KEY_END = 0xF72B;
-constexpr std::int32_t KEY_PAGE_UP = 0xF72C;
-constexpr std::int32_t KEY_PAGE_DOWN = 0xF72D;
-
-constexpr std::uint32_t OPTION_BIT = 1;
-constexpr std::uint32_t CONTROL_BIT = 2;
-constexpr std::uint32_t SHIFT_BIT = 4;
 
 // The disclosure zone's width right of an item's indentation.
 constexpr double DISCLOSURE_WIDTH = 16.0;

@@ -908,24 +908,4 @@ void FilterPreview::layout_curve_rect()
 // ---------------------------------------------------------------------------------------------
 // The autoscroll task
 
-bool ScrollPreviewTask::equals(const Zelk::OS::Task& other) const
-{
-    if (this == &other)
-        return true;
-    const auto* same = dynamic_cast<const ScrollPreviewTask*>(&other);
-    return same != nullptr && same->m_preview == m_preview && same->m_mode == m_mode;
-}
-
-bool ScrollPreviewTask::process(Zelk::OS::Environment&)
-{
-    const double now = Zelk::OS::get_time();
-    if (m_next_time < 0)
-        m_next_time = now + m_interval;
-    while (now - m_next_time >= m_interval) {
-        m_next_time += m_interval;
-        m_preview->autoscroll_step(m_mode);
-    }
-    return true;
-}
-
 }  // namespace Controls

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Controls/BitmapWrapper.h"
+#include "Controls/Lists/AutoScrollTask.h"
 #include "Controls/Lists/ScrollableControl.h"
 #include "Controls/Preview/PreviewGeometry.h"
 #include "Controls/Preview/PreviewImageCaches.h"
@@ -335,30 +336,7 @@ private:
     std::unique_ptr<CursorWrapper> m_cursor_inspect;
 };
 
-// The automatic scrolling of a divider dragged outside the preview, stepped by its form's
-// environment: 10 points every 15 ms toward the side the pointer left.
-class ScrollPreviewTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
-{
-public:
-    explicit ScrollPreviewTask(FilterPreview* preview, std::int64_t mode = 1, double interval = 0.015,
-                               double next_time = -1.0)
-        : m_preview(preview), m_mode(mode), m_interval(interval), m_next_time(next_time)
-    {
-    }
-    ScrollPreviewTask(const ScrollPreviewTask& other)
-        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_preview(other.m_preview), m_mode(other.m_mode),
-          m_interval(other.m_interval), m_next_time(other.m_next_time)
-    {
-    }
-    bool equals(const Zelk::OS::Task& other) const override;
-    bool process(Zelk::OS::Environment& environment) override;
-    ScrollPreviewTask* clone() const override { return new ScrollPreviewTask(*this); }
-
-private:
-    FilterPreview* m_preview;
-    std::int64_t m_mode;
-    double m_interval;
-    double m_next_time;
-};
+// The automatic scrolling task of a filter preview (kind 1).
+using ScrollPreviewTask = AutoScrollTask<FilterPreview, &FilterPreview::autoscroll_step, 1>;
 
 }  // namespace Controls

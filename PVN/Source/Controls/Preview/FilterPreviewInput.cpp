@@ -250,21 +250,12 @@ void FilterPreview::on_focus_changed(FocusEvent& event)
 
 void FilterPreview::set_autoscroll(bool on)
 {
-    if (!has_valid_handle() || get_form() == nullptr || get_form()->get_environment() == nullptr)
-        return;
-    Zelk::OS::Environment& environment = *get_form()->get_environment();
-    const ScrollPreviewTask task(this);
-    if (on && !environment.has_task(task))
-        environment.add_task(task);
-    else if (!on && environment.has_task(task))
-        environment.remove_task(task);
+    ScrollPreviewTask::set_running(*this, on);
 }
 
 bool FilterPreview::is_autoscrolling() const
 {
-    if (get_form() == nullptr || get_form()->get_environment() == nullptr)
-        return false;
-    return get_form()->get_environment()->has_task(ScrollPreviewTask(const_cast<FilterPreview*>(this)));
+    return ScrollPreviewTask::is_running(*this);
 }
 
 void FilterPreview::on_loading_tick(TimerEventArgs& arguments)
