@@ -122,7 +122,7 @@ TEST_F(PreviewFixture, TheLoadingScreenHasOneTimerAndLightsItsDots)
     EXPECT_FALSE(preview->has_loading_timer());
 }
 
-TEST_F(PreviewFixture, RenderedPixelsAppearAtEveryZoom)
+TEST_F(PreviewFixture, FetchedPixelsAppearAtEveryZoom)
 {
     preview->set_margin(20);
     preview->set_image_size(64, 64);
