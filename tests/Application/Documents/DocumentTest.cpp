@@ -19,18 +19,7 @@ namespace
 using PVN::Document;
 using ParvaneTest::DocumentRender;
 
-std::wstring message_of(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        return error.get_message();
-    }
-    return L"no error";
-}
+using ParvaneTest::message_of;
 
 class Counter
 {

@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,20 @@
 
 namespace ParvaneTest
 {
+
+// The message of the framework exception a call raises, or "no error".
+inline std::wstring message_of(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        return error.get_message();
+    }
+    return L"no error";
+}
 
 class DocumentTestServices : public PVN::DocumentServices
 {

@@ -21,18 +21,7 @@ namespace
 using PVN::EditorPreviewRenderingStorage;
 using QueueItem = PVNLib::RenderingStorage::QueueItem;
 
-std::wstring message_of(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        return error.get_message();
-    }
-    return L"no error";
-}
+using ParvaneTest::message_of;
 
 std::wstring test_filter(const std::wstring& name)
 {

@@ -98,17 +98,7 @@ TEST_F(ProjectModelTest, DuplicatesAndNamedArtboardsGetUniqueNames)
 TEST_F(ProjectModelTest, LookupsReportTheirMessages)
 {
     project->add_image(7, L"photo.png", 10, 20, 300);
-    const auto message_of = [](auto&& call) {
-        try
-        {
-            call();
-        }
-        catch (const Zelk::Exception& error)
-        {
-            return error.get_message();
-        }
-        return std::wstring(L"no error");
-    };
+    using ParvaneTest::message_of;
     EXPECT_EQ(message_of([&] { project->get_image_at(1); }), L"Index our bounds in Project images storage.");
     EXPECT_EQ(message_of([&] { project->get_artboard(9); }), L"Artboard with id 9 not found in project.");
     EXPECT_EQ(message_of([&] { project->get_image_by_hash(8); }), L"Image with hash 8 not found.");
