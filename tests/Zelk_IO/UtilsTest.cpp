@@ -239,8 +239,12 @@ TEST(FileSystem, ListingsSkipLinksToNothingAndOtherTypes)
 
     NodeInfoList list;
     get_node_list(folder.path(), L"*", filter_all, list);
-    // The listing follows links: the link to a folder lists as a folder, the dangling one not at all.
-    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"file", L"dir", L"dirlink"}));
+    // Neither listing follows links: a link to a folder or a file leads out of the folder.
+    std::filesystem::create_symlink(folder.native("file"), folder.native("filelink"));
+    get_node_list(folder.path(), L"*", filter_all, list);
+    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"file", L"dir"}));
+    get_node_list(folder.path(), L"*link", filter_all, list);
+    EXPECT_TRUE(list.empty());
 
     list_directory_entries(folder.path(), filter_all, list);
     EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"file", L"dir", L".dot"}));

@@ -53,6 +53,7 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
 {
     if (block_size <= 0)
         throw Zelk::ArgumentError(format(L"Zero block size for scratch file '%ls'.", path.c_str()));
+    Detail::ignore_write_signal<SIGXFSZ>();
     const std::string native = to_native_path(path);
     const int descriptor = Detail::retry_on_interrupt(
         [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_SYNC | O_CLOEXEC, 0600); });

@@ -1,5 +1,6 @@
 #include "PVNCommon/Preferences/Options.h"
 
+#include "PVNLib/RenderingSettings.h"
 #include "PVNLib/Serialization.h"
 #include "PVNLib/Utils.h"
 
@@ -266,6 +267,12 @@ void Options::set_enumeration(uint32_t& member, uint32_t value, const wchar_t* m
         throw Zelk::StateError(Zelk::Strings::format(message, value));
     member = value;
     mark_changed();
+}
+
+void Options::copy_script_options(PVNLib::RenderingSettings& settings) const
+{
+    settings.unsafe_scripts_enabled = m_enable_unsafe_script_execution;
+    settings.lua_instructions_limit = m_lua_instructions_limit;
 }
 
 void Options::set_unsafe_script_notification_type(uint32_t value)
