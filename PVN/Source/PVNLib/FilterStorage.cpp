@@ -615,6 +615,22 @@ void FilterStorage::remove_shortcuts_to(const FilterCategoryItem* item)
             shortcuts->remove_shortcuts(const_cast<FilterCategoryItem*>(item), true);
 }
 
+bool FilterStorage::may_remove(const std::wstring& path) const
+{
+    std::vector<std::wstring> roots{m_library_folder};
+    if (m_content.user_root)
+        for (const FilterCategory* storage_category : m_content.user_root->get_subcategories())
+            roots.push_back(storage_category->get_path());
+    if (m_project_root)
+        roots.push_back(m_project_root->get_path());
+    for (const std::wstring& root : roots)
+        if (Zelk::IO::is_inside_without_links(path, root))
+            return true;
+    Zelk::Kernel::log_message(
+        format(L"Not removed: %ls is outside the filter storage or reached through a link.\n", path.c_str()));
+    return false;
+}
+
 void FilterStorage::remove_item(FilterCategoryItem* item, FilterCategory* parent, bool only_from_shortcuts,
                                 bool delete_files)
 {
@@ -648,9 +664,12 @@ void FilterStorage::remove_item(FilterCategoryItem* item, FilterCategory* parent
         if (!filter->is_user_filter())
         {
             const auto* library_filter = Zelk::checked_cast<LibraryFilterInfo>(filter);
-            Zelk::IO::delete_file(library_filter->get_my_presets_path(m_library_folder), true);
+            const std::wstring presets = library_filter->get_my_presets_path(m_library_folder);
+            if (may_remove(presets))
+                Zelk::IO::delete_file(presets, true);
         }
-        Zelk::IO::delete_file(filter->get_path(), true);
+        if (may_remove(filter->get_path()))
+            Zelk::IO::delete_file(filter->get_path(), true);
     }
     holder->remove_filter(filter);
     const uint32_t holder_type = holder->get_type();

@@ -128,6 +128,9 @@ public:
     // ---- Tree operations ----
     // Removes the item from the storage (or, with only_from_shortcuts, from one shortcut list) and deletes it.
     void remove_item(FilterCategoryItem* item, FilterCategory* parent, bool only_from_shortcuts, bool delete_files);
+    // Whether a file or folder of the storage may be removed: it lies inside the library folder, a custom
+    // storage's folder or the open project's folder without a link on the way there; a refusal is logged.
+    bool may_remove(const std::wstring& path) const;
     // The category that a stored reference names, or none when it is gone.
     FilterCategory* decode_category_reference(const Serialization::DataItem& item) const;
     FilterCategory* find_root_category(const std::wstring& name) const;

@@ -348,6 +348,45 @@ bool delete_file(const std::wstring& path, bool tolerant)
     throw Zelk::SystemCallError(format(L"::unlink(path '%ls')", path.c_str()), code);
 }
 
+bool is_inside_without_links(const std::wstring& path, const std::wstring& root)
+{
+    if (path.empty() || root.empty())
+        return false;
+    const std::string node = to_native_path(get_absolute_path(path));
+    std::string top = to_native_path(get_absolute_path(root));
+    if (node != top) {
+        if (top.back() != '/')
+            top += '/';
+        if (node.compare(0, top.size(), top) != 0)
+            return false;
+    }
+    struct stat status;
+    if (::lstat(node.c_str(), &status) != 0)
+        return is_missing_node_error(errno);
+    if (S_ISLNK(status.st_mode))
+        return false;
+    if (node == top)
+        return true;
+    const auto resolve = [](const std::string& folder) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr), &std::free);
+        return resolved ? std::string(resolved.get()) : std::string();
+    };
+    const std::string resolved_top = resolve(top);
+    const std::size_t slash = node.rfind('/');
+    const std::string folder = node.substr(0, slash);
+    const std::string resolved_folder = resolve(folder.empty() ? "/" : folder);
+    if (resolved_top.empty() || resolved_folder.empty())
+        return false;
+    // The part below the root, as written, must lead to the same place from the resolved root.
+    std::string expected = resolved_top;
+    if (folder.size() + 1 > top.size()) {
+        if (expected.back() != '/')
+            expected += '/';
+        expected += folder.substr(top.size());
+    }
+    return resolved_folder == expected;
+}
+
 void make_directory(const std::wstring& path)
 {
     if (::mkdir(to_native_path(path).c_str(), 0777) != 0)

@@ -63,6 +63,11 @@ std::uint64_t get_directory_time(const std::wstring& path);
 std::uint64_t get_free_space(const std::wstring& path);
 // With `tolerant` a missing node gives false instead of an error.
 bool delete_file(const std::wstring& path, bool tolerant = false);
+// Whether the node at `path` lies in the folder `root` (or is the root itself) without a link on the way: the
+// path is inside the root as written, the folders from the root down to the node resolve to the same folders
+// below the resolved root, and the node itself is no link. Checked before a removal that must not reach
+// outside the root; a node that is not there passes.
+bool is_inside_without_links(const std::wstring& path, const std::wstring& root);
 void make_directory(const std::wstring& path);
 void remove_directory(const std::wstring& path);
 void rename(const std::wstring& source, const std::wstring& target);
