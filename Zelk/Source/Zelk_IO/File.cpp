@@ -7,6 +7,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,7 +49,7 @@ File::Implementation::Implementation(const std::wstring& path, int mode) : m_pat
         throw Zelk::ArgumentError(format(L"Invalid file access mode %i for file '%ls'.", mode, path.c_str()));
     m_writable = (mode != 0);
     if (m_writable)
-        Detail::ignore_write_signal<SIGXFSZ>();
+        Zelk::OS::ignore_write_signal(SIGXFSZ);
 
     const std::string native = to_native_path(path);
     int flags = O_CLOEXEC;
@@ -213,7 +214,7 @@ File::File(const std::wstring& path, OpenDescriptor open)
         Detail::close_descriptor_silently(open.descriptor);
         throw;
     }
-    Detail::ignore_write_signal<SIGXFSZ>();
+    Zelk::OS::ignore_write_signal(SIGXFSZ);
 }
 
 File::~File()

@@ -6,9 +6,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -38,25 +36,6 @@ template <class Call> auto retry_on_interrupt(Call&& call)
         if (!(result == -1 && errno == EINTR))
             return result;
     }
-}
-
-// A write that a signal would end the process for (SIGPIPE: the reader of a pipe has gone; SIGXFSZ: the
-// file-size limit is reached) fails with its error code instead (EPIPE, EFBIG) and takes the caller's error
-// path: the signal is ignored from the first use on, unless the program handles it itself.
-template <int Signal> void ignore_write_signal()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {
-        };
-        if (::sigaction(Signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-            struct sigaction ignore {
-            };
-            ignore.sa_handler = SIG_IGN;
-            sigemptyset(&ignore.sa_mask);
-            ::sigaction(Signal, &ignore, nullptr);
-        }
-    });
 }
 
 // Descriptor as the address-formatted value some messages print with "%p".

@@ -3,6 +3,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_IO/Internal.h"
 
 #include <algorithm>
@@ -214,7 +215,7 @@ class MasterPipe::Implementation : public Detail::PipeEnds
 public:
     explicit Implementation(const PipeLocation& location)
     {
-        Detail::ignore_write_signal<SIGPIPE>();
+        Zelk::OS::ignore_write_signal(SIGPIPE);
         const std::string parent_path = get_pipe_path(location, true);
         const std::string child_path = get_pipe_path(location, false);
         create_fifo(parent_path, L"Unexpected parent read pipe '%hs' creation.");
@@ -323,7 +324,7 @@ class SlavePipe::Implementation : public Detail::PipeEnds
 public:
     explicit Implementation(const PipeLocation& location)
     {
-        Detail::ignore_write_signal<SIGPIPE>();
+        Zelk::OS::ignore_write_signal(SIGPIPE);
         const std::string parent_path = get_pipe_path(location, true);
         const std::string child_path = get_pipe_path(location, false);
         try {
