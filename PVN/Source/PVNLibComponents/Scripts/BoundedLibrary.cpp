@@ -121,12 +121,13 @@ void add_concat_field(lua_State* L, luaL_Buffer& buffer, lua_Integer index, cons
 {
     lua_geti(L, 1, index);
     if (lua_isstring(L, -1) == 0)
-        luaL_error(L, "invalid value (at index %I) in table for 'concat'", static_cast<LUAI_UACINT>(index));
+        luaL_error(L, "invalid value (%s) at index %I in table for 'concat'", luaL_typename(L, -1),
+                   static_cast<LUAI_UACINT>(index));
     charge(1 + lua_rawlen(L, -1));
     luaL_addvalue(&buffer);
 }
 
-// ---- table.sort: Lua's quicksort, charged per partition ----
+// ---- table.sort: Lua's quicksort, charged per element it looks at ----
 
 using SortIndex = unsigned int;
 
@@ -150,8 +151,9 @@ bool sort_less(lua_State* L, int a, int b)
     return result;
 }
 
-// With the pivot P on the stack and at a[up - 1]: a[lo .. i - 1] <= P == a[i] <= a[i + 1 .. up].
-SortIndex partition(lua_State* L, SortIndex lo, SortIndex up)
+// With the pivot P on the stack and at a[up - 1]: a[lo .. i - 1] <= P == a[i] <= a[i + 1 .. up]. Each
+// element looked at is charged.
+SortIndex partition(lua_State* L, SortIndex lo, SortIndex up, const Charge& charge)
 {
     SortIndex i = lo;
     SortIndex j = up - 1;
@@ -162,13 +164,16 @@ SortIndex partition(lua_State* L, SortIndex lo, SortIndex up)
             if (i == up - 1)
                 luaL_error(L, "invalid order function for sorting");
             lua_pop(L, 1);
+            charge(1);
         }
         while (lua_geti(L, 1, --j), sort_less(L, -3, -1))
         {
             if (j < i)
                 luaL_error(L, "invalid order function for sorting");
             lua_pop(L, 1);
+            charge(1);
         }
+        charge(2);
         if (j < i)
         {
             lua_pop(L, 1);
@@ -191,7 +196,7 @@ void sort_range(lua_State* L, SortIndex lo, SortIndex up, unsigned int mix, cons
 {
     while (lo < up)
     {
-        charge(up - lo + 1);
+        charge(1);
         lua_geti(L, 1, lo);
         lua_geti(L, 1, up);
         if (sort_less(L, -1, -2))
@@ -220,7 +225,7 @@ void sort_range(lua_State* L, SortIndex lo, SortIndex up, unsigned int mix, cons
         lua_pushvalue(L, -1);
         lua_geti(L, 1, up - 1);
         set_pair(L, p, up - 1);
-        p = partition(L, lo, up);
+        p = partition(L, lo, up, charge);
         SortIndex smaller = 0;
         if (p - lo < up - p)
         {
