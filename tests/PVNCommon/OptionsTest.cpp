@@ -3,8 +3,8 @@
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/RenderingOptions.h"
 
-#include "PVNLib/RenderingSettings.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/RenderingSettings.h"
 
 #include "Zelk_Core/Exception.h"
 

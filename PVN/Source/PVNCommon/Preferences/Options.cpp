@@ -1,8 +1,8 @@
 #include "PVNCommon/Preferences/Options.h"
 
-#include "PVNLib/RenderingSettings.h"
-#include "PVNLib/Serialization.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/Graph/RenderingSettings.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

@@ -8,7 +8,7 @@
 #include "PVNLibComponents/Scripts/LuaNoise.h"
 #include "PVNLibComponents/Scripts/ScriptBudget.h"
 
-#include "PVNLib/SamplingContext.h"
+#include "PVNLib/Graph/SamplingContext.h"
 
 #include "Zelk_Core/Object.h"
 
