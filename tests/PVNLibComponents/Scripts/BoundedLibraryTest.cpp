@@ -1,6 +1,8 @@
 // The bounded string and table functions give what Lua's own give, results and errors alike.
 #include "PVNLibComponents/Scripts/BoundedLibrary.h"
 
+#include "PlainLuaRun.h"
+
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -87,17 +89,7 @@ return table.concat(out, ',')
 
 std::string run(bool bounded)
 {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    if (bounded)
-        PVNLib::install_bounded_library(L);
-    std::string result;
-    if (luaL_loadstring(L, CASES) == LUA_OK && lua_pcall(L, 0, 1, 0) == LUA_OK)
-        result = lua_tostring(L, -1);
-    else
-        result = std::string("error: ") + lua_tostring(L, -1);
-    lua_close(L);
-    return result;
+    return ParvaneTests::run_plain_lua(CASES, bounded ? PVNLib::install_bounded_library : nullptr);
 }
 
 TEST(BoundedLibrary, GivesWhatLuasOwnFunctionsGive)
