@@ -437,6 +437,8 @@ private:
         value(m_tint_amount, L"TintAmount", 0.2);
         if constexpr (DEPTH)
             m_depth = ValueInput(this->input(L"DepthMap"));
+        // "Details" is a plain count of octaves: files and defaults hold it in its own units, 0 to 10.
+        this->input(L"Details").set_real_ui_range(0.0, Bombers::MAX_DETAILS);
         this->input(L"Details").apply_default_real_value(defaults, 3.0);
         this->input(L"ParticlePerCell").apply_default_unsigned_value(defaults, 1);
         this->input(L"ParticleRepeats").apply_default_unsigned_value(defaults, 10);

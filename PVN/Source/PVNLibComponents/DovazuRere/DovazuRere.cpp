@@ -350,6 +350,8 @@ DovazuRere::DovazuRere(ComponentManager* manager, const ComponentCreateParams& p
         m_offset_h.point->set_real_ui_range(-1.0, 1.0);
         m_offset_v.point->set_real_ui_range(-1.0, 1.0);
         m_squash.point->set_real_ui_range(-1.0, 1.0);
+        // "Details" is a plain count of layers: files and defaults hold it in its own units, 0 to 10.
+        input(L"Details").set_real_ui_range(0.0, 10.0);
 
         m_particle.apply_default(defaults, {0.6, 0.8, 1.0, 1.0});
         m_background.apply_default(defaults, {0.0, 0.2, 0.4, 1.0});
