@@ -46,6 +46,12 @@ class BomberGeneration final : public MapFrame<BomberGeneration<Generation>>
     static constexpr bool POSITION_BITS = Generation >= 2;
     // The octave table is filled once per pass while no map feeds "Roughness".
     static constexpr bool PASS_OCTAVES = Generation >= 3;
+    static constexpr Bombers::CheckSource CHECK_SOURCE =
+        Generation == 4   ? Bombers::CheckSource{"PVN/Source/PVNLibComponents/Bomber4", 399}
+        : Generation == 3 ? Bombers::CheckSource{"PVN/Source/PVNLibComponents/Bomber3", 386}
+        : Generation == 2 ? Bombers::CheckSource{"PVN/Source/PVNLibComponents/Bomber2", 390}
+        : Generation == 1 ? Bombers::CheckSource{"PVN/Source/PVNLibComponents/Bomber", 316}
+                          : Bombers::CheckSource{"PVN/Source/PVNLibComponents/HDRBomber", 296};
 
 public:
     BomberGeneration(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
@@ -681,7 +687,8 @@ private:
 
     void derive_octave_count(Settings& s)
     {
-        const uint32_t count = Bombers::count_octaves(this->input(L"Details").get_real_value(), s.details, s.fraction);
+        const uint32_t count =
+            Bombers::count_octaves(this->input(L"Details").get_real_value(), CHECK_SOURCE, s.details, s.fraction);
         m_octaves_count = count;
         s.octaves = count;
     }

@@ -597,9 +597,14 @@ void DovazuRere::initialize(Renderer& renderer, const SampleFlowValues& flow_val
     const double layers = m_details + 1.0;
     const double whole = std::isfinite(layers) ? std::trunc(layers) : 0.0;
     const double count = whole + (layers - whole >= 1e-6 ? 1.0 : 0.0);
+    // Each generation's failed check names the source file and line its messages have always named.
     if (!(count >= 1.0 && count <= static_cast<double>(MAX_OCTAVES)))
-        Zelk::Helpers::raise_check_failed("m_octaves_count <= MAX_OCTAVES", L"Invalid octaves count", "initialize",
-                                          __FILE__, __LINE__);
+        Zelk::Helpers::raise_check_failed(
+            "m_octaves_count <= MAX_OCTAVES", L"Invalid octaves count", "initialize",
+            m_generation >= 3   ? "PVN/Source/PVNLibComponents/BomberPlus3"
+            : m_generation == 2 ? "PVN/Source/PVNLibComponents/BomberPlus2"
+                                : "PVN/Source/PVNLibComponents/BomberPlus",
+            m_generation >= 3 ? 381u : 376u);
     m_octaves_count = static_cast<uint32_t>(count);
     m_fraction = layers - whole;
 
