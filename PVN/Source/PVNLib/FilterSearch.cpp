@@ -321,12 +321,12 @@ std::wstring FilterSearchIndexer::get_filter_key(const FilterInfo& filter)
     return Zelk::Strings::format(L"%d", Zelk::checked_cast<LibraryFilterInfo>(&filter)->get_library_id());
 }
 
-FilterInfo* FilterSearchIndexer::find_filter_by_key(FilterStorage& library, const wchar_t* key)
+FilterInfo* FilterSearchIndexer::find_filter_by_key(const FilterStorageBase& library, const wchar_t* key)
 {
     return find_filter_by_key(library, std::wstring(key != nullptr ? key : L""));
 }
 
-FilterInfo* FilterSearchIndexer::find_filter_by_key(FilterStorage& library, const std::wstring& key)
+FilterInfo* FilterSearchIndexer::find_filter_by_key(const FilterStorageBase& library, const std::wstring& key)
 {
     // A decimal integer at the start, after white space and a sign, as the C library scans "%d"; a value
     // outside the int range names no filter.

@@ -19,6 +19,7 @@ namespace PVNLib
 
 class FilterInfo;
 class FilterStorage;
+class FilterStorageBase;
 
 namespace FilterSearch
 {
@@ -168,8 +169,8 @@ public:
     // filter that is neither a user filter nor a library filter.
     static std::wstring get_filter_key(const FilterInfo& filter);
     // The library filter of a key that reads as a decimal integer, else the filter of that offline id.
-    static FilterInfo* find_filter_by_key(FilterStorage& library, const wchar_t* key);
-    static FilterInfo* find_filter_by_key(FilterStorage& library, const std::wstring& key);
+    static FilterInfo* find_filter_by_key(const FilterStorageBase& library, const wchar_t* key);
+    static FilterInfo* find_filter_by_key(const FilterStorageBase& library, const std::wstring& key);
     // A stored document's key: its id when present and not empty, else its offline id.
     static std::wstring select_document_key(const wchar_t* id, const wchar_t* offline_id);
 
