@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzCategories.h"
 #include "FuzzSupport.h"
 #include "PVNLib/FilterCategory.h"
 #include "PVNLib/FilterInfo.h"
@@ -61,16 +62,6 @@ const fs::path& base_folder()
     return folder;
 }
 
-void walk(const PVNLib::FilterCategory* category, int depth)
-{
-    if (category == nullptr || depth > 64)
-        return;
-    (void)category->get_items_count(false);
-    (void)category->get_filters_count(false);
-    for (const PVNLib::FilterCategory* below : category->get_subcategories())
-        walk(below, depth + 1);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -90,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ParvaneFuzz::expect_clear_error([&] {
             storage.load(true, true);
             for (std::uint32_t index = 0; index < storage.get_roots_count(); ++index)
-                walk(storage.get_root(index), 0);
+                ParvaneFuzz::walk_categories(storage.get_root(index));
             storage.compare_with(storage);
         });
         storage.release();
