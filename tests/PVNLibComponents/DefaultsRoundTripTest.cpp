@@ -22,25 +22,30 @@ TEST(DefaultsRoundTrip, EveryClassSavedAtItsDefaultsLoadsBack)
     // The shipped curve presets, which the default curves of many classes name.
     PVNLib::CurvePresetsCache cache(Zelk::Strings::from_utf8(PARVANE_RESOURCES_DIR));
     const PVNLib::Serialization::DataItem presets = cache.get_presets();
+    // One filter holds a component of every class a file can hold (the bench's root stands for its own).
+    ComponentBench bench(&presets);
     for (const auto& [name, functions] : PVNLib::get_component_class_registry().get_entries())
     {
         const PVNLib::ClassInfo& info = functions.get_class_info_static();
-        // Classes a filter file cannot hold, and the root every bench has already.
         if (info.get_serialization_kind() == 0 || info.get_instantiation_kind() != 0 ||
             ParvaneTests::is_test_program_class(name))
             continue;
-        SCOPED_TRACE(narrow(name));
-        try
-        {
-            ComponentBench bench(&presets);
-            bench.create_component(name);
-            const std::string saved = bench.save_filter_text();
-            EXPECT_EQ(bench.reloaded_filter_text(saved), saved);
-        }
-        catch (const Zelk::Exception& error)
-        {
-            ADD_FAILURE() << narrow(error.get_message());
-        }
+        bench.create_component(name, L"default " + name);
+    }
+    const std::string saved = bench.save_filter_text();
+    try
+    {
+        const std::string again = bench.reloaded_filter_text(saved);
+        // The first line that differs, with the component item it belongs to.
+        std::size_t line = 0;
+        while (line < saved.size() && line < again.size() && saved[line] == again[line])
+            ++line;
+        const std::size_t start = saved.rfind("\n\t\t<", line);
+        EXPECT_EQ(again, saved) << "first difference in " << saved.substr(start, saved.find('>', start) - start);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        ADD_FAILURE() << narrow(error.get_message());
     }
 }
 
