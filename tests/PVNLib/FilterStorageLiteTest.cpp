@@ -129,6 +129,12 @@ TEST(FilterStorageLite, LookupsByIdAndHits)
     EXPECT_FALSE(lite.storage.set_search_hits({L"7", L"Library_7-1"}));
     lite.storage.on_search_complete(L"any text", {L"6"});
     EXPECT_EQ(ids_of(lite.storage.get_search_result()->get_filters()), (std::vector<std::wstring>{L"Library_6-10"}));
+    // A new load releases the filters: no list keeps one of them.
+    lite.storage.compare_with(lite.storage);
+    lite.storage.get_new_filters()->add_filter(lite.storage.find_filter(L"Library_5-1"));
+    lite.storage.load(false, true);
+    EXPECT_EQ(lite.storage.get_search_result()->get_filters_count(false), 0u);
+    EXPECT_EQ(lite.storage.get_new_filters()->get_filters_count(false), 0u);
 }
 
 TEST(FilterStorageLite, SortModeIsCheckedAndAppliedOnlyWhenItChanges)

@@ -209,9 +209,13 @@ void FilterStorageLite::build_library_tree()
 
 void FilterStorageLite::scan_filters(CachedFilterInfos& cache, bool& changed)
 {
+    // Every list that names a filter lets it go before the filters are released.
     for (FilterCategory* group : m_library_root->get_subcategories())
         for (FilterCategory* category : group->get_subcategories())
             category->clear_filters();
+    m_search_result->clear_filters();
+    m_new_filters->clear_filters();
+    m_updates->clear_filters();
     m_library_filters.clear();
     const std::wstring folder = combine_path(m_package_folder, m_library_subfolder);
     Zelk::IO::NodeInfoList entries;
