@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -44,21 +43,33 @@ void collect_classes(const PVNLib::Serialization::DataItem& item, std::set<std::
     }
 }
 
+// The value of the first attribute `name="..."` in the text from `from` to `to`; empty when there is none.
+std::string attribute(const std::string& text, std::size_t from, std::size_t to, const std::string& name)
+{
+    const std::size_t at = text.find(name + "=\"", from);
+    if (at == std::string::npos || at >= to)
+        return std::string();
+    const std::size_t begin = at + name.size() + 2;
+    return text.substr(begin, text.find('"', begin) - begin);
+}
+
 // The example filters a task list renders into a result that has its reference picture.
 std::set<std::string> filters_with_references()
 {
     const std::filesystem::path examples = PARVANE_EXAMPLES_DIR;
-    const std::regex task("<Task>[^]*?<Result path=\"([^\"]*)\"[^]*?<Filter value=\"([^\"]*)\"[^]*?</Task>");
     std::set<std::string> filters;
     for (const auto& entry : std::filesystem::directory_iterator(examples / "tasks"))
     {
         const std::string text = ParvaneTest::read_text(entry.path());
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), task); it != std::sregex_iterator(); ++it)
+        for (std::size_t task = text.find("<Task>"); task != std::string::npos; task = text.find("<Task>", task + 1))
         {
+            const std::size_t end = text.find("</Task>", task);
+            const std::string result = attribute(text, text.find("<Result ", task), end, "path");
+            const std::string filter = attribute(text, text.find("<Filter ", task), end, "value");
             const std::filesystem::path reference = examples.parent_path() / "tests/data/references" /
-                                                    entry.path().stem() / std::filesystem::path((*it)[1].str()).filename();
-            if (std::filesystem::is_regular_file(reference))
-                filters.insert((examples.parent_path() / (*it)[2].str()).lexically_normal().string());
+                                                    entry.path().stem() / std::filesystem::path(result).filename();
+            if (!result.empty() && !filter.empty() && std::filesystem::is_regular_file(reference))
+                filters.insert((examples.parent_path() / filter).lexically_normal().string());
         }
     }
     return filters;
