@@ -1,7 +1,7 @@
 // Walks a filter storage's category tree as the browser would, to depth 64.
 #pragma once
 
-#include "PVNLib/FilterCategory.h"
+#include "PVNLib/Library/FilterCategory.h"
 
 namespace ParvaneFuzz
 {

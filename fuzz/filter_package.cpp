@@ -14,11 +14,11 @@
 
 #include "FuzzCategories.h"
 #include "FuzzSupport.h"
-#include "PVNLib/FilterCategory.h"
-#include "PVNLib/FilterInfo.h"
-#include "PVNLib/FilterStorageLite.h"
-#include "PVNLib/LibraryFilterInfo.h"
-#include "PVNLib/LibraryStructure.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterStorageLite.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/LibraryStructure.h"
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Strings.h"
 

@@ -3,9 +3,9 @@
 #include "PVNLibComponents/ComponentBench.h"
 #include "PVNLibComponents/TestProgramClasses.h"
 
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentRegistry.h"
-#include "PVNLib/CurvePresets.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLib/Graph/CurvePresets.h"
 
 #include "support/ExceptionMessage.h"
 

@@ -4,10 +4,10 @@
 #include "PVNLibComponents/ComponentBench.h"
 #include "PVNLibComponents/TestProgramClasses.h"
 
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentRegistry.h"
-#include "PVNLib/FilterFileSchema.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLib/Graph/FilterFileSchema.h"
+#include "PVNLib/Core/Serialization.h"
 
 #include "Zelk_IO/File.h"
 
