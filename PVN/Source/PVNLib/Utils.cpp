@@ -669,22 +669,6 @@ void compute_bspline_weights(double x, double y, double weights[8])
     fill(y, weights + 4);
 }
 
-std::size_t snap_to_list_value(const std::vector<double>& values, double x)
-{
-    if (values.empty())
-        throw Zelk::StateError(L"Empty values list snap_to_list_value() function.");
-    if (x <= values.front())
-        return 0;
-    if (x >= values.back())
-        return values.size() - 1;
-    for (std::size_t i = 0; i + 1 < values.size(); ++i)
-    {
-        if (x < values[i + 1])
-            return values[i + 1] - x > x - values[i] ? i : i + 1;
-    }
-    throw Zelk::RuntimeError(L"Value snapping failed in snap_to_list_value() function");
-}
-
 bool check_gamma_adjustment(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top,
                             std::int32_t right, std::int32_t bottom, double gamma)
 {

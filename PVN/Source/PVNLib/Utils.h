@@ -4,6 +4,7 @@
 
 #include "PVNLib/Serialization.h"
 #include "PVNLib/Version.h"
+#include "Zelk_Core/Math.h"
 #include "Zelk_Graphics/UserInt.h"
 
 #include <cstdint>
@@ -121,7 +122,7 @@ void lab_to_xyz(double l, double a, double b, double white_x, double white_y, do
 // Cubic B-spline weights: four for x, then four for y.
 void compute_bspline_weights(double x, double y, double weights[8]);
 // Index of the nearest value of an ascending list (a tie goes to the upper one).
-std::size_t snap_to_list_value(const std::vector<double>& values, double x);
+using Zelk::Math::snap_to_list_value;
 // Whether a gamma adjustment of the rectangle is needed; checks its arguments.
 bool check_gamma_adjustment(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top,
                             std::int32_t right, std::int32_t bottom, double gamma);
