@@ -49,12 +49,12 @@ public:
     bool shown;
 };
 
-// A key a form received: handlers may mark the event handled.
+// A key a form or a control received: handlers may mark the event handled.
 class KeyboardEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
-    KeyboardEventArgs(Form* sender_form, KeyboardEvent& key_event) : sender(sender_form), event(key_event) {}
-    Form* sender;
+    KeyboardEventArgs(Control* sender_control, KeyboardEvent& key_event) : sender(sender_control), event(key_event) {}
+    Control* sender;
     KeyboardEvent& event;
 };
 
