@@ -273,6 +273,8 @@ private:
 // Event senders of views; each does nothing (false) without a callback.
 void send_draw_event(NSView_Wrapper& wrapper, GraphicsContext& context, const NativeRect& dirty);
 void send_frame_changed_event(NSView_Wrapper& wrapper);
+// The view's enabled state changed (by its own setting or its superview's).
+void send_enabled_changed_event(NSView_Wrapper& wrapper);
 bool send_focus_changed_event(NSView_Wrapper& wrapper, bool focused);
 void send_scroll_to_point_event(NSView_Wrapper& wrapper, double x, double y);
 
