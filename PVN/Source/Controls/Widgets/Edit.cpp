@@ -1,5 +1,6 @@
 #include "Controls/Widgets/Edit.h"
 
+#include "Controls/Widgets/ViewAttachment.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/TextPasteboard.h"
 #include "Zelk_Core/Strings.h"
@@ -65,14 +66,7 @@ Zelk::NSView_Wrapper* Edit::create_native_field(const EditOptions& options)
 void Edit::construct(bool with_menu)
 {
     NativeHandle::check_type(get_form()->get_handle(), HANDLE_WINDOW);
-    Zelk::NSView_Wrapper* view = create_native_field(m_options);
-    try {
-        attach_handle(NativeHandle::of_view(view));
-    } catch (...) {
-        if (!has_valid_handle() || get_raw_handle().native != view)
-            view->dispose();
-        throw;
-    }
+    attach_view(*this, create_native_field(m_options));
     if (with_menu)
         m_context_menu_event.set_handler(Zelk::Events::make_invoke_adapter(this, &Edit::on_context_menu));
 }

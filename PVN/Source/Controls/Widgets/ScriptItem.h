@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Controls/Control.h"
+#include "Controls/Widgets/OwnedFont.h"
 #include "Zelk_Graphics/UserInt.h"
 
 #include <memory>
@@ -12,12 +13,6 @@
 namespace Controls {
 
 using ScriptRect = Zelk::Graphics::BaseRect<double>;
-
-struct FontDeleter
-{
-    void operator()(Zelk::NativeFont* font) const { free_font(font); }
-};
-using OwnedFont = std::unique_ptr<Zelk::NativeFont, FontDeleter>;
 
 struct ScriptItem
 {
