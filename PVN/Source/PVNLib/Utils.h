@@ -5,6 +5,7 @@
 #include "PVNLib/Serialization.h"
 #include "PVNLib/Version.h"
 #include "Zelk_Core/Math.h"
+#include "Zelk_Graphics/HueColors.h"
 #include "Zelk_Graphics/UserInt.h"
 
 #include <cstdint>
@@ -54,8 +55,7 @@ void write_rect(Serialization::DataItem& item, const Zelk::Graphics::Rect& rect)
 // Hues are in degrees. HSB: hue, saturation, brightness. HLS: hue, lightness,
 // saturation. HSY: hue, chroma (maximum minus minimum channel), luma.
 
-void hsb_to_rgb(double hue, double saturation, double brightness, double& red, double& green, double& blue,
-                double& alpha);
+using Zelk::Graphics::hsb_to_rgb;
 void hsba_to_rgba(double hue, double saturation, double brightness, double alpha_in, double& red, double& green,
                   double& blue, double& alpha);
 void rgb_to_hsb(double red, double green, double blue, double& hue, double& saturation, double& brightness);
@@ -101,7 +101,7 @@ void set_luminance_clamped(double& red, double& green, double& blue, double luma
 void set_luminance(double& red, double& green, double& blue, double luma);
 
 // normalize_angle, except that exactly 360 stays 360.
-double normalize_hue(double degrees);
+using Zelk::Graphics::normalize_hue;
 bool is_color_out_of_range(double red, double green, double blue);
 void make_random_color(double minimum_hue, double maximum_hue, double& red, double& green, double& blue,
                        double& alpha);
