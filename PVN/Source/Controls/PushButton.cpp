@@ -1,5 +1,6 @@
 #include "Controls/PushButton.h"
 
+#include "Controls/Private/BitmapImages.h"
 #include "Controls/BitmapWrapper.h"
 #include "Controls/Form.h"
 #include "Controls/Private/ScaledImages.h"

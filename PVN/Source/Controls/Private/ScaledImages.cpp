@@ -1,6 +1,7 @@
 #include "Controls/Private/ScaledImages.h"
 
 #include "Controls/BitmapWrapper.h"
+#include "Controls/Private/BitmapImages.h"
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_IO/File.h"
 
@@ -19,7 +20,7 @@ std::optional<QImage> read_image(const std::wstring& path, int scale)
     Zelk::ReleaseGuard file_guard(file);
     BitmapWrapper picture(file, static_cast<unsigned>(scale), true);
     Zelk::ReleaseGuard picture_guard(picture);
-    return picture.create_image();
+    return create_image(picture);
 }
 
 }  // namespace

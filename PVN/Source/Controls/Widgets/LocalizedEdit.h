@@ -30,7 +30,7 @@ public:
     void commit_input() override;
     void on_focus_changed(FocusEvent& event) override;
     // Shows the exact value of the form's current language.
-    void update_language();
+    void update_language() override;
 
     void set_localized_text(const Zelk::LocalizedString& values);
     // Zelk::ArgumentError "Unexpected language '%hs' specified for value '%ls'." for a language

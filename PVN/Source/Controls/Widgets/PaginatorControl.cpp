@@ -318,7 +318,7 @@ bool PaginatorControl::on_render(Zelk::GraphicsContext& context, const Region&)
     const ControlRect client = get_client_rect();
     const double w = client.width();
     const double h = client.height();
-    const unsigned scale = get_form()->get_handle().get_window()->get_backing_scale_factor() > 1 ? 2 : 1;
+    const auto scale = static_cast<unsigned>(get_form()->get_scale_factor());
     const bool keep = m_back_buffer && m_back_buffer->is_initialized() &&
                       m_back_buffer->get_bitmap().get_width() / int(m_back_buffer->get_bitmap().get_display_scale()) == w &&
                       m_back_buffer->get_bitmap().get_height() / int(m_back_buffer->get_bitmap().get_display_scale()) == h &&

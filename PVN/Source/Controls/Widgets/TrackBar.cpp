@@ -1,7 +1,7 @@
 #include "Controls/Widgets/TrackBar.h"
 
 #include "Controls/Form.h"
-#include "Controls/PainterAccess.h"
+#include "Controls/Private/PainterAccess.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_UI/GraphicsContext.h"
 

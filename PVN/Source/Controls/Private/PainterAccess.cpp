@@ -1,4 +1,4 @@
-#include "Controls/PainterAccess.h"
+#include "Controls/Private/PainterAccess.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
