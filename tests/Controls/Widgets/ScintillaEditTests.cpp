@@ -1,5 +1,6 @@
 #include "Controls/Widgets/WidgetTestSupport.h"
 
+#include "Controls/Menu.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/ScintillaEdit.h"
 
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QtTest/QTest>
 
 #include <string>
 
@@ -297,4 +299,44 @@ TEST_F(ScintillaFixture, EditorStyleTakesNoParentFontAndPassesKeysOn)
     EXPECT_EQ(style.inherits_font, 0);
     EXPECT_EQ(style.keys_pass_through, 1);
     EXPECT_EQ(style.reserved_flag, 1);
+}
+
+// The form's Edit menu takes Ctrl+C and Ctrl+V before the editor sees them, as the Mac's menus
+// take their key equivalents: the items run the editor's copy and paste, once each.
+TEST_F(ScintillaFixture, CopyAndPasteKeysRunTheFormsEditMenu)
+{
+    ScintillaEdit* editor = make_editor();
+    struct EditMenu
+    {
+        ScintillaEdit* editor = nullptr;
+        std::vector<std::string> chosen;
+        void on_copy(ControlNotificationEventArgs&)
+        {
+            chosen.push_back("copy");
+            editor->copy();
+        }
+        void on_paste(ControlNotificationEventArgs&)
+        {
+            chosen.push_back("paste");
+            editor->paste();
+        }
+    } menu{editor, {}};
+    MenuItem* edit = form->get_main_menu().add_item(L"Edit", 1);
+    edit->add_item(L"Copy", L"Ctrl+C", 2)->click_event.set_handler(bind(&menu, &EditMenu::on_copy));
+    edit->add_item(L"Paste", L"Ctrl+V", 3)->click_event.set_handler(bind(&menu, &EditMenu::on_paste));
+    QWidget* window = window_of(*form)->get_native_window();
+    QApplication::setActiveWindow(window);
+    editor->set_focus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->is_focused());
+
+    QApplication::clipboard()->clear();
+    editor->set_text(L"alpha beta");
+    editor->send_message(2160 /* SCI_SETSEL */, 0, 5);
+    QTest::keyClick(view_widget(*editor), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("alpha"));
+    editor->send_message(SCI_GOTOPOS, 10);
+    QTest::keyClick(view_widget(*editor), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->get_text(), L"alpha betaalpha");
+    EXPECT_EQ(menu.chosen, (std::vector<std::string>{"copy", "paste"}));
 }
