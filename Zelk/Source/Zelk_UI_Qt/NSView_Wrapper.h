@@ -172,8 +172,9 @@ public:
     // its font would sit.
     virtual double get_text_baseline() const;
     // The rectangle the view draws, in its parent's coordinates like the frame: larger than the
-    // frame for views whose frame leaves their border out.
-    NativeRect get_drawn_frame() const;
+    // frame for views whose frame leaves their border out, smaller than the widget for views
+    // that paint inside margins (buttons).
+    virtual NativeRect get_drawn_frame() const;
 
     // How the view follows size changes of its superview (values of AutoresizingMask); kept with
     // the view and applied whenever the superview is resized while it resizes its subviews.

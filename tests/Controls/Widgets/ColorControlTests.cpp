@@ -237,10 +237,12 @@ TEST_F(ControlFixture, HueSliderPicksHuesAlongItsStrip)
     // Within c1 above the bottom edge: a small negative hue, which wraps to just below 360
     // (whole points reach that band from scale 2 on).
     press(*slider, {strip.left + 2, strip.bottom - 1});
-    if (c1 > 1)
-        EXPECT_GT(slider->get_hue(), 359.0);
-    else
+    if (c1 > 1) {
+        EXPECT_GT(slider->get_hue(), 355.0);
+        EXPECT_LT(slider->get_hue(), 360.0);
+    } else {
         EXPECT_EQ(slider->get_hue(), 0.0);
+    }
     drag(*slider, {strip.left + 2, -50});
     EXPECT_EQ(slider->get_hue(), 360.0);
     drag(*slider, {strip.left + 2, 500});

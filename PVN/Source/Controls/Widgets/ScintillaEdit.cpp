@@ -4,6 +4,8 @@
 #include "Controls/Widgets/ViewAttachment.h"
 #include "Zelk_Core/Strings.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <Qsci/qsciscintillabase.h>
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
@@ -11,6 +13,7 @@
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,8 @@ enum : std::uint32_t {
     SCI_ZOOMOUT = 2334,
     SCI_SETZOOM = 2373,
     SCI_SETSCROLLWIDTHTRACKING = 2516,
+    SCI_STYLEGETSIZE = 2485,
+    SCI_STYLEGETFONT = 2486,
     SCI_CLEARSELECTIONS = 2571,
     SCI_SETLEXER = 4001,
     SCI_SETKEYWORDS = 4005,
@@ -173,6 +178,27 @@ protected:
     }
 };
 
+// The wrapper of the component's view: text beside the editor stands on the baseline of its first
+// line, in the default style's font.
+class ScintillaViewWrapper : public Zelk::NSView_Wrapper
+{
+public:
+    explicit ScintillaViewWrapper(ZelkScintillaView* view) : NSView_Wrapper(view) {}
+
+    double get_text_baseline() const override
+    {
+        const auto* view = dynamic_cast<const ZelkScintillaView*>(get_native_view());
+        if (view == nullptr)
+            return NSView_Wrapper::get_text_baseline();
+        char family[128] = {};
+        view->SendScintilla(SCI_STYLEGETFONT, static_cast<unsigned long>(STYLE_DEFAULT), static_cast<void*>(family));
+        QFont font(QString::fromUtf8(family));
+        font.setPointSizeF(static_cast<double>(view->SendScintilla(SCI_STYLEGETSIZE, static_cast<unsigned long>(STYLE_DEFAULT))));
+        // The component puts the first line's ascent, in whole pixels, below the view's top.
+        return std::round(QFontMetricsF(font).ascent());
+    }
+};
+
 ZelkScintillaView* scintilla_view(const Control& control)
 {
     if (!control.has_valid_handle())
@@ -221,7 +247,7 @@ ScintillaEdit::~ScintillaEdit()
 
 void ScintillaEdit::construct()
 {
-    attach_view(*this, new Zelk::NSView_Wrapper(new ZelkScintillaView()));
+    attach_view(*this, new ScintillaViewWrapper(new ZelkScintillaView()));
     configure();
     scintilla_view(*this)->notify_target = this;
     set_visible(true);
