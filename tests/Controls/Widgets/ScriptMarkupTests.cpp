@@ -1,4 +1,5 @@
 #include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptMarkupSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,7 @@ using Controls::ScriptParseError;
 
 namespace {
 
-// "<x>" stands for the tag x: "[", a carriage return, x, "]", a carriage return.
-std::wstring markup(const std::wstring& text)
-{
-    std::wstring out;
-    for (wchar_t c : text) {
-        if (c == L'<')
-            out += L"[\r";
-        else if (c == L'>')
-            out += L"]\r";
-        else
-            out += c;
-    }
-    return out;
-}
+using WidgetTests::markup;
 
 struct Parsed
 {
