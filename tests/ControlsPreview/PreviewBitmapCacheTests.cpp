@@ -1,5 +1,5 @@
 #include "Controls/Preview/PreviewBitmapCache.h"
-#include "PVNLib/CacheStorage.h"
+#include "PVNLib/Imaging/CacheStorage.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -4,7 +4,7 @@
 // written by the preview; the cache never renders into them.
 #pragma once
 
-#include "PVNLib/BitmapCache.h"
+#include "PVNLib/Imaging/BitmapCache.h"
 #include "Zelk_Graphics/Bitmap.h"
 
 #include <cstdint>
