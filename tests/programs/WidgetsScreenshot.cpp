@@ -500,36 +500,35 @@ Page text_page(Panel* page)
 
     // Right column: the five kinds of value control, a track bar and a spinner.
     Column right{page, {450, 570, 578, 880}, 16};
-    auto* integer_value = new ValueControl(page, VALUE_INTEGER);
-    integer_value->set_bounds({0, 0, 302, 24});
-    integer_value->set_layout_metrics(200, 8);
-    integer_value->set_integer_range(0, 255);
-    integer_value->set_value(128);
-    row(right, L"Integer value:", integer_value, 24, 0.0, integer_value->get_edit());
-    auto* real_value = new ValueControl(page, VALUE_REAL);
-    real_value->set_bounds({0, 0, 302, 24});
-    real_value->set_layout_metrics(200, 8);
-    real_value->set_real_range(0.0, 1.0, 0.01, 1.0);
-    real_value->set_real_value(0.35);
-    row(right, L"Real value:", real_value, 24, 0.0, real_value->get_edit());
-    auto* quadratic = new ValueControl(page, VALUE_QUADRATIC);
-    quadratic->set_bounds({0, 0, 302, 24});
-    quadratic->set_layout_metrics(200, 8);
-    quadratic->set_real_range(0.0, 100.0, 0.1, 1.0);
-    quadratic->set_real_value(25.0);
-    row(right, L"Quadratic:", quadratic, 24, 0.0, quadratic->get_edit());
-    auto* angle = new ValueControl(page, VALUE_ANGLE);
-    angle->set_bounds({0, 0, 302, 24});
-    angle->set_layout_metrics(200, 8);
-    angle->set_real_range(0.0, 360.0, 1.0, 1.0);
-    angle->set_angle_value(135.0);
-    row(right, L"Angle:", angle, 24, 0.0, angle->get_edit());
-    auto* list = new ValueControl(page, VALUE_LIST);
-    list->set_bounds({0, 0, 302, 24});
-    list->set_layout_metrics(200, 8);
-    list->set_values_list({1, 2, 4, 8, 16, 32, 64});
-    list->set_list_value(8);
-    row(right, L"List:", list, 24, 0.0, list->get_edit());
+    // Each kind laid out as a 200-unit track and an edit 8 units after it, then set up and placed.
+    const auto value_row = [&](const wchar_t* caption, std::int32_t type,
+                               const std::function<void(ValueControl&)>& set_up) {
+        auto* control = new ValueControl(page, type);
+        control->set_bounds({0, 0, 302, 24});
+        control->set_layout_metrics(200, 8);
+        set_up(*control);
+        row(right, caption, control, 24, 0.0, control->get_edit());
+    };
+    value_row(L"Integer value:", VALUE_INTEGER, [](ValueControl& c) {
+        c.set_integer_range(0, 255);
+        c.set_value(128);
+    });
+    value_row(L"Real value:", VALUE_REAL, [](ValueControl& c) {
+        c.set_real_range(0.0, 1.0, 0.01, 1.0);
+        c.set_real_value(0.35);
+    });
+    value_row(L"Quadratic:", VALUE_QUADRATIC, [](ValueControl& c) {
+        c.set_real_range(0.0, 100.0, 0.1, 1.0);
+        c.set_real_value(25.0);
+    });
+    value_row(L"Angle:", VALUE_ANGLE, [](ValueControl& c) {
+        c.set_real_range(0.0, 360.0, 1.0, 1.0);
+        c.set_angle_value(135.0);
+    });
+    value_row(L"List:", VALUE_LIST, [](ValueControl& c) {
+        c.set_values_list({1, 2, 4, 8, 16, 32, 64});
+        c.set_list_value(8);
+    });
 
     auto* track = new TrackBar(page);
     track->set_range(0, 100);

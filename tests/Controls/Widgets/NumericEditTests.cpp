@@ -1,4 +1,5 @@
 #include "Controls/Widgets/WidgetTestSupport.h"
+#include "support/ExceptionMessage.h"
 
 #include "Controls/Widgets/NumericEdit.h"
 #include "Zelk_Platform/SystemLocale.h"
@@ -46,14 +47,10 @@ protected:
     ValueChanges changes;
 };
 
-std::wstring state_error(const std::function<void()>& call)
+template <class Function>
+std::wstring state_error(Function&& call)
 {
-    try {
-        call();
-    } catch (const Zelk::StateError& error) {
-        return error.get_message();
-    }
-    return L"<no error>";
+    return ParvaneTest::message_of<Zelk::StateError>(call);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Controls/Widgets/ValueModel.h"
+#include "support/ExceptionMessage.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Platform/SystemLocale.h"
@@ -13,14 +14,10 @@ using namespace Controls;
 
 namespace {
 
-std::wstring state_error(const std::function<void()>& call)
+template <class Function>
+std::wstring state_error(Function&& call)
 {
-    try {
-        call();
-    } catch (const Zelk::StateError& error) {
-        return error.get_message();
-    }
-    return L"<no error>";
+    return ParvaneTest::message_of<Zelk::StateError>(call);
 }
 
 // The message with the owner's address cut off at "%p".
@@ -85,7 +82,7 @@ TEST(ValueModelTest, SettersRefuseWhatTypedTextIsClampedTo)
 
     ValueModel real(VALUE_REAL, &owner);
     real.set_real_range(-1, 1, 0.5, 1);
-    EXPECT_NE(state_error([&] { real.set_pending_real_value(std::nan("")); }), L"<no error>");
+    EXPECT_NE(state_error([&] { real.set_pending_real_value(std::nan("")); }), L"<no exception>");
     EXPECT_EQ(without_address(state_error([&] { real.set_real_range(2, 1, 1, 1); })),
               L"Reversed ranges is not supported by value control ");
     EXPECT_EQ(without_address(state_error([&] { real.set_real_range(0, 1, 0, 1); })), L"Invalid step value 0 in value control ");
