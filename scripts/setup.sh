@@ -17,8 +17,8 @@ packages=(
   unzip python3
   clang-14 libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth
-  openbox xdotool x11-apps x11-utils
   libqscintilla2-qt6-dev
+  openbox xdotool x11-apps x11-utils
 )
 
 missing=()

@@ -22,6 +22,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 #include <fcntl.h>
@@ -393,6 +394,7 @@ void LocalApplication::prepare_render(Zelk::OS::Environment& environment, const 
     settings.output_width = width;
     settings.output_height = height;
     settings.size = std::max(width, height);
+    m_options.copy_script_options(settings);
     manager.set_settings(settings);
 
     manager.reload_filter(m_current_filter.get());
@@ -725,25 +727,6 @@ void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs&)
     count_task(true);
 }
 
-namespace
-{
-
-// Removes what a failed save left at the result path; only a regular file is removed (the path may name a
-// device), and a failure to remove it leaves the saving error to the caller.
-void remove_partial_result(const std::wstring& path)
-{
-    try
-    {
-        if (Zelk::IO::file_exists(path))
-            Zelk::IO::delete_file(path, true);
-    }
-    catch (const Zelk::Exception&)
-    {
-    }
-}
-
-} // namespace
-
 void LocalApplication::save_results()
 {
     const TasksList::Task& task = *m_current_task;
@@ -754,23 +737,18 @@ void LocalApplication::save_results()
         Zelk::IO::create_directories(folder);
     ChannelInfo::for_each_channel(m_rendering_manager->get_rendering_storage().get_export_channels(), [&](uint64_t bit) {
         print(format(L"Saving render to '%ls'.\n", task.result_path.c_str()));
-        Zelk::IO::File file(task.result_path, Zelk::IO::File::mode_create);
-        try
+        // Written beside the result and renamed over it: a link there is replaced, not written through, a
+        // concurrent render leaves one whole picture, and a failed save leaves the previous file as it was.
+        Zelk::IO::ReplacementFile file(task.result_path);
+        Zelk::IO::StreamCloser closer(file);
+        struct Writer
         {
-            struct Writer
-            {
-                LocalApplication* application;
-                Zelk::IO::Stream* stream;
-            } writer{this, &file};
-            m_data_exchange->write_result(get_result_cache(bit), &LocalApplication::write_result_image, &writer);
-        }
-        catch (...)
-        {
-            file.release();
-            remove_partial_result(task.result_path);
-            throw;
-        }
-        file.release();
+            LocalApplication* application;
+            Zelk::IO::Stream* stream;
+        } writer{this, &file};
+        m_data_exchange->write_result(get_result_cache(bit), &LocalApplication::write_result_image, &writer);
+        file.commit();
+        closer.close();
         return true;
     });
 }

@@ -145,6 +145,12 @@ public:
     // The environment registered first, or null when no form exists.
     static Zelk::OS::Environment* get_first_environment();
 
+    // The callback every form installs on the application object, with itself as the context (the
+    // form built last is the context from then on): application events go to the application
+    // handler, any other event to the context form's dispatch. True whatever the dispatch
+    // answered; a failure is logged once with the event's description and passed on.
+    static bool on_native_event(Zelk::NativeEvent* event, void* form);
+
     ControlEvent m_close_query_event;
     ControlEvent m_show_event;
     ControlEvent m_after_show_event;

@@ -496,6 +496,8 @@ QAbstractScrollArea* enclosing_scroll_area(const QWidget* view)
 void NSView_Wrapper::scroll_to_point(const NativePoint& point)
 {
     if (QAbstractScrollArea* area = enclosing_scroll_area(m_view)) {
+        // Ranges not yet settled (a window not shown yet) would clamp the point to the origin.
+        QtPlatform::settle_scroll_area(area);
         area->horizontalScrollBar()->setValue(static_cast<int>(std::clamp(point.x, -1.0e9, 1.0e9)));
         area->verticalScrollBar()->setValue(static_cast<int>(std::clamp(point.y, -1.0e9, 1.0e9)));
     }
