@@ -1,5 +1,6 @@
 #include "Controls/Widgets/WidgetTestSupport.h"
 
+#include "Controls/Lists/ScrollBox.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/TrackBar.h"
 #include "Controls/Widgets/ValueControl.h"
@@ -254,4 +255,37 @@ TEST_F(ValueFixture, RealValuesShowTheirScaleAndListValuesTheirEntries)
     EXPECT_EQ(list->get_list_value(), 3.0);
     EXPECT_EQ(list->get_edit()->get_text(), L"3");
     EXPECT_EQ(list->get_track_bar()->get_position(), 2);
+}
+
+// Inside a scroll box the wheel moves the thumb unless wheel scrolling in scroll boxes is on; then
+// the track bar leaves the wheel to the box. Outside any scroll box it always moves the thumb.
+TEST_F(TrackFixture, TheWheelReachesAnEnclosingScrollBoxOnlyWhenScrollingInBoxesIsOn)
+{
+    auto* box = new ScrollBox(form.get(), true, false);
+    box->set_bounds({10, 40, 290, 160});
+    box->set_visible(true);
+    auto* inner = new TrackBar(box);
+    inner->set_bounds({10, 10, 210, 30});
+    inner->set_range(0, 10);
+    inner->set_position(5);
+    inner->set_visible(true);
+    TrackBar* outer = make_track(0, 10);
+    outer->set_position(5);
+    QCoreApplication::processEvents();
+    struct Case
+    {
+        bool scrolling_in_boxes;
+        std::int16_t inner_after;
+        std::int16_t outer_after;
+    };
+    for (const Case& test : {Case{false, 4, 4}, Case{true, 5, 4}}) {
+        TrackBar::set_mouse_wheel_scrolling_in_scrollbox(test.scrolling_in_boxes);
+        inner->set_position(5);
+        outer->set_position(5);
+        send_wheel(*inner, 1);
+        send_wheel(*outer, 1);
+        EXPECT_EQ(inner->get_position(), test.inner_after) << test.scrolling_in_boxes;
+        EXPECT_EQ(outer->get_position(), test.outer_after) << test.scrolling_in_boxes;
+    }
+    TrackBar::set_mouse_wheel_scrolling_in_scrollbox(false);
 }

@@ -1,6 +1,7 @@
 #include "Controls/Widgets/TrackBar.h"
 
 #include "Controls/Form.h"
+#include "Controls/Lists/ScrollBox.h"
 #include "Controls/Private/PainterAccess.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_UI/GraphicsContext.h"
@@ -172,7 +173,7 @@ bool TrackBar::has_scroll_box_ancestor() const
 {
     for (const Control* ancestor = get_parent(); ancestor != nullptr;
          ancestor = ancestor->has_parent() ? ancestor->get_parent() : nullptr)
-        if (ancestor->get_type_name() == L"Controls::ScrollBox")
+        if (dynamic_cast<const ScrollBox*>(ancestor) != nullptr)
             return true;
     return false;
 }
