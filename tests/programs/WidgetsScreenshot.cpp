@@ -28,6 +28,7 @@
 #include "Controls/Widgets/ProgressBar.h"
 #include "Controls/Widgets/RadioButton.h"
 #include "Controls/Widgets/ScintillaEdit.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 #include "Controls/Widgets/SegmentedControl.h"
 #include "Controls/Widgets/SpinNumericEdit.h"
 #include "Controls/Widgets/Spinner.h"
@@ -317,6 +318,12 @@ int check(const QImage& grab, const Probe& probe, double scale)
 QRgb system_rgb(std::uint32_t index)
 {
     const RGBColor color = Utils::get_system_color(index);
+    return qRgb(color.red, color.green, color.blue);
+}
+
+QRgb system_rgb_blend(std::uint32_t a, std::uint32_t b, double percent)
+{
+    const RGBColor color = Utils::blend_system_colors(a, b, percent);
     return qRgb(color.red, color.green, color.blue);
 }
 
@@ -639,8 +646,33 @@ Page script_page(Panel* page)
     auto* editor = new ScintillaEdit(page);
     editor->set_text(Zelk::Strings::from_utf8(lua_script));
     editor->empty_undo_buffer();
-    row(column, L"Lua script:", editor, 300);
-    result.probes.push_back({editor, {600, 280}, system_rgb(0), "script editor background"});
+    row(column, L"Lua script:", editor, 280);
+    result.probes.push_back({editor, {600, 260}, system_rgb(0), "script editor background"});
+
+    // A message in the mark-up: sizes, styles, red, a line break and a link.
+    auto* message = new ScriptBasedControl(page);
+    message->set_bounds({0, 0, column.columns.field_right - column.columns.field_left, 120});
+    message->set_margins(10, 8, 10, 8);
+    const std::wstring markup = std::wstring(L"[\rsize=Medium]\rSoft glow 2.1[\rsize=Small]\r")
+                                + ScriptBasedControl::get_format(7)
+                                + L"The glow now keeps the [\rb]\roriginal colours[\r/b]\r of the picture and "
+                                  L"renders [\rc]\rtwice as fast[\r/c]\r on large images. "
+                                + L"[\rwr]\rRestart the host to use it.[\r/wr]\r"
+                                + ScriptBasedControl::get_format(0)
+                                + L"Read [\rlink=notes]\rthe release notes[\r/link]\r for every change.";
+    message->set_script(markup);
+    const RowColumns& c = column.columns;
+    place_drawn(*message, {c.field_left, column.top, c.field_right, column.top + 120});
+    message->set_visible(true);
+    // The caption on the baseline of the message's first line.
+    const ScriptItem& first = message->get_items().front();
+    const double baseline = column.top + first.m_rect.top + QFontMetricsF(first.m_font->create_font()).ascent();
+    auto* caption = new Caption(page, L"Rich text:");
+    place_drawn(*caption, {c.label_left, column.top, c.label_right, column.top + 20});
+    const double shift = baseline - text_baseline_of(*caption);
+    place_drawn(*caption, {c.label_left, column.top + shift, c.label_right, column.top + 20 + shift});
+    column.top += 120 + column.row_gap;
+    result.probes.push_back({message, {4, 100}, system_rgb_blend(0, 1, 50), "rich text background"});
     return result;
 }
 
@@ -672,7 +704,7 @@ int main(int argc, char** argv)
         auto* tabs = new TabHeader(&form);
         tabs->set_bounds({10, 8, 910, 36});
         tabs->set_visible(true);
-        const wchar_t* titles[] = {L"Buttons", L"Text and values", L"Colours and pictures", L"Panels", L"Script"};
+        const wchar_t* titles[] = {L"Buttons", L"Text and values", L"Colours and pictures", L"Panels", L"Script and rich text"};
         std::vector<Page> pages;
         for (const wchar_t* title : titles) {
             auto* panel = new Panel(&form, PANEL_PLAIN);
