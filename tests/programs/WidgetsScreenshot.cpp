@@ -566,7 +566,8 @@ Page colour_page(Panel* page)
     row(left, L"Colour plane:", plane, 150, 150);
     auto* hue = new HueSlider(page);
     hue->set_hue(210.0);
-    hue->set_bounds({left.columns.field_left + 160, plane->get_bounds().top, left.columns.field_left + 180,
+    // The strip's insets grow with the screen's scale: wide enough for a strip at scale 2 as well.
+    hue->set_bounds({left.columns.field_left + 156, plane->get_bounds().top, left.columns.field_left + 190,
                      plane->get_bounds().bottom});
     hue->set_visible(true);
 
