@@ -1,4 +1,4 @@
-// The layout of a marked-up message (Part 27.113) apart from the control that shows it: the items
+// The layout of a marked-up message apart from the control that shows it: the items
 // placed into lines with word wrap inside margins, the links entered into a hit-test tree, the
 // height of the content, and the extent of the text set as unwrapped lines for fitting a control
 // to it. Text is measured through a function the caller gives, so the layout runs without a view.
