@@ -87,7 +87,7 @@ public:
     // Sets the changing flag without an event.
     void set_changing() { m_is_changing = true; }
 
-    // The names of the script components' Lua interface (Part 0.20), blank-separated, which
+    // The names of the script components' Lua interface, blank-separated, which
     // editors created afterwards colour as keyword set 4. The application sets them from the
     // engine at start-up: the control library links no engine module. Empty until then.
     static void set_script_interface_names(const std::string& names);
