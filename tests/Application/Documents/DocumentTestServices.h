@@ -6,6 +6,7 @@
 
 #include "Application/Documents/Document.h"
 #include "Application/Documents/DocumentServices.h"
+#include "Application/Documents/NotifyInterfaces.h"
 #include "Application/Documents/WorkFolder.h"
 
 #include "PVNCommon/Preferences/Options.h"
@@ -23,6 +24,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +52,49 @@ inline std::wstring message_of(const std::function<void()>& call)
     }
     return L"no error";
 }
+
+// Notices kept as records: the latest text, brush and close button of every message id shown.
+class RecordingNotifyManager : public PVN::INotifyManager
+{
+public:
+    class Message : public PVN::INotifyMessage
+    {
+    public:
+        void set_text(const std::wstring& markup) override { text = markup; }
+        void set_background_brush(std::int32_t value) override { brush = value; }
+        void set_closable(bool value) override { closable = value; }
+        Zelk::Graphics::Rect get_text_bounds() override { return {0, 0, 400, 40}; }
+        std::wstring text;
+        std::int32_t brush = 2001;
+        bool closable = true;
+        std::int32_t timeout = 0;
+    };
+
+    PVN::INotifyMessage* add_message(const std::wstring& markup, const std::wstring& id, std::int32_t timeout) override
+    {
+        auto message = std::make_unique<Message>();
+        message->text = markup;
+        message->timeout = timeout;
+        Message* added = message.get();
+        messages[id].push_back(std::move(message));
+        ++added_count;
+        return added;
+    }
+    void remove_message(const std::wstring& id) override { messages.erase(id); }
+    bool has_message(const std::wstring& id) override { return messages.count(id) != 0; }
+    void close_all_messages() override { messages.clear(); }
+    void release() override { messages.clear(); }
+
+    // The latest notice of the id, or null.
+    Message* find(const std::wstring& id)
+    {
+        const auto found = messages.find(id);
+        return found == messages.end() || found->second.empty() ? nullptr : found->second.back().get();
+    }
+
+    std::map<std::wstring, std::vector<std::unique_ptr<Message>>> messages;
+    int added_count = 0;
+};
 
 class DocumentTestServices : public PVN::DocumentServices
 {
@@ -123,7 +168,7 @@ public:
     PVNLib::FilterStorageBase* get_filter_storage() override { return filter_storage; }
     std::wstring get_resource_path(const std::wstring& relative) override
     {
-        return Zelk::IO::combine_path(PARVANE_RESOURCES_DIR, relative);
+        return Zelk::IO::combine_path(resource_folder, relative);
     }
     std::uint32_t show_message_box(const std::wstring& message, std::uint32_t button_set, std::int32_t icon_kind,
                                    std::int32_t) override
@@ -138,6 +183,12 @@ public:
     void open_download_page() override { ++download_pages_opened; }
     std::wstring get_image_display_name(const std::wstring& image_id) override { return Zelk::IO::get_file_name(image_id); }
     bool get_block_color(const PVNLib::RenderingBlock&, std::int32_t, std::int32_t, double*) override { return false; }
+    std::unique_ptr<PVN::INotifyManager> create_notify_manager(Controls::Control*, double, double) override
+    {
+        auto manager = std::make_unique<RecordingNotifyManager>();
+        notify_managers.push_back(manager.get());
+        return manager;
+    }
     std::uint16_t get_major_version() override { return 10; }
     std::uint16_t get_minor_version() override { return 8; }
 
@@ -151,6 +202,9 @@ public:
     std::vector<Message> messages;
     std::deque<std::uint32_t> answers;
     int download_pages_opened = 0;
+    std::wstring resource_folder = PARVANE_RESOURCES_DIR;
+    // Every notify manager made, in order (owned by their views).
+    std::vector<RecordingNotifyManager*> notify_managers;
 
 private:
     class Converter : public PVNLib::DataExchangeStorageBase::ImageIDConverter

@@ -15,6 +15,11 @@ namespace Zelk::OS
 class Environment;
 }
 
+namespace Controls
+{
+class Control;
+}
+
 namespace PVNCommon
 {
 class Options;
@@ -35,6 +40,7 @@ namespace PVN
 {
 
 class Document;
+class INotifyManager;
 class XProject;
 
 class DocumentServices
@@ -82,6 +88,8 @@ public:
     // pass has not rendered it.
     virtual bool get_block_color(const PVNLib::RenderingBlock& block, std::int32_t x, std::int32_t y,
                                  double color[4]) = 0;
+    // A notify manager showing its notices over the parent, anchored at (x, y) from its top left.
+    virtual std::unique_ptr<INotifyManager> create_notify_manager(Controls::Control* parent, double x, double y) = 0;
     // The program's version numbers.
     virtual std::uint16_t get_major_version() = 0;
     virtual std::uint16_t get_minor_version() = 0;
