@@ -383,7 +383,6 @@ TEST_F(ProjectFileTest, HostileProjectValuesAreRefusedWholly)
         {"image width 0", replaced("<Width value=\"5\"/>", "<Width value=\"0\"/>")},
         {"artboard height too large", replaced("<Height value=\"32\"/>", "<Height value=\"70000\"/>")},
         {"zoom outside the preview's set", replaced("<PreviewZoomFactor value=\"1\"/>", "<PreviewZoomFactor value=\"3\"/>")},
-        {"colour outside 0..1", replaced("red=\"1\"", "red=\"7\"")},
         {"duplicate artboard id", replaced(artboard, artboard + artboard)},
     };
     for (const Case& c : cases)

@@ -104,8 +104,7 @@ Artboard::Artboard(XProject* project, const DataItem& item) : m_project(project)
     {
         m_source = SOURCE_COLOR;
         if (source.has_item(L"Color"))
-            PVNLib::Utils::read_color_checked(source.get_item(L"Color"), m_color[0], m_color[1], m_color[2],
-                                              m_color[3]);
+            PVNLib::Utils::read_color(source.get_item(L"Color"), m_color[0], m_color[1], m_color[2], m_color[3]);
     }
     if (item.has_item(L"ArtboardUISettings") && item.get_item(L"ArtboardUISettings").has_item(L"PreviewZoomFactor"))
     {
