@@ -66,9 +66,13 @@ protected:
     }
     ~DocumentViewTest() override
     {
-        render.reset();
+        // The views go before their documents, as the application closes tabs before it frees documents.
+        if (render && render->document->get_rendering_manager() != nullptr &&
+            render->document->get_rendering_manager()->has_rendering_storage())
+            render->document->get_rendering_manager()->stop_rendering();
         form->show(Controls::SHOW_HIDE);
         form->release();
+        render.reset();
     }
 
     DocumentView* make_view(DocumentView* replaced = nullptr)
