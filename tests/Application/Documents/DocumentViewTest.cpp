@@ -135,7 +135,11 @@ TEST_F(DocumentViewTest, APlacedViewRendersAndReportsItsStates)
 
     // Source image copies run until the manager is idle.
     view->get_fetching_manager()->start();
-    ParvaneTest::run_environment(services.get_environment(), 0.5, true);
+    // Waited for in short slices, up to a generous bound (sanitizer builds run many times slower). Qt's
+    // paint queue is not pumped: its threaded raster fills synchronise through futexes ThreadSanitizer
+    // cannot see, and painting is not what this step checks.
+    for (int slice = 0; slice < 300 && !(view->get_fetching_manager()->is_idle() && view->source_fetched); ++slice)
+        ParvaneTest::run_environment(services.get_environment(), 0.1, false);
     EXPECT_TRUE(view->get_fetching_manager()->is_idle());
     EXPECT_TRUE(view->source_fetched);
 }

@@ -9,6 +9,7 @@
 
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
 
 #include <string>
 #include <vector>
@@ -59,8 +60,11 @@ void FetchingManager::release()
     deferred.run([&] {
         if (!m_thread_stopped)
         {
+            const Zelk::Threading::ThreadHandle thread = m_fetching_environment.get_owner_thread();
             FetchingTerminateEvent terminate;
             m_fetching_environment.send_event(terminate);
+            // The fetching thread ends after this pass; join it here, since its environment no longer knows it.
+            Zelk::Threading::wait_thread(thread);
         }
     });
     deferred.run([&] {
