@@ -45,6 +45,7 @@ struct ProcessState
     std::string global_locale;
     std::string thread_name;
     void (*sigpipe)(int) = nullptr;
+    void (*sigxfsz)(int) = nullptr;
     bool sigpipe_blocked = false;
     unsigned short fpu = 0;
 
@@ -61,6 +62,8 @@ struct ProcessState
         };
         sigaction(SIGPIPE, nullptr, &action);
         state.sigpipe = action.sa_handler;
+        sigaction(SIGXFSZ, nullptr, &action);
+        state.sigxfsz = action.sa_handler;
         sigset_t mask;
         pthread_sigmask(SIG_BLOCK, nullptr, &mask);
         state.sigpipe_blocked = sigismember(&mask, SIGPIPE) == 1;
@@ -83,6 +86,8 @@ struct ProcessState
             changed += " thread-name";
         if (sigpipe != other.sigpipe)
             changed += " sigpipe-handler";
+        if (sigxfsz != other.sigxfsz)
+            changed += " sigxfsz-handler";
         if (sigpipe_blocked != other.sigpipe_blocked)
             changed += " sigpipe-mask";
         if (fpu != other.fpu)
