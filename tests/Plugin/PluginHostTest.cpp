@@ -382,6 +382,15 @@ TEST_F(PluginHostTest, UnknownSelectorIsRefusedAndLogged)
     EXPECT_TRUE(contains(run.log, "Invalid selector value -3.")) << run.log;
 }
 
+// A host that ends the run after prepare gets its colour-space suite back all the same.
+TEST_F(PluginHostTest, RunEndedAfterPrepareReleasesTheSuite)
+{
+    const HostRun run = run_host({"--mode", "lab16", "--runs", "abandoned"});
+    expect_host_intact(run);
+    EXPECT_EQ(run.calls(), (std::vector<std::string>{"abandoned 1 0", "abandoned 2 0", "abandoned 5 0"}));
+    EXPECT_EQ(run.application, "");
+}
+
 TEST_F(PluginHostTest, AboutShowsTheDescriptionOnStandardError)
 {
     const HostRun run = run_host({"--runs", "about"});

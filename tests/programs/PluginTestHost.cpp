@@ -6,6 +6,7 @@
 //
 //   interactive   parameters, prepare, start, continue, finish (the host's filter with its dialog)
 //   repeat        prepare, start, continue, finish (the last filter again, with its recorded settings)
+//   abandoned     parameters, prepare, finish (the host gave up before the start)
 //   about         the about selector
 //   selector:N    selector N alone
 //
@@ -167,6 +168,8 @@ int main(int argc, char** argv)
             selectors = {1, 2, 3, 4, 5};
         else if (run == "repeat")
             selectors = {2, 3, 4, 5};
+        else if (run == "abandoned")
+            selectors = {1, 2, 5};
         else if (run == "about")
             selectors = {0};
         else if (run.rfind("selector:", 0) == 0)

@@ -408,12 +408,17 @@ bool LocalApplication::read_recorded_settings(FilterRecord& record, std::vector<
     return read;
 }
 
-void LocalApplication::end_host_exchange(FilterRecord& record)
+void LocalApplication::release_color_space_suite(FilterRecord& record)
 {
     if (m_color_space_suite != nullptr && record.sSPBasic != nullptr && record.sSPBasic->ReleaseSuite != nullptr &&
         record.sSPBasic->ReleaseSuite(FilterHost::color_space_suite_name, FilterHost::color_space_suite_version) ==
             0)
         m_color_space_suite = nullptr;
+}
+
+void LocalApplication::end_host_exchange(FilterRecord& record)
+{
+    release_color_space_suite(record);
     empty_rects(record);
     if (record.advanceState != nullptr)
         record.advanceState();
@@ -425,9 +430,12 @@ std::int16_t LocalApplication::on_continue(FilterRecord* record)
     return FilterHost::result_success;
 }
 
-std::int16_t LocalApplication::on_finish(FilterRecord*)
+std::int16_t LocalApplication::on_finish(FilterRecord* record)
 {
     m_show_dialog = false;
+    // A run the host ended after prepare without a start still gives the colour-space suite back.
+    if (record != nullptr)
+        release_color_space_suite(*record);
     return FilterHost::result_success;
 }
 
@@ -441,13 +449,12 @@ std::int16_t LocalApplication::on_start(FilterRecord* record)
         end_host_exchange(*record);
         return FilterHost::result_cancelled;
     }
-    const std::string application = ApplicationLauncher::find_application();
     m_filter_record = record;
     m_results_complete = false;
     m_results_cancelled = true;
     try
     {
-        serve_application(application);
+        serve_application(ApplicationLauncher::find_application());
     }
     catch (...)
     {

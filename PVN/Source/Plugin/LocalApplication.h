@@ -119,6 +119,8 @@ private:
     // the document and the host's 16-bit range.
     bool to_host_rect(const PVNLib::HostXI::Rect& rect, FilterHost::Rect& host_rect, const wchar_t* what,
                       std::wstring& message) const;
+    // Gives the colour-space suite back to the host when one is held.
+    void release_color_space_suite(FilterHost::FilterRecord& record);
     // Bytes of one sample of the document.
     std::int32_t get_sample_size() const { return m_bit_depth / 8; }
 
