@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,6 +304,12 @@ TEST(LocalApplication, ResultsStates)
     EXPECT_EQ(application.update_processing(4, message), HostXI::Success);
     ASSERT_FALSE(run.document.get_progress().empty());
     EXPECT_EQ(run.document.get_progress().back(), (std::pair<int, int>(5, 10)));
+    // Counts from the application reach the host only within the total.
+    EXPECT_EQ(application.update_processing(std::numeric_limits<std::int32_t>::max(), message), HostXI::Success);
+    EXPECT_EQ(run.document.get_progress().back(), (std::pair<int, int>(10, 10)));
+    EXPECT_EQ(application.update_processing(-9, message), HostXI::Success);
+    EXPECT_EQ(run.document.get_progress().back(), (std::pair<int, int>(0, 10)));
+    EXPECT_TRUE(run.document.get_violations().empty());
     EXPECT_EQ(application.cancel_exchange(message), HostXI::Success);
     EXPECT_TRUE(application.are_results_complete());
     EXPECT_TRUE(application.are_results_cancelled());
