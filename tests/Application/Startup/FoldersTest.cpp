@@ -143,7 +143,7 @@ TEST(DesktopIntegration, ExecArgumentQuoting)
         std::string quoted;
     };
     const Case cases[] = {
-        {"/opt/parvane/parvane", "\"/opt/parvane/parvane\""},
+        {"/opt/parvane-10/parvane", "/opt/parvane-10/parvane"},
         {"/home/a b/parvane", "\"/home/a b/parvane\""},
         {"/x/\"$`/p", "\"/x/\\\"\\$\\`/p\""},
         {"/x\\y/100%/p", "\"/x\\\\\\\\y/100%%/p\""},

@@ -48,6 +48,11 @@ std::string DesktopIntegration::get_mime_package()
 
 std::string DesktopIntegration::quote_exec_argument(const std::string& path)
 {
+    // A path of plain characters stands unquoted (simple launchers such as xdg-open's own read no quotes).
+    const bool plain = !path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789/._+-") == std::string::npos;
+    if (plain)
+        return path;
     std::string quoted = "\"";
     for (const char character : path)
     {

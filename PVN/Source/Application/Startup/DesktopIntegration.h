@@ -22,8 +22,9 @@ public:
     static std::string get_mime_package();
     // The desktop entry that starts the executable with the files or links given ("%U").
     static std::string get_desktop_entry(const std::string& executable);
-    // The executable as one argument of an Exec key: quoted, with the characters the key reserves escaped.
-    // Empty for a path that cannot be written there (a line break or a control character).
+    // The executable as one argument of an Exec key: as it is when it holds only plain characters, else quoted
+    // with the characters the key reserves escaped. Empty for a path that cannot be written there (a line
+    // break or a control character).
     static std::string quote_exec_argument(const std::string& path);
 
     // Writes both files (each through a new file and a rename) and runs update-mime-database,

@@ -1,26 +1,35 @@
 #include "Application/Startup/FilterBrowserForm.h"
 
+#include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Services/HelpManager.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Services/SettingsBackupManager.h"
 #include "Application/Startup/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/FileDialogs.h"
 #include "Controls/Label.h"
 #include "Controls/Menu.h"
 #include "Controls/OwnerDrawControl.h"
 
 #include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/MessageBox.h"
 #include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
+#include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/Utils.h"
 #include "Zelk_UI/GraphicsContext.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace PVN
 {
@@ -120,6 +129,10 @@ void FilterBrowserForm::release()
     deferred.run([&] { remove_handlers(); });
     deferred.run([&] { m_picture.release(); });
     deferred.run([&] {
+        if (m_progress)
+            m_progress->release();
+    });
+    deferred.run([&] {
         if (m_form)
             m_form->release();
     });
@@ -218,6 +231,12 @@ void FilterBrowserForm::on_menu(Controls::MenuClickEventArgs& arguments)
     case MENU_QUIT:
         m_form->set_modal_result(2);
         break;
+    case MENU_BACKUP:
+        backup_filters_and_settings();
+        break;
+    case MENU_RESTORE:
+        restore_filters_and_settings();
+        break;
     case MENU_HELP_CONTENTS:
         LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), 6, L"", L"");
         break;
@@ -250,6 +269,185 @@ void FilterBrowserForm::on_paint(Controls::PaintEventArgs& arguments)
     const double top = (client.height() - shown_height) / 2;
     m_picture.stretch_draw(*arguments.context, {left, top, left + shown_width, top + shown_height},
                            {0, 0, width, height});
+}
+
+void FilterBrowserForm::backup_filters_and_settings()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    Controls::SaveDialog dialog(m_form.get());
+    Zelk::ReleaseGuard guard(dialog);
+    dialog.set_filter(L"PVBAK|.pvbak");
+    dialog.set_default_extension(L"pvbak");
+    dialog.set_type_names({L"PVBAK"});
+    dialog.set_filter_index(1);
+    dialog.set_file_name(format(L"%i.%i.%i.pvbak", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900));
+    m_backup_path = dialog.run() ? dialog.get_file_name() : std::wstring();
+    guard.release();
+    if (m_backup_path.empty())
+        return;
+    if (!run_settings_operation(false) && m_operation_failed)
+        show_message_box(m_form->get_handle(), L"Unable to save the backup file into this location.", 0, 1, 0, 1);
+    else if (!m_operation_failed)
+        say(L"backup written: " + m_backup_path);
+}
+
+void FilterBrowserForm::restore_filters_and_settings()
+{
+    Controls::OpenDialog dialog(m_form.get());
+    Zelk::ReleaseGuard guard(dialog);
+    dialog.set_filter(L"PVBAK|.pvbak");
+    dialog.set_default_extension(L"pvbak");
+    m_backup_path = dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
+    guard.release();
+    if (m_backup_path.empty())
+        return;
+    const Controls::NativeHandle window = m_form->get_handle();
+    const std::int32_t check = SettingsBackupManager().check_backup(m_backup_path);
+    if (check == SettingsBackupManager::BACKUP_NEWER_VERSION)
+    {
+        show_message_box(window,
+                         L"Cannot open the backup file: it was created in a later Parvane version. Please update your "
+                         L"Parvane and try again.",
+                         0, 0, 0, 1);
+        return;
+    }
+    if (check == SettingsBackupManager::BACKUP_UNREADABLE)
+    {
+        show_message_box(window, format(L"Unable to open file: %ls", Zelk::IO::get_file_name(m_backup_path).c_str()),
+                         0, 0, 0, 1);
+        return;
+    }
+    const std::wstring question =
+        LocalApplication::get_instance().get_data_exchange().is_local()
+            ? L"Warning: all your current filters and settings will be replaced with those from the backup file. This "
+              L"action cannot be undone. After restoration is complete, Parvane will restart automatically.\nAre you "
+              L"sure you want to continue?"
+            : L"Warning: all your current filters and settings will be replaced with those from the backup file. This "
+              L"action cannot be undone. The restored filters and settings are used from the next start of "
+              L"Parvane.\nAre you sure you want to continue?";
+    if (show_message_box(window, question, 1, 1, 0, 1) != PVNCommon::MESSAGE_RESULT_OK)
+        return;
+    if (check == SettingsBackupManager::BACKUP_NO_SPACE)
+    {
+        show_message_box(window,
+                         L"Insufficient disk space to restore a backup file. Please free up your system disk and try "
+                         L"again.",
+                         0, 0, 0, 1);
+        return;
+    }
+    if (run_settings_operation(true))
+    {
+        say(L"restore unpacked: " + m_backup_path);
+        m_form->set_modal_result(2);
+    }
+    else if (m_operation_failed)
+        show_message_box(window, L"Failed to restore a backup.", 0, 1, 0, 1);
+}
+
+bool FilterBrowserForm::run_settings_operation(bool restore)
+{
+    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    const Handler<PVNLib::FileProcessingProcessEvent> progress(&FilterBrowserForm::on_operation_progress, this);
+    const Handler<PVNLib::FileProcessingErrorEvent> error(&FilterBrowserForm::on_operation_error, this);
+    const Handler<PVNLib::FileProcessingCompleteEvent> complete(&FilterBrowserForm::on_operation_complete, this);
+    if (!m_progress)
+        m_progress = std::make_unique<FileProcessingForm>(m_form.get());
+    m_restoring = restore;
+    m_operation_failed = false;
+    environment.add_handler(progress);
+    environment.add_handler(error);
+    environment.add_handler(complete);
+    m_form->set_enabled(false);
+    bool finished = false;
+    try
+    {
+        const Zelk::Threading::ThreadHandle worker = Zelk::Threading::create_thread(
+            &FilterBrowserForm::settings_worker, this, 2,
+            restore ? "Restore filters and settings" : "Backup filters and settings");
+        if (restore)
+            m_progress->run_unpacking();
+        else
+            m_progress->run_backup();
+        finished = !m_progress->is_cancelled();
+        // A cancel ends the worker at its next progress report.
+        Zelk::Threading::wait_thread(worker);
+        finished = finished && !m_operation_failed;
+    }
+    catch (...)
+    {
+        m_form->set_enabled(true);
+        environment.remove_handler(progress);
+        environment.remove_handler(error);
+        environment.remove_handler(complete);
+        throw;
+    }
+    m_form->set_enabled(true);
+    environment.remove_handler(progress);
+    environment.remove_handler(error);
+    environment.remove_handler(complete);
+    return finished;
+}
+
+void FilterBrowserForm::settings_worker(void* form)
+{
+    auto& self = *static_cast<FilterBrowserForm*>(form);
+    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    try
+    {
+        SettingsBackupManager().perform_operation(
+            self.m_backup_path,
+            self.m_restoring ? SettingsBackupManager::OperationType::Restore
+                             : SettingsBackupManager::OperationType::Backup,
+            [&self](unsigned done, unsigned total) { self.report_progress(done, total); });
+        environment.post_event(PVNLib::FileProcessingCompleteEvent(&self, 0, 0, true, {}));
+    }
+    catch (const Zelk::FileProcessingCanceled&)
+    {
+        environment.post_event(PVNLib::FileProcessingCompleteEvent(&self, 0, 0, false, {}));
+    }
+    catch (const Zelk::Exception& error)
+    {
+        environment.post_event(PVNLib::FileProcessingErrorEvent(&self, 0, 0, error, L"", self.m_backup_path));
+    }
+}
+
+void FilterBrowserForm::report_progress(unsigned done, unsigned total)
+{
+    if (m_progress->is_cancelled())
+        throw Zelk::FileProcessingCanceled(m_restoring ? L"Restore has been cancelled" : L"Backup has been cancelled");
+    LocalApplication::get_instance().get_environment().post_event(PVNLib::FileProcessingProcessEvent(
+        this, 0, 0, static_cast<std::int32_t>(done), static_cast<std::int32_t>(total), L"", m_backup_path));
+}
+
+bool FilterBrowserForm::on_operation_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+{
+    if (event.m_requester == this && event.m_done >= 0 && event.m_total >= 0)
+        m_progress->set_progress(static_cast<std::uint32_t>(event.m_done), static_cast<std::uint32_t>(event.m_total));
+    return true;
+}
+
+bool FilterBrowserForm::on_operation_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+{
+    if (event.m_requester != this)
+        return true;
+    m_operation_failed = true;
+    if (event.m_exception)
+        Zelk::Kernel::report_exception(*event.m_exception);
+    m_progress->complete();
+    return true;
+}
+
+bool FilterBrowserForm::on_operation_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+{
+    if (event.m_requester != this)
+        return true;
+    if (event.m_completed)
+        m_progress->complete();
+    else
+        m_progress->abort();
+    return true;
 }
 
 void FilterBrowserForm::add_request(const std::wstring& text)

@@ -22,6 +22,13 @@ class PaintEventArgs;
 class CloseQueryEventArgs;
 } // namespace Controls
 
+namespace PVNLib
+{
+class FileProcessingCompleteEvent;
+class FileProcessingErrorEvent;
+class FileProcessingProcessEvent;
+} // namespace PVNLib
+
 namespace PVNCommon
 {
 class ExternalCommandEvent;
@@ -31,6 +38,8 @@ class ExternalProjectLoadEvent;
 
 namespace PVN
 {
+
+class FileProcessingForm;
 
 class FilterBrowserForm : public Zelk::Object, public Zelk::Features::NonCopyable
 {
@@ -60,6 +69,11 @@ public:
     // The requests shown in the status line, oldest first.
     const std::vector<std::wstring>& get_requests() const { return m_requests; }
 
+    // The backup and restore commands: a file dialog, the checks and questions, then the work on a worker
+    // thread behind a progress window; a finished restore ends the window's run.
+    void backup_filters_and_settings();
+    void restore_filters_and_settings();
+
 private:
     void build_menu();
     void load_picture();
@@ -74,6 +88,13 @@ private:
     bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
     bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
     void remove_handlers();
+    // Runs the backup manager's operation on a worker thread behind the progress window; true when it finished.
+    bool run_settings_operation(bool restore);
+    static void settings_worker(void* form);
+    void report_progress(unsigned done, unsigned total);
+    bool on_operation_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
+    bool on_operation_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
+    bool on_operation_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::OwnerDrawControl* m_picture_view = nullptr;
@@ -81,6 +102,11 @@ private:
     Controls::BitmapWrapper m_picture;
     std::vector<std::wstring> m_requests;
     bool m_handlers_registered = false;
+    // The file of the running backup or restore, read by its worker; the operation's kind and outcome.
+    std::wstring m_backup_path;
+    bool m_restoring = false;
+    bool m_operation_failed = false;
+    std::unique_ptr<FileProcessingForm> m_progress;
 };
 
 } // namespace PVN
