@@ -753,8 +753,8 @@ TEST_F(CmdRendererImageTest, TasksThatCannotBeLoadedPreparedOrSavedFailAlone)
     const Case cases[] = {
         {"newer filter", newer,
          "Filter load from 'file '" + (m_folder / "filters/Newer.pvxml").string() + "'' failed. Status: 3.\n"},
-        // The loading line is ended before the skip line.
-        {"damaged image", damaged, " Loading input image\n"},
+        // The reader's message, on a line of its own after the loading line.
+        {"damaged image", damaged, "Unknown bitmap storage format in file '"},
         {"empty result path", empty_result, "File '' not found.\n"},
         {"result path is a folder", folder_result, "Is a directory.\n"},
         {"component refuses the preset", scaling, "Invalid scaling mode value = 7 in Image2 component "},

@@ -358,6 +358,7 @@ bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
     }
     catch (const Zelk::Exception& error)
     {
+        write_error_log(error.get_message());
         skip_task(error.get_message() + L"\n");
     }
     return true;
@@ -425,9 +426,12 @@ void LocalApplication::prepare_render(Zelk::OS::Environment& environment, const 
 
 bool LocalApplication::load_task_inputs(const TasksList::Task& task)
 {
-    // A failure while a loading line is shown ends that line before the skip message.
+    // A failure while a loading line is shown ends that line before the skip message; the reason also goes to
+    // the error log.
     bool line_open = false;
     const auto skip = [&](const std::wstring& message) {
+        if (!message.empty())
+            write_error_log(message.back() == L'\n' ? message.substr(0, message.size() - 1) : message);
         skip_task((line_open ? L"\n" : L"") + message);
         return false;
     };
@@ -502,9 +506,11 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
     {
         return skip(format(L"%ls.\n", error.get_message().c_str()));
     }
-    catch (const Zelk::Exception&)
+    catch (const Zelk::Exception& error)
     {
-        return skip(L"");
+        // The reader's or the data exchange's own message: a damaged picture, one beyond the image memory
+        // budget, a gamma it refuses.
+        return skip(error.get_message() + L"\n");
     }
     return true;
 }
@@ -587,8 +593,14 @@ void LocalApplication::load_filter(const std::wstring& path)
     PVNLib::Version version;
     const uint32_t status = filter->load(path, version);
     if (status != PVNLib::FILTER_READ_OK)
-        throw Zelk::StateError(format(L"Filter load from '%ls' failed. Status: %u.",
-                                      format(L"file '%ls'", path.c_str()).c_str(), status));
+    {
+        // The status line, then why the file could not be read (the item, the value and where).
+        std::wstring message = format(L"Filter load from '%ls' failed. Status: %u.",
+                                      format(L"file '%ls'", path.c_str()).c_str(), status);
+        if (!filter->get_read_error().empty())
+            message += L"\n" + filter->get_read_error();
+        throw Zelk::StateError(message);
+    }
     m_current_filter = std::move(filter);
 }
 
