@@ -3,6 +3,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/PushButton.h"
+#include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/Panel.h"
 
 #include "Zelk_Core/Exception.h"
@@ -44,6 +45,14 @@ Controls::Panel* DialogLayout::create_client_panel(Controls::Form& form, double 
     panel->set_anchors(15);
     panel->set_visible(true);
     return panel;
+}
+
+Controls::Bevel* DialogLayout::create_separator(Controls::Control* parent, double width, double top)
+{
+    auto* separator = new Controls::Bevel(parent, 1);
+    separator->set_bounds({0, top, width, top + 2});
+    separator->set_visible(true);
+    return separator;
 }
 
 Controls::PushButton* DialogLayout::create_button(Controls::Control* parent, const std::wstring& caption,

@@ -12,6 +12,7 @@
 
 namespace Controls
 {
+class Bevel;
 class KeyboardEventArgs;
 class Panel;
 class PushButton;
@@ -35,6 +36,8 @@ public:
                                                        std::uint32_t style = Controls::FORM_CLOSABLE);
     // A plain panel over the whole client area, anchored to every edge.
     static Controls::Panel* create_client_panel(Controls::Form& form, double width, double height);
+    // The horizontal separator line across the width at the top.
+    static Controls::Bevel* create_separator(Controls::Control* parent, double width, double top);
     static Controls::PushButton* create_button(Controls::Control* parent, const std::wstring& caption,
                                                const Controls::ControlRect& bounds, std::uint32_t focus_order);
     // The client size once more (the controls are in place) and the form centred on its display.

@@ -6,8 +6,8 @@
 #include "Controls/Label.h"
 #include "Controls/PushButton.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/ProgressBar.h"
 
-#include "Zelk_Core/Strings.h"
 
 #include <cmath>
 
@@ -32,8 +32,9 @@ FileProcessingForm::FileProcessingForm(Controls::Control* parent)
         m_text = new Controls::Label(panel);
         m_text->set_bounds({16, 16, WIDTH - 16, 34});
         m_text->set_visible(true);
-        m_progress = new Controls::Label(panel);
-        m_progress->set_bounds({16, 40, WIDTH - 16, 58});
+        m_progress = new Controls::ProgressBar(panel);
+        m_progress->set_bounds({16, 40, WIDTH - 16, 60});
+        m_progress->set_range(0, 1000);
         m_progress->set_visible(true);
         const double left = WIDTH - 10 - DialogLayout::BUTTON_WIDTH;
         Controls::PushButton* cancel = DialogLayout::create_button(
@@ -86,7 +87,7 @@ void FileProcessingForm::set_progress(std::uint32_t done, std::uint32_t total)
 {
     m_position = total == 0 ? static_cast<std::int32_t>(done)
                             : static_cast<std::int32_t>(std::lround(static_cast<double>(done) / total * 1000.0));
-    m_progress->set_text(Zelk::Strings::format(L"%d %%", (m_position > 1000 ? 1000 : m_position) / 10));
+    m_progress->set_position(static_cast<std::uint32_t>(m_position > 1000 ? 1000 : m_position));
 }
 
 void FileProcessingForm::cancel()

@@ -1,5 +1,5 @@
 // Stand-in for the progress window of the import and export dialogs, which replaces this class: a modal window
-// with a line of text, the progress and a Cancel button (Escape cancels too), which long work over a worker
+// with a line of text, a progress bar and a Cancel button (Escape cancels too), which long work over a worker
 // thread shows while the worker reports its progress and ends when it finishes.
 #pragma once
 
@@ -17,6 +17,7 @@ namespace Controls
 class ControlNotificationEventArgs;
 class KeyboardEventArgs;
 class Label;
+class ProgressBar;
 } // namespace Controls
 
 namespace PVN
@@ -54,7 +55,7 @@ private:
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::Label* m_text = nullptr;
-    Controls::Label* m_progress = nullptr;
+    Controls::ProgressBar* m_progress = nullptr;
     std::atomic<bool> m_cancelled{false};
     std::int32_t m_position = 0;
 };

@@ -32,6 +32,7 @@ HelpForm::HelpForm(Controls::Control* parent, const std::wstring& address) : m_a
         text->set_text(L"Help is not ready yet, but you can see the in-progress version of this help page on our "
                        L"website \u2013 click the Show Help button.");
         text->set_visible(true);
+        DialogLayout::create_separator(panel, WIDTH, 81);
         Controls::PushButton* cancel = DialogLayout::create_button(panel, L"Cancel", {308, 93, 308 + 75, 93 + 24}, 2);
         cancel->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &HelpForm::on_cancel));
         Controls::PushButton* show = DialogLayout::create_button(panel, L"Show Help", {204, 93, 204 + 97, 93 + 24}, 1);

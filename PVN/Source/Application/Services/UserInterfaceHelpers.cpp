@@ -5,8 +5,6 @@
 #include "Controls/MaskedBitmap.h"
 #include "Controls/SystemServices.h"
 
-#include "PVNLib/Library/FilterCategory.h"
-
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_Graphics/ImageFile.h"
@@ -58,24 +56,6 @@ void load_checked_image(std::unique_ptr<Controls::MaskedBitmap>& slot, const std
         std::memcpy(bitmap->get_row_data(row), image.get_row_data(row), static_cast<std::size_t>(image.get_width()) * 4);
     bitmap->update_masks();
     slot = std::move(bitmap);
-}
-
-void fill_category_tree(Controls::TreeView& view, Controls::TreeView::Item* parent,
-                        PVNLib::FilterCategory& category)
-{
-    for (PVNLib::FilterCategory* child : category.get_subcategories())
-    {
-        Controls::TreeView::Item* item =
-            view.model().add_item(child->get_name(), parent, child->is_expanded(0), child, false, false);
-        fill_category_tree(view, item, *child);
-    }
-}
-
-Controls::TreeView::Item* find_category_entry(Controls::TreeView& view, const PVNLib::FilterCategory* category)
-{
-    if (category == nullptr)
-        return nullptr;
-    return view.model().find_item_by_data(category);
 }
 
 } // namespace PVN

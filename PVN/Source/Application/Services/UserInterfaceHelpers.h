@@ -1,8 +1,7 @@
-// Small helpers the application's windows share: opening a web address, cleaning a text for a file name,
-// loading an interface picture of a fixed size, and the filter library's category tree in a tree view.
+// Small helpers the application's windows share: the window of a control, opening a web address, cleaning a
+// text for a file name and loading an interface picture of a fixed size.
 #pragma once
 
-#include "Controls/Lists/TreeView.h"
 #include "Controls/NativeHandle.h"
 
 #include <memory>
@@ -10,13 +9,9 @@
 
 namespace Controls
 {
+class Control;
 class MaskedBitmap;
 } // namespace Controls
-
-namespace PVNLib
-{
-class FilterCategory;
-}
 
 namespace PVN
 {
@@ -35,11 +30,5 @@ void remove_invalid_file_name_chars(std::wstring& text);
 // the message when its size in points is not the expected one. The slot keeps its bitmap on any failure.
 void load_checked_image(std::unique_ptr<Controls::MaskedBitmap>& slot, const std::wstring& path, int width,
                         int height, int scale, const std::wstring& message);
-
-// Adds the category's own children (recursively) under the parent item (null: the top level).
-void fill_category_tree(Controls::TreeView& view, Controls::TreeView::Item* parent,
-                        PVNLib::FilterCategory& category);
-// The item that holds the category; null for a null category.
-Controls::TreeView::Item* find_category_entry(Controls::TreeView& view, const PVNLib::FilterCategory* category);
 
 } // namespace PVN

@@ -1,10 +1,12 @@
 #include "Application/Startup/FilterBrowserForm.h"
 
-#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/ProgressOperation.h"
+#include "Application/Options/OptionsForm.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/SettingsBackupManager.h"
 #include "Application/Startup/BuildInfo.h"
+#include "Application/Startup/FolderTree.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/FileDialogs.h"
@@ -17,7 +19,6 @@
 #include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
-#include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
@@ -129,10 +130,6 @@ void FilterBrowserForm::release()
     deferred.run([&] { remove_handlers(); });
     deferred.run([&] { m_picture.release(); });
     deferred.run([&] {
-        if (m_progress)
-            m_progress->release();
-    });
-    deferred.run([&] {
         if (m_form)
             m_form->release();
     });
@@ -231,6 +228,9 @@ void FilterBrowserForm::on_menu(Controls::MenuClickEventArgs& arguments)
     case MENU_QUIT:
         m_form->set_modal_result(2);
         break;
+    case MENU_OPTIONS:
+        show_options(OptionsForm::PAGE_INTERFACE);
+        break;
     case MENU_BACKUP:
         backup_filters_and_settings();
         break;
@@ -269,6 +269,21 @@ void FilterBrowserForm::on_paint(Controls::PaintEventArgs& arguments)
     const double top = (client.height() - shown_height) / 2;
     m_picture.stretch_draw(*arguments.context, {left, top, left + shown_width, top + shown_height},
                            {0, 0, width, height});
+}
+
+void FilterBrowserForm::show_options(std::uint32_t page)
+{
+    try
+    {
+        OptionsForm options(m_form.get());
+        Zelk::ReleaseGuard guard(options);
+        options.execute(page);
+        guard.release();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::handle_caught_exception(error);
+    }
 }
 
 void FilterBrowserForm::backup_filters_and_settings()
@@ -348,106 +363,38 @@ void FilterBrowserForm::restore_filters_and_settings()
 
 bool FilterBrowserForm::run_settings_operation(bool restore)
 {
-    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
-    const Handler<PVNLib::FileProcessingProcessEvent> progress(&FilterBrowserForm::on_operation_progress, this);
-    const Handler<PVNLib::FileProcessingErrorEvent> error(&FilterBrowserForm::on_operation_error, this);
-    const Handler<PVNLib::FileProcessingCompleteEvent> complete(&FilterBrowserForm::on_operation_complete, this);
-    if (!m_progress)
-        m_progress = std::make_unique<FileProcessingForm>(m_form.get());
-    m_restoring = restore;
+    const std::wstring path = m_backup_path;
     m_operation_failed = false;
-    environment.add_handler(progress);
-    environment.add_handler(error);
-    environment.add_handler(complete);
     m_form->set_enabled(false);
-    bool finished = false;
+    ProgressOperation::Outcome outcome;
     try
     {
-        const Zelk::Threading::ThreadHandle worker = Zelk::Threading::create_thread(
-            &FilterBrowserForm::settings_worker, this, 2,
-            restore ? "Restore filters and settings" : "Backup filters and settings");
-        if (restore)
-            m_progress->run_unpacking();
-        else
-            m_progress->run_backup();
-        finished = !m_progress->is_cancelled();
-        // A cancel ends the worker at its next progress report.
-        Zelk::Threading::wait_thread(worker);
-        finished = finished && !m_operation_failed;
+        outcome = ProgressOperation::run(
+            m_form.get(), restore ? L"Unpacking your filters and settings..." : L"Backup in progress...",
+            restore ? "Restore filters and settings" : "Backup filters and settings",
+            [path, restore](const ProgressOperation::Report& report) {
+                SettingsBackupManager().perform_operation(
+                    path,
+                    restore ? SettingsBackupManager::OperationType::Restore : SettingsBackupManager::OperationType::Backup,
+                    report);
+            },
+            restore ? L"Restore has been cancelled" : L"Backup has been cancelled");
     }
     catch (...)
     {
         m_form->set_enabled(true);
-        environment.remove_handler(progress);
-        environment.remove_handler(error);
-        environment.remove_handler(complete);
         throw;
     }
     m_form->set_enabled(true);
-    environment.remove_handler(progress);
-    environment.remove_handler(error);
-    environment.remove_handler(complete);
-    return finished;
-}
-
-void FilterBrowserForm::settings_worker(void* form)
-{
-    auto& self = *static_cast<FilterBrowserForm*>(form);
-    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
-    try
+    if (outcome.error)
     {
-        SettingsBackupManager().perform_operation(
-            self.m_backup_path,
-            self.m_restoring ? SettingsBackupManager::OperationType::Restore
-                             : SettingsBackupManager::OperationType::Backup,
-            [&self](unsigned done, unsigned total) { self.report_progress(done, total); });
-        environment.post_event(PVNLib::FileProcessingCompleteEvent(&self, 0, 0, true, {}));
+        m_operation_failed = true;
+        Zelk::Kernel::report_exception(*outcome.error);
     }
-    catch (const Zelk::FileProcessingCanceled&)
-    {
-        environment.post_event(PVNLib::FileProcessingCompleteEvent(&self, 0, 0, false, {}));
-    }
-    catch (const Zelk::Exception& error)
-    {
-        environment.post_event(PVNLib::FileProcessingErrorEvent(&self, 0, 0, error, L"", self.m_backup_path));
-    }
-}
-
-void FilterBrowserForm::report_progress(unsigned done, unsigned total)
-{
-    if (m_progress->is_cancelled())
-        throw Zelk::FileProcessingCanceled(m_restoring ? L"Restore has been cancelled" : L"Backup has been cancelled");
-    LocalApplication::get_instance().get_environment().post_event(PVNLib::FileProcessingProcessEvent(
-        this, 0, 0, static_cast<std::int32_t>(done), static_cast<std::int32_t>(total), L"", m_backup_path));
-}
-
-bool FilterBrowserForm::on_operation_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
-{
-    if (event.m_requester == this && event.m_done >= 0 && event.m_total >= 0)
-        m_progress->set_progress(static_cast<std::uint32_t>(event.m_done), static_cast<std::uint32_t>(event.m_total));
-    return true;
-}
-
-bool FilterBrowserForm::on_operation_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
-{
-    if (event.m_requester != this)
-        return true;
-    m_operation_failed = true;
-    if (event.m_exception)
-        Zelk::Kernel::report_exception(*event.m_exception);
-    m_progress->complete();
-    return true;
-}
-
-bool FilterBrowserForm::on_operation_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
-{
-    if (event.m_requester != this)
-        return true;
-    if (event.m_completed)
-        m_progress->complete();
-    else
-        m_progress->abort();
-    return true;
+    // An unpacked folder that the user did not see finished never reaches the end of the run.
+    if (restore && !outcome.finished)
+        FolderTree::remove(SettingsBackupManager().get_restore_folder());
+    return outcome.finished;
 }
 
 void FilterBrowserForm::add_request(const std::wstring& text)

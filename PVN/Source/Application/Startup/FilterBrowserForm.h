@@ -22,13 +22,6 @@ class PaintEventArgs;
 class CloseQueryEventArgs;
 } // namespace Controls
 
-namespace PVNLib
-{
-class FileProcessingCompleteEvent;
-class FileProcessingErrorEvent;
-class FileProcessingProcessEvent;
-} // namespace PVNLib
-
 namespace PVNCommon
 {
 class ExternalCommandEvent;
@@ -38,8 +31,6 @@ class ExternalProjectLoadEvent;
 
 namespace PVN
 {
-
-class FileProcessingForm;
 
 class FilterBrowserForm : public Zelk::Object, public Zelk::Features::NonCopyable
 {
@@ -72,6 +63,8 @@ public:
     // The backup and restore commands: a file dialog, the checks and questions, then the work on a worker
     // thread behind a progress window; a finished restore ends the window's run.
     void backup_filters_and_settings();
+    // The options dialog on the page; a failure is reported to the user.
+    void show_options(std::uint32_t page);
     void restore_filters_and_settings();
 
 private:
@@ -90,11 +83,6 @@ private:
     void remove_handlers();
     // Runs the backup manager's operation on a worker thread behind the progress window; true when it finished.
     bool run_settings_operation(bool restore);
-    static void settings_worker(void* form);
-    void report_progress(unsigned done, unsigned total);
-    bool on_operation_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-    bool on_operation_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
-    bool on_operation_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::OwnerDrawControl* m_picture_view = nullptr;
@@ -102,11 +90,9 @@ private:
     Controls::BitmapWrapper m_picture;
     std::vector<std::wstring> m_requests;
     bool m_handlers_registered = false;
-    // The file of the running backup or restore, read by its worker; the operation's kind and outcome.
+    // The file of the last backup or restore; whether its work failed.
     std::wstring m_backup_path;
-    bool m_restoring = false;
     bool m_operation_failed = false;
-    std::unique_ptr<FileProcessingForm> m_progress;
 };
 
 } // namespace PVN

@@ -12,6 +12,7 @@
 #include "Application/Startup/HostSettingsBlock.h"
 #include "Application/Startup/PrivateTemporaryFolder.h"
 #include "Application/Startup/StartArguments.h"
+#include "Application/Startup/UpdateDownload.h"
 
 #include "Controls/Form.h"
 
@@ -335,6 +336,15 @@ const std::wstring& LocalApplication::get_update_installer(PVNLib::Version& vers
 {
     version = m_update_version;
     return m_update_installer_path;
+}
+
+void LocalApplication::download_update_installer(Controls::Control* parent, const PVNLib::Version& version)
+{
+    const std::wstring path = UpdateDownload::run(parent, version);
+    if (path.empty())
+        return;
+    m_update_installer_path = path;
+    m_update_version = version;
 }
 
 void LocalApplication::create_image_source()

@@ -133,6 +133,9 @@ public:
 
     // A downloaded program update waiting to be revealed at exit; empty path and version 0.0 when none.
     const std::wstring& get_update_installer(PVNLib::Version& version) const;
+    // Downloads the update of the version behind a progress window; the path and version are kept only when
+    // the download succeeded.
+    void download_update_installer(Controls::Control* parent, const PVNLib::Version& version);
 
     // Rendering managers with the application's shared resources (owned by the caller): one worker per
     // processor with the option UseMultithreading, else one.
