@@ -89,7 +89,7 @@ AlertForm::AlertForm(Zelk::OS::Environment& environment, Controls::Control* pare
             top = headline->get_bounds().bottom + 8;
         }
         const double message_height = std::min(
-            std::max(MessageTextArea::measure(*panel, m_request.message, TEXT_WIDTH), 16.0), MAX_MESSAGE_HEIGHT);
+            std::max(MessageTextArea::measure(*m_form, m_request.message, TEXT_WIDTH), 16.0), MAX_MESSAGE_HEIGHT);
         m_text = std::make_unique<MessageTextArea>(
             panel, Controls::ControlRect{TEXT_LEFT, top, TEXT_LEFT + TEXT_WIDTH, top + message_height});
         m_text->set_text(m_request.message);
@@ -111,7 +111,7 @@ AlertForm::AlertForm(Zelk::OS::Environment& environment, Controls::Control* pare
             m_form->set_default_button(m_buttons[static_cast<std::size_t>(m_request.default_button)]);
         m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &AlertForm::on_key));
         const double height = row + DialogLayout::BUTTON_HEIGHT + MARGIN;
-        panel->set_bounds({0, 0, WIDTH, height});
+        // The client panel follows the window's size.
         m_form->set_client_rect({0, 0, WIDTH, height});
         m_form->center(parent != nullptr);
     }

@@ -101,16 +101,29 @@ double right_of(const Controls::Label* caption)
     return caption->get_bounds().right;
 }
 
-Controls::ValueControl* opacity_control(Controls::Control* parent, double x, double y, std::uint32_t focus)
+// A value control from the left edge to the group box's inner right edge (at most the width), its edit at the
+// right; the track takes the rest.
+Controls::ValueControl* value_control(Controls::Control* parent, std::int32_t type, double left, double top,
+                                      double width, double right_limit, std::uint32_t focus)
 {
-    auto* control = new Controls::ValueControl(parent, Controls::VALUE_REAL);
-    double offset = 0;
-    double gap = 0;
-    control->get_layout_metrics(offset, gap);
-    control->set_layout_metrics(145, gap);
+    constexpr double EDIT_WIDTH = 40;
+    constexpr double GAP = 8;
+    auto* control = new Controls::ValueControl(parent, type);
+    const double fitted = std::min(width, right_limit - left);
+    control->set_bounds({left, top, left + fitted, top + 21});
+    control->set_layout_metrics(fitted - EDIT_WIDTH - GAP, GAP);
+    control->set_focus_order(focus);
+    control->set_visible(true);
+    return control;
+}
+
+Controls::ValueControl* opacity_control(Controls::Control* parent, double x, double y, double right_limit,
+                                        std::uint32_t focus)
+{
+    Controls::ValueControl* control = value_control(parent, Controls::VALUE_REAL, x, y, 187, right_limit, focus);
     control->set_real_range(0, 1, 1, 100);
     control->set_real_value(0);
-    return place(control, x, y, 187, 21, focus);
+    return control;
 }
 
 void set_pair(Controls::RadioButton* first, Controls::RadioButton* second, bool flag)
@@ -209,7 +222,7 @@ void OptionsForm::build_interface_page(Controls::Panel* page)
     m_border_color = place(new Controls::ColorControl(border, false, false), right_of(color_label) + 8, 21, 38, 19, 10000);
     m_border_color->set_highlight_level(0.5);
     Controls::Label* opacity_label = label(border, L"Opacity", 16, 48);
-    m_border_opacity = opacity_control(border, right_of(opacity_label) + 8, 43, 10001);
+    m_border_opacity = opacity_control(border, right_of(opacity_label) + 8, 43, 261 - 14, 10001);
 
     Controls::GroupBox* wheel = group_box(page, L"Mouse wheel in scrollboxes", 16, 99, 261, 74);
     m_wheel_scrolls = radio_button(wheel, L"Scrolls the scrollbox itself", 16, 21, 210, 10002);
@@ -249,7 +262,7 @@ void OptionsForm::build_editor_page(Controls::Panel* page)
     m_right_to_left = radio_button(direction, L"Right to left", 16, 41, 190, 20003);
     Controls::GroupBox* grid = group_box(page, L" Workspace grid", 16, 153, 261, 51);
     Controls::Label* opacity_label = label(grid, L"Opacity", 16, 25);
-    m_workspace_opacity = opacity_control(grid, right_of(opacity_label) + 8, 20, 20004);
+    m_workspace_opacity = opacity_control(grid, right_of(opacity_label) + 8, 20, 261 - 14, 20004);
     m_double_click_editor =
         check_box(page, L"Double-clicking filters in the list opens Filter Editor", 16, 220, 300, 20005);
 }
@@ -264,14 +277,9 @@ void OptionsForm::build_rendering_page(Controls::Panel* page)
 
     Controls::GroupBox* memory = group_box(page, L"Memory usage limit (percentage of total RAM)", 16, 83, 328, 51);
     m_ram_label = label(memory, L"Maximum RAM usage, %", 16, 25);
-    m_ram = new Controls::ValueControl(memory, Controls::VALUE_INTEGER);
-    double offset = 0;
-    double gap = 0;
-    m_ram->get_layout_metrics(offset, gap);
-    m_ram->set_layout_metrics(137, gap);
+    m_ram = value_control(memory, Controls::VALUE_INTEGER, right_of(m_ram_label) + 1, 20, 175, 328 - 14, 30001);
     m_ram->set_integer_range(10, 90);
     m_ram->set_value(50);
-    place(m_ram, right_of(m_ram_label) + 1, 20, 175, 21, 30001);
 
     Controls::GroupBox* threads = group_box(page, L"Multithreading", 16, 146, 190, 69);
     m_all_cpus = radio_button(threads, L"Use all available CPUs / cores", 16, 20, 170, 30002);
@@ -548,6 +556,7 @@ void OptionsForm::on_scale_changed(Controls::ControlNotificationEventArgs&)
     const Controls::ControlRect bounds = m_ram->get_bounds();
     const double left = right_of(m_ram_label) + 1;
     m_ram->set_bounds({left, bounds.top, left + bounds.width(), bounds.bottom});
+    m_ram->update_layout();
 }
 
 void OptionsForm::on_cache_preservation_click(Controls::ControlNotificationEventArgs&)
