@@ -15,6 +15,8 @@
 #include "Application/Startup/UpdateDownload.h"
 
 #include "Controls/Form.h"
+#include "Controls/SystemServices.h"
+#include "Controls/Widgets/LockedControl.h"
 
 #include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/RequestChannel.h"
@@ -453,6 +455,34 @@ std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_man
     if (!m_data_exchange_storage)
         throw Zelk::StateError(L"No data exchange storage available.");
     return create_rendering_manager(source, *m_data_exchange_storage);
+}
+
+void LocalApplication::set_lock_state_at_mouse(Controls::Control& control, bool state)
+{
+    Zelk::NativePoint screen;
+    if (!Controls::Utils::get_cursor_position(screen))
+        return;
+    // The deepest visible child whose area holds the pointer.
+    Controls::Control* under = nullptr;
+    for (Controls::Control* current = &control; current != nullptr;)
+    {
+        Controls::Control* found = nullptr;
+        for (Controls::ChildControl* child : current->get_children())
+        {
+            if (!child->is_visible() || !child->has_valid_handle())
+                continue;
+            const Zelk::NativePoint point = child->screen_to_client(screen);
+            const Controls::ControlRect area = child->get_client_rect();
+            if (point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom)
+                found = child;
+        }
+        if (found != nullptr)
+            under = found;
+        current = found;
+    }
+    if (auto* lock = dynamic_cast<Controls::LockedControl*>(under))
+        if (lock->get_command_key_state() != state)
+            lock->set_command_key_state(state);
 }
 
 Controls::NativeHandle LocalApplication::get_modal_parent_handle()

@@ -146,6 +146,10 @@ public:
                                                                        PVNLib::DataExchangeStorageBase& storage);
     std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchangeMap& source);
 
+    // Tells a lock control under the pointer among the control's children whether Ctrl (Command) is held, which
+    // shows its other look.
+    void set_lock_state_at_mouse(Controls::Control& control, bool state);
+
     // The window messages go over: the form running modally, else the host editor's window, else none.
     Controls::NativeHandle get_modal_parent_handle();
 
