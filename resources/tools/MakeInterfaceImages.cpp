@@ -1,6 +1,7 @@
 // Draws the small interface pictures of the desktop program into its "Resources" folder: the plus, minus and
-// HDR labels of value controls (black marks on a transparent ground) and the cross of close buttons (black on
-// white), each at single and double density ("@2x").
+// HDR labels of value controls (black marks on a transparent ground), the cross of close buttons (black on
+// white) and the cursors of drags (a dragged sheet, with a plus for a copy, and a struck circle where nothing
+// can be dropped), each at single and double density ("@2x").
 //
 //   pvn-interface-images program-folder
 #include "resources/tools/ResourceFiles.h"
@@ -82,6 +83,50 @@ void write_cross(const std::filesystem::path& folder, int scale)
     write_picture(folder / (scale == 2 ? "Cross@2x.tga" : "Cross.tga"), bitmap, false);
 }
 
+// A 16 by 16 point cursor picture with its transparency (32-bit BMP).
+void write_cursor(const std::filesystem::path& folder, const std::string& name, const Pattern& pattern, int scale)
+{
+    const int size = 16 * scale;
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(size, size);
+    for (int y = 0; y < size; ++y)
+    {
+        std::uint8_t* row = bitmap.get_row_data(y);
+        for (int x = 0; x < size; ++x)
+        {
+            const char point = pattern[static_cast<std::size_t>(y / scale)][static_cast<std::size_t>(x / scale)];
+            const std::uint8_t value = point == '#' ? 0 : 255;
+            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = value;
+            row[x * 4 + 3] = point == '#' || point == 'o' ? 255 : 0;
+        }
+    }
+    const std::filesystem::path path = folder / (name + (scale == 2 ? "@2x.bmp" : ".bmp"));
+    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
+    Zelk::Graphics::write_bmp(bitmap, file, Zelk::Graphics::bmp_32_bits, true, true);
+    closer.close();
+    make_resource_readable(path);
+}
+
+// '#' outline, 'o' white fill, '.' transparent.
+const Pattern DRAG = {
+    "#...............", "##..............", "#o#.............", "#oo#............", "#ooo#...........",
+    "#oooo#..........", "#ooooo#.........", "#oooooo#........", "#ooo####........", "#o#o#...........",
+    "##.#o#..........", "....#o#.........", ".....##.........", "................", "................",
+    "................",
+};
+const Pattern DRAG_COPY = {
+    "#...............", "##..............", "#o#.............", "#oo#............", "#ooo#...........",
+    "#oooo#..........", "#ooooo#.........", "#oooooo#...###..", "#ooo####...#o#..", "#o#o#....###o###",
+    "##.#o#...#ooooo#", "....#o#..###o###", ".....##....#o#..", "...........###..", "................",
+    "................",
+};
+const Pattern DECLINED = {
+    "#...............", "##..............", "#o#.............", "#oo#............", "#ooo#...........",
+    "#oooo#..........", "#ooooo#...####..", "#oooooo#.#oooo#.", "#ooo####.#o##o#.", "#o#o#...#o#o#o#.",
+    "##.#o#..#o#o#o#.", "....#o#.#o##o#..", ".....##..#oooo#.", "..........####..", "................",
+    "................",
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,6 +146,9 @@ int main(int argc, char** argv)
             write_label(folder, "Minus", MINUS, scale);
             write_label(folder, "HDRLabel", HDR, scale);
             write_cross(folder, scale);
+            write_cursor(folder, "Drag", DRAG, scale);
+            write_cursor(folder, "DragCopy", DRAG_COPY, scale);
+            write_cursor(folder, "DeclinedDrag", DECLINED, scale);
         }
     }
     catch (const Zelk::Exception& error)

@@ -84,6 +84,9 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         m_status->set_text(L"No requests received.");
         m_status->set_visible(true);
 
+        m_form->set_move_cursor(application.get_drag_cursor());
+        m_form->set_copy_cursor(application.get_drag_copy_cursor());
+        m_form->set_declined_cursor(application.get_declined_drag_cursor());
         m_form->m_close_query_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_close_query));
         load_picture();

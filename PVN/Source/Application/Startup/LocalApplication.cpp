@@ -14,6 +14,7 @@
 #include "Application/Startup/StartArguments.h"
 #include "Application/Startup/UpdateDownload.h"
 
+#include "Controls/CursorWrapper.h"
 #include "Controls/Form.h"
 #include "Controls/SystemServices.h"
 #include "Controls/Widgets/LockedControl.h"
@@ -223,6 +224,9 @@ void LocalApplication::release()
     deferred.run([&] { m_file_format_options.release(); });
     deferred.run([&] { m_options.release(); });
     deferred.run([&] { m_preferences.release(); });
+    release_member(deferred, m_drag_copy_cursor);
+    release_member(deferred, m_drag_cursor);
+    release_member(deferred, m_declined_drag_cursor);
     deferred.run([&] {
         // Written back and taken out of the process, so that a later application object makes its own.
         if (m_component_defaults_created)
@@ -457,6 +461,33 @@ std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_man
     return create_rendering_manager(source, *m_data_exchange_storage);
 }
 
+namespace
+{
+
+const Zelk::NSCursor_Wrapper* cursor_of(const std::unique_ptr<Controls::CursorWrapper>& wrapper)
+{
+    if (!wrapper)
+        throw Zelk::StateError(L"No drag cursors available.");
+    return wrapper->get_cursor();
+}
+
+} // namespace
+
+const Zelk::NSCursor_Wrapper* LocalApplication::get_drag_cursor() const
+{
+    return cursor_of(m_drag_cursor);
+}
+
+const Zelk::NSCursor_Wrapper* LocalApplication::get_drag_copy_cursor() const
+{
+    return cursor_of(m_drag_copy_cursor);
+}
+
+const Zelk::NSCursor_Wrapper* LocalApplication::get_declined_drag_cursor() const
+{
+    return cursor_of(m_declined_drag_cursor);
+}
+
 void LocalApplication::set_lock_state_at_mouse(Controls::Control& control, bool state)
 {
     Zelk::NativePoint screen;
@@ -567,6 +598,9 @@ void LocalApplication::open_main_window()
 {
     if (m_main_window)
         return;
+    m_drag_copy_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"DragCopy"), 4.0f, 4.0f);
+    m_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"Drag"), 4.0f, 4.0f);
+    m_declined_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"DeclinedDrag"), 4.0f, 4.0f);
     m_main_window = std::make_unique<FilterBrowserForm>(nullptr);
     // Requests of later starts, and those of this start's own arguments, reach the window from here on.
     m_external_requests_manager->start_request_channel();

@@ -30,8 +30,14 @@
 namespace Controls
 {
 class Control;
+class CursorWrapper;
 class Form;
 } // namespace Controls
+
+namespace Zelk
+{
+class NSCursor_Wrapper;
+}
 
 namespace PVNCommon
 {
@@ -165,6 +171,10 @@ public:
     {
         return m_control_images->get_cross_bitmap_second(scale);
     }
+    // The cursors of drags, made with the main window; StateError "No drag cursors available." before.
+    const Zelk::NSCursor_Wrapper* get_drag_cursor() const;
+    const Zelk::NSCursor_Wrapper* get_drag_copy_cursor() const;
+    const Zelk::NSCursor_Wrapper* get_declined_drag_cursor() const;
     // Loads the crosses again in the colours of the current look.
     void reload_cross_bitmaps() { m_control_images->load_cross_bitmaps(); }
 
@@ -224,6 +234,9 @@ private:
     std::wstring m_update_installer_path;
     PVNLib::Version m_update_version;
     std::unique_ptr<ControlImages> m_control_images;
+    std::unique_ptr<Controls::CursorWrapper> m_drag_cursor;
+    std::unique_ptr<Controls::CursorWrapper> m_drag_copy_cursor;
+    std::unique_ptr<Controls::CursorWrapper> m_declined_drag_cursor;
     // The host editor's window (".WH"), kept for the plug-in's window format.
     unsigned long long m_host_window_handle = 0;
     bool m_handlers_registered = false;
