@@ -3,6 +3,7 @@
 #include "Application/Notify/NotifyEvents.h"
 #include "Application/Notify/NotifyLayout.h"
 #include "Application/Notify/NotifyMessageControl.h"
+#include "Application/Startup/FailedConstruction.h"
 
 #include "Controls/Widgets/ScriptBasedControl.h"
 
@@ -23,26 +24,13 @@ NotifyManager::NotifyManager(Zelk::OS::Environment& environment, Controls::Contr
                              const Zelk::NativePoint& origin)
     : m_environment(std::make_unique<Zelk::OS::Environment>(&environment)), m_parent(parent), m_origin(origin)
 {
-    try
-    {
+    construct_or_give_back(*this, [&] {
         m_environment->add_handler(Handler<NotifyMessageCloseEvent>(&NotifyManager::on_message_close, this));
         m_environment->add_handler(Handler<NotifyMessageClosedEvent>(&NotifyManager::on_message_closed, this));
         m_environment->add_handler(Handler<NotifyMessageAnimateEvent>(&NotifyManager::on_message_animate, this));
         m_environment->add_handler(Handler<NotifyMessageActionEvent>(&NotifyManager::on_message_action, this));
         m_handlers_registered = true;
-    }
-    catch (...)
-    {
-        try
-        {
-            release();
-        }
-        catch (...)
-        {
-        }
-        dispose();
-        throw;
-    }
+    });
 }
 
 NotifyManager::~NotifyManager()

@@ -7,6 +7,7 @@
 #include "Application/Startup/ApplicationEvents.h"
 #include "Application/Startup/BuildInfo.h"
 #include "Application/Startup/CacheLimit.h"
+#include "Application/Startup/FailedConstruction.h"
 #include "Application/Startup/FilterBrowserForm.h"
 #include "Application/Startup/FolderTree.h"
 #include "Application/Startup/HostSettingsBlock.h"
@@ -80,23 +81,7 @@ LocalApplication::LocalApplication(Interface interface)
 {
     if (s_instance != nullptr)
         throw Zelk::StateError(L"Only one instance of LocalApplication at a time is supported.");
-    try
-    {
-        construct(interface);
-    }
-    catch (...)
-    {
-        // The half-built object gives back what it holds; a failure of that is dropped for the first one.
-        try
-        {
-            release();
-        }
-        catch (...)
-        {
-        }
-        dispose();
-        throw;
-    }
+    construct_or_give_back(*this, [&] { construct(interface); });
 }
 
 void LocalApplication::construct(Interface interface)

@@ -6,6 +6,7 @@
 #include "Application/Startup/BuildInfo.h"
 #include "Application/Startup/DesktopIntegration.h"
 #include "Application/Startup/ExternalTool.h"
+#include "Application/Startup/FailedConstruction.h"
 #include "Application/Startup/InstallerReveal.h"
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/OpenFilesLimit.h"
@@ -110,22 +111,7 @@ bool ProgramStart::handle_running_instance(const std::wstring& message)
 
 ProgramStart::ProgramStart()
 {
-    try
-    {
-        start();
-    }
-    catch (...)
-    {
-        try
-        {
-            release();
-        }
-        catch (...)
-        {
-        }
-        dispose();
-        throw;
-    }
+    construct_or_give_back(*this, [&] { start(); });
 }
 
 ProgramStart::~ProgramStart()
