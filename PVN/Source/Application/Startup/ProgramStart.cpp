@@ -18,6 +18,7 @@
 #include "Controls/NativeApplication.h"
 
 #include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/Instance/RunningInstance.h"
 #include "PVNCommon/RequestChannel.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
