@@ -80,6 +80,7 @@ public:
         ++added_count;
         return added;
     }
+    PVN::INotifyMessage* find_message(const std::wstring& id) override { return find(id); }
     void remove_message(const std::wstring& id) override { messages.erase(id); }
     bool has_message(const std::wstring& id) override { return messages.count(id) != 0; }
     void close_all_messages() override { messages.clear(); }

@@ -232,6 +232,20 @@ TEST_F(DocumentViewTest, PresetImageNoticesFollowTheLoading)
     process(0, 0);
     complete({L"a.png", L"b.png"});
     EXPECT_NE(board.find(L"PresetImagesLoadingMessageID")->text.find(L"2 errors occured."), std::wstring::npos);
+
+    // A notice closed meanwhile (a click, in the application) is not written to again; the errors at the end
+    // come in a new one.
+    manager.m_preset_images_loading_complete_event.set_muted(true);
+    view->start_preset_images_loading();
+    ParvaneTest::run_environment(services.get_environment(), 1.3, true);
+    manager.m_preset_images_loading_complete_event.set_muted(false);
+    ASSERT_NE(board.find(L"PresetImagesLoadingMessageID"), nullptr);
+    board.messages.erase(L"PresetImagesLoadingMessageID");
+    process(5, 8);
+    EXPECT_EQ(board.find(L"PresetImagesLoadingMessageID"), nullptr);
+    complete({L"/pictures/missing.jpg"});
+    ASSERT_NE(board.find(L"PresetImagesLoadingMessageID"), nullptr);
+    EXPECT_NE(board.find(L"PresetImagesLoadingMessageID")->text.find(L"Error loading missing.jpg."), std::wstring::npos);
 }
 
 TEST_F(DocumentViewTest, AReplacingViewKeepsTheOldOnesPlaceAndValues)

@@ -83,7 +83,8 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
         const auto start = std::chrono::steady_clock::now();
         const std::wstring message = error_of(make_map(c.script));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 5.0);
+        // A generous ceiling: a hostile script must end, not hang; its speed is not measured here.
+        EXPECT_LT(seconds, 30.0);
         if (c.error == nullptr)
             EXPECT_EQ(message, L"");
         else

@@ -88,7 +88,8 @@ public:
     // pass has not rendered it.
     virtual bool get_block_color(const PVNLib::RenderingBlock& block, std::int32_t x, std::int32_t y,
                                  double color[4]) = 0;
-    // A notify manager showing its notices over the parent, anchored at (x, y) from its top left.
+    // A notify manager showing its notices over the parent, anchored at (x, y) from its top left (in the
+    // application: a NotifyManagerNotices over the user-interface environment).
     virtual std::unique_ptr<INotifyManager> create_notify_manager(Controls::Control* parent, double x, double y) = 0;
     // The program's version numbers.
     virtual std::uint16_t get_major_version() = 0;

@@ -371,10 +371,10 @@ void DocumentView::on_notice_timer(Controls::TimerEventArgs&)
     release_object(m_notice_timer);
     if (m_notify_manager->has_message(L"PresetImagesLoadingMessageID"))
         m_notify_manager->remove_message(L"PresetImagesLoadingMessageID");
-    m_preset_images_notice = m_notify_manager->add_message(std::wstring(LOADING_TITLE) + line_break() + L"Waiting...",
+    INotifyMessage* notice = m_notify_manager->add_message(std::wstring(LOADING_TITLE) + line_break() + L"Waiting...",
                                                            L"PresetImagesLoadingMessageID", -1);
-    m_preset_images_notice->set_background_brush(1);
-    m_preset_images_notice->set_closable(false);
+    notice->set_background_brush(1);
+    notice->set_closable(false);
 }
 
 std::wstring DocumentView::shorten_to_notice(INotifyMessage& notice, const std::wstring& line)
@@ -385,13 +385,15 @@ std::wstring DocumentView::shorten_to_notice(INotifyMessage& notice, const std::
 
 void DocumentView::on_preset_images_process(PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
 {
-    if (m_preset_images_notice == nullptr)
+    // Looked up each time: a click may have closed the notice since.
+    INotifyMessage* notice = m_notify_manager->find_message(L"PresetImagesLoadingMessageID");
+    if (notice == nullptr)
         return;
     const std::wstring name = DocumentServices::get().get_image_display_name(arguments.image_id);
     const std::int32_t percent =
         arguments.total > 0 ? Zelk::Math::round_to_int(arguments.done * 100.0 / arguments.total) : 0;
-    const std::wstring line = shorten_to_notice(*m_preset_images_notice, format(L" %d %% - %ls", percent, name.c_str()));
-    m_preset_images_notice->set_text(std::wstring(LOADING_TITLE) + line_break() + line);
+    const std::wstring line = shorten_to_notice(*notice, format(L" %d %% - %ls", percent, name.c_str()));
+    notice->set_text(std::wstring(LOADING_TITLE) + line_break() + line);
 }
 
 void DocumentView::on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments)
@@ -407,16 +409,16 @@ void DocumentView::finish_preset_images_loading()
         close_preset_images_notice();
         return;
     }
-    if (m_preset_images_notice == nullptr)
-        m_preset_images_notice = m_notify_manager->add_message(LOADING_TITLE, L"PresetImagesLoadingMessageID", -1);
+    INotifyMessage* notice = m_notify_manager->find_message(L"PresetImagesLoadingMessageID");
+    if (notice == nullptr)
+        notice = m_notify_manager->add_message(LOADING_TITLE, L"PresetImagesLoadingMessageID", -1);
     const std::wstring line =
         m_failed_preset_images.size() == 1
             ? format(L"Error loading %ls.", Zelk::IO::get_file_name(m_failed_preset_images.front()).c_str())
             : format(L"%d errors occured.", static_cast<int>(m_failed_preset_images.size()));
-    m_preset_images_notice->set_text(std::wstring(LOADING_TITLE) + line_break() +
-                                     shorten_to_notice(*m_preset_images_notice, line));
-    m_preset_images_notice->set_background_brush(2001);
-    m_preset_images_notice->set_closable(true);
+    notice->set_text(std::wstring(LOADING_TITLE) + line_break() + shorten_to_notice(*notice, line));
+    notice->set_background_brush(2001);
+    notice->set_closable(true);
     m_failed_preset_images.clear();
 }
 
@@ -425,7 +427,6 @@ void DocumentView::close_preset_images_notice()
     release_object(m_notice_timer);
     if (m_notify_manager->has_message(L"PresetImagesLoadingMessageID"))
         m_notify_manager->remove_message(L"PresetImagesLoadingMessageID");
-    m_preset_images_notice = nullptr;
 }
 
 void DocumentView::on_preset_images_complete_event(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments)

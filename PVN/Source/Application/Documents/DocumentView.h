@@ -153,7 +153,6 @@ private:
     std::int32_t m_current_pass = 0;
     double m_render_start_time = 0.0;
     IColorInspector* m_color_inspector;
-    INotifyMessage* m_preset_images_notice = nullptr;
     std::unique_ptr<Controls::TimerWrapper> m_notice_timer;
     std::vector<std::wstring> m_failed_preset_images;
     Document* m_document;

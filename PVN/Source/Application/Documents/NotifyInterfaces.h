@@ -29,9 +29,12 @@ class INotifyManager
 {
 public:
     virtual ~INotifyManager() = default;
-    // Shows a notice (timeout in milliseconds, −1: until closed); the manager owns it.
+    // Shows a notice (timeout in milliseconds, −1: until closed); the manager owns it (see find_message).
     virtual INotifyMessage* add_message(const std::wstring& markup, const std::wstring& message_id,
                                         std::int32_t timeout) = 0;
+    // The last added notice with the id that is neither closed nor closing (nor waiting to close), or null. A notice closes on its own
+    // (its timeout, a click on it): keep no pointer to one past the call that answered it.
+    virtual INotifyMessage* find_message(const std::wstring& message_id) = 0;
     // Removes every notice with the id.
     virtual void remove_message(const std::wstring& message_id) = 0;
     virtual bool has_message(const std::wstring& message_id) = 0;
