@@ -3,6 +3,7 @@
 #include "Application/Documents/DocumentView.h"
 #include "Application/Documents/PreviewRenderingStorage.h"
 #include "Application/Documents/XProject.h"
+#include "Application/Startup/ApplicationEvents.h"
 
 #include "DocumentRender.h"
 #include "DocumentTestServices.h"
@@ -277,7 +278,9 @@ TEST_F(DocumentsViewControlTest, ChangedOptionsReachEveryTab)
     services.options().set_progressive_passes(4);
     const std::int32_t passes = services.options().get_progressive_passes();
     ASSERT_NE(passes, 1);
-    control->on_options_changed();
+    // The application posts its options event to the user-interface environment; the control handles it.
+    PVN::OptionsChangedEvent changed;
+    services.get_environment().send_event(changed);
     for (const auto& render : renders)
         EXPECT_EQ(render->document->get_preview_storage()->get_first_pass(), passes);
     for (const auto& render : renders)

@@ -11,6 +11,7 @@
 #include "Application/Documents/NotifyInterfaces.h"
 #include "Application/Documents/PreviewRenderingStorage.h"
 #include "Application/Documents/XProject.h"
+#include "Application/Startup/ApplicationEvents.h"
 
 #include "Controls/Form.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -32,6 +33,7 @@ namespace PVN
 
 using Zelk::Events::make_invoke_adapter;
 using Zelk::Strings::format;
+using OptionsHandler = Zelk::OS::MethodEventHandler<OptionsChangedEvent, DocumentsViewControl>;
 
 DocumentsViewControl::DocumentsViewControl(Controls::Control* parent, double header_height, IColorInspector* inspector)
     : Controls::CustomDrawControl(parent, 0), m_header_height(header_height), m_color_inspector(inspector)
@@ -51,6 +53,9 @@ DocumentsViewControl::DocumentsViewControl(Controls::Control* parent, double hea
         set_tooltip_provider([this](const Zelk::NativePoint& point) { return get_tooltip_text(point); });
         m_notify_manager = DocumentServices::get().create_notify_manager(this, 12, m_header_height + 51);
         m_notify_manager->on_link.subscribe(make_invoke_adapter(this, &DocumentsViewControl::on_view_link));
+        DocumentServices::get().get_environment().add_handler(
+            OptionsHandler(&DocumentsViewControl::on_options_changed_event, this));
+        m_options_handler = true;
     });
 }
 
@@ -72,6 +77,13 @@ void DocumentsViewControl::dispose()
 void DocumentsViewControl::release()
 {
     Zelk::DeferredException deferred;
+    deferred.run([&] {
+        const OptionsHandler handler(&DocumentsViewControl::on_options_changed_event, this);
+        Zelk::OS::Environment& environment = DocumentServices::get().get_environment();
+        if (m_options_handler && environment.has_handler(handler))
+            environment.remove_handler(handler);
+        m_options_handler = false;
+    });
     deferred.run([&] { m_header_bitmap.release(); });
     dispose();
     m_export_form = nullptr;
@@ -482,6 +494,12 @@ void DocumentsViewControl::hide_gamma_notice()
     INotifyManager& notices = *get_current_view().get_notify_manager();
     if (notices.has_message(L"GammaCorrectionMessageID"))
         notices.remove_message(L"GammaCorrectionMessageID");
+}
+
+bool DocumentsViewControl::on_options_changed_event(Zelk::OS::Environment&, OptionsChangedEvent&)
+{
+    on_options_changed();
+    return true;
 }
 
 void DocumentsViewControl::on_options_changed()

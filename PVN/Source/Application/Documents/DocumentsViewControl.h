@@ -42,6 +42,7 @@ class DocumentView;
 class IColorInspector;
 class IExportForm;
 class INotifyManager;
+class OptionsChangedEvent;
 
 class DocumentsViewControl : public Controls::CustomDrawControl
 {
@@ -101,7 +102,8 @@ public:
     void get_artboard_ids(std::vector<std::int32_t>& ids) const;
     void show_gamma_notice(bool corrected, std::int32_t direction, double gamma);
     void hide_gamma_notice();
-    // The options changed: every view takes them (the application binds its options event here).
+    // The options changed: every view takes them. Run by the application's PVN::OptionsChangedEvent, which
+    // the control handles on the user-interface environment from its construction to its release.
     void on_options_changed();
     const Items& get_items() const { return m_items; }
     DocumentsHeaderItem* get_current_item() const { return m_current_item; }
@@ -182,6 +184,7 @@ private:
     void on_view_preset_images(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
     void on_rename_key(Controls::KeyboardEventArgs& arguments);
     void on_rename_focus(Controls::FocusEventArgs& arguments);
+    bool on_options_changed_event(Zelk::OS::Environment& environment, OptionsChangedEvent& event);
 
     Controls::BitmapWrapper m_header_bitmap;
     Items m_items;
@@ -200,6 +203,7 @@ private:
     bool m_header_dirty = true;
     IColorInspector* m_color_inspector;
     std::unique_ptr<INotifyManager> m_notify_manager;
+    bool m_options_handler = false;
     std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> m_artboard_font{nullptr, nullptr};
     mutable std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> m_own_font{nullptr, nullptr};
 };
