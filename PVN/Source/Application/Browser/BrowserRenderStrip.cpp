@@ -73,7 +73,10 @@ void BrowserRenderStrip::show_channels()
     m_channels_combo->clear();
     m_channels_combo->add_item(L"Image");
     m_channels_combo->set_selected_index(0);
+    m_channels_segments->begin_update();
     m_channels_segments->set_segment_text(0, L"Image", L"The filter's result");
+    m_channels_segments->end_update();
+    m_channels_segments->fit_to_segments();
     m_channels_segments->set_selected_segment(0);
     m_strip->set_visible(true);
 }

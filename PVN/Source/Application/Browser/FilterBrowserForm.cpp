@@ -65,6 +65,7 @@
 #include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Search/FilterSearch.h"
@@ -257,12 +258,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
         PVNLib::FilterCategory* active = storage.get_active_category();
         if (active == nullptr || !select_category(active))
-        {
-            std::vector<PVNLib::FilterCategoryRoot*> roots;
-            storage.get_roots(roots);
-            if (!roots.empty())
-                select_category(reinterpret_cast<PVNLib::FilterCategory*>(roots.front()));
-        }
+            select_category(get_first_start_category());
         update_side_tabs_label();
     }
     catch (...)
@@ -448,9 +444,9 @@ void FilterBrowserForm::build_documents_view()
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_zoom_changed));
 
     m_tool_buttons = place(new Controls::SegmentedControl(m_documents_view, 3, false), {8, 37, 89, 64}, L | T);
-    m_tool_buttons->set_segment_text(0, L"\u270B", L"Pan");
+    m_tool_buttons->set_segment_text(0, L"\u2194", L"Pan");
     m_tool_buttons->set_segment_text(1, L"\u2295", L"Zoom");
-    m_tool_buttons->set_segment_text(2, L"\u2316", L"Inspect");
+    m_tool_buttons->set_segment_text(2, L"\u25CE", L"Inspect");
     m_tool_buttons->set_selected_segment(0);
     m_tool_buttons->set_focus_order(7000001);
     m_tool_buttons->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tool_selected));
@@ -471,11 +467,15 @@ void FilterBrowserForm::build_documents_view()
     m_show_original_check->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_show_original_click));
     m_download_filters_link = make_link(m_documents_view, L"Filter Library: Download more filters", {446, 43, 447, 57}, T | R);
-    m_download_filters_link->set_alignment(2);
-    m_download_filters_link->set_enabled(false);
     m_filter_library_link = make_link(m_documents_view, L"Filter Library", {446, 43, 447, 57}, T | R);
-    m_filter_library_link->set_alignment(2);
-    m_filter_library_link->set_enabled(false);
+    // Auto-sized links grow to the right: each ends where the room before Filter Editor ends.
+    for (Controls::LinkLabel* link : {m_download_filters_link, m_filter_library_link})
+    {
+        const Controls::ControlRect bounds = link->get_bounds();
+        link->set_bounds({453 - bounds.width(), bounds.top, 453, bounds.bottom});
+        // The online library comes later.
+        link->set_enabled(false);
+    }
     m_filter_editor_button = make_button(m_documents_view, L"Filter Editor...", {461, 38, 551, 63}, T | R, 7000009);
     m_filter_editor_button->set_enabled(false);
 
@@ -568,6 +568,13 @@ void FilterBrowserForm::create_first_document()
     m_document->create_rendering_manager();
     m_documents_view->add_document(m_document);
     m_documents_view->refresh_current_preview();
+    // Until a filter is chosen the preview shows the source image.
+    if (DocumentView* view = m_documents_view->find_view(m_document))
+    {
+        view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
+        view->get_preview()->zoom_to_fit();
+        view->get_fetching_manager()->start();
+    }
 }
 
 void FilterBrowserForm::subscribe_environment()
@@ -979,7 +986,7 @@ void FilterBrowserForm::rebuild_category_tree()
         bool first = true;
         for (PVNLib::FilterCategoryRoot* root_record : roots)
         {
-            auto* root = reinterpret_cast<PVNLib::FilterCategory*>(root_record);
+            PVNLib::FilterCategory* root = root_record;
             if (root->get_type() == PVNLib::CATEGORY_LIBRARY_ROOT && root->get_items_count(true) == 0)
                 continue;
             Controls::TreeView::Item* item =
@@ -1010,6 +1017,27 @@ bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category)
     if (get_current_category() == category)
         fill_filter_list(m_visual->get_filter_storage().get_position(category));
     return true;
+}
+
+PVNLib::FilterCategory* FilterBrowserForm::get_first_start_category() const
+{
+    // The first category of the library that holds filters, else the first root.
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    std::vector<PVNLib::FilterCategory*> pending;
+    if (storage.get_library_root() != nullptr)
+        pending.push_back(storage.get_library_root());
+    while (!pending.empty())
+    {
+        PVNLib::FilterCategory* category = pending.front();
+        pending.erase(pending.begin());
+        if (!category->get_filters().empty())
+            return category;
+        const auto& children = category->get_subcategories();
+        pending.insert(pending.begin(), children.begin(), children.end());
+    }
+    std::vector<PVNLib::FilterCategoryRoot*> roots;
+    storage.get_roots(roots);
+    return roots.empty() ? nullptr : static_cast<PVNLib::FilterCategory*>(roots.front());
 }
 
 PVNLib::FilterCategory* FilterBrowserForm::get_current_category() const
@@ -1117,6 +1145,8 @@ void FilterBrowserForm::on_tree_selection_changed(Controls::ControlNotificationE
         select = m_document->get_filter();
     fill_filter_list(select);
     update_navigation_buttons();
+    if (category != nullptr)
+        say(L"category selected: " + category->get_name());
 }
 
 void FilterBrowserForm::update_navigation_buttons()
@@ -1535,6 +1565,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         view->prepare_rendering(application.get_options().get_progressive_passes());
         m_document->get_preview_storage()->set_export_channels(channels);
         view->get_preview()->set_fetch_mode(0);
+        view->get_preview()->set_view_mode(m_show_original_check->is_checked() ? Controls::FilterPreview::VIEW_SOURCE
+                                                                                : Controls::FilterPreview::VIEW_RESULT);
         m_documents_view->refresh_current_preview();
         m_documents_view->find_view(m_document)->get_preview()->zoom_to_fit();
     }
@@ -1627,11 +1659,11 @@ void FilterBrowserForm::set_show_original(bool on)
         return;
     if (on)
     {
-        view->get_preview()->set_view_mode(2);
+        view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
         view->get_fetching_manager()->start();
     }
     else
-        view->get_preview()->set_view_mode(0);
+        view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_RESULT);
 }
 
 bool FilterBrowserForm::set_show_border(bool show)

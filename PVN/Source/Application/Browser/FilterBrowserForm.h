@@ -115,6 +115,8 @@ public:
     // Selects the category in the tree (the list follows); false when it has no entry.
     bool select_category(const PVNLib::FilterCategory* category);
     PVNLib::FilterCategory* get_current_category() const;
+    // Where the window starts when the library remembers no category.
+    PVNLib::FilterCategory* get_first_start_category() const;
     void fill_filter_list(PVNLib::FilterCategoryItem* select);
     // The single selected row's item, or null.
     PVNLib::FilterCategoryItem* get_current_item() const;
