@@ -3,6 +3,7 @@
 #include "Application/Browser/AntialiasingMenu.h"
 #include "Application/Browser/BrowserCaption.h"
 #include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/FilterImageIds.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Browser/LoadProblemMessages.h"
 #include "Application/Browser/PictureSize.h"
@@ -13,9 +14,12 @@
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -325,6 +329,70 @@ TEST(PictureSizeTest, PointsAtScaleMustMatchExactly)
     {
         EXPECT_EQ(error.get_message(), L"Invalid dimensions for thumbnail at FolderThumbnail.png.");
     }
+}
+
+} // namespace
+
+namespace
+{
+
+class ProgramIds : public PVNLib::DataExchangeStorageBase::ImageIDConverter
+{
+public:
+    std::wstring convert(const std::wstring& id) override
+    {
+        return id == L"LIFESAVER_OPAQUE" ? L"/program/Previews/Lifesaver.tga" : id;
+    }
+};
+
+TEST(FilterImageIdsTest, PathsOnlyForTheUsersOwnFiltersAndOnlyToImageFiles)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "parvane-image-ids-test";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "photo.png") << "png";
+    std::ofstream(folder / "secrets.txt") << "text";
+    std::filesystem::create_directories(folder / "folder.png");
+    std::error_code ignored;
+    std::filesystem::create_symlink(folder / "secrets.txt", folder / "linked.png", ignored);
+    const auto wide = [](const std::filesystem::path& path) { return Zelk::Strings::from_utf8(path.string()); };
+
+    ProgramIds program;
+    bool user_filter = false;
+    PVN::FilterImageIds ids(program, [&] { return user_filter; });
+    struct Case
+    {
+        std::wstring id;
+        bool user;
+        const wchar_t* path; // null: refused
+    };
+    const std::wstring photo = wide(folder / "photo.png");
+    const Case cases[] = {
+        {L"LIFESAVER_OPAQUE", false, L"/program/Previews/Lifesaver.tga"},
+        {L"LIFESAVER_OPAQUE", true, L"/program/Previews/Lifesaver.tga"},
+        {photo, false, nullptr},
+        {photo, true, photo.c_str()},
+        {wide(folder / "secrets.txt"), true, nullptr},
+        {wide(folder / "folder.png"), true, nullptr},
+        {wide(folder / "linked.png"), true, nullptr},
+        {L"photo.png", true, nullptr},
+        {L"/etc/passwd", true, nullptr},
+    };
+    for (const Case& test : cases)
+    {
+        user_filter = test.user;
+        try
+        {
+            const std::wstring path = ids.convert(test.id);
+            ASSERT_NE(test.path, nullptr) << Zelk::Strings::to_utf8(test.id);
+            EXPECT_EQ(path, test.path);
+        }
+        catch (const Zelk::RuntimeError& error)
+        {
+            EXPECT_EQ(test.path, nullptr) << Zelk::Strings::to_utf8(test.id);
+            EXPECT_EQ(error.get_message(), L"The image '" + test.id + L"' cannot be used by this filter.");
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

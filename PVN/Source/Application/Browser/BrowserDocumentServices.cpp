@@ -68,14 +68,14 @@ PVNLib::DataExchangeStorageBase::ImageIDConverter* BrowserDocumentServices::get_
 
 PVNLib::DataExchangeStorage* BrowserDocumentServices::get_data_exchange_storage()
 {
-    return application().get_data_exchange_storage();
+    return m_storage != nullptr ? m_storage : application().get_data_exchange_storage();
 }
 
 std::unique_ptr<PVNLib::RenderingManager> BrowserDocumentServices::create_rendering_manager(
     PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage)
 {
     if (data_exchange_storage == nullptr)
-        data_exchange_storage = application().get_data_exchange_storage();
+        data_exchange_storage = get_data_exchange_storage();
     return application().create_rendering_manager(*data_exchange, *data_exchange_storage, false, true);
 }
 

@@ -19,6 +19,8 @@ public:
     BrowserDocumentServices& operator=(const BrowserDocumentServices&) = delete;
 
     void set_active_document(Document* document) { m_active_document = document; }
+    // The image storage of the documents (null: the application's).
+    void set_data_exchange_storage(PVNLib::DataExchangeStorage* storage) { m_storage = storage; }
 
     Zelk::OS::Environment& get_environment() override;
     PVNLib::CacheStorage* get_cache_storage() override;
@@ -48,6 +50,7 @@ public:
 private:
     FilterStorageVisual* m_visual;
     Document* m_active_document = nullptr;
+    PVNLib::DataExchangeStorage* m_storage = nullptr;
     DocumentServices* m_previous = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "Application/Browser/BrowserMenu.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Browser/FilterImageIds.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/PreviewSize.h"
 #include "Application/Browser/RenderStripLayout.h"
@@ -58,6 +59,7 @@
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/DataExchangeMap.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
@@ -221,6 +223,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
                                                          application.get_resource_path(L""),
                                                          &application.get_cache_storage());
         m_services = std::make_unique<BrowserDocumentServices>(m_visual.get());
+        create_image_storages();
         m_search = std::make_unique<PVNLib::FilterSearch::FilterSearchIndexer>(
             &application.get_environment(), application.get_user_data_path(L"SearchIndex"),
             &m_visual->get_filter_storage());
@@ -494,6 +497,29 @@ void FilterBrowserForm::build_documents_view()
     layout_library_links();
 }
 
+void FilterBrowserForm::create_image_storages()
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    m_document_image_ids = std::make_unique<FilterImageIds>(application.get_image_id_converter(), [this] {
+        return m_document != nullptr && m_document->get_filter() != nullptr && m_document->get_filter()->is_user_filter();
+    });
+    m_thumbnail_image_ids = std::make_unique<FilterImageIds>(application.get_image_id_converter(), nullptr);
+    const auto make = [&](FilterImageIds& ids) {
+        auto storage = std::make_unique<PVNLib::DataExchangeStorage>(
+            &application.get_environment(), &application.get_cache_storage(), &ids,
+            application.get_options().get_gamma_correction(), application.get_options().get_gamma());
+        storage->on_loading_exception = [](const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& arguments) {
+            if (arguments.exception != nullptr)
+                Zelk::Kernel::log_message(L"An image of a filter was not loaded: " + arguments.exception->get_message() +
+                                          L"\n");
+        };
+        return storage;
+    };
+    m_document_images = make(*m_document_image_ids);
+    m_thumbnail_images_storage = make(*m_thumbnail_image_ids);
+    m_services->set_data_exchange_storage(m_document_images.get());
+}
+
 void FilterBrowserForm::create_thumbnail_renderer()
 {
     LocalApplication& application = LocalApplication::get_instance();
@@ -518,9 +544,7 @@ void FilterBrowserForm::create_thumbnail_renderer()
         mask_closer.close();
     }
     // Low priority, and reloadable: each thumbnail loads its own filter.
-    PVNLib::DataExchangeStorage* images = application.get_data_exchange_storage();
-    if (images == nullptr)
-        throw Zelk::StateError(L"No data exchange storage available.");
+    PVNLib::DataExchangeStorage* images = m_thumbnail_images_storage.get();
     const std::uint32_t workers =
         application.get_options().get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
     m_thumbnails_renderer = std::make_unique<PVNLib::RenderingManager>(
@@ -683,6 +707,14 @@ void FilterBrowserForm::release()
         m_document = nullptr;
     });
     m_search.reset();
+    for (std::unique_ptr<PVNLib::DataExchangeStorage>* storage : {&m_document_images, &m_thumbnail_images_storage})
+    {
+        deferred.run([&] {
+            if (*storage)
+                (*storage)->release();
+        });
+        storage->reset();
+    }
     m_services.reset();
     deferred.run([&] {
         if (m_visual)

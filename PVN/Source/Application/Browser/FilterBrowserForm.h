@@ -57,6 +57,7 @@ class ExternalProjectLoadEvent;
 namespace PVNLib
 {
 class DataExchangeMap;
+class DataExchangeStorage;
 class FilterCategory;
 class FilterCategoryItem;
 class FilterInfo;
@@ -81,6 +82,7 @@ class DocumentViewEventArgs;
 class DocumentViewPresetImagesLoadingCompleteEventArgs;
 class DocumentViewProgressEventArgs;
 class FileProcessingForm;
+class FilterImageIds;
 class FilterStorageVisual;
 class FilterThumbnailsRenderingStorage;
 class ListBoxVisibleItems;
@@ -175,6 +177,7 @@ private:
     void build_side_tabs();
     void build_documents_view();
     void create_thumbnail_renderer();
+    void create_image_storages();
     void create_first_document();
     void place_window();
     void remember_place();
@@ -255,6 +258,12 @@ private:
     // Owned by the window.
     std::unique_ptr<FilterStorageVisual> m_visual;
     std::unique_ptr<BrowserDocumentServices> m_services;
+    // The images that filters load: the documents' filters may name the user's image files when they are the
+    // user's own; the thumbnails' library filters only built-in and project images.
+    std::unique_ptr<FilterImageIds> m_document_image_ids;
+    std::unique_ptr<FilterImageIds> m_thumbnail_image_ids;
+    std::unique_ptr<PVNLib::DataExchangeStorage> m_document_images;
+    std::unique_ptr<PVNLib::DataExchangeStorage> m_thumbnail_images_storage;
     std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> m_search;
     std::unique_ptr<PVNLib::DataExchangeMap> m_thumbnail_images;
     std::unique_ptr<PVNLib::RenderingManager> m_thumbnails_renderer;
