@@ -69,6 +69,7 @@
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Search/FilterSearch.h"
 
@@ -167,6 +168,13 @@ Controls::LinkLabel* make_link(Controls::Control* parent, const std::wstring& te
     link->set_text(text);
     link->set_auto_size(true);
     return place(link, bounds, anchors);
+}
+
+// Removes the handler when the environment holds one equal to it.
+void remove_if_registered(Zelk::OS::Environment& environment, const Zelk::OS::EventHandler& handler)
+{
+    if (environment.has_handler(handler))
+        environment.remove_handler(handler);
 }
 
 } // namespace
@@ -612,10 +620,7 @@ void FilterBrowserForm::subscribe_environment()
 void FilterBrowserForm::unsubscribe_environment()
 {
     Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
-    const auto remove = [&](const Zelk::OS::EventHandler& handler) {
-        if (environment.has_handler(handler))
-            environment.remove_handler(handler);
-    };
+    const auto remove = [&](const Zelk::OS::EventHandler& handler) { remove_if_registered(environment, handler); };
     remove(Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
     remove_external_request_handlers();
     remove(Handler<PreferencesChangedEvent>(&FilterBrowserForm::on_preferences_changed, this));
@@ -626,10 +631,7 @@ void FilterBrowserForm::unsubscribe_environment()
 void FilterBrowserForm::remove_external_request_handlers()
 {
     Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
-    const auto remove = [&](const Zelk::OS::EventHandler& handler) {
-        if (environment.has_handler(handler))
-            environment.remove_handler(handler);
-    };
+    const auto remove = [&](const Zelk::OS::EventHandler& handler) { remove_if_registered(environment, handler); };
     remove(Handler<PVNCommon::ExternalCommandEvent>(&FilterBrowserForm::on_external_command, this));
     remove(Handler<PVNCommon::ExternalFilterLoadEvent>(&FilterBrowserForm::on_external_filter_load, this));
     remove(Handler<PVNCommon::ExternalProjectLoadEvent>(&FilterBrowserForm::on_external_project_load, this));
@@ -1530,10 +1532,12 @@ void FilterBrowserForm::leave_filter()
         deferred.run([&] {
             if (!m_document->get_filter()->is_user_filter())
             {
-                PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-                m_viewing.account([](std::int32_t) { return false; }, [](std::int32_t, std::int64_t) {});
+                PVNLib::LibraryStructure& structure = m_visual->get_filter_storage().get_library_structure();
+                m_viewing.account([&](std::int32_t id) { return structure.has_family(id); },
+                                  [&](std::int32_t id, std::int64_t seconds) {
+                                      structure.add_eye_count(id, static_cast<std::uint32_t>(seconds));
+                                  });
                 m_viewing.set_viewed_filter(0);
-                (void)storage;
             }
         });
         m_render_strip->set_progress(100);
@@ -1606,7 +1610,11 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     update_caption();
     show_about(filter);
     if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
+    {
         m_viewing.set_viewed_filter(library->get_library_id());
+        // The time counts from the choice of the filter.
+        m_viewing.account([](std::int32_t) { return false; }, [](std::int32_t, std::int64_t) {});
+    }
     m_show_border_check->set_enabled(true);
     enable_menu_item(Ids::SHOW_BORDER, true);
     // The filter's images load first; the preview starts when they are there.
