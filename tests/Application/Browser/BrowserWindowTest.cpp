@@ -196,6 +196,16 @@ TEST_F(BrowserWindowTest, TheLibraryFillsTheTreeAndTheList)
         std::sort(rows.begin(), rows.end());
         EXPECT_EQ(rows, test.rows) << test.category;
     }
+    // The selections so far are the history the Back and Forward buttons walk.
+    ASSERT_TRUE(window->get_back_button().is_enabled());
+    EXPECT_FALSE(window->get_forward_button().is_enabled());
+    window->get_back_button().perform_click();
+    EXPECT_EQ(window->get_current_category(), library_category(L"Noises"));
+    EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Cell Mosaic"});
+    ASSERT_TRUE(window->get_forward_button().is_enabled());
+    window->get_forward_button().perform_click();
+    EXPECT_EQ(window->get_current_category(), library_category(L"Patterns"));
+
     // The empty texts of the roots that have none of their own items.
     ASSERT_TRUE(window->select_category(storage().get_search_root()));
     EXPECT_TRUE(list_texts().empty());

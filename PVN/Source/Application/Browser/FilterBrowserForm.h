@@ -148,6 +148,8 @@ public:
     Controls::TreeView& get_category_tree() { return *m_category_tree; }
     Controls::ListBox& get_filter_list() { return *m_filter_list; }
     Controls::Edit& get_search_edit() { return *m_search_edit; }
+    Controls::PushButton& get_back_button() { return *m_back_button; }
+    Controls::PushButton& get_forward_button() { return *m_forward_button; }
     Controls::Label& get_side_tabs_label() { return *m_side_tabs_label; }
     Controls::Label& get_about_text() { return *m_about_text; }
     DocumentsViewControl& get_documents_view() { return *m_documents_view; }
