@@ -131,8 +131,8 @@ TEST_F(FactoryLibrary, EveryShippedFilterIsInItsCategoryWithItsThumbnailFromTheF
 TEST_F(FactoryLibrary, ShippedThumbnailsEqualThoseTheApplicationRenders)
 {
     // A texture, an effect on the built-in picture, a partly transparent result over the checkerboard, a script and a
-    // lit surface.
-    const std::vector<std::int32_t> ids = {107, 1217, 1222, 904, 1602};
+    // loop.
+    const std::vector<std::int32_t> ids = {107, 1217, 1222, 904, 1501};
     PVNLib::DataExchangeMap images;
     PVN::load_filter_thumbnail_images(images, application->get_folders().get_application_folder(),
                                       &application->get_cache_storage(), application->get_options().get_gamma());
