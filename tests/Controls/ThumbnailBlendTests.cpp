@@ -80,6 +80,10 @@ TEST(ThumbnailBlend, TheCheckerboardFollowsAbsoluteCoordinates)
     for (int x = 0; x < 14; ++x)
         greys.push_back(bgr(destination, x, 0)[0]);
     EXPECT_EQ(greys, (std::vector<int>{204, 204, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 204}));
+    // Cells of no size make no checkerboard: every pixel lies on a light cell.
+    Controls::blend_rendering_block(destination, source, {0, 0, 14, 1}, 0, 0, -7, 0, 0.0, 0.0, false);
+    for (int x = 0; x < 14; ++x)
+        EXPECT_EQ(bgr(destination, x, 0)[0], 255) << x;
 }
 
 TEST(ThumbnailBlend, DitherNoiseBelongsToTheImagePixelNotToTheBlock)

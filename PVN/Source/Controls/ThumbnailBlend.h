@@ -131,12 +131,17 @@ inline double coverage(double alpha)
     return alpha > 0.0 ? alpha : 0.0;
 }
 
+// Whether the quotient truncated toward zero is odd; false for a quotient that is not finite (a cell size of 0).
+inline bool is_odd_cell(double quotient)
+{
+    const double remainder = std::fmod(std::trunc(quotient), 2.0);
+    return remainder == 1.0 || remainder == -1.0;
+}
+
 // The checkerboard grey at absolute (x, y): cells of the given size, quotients truncated toward zero.
 inline double checker_grey(std::int32_t x, std::int32_t y, double cell_width, double cell_height)
 {
-    const auto column = static_cast<std::int64_t>(std::trunc(x / cell_width));
-    const auto row = static_cast<std::int64_t>(std::trunc(y / cell_height));
-    return ((column ^ row) & 1) != 0 ? DARK_CELL : LIGHT_CELL;
+    return is_odd_cell(x / cell_width) != is_odd_cell(y / cell_height) ? DARK_CELL : LIGHT_CELL;
 }
 
 // round(value · 255), halves to the even neighbour; value is within 0..1.
