@@ -1,8 +1,10 @@
-"""The main window on a small example library: the library's first category with its thumbnails, a click on
-another category, a search typed into the search box, a filter chosen from the results, and its preview compared
-point by point with the command-line renderer's picture of the same filter on the same built-in image."""
+"""The main window at a new user's first start on the shipped library: the library's first category with its
+thumbnails, a click on another category, a search typed into the search box, a filter chosen from the results, and
+its preview compared point by point with the command-line renderer's picture of the same filter on the same built-in
+image."""
 
 import os
+import re
 import struct
 import subprocess
 import zlib
@@ -92,14 +94,11 @@ def find_picture(shot, reference, area):
 
 def drive(session):
     program_folder = os.path.dirname(os.path.abspath(session.program))
-    build = os.path.dirname(os.path.dirname(os.path.abspath(session.output)))
-    data = os.path.join(session.home, "data", "Parvane 10")
-    with session.step("write the example library", timeout=60):
-        session.run([os.path.join(build, "tests", "parvane_fixture_library"), data], "write the example library")
-
     program = session.launch([session.program], name="parvane")
     window = session.wait_window("Parvane 10.0", timeout=30)
-    program.wait_output(r"^library loaded: 5 library filters$", timeout=20)
+    loaded = program.wait_output(r"^library loaded: (\d+) library filters$", timeout=30)
+    if int(loaded.group(1)) < 50:
+        raise ps.SessionError("only %s library filters at the first start" % loaded.group(1))
     client_x, client_y, client_width, client_height = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()
     # Screenshots hold the window with its frame: client points move by the frame's border.
@@ -114,39 +113,36 @@ def drive(session):
     filter_list = (column + 9 + 150 + 9, menu + 2 + 39)
 
     with session.step("the first category shows its filters with thumbnails", timeout=60):
-        program.wait_output(r"^category selected: Gradients$", timeout=10)
+        first = program.wait_output(r"^category selected: (.*)$", timeout=10).group(1)
         # A thumbnail is a picture: many colours in the first row's 48-point square.
         def thumbnails(image):
             x, y = border_x + filter_list[0] + 4, border_y + filter_list[1] + 4
             colours = {image.pixel(x + i, y + j) for i in range(4, 44, 4) for j in range(4, 44, 4)}
             return None if len(colours) > 6 else "no thumbnail in the first row yet (%d colours)" % len(colours)
-        session.wait_screenshot("1-first-category", thumbnails, window, timeout=40)
+        session.wait_screenshot("1-first-category", thumbnails, window, timeout=20)
 
     with session.step("click another category", timeout=30):
-        # The rows of the tree: Library Filters, Textures, Gradients, Noises, ...
+        # The rows of the tree: Library Filters, Textures, then its categories.
         session.click(window, tree[0] + 60, tree[1] + 3 * 20 + 10)
-        program.wait_output(r"^category selected: Noises$", timeout=10)
+        program.wait_output(r"^category selected: (?!%s$)" % re.escape(first), timeout=10)
         session.wait_screenshot("2-category", lambda image: None if image.dark_pixels(
             border_x + filter_list[0] + 58, border_y + filter_list[1] + 4, 120, 40) > 30 else "no filter name in the list", window, timeout=20)
 
     with session.step("type a search and see the results after the pause", timeout=30):
         session.click(window, column + 68 + 100, menu + 2 + 9 + 10)
-        session.type("gradient")
-        program.wait_output(r"^search results: gradient: 3$", timeout=15)
+        session.type("voronoi")
+        program.wait_output(r"^search results: voronoi: [1-9]", timeout=15)
         session.wait_screenshot("3-search", lambda image: None if image.dark_pixels(
             border_x + filter_list[0] + 58, border_y + filter_list[1] + 4, 120, 40) > 30 else "no result in the list", window, timeout=20)
 
     with session.step("select the first result and wait for its preview", timeout=90):
         session.click(window, filter_list[0] + 80, filter_list[1] + 26)
-        selected = program.wait_output(r"^filter selected: (.*)$", timeout=10)
+        selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10)
         program.wait_output(r"^preview rendered: ", timeout=60)
         shot = session.screenshot("4-preview", window)
 
     with session.step("the preview shows what the renderer renders", timeout=120):
-        name = selected.group(1) if hasattr(selected, "group") else None
-        ids = {"Linear Sunset": 101, "Radial Glow": 102, "Three Colour Bands": 103}
-        library_id = ids.get(name, 101) if name else 101
-        filter_path = os.path.join(data, "System", "Library", "Library_%d-1.pvxml" % library_id)
+        filter_path = selected.group(2)
         image_path = os.path.join(program_folder, "Previews", "StandardImageOpaque1Lifesaver.tga")
         reference = render_with_cmdrenderer(session, os.path.join(program_folder, "pvn-cmdrenderer"), filter_path,
                                             image_path, os.path.join(session.home, "reference.png"))

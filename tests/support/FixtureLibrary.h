@@ -6,6 +6,7 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Core/Version.h"
 #include "PVNLib/Library/LibraryStructure.h"
 
 #include "Zelk_Core/Exception.h"
@@ -88,6 +89,15 @@ inline void write_fixture_library(const std::wstring& data_folder, const std::ws
     }
     structure.save_structure();
     structure.save_library();
+    // The version stamp of this program: the shipped library does not replace the fixture.
+    const PVNLib::Version& version = PVNLib::get_application_version();
+    std::uint8_t stamp[8];
+    for (int i = 0; i < 4; ++i)
+    {
+        stamp[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(version.get_major()) >> (8 * i));
+        stamp[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(version.get_minor()) >> (8 * i));
+    }
+    Zelk::IO::replace_file_contents(Zelk::IO::combine_path(system, L"Version"), stamp, sizeof stamp);
 }
 
 } // namespace ParvaneTest

@@ -10,7 +10,7 @@
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/PreviewSize.h"
 #include "Application/Browser/RenderStripLayout.h"
-#include "Application/Browser/RenderingBlockBlend.h"
+#include "Application/Browser/ThumbnailSettings.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/ProgressOperation.h"
 #include "Application/Documents/Document.h"
@@ -242,9 +242,9 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
 
         build_menu();
         build_controls();
+        create_first_document();
         create_thumbnail_renderer();
         m_progress_form = std::make_unique<FileProcessingForm>(m_form.get());
-        create_first_document();
         subscribe_environment();
 
         try
@@ -532,25 +532,8 @@ void FilterBrowserForm::create_thumbnail_renderer()
 {
     LocalApplication& application = LocalApplication::get_instance();
     m_thumbnail_images = std::make_unique<PVNLib::DataExchangeMap>();
-    for (const auto& [id, files] : get_filter_thumbnail_images())
-    {
-        PVNLib::DataExchange& exchange =
-            m_thumbnail_images->create_data_exchange(id, &application.get_cache_storage(), true,
-                                                     application.get_options().get_gamma());
-        Zelk::IO::File image(application.get_application_path(files.image_file), Zelk::IO::File::mode_read);
-        Zelk::IO::StreamCloser image_closer(image);
-        exchange.set_image(image);
-        image_closer.close();
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        exchange.get_working_image_size(width, height);
-        if (width != FilterThumbnailsRenderingStorage::SIZE || height != FilterThumbnailsRenderingStorage::SIZE)
-            throw Zelk::RuntimeError(L"Invalid filter preview bitmap dimensions.");
-        Zelk::IO::File mask(application.get_application_path(files.mask_file), Zelk::IO::File::mode_read);
-        Zelk::IO::StreamCloser mask_closer(mask);
-        exchange.set_mask(mask);
-        mask_closer.close();
-    }
+    load_filter_thumbnail_images(*m_thumbnail_images, application.get_application_path(L""),
+                                 &application.get_cache_storage(), application.get_options().get_gamma());
     // Low priority, and reloadable: each thumbnail loads its own filter.
     PVNLib::DataExchangeStorage* images = m_thumbnail_images_storage.get();
     const std::uint32_t workers =
@@ -558,13 +541,12 @@ void FilterBrowserForm::create_thumbnail_renderer()
     m_thumbnails_renderer = std::make_unique<PVNLib::RenderingManager>(
         &application.get_environment(), &application.get_cache_storage(), &application.get_environment_storage(),
         m_thumbnail_images.get(), images, &application.get_curve_presets().get_presets(), workers, true, true);
-    PVNLib::RenderingSettings settings = m_thumbnails_renderer->get_settings(false);
-    settings.output_width = FilterThumbnailsRenderingStorage::SIZE;
-    settings.output_height = FilterThumbnailsRenderingStorage::SIZE;
-    application.get_options().copy_script_options(settings);
-    settings.use_cache_preservation = false;
-    settings.cache_preservation_megapixels = 0;
-    m_thumbnails_renderer->set_settings(settings);
+    const double sampling_rate =
+        m_document != nullptr ? m_document->get_data_exchange()->get_proxy_scale() : 1.0;
+    m_thumbnails_renderer->set_settings(make_filter_thumbnail_settings(
+        m_thumbnails_renderer->get_settings(false), sampling_rate,
+        application.get_options().get_enable_unsafe_script_execution(),
+        application.get_options().get_lua_instructions_limit()));
     m_visible_filters = std::make_unique<ListBoxVisibleItems>(m_filter_list);
     m_thumbnails_storage = std::make_unique<FilterThumbnailsRenderingStorage>(m_visible_filters.get());
     m_thumbnails_renderer->set_rendering_storage(m_thumbnails_storage.get());
@@ -897,7 +879,7 @@ bool FilterBrowserForm::is_render_ready() const
 bool FilterBrowserForm::write_settings(const PVNLib::RenderingSettings& settings)
 {
     PVNLib::RenderingManager& manager = *m_document->get_rendering_manager();
-    if (manager.get_settings(false) == settings)
+    if (same_rendering_settings(manager.get_settings(false), settings))
         return false;
     manager.set_settings(settings);
     return true;
@@ -1478,9 +1460,8 @@ void FilterBrowserForm::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& a
     const PVNLib::RenderingBlock* block = m_thumbnails_storage->get_block();
     if (block == nullptr)
         return;
-    auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>();
-    blend_rendering_block(*block, *picture);
-    m_visual->get_filter_storage().set_filter_thumbnail(*arguments.item.filter, std::move(picture), false);
+    m_visual->get_filter_storage().set_filter_thumbnail(*arguments.item.filter, PVN::compose_filter_thumbnail(*block),
+                                                        false);
     repaint_filter_row(arguments.item.filter);
 }
 
@@ -1624,7 +1605,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         view->start_preset_images_loading();
     else
         restart_preview();
-    say(L"filter selected: " + filter->get_name());
+    say(L"filter selected: " + filter->get_name() + L" from " + filter->get_path());
 }
 
 void FilterBrowserForm::on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs&)
