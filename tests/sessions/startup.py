@@ -94,9 +94,10 @@ def drive(session):
         frame = window.frame_area()
         session.key("ctrl+q")
         session.wait_until(lambda: not subprocess_window_exists(session), "the restarted window to close", timeout=15)
+        # The window goes first; the program then shuts down (its library and search index too) and writes its
+        # settings last.
         for name in ("Preferences.xml", "Options.xml"):
-            if not os.path.exists(os.path.join(data, name)):
-                raise ps.SessionError("%s was not written" % name)
+            session.wait_until(lambda: os.path.exists(os.path.join(data, name)), "%s to be written" % name, timeout=15)
         with open(os.path.join(data, "Preferences.xml"), encoding="utf-8") as file:
             preferences = file.read()
         if "BrowserWindow" not in preferences or "Rectangle" not in preferences:
