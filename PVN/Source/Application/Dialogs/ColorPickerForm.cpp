@@ -414,9 +414,7 @@ void ColorPickerForm::on_value_changed(Controls::ControlNotificationEventArgs& a
 {
     if (m_updating)
         return;
-    auto* control = dynamic_cast<Controls::ValueControl*>(arguments.sender);
-    if (control == nullptr)
-        throw Zelk::StateError(L"The colour picker's value handler got another control.");
+    auto* control = Zelk::checked_cast<Controls::ValueControl>(arguments.sender);
     const double value = control->get_real_value();
     if (control == m_values[ROW_RED] || control == m_values[ROW_GREEN] || control == m_values[ROW_BLUE])
     {
@@ -448,9 +446,7 @@ void ColorPickerForm::on_spin_changed(Controls::ControlNotificationEventArgs& ar
 {
     if (m_updating)
         return;
-    auto* spin = dynamic_cast<Controls::SpinNumericEdit*>(arguments.sender);
-    if (spin == nullptr)
-        throw Zelk::StateError(L"The colour picker's spin handler got another control.");
+    auto* spin = Zelk::checked_cast<Controls::SpinNumericEdit>(arguments.sender);
     const double value = spin->get_real_value();
     if (spin == m_spins[ROW_BRIGHTNESS])
     {
