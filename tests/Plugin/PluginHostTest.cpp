@@ -594,6 +594,7 @@ TEST_F(PluginHostTest, TheApplicationAppliesTheRecordedFilterAsTheRendererRender
     ASSERT_EQ(run.before.size(), static_cast<std::size_t>(width * height * 3));
     ASSERT_EQ(run.after.size(), run.before.size());
     EXPECT_NE(run.after, run.before);
+    EXPECT_TRUE(contains(run.log, "ended with exit code 0")) << run.log;
 
     // The renderer on the host's picture.
     const fs::path folder = m_folder / "renderer";
