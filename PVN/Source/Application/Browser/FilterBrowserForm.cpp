@@ -558,28 +558,19 @@ void FilterBrowserForm::create_thumbnail_renderer()
 
 void FilterBrowserForm::create_first_document()
 {
+    // The application made the first document over its image source (the host editor's picture in plug-in mode).
     LocalApplication& application = LocalApplication::get_instance();
-    if (!m_standalone)
+    m_document = application.get_active_document();
+    if (m_document == nullptr)
     {
-        // The host editor's picture comes with the host apply; until then no tab is open.
         m_no_documents = true;
         return;
     }
-    auto exchange = std::make_unique<PVNLib::DataExchange>(&application.get_cache_storage(),
-                                                           application.get_options().get_gamma_correction(),
-                                                           application.get_options().get_gamma());
-    const std::wstring image_id = get_default_standard_image_id();
-    Zelk::IO::File file(application.image_id_to_path(image_id), Zelk::IO::File::mode_read);
-    Zelk::IO::StreamCloser closer(file);
-    exchange->set_image(file);
-    closer.close();
-    m_document_owner = std::make_unique<Document>(L"Image");
-    m_document = m_document_owner.get();
-    m_document->set_standard_image_id(image_id);
-    m_document->set_data_exchange(std::move(exchange));
-    m_services->set_active_document(m_document);
+    if (m_standalone && m_document->get_standard_image_id().empty())
+        m_document->set_standard_image_id(get_default_standard_image_id());
     update_preview_size();
-    m_document->create_rendering_manager();
+    if (m_document->get_rendering_manager() == nullptr)
+        m_document->create_rendering_manager();
     m_documents_view->add_document(m_document);
     m_documents_view->refresh_current_preview();
     // Until a filter is chosen the preview shows the source image.
@@ -684,12 +675,8 @@ void FilterBrowserForm::release()
         if (m_form)
             m_form->release();
     });
-    deferred.run([&] {
-        if (m_document_owner)
-            m_document_owner->release();
-        m_document_owner.reset();
-        m_document = nullptr;
-    });
+    // The documents are the application's: they go after the window.
+    m_document = nullptr;
     m_search.reset();
     for (std::unique_ptr<PVNLib::DataExchangeStorage>* storage : {&m_document_images, &m_thumbnail_images_storage})
     {

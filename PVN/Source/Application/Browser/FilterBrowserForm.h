@@ -274,7 +274,6 @@ private:
     std::unique_ptr<FileProcessingForm> m_progress_form;
     std::unique_ptr<Controls::TimerWrapper> m_search_timer;
     std::unique_ptr<Controls::TimerWrapper> m_search_commit_timer;
-    std::unique_ptr<Document> m_document_owner;
     Document* m_document = nullptr;
     FilterSessionStore m_filter_sessions;
     ViewingTime m_viewing;
