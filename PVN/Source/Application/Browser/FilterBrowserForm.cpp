@@ -1743,8 +1743,12 @@ void FilterBrowserForm::on_close_clicked(Controls::ControlNotificationEventArgs&
 void FilterBrowserForm::on_apply_clicked(Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
-    if (!m_standalone)
-        m_form->set_modal_result(1);
+    if (m_standalone)
+        return;
+    // The host editor gets the chosen filter; without a choice, the filter it brought along.
+    if (m_document != nullptr && m_document->get_filter() != nullptr)
+        LocalApplication::get_instance().set_result_filter(*m_document->get_filter());
+    m_form->set_modal_result(1);
 }
 
 void FilterBrowserForm::on_help_link(Controls::ControlNotificationEventArgs&)
