@@ -76,14 +76,16 @@ protected:
     }
 
     // Runs the application's environment (and Qt's events) until the condition holds or the time is up.
-    bool run_until(const std::function<bool()>& condition, double seconds = 60)
+    // Qt's own events (timers, painting) only where the test needs them: Qt's threaded raster fills synchronise in
+    // ways ThreadSanitizer cannot see.
+    bool run_until(const std::function<bool()>& condition, double seconds = 60, bool pump_qt = true)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!condition())
         {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            ParvaneTest::run_environment(application->get_environment(), 0.05, true);
+            ParvaneTest::run_environment(application->get_environment(), 0.05, pump_qt);
         }
         return true;
     }
@@ -243,35 +245,46 @@ TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfter
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
-TEST_F(BrowserWindowTest, ASelectedFilterRendersAndItsThumbnailsArrive)
+TEST_F(BrowserWindowTest, ASelectedFilterShowsItsPreviewInTheDocumentAndLeavesItsSession)
 {
     PVNLib::FilterCategory* gradients = library_category(L"Gradients");
     ASSERT_TRUE(window->select_category(gradients));
     PVNLib::FilterInfo* filter = gradients->get_filters().front();
-    // The list's rows are painted offscreen; their thumbnails are queued and rendered.
-    window->get_form().show(Controls::SHOW_NORMAL);
     window->select_filter(filter);
-    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }));
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     PVN::Document* document = window->get_active_document();
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->get_filter(), filter);
     EXPECT_TRUE(document->get_rendering_manager()->is_rendering_complete());
     EXPECT_EQ(window->get_render_progress(), 100);
     EXPECT_NE(window->get_about_text().get_text().find(filter->get_name()), std::wstring::npos);
+    // Selecting it again changes nothing.
+    const int handled = window->get_handled_event_count();
+    window->select_filter(filter);
+    EXPECT_TRUE(document->get_rendering_manager()->is_rendering_complete());
+    EXPECT_EQ(window->get_handled_event_count(), handled);
 
+    // Leaving the filter keeps its session.
+    window->leave_filter();
+    EXPECT_EQ(document->get_filter(), nullptr);
+    EXPECT_NE(window->get_sessions().find(filter->get_offline_id()), nullptr);
+}
+
+TEST_F(BrowserWindowTest, TheShownRowsGetTheirThumbnails)
+{
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    // The list's rows are painted offscreen; their thumbnails are queued and rendered.
+    window->get_form().show(Controls::SHOW_NORMAL);
     ASSERT_TRUE(run_until([&] {
         for (PVNLib::FilterInfo* each : gradients->get_filters())
             if (storage().get_filter_thumbnail(*each) == nullptr)
                 return false;
         return true;
     }));
-    const PVNLib::FilterBinaryCache::Picture* thumbnail = storage().get_filter_thumbnail(*filter);
+    const PVNLib::FilterBinaryCache::Picture* thumbnail = storage().get_filter_thumbnail(*gradients->get_filters()[0]);
     EXPECT_EQ(thumbnail->get_width(), 48);
     EXPECT_EQ(thumbnail->get_height(), 48);
-
-    // Leaving the filter keeps its session.
-    window->leave_filter();
-    EXPECT_NE(window->get_sessions().find(filter->get_offline_id()), nullptr);
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
