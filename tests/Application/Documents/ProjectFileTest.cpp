@@ -183,6 +183,27 @@ TEST_F(ProjectFileTest, ASavedProjectReopensAsTheSameProject)
     EXPECT_EQ(fs::path(image.get_file_path()), root / "Reopened" / "Images" / "4242.png");
 }
 
+TEST_F(ProjectFileTest, AStoredLightingSelectionIsAcceptedAndIgnored)
+{
+    XProject& project = make_project("Selection");
+    auto* artboard = project.add_artboard(std::make_unique<Artboard>(&project));
+    artboard->get_filters_data().emplace(L"lib:1", PVN::FilterSession(PVNLib::Preset(), 5));
+    project.save_as((root / "saved.pvproj").wstring());
+    std::string xml = read_file(root / "Selection" / "project.xml");
+    const std::size_t end = xml.find("</SessionInfo>");
+    ASSERT_NE(end, std::string::npos) << xml;
+    xml.insert(end, "<SelectionInfo><HittestCode value=\"4\"/><SelectedLightIndex value=\"0\"/></SelectionInfo>");
+    const fs::path file = root / "selection.pvproj";
+    TestArchive::write(file.wstring(), {{"version", TestArchive::version(10, 8)}, {"project.xml", xml}});
+
+    XProject& reopened = make_project("Reopened");
+    ASSERT_TRUE(reopened.load(file.wstring())) << Zelk::Strings::narrow(last_message());
+    const PVN::FilterSession& state = reopened.get_artboards().at(0)->get_filters_data().at(L"lib:1");
+    EXPECT_EQ(state.get_channels_mask(), 5u);
+    EXPECT_EQ(state.get_selected_lighting_item(), 3);
+    EXPECT_EQ(state.get_selected_light_index(), -1);
+}
+
 TEST_F(ProjectFileTest, ProjectsOfNewerVersionsAreRefusedWithTheDownloadQuestion)
 {
     const std::string xml = saved_project_xml();
