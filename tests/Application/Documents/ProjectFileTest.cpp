@@ -379,6 +379,10 @@ TEST_F(ProjectFileTest, ArchiveLimitsStopBombsBeforeTheyFillTheDisk)
     }
     extract({{"a", megabyte}, {"Images/b", "small"}});
     EXPECT_EQ(files_under(target), (std::set<std::string>{"a", "Images/b"}));
+    // A repeated name: each entry comes from its own record, the later one replacing the earlier.
+    PVN::WorkFolder::clear(target.wstring());
+    extract({{"a", "a longer first entry"}, {"a", "2nd"}});
+    EXPECT_EQ(read_file(target / "a"), "2nd");
 }
 
 TEST_F(ProjectFileTest, HostileProjectValuesAreRefusedWholly)
