@@ -501,6 +501,37 @@ TEST_F(ProjectFileTest, TheWorkFolderIsEmptiedWithoutFollowingLinks)
     (void)second;
 }
 
+TEST_F(ProjectFileTest, FoldersAreMadeOnlyInsideTheirBaseAndNeverThroughALinkThere)
+{
+    const fs::path base = root / "Base";
+    fs::create_directories(base);
+    fs::create_directory_symlink(root, base / "link");
+    for (const fs::path& outside : {base / "link" / "x", root / "Other", root / "Base2" / "x"})
+    {
+        EXPECT_THROW(PVN::WorkFolder::create(outside.wstring(), base.wstring()), Zelk::StateError) << outside;
+        EXPECT_FALSE(fs::exists(outside)) << outside;
+    }
+    PVN::WorkFolder::create((base / "a" / "b").wstring(), base.wstring());
+    EXPECT_TRUE(fs::is_directory(base / "a" / "b"));
+}
+
+TEST_F(ProjectFileTest, ATemporaryFolderReachedThroughALinkStillHoldsProjects)
+{
+    // The user's temporary folder may lie behind a link (a home folder mounted elsewhere): only links inside the
+    // work folder are refused.
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", root / "home");
+    XProject& project = make_project("home/Project");
+    EXPECT_TRUE(fs::is_directory(root / "elsewhere" / "Project" / "Thumbnails" / "Artboards"));
+    project.add_artboard(std::make_unique<Artboard>(&project));
+    const fs::path file = root / "linked.pvproj";
+    project.save_as(file.wstring());
+    ASSERT_TRUE(services.messages.empty()) << Zelk::Strings::narrow(last_message());
+    XProject& reopened = make_project("home/Reopened");
+    ASSERT_TRUE(reopened.load(file.wstring())) << Zelk::Strings::narrow(last_message());
+    EXPECT_EQ(reopened.get_artboards().size(), 1u);
+}
+
 TEST_F(ProjectFileTest, AProjectWithoutArtboardsStillWritesTheirElement)
 {
     XProject& project = make_project();

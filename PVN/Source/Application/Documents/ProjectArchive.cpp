@@ -190,13 +190,13 @@ void ProjectArchive::extract_entry(const Entry& entry, const std::wstring& folde
     const std::wstring path = Zelk::IO::combine_path(folder, relative);
     if (entry.directory)
     {
-        WorkFolder::create(path);
+        WorkFolder::create(path, folder);
         return;
     }
     std::wstring parent;
     std::wstring file_name;
     Zelk::IO::split_path(path, parent, file_name);
-    WorkFolder::create(parent);
+    WorkFolder::create(parent, folder);
 
     unzFile handle = static_cast<unzFile>(m_handle);
     const unz64_file_pos position{entry.directory_offset, entry.file_number};
