@@ -73,6 +73,10 @@ protected:
     }
     ~DocumentsViewControlTest() override
     {
+        // Renders stop, and the tabs go (with the form) before their documents.
+        for (const auto& render : renders)
+            if (PVNLib::RenderingManager* manager = render->document->get_rendering_manager())
+                manager->stop_rendering();
         form->show(Controls::SHOW_HIDE);
         form->release();
         for (auto& document : documents)
@@ -106,11 +110,31 @@ protected:
         return lefts;
     }
     Document* current() const { return &*control->get_current_view().get_document(); }
+    // Tabs of documents rendering an example filter through the engine's manager, prepared with the pass count.
+    void add_rendering_tabs(int count, std::int32_t passes)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            renders.push_back(std::make_unique<ParvaneTest::DocumentRender>(
+                services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 64, 64, passes));
+            control->add_document(renders.back()->document.get());
+            control->get_current_view().prepare_rendering(passes);
+        }
+    }
+    void close_rendering_tabs()
+    {
+        for (const auto& render : renders)
+        {
+            render->document->get_rendering_manager()->stop_rendering();
+            control->close_document(render->document.get());
+        }
+    }
 
     ParvaneTest::DocumentTestServices services;
     std::unique_ptr<Controls::Form> form;
     DocumentsViewControl* control = nullptr;
     std::vector<std::unique_ptr<Document>> documents;
+    std::vector<std::unique_ptr<ParvaneTest::DocumentRender>> renders;
 };
 
 TEST_F(DocumentsViewControlTest, TabsShareTheStripWidth)
@@ -301,14 +325,7 @@ TEST_F(DocumentsViewControlTest, TheGammaNoticeNamesTheGamma)
 TEST_F(DocumentsViewControlTest, ChangedOptionsReachEveryTab)
 {
     // Two render-ready tabs whose pass count differs from the option: both are rebuilt.
-    std::vector<std::unique_ptr<ParvaneTest::DocumentRender>> renders;
-    for (int i = 0; i < 2; ++i)
-    {
-        renders.push_back(std::make_unique<ParvaneTest::DocumentRender>(
-            services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 64, 64, 1));
-        control->add_document(renders.back()->document.get());
-        control->get_current_view().prepare_rendering(1);
-    }
+    add_rendering_tabs(2, 1);
     services.options().set_progressive_passes(4);
     const std::int32_t passes = services.options().get_progressive_passes();
     ASSERT_NE(passes, 1);
@@ -317,25 +334,14 @@ TEST_F(DocumentsViewControlTest, ChangedOptionsReachEveryTab)
     services.get_environment().send_event(changed);
     for (const auto& render : renders)
         EXPECT_EQ(render->document->get_preview_storage()->get_first_pass(), passes);
-    for (const auto& render : renders)
-    {
-        render->document->get_rendering_manager()->stop_rendering();
-        control->close_document(render->document.get());
-    }
+    close_rendering_tabs();
     EXPECT_FALSE(control->has_documents());
 }
 
 TEST_F(DocumentsViewControlTest, AFinishedRenderShowsItsTimeOnlyInABackgroundTab)
 {
     services.options().set_show_rendering_complete_notice(true);
-    std::vector<std::unique_ptr<ParvaneTest::DocumentRender>> renders;
-    for (int i = 0; i < 2; ++i)
-    {
-        renders.push_back(std::make_unique<ParvaneTest::DocumentRender>(
-            services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 64, 64, 0));
-        control->add_document(renders.back()->document.get());
-        control->get_current_view().prepare_rendering(0);
-    }
+    add_rendering_tabs(2, 0);
     // The second tab is the current one; the first renders in the background. The views take the managers'
     // events; the control relays their progress.
     FinishedRenders finished{&services.get_environment()};
@@ -354,12 +360,7 @@ TEST_F(DocumentsViewControlTest, AFinishedRenderShowsItsTimeOnlyInABackgroundTab
     const std::wstring text = timing(0) != nullptr ? timing(0)->text : L"";
     EXPECT_NE(text.find(L"Elapsed time: "), std::wstring::npos) << "no timing notice in the background tab";
     EXPECT_EQ(timing(1), nullptr);
-    // The tabs go before their documents.
-    for (const auto& render : renders)
-    {
-        render->document->get_rendering_manager()->stop_rendering();
-        control->close_document(render->document.get());
-    }
+    close_rendering_tabs();
 }
 
 } // namespace
