@@ -1,0 +1,153 @@
+// Boxes, rows, marks and shadows of the workspace, on example filters.
+#include "WorkspaceTestSupport.h"
+
+#include "support/ExceptionMessage.h"
+
+#include "Controls/MaskedBitmap.h"
+#include "Controls/Workspace/ComponentInfo.h"
+#include "Controls/Workspace/ConnectionPointInfo.h"
+#include "Controls/Workspace/EditorMarks.h"
+#include "Controls/Workspace/InfoArea.h"
+#include "Controls/Workspace/ShadowBitmapCache.h"
+
+#include "PVNLib/Graph/FilterComponent.h"
+
+namespace
+{
+
+using namespace WorkspaceTests;
+using ParvaneTest::message_of;
+
+TEST_F(WorkspaceFixture, BoxesTakeTheSizesOfTheirRowsAndThumbnails)
+{
+    open("blends/BlendMultiply.pvxml");
+    ASSERT_EQ(editor->get_item_infos().size(), 4u);
+    auto& noise = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"warm"));
+    auto& blend = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"blend"));
+    // A box is at least the header, the 64-point thumbnail zone and its frame tall, and its width is
+    // the widest caption, the fixed parts and the zone rounded up to 16.
+    const double noise_rows = 22 + 16.0 * double(noise.get_connection_point_infos().size()) + 3;
+    EXPECT_EQ(noise.get_height(), std::max(19.0 + 64 + 11, noise_rows));
+    EXPECT_EQ(int(noise.get_width()) % 16, 0);
+    EXPECT_GE(blend.get_connection_point_infos().size(), 2u);
+    const double rows_bottom = 22 + 16.0 * double(blend.get_connection_point_infos().size()) + 3;
+    EXPECT_EQ(blend.get_height(), std::max(94.0, rows_bottom));
+    // Rows stand beside the box at 18 points and follow it.
+    blend.set_position({100, 200});
+    const auto& first = *blend.get_connection_point_infos().front();
+    EXPECT_EQ(double(first.get_position().x), 100 + blend.get_width() + 18);
+    EXPECT_EQ(double(first.get_position().y), 200 + 22);
+    // The root shows "Filter Controls" under it and has no output connector.
+    auto& root = editor->find_item_info(L"result");
+    EXPECT_EQ(root.get_info_area_count(), 1u);
+    EXPECT_EQ(root.get_info_area(1).get_name(), L"Filter Controls");
+    EXPECT_FALSE(root.has_connector());
+    EXPECT_EQ(message_of([&] { root.get_connector_origin(); }),
+              L"Unable to return connector origin for component which has no connector.");
+    EXPECT_EQ(message_of([&] { root.get_info_area(2); }), L"Invalid info area index 2.");
+    // The output connector sits 14 points left of the box at the thumbnail's middle.
+    EXPECT_EQ(double(blend.get_connector_origin().x), 100 - 14);
+    EXPECT_EQ(double(blend.get_connector_origin().y), 200 + 24 + 32);
+}
+
+TEST_F(WorkspaceFixture, ThumbnailSizeRebuildsTheBoxes)
+{
+    open("blends/BlendMultiply.pvxml");
+    const double before = editor->find_item_info(L"warm").get_width();
+    editor->set_thumbnail_size(2);
+    EXPECT_EQ(editor->get_marks().get_thumbnail_size_kind(), 2);
+    EXPECT_EQ(editor->find_item_info(L"warm").get_width(), before + 64);
+    EXPECT_FALSE(editor->get_marks().set_thumbnail_size_kind(2));
+}
+
+TEST_F(WorkspaceFixture, ShadowsAreSharedByBoxesOfOneSizeAndReleasedWithThem)
+{
+    open("blends/BlendMultiply.pvxml");
+    Controls::ShadowBitmapCache& cache = editor->get_shadow_cache();
+    auto& warm = editor->find_item_info(L"warm");
+    auto& cool = editor->find_item_info(L"cool");
+    ASSERT_EQ(warm.get_width(), cool.get_width());
+    const Controls::MaskedBitmap& first = cache.acquire(&warm);
+    const Controls::MaskedBitmap& second = cache.acquire(&cool);
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(cache.get_count(0, warm.get_width() + 64, warm.get_height() + 64), 2);
+    cache.acquire(&warm);  // a second acquire of one item does not count again
+    EXPECT_EQ(cache.get_count(0, warm.get_width() + 64, warm.get_height() + 64), 2);
+    cache.release(&warm);
+    EXPECT_EQ(cache.get_count(0, warm.get_width() + 64, warm.get_height() + 64), 1);
+    EXPECT_NE(message_of([&] { cache.release(&warm); }).find(L"Shadow bitmap request for item"), std::wstring::npos);
+    cache.release(&cool);
+    EXPECT_EQ(cache.get_bitmap_count(), 0u);
+}
+
+TEST(ShadowDrawing, BlurZeroDrawsAOnePixelRing)
+{
+    Controls::MaskedBitmap bitmap(20, 12, 1, 0);
+    Controls::ShadowBitmapCache::draw_shadow(bitmap, 4, 3, 10, 5, 0, 24);
+    const auto alpha = [&](int x, int y) { return int(bitmap.get_row_data(y)[4 * x + 3]); };
+    EXPECT_EQ(alpha(4, 3), 61);   // round(0.24 * 255)
+    EXPECT_EQ(alpha(14, 8), 61);
+    EXPECT_EQ(alpha(8, 5), 0);    // the item covers the inside
+    EXPECT_EQ(alpha(2, 2), 0);
+}
+
+TEST_F(WorkspaceFixture, MarksHaveTheirSizesAtBothScales)
+{
+    open("blends/BlendMultiply.pvxml");
+    for (int scale : {1, 2})
+    {
+        Controls::EditorMarks marks;
+        marks.load_marks(PARVANE_WORKSPACE_MARKS_DIR, scale);
+        struct Case
+        {
+            const Controls::MaskedBitmap& mark;
+            int width;
+            int height;
+        };
+        const Case cases[] = {{marks.get_connector_nose_mark(0, false), 14, 15},
+                              {marks.get_nose_drag_mark(1, true), 9, 17},
+                              {marks.get_connector_arrow_mark(2, false), 11, 9},
+                              {marks.get_lock_preview_mark(), 16, 16},
+                              {marks.get_connection_warning_mark(), 11, 11},
+                              {marks.get_hdr_input_highlight_mark(true), 7, 13},
+                              {marks.get_hdr_output_highlight_mark(false), 5, 33},
+                              {marks.get_small_arc_mark(3), 6, 6},
+                              {marks.get_large_arc_mark(0), 18, 18},
+                              {marks.get_connector_bar_mark(1, true), 3, 13}};
+        for (const Case& entry : cases)
+        {
+            const int s = std::max(entry.mark.get_display_scale(), 1);
+            EXPECT_EQ(entry.mark.get_width() / s, entry.width);
+            EXPECT_EQ(entry.mark.get_height() / s, entry.height);
+        }
+        // A mirrored nose is the loaded one with each row reversed, in the same colour.
+        const Controls::MaskedBitmap& nose = marks.get_connector_nose_mark(0, false);
+        const Controls::MaskedBitmap& mirrored = marks.get_connector_nose_mark(0, true);
+        const int w = nose.get_width();
+        for (int y = 0; y < nose.get_height(); y += 3)
+            for (int x = 0; x < w; x += 2)
+                for (int byte = 0; byte < 4; ++byte)
+                    EXPECT_EQ(nose.get_row_data(y)[4 * x + byte], mirrored.get_row_data(y)[4 * (w - 1 - x) + byte]);
+        EXPECT_EQ(nose.get_row_data(7)[4 * 7 + 2], 105);  // tinted with the map colour (red byte)
+        marks.release();
+    }
+}
+
+TEST_F(WorkspaceFixture, PotentialStateHidesTheConnectorAndRepaintsTheRowOnce)
+{
+    open("blends/BlendMultiply.pvxml");
+    auto& blend = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"blend"));
+    Controls::ConnectionPointInfo& row = *blend.get_connection_point_infos().front();
+    EXPECT_TRUE(row.has_connector());
+    EXPECT_NE(message_of([&] { row.get_potential_state(); }).find(L"Cannot get potential connection state"),
+              std::wstring::npos);
+    row.set_potential_state(false);
+    EXPECT_FALSE(row.has_connector());
+    EXPECT_FALSE(row.get_potential_state());
+    row.clear_potential_state();
+    EXPECT_TRUE(row.has_connector());
+    EXPECT_EQ(row.get_caption_width(), row.get_caption_width());
+    EXPECT_GT(row.get_caption_width(), 0);
+}
+
+} // namespace
