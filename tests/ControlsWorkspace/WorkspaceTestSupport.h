@@ -18,6 +18,7 @@
 #include "Zelk_Core/Environment.h"
 #include "Zelk_UI/PlatformEvent.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 
 #include <gtest/gtest.h>
@@ -67,14 +68,15 @@ inline bool send_magnify(Controls::Control& control, double magnification, bool 
     return Zelk::send_magnify_event(view, event, first);
 }
 
-inline bool send_key(Controls::Control& control, char16_t character, std::uint64_t modifiers = 0)
+// A key down through the form's window, which hands it to the focused control.
+inline bool send_key(Controls::Form& form, char16_t character, std::uint64_t modifiers = 0)
 {
     Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN,
                              std::make_shared<Zelk::PlatformEvent>());
     record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
     record.set_char(Zelk::EC_PARAM_CHARACTER, character);
     record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
-    return control.get_handle().get_view()->send_event(record);
+    return form.get_handle().get_window()->send_event(record);
 }
 
 class WorkspaceFixture : public ::testing::Test

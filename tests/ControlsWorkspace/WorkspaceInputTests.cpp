@@ -1,0 +1,236 @@
+// The workspace's gestures through the window layer's event records: clicks, moves past the
+// threshold, connecting and disconnecting, resizing a note, the wheel, the pinch, keys and the loss of
+// focus in the middle of a drag.
+#include "WorkspaceTestSupport.h"
+
+#include "support/LayeredPlacement.h"
+
+#include "Controls/Workspace/ComponentInfo.h"
+#include "Controls/Workspace/ConnectionPointInfo.h"
+#include "Controls/Workspace/GeneralComponentInfo.h"
+
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+
+namespace
+{
+
+using namespace WorkspaceTests;
+using ParvaneTest::LEFT;
+using ParvaneTest::RIGHT;
+using ParvaneTest::send_mouse;
+using Editor = Controls::FilterEditor;
+using Rect = Editor::Rect;
+
+// Counts what the workspace reports.
+class Recorder
+{
+public:
+    void on_selection(Editor::SelectionChangeEventArgs&) { ++selections; }
+    void on_connect(Editor::ComponentConnectDisconnectEventArgs& arguments)
+    {
+        source = arguments.source;
+        from = arguments.from;
+        to = arguments.to;
+        ++connects;
+    }
+    void on_move_end(Controls::ControlNotificationEventArgs&) { ++move_ends; }
+    void on_lock(Editor::ComponentLockPreviewEventArgs& arguments) { locked = arguments.name; }
+    void on_delete(Controls::ControlNotificationEventArgs&) { ++deletes; }
+    void on_zoom_request(Editor::ZoomRequestEventArgs& arguments) { arguments.allow = allow_zoom; }
+
+    int selections = 0;
+    int connects = 0;
+    int move_ends = 0;
+    int deletes = 0;
+    bool allow_zoom = true;
+    std::wstring locked;
+    PVNLib::RenderableComponent* source = nullptr;
+    PVNLib::ConnectionPoint* from = nullptr;
+    PVNLib::ConnectionPoint* to = nullptr;
+};
+
+class InputFixture : public WorkspaceFixture
+{
+protected:
+    void start()
+    {
+        open("blends/BlendMultiply.pvxml");
+        form->show(Controls::SHOW_NORMAL);
+        ParvaneTest::place_layered(*editor);
+        editor->set_origin({-40, -40});
+        editor->m_on_selection_change.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_selection));
+        editor->m_on_component_connect_disconnect.set_handler(
+            Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_connect));
+        editor->m_on_move_resize_end.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_move_end));
+        editor->m_on_component_lock_preview.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_lock));
+        editor->m_on_delete_request.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_delete));
+        editor->m_on_zoom_request.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_zoom_request));
+    }
+    using Rect = Editor::Rect;
+    Rect view_rect(const std::wstring& name)
+    {
+        return editor->find_item_info(name).get_view_rect(editor->make_view_transform());
+    }
+    Recorder recorder;
+};
+
+TEST_F(InputFixture, ClickSelectsAndAMoveOfThreePointsDragsSnapped)
+{
+    start();
+    const Rect box = view_rect(L"warm");
+    const double x = double(box.left) + 30;
+    const double y = double(box.top) + 8;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y, LEFT);
+    EXPECT_TRUE(editor->find_item_info(L"warm").is_selected());
+    EXPECT_EQ(recorder.selections, 1);
+
+    const auto before = editor->find_item_info(L"warm").get_position();
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x + 2, y + 2, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_ITEM_PRESSED);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x + 3, y, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_MOVING);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x + 45, y + 20, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x + 45, y + 20, LEFT);
+    const auto after = editor->find_item_info(L"warm").get_position();
+    // Moved by 45 x 20 and aligned to the 16-point grid when the drag ended.
+    EXPECT_EQ(double(after.x), double(editor->snap_to_grid({double(before.x) + 45, 0}).x));
+    EXPECT_EQ(double(after.y), double(editor->snap_to_grid({0, double(before.y) + 20}).y));
+    EXPECT_EQ(recorder.move_ends, 1);
+    EXPECT_TRUE(editor->is_idle());
+}
+
+TEST_F(InputFixture, DraggingFromAnOutputConnectsAndFromAnInputDisconnects)
+{
+    start();
+    const auto view = editor->make_view_transform();
+    auto& warm = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"warm"));
+    const Rect nose = warm.get_connector_rect(view);
+    auto& root = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result"));
+    Controls::ConnectionPointInfo& input = *root.get_connection_point_infos().front();
+    const Rect target = input.get_target_rect(view);
+    const double nx = double(nose.left) + 5;
+    const double ny = double(nose.top) + 5;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, nx, ny, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_CONNECTOR_PRESSED);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, nx + 10, ny, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_CONNECTING);
+    const double tx = double(target.left) + 10;
+    const double ty = (double(target.top) + double(target.bottom)) / 2;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, tx, ty, LEFT);
+    EXPECT_TRUE(input.is_highlight_on());
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, tx, ty, LEFT);
+    EXPECT_EQ(recorder.connects, 1);
+    EXPECT_EQ(recorder.source, manager->get_component(L"warm"));
+    EXPECT_EQ(recorder.from, nullptr);
+    EXPECT_EQ(recorder.to, &input.get_connection_point());
+    EXPECT_FALSE(input.is_highlight_on());
+
+    // Taking hold of the connected input and letting go over nothing asks for a disconnection.
+    const Rect arrow = input.get_connector_rect(view);
+    const double ax = double(arrow.left) + 4;
+    const double ay = double(arrow.top) + 4;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, ax, ay, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, ax + 60, ay + 200, LEFT);
+    EXPECT_TRUE(input.is_highlight_on());
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, ax + 60, ay + 200, LEFT);
+    EXPECT_EQ(recorder.connects, 2);
+    EXPECT_EQ(recorder.source, nullptr);
+    EXPECT_EQ(recorder.to, &input.get_connection_point());
+    EXPECT_FALSE(input.is_highlight_on());
+}
+
+TEST_F(InputFixture, LosingFocusInTheMiddleOfAConnectingDragLeavesNothingHighlighted)
+{
+    start();
+    const auto view = editor->make_view_transform();
+    auto& root = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result"));
+    Controls::ConnectionPointInfo& input = *root.get_connection_point_infos().front();
+    const Rect arrow = input.get_connector_rect(view);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, double(arrow.left) + 4, double(arrow.top) + 4, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, double(arrow.left) + 40, double(arrow.top) + 80, LEFT);
+    ASSERT_EQ(editor->get_state().m_mode, Editor::MODE_CONNECTING);
+    Zelk::NativeEvent lost(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED);
+    lost.set_long(Zelk::EC_PARAM_FOCUSED, 0);
+    editor->get_handle().get_view()->send_event(lost);
+    EXPECT_TRUE(editor->is_idle());
+    EXPECT_FALSE(input.is_highlight_on());
+    EXPECT_FALSE(editor->is_auto_scrolling());
+    EXPECT_EQ(recorder.connects, 0);
+}
+
+TEST_F(InputFixture, WheelZoomsPinchStepsAndContinuousScrollPans)
+{
+    start();
+    editor->set_zoom(2, editor->get_origin());
+    const double px = 100;
+    const double py = 100;
+    send_wheel(*editor, 1, px, py, false);
+    EXPECT_EQ(editor->get_zoom_level(), 1u);
+    send_wheel(*editor, -1, px, py, false);
+    EXPECT_EQ(editor->get_zoom_level(), 2u);
+    recorder.allow_zoom = false;
+    send_wheel(*editor, 1, px, py, false);
+    EXPECT_EQ(editor->get_zoom_level(), 2u);
+    recorder.allow_zoom = true;
+    const auto origin = editor->get_origin();
+    send_wheel(*editor, 5, px, py, true);
+    EXPECT_EQ(editor->get_zoom_level(), 2u);
+    EXPECT_EQ(double(editor->get_origin().y), double(origin.y) - 5 * 4);
+    // A pinch of +0.6 at its start is two steps in (at 1.6 and 1.35).
+    send_magnify(*editor, 0.6, true, px, py);
+    EXPECT_EQ(editor->get_zoom_level(), 0u);
+}
+
+TEST_F(InputFixture, KeysRequestLockPreviewAndDeletion)
+{
+    start();
+    editor->select(*manager->get_component(L"warm"));
+    editor->set_focus();
+    send_key(*form, 13);
+    EXPECT_EQ(recorder.locked, L"warm");
+    send_key(*form, 63272);
+    EXPECT_EQ(recorder.deletes, 1);
+    send_key(*form, 127);  // Backspace outside any group does nothing
+    EXPECT_EQ(recorder.deletes, 1);
+}
+
+TEST_F(InputFixture, RightPressWithoutMoveSelectsAndARightDragPans)
+{
+    start();
+    const Rect box = view_rect(L"cool");
+    const double x = double(box.left) + 30;
+    const double y = double(box.top) + 8;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, RIGHT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y, RIGHT);
+    EXPECT_TRUE(editor->find_item_info(L"cool").is_selected());
+    const auto origin = editor->get_origin();
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, 300, 300, RIGHT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, 310, 320, RIGHT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, 310, 320, RIGHT);
+    EXPECT_EQ(double(editor->get_origin().x), double(origin.x) - 10);
+    EXPECT_EQ(double(editor->get_origin().y), double(origin.y) - 20);
+}
+
+TEST_F(InputFixture, BandSelectionSelectsWhatItTouches)
+{
+    start();
+    const Rect a = view_rect(L"warm");
+    const Rect b = view_rect(L"cool");
+    const double left = std::min(double(a.left), double(b.left)) - 60;
+    const double top = std::min(double(a.top), double(b.top)) - 10;
+    const double bottom = std::max(double(a.top), double(b.top)) + 10;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, left, top, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, left + 100, bottom, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_BAND_SELECT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, left + 100, bottom, LEFT);
+    EXPECT_TRUE(editor->find_item_info(L"warm").is_selected());
+    EXPECT_TRUE(editor->find_item_info(L"cool").is_selected());
+    EXPECT_FALSE(editor->find_item_info(L"result").is_selected());
+    EXPECT_EQ(recorder.selections, 1);
+}
+
+} // namespace
