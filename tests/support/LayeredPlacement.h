@@ -1,7 +1,8 @@
-// A simple placement of a filter's boxes for filters that keep no stored layout: the root on the side
-// its inputs face away from (right in left-to-right mode, left otherwise), each component one column
-// further along than the furthest component it feeds, boxes of a column stacked downward. A
-// convenience of the tests and the demo program.
+// A simple placement of a filter's boxes for filters that keep no stored layout: the root in the first
+// column, each component one column further than the furthest component it feeds, boxes of a column
+// stacked downward. Workspace x grows away from the root; the view shows the root at the left, or at
+// the right in left-to-right mode (which mirrors x), the sources toward the other side. A convenience
+// of the tests and the demo program.
 #pragma once
 
 #include "Controls/Workspace/FilterEditor.h"
@@ -49,11 +50,10 @@ inline void place_layered(Controls::FilterEditor& editor, const std::wstring& ro
         }
     double x = 0;
     std::map<int, double> column_x;
-    const bool ltr = editor.is_left_to_right();
     for (auto& [level, width] : column_width)
     {
         column_x[level] = x;
-        x += ltr ? -(width + 160) : width + 160;
+        x += width + 160;
     }
     for (const auto& [name, info] : editor.get_item_infos())
     {
