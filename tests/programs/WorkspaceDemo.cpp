@@ -84,12 +84,23 @@ std::string escape(const std::wstring& text)
     return result;
 }
 
+std::wstring value_text(const PVNLib::Serialization::DataParameter& parameter)
+{
+    switch (parameter.get_type())
+    {
+    case PVNLib::Serialization::TYPE_INTEGER: return std::to_wstring(parameter.get_integer());
+    case PVNLib::Serialization::TYPE_UNSIGNED: return std::to_wstring(parameter.get_unsigned());
+    case PVNLib::Serialization::TYPE_ID: return parameter.get_id();
+    default: return parameter.describe_value();
+    }
+}
+
 // The item as XML text, parameters in name order, unique children before normal ones.
 void write_item(std::ostream& out, const PVNLib::Serialization::DataItem& item, int depth)
 {
     out << std::string(size_t(depth), '\t') << '<' << narrow(item.get_name());
     for (const auto& [name, parameter] : item.get_parameters())
-        out << ' ' << narrow(name) << "=\"" << escape(parameter.describe_value()) << '"';
+        out << ' ' << narrow(name) << "=\"" << escape(value_text(parameter)) << '"';
     bool children = false;
     PVNLib::Serialization::for_each_child(item, [&](const PVNLib::Serialization::DataItem&) { children = true; });
     if (!children)
@@ -126,6 +137,9 @@ public:
         if (m_list.can_redo())
             m_list.redo();
     }
+    void quit(Controls::MenuClickEventArgs&) { quitting = true; }
+    bool quitting = false;
+
     void write_layout()
     {
         if (m_layout_file.empty())
@@ -242,8 +256,9 @@ int main(int argc, char** argv)
         auto* editor = new Controls::FilterEditor(&form, ltr, PARVANE_WORKSPACE_MARKS_DIR);
         try
         {
-            editor->set_bounds({0, 0, 1000, 620});
-            editor->set_client_size(1000, 620);
+            const Controls::ControlRect client = form.get_client_rect();
+            editor->set_bounds({0, 0, client.width(), client.height()});
+            editor->set_client_size(client.width(), client.height());
             editor->set_component_manager(&manager.get_component_manager());
             const PVNLib::Serialization::DataItem& root = filter.get_data_item();
             if (root.has_item(L"FilterEditor"))
@@ -252,6 +267,9 @@ int main(int argc, char** argv)
                 ParvaneTest::place_layered(*editor);
             editor->restore_top_level_view(false);
             Demo demo(*editor, layout_file);
+            Controls::MenuItem* file = form.get_main_menu().add_item(L"File", 2);
+            file->add_item(L"Quit", L"Ctrl+Q", 101)->click_event.set_handler(
+                Zelk::Events::make_invoke_adapter(&demo, &Demo::quit));
             Controls::MenuItem* edit = form.get_main_menu().add_item(L"Edit", 1);
             edit->add_item(L"Undo", L"Ctrl+Z", 201)->click_event.set_handler(Zelk::Events::make_invoke_adapter(&demo, &Demo::undo));
             edit->add_item(L"Redo", L"Ctrl+Shift+Z", 202)->click_event.set_handler(
@@ -314,8 +332,23 @@ int main(int argc, char** argv)
             }
             else
             {
+                // Where a user would take hold of each box of the top level: its header, in points of the
+                // window (the editor lies under the menu bar).
+                ParvaneTest::run_environment(environment, 0.2, true);
+                QWidget* window = form.get_handle().get_window()->get_native_window();
+                const QPoint origin =
+                    editor->get_handle().get_view()->get_native_view()->mapTo(window, QPoint(0, 0));
+                const auto view = editor->make_view_transform();
+                for (const auto& [name, info] : editor->get_item_infos())
+                    if (info->get_component().get_group_name().empty())
+                    {
+                        const Rect box = info->get_view_rect(view);
+                        std::printf("item %s %d %d\n", narrow(name).c_str(), origin.x() + int(double(box.left) + 40),
+                                    origin.y() + int(double(box.top) + 9));
+                    }
+                std::fflush(stdout);
                 form.m_close_query_event.set_handler(nullptr);
-                while (form.is_visible())
+                while (form.is_visible() && !demo.quitting)
                     ParvaneTest::run_environment(environment, 0.05, true);
             }
         }
