@@ -233,4 +233,51 @@ TEST_F(InputFixture, BandSelectionSelectsWhatItTouches)
     EXPECT_EQ(recorder.selections, 1);
 }
 
+TEST_F(InputFixture, DraggingANoteBorderResizesItWithinItsLimits)
+{
+    open("groups/GroupedBlend.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    editor->load_layout(root->get_item(L"FilterEditor"));
+    editor->restore_top_level_view(false);
+    editor->m_on_move_resize_end.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_move_end));
+    Controls::GeneralComponentInfo& note = editor->find_item_info(L"note 01");
+    ASSERT_TRUE(note.is_resizable());
+    const Rect before = note.get_bounds();
+    const Rect box = note.get_view_rect(editor->make_view_transform());
+    // The bottom border strip lies just below the box.
+    const double x = (double(box.left) + double(box.right)) / 2;
+    const double y = double(box.bottom) + 2;
+    EXPECT_EQ(editor->hit_test({x, y}, 2).kind, Editor::HITTEST_RESIZABLE_BORDER);
+    EXPECT_EQ(editor->hit_test({x, y}, 2).border_mask, 8);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_RESIZING);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x, y + 37, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y + 37, LEFT);
+    const Rect after = note.get_bounds();
+    EXPECT_EQ(double(after.top), double(before.top));
+    // Taller by the drag, the bottom edge aligned to the grid at the end.
+    EXPECT_EQ(double(after.bottom), double(editor->snap_to_grid({0, double(before.bottom) + 37}).y));
+    EXPECT_EQ(recorder.move_ends, 1);
+    // Shrinking stops at the smallest height.
+    const Rect now = note.get_view_rect(editor->make_view_transform());
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, double(now.bottom) + 2, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x, double(now.top) - 200, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, double(now.top) - 200, LEFT);
+    EXPECT_EQ(note.get_height(), note.get_size_constraints().min_height);
+}
+
+TEST_F(InputFixture, DropTargetsFollowWhatTheClassTakes)
+{
+    start();
+    const auto view = editor->make_view_transform();
+    auto& root = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result"));
+    const Rect target = root.get_connection_point_infos().front()->get_target_rect(view);
+    const Editor::Point over{double(target.left) + 6, (double(target.top) + double(target.bottom)) / 2};
+    // A blend can feed the root's map input.
+    EXPECT_EQ(editor->get_drop_target(over, L"Blend6"), &root.get_connection_point_infos().front()->get_connection_point());
+    // A note is never dropped onto anything.
+    EXPECT_EQ(editor->get_drop_target(over, L"Note"), nullptr);
+    EXPECT_TRUE(editor->is_idle());
+}
+
 } // namespace

@@ -119,6 +119,9 @@ protected:
         try
         {
             root = ParvaneTests::read_filter_text(text);
+            if (root->has_item(L"CustomClasses"))
+                dispatcher.load_custom_classes(root->get_item(L"CustomClasses"),
+                                               root->has_item(L"Groups") ? &root->get_item(L"Groups") : nullptr);
             if (!curve_presets)
                 curve_presets = std::make_unique<PVNLib::CurvePresetsCache>(PARVANE_RESOURCES_DIR);
             manager = std::make_unique<PVNLib::ComponentManager>(dispatcher, &curve_presets->get_presets(), *root);

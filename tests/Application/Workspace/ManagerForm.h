@@ -67,7 +67,7 @@ public:
     {
         PVNLib::ConnectionPoint* input = m_manager.get_connection_point(component, point);
         PVNLib::RenderableComponent* from = source.empty() ? nullptr : m_manager.get_renderable_component(source);
-        if (from != nullptr && input->check_connection(from) != 0)
+        if (refused.count(component + L"." + point) != 0 || (from != nullptr && input->check_connection(from) != 0))
             return false;
         input->connect(from);
         log.push_back(L"connect " + component + L"." + point + L" <- " + (source.empty() ? L"-" : source));
