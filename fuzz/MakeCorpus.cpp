@@ -1178,6 +1178,42 @@ void filter_library_files()
     seed_file("cached_infos_cut.xml", 6, header + "<FilterCachedInfos><Info id=\"Library_5\" ti");
 }
 
+// A library package's files: the first byte picks the file (0 library
+// structure, 1 library, 2 cached infos, 3 transaction list). The package holds
+// the filters Library_5-1 and Library_6-2 that its structure lists, and
+// Library_7-1 that it does not.
+void filter_package_files()
+{
+    const auto seed_file = [](const std::string& name, char which, const std::string& body) {
+        save(g_corpus / "filter_package" / name, text(std::string(1, which) + body));
+    };
+    const std::string header = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+    const std::string structure =
+        header + "<LibraryStructure><CategoriesListRevision value=\"1\"/><ContentRevision value=\"1\"/>"
+                 "<Groups><Group id=\"2\" name-en=\"Texture Filters\" filter_type=\"2\" order=\"1\"/></Groups>"
+                 "<Categories><Category name-en=\"Wood\" id=\"10\" group=\"2\"/>"
+                 "<Category name-en=\"Stone\" id=\"11\" group=\"9\"/></Categories><Families>"
+                 "<Family id=\"5\" category=\"10\" rank=\"1\" download_count=\"7\" award_status=\"true\" "
+                 "editor_pick=\"false\" author_filters_count=\"2\" author_prizewinner_status=\"false\"/>"
+                 "<Family id=\"6\" category=\"11\" rank=\"2\" download_count=\"0\" award_status=\"false\" "
+                 "editor_pick=\"true\" author_filters_count=\"1\" author_prizewinner_status=\"false\"/>"
+                 "</Families><Filters><Filter family_id=\"5\" version=\"1\" client_version=\"3\" name-en=\"F\" "
+                 "author_stamp=\"ann\" viewed=\"false\"/><Filter family_id=\"6\" version=\"2\" client_version=\"3\" "
+                 "name-en=\"G\" author_stamp=\"bob\" viewed=\"true\"/></Filters></LibraryStructure>\r\n";
+    seed_file("structure.xml", 0, structure);
+    seed_file("structure_cut.xml", 0, structure.substr(0, structure.size() / 3));
+    seed_file("library.xml", 1, header + "<Library><LibraryRunCount value=\"3\"/></Library>\r\n");
+    seed_file("cached_infos.xml", 2,
+              header + "<FilterCachedInfos>\n<Info id=\"Library_5-1\" time=\"1\" author=\"a\" name-en=\"One\" "
+                       "keywords-en=\"\" description-en=\"\" major_version=\"10\" minor_version=\"8\"/>\n"
+                       "<Info id=\"Library_6-2\" time=\"2\" author=\"b\" name-en=\"Two\" keywords-en=\"\" "
+                       "description-en=\"\" major_version=\"9\" minor_version=\"0\"/>\n</FilterCachedInfos>\n");
+    seed_file("cached_infos_cut.xml", 2, header + "<FilterCachedInfos><Info id=\"Library_5-1\" ti");
+    seed_file("transaction.xml", 3,
+              "<FilterShortcuts><Filter path=\"Library_5\"/><Filter path=\"Library_5-1\"/>"
+              "<Filter path=\"Gone\"/><Filter path=\"\"/></FilterShortcuts>");
+}
+
 // Thumbnail files of a filter with three presets (first byte even: the rest
 // follows the filter's time stamp) and library preview files (first byte odd).
 void filter_binary_cache_files()
@@ -1275,6 +1311,7 @@ int main(int argc, char** argv)
     task_list_files();
     library_structure_files();
     filter_library_files();
+    filter_package_files();
     filter_binary_cache_files();
     library_preview_files();
     return 0;

@@ -13,8 +13,10 @@
 #endif
 
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <optional>
 
 #include "Zelk_Core/Log.h"
@@ -193,6 +195,24 @@ std::wstring get_process_folder()
     const std::wstring path = get_process_path(true);
     const std::size_t slash = path.rfind(L'/');
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+void ignore_write_signal(int signal)
+{
+    static std::once_flag once[NSIG];
+    if (signal <= 0 || signal >= NSIG)
+        return;
+    std::call_once(once[signal], [signal] {
+        struct sigaction current {
+        };
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {
+            };
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(signal, &ignore, nullptr);
+        }
+    });
 }
 
 std::uint32_t get_process_id()

@@ -3,6 +3,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_IO/Internal.h"
 
 #include <algorithm>
@@ -34,23 +35,6 @@ namespace
 
 constexpr std::uint64_t max_block = 4294967295u;
 constexpr auto open_retry_interval = std::chrono::milliseconds(2);
-
-// A write to a pipe whose reader has gone must fail with EPIPE, not end the process.
-void ignore_broken_pipe_signal()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {
-        };
-        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-            struct sigaction ignore {
-            };
-            ignore.sa_handler = SIG_IGN;
-            sigemptyset(&ignore.sa_mask);
-            ::sigaction(SIGPIPE, &ignore, nullptr);
-        }
-    });
-}
 
 // True for a FIFO that belongs to the user of this process.
 bool is_own_fifo(const struct stat& status)
@@ -231,7 +215,7 @@ class MasterPipe::Implementation : public Detail::PipeEnds
 public:
     explicit Implementation(const PipeLocation& location)
     {
-        ignore_broken_pipe_signal();
+        Zelk::OS::ignore_write_signal(SIGPIPE);
         const std::string parent_path = get_pipe_path(location, true);
         const std::string child_path = get_pipe_path(location, false);
         create_fifo(parent_path, L"Unexpected parent read pipe '%hs' creation.");
@@ -340,7 +324,7 @@ class SlavePipe::Implementation : public Detail::PipeEnds
 public:
     explicit Implementation(const PipeLocation& location)
     {
-        ignore_broken_pipe_signal();
+        Zelk::OS::ignore_write_signal(SIGPIPE);
         const std::string parent_path = get_pipe_path(location, true);
         const std::string child_path = get_pipe_path(location, false);
         try {

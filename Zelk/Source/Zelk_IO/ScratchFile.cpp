@@ -3,11 +3,13 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_IO/Internal.h"
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
@@ -53,6 +55,7 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
 {
     if (block_size <= 0)
         throw Zelk::ArgumentError(format(L"Zero block size for scratch file '%ls'.", path.c_str()));
+    Zelk::OS::ignore_write_signal(SIGXFSZ);
     const std::string native = to_native_path(path);
     const int descriptor = Detail::retry_on_interrupt(
         [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_SYNC | O_CLOEXEC, 0600); });

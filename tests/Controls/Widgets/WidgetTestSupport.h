@@ -11,6 +11,10 @@
 #include "Zelk_UI/NativeEvent.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -126,6 +130,29 @@ inline void send_key_to_form(Controls::Form& form, char16_t character, std::uint
     form.get_handle().get_window()->send_event(down);
     Zelk::NativeEvent up = ControlsTests::key_record(Zelk::EC_EVENT_KEYBOARD_KEY_UP, character, modifiers);
     form.get_handle().get_window()->send_event(up);
+}
+
+// A key press (shortcut check, then the press) sent to a widget, as Qt delivers typed keys.
+inline void press_key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                      const QString& text = {})
+{
+    QKeyEvent override_event(QEvent::ShortcutOverride, key, modifiers, text);
+    QApplication::sendEvent(widget, &override_event);
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &event);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &up);
+}
+
+// Types the characters into the widget, one key each.
+inline void type_text(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        int key = c.toUpper().unicode();
+        if (c == u'-')
+            key = Qt::Key_Minus;
+        press_key(widget, key, Qt::NoModifier, QString(c));
+    }
 }
 
 // A host control over a native view built by the test.

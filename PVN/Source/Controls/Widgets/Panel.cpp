@@ -1,5 +1,6 @@
 #include "Controls/Widgets/Panel.h"
 
+#include "Controls/Widgets/ViewAttachment.h"
 #include "Controls/DrawingOperations.h"
 #include "Controls/Form.h"
 #include "Zelk_Core/Strings.h"
@@ -26,14 +27,7 @@ Panel::Panel(Control* parent, std::uint32_t style, bool focus_ring) : CustomCont
         if (style > MAX_PANEL_STYLE)
             throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid style %i for panel %ls.", static_cast<int>(style),
                                                             Zelk::describe_object(this).c_str()));
-        Zelk::NSView_Wrapper* view = Zelk::NSView_Wrapper::create_custom_view_not_scrolling({0, 0, 0, 0}, focus_ring);
-        try {
-            attach_handle(NativeHandle::of_view(view));
-        } catch (...) {
-            if (!has_valid_handle() || get_raw_handle().native != view)
-                view->dispose();
-            throw;
-        }
+        attach_view(*this, Zelk::NSView_Wrapper::create_custom_view_not_scrolling({0, 0, 0, 0}, focus_ring));
     });
 }
 
