@@ -12,6 +12,9 @@
 #include "support/ExceptionMessage.h"
 #include "support/LayeredPlacement.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 
@@ -125,6 +128,43 @@ TEST_F(SnapshotFixture, PasteGivesNewNamesAndPlacesAroundTheViewMiddle)
     const std::wstring second_name = second.get_snapshot().get_component_names().at(0).first;
     EXPECT_NE(second_name, expected);
     EXPECT_EQ(double(editor->get_item_rectangle(*manager->get_component(second_name)).left), 1664);
+}
+
+TEST_F(SnapshotFixture, PasteCountZeroCentresTheMeanCornerAndKeepsTheLayout)
+{
+    open_filter("blends/BlendMultiply.pvxml");
+    editor->set_item_rectangle(*manager->get_component(L"warm"), {100, 100, 0, 0});
+    editor->set_item_rectangle(*manager->get_component(L"cool"), {300, 200, 0, 0});
+    List copied({{L"warm", true}, {L"cool", true}}, *manager, *editor, L"", false, true);
+    List::OverrideInfo info;
+    info.override_mode = true;
+    info.component_manager = manager.get();
+    info.parent_groups = {L""};
+    info.view_origin_x = 40;
+    info.view_origin_y = -20;
+    info.zoom_level = 1;
+    info.view_width = 801.5; // truncated to 800 before halving
+    info.view_height = 600;
+    info.paste_count = 0;
+    info.override_flags = PVN::ComponentSnapshotsList::OVERRIDE_NAMES | PVN::ComponentSnapshotsList::OVERRIDE_RECTANGLES;
+    PVN::CreateDeleteSnapshotAction paste(form_operations.get(), copied, PVN::CreateDeleteSnapshotAction::Create, info);
+    paste.redo();
+    // Mean corner (200, 150); middle (40 + 400 * 2, -20 + 300 * 2) = (840, 580): offset (-640, -430).
+    std::vector<double> lefts;
+    std::vector<double> tops;
+    for (const auto& [name, selected] : paste.get_snapshot().get_component_names())
+    {
+        const auto rect = editor->get_item_rectangle(*manager->get_component(name));
+        lefts.push_back(double(rect.left));
+        tops.push_back(double(rect.top));
+    }
+    std::sort(lefts.begin(), lefts.end());
+    std::sort(tops.begin(), tops.end());
+    EXPECT_EQ(lefts, (std::vector<double>{740, 940}));
+    EXPECT_EQ(tops, (std::vector<double>{530, 630}));
+    // The names are new, and the originals stay where they were.
+    EXPECT_EQ(double(editor->get_item_rectangle(*manager->get_component(L"warm")).left), 100);
+    EXPECT_EQ(double(editor->get_item_rectangle(*manager->get_component(L"cool")).left), 300);
 }
 
 TEST_F(SnapshotFixture, OverrideInfoIsCheckedOnce)
