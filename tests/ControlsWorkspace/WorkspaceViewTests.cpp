@@ -214,6 +214,41 @@ TEST_F(WorkspaceFixture, PaintingShowsGridBoxesAndWires)
     EXPECT_EQ(canvas_rgb(empty, double(notice.left) + 5, double(notice.top) + 5), (std::array<int, 3>{255, 128, 0}));
 }
 
+TEST_F(WorkspaceFixture, GroupBarShowsTheChainOverAShadedBandAndLeadsBack)
+{
+    open("groups/GroupedBlend.pvxml");
+    editor->set_current_group(L"tinted noise");
+    const Controls::GroupBar& bar = editor->get_group_bar();
+    ASSERT_EQ(bar.get_items().size(), 3u);
+    EXPECT_EQ(bar.get_items()[0].label, L"Back");
+    EXPECT_EQ(bar.get_items()[1].label, L"Top");
+    EXPECT_EQ(bar.get_items()[2].label, L"Group 'Tinted noise'");
+    Controls::BitmapWrapper& bitmap = editor->paint_offscreen();
+    // The bar: a light grey band over the canvas, then a shadow that fades downwards.
+    const double x = 790;
+    const auto band = canvas_rgb(bitmap, x, 5);
+    EXPECT_EQ(band[0], band[1]);
+    EXPECT_GE(band[0], 153);
+    EXPECT_LE(band[0], 157);
+    EXPECT_LT(canvas_rgb(bitmap, x, Controls::GroupBar::bar_height)[0], 123);
+    // Back and Top lead to the top level; the current group's own entry takes no click.
+    const auto centre = [&](size_t index) {
+        const auto& rect = bar.get_items()[index].rect;
+        return bar.hit_test((double(rect.left) + double(rect.right)) / 2, 16);
+    };
+    EXPECT_EQ(centre(0), 0);
+    EXPECT_EQ(centre(1), 1);
+    EXPECT_EQ(centre(2), -1);
+    EXPECT_EQ(bar.hit_test(5, Controls::GroupBar::bar_height + 2), -1);
+    EXPECT_EQ(bar.get_item_target(0), L"");
+    EXPECT_EQ(bar.get_item_target(1), L"");
+    // At the top level there is no bar.
+    editor->set_current_group(L"");
+    EXPECT_LT(editor->get_group_bar().get_items().size(), 3u);
+    const auto plain = canvas_rgb(editor->paint_offscreen(), x, 5);
+    EXPECT_LE(plain[0], 131);
+}
+
 TEST_F(WorkspaceFixture, HitTestingFindsBodiesConnectorsTargetsAndBorders)
 {
     open("blends/BlendMultiply.pvxml");
