@@ -226,11 +226,32 @@ TEST_F(InputFixture, BandSelectionSelectsWhatItTouches)
     send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, left, top, LEFT);
     send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, left + 100, bottom, LEFT);
     EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_BAND_SELECT);
+    {
+        // The band: a light line along its edges over the canvas.
+        Controls::BitmapWrapper& bitmap = editor->paint_offscreen();
+        const auto edge = canvas_rgb(bitmap, left + 50, top);
+        EXPECT_EQ(edge[0], edge[2]);
+        EXPECT_GE(edge[0], 205);
+        EXPECT_LE(canvas_rgb(bitmap, left + 50, top - 4)[0], 140);
+    }
     send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, left + 100, bottom, LEFT);
     EXPECT_TRUE(editor->find_item_info(L"warm").is_selected());
     EXPECT_TRUE(editor->find_item_info(L"cool").is_selected());
     EXPECT_FALSE(editor->find_item_info(L"result").is_selected());
     EXPECT_EQ(recorder.selections, 1);
+    // A selected box wears the pale yellow frame just outside its top edge; the unselected root does not.
+    Controls::BitmapWrapper& bitmap = editor->paint_offscreen();
+    const auto framed = [&](const wchar_t* name) {
+        const Rect box = view_rect(name);
+        const double x = (double(box.left) + double(box.right)) / 2;
+        for (double y = double(box.top) - 8; y < double(box.top); y += 0.5)
+            if (canvas_rgb(bitmap, x, y) == std::array<int, 3>{255, 255, 180})
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(framed(L"warm"));
+    EXPECT_TRUE(framed(L"cool"));
+    EXPECT_FALSE(framed(L"result"));
 }
 
 TEST_F(InputFixture, DraggingANoteBorderResizesItWithinItsLimits)
