@@ -10,9 +10,12 @@
 #include "Application/Workspace/ComponentSnapshotsList.h"
 
 #include "support/ExceptionMessage.h"
+
+#include "PVNLib/Graph/CustomClassDefinition.h"
 #include "support/LayeredPlacement.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace
@@ -165,6 +168,123 @@ TEST_F(SnapshotFixture, PasteCountZeroCentresTheMeanCornerAndKeepsTheLayout)
     // The names are new, and the originals stay where they were.
     EXPECT_EQ(double(editor->get_item_rectangle(*manager->get_component(L"warm")).left), 100);
     EXPECT_EQ(double(editor->get_item_rectangle(*manager->get_component(L"cool")).left), 300);
+}
+
+TEST_F(SnapshotFixture, PastedCustomClassesAreSharedOrReplacedByTheirDomain)
+{
+    open_filter("groups/GroupedBlend.pvxml");
+    const PVNLib::CustomClassDefinition& group_class = dispatcher.get_custom_class(L"MapGroup01");
+    const double stamp = group_class.get_creation_time();
+    const int32_t counter = group_class.get_change_counter();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        int32_t flags;
+        const wchar_t* class_name;
+        int32_t domain;
+        double stamp;
+        int32_t counter;
+        const wchar_t* group;
+        bool selected;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"unchanged group class pasted beside itself", 15, L"MapGroup01", 2, stamp, counter, L"", false, L"MapGroup01"},
+        {"pasted inside an instance of itself", 15, L"MapGroup01", 2, stamp, counter, L"tinted noise", false, L"MapGroup02"},
+        {"class changed since the copy", 15, L"MapGroup01", 2, stamp, counter + 1, L"", false, L"MapGroup02"},
+        {"a stamp that is not a number equals nothing", 15, L"MapGroup01", 2, nan, counter, L"", false, L"MapGroup02"},
+        {"class unknown to the target", 15, L"MapGroup07", 2, stamp, counter, L"", false, L"MapGroup02"},
+        {"member of a copied group keeps a known class", 15, L"MapGroup01", 1, 0, 0, L"", false, L"MapGroup01"},
+        {"selected by itself gets its own class", 15, L"MapGroup01", 1, 0, 0, L"", true, L"MapGroup02"},
+        {"unknown domains keep the class", 15, L"MapGroup01", 7, 0, 0, L"", true, L"MapGroup01"},
+        {"without the class flag nothing changes", 15 & ~List::OVERRIDE_CUSTOM_CLASSES, L"MapGroup07", 2, stamp, counter, L"", true, L"MapGroup07"},
+    };
+    for (const Case& c : cases)
+    {
+        List list({{L"warm", true}}, *manager, *editor, L"", false, true);
+        List::OverrideInfo info;
+        info.override_mode = true;
+        info.component_manager = manager.get();
+        info.parent_groups = {L""};
+        info.override_flags = c.flags;
+        list.set_override_info(info);
+        PVN::ComponentSnapshot::CustomClassRequestEventArgs request;
+        request.base_class_name = L"MapGroup";
+        request.class_name = c.class_name;
+        request.domain = c.domain;
+        request.stamp = c.stamp;
+        request.change_counter = c.counter;
+        request.group_name = c.group;
+        request.selected = c.selected;
+        list.on_custom_class_request(request);
+        EXPECT_EQ(request.class_to_use, c.expected) << c.what;
+        EXPECT_EQ(request.replaced, request.class_to_use != c.class_name) << c.what;
+        EXPECT_EQ(request.instance_count, 0) << c.what;
+        // A second request for the class is answered from the overrides, counting the target's instances.
+        list.on_custom_class_request(request);
+        EXPECT_EQ(request.class_to_use, c.expected) << c.what;
+    }
+    // The normal domain is no custom class at all.
+    List list({{L"warm", true}}, *manager, *editor, L"", false, true);
+    List::OverrideInfo info;
+    info.override_mode = true;
+    info.component_manager = manager.get();
+    info.parent_groups = {L""};
+    info.override_flags = 15;
+    list.set_override_info(info);
+    PVN::ComponentSnapshot::CustomClassRequestEventArgs normal;
+    normal.class_name = L"Blend6";
+    EXPECT_EQ(message_of([&] { list.on_custom_class_request(normal); }), L"Custom class 'Blend6' cannot have domain 'normal'");
+}
+
+TEST_F(SnapshotFixture, NameRequestsGiveFreshNamesOrKeepMastersByTheirSlavery)
+{
+    open_filter("groups/GroupedBlend.pvxml");
+    // A free name of the class, past one that the target already holds out of sequence.
+    const std::wstring first = manager->generate_component_name(L"Blend6");
+    form_operations->create_mirrored_component(L"Blend6", L"blend6 02", L"", L"", L"", {0, 0, 10, 10});
+    std::wstring member;
+    manager->for_each_component([&](const PVNLib::FilterComponent& component) { member = component.get_name(); }, true,
+                                L"tinted noise");
+    ASSERT_FALSE(member.empty());
+
+    List list({{L"warm", true}}, *manager, *editor, L"", false, true);
+    List::OverrideInfo info;
+    info.override_mode = true;
+    info.component_manager = manager.get();
+    info.parent_groups = {L""};
+    info.override_flags = 15;
+    list.set_override_info(info);
+    const auto ask = [&](const wchar_t* class_name, const std::wstring& name, int32_t slavery) {
+        PVN::ComponentSnapshot::NameRequestEventArgs request(class_name, name, slavery);
+        list.on_name_request(request);
+        return request.name;
+    };
+    EXPECT_EQ(ask(L"Blend6", L"blend", 0), first);
+    EXPECT_EQ(ask(L"Blend6", L"blend", 0), first); // asked again: the same answer
+    const std::wstring second = ask(L"Blend6", L"other blend", 0);
+    EXPECT_NE(second, first);
+    EXPECT_NE(second, L"blend6 02");              // held by the target
+    EXPECT_FALSE(manager->has_component(second));
+    // Masters that were not copied: by slavery type.
+    EXPECT_EQ(ask(L"", L"warm", 1), L"warm");     // exists in the group pasted into
+    EXPECT_EQ(ask(L"", member, 1), L"");          // lives in another group
+    EXPECT_EQ(ask(L"", L"nobody", 1), L"");
+    EXPECT_EQ(ask(L"", L"warm", 2), L"");
+    EXPECT_EQ(message_of([&] { ask(L"", L"warm", 0); }), L"Missing name override info for component warm.");
+
+    // Exact mode maps names onto themselves, and refuses one outside the parent group.
+    List exact_list({{L"warm", true}}, *manager, *editor, L"", false, true);
+    List::OverrideInfo exact_info = exact();
+    exact_info.component_manager = manager.get();
+    exact_list.set_override_info(exact_info);
+    PVN::ComponentSnapshot::NameRequestEventArgs warm(L"PerlinNoise2", L"warm", 0);
+    exact_list.on_name_request(warm);
+    EXPECT_EQ(warm.name, L"warm");
+    PVN::ComponentSnapshot::NameRequestEventArgs inner(L"", member, 0);
+    EXPECT_EQ(message_of([&] { exact_list.on_name_request(inner); }),
+              L"Component '" + member + L"' cannot be processed because it doesn't belong to snapshot's parent group");
 }
 
 TEST_F(SnapshotFixture, OverrideInfoIsCheckedOnce)

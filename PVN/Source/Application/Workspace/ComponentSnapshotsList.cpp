@@ -491,12 +491,13 @@ std::wstring ComponentSnapshotsList::resolve_instance_name(const std::wstring& c
         if (!class_name.empty())
         {
             std::wstring fresh = target.generate_component_name(class_name);
-            // A name already handed out in this run of the list but not yet created stays taken.
+            // A name already handed out in this run of the list but not yet created stays taken, and so
+            // does every name of the target.
             std::set<std::wstring> taken;
             for (const auto& [group, table] : m_instance_names)
                 for (const auto& [base, instance] : table)
                     taken.insert(instance);
-            for (uint32_t n = 2; taken.count(fresh) != 0 && n < 10000; ++n)
+            for (uint32_t n = 1; (taken.count(fresh) != 0 || target.has_component(fresh)) && n < 10000; ++n)
                 fresh = Zelk::Strings::format(L"%ls %02u", Zelk::Strings::to_lower(class_name).c_str(), n);
             add_instance_name(m_current_group, name, fresh);
             return fresh;
