@@ -287,6 +287,44 @@ TEST_F(SnapshotFixture, NameRequestsGiveFreshNamesOrKeepMastersByTheirSlavery)
               L"Component '" + member + L"' cannot be processed because it doesn't belong to snapshot's parent group");
 }
 
+TEST_F(SnapshotFixture, GroupRequestsFollowTheCopiedGroupAndFreeIds)
+{
+    open_filter("groups/GroupedBlend.pvxml");
+    const auto make = [&](int32_t flags) {
+        auto list = std::make_unique<List>(List::NameEntries{{L"warm", true}}, *manager, *editor, L"", false, true);
+        List::OverrideInfo info;
+        info.override_mode = true;
+        info.component_manager = manager.get();
+        info.parent_groups = {L""};
+        info.override_flags = flags;
+        list->set_override_info(info);
+        return list;
+    };
+    auto list = make(15);
+    const auto id = [&](List& target, const wchar_t* group, const wchar_t* given) {
+        PVN::ComponentSnapshot::GroupIdRequestEventArgs request(group, L"PerlinNoise2", given);
+        target.on_group_id_request(request);
+        return request.group_id;
+    };
+    EXPECT_EQ(id(*list, L"", L"groupped_perlinnoise2_01"), L"");
+    EXPECT_EQ(id(*list, L"tinted noise", L"groupped_perlinnoise2_01"), L"groupped_perlinnoise2_02"); // in use
+    EXPECT_EQ(id(*list, L"tinted noise", L"groupped_perlinnoise2_09"), L"groupped_perlinnoise2_09"); // free
+    EXPECT_EQ(id(*list, L"tinted noise", L""), L"groupped_perlinnoise2_02");
+    auto keep = make(15 & ~List::OVERRIDE_GROUP_IDS);
+    EXPECT_EQ(id(*keep, L"tinted noise", L"groupped_perlinnoise2_01"), L"groupped_perlinnoise2_01");
+
+    // The parent group maps to the group pasted into; a copied group to its copy.
+    PVN::ComponentSnapshot::NameRequestEventArgs copy(L"MapGroup01", L"tinted noise", 0);
+    list->on_name_request(copy);
+    PVN::ComponentSnapshot::GroupNameRequestEventArgs top(L"");
+    list->on_group_name_request(top);
+    EXPECT_EQ(top.group_name, L"");
+    PVN::ComponentSnapshot::GroupNameRequestEventArgs inner(L"tinted noise");
+    list->on_group_name_request(inner);
+    EXPECT_EQ(inner.group_name, copy.name);
+    EXPECT_NE(copy.name, L"tinted noise");
+}
+
 TEST_F(SnapshotFixture, OverrideInfoIsCheckedOnce)
 {
     open_filter("blends/BlendMultiply.pvxml");
