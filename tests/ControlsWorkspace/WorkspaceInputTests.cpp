@@ -8,6 +8,7 @@
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 #include "Controls/Workspace/GeneralComponentInfo.h"
+#include "Controls/Workspace/GroupBar.h"
 
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
@@ -252,6 +253,49 @@ TEST_F(InputFixture, BandSelectionSelectsWhatItTouches)
     EXPECT_TRUE(framed(L"warm"));
     EXPECT_TRUE(framed(L"cool"));
     EXPECT_FALSE(framed(L"result"));
+}
+
+// Records the requests to change the group shown.
+struct NavigationRecorder
+{
+    void on_navigate(Editor::GroupNavigateEventArgs& arguments)
+    {
+        requests.push_back(arguments.current_group + L" -> " + arguments.target_group +
+                           (arguments.direction == 1 ? L" in" : L" out"));
+    }
+    std::vector<std::wstring> requests;
+};
+
+TEST_F(InputFixture, DoubleClickOpensAGroupAndBackspaceOrTheBarLeadsOut)
+{
+    open("groups/GroupedBlend.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    editor->load_layout(root->get_item(L"FilterEditor"));
+    editor->restore_top_level_view(false);
+    NavigationRecorder navigation;
+    editor->m_on_group_navigate.set_handler(Zelk::Events::make_invoke_adapter(&navigation, &NavigationRecorder::on_navigate));
+    const Rect group = view_rect(L"tinted noise");
+    const double x = double(group.left) + 30;
+    const double y = double(group.top) + 8;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y, LEFT);
+    EXPECT_TRUE(navigation.requests.empty()); // one click only selects
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT, 0, 2);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y, LEFT);
+    ASSERT_EQ(navigation.requests, (std::vector<std::wstring>{L" -> tinted noise in"}));
+
+    // The form answers by showing the group; Backspace then asks for the enclosing level.
+    editor->set_current_group(L"tinted noise");
+    editor->set_focus();
+    send_key(*form, 127);
+    ASSERT_EQ(navigation.requests.size(), 2u);
+    EXPECT_EQ(navigation.requests[1], L"tinted noise ->  out");
+    // So does a click on the bar's "Top".
+    const auto& top = editor->get_group_bar().get_items()[1].rect;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, (double(top.left) + double(top.right)) / 2, 16, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, (double(top.left) + double(top.right)) / 2, 16, LEFT);
+    ASSERT_EQ(navigation.requests.size(), 3u);
+    EXPECT_EQ(navigation.requests[2], L"tinted noise ->  out");
 }
 
 TEST_F(InputFixture, DraggingANoteBorderResizesItWithinItsLimits)
