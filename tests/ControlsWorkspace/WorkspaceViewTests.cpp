@@ -249,6 +249,27 @@ TEST_F(WorkspaceFixture, GroupBarShowsTheChainOverAShadedBandAndLeadsBack)
     EXPECT_LE(plain[0], 131);
 }
 
+TEST_F(WorkspaceFixture, EachLevelKeepsItsOwnView)
+{
+    open("groups/GroupedBlend.pvxml");
+    editor->set_origin({-123, 45});
+    const uint32_t top_zoom = editor->get_zoom_level();
+    // A group seen for the first time is fitted; the top level's view is kept for the way back.
+    editor->set_current_group(L"tinted noise");
+    editor->set_origin({310, -70});
+    editor->set_current_group(L"");
+    EXPECT_EQ(double(editor->get_origin().x), -123);
+    EXPECT_EQ(double(editor->get_origin().y), 45);
+    EXPECT_EQ(editor->get_zoom_level(), top_zoom);
+    editor->set_current_group(L"tinted noise");
+    EXPECT_EQ(double(editor->get_origin().x), 310);
+    EXPECT_EQ(double(editor->get_origin().y), -70);
+    // Only the members of the group shown take part in the z-order.
+    ASSERT_FALSE(editor->get_z_order().empty());
+    for (const Controls::GeneralComponentInfo* info : editor->get_z_order())
+        EXPECT_EQ(dynamic_cast<const PVNLib::FilterComponent&>(*info->get_filter_item()).get_group_name(), L"tinted noise");
+}
+
 TEST_F(WorkspaceFixture, HitTestingFindsBodiesConnectorsTargetsAndBorders)
 {
     open("blends/BlendMultiply.pvxml");
