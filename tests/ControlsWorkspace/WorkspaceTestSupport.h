@@ -30,6 +30,10 @@
 namespace WorkspaceTests
 {
 
+using ParvaneTest::send_key;
+using ParvaneTest::send_magnify;
+using ParvaneTest::send_wheel;
+
 inline std::string example_path(const std::string& relative)
 {
     std::wstring folder = PARVANE_EXAMPLES_DIR;
@@ -43,40 +47,6 @@ inline std::array<int, 3> canvas_rgb(const Controls::BitmapWrapper& bitmap, doub
     const int s = pixels.get_display_scale();
     const std::uint8_t* p = pixels.get_row_data(int(y * s)) + 4 * int(x * s);
     return {p[0], p[1], p[2]};
-}
-
-inline bool send_wheel(Controls::Control& control, double delta, double x, double y, bool continuous)
-{
-    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
-    auto event = std::make_shared<Zelk::PlatformEvent>();
-    event->type = Zelk::PET_SCROLL_WHEEL;
-    event->scrolling_delta_y = delta;
-    event->subtype = continuous ? 1 : 0;
-    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
-    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_WHEEL, event);
-    record.set_long(Zelk::EC_PARAM_WHEEL_KIND, continuous ? 2 : 1);
-    return view.send_event(record);
-}
-
-inline bool send_magnify(Controls::Control& control, double magnification, bool first, double x, double y)
-{
-    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
-    auto event = std::make_shared<Zelk::PlatformEvent>();
-    event->type = Zelk::PET_MAGNIFY;
-    event->magnification = magnification;
-    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
-    return Zelk::send_magnify_event(view, event, first);
-}
-
-// A key down through the form's window, which hands it to the focused control.
-inline bool send_key(Controls::Form& form, char16_t character, std::uint64_t modifiers = 0)
-{
-    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN,
-                             std::make_shared<Zelk::PlatformEvent>());
-    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
-    record.set_char(Zelk::EC_PARAM_CHARACTER, character);
-    record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
-    return form.get_handle().get_window()->send_event(record);
 }
 
 class WorkspaceFixture : public ::testing::Test
