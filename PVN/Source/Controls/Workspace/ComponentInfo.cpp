@@ -603,10 +603,7 @@ void ComponentInfo::render()
     const double u = 1.0 / scale;
     D::line(*scratch, 0, height - u, width - u, height - u, {0, 0, 0}, 26);
     D::line(*scratch, width - u, height - u, width - u, header_height, {0, 0, 0}, 26);
-    MaskedBitmap& cached = get_cached_bitmap();
-    D::copy_into(*scratch, cached, 0, 0);
-    D::round_corners(cached);
-    cached.update_masks();
+    keep_rendering(*scratch);
     guard.release();
     m_dirty_rows.clear();
     FilterEditorItemData::render();

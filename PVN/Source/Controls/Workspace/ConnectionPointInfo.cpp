@@ -349,10 +349,7 @@ void ConnectionPointInfo::render()
         D::line(*scratch, x, 3, x, 12 - p, {102, 102, 102});
         D::line(*scratch, x + 15 - p, 3, x + 15 - p, 12 - p, {102, 102, 102});
     }
-    MaskedBitmap& cached = get_cached_bitmap();
-    D::copy_into(*scratch, cached, 0, 0);
-    D::round_corners(cached);
-    cached.update_masks();
+    keep_rendering(*scratch);
     guard.release();
     FilterEditorItemData::render();
 }

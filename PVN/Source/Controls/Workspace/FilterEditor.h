@@ -442,6 +442,8 @@ public:
     void on_bounds_changed(ResizeMoveEvent& event) override;
     void on_focus_changed(FocusEvent& event) override;
     void update_band_selection(const Point& press, const Point& current);
+    // A group opens (a request to navigate into it); any other component locks the preview on itself.
+    void open_or_lock_preview(const PVNLib::FilterComponent& component);
     void update_band_selection_add(const Point& press, const Point& previous, const Point& current, bool toggle);
     std::set<PVNLib::FilterComponent*> collect_moved_components(bool move_subtree) const;
     void move_components(double dx, double dy);

@@ -545,15 +545,19 @@ void FilterEditor::on_double_click(MouseEvent& event)
     if ((result.kind != HITTEST_COMPONENT && result.kind != HITTEST_RESIZABLE_BORDER) || result.area != 0 ||
         event.button != 1 || result.object == nullptr)
         return;
-    auto* component = Zelk::checked_cast<PVNLib::FilterComponent>(result.object->get_filter_item());
-    if (component->is_a_group())
+    open_or_lock_preview(*Zelk::checked_cast<PVNLib::FilterComponent>(result.object->get_filter_item()));
+}
+
+void FilterEditor::open_or_lock_preview(const PVNLib::FilterComponent& component)
+{
+    if (component.is_a_group())
     {
-        GroupNavigateEventArgs arguments(this, m_current_group, component->get_name(), 1);
+        GroupNavigateEventArgs arguments(this, m_current_group, component.get_name(), 1);
         m_on_group_navigate.raise(arguments);
     }
     else
     {
-        ComponentLockPreviewEventArgs arguments(this, component->get_name());
+        ComponentLockPreviewEventArgs arguments(this, component.get_name());
         m_on_component_lock_preview.raise(arguments);
     }
 }
@@ -575,16 +579,7 @@ void FilterEditor::on_key_down(KeyboardEvent& event)
                 }
             if (count == 1 && selected != nullptr)
             {
-                if (selected->is_a_group())
-                {
-                    GroupNavigateEventArgs arguments(this, m_current_group, selected->get_name(), 1);
-                    m_on_group_navigate.raise(arguments);
-                }
-                else
-                {
-                    ComponentLockPreviewEventArgs arguments(this, selected->get_name());
-                    m_on_component_lock_preview.raise(arguments);
-                }
+                open_or_lock_preview(*selected);
                 event.processed = true;
             }
         }

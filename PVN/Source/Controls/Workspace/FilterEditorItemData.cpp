@@ -4,6 +4,7 @@
 #include "Controls/MaskedBitmap.h"
 #include "Controls/Workspace/FilterEditor.h"
 #include "Controls/Workspace/ShadowBitmapCache.h"
+#include "Controls/Workspace/WorkspaceDrawing.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -136,6 +137,14 @@ void FilterEditorItemData::set_bounds(const Rect& rect)
 FilterEditorItemData::Rect FilterEditorItemData::get_view_rect(const WorkspaceView& view) const
 {
     return workspace_rect_to_screen(get_bounds(), view);
+}
+
+void FilterEditorItemData::keep_rendering(const BitmapWrapper& scratch)
+{
+    MaskedBitmap& cached = get_cached_bitmap();
+    WorkspaceDrawing::copy_into(scratch, cached, 0, 0);
+    WorkspaceDrawing::round_corners(cached);
+    cached.update_masks();
 }
 
 MaskedBitmap& FilterEditorItemData::get_cached_bitmap()

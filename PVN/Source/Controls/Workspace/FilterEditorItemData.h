@@ -96,6 +96,8 @@ public:
     void paint_shadow(BitmapWrapper& target, const Rect& region, const WorkspaceView& view);
 
 protected:
+    // Takes a freshly drawn box as the cached bitmap: copied, its corners rounded, its masks made.
+    void keep_rendering(const BitmapWrapper& scratch);
     // Gives the shadow back to the workspace's cache.
     void release_shadow();
     // The display scale of the owner's window: 1 or 2.

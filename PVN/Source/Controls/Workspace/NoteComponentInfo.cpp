@@ -39,10 +39,7 @@ void NoteComponentInfo::render()
     Zelk::NativeFont& font = get_editor_marks().get_font(0);
     const std::wstring fitted = Utils::fit_text_to_rect(nullptr, value, rect, font);
     D::text(*scratch, fitted, rect, font, {96, 96, 94}, 0);
-    MaskedBitmap& cached = get_cached_bitmap();
-    D::copy_into(*scratch, cached, 0, 0);
-    D::round_corners(cached);
-    cached.update_masks();
+    keep_rendering(*scratch);
     guard.release();
     FilterEditorItemData::render();
 }
