@@ -49,6 +49,23 @@ protected:
         manager->save(copy);
         return ParvaneTests::write_filter_text(dispatcher, *manager, copy);
     }
+    // A paste at the top level with the given override flags.
+    List::OverrideInfo paste_info(int32_t flags)
+    {
+        List::OverrideInfo info;
+        info.override_mode = true;
+        info.component_manager = manager.get();
+        info.parent_groups = {L""};
+        info.override_flags = flags;
+        return info;
+    }
+    // A list of the warm noise set for such a paste, to ask its handlers directly.
+    std::unique_ptr<List> pasting_list(int32_t flags)
+    {
+        auto list = std::make_unique<List>(List::NameEntries{{L"warm", true}}, *manager, *editor, L"", false, true);
+        list->set_override_info(paste_info(flags));
+        return list;
+    }
     static List::OverrideInfo exact()
     {
         List::OverrideInfo info;
@@ -94,15 +111,11 @@ TEST_F(SnapshotFixture, PasteGivesNewNamesAndPlacesAroundTheViewMiddle)
     EXPECT_EQ(message_of([&] { clipboard.get_content(); }),
               L"Cannot get clipboard content because of the clipboard is empty.");
     clipboard.set_content(List({{L"blend", true}}, *manager, *editor, L"", false, true));
-    List::OverrideInfo info;
-    info.override_mode = true;
-    info.component_manager = manager.get();
-    info.parent_groups = {L""};
+    List::OverrideInfo info = paste_info(15);
     info.zoom_level = 2;
     info.view_width = 800;
     info.view_height = 600;
     info.paste_count = 1;
-    info.override_flags = 15;
     const std::wstring expected = manager->generate_component_name(manager->get_component(L"blend")->get_class_info().get_class_name());
     PVN::CreateDeleteSnapshotAction paste(form_operations.get(), clipboard.get_content(),
                                           PVN::CreateDeleteSnapshotAction::Create, info);
@@ -139,17 +152,13 @@ TEST_F(SnapshotFixture, PasteCountZeroCentresTheMeanCornerAndKeepsTheLayout)
     editor->set_item_rectangle(*manager->get_component(L"warm"), {100, 100, 0, 0});
     editor->set_item_rectangle(*manager->get_component(L"cool"), {300, 200, 0, 0});
     List copied({{L"warm", true}, {L"cool", true}}, *manager, *editor, L"", false, true);
-    List::OverrideInfo info;
-    info.override_mode = true;
-    info.component_manager = manager.get();
-    info.parent_groups = {L""};
+    List::OverrideInfo info = paste_info(PVN::ComponentSnapshotsList::OVERRIDE_NAMES | PVN::ComponentSnapshotsList::OVERRIDE_RECTANGLES);
     info.view_origin_x = 40;
     info.view_origin_y = -20;
     info.zoom_level = 1;
     info.view_width = 801.5; // truncated to 800 before halving
     info.view_height = 600;
     info.paste_count = 0;
-    info.override_flags = PVN::ComponentSnapshotsList::OVERRIDE_NAMES | PVN::ComponentSnapshotsList::OVERRIDE_RECTANGLES;
     PVN::CreateDeleteSnapshotAction paste(form_operations.get(), copied, PVN::CreateDeleteSnapshotAction::Create, info);
     paste.redo();
     // Mean corner (200, 150); middle (40 + 400 * 2, -20 + 300 * 2) = (840, 580): offset (-640, -430).
@@ -202,13 +211,7 @@ TEST_F(SnapshotFixture, PastedCustomClassesAreSharedOrReplacedByTheirDomain)
     };
     for (const Case& c : cases)
     {
-        List list({{L"warm", true}}, *manager, *editor, L"", false, true);
-        List::OverrideInfo info;
-        info.override_mode = true;
-        info.component_manager = manager.get();
-        info.parent_groups = {L""};
-        info.override_flags = c.flags;
-        list.set_override_info(info);
+        auto list = pasting_list(c.flags);
         PVN::ComponentSnapshot::CustomClassRequestEventArgs request;
         request.base_class_name = L"MapGroup";
         request.class_name = c.class_name;
@@ -217,25 +220,19 @@ TEST_F(SnapshotFixture, PastedCustomClassesAreSharedOrReplacedByTheirDomain)
         request.change_counter = c.counter;
         request.group_name = c.group;
         request.selected = c.selected;
-        list.on_custom_class_request(request);
+        list->on_custom_class_request(request);
         EXPECT_EQ(request.class_to_use, c.expected) << c.what;
         EXPECT_EQ(request.replaced, request.class_to_use != c.class_name) << c.what;
         EXPECT_EQ(request.instance_count, 0) << c.what;
         // A second request for the class is answered from the overrides, counting the target's instances.
-        list.on_custom_class_request(request);
+        list->on_custom_class_request(request);
         EXPECT_EQ(request.class_to_use, c.expected) << c.what;
     }
     // The normal domain is no custom class at all.
-    List list({{L"warm", true}}, *manager, *editor, L"", false, true);
-    List::OverrideInfo info;
-    info.override_mode = true;
-    info.component_manager = manager.get();
-    info.parent_groups = {L""};
-    info.override_flags = 15;
-    list.set_override_info(info);
+    auto list = pasting_list(15);
     PVN::ComponentSnapshot::CustomClassRequestEventArgs normal;
     normal.class_name = L"Blend6";
-    EXPECT_EQ(message_of([&] { list.on_custom_class_request(normal); }), L"Custom class 'Blend6' cannot have domain 'normal'");
+    EXPECT_EQ(message_of([&] { list->on_custom_class_request(normal); }), L"Custom class 'Blend6' cannot have domain 'normal'");
 }
 
 TEST_F(SnapshotFixture, NameRequestsGiveFreshNamesOrKeepMastersByTheirSlavery)
@@ -249,16 +246,10 @@ TEST_F(SnapshotFixture, NameRequestsGiveFreshNamesOrKeepMastersByTheirSlavery)
                                 L"tinted noise");
     ASSERT_FALSE(member.empty());
 
-    List list({{L"warm", true}}, *manager, *editor, L"", false, true);
-    List::OverrideInfo info;
-    info.override_mode = true;
-    info.component_manager = manager.get();
-    info.parent_groups = {L""};
-    info.override_flags = 15;
-    list.set_override_info(info);
+    auto list = pasting_list(15);
     const auto ask = [&](const wchar_t* class_name, const std::wstring& name, int32_t slavery) {
         PVN::ComponentSnapshot::NameRequestEventArgs request(class_name, name, slavery);
-        list.on_name_request(request);
+        list->on_name_request(request);
         return request.name;
     };
     EXPECT_EQ(ask(L"Blend6", L"blend", 0), first);
@@ -290,17 +281,7 @@ TEST_F(SnapshotFixture, NameRequestsGiveFreshNamesOrKeepMastersByTheirSlavery)
 TEST_F(SnapshotFixture, GroupRequestsFollowTheCopiedGroupAndFreeIds)
 {
     open_filter("groups/GroupedBlend.pvxml");
-    const auto make = [&](int32_t flags) {
-        auto list = std::make_unique<List>(List::NameEntries{{L"warm", true}}, *manager, *editor, L"", false, true);
-        List::OverrideInfo info;
-        info.override_mode = true;
-        info.component_manager = manager.get();
-        info.parent_groups = {L""};
-        info.override_flags = flags;
-        list->set_override_info(info);
-        return list;
-    };
-    auto list = make(15);
+    auto list = pasting_list(15);
     const auto id = [&](List& target, const wchar_t* group, const wchar_t* given) {
         PVN::ComponentSnapshot::GroupIdRequestEventArgs request(group, L"PerlinNoise2", given);
         target.on_group_id_request(request);
@@ -310,7 +291,7 @@ TEST_F(SnapshotFixture, GroupRequestsFollowTheCopiedGroupAndFreeIds)
     EXPECT_EQ(id(*list, L"tinted noise", L"groupped_perlinnoise2_01"), L"groupped_perlinnoise2_02"); // in use
     EXPECT_EQ(id(*list, L"tinted noise", L"groupped_perlinnoise2_09"), L"groupped_perlinnoise2_09"); // free
     EXPECT_EQ(id(*list, L"tinted noise", L""), L"groupped_perlinnoise2_02");
-    auto keep = make(15 & ~List::OVERRIDE_GROUP_IDS);
+    auto keep = pasting_list(15 & ~List::OVERRIDE_GROUP_IDS);
     EXPECT_EQ(id(*keep, L"tinted noise", L"groupped_perlinnoise2_01"), L"groupped_perlinnoise2_01");
 
     // The parent group maps to the group pasted into; a copied group to its copy.

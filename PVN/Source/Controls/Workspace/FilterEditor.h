@@ -463,6 +463,8 @@ private:
     void repaint();
     void set_viewport_of_current_group();
     void zoom_step(const Point& point, bool in);
+    // A zoom step that the form allows, counted for the pan and zoom tutorial; false when refused.
+    bool requested_zoom_step(const Point& point, bool in);
     void tutorial_check();
     void finish_gesture_button_press(const Point& point, uint32_t button, uint32_t modifiers);
     FilterItemInfo* drop_candidate(const HitTestResult& result, const std::wstring& class_name,

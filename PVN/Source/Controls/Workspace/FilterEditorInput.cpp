@@ -604,6 +604,23 @@ void FilterEditor::on_key_down(KeyboardEvent& event)
         CustomDrawControl::on_key_down(event);
 }
 
+bool FilterEditor::requested_zoom_step(const Point& at, bool in)
+{
+    ZoomRequestEventArgs request(this);
+    m_on_zoom_request.raise(request);
+    if (!request.allow)
+        return false;
+    zoom_step(at, in);
+    if (m_tutorial_active)
+    {
+        uint32_t& counter = in ? m_tutorial_zoom_ins : m_tutorial_zoom_outs;
+        if (counter < 3)
+            ++counter;
+        tutorial_check();
+    }
+    return true;
+}
+
 void FilterEditor::on_mouse_wheel(MouseWheelEvent& event)
 {
     if (m_state.m_mode == MODE_IDLE || m_state.m_mode == MODE_PAN_ARMED || m_state.m_mode == MODE_PANNING)
@@ -622,22 +639,10 @@ void FilterEditor::on_mouse_wheel(MouseWheelEvent& event)
         }
         else
         {
-            ZoomRequestEventArgs request(this);
-            m_on_zoom_request.raise(request);
-            if (request.allow)
-            {
-                const bool in = (event.delta_y < 0) == m_invert_wheel_zoom;
-                const Point at = has_valid_handle() ? to_point(screen_to_client(event.point)) : to_point(event.point);
-                zoom_step(at, in);
-                if (m_tutorial_active)
-                {
-                    uint32_t& counter = in ? m_tutorial_zoom_ins : m_tutorial_zoom_outs;
-                    if (counter < 3)
-                        ++counter;
-                    tutorial_check();
-                }
+            const bool in = (event.delta_y < 0) == m_invert_wheel_zoom;
+            const Point at = has_valid_handle() ? to_point(screen_to_client(event.point)) : to_point(event.point);
+            if (requested_zoom_step(at, in))
                 event.handled = true;
-            }
         }
     }
     CustomDrawControl::on_mouse_wheel(event);
@@ -654,19 +659,7 @@ void FilterEditor::on_magnify(MagnifyEvent& event)
     auto step = [&](bool in) {
         if (!zooming_mode)
             return;
-        ZoomRequestEventArgs request(this);
-        m_on_zoom_request.raise(request);
-        if (request.allow)
-        {
-            zoom_step(at, in);
-            if (m_tutorial_active)
-            {
-                uint32_t& counter = in ? m_tutorial_zoom_ins : m_tutorial_zoom_outs;
-                if (counter < 3)
-                    ++counter;
-                tutorial_check();
-            }
-        }
+        requested_zoom_step(at, in);
         event.handled = true;
     };
     // Each pass moves the accumulator a quarter toward 1, so the loops end.
