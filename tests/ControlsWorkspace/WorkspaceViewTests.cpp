@@ -306,6 +306,72 @@ TEST_F(WorkspaceFixture, HitTestingFindsBodiesConnectorsTargetsAndBorders)
             << entry.x << "," << entry.y << " purpose " << entry.purpose;
 }
 
+TEST_F(WorkspaceFixture, NoteBorderStripsAreHalfOpenAndCornersTakeTwoEdges)
+{
+    open("groups/GroupedBlend.pvxml");
+    editor->load_layout(root->get_item(L"FilterEditor"));
+    editor->restore_top_level_view(false);
+    editor->set_zoom(0, editor->get_origin());
+    const Rect box = editor->find_item_info(L"note 01").get_view_rect(editor->make_view_transform());
+    const double l = double(box.left);
+    const double t = double(box.top);
+    const double r = double(box.right);
+    const double b = double(box.bottom);
+    const double mx = (l + r) / 2;
+    const double my = (t + b) / 2;
+    struct Case
+    {
+        const char* what;
+        double x;
+        double y;
+        int32_t kind;
+        int32_t mask;
+    };
+    using E = Controls::FilterEditor;
+    const Case cases[] = {
+        {"six points left of the box", l - 6, my, E::HITTEST_RESIZABLE_BORDER, 1},
+        {"seven points left of the box", l - 7, my, E::HITTEST_NONE, 0},
+        {"the right edge itself", r, my, E::HITTEST_RESIZABLE_BORDER, 4},
+        {"six points right of the box", r + 6, my, E::HITTEST_NONE, 0},
+        {"above the top", mx, t - 3, E::HITTEST_RESIZABLE_BORDER, 2},
+        {"below the bottom", mx, b + 3, E::HITTEST_RESIZABLE_BORDER, 8},
+        {"top-left corner square", l - 3, t - 3, E::HITTEST_RESIZABLE_BORDER, 3},
+        {"bottom-right corner square", r + 3, b + 3, E::HITTEST_RESIZABLE_BORDER, 12},
+        {"inside the note", mx, my, E::HITTEST_COMPONENT, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const auto result = editor->hit_test({c.x, c.y}, 0);
+        EXPECT_EQ(result.kind, c.kind) << c.what;
+        EXPECT_EQ(result.kind == E::HITTEST_RESIZABLE_BORDER ? result.border_mask : 0, c.mask) << c.what;
+    }
+}
+
+TEST_F(WorkspaceFixture, SelectionCallsThatCannotBeMetAreRefused)
+{
+    open("groups/GroupedBlend.pvxml");
+    PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
+    editor->select(warm);
+    EXPECT_NE(message_of([&] { editor->set_selected(warm, 0, false, false); }).find(L"Invalid FilterEditor::set_selected() parameters"),
+              std::wstring::npos);
+    EXPECT_TRUE(editor->find_item_info(L"warm").is_selected());
+    // Default values belong to one renderable component.
+    editor->select_components({L"warm", L"blend"});
+    EXPECT_EQ(message_of([&] { editor->save_default_values(); }), L"Cannot find component to save default values.");
+    editor->select_components({L"note 01"});
+    EXPECT_EQ(message_of([&] { editor->save_default_values(); }), L"Non-renderable component cannot save a default values.");
+    // The filter controls are area 1 of the root, not the root itself.
+    editor->select_filter_controls();
+    bool root_area = false;
+    for (const auto& entry : editor->get_selection_state())
+        if (entry.selected)
+        {
+            EXPECT_EQ(entry.area, 1);
+            root_area = entry.area == 1;
+        }
+    EXPECT_TRUE(root_area);
+}
+
 TEST_F(WorkspaceFixture, EndUpdateUnderflowIsAnError)
 {
     open("blends/BlendMultiply.pvxml");
