@@ -986,6 +986,69 @@ void host_exchange_files()
     save(g_corpus / "host_exchange" / "version_failed.bin", version_failed);
 }
 
+// ---------------------------------------------------------------- plug-in server
+
+// Requests of an application to the host plug-in, in this machine's order; the first byte chooses the host's
+// document (bits 0-2 mode: RGB 8/16/32, CMYK 8/16, Lab 8/16; 8 transparency; 16 mask; 32 no colour suite;
+// 64 rows as wide as the image; 128 absolute planes). The document is 12 by 9 pixels.
+void plugin_server_files()
+{
+    const auto session = [](std::uint8_t choice, int pixel_bytes) {
+        Bytes b{choice};
+        const auto u32 = [&](std::uint32_t v) { put32le(b, v); };
+        const auto rect = [&](int l, int t, int r, int bottom) {
+            u32(l);
+            u32(t);
+            u32(r);
+            u32(bottom);
+        };
+        u32(10);  // version check
+        u32(3);
+        u32(0);  // host description
+        u32(1);  // histogram
+        u32(2);  // recorded settings
+        u32(3);  // read image
+        rect(0, 0, 4, 3);
+        u32(4);  // read mask
+        rect(1, 1, 5, 4);
+        u32(6);  // start, two blocks
+        u32(2);
+        u32(5);  // write a block of 2 by 2
+        rect(2, 2, 4, 4);
+        for (int i = 0; i < 4 * pixel_bytes; ++i)
+            b.push_back(static_cast<std::uint8_t>(i * 29));
+        u32(7);  // progress
+        u32(0);
+        u32(8);  // finish with a settings block of 3 bytes
+        b.push_back(1);
+        u32(3);
+        b.insert(b.end(), {7, 8, 9});
+        u32(9);  // cancel after finishing: refused
+        return b;
+    };
+    save(g_corpus / "plugin_server" / "rgb8_session.bin", session(0x00, 4));
+    save(g_corpus / "plugin_server" / "cmyk16_layer_mask_session.bin", session(0x04 | 0x08 | 0x10, 8));
+    save(g_corpus / "plugin_server" / "lab8_services_mask_session.bin", session(0x05 | 0x10 | 0x20, 4));
+    save(g_corpus / "plugin_server" / "rgb32_absolute_layer_wide_rows.bin", session(0x02 | 0x08 | 0x40 | 0x80, 16));
+    // Refused requests, then one after which the exchange cannot go on.
+    Bytes hostile{0x10};
+    const auto u32 = [&](std::uint32_t v) { put32le(hostile, v); };
+    u32(10);
+    u32(3);
+    for (const auto& r : {std::vector<std::uint32_t>{0, 0, 100, 100}, {5, 5, 1, 1}, {0xFFFFFFFF, 0, 2, 2}})
+    {
+        u32(3);
+        for (const std::uint32_t v : r)
+            u32(v);
+    }
+    u32(7);
+    u32(1);
+    u32(5);
+    for (const std::uint32_t v : {11u, 8u, 13u, 10u})
+        u32(v);
+    save(g_corpus / "plugin_server" / "hostile.bin", hostile);
+}
+
 // ---------------------------------------------------------------- task lists
 
 // Task lists of the renderer in the form of examples/tasks: global settings,
@@ -1308,6 +1371,7 @@ int main(int argc, char** argv)
     zip_files();
     xml_files();
     host_exchange_files();
+    plugin_server_files();
     task_list_files();
     library_structure_files();
     filter_library_files();

@@ -19,6 +19,7 @@ packages=(
   qt6-base-dev fonts-dejavu-core xvfb xauth
   libqscintilla2-qt6-dev
   openbox xdotool x11-apps x11-utils
+  xdg-utils desktop-file-utils shared-mime-info dbus
 )
 
 missing=()

@@ -78,7 +78,8 @@ std::int64_t unix_time_to_file_time(std::int64_t unix_seconds);
 
 // A write that a signal would end the process for (SIGPIPE: the reader of a pipe has gone; SIGXFSZ: the
 // file-size limit is reached) fails with its error code instead (EPIPE, EFBIG) and takes the caller's error
-// path: the signal is ignored from the first call on, unless the program handles it itself.
+// path: the signal is ignored from the first call on, unless the program handles it itself. A library loaded
+// into a host leaves the host's handling as it is.
 void ignore_write_signal(int signal);
 
 int get_last_error();

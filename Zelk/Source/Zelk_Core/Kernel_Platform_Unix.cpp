@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Zelk_Core/Application.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
@@ -200,7 +201,8 @@ std::wstring get_process_folder()
 void ignore_write_signal(int signal)
 {
     static std::once_flag once[NSIG];
-    if (signal <= 0 || signal >= NSIG)
+    // Inside a host the signal handling is the host's.
+    if (signal <= 0 || signal >= NSIG || Core::is_loaded_into_host())
         return;
     std::call_once(once[signal], [signal] {
         struct sigaction current {
