@@ -1,6 +1,6 @@
 // The filter editor's workspace on a plain form, on a real X server (run under xvfb-run or in a
 // session): an example filter with its stored layout (or a layered placement when it keeps none), live
-// thumbnails rendered by the rendering manager, and an undo list for moves and resizes (Edit > Undo,
+// thumbnails rendered by the rendering manager through the editor thumbnail storage, and an undo list for moves and resizes (Edit > Undo,
 // Ctrl+Z; Edit > Redo, Ctrl+Shift+Z). Double-clicking a group opens it, Backspace goes back out.
 //
 //   parvane_workspace_demo <filter> [--shots <folder>] [--layout-file <path>] [--ltr 0|1]
@@ -30,7 +30,6 @@
 #include "PVNLib/Graph/ComponentDefaults.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/CurvePresets.h"
-#include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -244,10 +243,7 @@ int main(int argc, char** argv)
         settings.size = side;
         manager.set_settings(settings);
         manager.reload_filter(&filter);
-        PVNLib::Preset& preset = filter.get_preset(0);
-        manager.apply_preset(&preset);
-        const std::uint64_t channels = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
-            static_cast<std::int32_t>(preset.get_settings().m_map_type));
+        manager.apply_preset(&filter.get_preset(0));
 
         Controls::Form form(&environment, Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE);
         Zelk::ReleaseGuard form_guard(form);
@@ -277,7 +273,7 @@ int main(int argc, char** argv)
             form.show(Controls::SHOW_NORMAL);
             editor->set_focus();
             {
-                ParvaneTest::WorkspaceThumbnails thumbnails(environment, manager, *editor, channels);
+                ParvaneTest::WorkspaceThumbnails thumbnails(environment, manager, *editor);
                 if (!thumbnails.run())
                 {
                     std::fprintf(stderr, "the thumbnails did not render\n");

@@ -84,7 +84,7 @@ public:
         m_workspace.set_item_rectangle(*component, {rect.left, rect.top, rect.right, rect.bottom});
         log.push_back(L"create " + name);
     }
-    void delete_component(const std::wstring& name) override
+    void delete_mirrored_component(const std::wstring& name) override
     {
         m_workspace.remove_item_info(name);
         m_manager.remove_component(name);

@@ -23,14 +23,14 @@ public:
     bool redo() override
     {
         return run_step(true, [&] {
-            m_panel->set_presets_order(m_new_order);
+            m_panel->change_presets_order(m_new_order);
             return true;
         });
     }
     bool undo() override
     {
         return run_step(false, [&] {
-            m_panel->set_presets_order(m_old_order);
+            m_panel->change_presets_order(m_old_order);
             return true;
         });
     }

@@ -348,7 +348,7 @@ bool ComponentSnapshot::delete_component(FilterEditorOperations& form)
     bool deleted = false;
     if (!name.empty() && form.has_component(name))
     {
-        form.delete_component(name);
+        form.delete_mirrored_component(name);
         deleted = true;
     }
     if (remove_after)

@@ -108,7 +108,7 @@ public:
     virtual void create_mirrored_component(const std::wstring& class_name, const std::wstring& name,
                                            const std::wstring& group, const std::wstring& master,
                                            const std::wstring& group_id, const WorkspaceRect& rectangle) = 0;
-    virtual void delete_component(const std::wstring& name) = 0;
+    virtual void delete_mirrored_component(const std::wstring& name) = 0;
 
     // Custom classes --------------------------------------------------------------------------
 
