@@ -74,6 +74,15 @@ TEST_F(WorkspaceFixture, DamagedLayoutEntriesAreSkippedAndZoomIsClamped)
     EXPECT_EQ(editor->find_viewport(L"")->zoom_level, 4u);
     EXPECT_EQ(double(editor->find_item_info(L"warm").get_position().x), 48);
     EXPECT_EQ(double(editor->find_item_info(L"cool").get_position().x), 0);
+
+    // A zoom that is not a number leaves the view to be fitted.
+    PVNLib::Serialization::DataItem worded(L"FilterEditor");
+    auto& words = worded.add_unique_item(L"Canvas");
+    words.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"left").set_integer(10);
+    words.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"top").set_integer(20);
+    words.add_parameter(PVNLib::Serialization::TYPE_STRING, L"zoom_factor").set_string(Zelk::LocalizedString(L"near"));
+    editor->load_layout(worded);
+    EXPECT_EQ(editor->find_viewport(L""), nullptr);
 }
 
 TEST_F(WorkspaceFixture, ZoomKeepsThePointUnderThePointerAndFitChoosesTheLevel)
@@ -242,6 +251,19 @@ TEST_F(WorkspaceFixture, GroupBarShowsTheChainOverAShadedBandAndLeadsBack)
     EXPECT_EQ(bar.hit_test(5, Controls::GroupBar::bar_height + 2), -1);
     EXPECT_EQ(bar.get_item_target(0), L"");
     EXPECT_EQ(bar.get_item_target(1), L"");
+    // One point too narrow for the chain: the groups after "Top" go, leaving the placeholder; at the
+    // full width everything shows again.
+    const double full = double(bar.get_items()[2].rect.right);
+    Controls::GroupBar narrow(editor.get());
+    narrow.rebuild_items();
+    narrow.layout_items(full - 1);
+    EXPECT_TRUE(narrow.is_collapsed());
+    EXPECT_TRUE(narrow.get_items()[0].visible && narrow.get_items()[1].visible);
+    EXPECT_FALSE(narrow.get_items()[2].visible);
+    narrow.layout_items(full);
+    EXPECT_FALSE(narrow.is_collapsed());
+    EXPECT_TRUE(narrow.get_items()[2].visible);
+    narrow.release();
     // At the top level there is no bar.
     editor->set_current_group(L"");
     EXPECT_LT(editor->get_group_bar().get_items().size(), 3u);

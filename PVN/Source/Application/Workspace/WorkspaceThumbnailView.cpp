@@ -19,7 +19,9 @@ bool WorkspaceThumbnailView::has_thumbnail_box(const PVNLib::RenderableComponent
 
 bool WorkspaceThumbnailView::is_thumbnail_visible(const PVNLib::RenderableComponent* component)
 {
-    return has_thumbnail_box(component) && m_workspace.is_thumbnail_visible(component->get_name());
+    // The workspace keeps the boxes of every group level; only those of the level shown are on screen.
+    return has_thumbnail_box(component) && component->get_group_name() == m_workspace.get_current_group() &&
+           m_workspace.is_thumbnail_visible(component->get_name());
 }
 
 bool WorkspaceThumbnailView::is_component_selected(const PVNLib::RenderableComponent* component)

@@ -17,8 +17,8 @@ class WorkspaceThumbnailView : public IThumbnailWorkspace
 public:
     explicit WorkspaceThumbnailView(Controls::FilterEditor& workspace) : m_workspace(workspace) {}
 
-    // A component without a box in the workspace (deleted, or of another group level) counts as not
-    // shown and not selected, and has no block.
+    // A thumbnail is shown when its box is on the group level shown and in the view. A component
+    // without a box (deleted, or a note) is not shown, not selected and has no block.
     bool is_thumbnail_visible(const PVNLib::RenderableComponent* component) override;
     bool is_component_selected(const PVNLib::RenderableComponent* component) override;
     Zelk::Graphics::Rect get_item_rectangle(const PVNLib::RenderableComponent* component) override;
