@@ -146,6 +146,30 @@ TEST_F(SnapshotFixture, PasteGivesNewNamesAndPlacesAroundTheViewMiddle)
     EXPECT_EQ(double(editor->get_item_rectangle(*manager->get_component(second_name)).left), 1664);
 }
 
+TEST_F(SnapshotFixture, APasteThatCreatesNothingSaysWhichClassesFailed)
+{
+    // A slave copied without its master, pasted where the master no longer is, is not created.
+    open_filter("patterns/TilesPlusCenterX.pvxml");
+    PVN::ComponentClipboard clipboard;
+    clipboard.set_content(List({{L"centre", true}}, *manager, *editor, L"", false, true));
+    const std::wstring display = manager->get_component(L"centre")->get_class_info().get_display_name();
+    form_operations->delete_mirrored_component(L"centre");
+    form_operations->delete_mirrored_component(L"top");
+    const auto count_components = [&] {
+        size_t count = 0;
+        manager->for_each_component([&](const PVNLib::FilterComponent&) { ++count; }, true, L"");
+        return count;
+    };
+    const size_t count = count_components();
+    PVN::CreateDeleteSnapshotAction paste(form_operations.get(), clipboard.get_content(),
+                                          PVN::CreateDeleteSnapshotAction::Create, paste_info(15));
+    paste.redo();
+    EXPECT_EQ(count_components(), count);
+    EXPECT_TRUE(paste.get_snapshot().get_component_names().empty());
+    EXPECT_EQ(paste.get_error(),
+              L"[\rb]\rSome of the components could not be pasted:[\r/b]\r[\rbr]\r" + display + L".");
+}
+
 TEST_F(SnapshotFixture, PasteCountZeroCentresTheMeanCornerAndKeepsTheLayout)
 {
     open_filter("blends/BlendMultiply.pvxml");

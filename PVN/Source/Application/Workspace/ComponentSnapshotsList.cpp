@@ -1,5 +1,6 @@
 #include "Application/Workspace/ComponentSnapshotsList.h"
 
+#include "Controls/Widgets/ScriptMarkup.h"
 #include "Controls/Workspace/FilterEditor.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
@@ -328,7 +329,10 @@ void ComponentSnapshotsList::create_components(FilterEditorOperations& form)
         std::wstring joined;
         for (const std::wstring& name : display_names)
             joined += (joined.empty() ? L"" : L", ") + name;
-        set_error_message(L"Some of the components could not be pasted:\n" + joined + L".");
+        // Bold heading, a line break, then the classes, in the mark-up of the editor's message box.
+        set_error_message(Zelk::Strings::format(Controls::ScriptMarkup::get_format(2),
+                                                L"Some of the components could not be pasted:") +
+                          Controls::ScriptMarkup::get_format(0) + joined + L".");
     }
     form.refresh_all();
 }
