@@ -408,3 +408,68 @@ TEST_F(WorkspaceFixture, EndUpdateUnderflowIsAnError)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(WorkspaceFixture, EditCommandsFollowWhatIsSelected)
+{
+    open("blends/BlendMultiply.pvxml");
+    ParvaneTest::place_layered(*editor);
+    PVNLib::FilterComponent& root = *manager->get_component(L"result");
+    PVNLib::FilterComponent& blend = *manager->get_component(L"blend");
+    const uint32_t all = Controls::EDIT_SELECT_ALL;
+    const uint32_t removable = Controls::EDIT_CLEAR | Controls::EDIT_CUT | Controls::EDIT_COPY;
+    struct Case
+    {
+        const char* what;
+        std::vector<PVNLib::FilterComponent*> selected;
+        uint32_t bits;
+    };
+    for (const Case& c : {Case{"nothing", {}, all}, Case{"the root alone", {&root}, all},
+                          Case{"a component", {&blend}, all | removable},
+                          Case{"the root and a component", {&root, &blend}, all | removable}})
+    {
+        editor->deselect_all();
+        for (PVNLib::FilterComponent* component : c.selected)
+            editor->set_selected(*component, 0, true, true);
+        EXPECT_EQ(editor->get_edit_commands().get_bits(), c.bits) << c.what;
+    }
+    editor->select_all();
+    EXPECT_EQ(editor->get_edit_commands().get_bits() & all, 0u);
+}
+
+TEST_F(WorkspaceFixture, TheZoomToolShowsWhetherItCanZoomFurther)
+{
+    open("blends/BlendMultiply.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    editor->set_tool(Controls::FilterEditor::TOOL_ZOOM);
+    struct Case
+    {
+        uint32_t level;
+        bool zoom_out;
+    };
+    const auto cursor_at = [&](const Case& c) {
+        editor->set_zoom(c.level, {0, 0});
+        editor->set_zoom_out_modifier(!c.zoom_out);
+        editor->set_zoom_out_modifier(c.zoom_out);
+        return editor->get_cursor();
+    };
+    // Nothing further: at level 4 zooming out, at level 0 zooming in.
+    const Zelk::NSCursor_Wrapper* empty = cursor_at({4, true});
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(cursor_at({0, false}), empty);
+    const Zelk::NSCursor_Wrapper* out = cursor_at({2, true});
+    const Zelk::NSCursor_Wrapper* in = cursor_at({2, false});
+    EXPECT_NE(out, empty);
+    EXPECT_NE(in, empty);
+    EXPECT_NE(in, out);
+    // The same tool again leaves the cursor alone.
+    editor->set_cursor(nullptr);
+    editor->set_tool(Controls::FilterEditor::TOOL_ZOOM);
+    EXPECT_EQ(editor->get_cursor(), nullptr);
+    editor->set_tool(Controls::FilterEditor::TOOL_HAND);
+    EXPECT_NE(editor->get_cursor(), nullptr);
+}
+
+} // namespace
