@@ -14,6 +14,8 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
 
+#include <cmath>
+
 namespace
 {
 
@@ -173,6 +175,12 @@ TEST_F(InputFixture, WheelZoomsPinchStepsAndContinuousScrollPans)
     EXPECT_EQ(editor->get_zoom_level(), 1u);
     send_wheel(*editor, -1, px, py, false);
     EXPECT_EQ(editor->get_zoom_level(), 2u);
+    editor->set_invert_wheel_zoom(true);
+    send_wheel(*editor, 1, px, py, false);
+    EXPECT_EQ(editor->get_zoom_level(), 3u);
+    send_wheel(*editor, -1, px, py, false);
+    EXPECT_EQ(editor->get_zoom_level(), 2u);
+    editor->set_invert_wheel_zoom(false);
     recorder.allow_zoom = false;
     send_wheel(*editor, 1, px, py, false);
     EXPECT_EQ(editor->get_zoom_level(), 2u);
@@ -253,6 +261,27 @@ TEST_F(InputFixture, BandSelectionSelectsWhatItTouches)
     EXPECT_TRUE(framed(L"warm"));
     EXPECT_TRUE(framed(L"cool"));
     EXPECT_FALSE(framed(L"result"));
+}
+
+TEST_F(InputFixture, ABandHeldAboveTheCanvasScrollsUpAndKeepsItsAnchor)
+{
+    start();
+    editor->set_zoom(1, editor->get_origin());
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, 780, 580, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, 760, -20, LEFT);
+    ASSERT_EQ(editor->get_state().m_mode, Editor::MODE_BAND_SELECT);
+    EXPECT_TRUE(editor->is_auto_scrolling());
+    const double origin = double(editor->get_origin().y);
+    const double anchor = origin + 2 * double(editor->get_state().m_press_point.y);
+    ParvaneTest::run_environment(environment, 0.2);
+    // 12 view points, 24 workspace units at level 1, per tick of 15 ms; x stays (the pointer is inside).
+    const double scrolled = origin - double(editor->get_origin().y);
+    EXPECT_GE(scrolled, 24 * 3);
+    EXPECT_EQ(std::fmod(scrolled, 24), 0);
+    EXPECT_EQ(double(editor->get_origin().y) + 2 * double(editor->get_state().m_press_point.y), anchor);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, 760, -20, LEFT);
+    EXPECT_FALSE(editor->is_auto_scrolling());
+    EXPECT_TRUE(editor->is_idle());
 }
 
 // Records the requests to change the group shown.
