@@ -7,6 +7,7 @@
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 #include "Controls/Workspace/EditorMarks.h"
+#include "Controls/Workspace/GeneralComponentInfo.h"
 #include "Controls/Workspace/InfoArea.h"
 #include "Controls/Workspace/ShadowBitmapCache.h"
 
@@ -212,6 +213,30 @@ TEST_F(WorkspaceFixture, PotentialStateHidesTheConnectorAndRepaintsTheRowOnce)
     EXPECT_TRUE(row.has_connector());
     EXPECT_EQ(row.get_caption_width(), row.get_caption_width());
     EXPECT_GT(row.get_caption_width(), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(WorkspaceFixture, ASecondInstanceOfAGroupClassMarksBothBoxes)
+{
+    open("groups/GroupedBlend.pvxml");
+    const auto first_area = [&](const wchar_t* name) {
+        const Controls::GeneralComponentInfo& info = editor->find_item_info(name);
+        return info.get_info_area_count() == 0 ? std::wstring() : info.get_info_area(1).get_name();
+    };
+    EXPECT_EQ(editor->find_item_info(L"tinted noise").find_info_area(L"Instance"), 0u);
+    PVNLib::FilterComponent* second = manager->create_component(L"MapGroup01", L"second noise");
+    editor->add_item_info(*second, true);
+    editor->update_items(true);
+    EXPECT_EQ(first_area(L"tinted noise"), L"Instance");
+    EXPECT_EQ(first_area(L"second noise"), L"Instance");
+    editor->remove_item_info(L"second noise");
+    manager->remove_component(L"second noise");
+    editor->update_items(true);
+    EXPECT_EQ(editor->find_item_info(L"tinted noise").find_info_area(L"Instance"), 0u);
 }
 
 } // namespace
