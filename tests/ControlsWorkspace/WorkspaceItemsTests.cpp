@@ -240,3 +240,26 @@ TEST_F(WorkspaceFixture, ASecondInstanceOfAGroupClassMarksBothBoxes)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(WorkspaceFixture, ALockedMemberLocksItsGroupBoxAndClearingUnlocksEveryLevel)
+{
+    open("groups/GroupedBlend.pvxml");
+    using Info = Controls::GeneralComponentInfo;
+    const auto state = [&](const wchar_t* name) { return editor->find_item_info(name).get_lock_state(); };
+    editor->set_locked_component(L"cool");
+    EXPECT_EQ(state(L"cool"), Info::Locked);
+    EXPECT_EQ(state(L"tinted noise"), Info::LockedInsideGroup);
+    EXPECT_EQ(state(L"blend"), Info::Unlocked);
+    editor->set_locked_component(L"blend");
+    EXPECT_EQ(state(L"cool"), Info::Unlocked);
+    EXPECT_EQ(state(L"tinted noise"), Info::Unlocked);
+    EXPECT_EQ(state(L"blend"), Info::Locked);
+    editor->set_locked_component(L"");
+    for (const auto& [name, info] : editor->get_item_infos())
+        EXPECT_EQ(info->get_lock_state(), Info::Unlocked) << std::string(name.begin(), name.end());
+}
+
+} // namespace
