@@ -11,12 +11,14 @@
 #include "Controls/Workspace/InfoArea.h"
 #include "Controls/Workspace/ShadowBitmapCache.h"
 
+#include "PVNLib/Core/Property.h"
 #include "PVNLib/Graph/FilterComponent.h"
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <set>
 
 namespace
 {
@@ -260,6 +262,51 @@ TEST_F(WorkspaceFixture, ALockedMemberLocksItsGroupBoxAndClearingUnlocksEveryLev
     editor->set_locked_component(L"");
     for (const auto& [name, info] : editor->get_item_infos())
         EXPECT_EQ(info->get_lock_state(), Info::Unlocked) << std::string(name.begin(), name.end());
+}
+
+} // namespace
+
+namespace
+{
+
+// The names of the components that a thumbnail request lists.
+struct ThumbnailRequests
+{
+    void on_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
+    {
+        names.clear();
+        for (const PVNLib::RenderableComponent* component : arguments.components)
+            names.insert(component->get_name());
+    }
+    std::set<std::wstring> names;
+};
+
+TEST_F(WorkspaceFixture, ThumbnailRequestsListWhatChangedSinceItWasDrawn)
+{
+    open("blends/BlendMultiply.pvxml");
+    ThumbnailRequests requests;
+    editor->m_on_component_thumbnail_request.set_handler(
+        Zelk::Events::make_invoke_adapter(&requests, &ThumbnailRequests::on_request));
+    const std::set<std::wstring> all{L"blend", L"cool", L"result", L"warm"};
+    editor->request_thumbnails(false);
+    EXPECT_EQ(requests.names, all);  // nothing drawn yet
+    for (const std::wstring& name : all)
+        editor->update_thumbnail(*manager->get_component(name));
+    editor->request_thumbnails(false);
+    EXPECT_TRUE(requests.names.empty());
+    editor->request_thumbnails(true);
+    EXPECT_EQ(requests.names, all);
+    editor->request_thumbnails(false);
+    EXPECT_TRUE(requests.names.empty());
+    // A changed value asks for that component's thumbnail again.
+    PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
+    PVNLib::Property scale = warm.get_property(L"Scale", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    scale.set_real(scale.get_real() / 2);
+    warm.set_property(scale);
+    editor->request_thumbnails(false);
+    EXPECT_EQ(requests.names.count(L"warm"), 1u);
+    EXPECT_EQ(requests.names.count(L"cool"), 0u);
+    editor->m_on_component_thumbnail_request.set_handler(nullptr);
 }
 
 } // namespace
