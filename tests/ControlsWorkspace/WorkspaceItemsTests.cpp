@@ -12,6 +12,8 @@
 #include "Controls/Workspace/ShadowBitmapCache.h"
 
 #include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
 
 #include <array>
@@ -307,6 +309,45 @@ TEST_F(WorkspaceFixture, ThumbnailRequestsListWhatChangedSinceItWasDrawn)
     EXPECT_EQ(requests.names.count(L"warm"), 1u);
     EXPECT_EQ(requests.names.count(L"cool"), 0u);
     editor->m_on_component_thumbnail_request.set_handler(nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(WorkspaceFixture, WarningSquaresFollowTheControlOfARow)
+{
+    open("engine/classes/IntSliderControl.pvxml");
+    Controls::ConnectionPointInfo& row = editor->find_connection_point_info(L"top", L"RepeatH");
+    const auto areas = [&] {
+        std::vector<std::wstring> names;
+        for (const auto& area : row.get_info_areas())
+            names.push_back(area->get_name());
+        return names;
+    };
+    using Names = std::vector<std::wstring>;
+    EXPECT_EQ(areas(), Names{});
+    // A slider reaching past what the input takes: the clamp warning.
+    auto& slider = *Zelk::checked_cast<PVNLib::ControlComponent>(manager->get_component(L"int"));
+    slider.set_unsigned_range(1000);
+    row.update_warnings();
+    EXPECT_EQ(areas(), Names{L"Clamp Warning"});
+    // A control the input makes no sense of: only that warning.
+    PVNLib::FilterComponent* other = manager->create_component(L"SliderControl", L"slider");
+    PVNLib::ConnectionPoint& point = row.get_connection_point();
+    point.connect(Zelk::checked_cast<PVNLib::RenderableComponent>(other));
+    row.update_warnings();
+    EXPECT_EQ(areas(), Names{L"Ridicolous Warning"});
+    EXPECT_TRUE(row.has_warnings());
+    // Sensible again: that warning goes, the clamp warning is back.
+    point.connect(Zelk::checked_cast<PVNLib::RenderableComponent>(&slider));
+    row.update_warnings();
+    EXPECT_EQ(areas(), Names{L"Clamp Warning"});
+    slider.set_unsigned_range(10);
+    row.update_warnings();
+    EXPECT_EQ(areas(), Names{});
+    EXPECT_FALSE(row.has_warnings());
 }
 
 } // namespace
