@@ -290,6 +290,15 @@ TEST_F(WorkspaceFixture, EachLevelKeepsItsOwnView)
     ASSERT_FALSE(editor->get_z_order().empty());
     for (const Controls::GeneralComponentInfo* info : editor->get_z_order())
         EXPECT_EQ(dynamic_cast<const PVNLib::FilterComponent&>(*info->get_filter_item()).get_group_name(), L"tinted noise");
+    // A second instance of the group's class shows the view left in the first.
+    editor->set_zoom(3, {200, -30});
+    editor->set_current_group(L"");
+    PVNLib::FilterComponent* second = manager->create_component(L"MapGroup01", L"second noise");
+    editor->add_item_info(*second, true);
+    editor->set_current_group(L"second noise");
+    EXPECT_EQ(editor->get_zoom_level(), 3u);
+    EXPECT_EQ(double(editor->get_origin().x), 200);
+    EXPECT_EQ(double(editor->get_origin().y), -30);
 }
 
 TEST_F(WorkspaceFixture, HitTestingFindsBodiesConnectorsTargetsAndBorders)
