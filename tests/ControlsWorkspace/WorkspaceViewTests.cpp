@@ -115,10 +115,41 @@ TEST_F(WorkspaceFixture, ZoomKeepsThePointUnderThePointerAndFitChoosesTheLevel)
 
 TEST_F(WorkspaceFixture, VisibleRectIsMeasuredInWorkspaceUnitsAndMirrored)
 {
+    for (bool left_to_right : {false, true})
+    {
+        open("blends/BlendMultiply.pvxml", left_to_right);
+        ParvaneTest::place_layered(*editor);
+        editor->set_zoom(2, {100, 50});
+        const Rect visible = editor->get_visible_rect();
+        EXPECT_TRUE(same_rect(visible, {100, 50, 100 + 800 * 4, 50 + 600 * 4})) << left_to_right;
+        // A box lies in that rectangle exactly when it shows on the canvas, one inside and one outside.
+        const auto& info = editor->find_item_info(L"blend");
+        for (double x : {150.0, -900.0})
+        {
+            editor->set_item_rectangle(*manager->get_component(L"blend"), {x, 60, 0, 0});
+            const Rect box = editor->get_item_rectangle(*manager->get_component(L"blend"));
+            const Rect shown = info.get_view_rect(editor->make_view_transform());
+            EXPECT_EQ(Controls::rects_intersect(box, visible), Controls::rects_intersect(shown, {0, 0, 800, 600}))
+                << left_to_right << " " << x;
+        }
+        editor->set_component_manager(nullptr);
+        editor->release();
+        editor.reset();
+        manager->release();
+        manager.reset();
+    }
+}
+
+TEST_F(WorkspaceFixture, ItemsTooWideForEveryLevelAreCentredAtTheLast)
+{
     open("blends/BlendMultiply.pvxml");
-    editor->set_zoom(2, {100, 50});
-    const Rect visible = editor->get_visible_rect();
-    EXPECT_TRUE(same_rect(visible, {100, 50, 100 + 800 * 4, 50 + 600 * 4}));
+    ParvaneTest::place_layered(*editor);
+    editor->set_item_rectangle(*manager->get_component(L"warm"), {-40000, 0, 0, 0});
+    editor->fit_view();
+    EXPECT_EQ(editor->get_zoom_level(), 4u);
+    const Rect bounds = editor->get_items_screen_bounds(editor->make_view_transform());
+    EXPECT_NEAR((double(bounds.left) + double(bounds.right)) / 2, 400, 1);
+    EXPECT_NEAR((double(bounds.top) + double(bounds.bottom)) / 2, 300, 1);
 }
 
 TEST_F(WorkspaceFixture, CentringAveragesOnlyTheBoxesFound)

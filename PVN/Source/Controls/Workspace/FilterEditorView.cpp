@@ -52,14 +52,11 @@ void FilterEditor::set_origin(const Point& origin)
 
 FilterEditor::Rect FilterEditor::get_visible_rect() const
 {
-    // The client measured in workspace units (times the zoom divisor); in left-to-right mode the origin
-    // is the workspace point at the right edge, so the rectangle extends to its left.
+    // The client measured in workspace units (times the zoom divisor). In left-to-right mode the origin
+    // lies at the client's right edge and workspace x grows to the left on screen, so the same span of
+    // the workspace is shown, mirrored.
     const double c = double(1 << std::min<uint32_t>(m_zoom_level, 4));
-    const double width = m_client_width * c;
-    const double height = m_client_height * c;
-    if (m_left_to_right)
-        return {m_origin_x - width, m_origin_y, m_origin_x, m_origin_y + height};
-    return {m_origin_x, m_origin_y, m_origin_x + width, m_origin_y + height};
+    return {m_origin_x, m_origin_y, m_origin_x + m_client_width * c, m_origin_y + m_client_height * c};
 }
 
 FilterEditor::ViewTransform FilterEditor::make_view_transform() const
@@ -147,18 +144,15 @@ void FilterEditor::fit_view()
     const Rect b0 = get_items_screen_bounds(view);
     const int32_t bw = truncate(double(b0.right - b0.left));
     const int32_t bh = truncate(double(b0.bottom - b0.top));
+    // When even the smallest level does not take every item, the items are centred at level 4 all the
+    // same: the root alone would leave the others out of sight on either side.
     uint32_t level = 4;
-    bool fits = false;
     for (uint32_t l = 0; l <= 4; ++l)
         if (bw / (1 << l) <= truncate(m_client_width) && bh / (1 << l) <= truncate(m_client_height))
         {
             level = l;
-            fits = true;
             break;
         }
-    // When even the smallest level does not take every item, the items are centred at that level all
-    // the same: the root alone would leave the others out of sight on either side.
-    (void)fits;
     const double d = double(1 << level);
     view.zoom_level = level;
     const Point c = centre_of(get_items_screen_bounds(view));
