@@ -2,6 +2,7 @@
 #include "WorkspaceTestSupport.h"
 
 #include "support/ExceptionMessage.h"
+#include "support/LayeredPlacement.h"
 
 #include "Controls/MaskedBitmap.h"
 #include "Controls/Workspace/ComponentInfo.h"
@@ -348,6 +349,32 @@ TEST_F(WorkspaceFixture, WarningSquaresFollowTheControlOfARow)
     row.update_warnings();
     EXPECT_EQ(areas(), Names{});
     EXPECT_FALSE(row.has_warnings());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(WorkspaceFixture, AColourControlOutsideTheRangeShowsItsHighPrecisionSwatch)
+{
+    open("engine/classes/ColorControl.pvxml");
+    ParvaneTest::place_layered(*editor);
+    editor->set_origin({-40, -40});
+    auto& control = *Zelk::checked_cast<PVNLib::ControlComponent>(manager->get_component(L"color"));
+    const auto probe = [&](double x) {
+        editor->update_item_of_component(control);
+        const Controls::FilterEditor::Rect box =
+            editor->find_item_info(L"color").get_view_rect(editor->make_view_transform());
+        return canvas_rgb(editor->paint_offscreen(), double(box.left) + x, double(box.top) + 36);
+    };
+    // In range: one flat colour across the swatch (8 to 45 points in the box).
+    EXPECT_EQ(probe(14), probe(40));
+    const auto flat = probe(26);
+    EXPECT_EQ(std::set<int>(flat.begin(), flat.end()), (std::set<int>{26, 102, 255}));
+    // Beyond 1: the normalised colour on one side, the clipped one on the other.
+    control.set_color({2.0, 0.8, 0.2, 1.0});
+    EXPECT_NE(probe(14), probe(40));
 }
 
 } // namespace

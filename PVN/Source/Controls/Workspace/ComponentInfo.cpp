@@ -4,6 +4,7 @@
 #include "Controls/MaskedBitmap.h"
 #include "Controls/SystemColors.h"
 #include "Controls/TextDrawing.h"
+#include "Controls/Widgets/ColorSwatches.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 #include "Controls/Workspace/EditorMarks.h"
 #include "Controls/Workspace/FilterEditor.h"
@@ -492,7 +493,6 @@ void ComponentInfo::paint_control_body(BitmapWrapper& bitmap)
     const bool ltr = is_left_to_right();
     const double width = get_width();
     const double u = 1.0 / bitmap.get_bitmap().get_display_scale();
-    const int32_t scale = bitmap.get_bitmap().get_display_scale();
     const EditorMarks& marks = get_editor_marks();
     const Rect area = ltr ? Rect{69, header_height, 159, control_body_bottom}
                           : Rect{1, header_height, 90, control_body_bottom};
@@ -513,11 +513,21 @@ void ComponentInfo::paint_control_body(BitmapWrapper& bitmap)
                                  {rect.left, rect.top, double(rect.right) - u, double(rect.bottom) - u},
                                  Utils::make_pixel(196, 196, 196, 255));
     };
+    // The colour over a checkerboard of 4-point cells; a colour outside 0..1 as its high-precision
+    // swatch with the application's labels.
     auto swatch = [&](const PVNLib::RGBAColor& color) {
-        const Zelk::Graphics::IntRect pixels{8 * scale, 26 * scale, truncate((45 + u) * scale),
-                                             truncate((45 + u) * scale)};
-        Utils::fill_checker_rect(bitmap.get_bitmap(), RealColor{color.r, color.g, color.b, color.a}, pixels,
-                                 {pixels.left, pixels.top}, {4 * scale, 4 * scale});
+        const RealColor real{color.r, color.g, color.b, color.a};
+        const Rect rect{8, 26, 45 + u, 45 + u};
+        const RGBColor background{255, 255, 255};
+        const RGBColor border = Utils::get_system_color(1000);
+        bool in_range = true;
+        for (double c : {color.r, color.g, color.b})
+            in_range = in_range && c >= 0 && c <= 1;
+        if (in_range)
+            Utils::draw_color_swatch(bitmap, real, rect, background, border, 0.6, 4);
+        else
+            Utils::draw_hdr_color_swatch(bitmap, real, rect, background, border, get_owner()->get_swatch_markers(), 0.6,
+                                         4);
     };
     switch (control.get_control_type())
     {

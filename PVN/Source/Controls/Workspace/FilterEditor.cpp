@@ -721,6 +721,12 @@ PVNLib::FilterItem* FilterEditor::get_drop_target(const Point& point, const std:
     return result;
 }
 
+void FilterEditor::set_swatch_markers(const Utils::SwatchMarkers& markers)
+{
+    m_swatch_markers = markers;
+    update_all_item_drawings();
+}
+
 EditCommands FilterEditor::get_edit_commands() const
 {
     uint32_t bits = 0;

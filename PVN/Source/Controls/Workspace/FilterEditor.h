@@ -8,6 +8,7 @@
 #include "Controls/Control.h"
 #include "Controls/CustomControl.h"
 #include "Controls/EditCommands.h"
+#include "Controls/Widgets/ColorSwatches.h"
 #include "Controls/Workspace/FilterEditorItemData.h"
 #include "Controls/Workspace/WorkspaceView.h"
 
@@ -283,6 +284,10 @@ public:
     bool get_snap_to_grid() const { return m_snap_to_grid; }
     void set_workspace_opacity(double opacity);
     double get_workspace_opacity() const { return m_workspace_opacity; }
+    // The application's shared label pictures (plus, minus, HDR) that colour swatches of controls with
+    // values outside 0..1 wear; the application sets them, the pictures stay its own.
+    void set_swatch_markers(const Utils::SwatchMarkers& markers);
+    const Utils::SwatchMarkers& get_swatch_markers() const { return m_swatch_markers; }
     bool is_left_to_right() const { return m_left_to_right; }
     void begin_update() { ++m_update_count; }
     void end_update();
@@ -518,6 +523,7 @@ private:
     std::unique_ptr<CursorWrapper> m_zoom_out_cursor;
     std::unique_ptr<CursorWrapper> m_zoom_empty_cursor;
     double m_workspace_opacity = 0.05;
+    Utils::SwatchMarkers m_swatch_markers;
     uint32_t m_zoom_level = 0;
     double m_magnify_accumulator = 1.0;
     bool m_zoom_out_modifier = false;
