@@ -436,7 +436,7 @@ std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_man
     const std::uint32_t workers = m_options.get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
     return std::make_unique<PVNLib::RenderingManager>(m_environment.get(), m_cache_storage.get(),
                                                       &get_environment_storage(), &source, &storage,
-                                                      &m_curve_presets->get_presets(), workers, false, false);
+                                                      &m_curve_presets->get_presets(), workers, false, true);
 }
 
 std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_manager(PVNLib::DataExchangeMap& source)

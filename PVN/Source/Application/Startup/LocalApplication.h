@@ -145,6 +145,7 @@ public:
 
     // Rendering managers with the application's shared resources (owned by the caller): one worker per
     // processor with the option UseMultithreading, else one.
+    // Those over a map of images can unload their filter: thumbnail renderers load a filter per item.
     std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchange& data_exchange,
                                                                        PVNLib::DataExchangeStorageBase& storage,
                                                                        bool low_priority, bool reloadable);
