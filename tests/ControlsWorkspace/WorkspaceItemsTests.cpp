@@ -16,6 +16,7 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
 
 #include <array>
 #include <cmath>
@@ -102,63 +103,40 @@ TEST(ShadowDrawing, BlurZeroDrawsAOnePixelRing)
     EXPECT_EQ(alpha(2, 2), 0);
 }
 
-TEST(ThumbnailBlend, TransparencyShowsTheCheckerboardAndOddAlphasAreTamed)
+TEST_F(WorkspaceFixture, ATransparentMapThumbnailShowsTheCheckerboardInCellsOfSeven)
 {
-    struct Case
-    {
-        const char* what;
-        float pixel[4];
-        std::array<int, 3> even; // over a white cell
-        std::array<int, 3> odd;  // over a 0.8 grey cell
+    open("blends/BlendMultiply.pvxml");
+    PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
+    PVNLib::RenderingBlock& block = editor->get_preview_block(warm);
+    // Every sample 0: fully transparent.
+    for (int32_t y = 0; y < block.get_height(); ++y)
+        for (int32_t x = 0; x < block.get_width(); ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                if (block.is_high_precision())
+                    block.get_high_precision_bitmap().get_row(y)[x].channels[c] = 0;
+                else
+                    block.get_low_precision_bitmap().get_row(y)[x].channels[c] = 0;
+            }
+    editor->update_thumbnail(warm);
+    const auto& info = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"warm"));
+    ASSERT_TRUE(info.is_thumbnail_valid());
+    Controls::MaskedBitmap& box = editor->find_item_info(L"warm").get_cached_bitmap();
+    const Controls::FilterEditor::Rect zone =
+        editor->get_marks().get_thumbnail_rect(false, info.get_width(), info.get_height());
+    // The thumbnail is stretched from its block into the zone; probe the middles of the first two cells
+    // of the first row, white then 0.8 grey (red and blue swapped in the box, so compare grey levels).
+    const double scale = double(block.get_width()) / (double(zone.right) - double(zone.left));
+    const auto grey = [&](double block_x, double block_y) {
+        const int x = int(double(zone.left) + block_x / scale);
+        const int y = int(double(zone.top) + block_y / scale);
+        const uint8_t* p = box.get_row_data(y) + 4 * x;
+        EXPECT_EQ(p[0], p[2]);
+        return int(p[1]);
     };
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {
-        {"transparent", {0.2f, 0.4f, 0.6f, 0.0f}, {255, 255, 255}, {204, 204, 204}},
-        {"opaque", {1.0f, 0.0f, 0.5f, 1.0f}, {255, 0, 128}, {255, 0, 128}},
-        {"half red", {1.0f, 0.0f, 0.0f, 0.5f}, {255, 128, 128}, {230, 102, 102}},
-        {"alpha above one takes the colour", {0.0f, 1.0f, 0.0f, 2.0f}, {0, 255, 0}, {0, 255, 0}},
-        {"alpha not a number counts as none", {0.0f, 0.0f, 0.0f, nan}, {255, 255, 255}, {204, 204, 204}},
-        {"colour outside 0..1 is clamped", {-1.0f, 3.0f, nan, 1.0f}, {0, 255, 0}, {0, 255, 0}},
-    };
-    for (const Case& c : cases)
-    {
-        // Two pixels side by side with cells one pixel wide: the first even, the second odd.
-        const float source[8] = {c.pixel[0], c.pixel[1], c.pixel[2], c.pixel[3],
-                                 c.pixel[0], c.pixel[1], c.pixel[2], c.pixel[3]};
-        for (const bool dither : {false, true})
-        {
-            Controls::BitmapWrapper::PixelBitmap target(2, 1);
-            Controls::ComponentInfo::blend_over_checkerboard(target, source, 8, 2, 1, 1, 1, dither);
-            for (int x = 0; x < 2; ++x)
-                for (int k = 0; k < 3; ++k)
-                {
-                    const int expected = (x == 0 ? c.even : c.odd)[size_t(k)];
-                    EXPECT_LE(std::abs(int(target.get_row_data(0)[4 * x + k]) - expected), dither ? 1 : 0)
-                        << c.what << " x " << x << " channel " << k;
-                }
-        }
-    }
-}
-
-TEST(ThumbnailBlend, DitherStaysWithinHalfALevelAnywhereAndAveragesOut)
-{
-    // Far and negative positions included: the hash of a tile's corner must neither overflow nor leave the range.
-    const int32_t corners[][2] = {{0, 0}, {-16, -16}, {-40000, 123}, {2147483632, -2147483647 - 1}, {1 << 30, 1 << 30}};
-    for (const auto& corner : corners)
-    {
-        double sum = 0;
-        for (int32_t y = 0; y < 16; ++y)
-            for (int32_t x = 0; x < 16; ++x)
-                for (int32_t channel = 0; channel < 4; ++channel)
-                {
-                    const double offset = Controls::ComponentInfo::dither_offset(corner[0] + x, corner[1] + y, channel);
-                    ASSERT_GE(offset, -0.5 / 255);
-                    ASSERT_LT(offset, 0.5 / 255);
-                    EXPECT_EQ(offset, Controls::ComponentInfo::dither_offset(corner[0] + x, corner[1] + y, channel));
-                    sum += offset;
-                }
-        EXPECT_LT(std::abs(sum / 1024 * 255), 0.1) << corner[0] << ", " << corner[1];
-    }
+    EXPECT_EQ(grey(3.5, 3.5), 255);
+    EXPECT_EQ(grey(10.5, 3.5), 204);
+    EXPECT_EQ(grey(10.5, 10.5), 255);
 }
 
 TEST_F(WorkspaceFixture, MarksHaveTheirSizesAtBothScales)

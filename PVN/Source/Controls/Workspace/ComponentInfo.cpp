@@ -4,6 +4,7 @@
 #include "Controls/MaskedBitmap.h"
 #include "Controls/SystemColors.h"
 #include "Controls/TextDrawing.h"
+#include "Controls/ThumbnailBlend.h"
 #include "Controls/Widgets/ColorSwatches.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 #include "Controls/Workspace/EditorMarks.h"
@@ -67,27 +68,6 @@ D::Color socket_color(int32_t group)
 std::wstring describe(const PVNLib::FilterComponent& component)
 {
     return Zelk::describe_object(&component);
-}
-
-// The state after k steps of s <- s * 1103515245 + 12345 (mod 2^32).
-uint32_t lcg_advance(uint32_t state, uint64_t k)
-{
-    uint32_t multiplier = 1103515245u;
-    uint32_t increment = 12345u;
-    uint32_t total_multiplier = 1u;
-    uint32_t total_increment = 0u;
-    while (k > 0)
-    {
-        if ((k & 1u) != 0)
-        {
-            total_multiplier *= multiplier;
-            total_increment = total_increment * multiplier + increment;
-        }
-        increment = (multiplier + 1u) * increment;
-        multiplier *= multiplier;
-        k >>= 1u;
-    }
-    return state * total_multiplier + total_increment;
 }
 
 } // namespace
@@ -693,55 +673,6 @@ FilterEditorItemData::Rect ComponentInfo::thumbnail_destination() const
     throw Zelk::LogicError(L"Non-renderable component cannot have a thumbnail.");
 }
 
-double ComponentInfo::dither_offset(int32_t x, int32_t y, int32_t channel)
-{
-    const int32_t tile_x = x - (((x % 16) + 16) % 16);
-    const int32_t tile_y = y - (((y % 16) + 16) % 16);
-    const uint32_t state = (702395077u * static_cast<uint32_t>(tile_x)) ^ (915488749u * static_cast<uint32_t>(tile_y));
-    const uint64_t n = static_cast<uint64_t>((x - tile_x) + 16 * (y - tile_y));
-    const uint32_t s1 = lcg_advance(state, 8 * n + 2 * static_cast<uint64_t>(channel) + 1);
-    const uint32_t s2 = lcg_advance(s1, 1);
-    const uint32_t bits = ((s1 >> 1) & 2147450880u) | (s2 >> 16);
-    return (double(bits) / 2147483648.0 - 0.5) / 255.0;
-}
-
-void ComponentInfo::blend_over_checkerboard(BitmapWrapper::PixelBitmap& target, const float* source, int32_t stride,
-                                            int32_t width, int32_t height, int32_t cell_width, int32_t cell_height,
-                                            bool dither)
-{
-    cell_width = std::max(cell_width, 1);
-    cell_height = std::max(cell_height, 1);
-    for (int32_t y = 0; y < height && y < target.get_height(); ++y)
-    {
-        uint8_t* out = target.get_row_data(y);
-        const float* in = source + static_cast<ptrdiff_t>(y) * stride;
-        for (int32_t x = 0; x < width && x < target.get_width(); ++x)
-        {
-            double channel[4] = {in[4 * x], in[4 * x + 1], in[4 * x + 2], in[4 * x + 3]};
-            if (dither)
-                for (int32_t c = 0; c < 4; ++c)
-                    channel[c] += dither_offset(x, y, c);
-            for (int32_t c = 0; c < 3; ++c)
-                channel[c] = std::clamp(channel[c], 0.0, 1.0);
-            const double alpha = channel[3];
-            if (!(alpha > 1.0))
-            {
-                const double a = std::clamp(std::isnan(alpha) ? 0.0 : alpha, 0.0, 1.0);
-                if (a < 1.0)
-                {
-                    const bool odd = ((x / cell_width) % 2) != ((y / cell_height) % 2);
-                    const double background = odd ? 0.8 : 1.0;
-                    for (int32_t c = 0; c < 3; ++c)
-                        channel[c] = channel[c] * a + (1.0 - a) * background;
-                }
-            }
-            for (int32_t c = 0; c < 3; ++c)
-                out[4 * x + c] = D::round_byte(channel[c] * 255.0);
-            out[4 * x + 3] = 0;
-        }
-    }
-}
-
 void ComponentInfo::update_thumbnail()
 {
     if (is_dirty())
@@ -754,36 +685,35 @@ void ComponentInfo::update_thumbnail()
     auto thumbnail = D::make_scratch(size_x, size_y, 1, {255, 255, 255});
     Zelk::ReleaseGuard thumbnail_guard(*thumbnail);
     auto& pixels = thumbnail->get_bitmap();
-    std::vector<float> values(static_cast<size_t>(size_x) * size_y * 4);
-    for (int32_t y = 0; y < size_y; ++y)
-        for (int32_t x = 0; x < size_x; ++x)
-            for (int32_t c = 0; c < 4; ++c)
-            {
-                double value;
-                if (m_block->is_high_precision())
-                    value = reinterpret_cast<const double*>(m_block->get_high_precision_bitmap().get_row_data(y))[4 * x + c];
-                else
-                    value = reinterpret_cast<const float*>(m_block->get_low_precision_bitmap().get_row_data(y))[4 * x + c];
-                values[(static_cast<size_t>(y) * size_x + x) * 4 + c] = static_cast<float>(value);
-            }
+    // The block's colour channel at (x, y), in either precision.
+    const auto sample = [&](int32_t x, int32_t y, int32_t c) {
+        if (m_block->is_high_precision())
+            return m_block->get_high_precision_bitmap().get_row(y)[x].channels[c];
+        return double(m_block->get_low_precision_bitmap().get_row(y)[x].channels[c]);
+    };
     if (m_kind == KindMap)
     {
-        int32_t cell_x = 7;
-        int32_t cell_y = 7;
+        double cell_x = 7;
+        double cell_y = 7;
         if (m_is_control)
         {
             cell_x = truncate(size_x / 38.0 * 6);
             cell_y = truncate(size_y / 20.0 * 6);
         }
-        blend_over_checkerboard(pixels, values.data(), size_x * 4, size_x, size_y, cell_x, cell_y, true);
+        // The shared thumbnail blend: the checkerboard and the dither bound to the block's pixels, the
+        // fourth byte 0.
+        const BlendRect all{0, 0, size_x, size_y};
+        if (m_block->is_high_precision())
+            blend_rendering_block(pixels, m_block->get_high_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true, 0);
+        else
+            blend_rendering_block(pixels, m_block->get_low_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true, 0);
     }
     else if (m_kind == KindCurve)
     {
         for (int32_t y = 0; y < size_y; ++y)
             for (int32_t x = 0; x < size_x; ++x)
                 for (int32_t c = 0; c < 3; ++c)
-                    pixels.get_row_data(y)[4 * x + c] =
-                        D::round_byte(values[(static_cast<size_t>(y) * size_x + x) * 4 + c] * 255.0);
+                    pixels.get_row_data(y)[4 * x + c] = D::round_byte(sample(x, y, c) * 255.0);
         if (!m_is_control)
             for (int pass = 0; pass < 2; ++pass)
                 for (int32_t m = 1; m <= 7; ++m)

@@ -62,14 +62,6 @@ public:
     void set_connector_highlight(bool highlight) { m_connector_highlight = highlight; }
     Point get_highlight_anchor() const;
 
-    // The blend of a thumbnail's pixels (floats 0..1, red, green, blue, alpha) over a white and 0.8 grey
-    // checkerboard into 8-bit pixels, with a position-dependent dither of half a level.
-    static void blend_over_checkerboard(BitmapWrapper::PixelBitmap& target, const float* source, int32_t stride,
-                                        int32_t width, int32_t height, int32_t cell_width, int32_t cell_height,
-                                        bool dither);
-    // The dither offset of a pixel and channel in [-0.5/255, 0.5/255).
-    static double dither_offset(int32_t x, int32_t y, int32_t channel);
-
 private:
     void layout();
     void make_thumbnail_block(double factor);
