@@ -360,6 +360,33 @@ TEST_F(InputFixture, DraggingANoteBorderResizesItWithinItsLimits)
     EXPECT_EQ(note.get_height(), note.get_size_constraints().min_height);
 }
 
+TEST_F(InputFixture, InLeftToRightModeTheLeftBorderMovesTheRightEdge)
+{
+    open("groups/GroupedBlend.pvxml", true);
+    form->show(Controls::SHOW_NORMAL);
+    editor->load_layout(root->get_item(L"FilterEditor"));
+    editor->restore_top_level_view(false);
+    Controls::GeneralComponentInfo& note = editor->find_item_info(L"note 01");
+    const Rect before = note.get_bounds();
+    const Rect box = note.get_view_rect(editor->make_view_transform());
+    const double x = double(box.left) - 3;
+    const double y = (double(box.top) + double(box.bottom)) / 2;
+    ASSERT_EQ(editor->hit_test({x, y}, 2).kind, Editor::HITTEST_RESIZABLE_BORDER);
+    // Dragging the left border leftwards widens the box toward larger workspace x: the right edge moves.
+    const double c = double(1 << editor->get_zoom_level());
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x - 40, y, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x - 40, y, LEFT);
+    const Rect after = note.get_bounds();
+    EXPECT_EQ(double(after.left), double(before.left));
+    EXPECT_EQ(double(after.top), double(before.top));
+    EXPECT_EQ(double(after.right), double(editor->snap_to_grid({double(before.right) + 40 * c, 0}).x));
+    // On screen the box grew to the left and kept its right side.
+    const Rect shown = note.get_view_rect(editor->make_view_transform());
+    EXPECT_EQ(double(shown.right), double(box.right));
+    EXPECT_LT(double(shown.left), double(box.left) - 30);
+}
+
 TEST_F(InputFixture, DropTargetsFollowWhatTheClassTakes)
 {
     start();
