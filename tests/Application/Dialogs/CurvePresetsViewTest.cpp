@@ -137,8 +137,11 @@ TEST_F(CurvePresetsViewTest, ThumbnailsShowTheCurveAndRenderOncePerPreset)
     EXPECT_TRUE(second->has_item_image(0));
 
     // Once cached, a preset is not queued again, even after the views that asked for it are gone.
-    first->release();
-    second->release();
+    for (PVN::CurvePresetsViewControl* gone : {first, second})
+    {
+        gone->release();
+        delete gone;
+    }
     const std::size_t listed = renderer->get_storage()->get_completed().size();
     PVN::CurvePresetsViewControl* third = make_view({L"Maze"});
     EXPECT_TRUE(renderer->get_storage()->get_queue().empty());
