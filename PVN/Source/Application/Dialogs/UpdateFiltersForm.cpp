@@ -33,6 +33,7 @@ namespace
 constexpr double WIDTH = 502;
 constexpr double HEIGHT = 526;
 constexpr double ROW_HEIGHT = 52;
+constexpr double SCROLL_STEP = 78;
 constexpr double THUMBNAIL = 48;
 constexpr std::uint32_t LEFT_TOP_RIGHT = 7;
 constexpr std::uint32_t ALL_SIDES = 15;
@@ -127,7 +128,7 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
         m_list = new Controls::ListView(m_list_frame);
         m_list->set_bounds({0, 0, list_client.width(), list_client.height()});
         m_list->set_anchors(ALL_SIDES);
-        m_list->set_scroll_step({ROW_HEIGHT + 26, ROW_HEIGHT + 26});
+        m_list->set_scroll_step({SCROLL_STEP, SCROLL_STEP});
         m_list->model().set_multiple_selection(true);
         m_list->model().set_item_height(ROW_HEIGHT);
         m_list->model().set_item_width(m_list->get_client_rect().width());
