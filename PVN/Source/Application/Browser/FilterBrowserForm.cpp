@@ -82,6 +82,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
+#include "Zelk_UI/Screens.h"
 
 #include <algorithm>
 #include <cmath>
@@ -737,7 +738,11 @@ void FilterBrowserForm::place_window()
         const auto& rectangle = preferences.get_browser_window_rectangle();
         if (rectangle.right - rectangle.left > 0 && rectangle.bottom - rectangle.top > 0)
         {
-            m_form->set_bounds({rectangle.left, rectangle.top, rectangle.right, rectangle.bottom});
+            // A place stored on a display that is gone or smaller now comes back on a visible one.
+            const Zelk::NativeRect placed = Zelk::clamp_to_screens(
+                Zelk::NativeRect::from_corners(rectangle.left, rectangle.top, rectangle.right, rectangle.bottom),
+                Zelk::get_screens_visible_frames());
+            m_form->set_bounds({placed.x, placed.y, placed.x + placed.width, placed.y + placed.height});
             return;
         }
     }
