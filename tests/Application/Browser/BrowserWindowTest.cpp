@@ -10,6 +10,7 @@
 
 #include "Application/ApplicationTestSupport.h"
 
+#include "Controls/BitmapWrapper.h"
 #include "Controls/Label.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/TreeView.h"
@@ -335,5 +336,30 @@ TEST_F(BrowserWindowTest, StoredPlaceComesBackOnAVisibleDisplay)
         EXPECT_LT(bounds.left, primary.x + primary.width) << test.what;
         EXPECT_GE(bounds.top, primary.y) << test.what;
         EXPECT_LT(bounds.top, primary.y + primary.height) << test.what;
+    }
+}
+
+TEST_F(BrowserWindowTest, CategoryPicturesAndOverlayIconsAreLoadedAtBothScales)
+{
+    PVN::FilterStorageVisual& visual = window->get_visual();
+    for (std::int32_t type = 1; type <= 24; ++type)
+    {
+        const int points = type <= 9 ? 48 : 16;
+        EXPECT_EQ(visual.get_thumbnail(type, 1).get_bitmap().get_width(), points) << type;
+        EXPECT_EQ(visual.get_thumbnail(type, 2).get_bitmap().get_width(), 2 * points) << type;
+    }
+    EXPECT_EQ(visual.get_dice_over_icon(2).get_bitmap().get_height(), 18);
+    EXPECT_EQ(visual.get_lock_icon(1).get_bitmap().get_width(), 8);
+    for (const std::int32_t type : {0, 25})
+    {
+        try
+        {
+            visual.get_thumbnail(type, 1);
+            ADD_FAILURE() << type;
+        }
+        catch (const Zelk::ArgumentError& error)
+        {
+            EXPECT_EQ(error.get_message(), Zelk::Strings::format(L"Unknown thumbnail type %d.", type));
+        }
     }
 }
