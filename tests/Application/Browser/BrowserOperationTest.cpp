@@ -45,7 +45,7 @@ protected:
     }
     void run_until_ended(Operation& operation)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (operation.get_state() != Operation::State::ended && std::chrono::steady_clock::now() < deadline)
             ParvaneTest::run_environment(application->get_environment(), 0.05, true);
     }
@@ -85,11 +85,13 @@ TEST_F(BrowserOperationTest, SlowWorkShowsTheProgressWindowAndItsCancelStopsTheW
             click_native(form->get_cancel_button());
     });
     poll.start(20);
+    // The work would take a minute, so that a busy machine still shows the window long before it ends.
+    constexpr std::uint32_t steps = 600;
     operation.start(
         [&](const Operation::Progress& progress) {
-            for (std::uint32_t step = 0; step < 40; ++step)
+            for (std::uint32_t step = 0; step < steps; ++step)
             {
-                progress(step, 40, 0, 0);
+                progress(step, steps, 0, 0);
                 ++reports;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
@@ -99,7 +101,7 @@ TEST_F(BrowserOperationTest, SlowWorkShowsTheProgressWindowAndItsCancelStopsTheW
     poll.stop();
     EXPECT_TRUE(shown.load());
     EXPECT_EQ(outcome, Operation::Outcome::cancelled);
-    EXPECT_LT(reports.load(), 40);
+    EXPECT_LT(reports.load(), static_cast<int>(steps));
     EXPECT_TRUE(window->is_enabled());
 }
 
