@@ -89,9 +89,9 @@ LocalApplication::LocalApplication()
     // The same per-user folder as the filter storage's, so both share defaults and environments.
     m_user_data_folder = Zelk::IO::get_absolute_path(PVNLib::get_user_data_folder());
     m_environment = std::make_unique<Zelk::OS::Environment>();
-    const uint64_t memory = Zelk::OS::get_physical_memory_size();
-    const uint64_t quarter = Zelk::OS::get_address_space_size() / 4;
-    m_cache_storage = std::make_unique<PVNLib::CacheStorage>(std::min(memory, quarter) * 55 / 100,
+    // 55 % of what the machine can give when the run starts, so that a task that cannot fit is refused
+    // before it allocates instead of running into the kernel's out-of-memory killer.
+    m_cache_storage = std::make_unique<PVNLib::CacheStorage>(PVNLib::CacheStorage::compute_process_limit(55),
                                                              Zelk::IO::get_temp_directory());
     m_image_id_converter = std::make_unique<CmdRendererImageIDConverter>(m_application_folder);
     m_curve_presets = std::make_unique<PVNLib::CurvePresetsCache>(m_resources_folder);
