@@ -168,6 +168,19 @@ struct ColorInput : CachedInput
         record.alpha = color[3];
     }
 
+    // The row path of the reading step (Map::compute_span): the colours of a run of points as count RGBA
+    // quadruples; false when the feeding map samples one point at a time.
+    bool sample_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                     uint64_t key, bool hdr) const
+    {
+        if (map != nullptr)
+            return map->sample_span(rgba, count, x, dx, y, context, input_sample_key(*point, key), hdr);
+        for (int32_t k = 0; k < count; ++k)
+            for (int c = 0; c < 4; ++c)
+                rgba[4 * k + c] = color[c];
+        return true;
+    }
+
     double color[4] = {0.0, 0.0, 0.0, 1.0};
     Map* map = nullptr;
 };

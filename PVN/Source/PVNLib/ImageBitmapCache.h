@@ -57,6 +57,59 @@ public:
         block.read_color(color, x - block.get_rect().left, y - block.get_rect().top);
     }
 
+    // Reads of a run of points on the calling thread, with the colours of get_color: the block of the cell last
+    // read stays at hand, so that points inside it need no cell lookup. That cell is the thread's current cell
+    // of the cache until another one is asked for, so the reader stays valid while the thread reads the cache
+    // through it alone.
+    class RunReader
+    {
+    public:
+        RunReader(ImageBitmapCache& cache, bool mirror) : m_cache(cache), m_mirror(mirror)
+        {
+            if (cache.m_callback != nullptr)
+            {
+                const WrappingRegion& region = cache.get_wrapping_region();
+                if (region.width == 0 || region.height == 0)
+                    cache.get_wrap_size();
+                m_width = region.width;
+                m_height = region.height;
+            }
+        }
+
+        void read(double color[4], int32_t x, int32_t y)
+        {
+            if (m_cache.m_callback == nullptr)
+            {
+                for (int i = 0; i < 4; ++i)
+                    color[i] = m_cache.m_color[i];
+                return;
+            }
+            x = fold(x, m_width, m_mirror);
+            y = fold(y, m_height, m_mirror);
+            if (m_block == nullptr || x < m_left || x >= m_right || y < m_top || y >= m_bottom)
+            {
+                m_block = static_cast<const ImageBlock*>(m_cache.get_data(m_cache.get_folded_cell(x, y)));
+                const Zelk::Graphics::IntRect& rect = m_block->get_rect();
+                m_left = rect.left;
+                m_top = rect.top;
+                m_right = rect.right;
+                m_bottom = rect.bottom;
+            }
+            m_block->read_color(color, x - m_left, y - m_top);
+        }
+
+    private:
+        ImageBitmapCache& m_cache;
+        bool m_mirror;
+        int32_t m_width = 0;
+        int32_t m_height = 0;
+        const ImageBlock* m_block = nullptr;
+        int32_t m_left = 0;
+        int32_t m_top = 0;
+        int32_t m_right = 0;
+        int32_t m_bottom = 0;
+    };
+
     static int32_t fold(int32_t c, int32_t n, bool mirror)
     {
         if (c >= 0 && c < n)

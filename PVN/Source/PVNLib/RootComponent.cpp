@@ -1807,6 +1807,29 @@ void RootComponent::sample_export(SampleRecord& record, SamplingContext& context
     std::copy(std::begin(sample.further_results), std::end(sample.further_results), std::begin(record.further_results));
 }
 
+bool RootComponent::export_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                                uint64_t caller_key)
+{
+    if (!m_layout || m_layout->entries.empty() || m_several_kernel_channels || m_export_channel == NO_KERNEL_CHANNEL ||
+        m_type_in_force != 0 || m_composite_active || m_color_in_use == nullptr)
+        return false;
+    if (!m_color_in_use->sample_span(rgba, count, x, dx, y, context, caller_key, true))
+        return false;
+    for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
+    {
+        if (m_clip_colors)
+            for (int k = 0; k < 3; ++k)
+                pixel[k] = std::clamp(pixel[k], 0.0, 1.0);
+        // Unused components are 0, inverted ones 1 - value.
+        for (int k = 0; k < 4; ++k)
+        {
+            const double used = m_export_used[k] ? pixel[k] : 0.0;
+            pixel[k] = m_export_invert[k] ? 1.0 - used : used;
+        }
+    }
+    return true;
+}
+
 void RootComponent::sample_export_multidata(ExportRenderingMultidata& output, SamplingContext& context,
                                             const MetadataStack* states, uint64_t caller_key)
 {

@@ -35,6 +35,10 @@ protected:
     void setup_blur(bool gaussian, double radius_x, double radius_y, double angle);
     // The blurred colour at the record's point; false (with the colour (1, 0, 1, 1)) for a point out of reach.
     bool sample_blurred(SampleRecord& record, SamplingContext& context, uint64_t key);
+    // The row path of sample_blurred; false when the source is read at the points and answers single samples
+    // only.
+    bool sample_blurred_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                             uint64_t key);
 
 private:
     void clear_inputs() override;
@@ -72,6 +76,13 @@ public:
     {
         this->refuse_loops();
         this->sample_blurred(record, context, key);
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        this->refuse_loops();
+        return this->sample_blurred_span(rgba, count, x, dx, y, context, key);
     }
 
 protected:
