@@ -8,6 +8,9 @@
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
@@ -17,6 +20,74 @@ namespace Zelk::IO
 {
 
 using Zelk::Strings::format;
+
+namespace
+{
+
+// Mapped buffers given back by the scratch files of the process, kept for the next buffer of the same size: the
+// cells of a cache are all of one size, so a cell leaving memory hands its pages to the next one coming in
+// without unmapping them (which interrupts every thread of the process) and faulting fresh ones in again. At
+// most 4 MiB wait here, beyond any cache limit.
+class BufferPool
+{
+public:
+    static constexpr std::size_t capacity = std::size_t(4) << 20;
+
+    // Never destroyed: scratch files released by static destructors still give their buffers back.
+    static BufferPool& get()
+    {
+        static BufferPool* const pool = new BufferPool;
+        return *pool;
+    }
+
+    // A buffer of the size from the pool, zeroed as fresh pages are, or null.
+    std::uint8_t* take(std::size_t size)
+    {
+        std::uint8_t* buffer = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            for (std::size_t i = 0; i < m_buffers.size(); ++i)
+                if (m_buffers[i].size == size) {
+                    buffer = m_buffers[i].buffer;
+                    m_buffers[i] = m_buffers.back();
+                    m_buffers.pop_back();
+                    m_bytes -= size;
+                    break;
+                }
+        }
+        if (buffer != nullptr)
+            std::memset(buffer, 0, size);
+        return buffer;
+    }
+
+    // Keeps the buffer when there is room; false leaves it to the caller.
+    bool give(std::uint8_t* buffer, std::size_t size)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_bytes + size > capacity)
+            return false;
+        try {
+            m_buffers.push_back({buffer, size});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_bytes += size;
+        return true;
+    }
+
+private:
+    struct Entry
+    {
+        std::uint8_t* buffer;
+        std::size_t size;
+    };
+
+    std::mutex m_mutex;
+    std::vector<Entry> m_buffers;
+    std::size_t m_bytes = 0;
+};
+
+}  // namespace
 
 class ScratchFile::Implementation : public Zelk::Object, public Zelk::Features::NonCopyable
 {
@@ -54,8 +125,10 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
     if (block_size <= 0)
         throw Zelk::ArgumentError(format(L"Zero block size for scratch file '%ls'.", path.c_str()));
     const std::string native = to_native_path(path);
+    // Writes go through the page cache: the file is unlinked and read back by this process alone, so nothing
+    // needs its bytes on the disk, and a cell leaving memory does not wait for the device.
     const int descriptor = Detail::retry_on_interrupt(
-        [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_SYNC | O_CLOEXEC, 0600); });
+        [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
     if (descriptor == -1)
         Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::open(scratch file '%ls')", path.c_str());
     m_descriptor = descriptor;
@@ -86,9 +159,10 @@ void ScratchFile::Implementation::dispose()
     Detail::close_descriptor_silently(m_descriptor);
 }
 
-// Large buffers are mapped pages of their own, handed back to the system when the block is unloaded: from the
-// allocator's heaps, buffers freed on one thread and allocated on another stay with the process, and a cache
-// that keeps within its limit would still grow in resident memory. The pages are populated by the mapping call
+// Large buffers are mapped pages of their own, handed back to the system when the block is unloaded (but for the
+// few the buffer pool keeps for the next block): from the allocator's heaps, buffers freed on one thread and
+// allocated on another stay with the process, and a cache that keeps within its limit would still grow in
+// resident memory. The pages are populated by the mapping call
 // itself: every block is written whole right after, and faulting them in one by one makes the threads that
 // fill cells queue on the process's address-space lock behind each other's mappings.
 std::uint8_t* ScratchFile::Implementation::allocate_buffer() const
@@ -96,6 +170,8 @@ std::uint8_t* ScratchFile::Implementation::allocate_buffer() const
     const auto size = static_cast<std::size_t>(m_block_size);
     if (size < mapped_buffer_size)
         return new std::uint8_t[size];
+    if (std::uint8_t* pooled = BufferPool::get().take(size))
+        return pooled;
     void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (pages == MAP_FAILED)
         throw std::bad_alloc();
@@ -109,7 +185,7 @@ void ScratchFile::Implementation::free_buffer(std::uint8_t* buffer) const
     const auto size = static_cast<std::size_t>(m_block_size);
     if (size < mapped_buffer_size)
         delete[] buffer;
-    else
+    else if (!BufferPool::get().give(buffer, size))
         ::munmap(buffer, size);
 }
 
