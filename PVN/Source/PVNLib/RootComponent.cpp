@@ -1811,15 +1811,25 @@ bool RootComponent::export_span(double* rgba, int32_t count, double x, double dx
                                 uint64_t caller_key)
 {
     if (!m_layout || m_layout->entries.empty() || m_several_kernel_channels || m_export_channel == NO_KERNEL_CHANNEL ||
-        m_type_in_force != 0 || m_composite_active || m_color_in_use == nullptr)
+        m_type_in_force != 0 || m_color_in_use == nullptr)
         return false;
     if (!m_color_in_use->sample_span(rgba, count, x, dx, y, context, caller_key, true))
         return false;
-    for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
+    uint32_t checksum = 0;
+    for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
     {
-        if (m_clip_colors)
-            for (int k = 0; k < 3; ++k)
-                pixel[k] = std::clamp(pixel[k], 0.0, 1.0);
+        // As compute_sample: the colour is blended with the source where that changes it, and clipped.
+        if (!m_composite_active || (pixel[3] == 1.0 && m_composite_keeps_opaque))
+        {
+            if (m_clip_colors)
+                for (int k = 0; k < 3; ++k)
+                    pixel[k] = std::clamp(pixel[k], 0.0, 1.0);
+        }
+        else
+        {
+            composite(pixel, checksum, x, y);
+            clip(pixel, checksum);
+        }
         // Unused components are 0, inverted ones 1 - value.
         for (int k = 0; k < 4; ++k)
         {

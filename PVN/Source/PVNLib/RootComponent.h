@@ -79,8 +79,8 @@ public:
     void unbind_sampling_context(SamplingContext& context) override;
     void sample_export(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                        uint64_t caller_key) override;
-    // The row path of a simple filter exporting one kernel channel without blending with the source: the colour
-    // input's span, clipped and mapped to the export channel as sample_export does.
+    // The row path of a simple filter exporting one kernel channel: the colour input's span, blended with the
+    // source, clipped and mapped to the export channel as sample_export does.
     bool export_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                      uint64_t caller_key) override;
     void sample_export_multidata(ExportRenderingMultidata& data, SamplingContext& context, const MetadataStack* states,
