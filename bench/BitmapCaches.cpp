@@ -1,11 +1,11 @@
 // The hot paths of the bitmap caches: colour reads inside the thread's current cell, bilinear mask sampling,
 // row conversion into image blocks per pixel format pair, eviction to a scratch file under a small byte limit of
 // the cache storage, and the colour cache's reads: single pixels and filtered rows (bilinear and B-spline).
-#include "PVNLib/BitmapCache.h"
-#include "PVNLib/CacheStorage.h"
-#include "PVNLib/ColorBitmapCache.h"
-#include "PVNLib/ImageBitmapCache.h"
-#include "PVNLib/MaskBitmapCache.h"
+#include "PVNLib/Graph/ColorBitmapCache.h"
+#include "PVNLib/Imaging/BitmapCache.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/ImageBitmapCache.h"
+#include "PVNLib/Imaging/MaskBitmapCache.h"
 
 #include "Zelk_Graphics/Bitmap.h"
 

@@ -1,6 +1,6 @@
 // Every blend mode, clamped and HDR, over a row of 4096 pixels, called through the mode table as the blend
 // components do.
-#include "PVNLib/BlendModes.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 #include <benchmark/benchmark.h>
 

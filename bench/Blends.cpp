@@ -1,10 +1,10 @@
 // Sampling blend and switch components as their consumers do, through the per-thread cache, at a new point
 // on every call: a blend of two maps, a chain of five blends, the seven-layer multiblend and the continuous
 // map switch over a selector map; and, as the floor, the multiply blend called directly in a plain loop.
-#include "PVNLib/BlendModes.h"
+#include "PVNLib/Imaging/BlendModes.h"
 #include "ComponentPass.h"
 
-#include "PVNLib/Map.h"
+#include "PVNLib/Graph/Map.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "PVNLibComponents/Blurs/BlurImplementation.h"
 #include "PVNLibComponents/Blurs/PercentileImplementation.h"
 
-#include "PVNLib/CacheStorage.h"
-#include "PVNLib/ColorBitmapCache.h"
+#include "PVNLib/Graph/ColorBitmapCache.h"
+#include "PVNLib/Imaging/CacheStorage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,15 +1,15 @@
 // The reading steps of cached inputs, per sample point as a component's compute_sample runs them: a constant,
 // a grey value read from a map, and a list index that a map drives (the map's reads hit its cache after the
 // first of each point).
-#include "PVNLib/CachedInputs.h"
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentInterface.h"
-#include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/Map.h"
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Graph/CachedInputs.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentInterface.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Math.h"
 

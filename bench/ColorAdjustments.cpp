@@ -4,7 +4,7 @@
 // over the levels maths.
 #include "ComponentPass.h"
 
-#include "PVNLib/Map.h"
+#include "PVNLib/Graph/Map.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,14 +3,14 @@
 // components prepared and initialised, and this thread bound for sampling.
 #pragma once
 
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/FilterComponent.h"
-#include "PVNLib/SamplableComponent.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/SamplableComponent.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Core/Serialization.h"
 
 #include <memory>
 #include <string>

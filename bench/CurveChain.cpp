@@ -1,12 +1,12 @@
 // Curve components sampled through the cached read: a chain of five curves (wave, repeat, frequency,
 // amplitude, phase), each reading the one before at its own argument, and single shaped curves. Every call
 // takes a new argument, so no cached value is reused.
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/Curve.h"
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Curve.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include <benchmark/benchmark.h>
 

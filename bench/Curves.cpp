@@ -3,7 +3,7 @@
 // gamma, inverted); and, as the floor, a plain loop over the gamma curve's maths.
 #include "ComponentPass.h"
 
-#include "PVNLib/Curve.h"
+#include "PVNLib/Graph/Curve.h"
 
 #include <benchmark/benchmark.h>
 

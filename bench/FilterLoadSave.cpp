@@ -1,10 +1,10 @@
 // Loading and saving a large filter through the component manager and the XML serializer.
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/FilterFileSchema.h"
-#include "PVNLib/NoteComponent.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/FilterFileSchema.h"
+#include "PVNLib/Graph/NoteComponent.h"
 
 #include "Zelk_IO/MemoryStream.h"
 

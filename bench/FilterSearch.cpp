@@ -1,6 +1,6 @@
 // A browser search over the text index of 10,000 filters: the whole answer to one query, from
 // parsing to the keys of the best 50 documents.
-#include "PVNLib/FilterSearchIndex.h"
+#include "PVNLib/Search/FilterSearchIndex.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Loading a library of 10,000 library filters in 200 categories: warm (every filter from "CachedInfos.xml")
 // and cold (every filter header read from its file, then the cache written).
-#include "PVNLib/CacheStorage.h"
-#include "PVNLib/FilterStorage.h"
-#include "PVNLib/LibraryStructure.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/LibraryStructure.h"
 
 #include "Zelk_Core/Environment.h"
 

@@ -5,17 +5,17 @@
 // BM_ImageFilter does the same for the example filters of the peer rows that read the image through caches of
 // their own (Gaussian blur, polar coordinates, smudge); their filter is loaded again before every render, so
 // that each render fills its caches afresh as the command-line renderer does.
-#include "PVNLib/CacheStorage.h"
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/DataExchange.h"
-#include "PVNLib/ExportChannels.h"
-#include "PVNLib/FilterInfo.h"
-#include "PVNLib/Map.h"
-#include "PVNLib/Preset.h"
-#include "PVNLib/RenderingManager.h"
-#include "PVNLib/Serialization.h"
-#include "PVNLib/Version.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Core/Version.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/Bitmap.h"

@@ -4,8 +4,8 @@
 // the run).
 #pragma once
 
-#include "PVNLib/RenderingBlock.h"
-#include "PVNLib/RenderingManager.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Kernel.h"
 

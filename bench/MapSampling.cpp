@@ -1,12 +1,12 @@
 // Sampling a trivial map through its per-thread cache, pixel by pixel over rows on one thread, as consumers
 // read their map inputs: one computing read per pixel and further reads of the same point that hit.
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/Map.h"
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include <benchmark/benchmark.h>
 

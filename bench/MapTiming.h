@@ -28,7 +28,7 @@ inline void time_map_samples(benchmark::State& state, ParvaneTests::ComponentBen
 }
 
 #ifdef PARVANE_RESOURCES_DIR
-#include "PVNLib/CurvePresets.h"
+#include "PVNLib/Graph/CurvePresets.h"
 
 #include "Zelk_Core/Strings.h"
 

@@ -1,6 +1,6 @@
 // Point-curve sampling over a row of arguments: inside the point range and under a continuation, for
 // both curve kinds and a hand-drawn curve of several Bezier arcs.
-#include "PVNLib/PointCurve.h"
+#include "PVNLib/Graph/PointCurve.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,16 +2,16 @@
 // with real work per sample, by pass (progressive 4 to 2, full resolution, final), by supersampling level in
 // edges-only and all-pixels mode, in float and double blocks, and for one against nine export channels
 // (the largest channel set a filter can have).
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/ExportRenderingMultidata.h"
-#include "PVNLib/Map.h"
-#include "PVNLib/RenderTarget.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/RenderingBlock.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ExportRenderingMultidata.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/RenderTarget.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,14 +1,14 @@
 // Rendering a filter of realistic weight through the rendering manager with 1, 2, 4, 8 and all processors:
 // a 1024 x 1024 image in 64 x 64 blocks of a map that spends a few thousand operations on every sample (a
 // fractal sum of value noise octaves). Reports the speed-up over one worker.
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/ComponentRegistrar.h"
-#include "PVNLib/Map.h"
-#include "PVNLib/RenderingManager.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ComponentRegistrar.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "ManagerRendering.h"
 

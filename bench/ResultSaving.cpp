@@ -1,9 +1,9 @@
 // Result rows on their way into an image file: the output conversion (shade, dither, pixel format) of a
 // whole result cache read row by row as the image writers read it, on one thread and on several.
-#include "PVNLib/CacheStorage.h"
-#include "PVNLib/DataExchange.h"
-#include "PVNLib/RenderingBlock.h"
-#include "PVNLib/ResultBitmapCache.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
 
 #include <benchmark/benchmark.h>
 

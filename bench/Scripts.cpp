@@ -5,9 +5,9 @@
 #include "PVNLibComponents/Scripts/LuaBox.h"
 #include "PVNLibComponents/Scripts/ScriptComponent.h"
 
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/CustomClassDefinition.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
 
 #include <benchmark/benchmark.h>
 

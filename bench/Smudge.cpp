@@ -5,7 +5,7 @@
 #include "PVNLibComponents/Geometry/SmudgeCells.h"
 #include "PVNLibComponents/Geometry/SmudgeComponent.h"
 
-#include "PVNLib/RenderingBlock.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Loading and saving a large document with the XML serializer.
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
 
 #include "Zelk_IO/MemoryStream.h"
 

@@ -5,7 +5,7 @@
 add_executable(pvn-make-environments "${PROJECT_SOURCE_DIR}/resources/tools/MakeEnvironments.cpp"
                "${PROJECT_SOURCE_DIR}/tests/support/TestProgramHooks.cpp")
 parvane_target_settings(pvn-make-environments)
-target_link_libraries(pvn-make-environments PRIVATE PVNLib)
+target_link_libraries(pvn-make-environments PRIVATE PVNLibGraph)
 
 set(parvane_environments_dir "${parvane_renderer_dir}/Environments")
 

@@ -55,7 +55,7 @@ pkg_check_modules(GSOAPSSL REQUIRED IMPORTED_TARGET gsoapssl++)
 pkg_check_modules(CLUCENE REQUIRED IMPORTED_TARGET libclucene-core)
 # The contributed analysers of CLucene (Snowball) ship without a pkg-config file.
 find_library(CLUCENE_CONTRIBS_LIBRARY NAMES clucene-contribs-lib REQUIRED)
-# Qt 6 Widgets under the native window layer (Zelk_UI_Qt) only.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+# Qt 6 Widgets under the native window layer (Zelk_UI_Qt) only; Qt Test drives input in its tests.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

@@ -12,7 +12,26 @@ function(parvane_target_settings target)
     "${PROJECT_SOURCE_DIR}/PVN/Source")
 endfunction()
 
-# A module library from every source file of its folder (subfolders included).
+# Records a module for the include-direction check (tests/support/check_includes.py): its name, its folder and
+# the modules it depends on ("X_all", the whole-archive form of module X, counts as X).
+#   parvane_record_module(NAME DIR dir DEPENDS lib...)
+function(parvane_record_module name)
+  cmake_parse_arguments(M "" "DIR" "DEPENDS" ${ARGN})
+  set(modules "")
+  foreach(dependency ${M_DEPENDS})
+    if(dependency MATCHES "^(Zelk_|PVN|Controls$|CmdRenderer$)")
+      string(REGEX REPLACE "_all$" "" dependency "${dependency}")
+      list(APPEND modules ${dependency})
+    endif()
+  endforeach()
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${M_DIR}")
+  set_property(GLOBAL APPEND PROPERTY PARVANE_MODULES "${name}")
+  set_property(GLOBAL PROPERTY PARVANE_MODULE_DIR_${name} "${folder}")
+  set_property(GLOBAL PROPERTY PARVANE_MODULE_DEPENDS_${name} "${modules}")
+endfunction()
+
+# A module library from every source file of its folder (subfolders included, except those that hold a
+# CMakeLists.txt: modules of their own).
 #   parvane_module(NAME DEPENDS lib...)
 # Modules depend downward only: a module of the project (Zelk_*, PVN*) named in DEPENDS must
 # have been added before, so the modules cannot form a cycle and each static library appears
@@ -27,6 +46,16 @@ function(parvane_module name)
   endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(nested_list ${nested})
+    get_filename_component(nested_dir "${nested_list}" DIRECTORY)
+    foreach(source ${sources})
+      string(FIND "${source}" "${nested_dir}/" position)
+      if(position EQUAL 0)
+        list(REMOVE_ITEM sources "${source}")
+      endif()
+    endforeach()
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     parvane_target_settings(${name})
@@ -37,6 +66,17 @@ function(parvane_module name)
       "${PROJECT_SOURCE_DIR}/Zelk/Source" "${PROJECT_SOURCE_DIR}/PVN/Source")
     target_link_libraries(${name} INTERFACE ${M_DEPENDS})
   endif()
+  parvane_record_module(${name} DIR "${CMAKE_CURRENT_SOURCE_DIR}" DEPENDS ${M_DEPENDS})
+endfunction()
+
+# The whole-archive form of a module, NAME_all: component classes register themselves from static
+# initialisers, which a plain static link would drop when nothing names them, so programs that need the
+# registered classes link this target to keep every object file of the module. Modules above it depend on
+# NAME_all too: one program cannot link the same archive both whole and plain.
+#   parvane_whole_archive(NAME)
+function(parvane_whole_archive name)
+  add_library(${name}_all INTERFACE)
+  target_link_libraries(${name}_all INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
 endfunction()
 
 # CTest labels given to single tests by their GoogleTest names ("Suite.Test").
@@ -55,12 +95,20 @@ parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*")
 
 # One GoogleTest program from every test source of a folder under tests/.
-#   parvane_test(NAME DIR dir DEPENDS lib... [LABEL label])
+#   parvane_test(NAME DIR dir DEPENDS lib... [LABEL label] [EXCLUDE subfolder...])
 # LABEL gives every test of the program that label in place of the pattern
-# labels above.
+# labels above. EXCLUDE leaves out subfolders that hold the tests of a module of their own.
 function(parvane_test name)
-  cmake_parse_arguments(T "" "DIR;LABEL" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;LABEL" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${T_DIR}/*.cpp")
+  foreach(excluded ${T_EXCLUDE})
+    foreach(source ${sources})
+      string(FIND "${source}" "${T_DIR}/${excluded}/" position)
+      if(position EQUAL 0)
+        list(REMOVE_ITEM sources "${source}")
+      endif()
+    endforeach()
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -98,4 +146,57 @@ function(parvane_test name)
     set(filter "*-${negative}")
   endif()
   gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+endfunction()
+
+# The targets a target links, directly or through the libraries it links (project targets only).
+function(parvane_link_closure target out)
+  set(seen "")
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(NOT TARGET ${current} OR current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(type ${current} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    list(APPEND pending ${links})
+  endwhile()
+  list(REMOVE_ITEM seen ${target})
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration when the target links, directly or not, a target whose name matches one
+# of the regular expressions: the layering rules that no include path can express.
+#   parvane_forbid_links(TARGET regex...)
+function(parvane_forbid_links target)
+  parvane_link_closure(${target} closure)
+  foreach(linked ${closure})
+    foreach(pattern ${ARGN})
+      if(linked MATCHES "${pattern}")
+        message(FATAL_ERROR "${target} links ${linked}, which it must not link (rule: ${pattern}).")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# A test that the program loads none of gSOAP, OpenSSL (libssl, libcrypto), CLucene, libcurl or Qt.
+#   parvane_linked_libraries_test(PROGRAM)
+function(parvane_linked_libraries_test program)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  add_test(NAME LinkedLibraries.${program}
+    COMMAND sh -c "found=$(ldd \"$1\" | grep -E 'lib(gsoap|ssl|crypto|clucene|curl|Qt)'); [ -z \"$found\" ] || { echo \"$found\"; exit 1; }"
+            sh "$<TARGET_FILE:${program}>")
 endfunction()

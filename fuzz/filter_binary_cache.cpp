@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "PVNLib/CacheStorage.h"
-#include "PVNLib/FilterBinaryCache.h"
-#include "PVNLib/FilterInfo.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Library/FilterBinaryCache.h"
 #include "Zelk_Core/Strings.h"
 
 namespace {

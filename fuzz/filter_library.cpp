@@ -14,13 +14,13 @@
 #include <unistd.h>
 
 #include "FuzzSupport.h"
-#include "PVNLib/CacheStorage.h"
-#include "PVNLib/FilterCategory.h"
-#include "PVNLib/FilterCategoryLib.h"
-#include "PVNLib/FilterInfo.h"
-#include "PVNLib/FilterStorage.h"
-#include "PVNLib/LibraryFilterInfo.h"
-#include "PVNLib/LibraryStructure.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/LibraryStructure.h"
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Strings.h"
 

@@ -18,10 +18,10 @@
 #include <unistd.h>
 
 #include "FuzzSupport.h"
-#include "PVNLib/Histogram.h"
-#include "PVNLib/HostXIClient.h"
-#include "PVNLib/ImageBlock.h"
-#include "PVNLib/MaskBlock.h"
+#include "PVNLib/HostExchange/HostXIClient.h"
+#include "PVNLib/Imaging/Histogram.h"
+#include "PVNLib/Imaging/ImageBlock.h"
+#include "PVNLib/Imaging/MaskBlock.h"
 #include "Zelk_IO/Pipe.h"
 
 namespace {

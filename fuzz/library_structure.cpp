@@ -9,7 +9,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "PVNLib/LibraryStructure.h"
+#include "PVNLib/Library/LibraryStructure.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "CmdRenderer/TasksList.h"
 #include "FuzzImage.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
 
 namespace {
 

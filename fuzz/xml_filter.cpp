@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FuzzImage.h"
-#include "PVNLib/FilterFileSchema.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/FilterFileSchema.h"
 
 using namespace PVNLib::Serialization;
 

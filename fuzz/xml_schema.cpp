@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzImage.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
 
 namespace {
 

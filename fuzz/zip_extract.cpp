@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "FuzzSupport.h"
-#include "PVNLib/Zipper.h"
+#include "PVNLib/Core/Zipper.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Stream.h"
 

@@ -17,6 +17,7 @@ packages=(
   unzip python3
   clang-14 libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth
+  openbox xdotool x11-apps x11-utils
 )
 
 missing=()

@@ -11,7 +11,7 @@
 // Prints "Mapping completed in S secs" for the loop alone.
 #include "PresetCurves.h"
 
-#include "PVNLib/CurvePresets.h"
+#include "PVNLib/Graph/CurvePresets.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

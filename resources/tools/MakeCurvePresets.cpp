@@ -4,9 +4,9 @@
 // run never overshoots its knots. The file goes through the presets schema and the XML writer, so it is
 // exactly what the presets cache reads.
 // Usage: pvn-make-curve-presets file   (the shipped file is resources/CurvePresets.xml)
-#include "PVNLib/ControlValues.h"
-#include "PVNLib/CurvePresets.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/ControlValues.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/CurvePresets.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Languages.h"

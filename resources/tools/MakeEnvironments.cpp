@@ -3,9 +3,9 @@
 // default), "Sky" and "Studio". Each is integrated with the specular integrator into one band per specular
 // exponent and stored through the environment storage itself, so the files are exactly what it reads.
 // Usage: pvn-make-environments folder
-#include "PVNLib/EnvironmentIntegrator.h"
-#include "PVNLib/LightingSettings.h"
-#include "PVNLib/MainEnvironmentStorage.h"
+#include "PVNLib/DataExchange/EnvironmentIntegrator.h"
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
+#include "PVNLib/Graph/LightingSettings.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Kernel.h"

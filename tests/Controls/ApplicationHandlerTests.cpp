@@ -1,29 +1,43 @@
 #include "Controls/ControlTestSupport.h"
 
 #include "Controls/ApplicationHandler.h"
-#include "PVNCommon/MessageBox.h"
+#include "Controls/ApplicationServices.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QTimer>
+#include <QtTest/QTest>
 
 using namespace Controls;
 using namespace ControlsTests;
 
 namespace {
 
-class RecordingPresenter : public PVNCommon::MessageBoxPresenter
+// Records what the handler asks of the application; accepts URLs of the "parvane" scheme.
+class RecordingServices : public ApplicationServices
 {
 public:
-    explicit RecordingPresenter(std::vector<std::wstring>* messages) : m_messages(messages) {}
-    std::size_t present(const PVNCommon::MessageBoxRequest& request) override
+    RecordingServices() : m_previous(install_application_services(this)) {}
+    ~RecordingServices() override { install_application_services(m_previous); }
+
+    void open_documents(Zelk::OS::Environment&, const std::vector<std::wstring>& paths) override
     {
-        m_messages->push_back(request.headline + L"|" + request.message);
-        return 0;
+        calls.insert(calls.end(), paths.begin(), paths.end());
+    }
+    bool open_url(Zelk::OS::Environment&, const std::wstring& url) override
+    {
+        calls.push_back(L"url " + url);
+        return url.starts_with(L"parvane:");
+    }
+    void show_message(const std::wstring& message, const std::wstring& caption) override
+    {
+        calls.push_back(caption + L"|" + message);
     }
 
+    std::vector<std::wstring> calls;
+
 private:
-    std::vector<std::wstring>* m_messages;
+    ApplicationServices* m_previous;
 };
 
 Zelk::NativeEvent url_event(const std::u16string& url)
@@ -55,15 +69,24 @@ TEST(ApplicationHandlerTest, DocumentsAndUrlsNeedAForm)
         << log;
 }
 
-TEST_F(ControlFixture, AnUnexpectedUrlIsReportedInAMessageBox)
+TEST_F(ControlFixture, DocumentsAndUrlsGoToTheApplicationsServices)
 {
-    std::vector<std::wstring> messages;
-    auto previous = PVNCommon::set_message_box_presenter(std::make_unique<RecordingPresenter>(&messages));
-    Zelk::NativeEvent url = url_event(u"http://example.org/");
-    EXPECT_TRUE(ApplicationHandler(&url, form.get()));
-    PVNCommon::set_message_box_presenter(std::move(previous));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], L"Parvane|Could not open 'http://example.org/'. Unexpected URL.");
+    Zelk::NativeEvent unexpected = url_event(u"http://example.org/");
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(ApplicationHandler(&unexpected, form.get()), Zelk::RuntimeError);  // nothing installed yet
+    testing::internal::GetCapturedStderr();
+
+    RecordingServices services;
+    Zelk::NativeEvent documents(Zelk::EC_EVENT_CLASS_APPLICATION, Zelk::EC_EVENT_APPLICATION_OPEN_DOCUMENTS);
+    documents.set_array(Zelk::EC_PARAM_FILES, std::make_shared<const Zelk::NativeStringArray>(
+                                                  Zelk::NativeStringArray{u"/tmp/a.pvf", u"/tmp/b.pvf"}));
+    Zelk::NativeEvent known = url_event(u"parvane://open-1");
+    EXPECT_TRUE(ApplicationHandler(&documents, form.get()));
+    EXPECT_TRUE(ApplicationHandler(&known, form.get()));
+    EXPECT_TRUE(ApplicationHandler(&unexpected, form.get()));
+    EXPECT_EQ(services.calls, (std::vector<std::wstring>{L"/tmp/a.pvf", L"/tmp/b.pvf", L"url parvane://open-1",
+                                                         L"url http://example.org/",
+                                                         L"Parvane|Could not open 'http://example.org/'. Unexpected URL."}));
 
     // Activation changes are answered without work.
     Zelk::NativeEvent active(Zelk::EC_EVENT_CLASS_APPLICATION, Zelk::EC_EVENT_APPLICATION_ACTIVATED);
@@ -149,12 +172,16 @@ TEST_F(ControlFixture, AModalChildWithoutMenuDisablesTheParentsMenuUntilItCloses
     EXPECT_FALSE(form->is_menu_replaced());
 }
 
-TEST_F(ControlFixture, TheActiveFormsMenuBecomesTheMenuBarAndShowsAreReported)
+TEST_F(ControlFixture, EachFormsMenuBarTakesItsOwnKeysAndShowsAreReported)
 {
-    form->get_main_menu().add_item(L"File", 1)->add_item(L"Open", 2);
+    MenuClicks clicks;
+    MenuItem* open = form->get_main_menu().add_item(L"File", 1)->add_item(L"Open", L"Ctrl+O", 2);
     Form other(&environment);
     Zelk::ReleaseGuard guard(other);
-    other.get_main_menu().add_item(L"Tools", 3)->add_item(L"Options", 4);
+    other.set_bounds({340, 20, 640, 220});
+    MenuItem* options = other.get_main_menu().add_item(L"Tools", 3)->add_item(L"Options", L"Ctrl+O", 4);
+    for (MenuItem* item : {open, options})
+        item->click_event.set_handler(Zelk::Events::make_invoke_adapter(&clicks, &MenuClicks::on_click));
     struct Shows
     {
         std::vector<bool> shown;
@@ -163,17 +190,31 @@ TEST_F(ControlFixture, TheActiveFormsMenuBecomesTheMenuBarAndShowsAreReported)
     Shows after;
     other.m_show_event.set_handler(Zelk::Events::make_invoke_adapter(&shows, &Shows::on_show));
     other.m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(&after, &Shows::on_show));
+    form->show(SHOW_NORMAL);
+    QCoreApplication::processEvents();
     other.show(SHOW_NORMAL);
-    EXPECT_TRUE(other.get_main_menu().is_current());
     EXPECT_EQ(shows.shown, std::vector<bool>{true});
     QCoreApplication::processEvents();  // the window reports that it is on screen
     EXPECT_EQ(after.shown, std::vector<bool>{true});
 
+    // Both windows show their own menu; the same key chooses the item of the active window's
+    // menu: the second window's while it is up (modal over the first), then the first one's.
+    EXPECT_TRUE(form->get_main_menu().is_current());
+    EXPECT_TRUE(other.get_main_menu().is_current());
+    const auto press_in = [](Zelk::NSWindow_Wrapper* wrapper) {
+        QWidget* window = wrapper->get_native_window();
+        QApplication::setActiveWindow(window);
+        QCoreApplication::processEvents();
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    };
+    press_in(window_of(other));
     Zelk::NativeEvent activated(Zelk::EC_EVENT_CLASS_APPLICATION, Zelk::EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED);
     activated.set_pointer(Zelk::EC_PARAM_WINDOW, window_of(*form)->get_native_window());
     EXPECT_TRUE(ApplicationHandler(&activated, form.get()));
-    EXPECT_TRUE(form->get_main_menu().is_current());
-    EXPECT_FALSE(other.get_main_menu().is_current());
+    EXPECT_TRUE(other.get_main_menu().is_current());
     other.show(SHOW_HIDE);
     EXPECT_EQ(shows.shown, (std::vector<bool>{true, false}));
+    // The first window is no longer blocked once the second one has gone.
+    press_in(window_of(*form));
+    EXPECT_EQ(clicks.clicked, (std::vector<MenuItem*>{options, open}));
 }

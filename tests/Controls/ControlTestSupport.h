@@ -6,7 +6,10 @@
 
 #include "Controls/ChildControl.h"
 #include "Controls/Form.h"
+#include "Zelk_UI_Qt/NSCursor_Wrapper.h"
+#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
 #include <QApplication>
 

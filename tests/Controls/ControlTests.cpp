@@ -64,6 +64,8 @@ TEST_F(ControlFixture, FailuresReportTheirMessages)
     EXPECT_EQ(message_of([&] { child->show(SHOW_MAXIMIZED); }),
               L"Cannot show control of type '" + child->get_type_name() + L"' in maximized state.");
     EXPECT_EQ(message_of([&] { child->bring_to_front(); }), L"Ordering views unsupported.");
+    EXPECT_EQ(message_of([&] { child->update_language(); }),
+              L"Unexpected call update language on non-localized control " + Zelk::describe_object(child) + L".");
 
     // An unknown code fails before the parent hears of it.
     child->notifications.clear();

@@ -121,7 +121,7 @@ struct DragSourceHandlers
 TEST_F(ControlFixture, ADraggedControlShowsTheTargetsAnswerAndDropsOnlyWhereItIsAccepted)
 {
     form->show(SHOW_NORMAL);
-    const QCursor move_cursor(Qt::DragMoveCursor), copy_cursor(Qt::DragCopyCursor), declined(Qt::ForbiddenCursor);
+    const Zelk::NSCursor_Wrapper move_cursor(Zelk::CURSOR_DRAG_MOVE), copy_cursor(Zelk::CURSOR_DRAG_COPY), declined(Zelk::CURSOR_FORBIDDEN);
     form->set_move_cursor(&move_cursor);
     form->set_copy_cursor(&copy_cursor);
     form->set_declined_cursor(&declined);
@@ -186,7 +186,7 @@ TEST_F(ControlFixture, ADragEndedWithoutADropLeavesTheControlUnderIt)
         void drag_leave(Control*) override { ++leaves; }
     };
     form->show(SHOW_NORMAL);
-    const QCursor declined(Qt::ForbiddenCursor);
+    const Zelk::NSCursor_Wrapper declined(Zelk::CURSOR_FORBIDDEN);
     form->set_declined_cursor(&declined);
     auto* source = new RecordingChild(form.get(), {0, 0, 40, 40});
     auto* target = new LeaveCounter(form.get(), {50, 0, 90, 40});

@@ -1,5 +1,5 @@
 #include "Controls/DrawingOperations.h"
-#include "Controls/PainterAccess.h"
+#include "Controls/Private/PainterAccess.h"
 #include "Controls/Region.h"
 #include "DrawingTestSupport.h"
 #include "Zelk_Core/Exception.h"

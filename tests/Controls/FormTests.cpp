@@ -152,6 +152,33 @@ TEST_F(ControlFixture, AHiddenFormsClientAreaFollowsItsBounds)
     EXPECT_EQ(client, (ControlRect{100, 100, 300, 250}));
 }
 
+TEST_F(ControlFixture, TheClientRectIsTheOneAskedForWithOrWithoutAMenuBar)
+{
+    enum MenuTime { NO_MENU, MENU_BEFORE, MENU_AFTER };
+    for (MenuTime menu : {NO_MENU, MENU_BEFORE, MENU_AFTER}) {
+        Form shown(&environment);
+        Zelk::ReleaseGuard guard(shown);
+        const auto add_menu = [&] { shown.get_main_menu().add_item(L"File", 1)->add_item(L"Open", 2); };
+        if (menu == MENU_BEFORE) {
+            add_menu();
+            QCoreApplication::processEvents();  // the bar takes its entries
+        }
+        shown.set_client_rect({40, 60, 440, 360});
+        if (menu == MENU_AFTER)
+            add_menu();
+        shown.show(SHOW_NORMAL);
+        QCoreApplication::processEvents();
+        // The content keeps the asked size and place; the window grows by the bar.
+        const ControlRect client = shown.get_client_rect();
+        EXPECT_EQ(client.width(), 400) << menu;
+        EXPECT_EQ(client.height(), 300) << menu;
+        const Zelk::NativePoint origin = shown.client_to_screen({client.left, client.top});
+        EXPECT_TRUE(origin.x == 40 && origin.y == 60) << menu << ": " << origin.x << ", " << origin.y;
+        EXPECT_EQ(client.top > 0, menu != NO_MENU) << menu;
+        shown.show(SHOW_HIDE);
+    }
+}
+
 namespace {
 
 // Records the form's events; takes its handlers away again when it goes.

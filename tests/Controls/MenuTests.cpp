@@ -1,6 +1,7 @@
 #include "Controls/Menu.h"
 
 #include "support/QtTestApplication.h"
+#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -167,6 +168,11 @@ TEST_F(MenuTest, AMenuBarEntryIsEnabledAndUpdatedThroughItsSubmenu)
     MenuItem* copy = edit->add_item(L"Copy", L"Ctrl+C", 21);
     edit->popup_event.set_handler(Zelk::Events::make_invoke_adapter(&clicks, &Clicks::on_popup));
     EXPECT_EQ(edit->get_handle()->get_title(), u"Edit");
+    // Its caption is its submenu's title, also when it changes.
+    EXPECT_EQ(edit->get_caption(), L"Edit");
+    edit->set_caption(L"Edit & Find");
+    EXPECT_EQ(edit->get_caption(), L"Edit & Find");
+    EXPECT_EQ(menu.get_handle()->find_item(0).get_title(), u"Edit & Find");
 
     menu.set_items_enabled(false);
     EXPECT_FALSE(edit->is_enabled());
@@ -175,7 +181,7 @@ TEST_F(MenuTest, AMenuBarEntryIsEnabledAndUpdatedThroughItsSubmenu)
     menu.set_items_enabled(true);
     EXPECT_TRUE(native_action(*edit, 21)->isEnabled());
 
-    menu.on_menu_needs_update(edit->get_handle()->get_native_menu());
+    menu.on_menu_needs_update(edit->get_handle());
     menu.on_menu_needs_update(nullptr);
     ASSERT_EQ(clicks.popups.size(), 1u);
     EXPECT_EQ(clicks.popups[0], edit);

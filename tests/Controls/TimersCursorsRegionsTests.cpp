@@ -3,6 +3,7 @@
 #include "Controls/TimerWrapper.h"
 #include "Controls/WindowProgressIndicator.h"
 #include "Zelk_Core/Exception.h"
+#include "Zelk_UI_Qt/NSCursor_Wrapper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -89,16 +90,17 @@ TEST(CursorWrapperTest, TakesTheDoubleDensityTwinAsASecondPictureOfTheSameSize)
     {
         CursorWrapper cursor(path, 2, 3);
         Zelk::ReleaseGuard guard(cursor);
-        ASSERT_EQ(cursor.get_representations().size(), 1u);
         ASSERT_NE(cursor.get_cursor(), nullptr);
+        ASSERT_EQ(cursor.get_cursor()->get_picture_sizes().size(), 1u);
     }
     ASSERT_TRUE(picture.scaled(16, 12).save(folder.filePath(QStringLiteral("hand@2x.bmp"))));
     CursorWrapper cursor(path, 2, 3);
     Zelk::ReleaseGuard guard(cursor);
-    ASSERT_EQ(cursor.get_representations().size(), 2u);
-    for (const QPixmap& representation : cursor.get_representations())
-        EXPECT_EQ(representation.deviceIndependentSize(), QSizeF(8, 6));
-    EXPECT_EQ(cursor.get_cursor()->hotSpot(), QPoint(2, 3));
+    ASSERT_EQ(cursor.get_cursor()->get_picture_sizes().size(), 2u);
+    for (const Zelk::NativeSize& size : cursor.get_cursor()->get_picture_sizes())
+        EXPECT_TRUE(size.width == 8 && size.height == 6) << size.width << " x " << size.height;
+    EXPECT_TRUE(cursor.get_cursor()->get_hot_spot().x == 2 && cursor.get_cursor()->get_hot_spot().y == 3);
+    EXPECT_FALSE(cursor.get_cursor()->is_standard());
     guard.release();
     EXPECT_EQ(cursor.get_cursor(), nullptr);
 
@@ -108,16 +110,16 @@ TEST(CursorWrapperTest, TakesTheDoubleDensityTwinAsASecondPictureOfTheSameSize)
 
 TEST(CursorWrapperTest, SystemCursorsByIndex)
 {
-    EXPECT_EQ(Utils::get_system_cursor(0)->shape(), Qt::ArrowCursor);
-    EXPECT_EQ(Utils::get_system_cursor(1)->shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(Utils::get_system_cursor(3)->shape(), Qt::SizeHorCursor);
-    EXPECT_EQ(Utils::get_system_cursor(4)->shape(), Qt::SizeVerCursor);
-    EXPECT_EQ(Utils::get_system_cursor(5)->shape(), Qt::SizeBDiagCursor);
-    EXPECT_EQ(Utils::get_system_cursor(6)->shape(), Qt::SizeFDiagCursor);
+    EXPECT_EQ(Utils::get_system_cursor(0)->get_shape(), Zelk::CURSOR_ARROW);
+    EXPECT_EQ(Utils::get_system_cursor(1)->get_shape(), Zelk::CURSOR_POINTING_HAND);
+    EXPECT_EQ(Utils::get_system_cursor(3)->get_shape(), Zelk::CURSOR_RESIZE_LEFT_RIGHT);
+    EXPECT_EQ(Utils::get_system_cursor(4)->get_shape(), Zelk::CURSOR_RESIZE_UP_DOWN);
+    EXPECT_EQ(Utils::get_system_cursor(5)->get_shape(), Zelk::CURSOR_RESIZE_RISING);
+    EXPECT_EQ(Utils::get_system_cursor(6)->get_shape(), Zelk::CURSOR_RESIZE_FALLING);
     for (int index : {2, -1, 7})
         EXPECT_EQ(Utils::get_system_cursor(index), nullptr);
     Utils::apply_cursor(*Utils::get_system_cursor(1));
-    EXPECT_EQ(Utils::get_current_cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(Utils::get_current_cursor().same_as(*Utils::get_system_cursor(1)));
     Utils::apply_cursor(*Utils::get_system_cursor(0));
 }
 

@@ -2,7 +2,7 @@
 // settings file, change requests, and pictures written with every option and read back.
 #include "PVNCommon/FileFormatOptions.h"
 
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Graphics/Bitmap.h"

@@ -3,7 +3,7 @@
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/RenderingOptions.h"
 
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -3,7 +3,7 @@
 #include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/RequestChannel.h"
 
-#include "PVNLib/Version.h"
+#include "PVNLib/Core/Version.h"
 
 #include "support/ProgramRun.h"
 

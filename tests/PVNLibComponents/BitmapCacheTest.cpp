@@ -4,7 +4,7 @@
 #include "ComponentBench.h"
 #include "PVNLibComponents/Blurs/InputCacheBase.h"
 
-#include "PVNLib/ComponentRegistry.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // map-driven indices of integer inputs, and what update reports.
 #include "ExchangeInputFixture.h"
 
-#include "PVNLib/CachedInputs.h"
-#include "PVNLib/Curve.h"
+#include "PVNLib/Graph/CachedInputs.h"
+#include "PVNLib/Graph/Curve.h"
 
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/SampleFlowMap.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/SampleFlowMap.h"
 
 #include <cmath>
 #include <limits>

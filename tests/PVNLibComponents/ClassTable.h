@@ -5,8 +5,8 @@
 
 #include "PVNLibComponents/ComponentBench.h"
 
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
 
 #include <gtest/gtest.h>
 

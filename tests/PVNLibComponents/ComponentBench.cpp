@@ -4,11 +4,11 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/SampleFlowMap.h"
-#include "PVNLib/FilterFileSchema.h"
-#include "PVNLib/RenderTarget.h"
-#include "PVNLib/ServiceComponents.h"
-#include "PVNLib/SamplableComponent.h"
+#include "PVNLib/Graph/SampleFlowMap.h"
+#include "PVNLib/Graph/FilterFileSchema.h"
+#include "PVNLib/Graph/RenderTarget.h"
+#include "PVNLib/Graph/ServiceComponents.h"
+#include "PVNLib/Graph/SamplableComponent.h"
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/Bitmap.h"

@@ -6,7 +6,7 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -5,9 +5,9 @@
 
 #include "PVNLibComponents/ImageInput.h"
 
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/ImageBitmapCache.h"
-#include "PVNLib/Property.h"
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Imaging/ImageBitmapCache.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -1,7 +1,7 @@
 // Every component class the engine and the component library register at static initialisation, counted
 // against a table: a class dropped by the link (or never registered) fails, and so does a class missing
 // from the table. A family adds one line per class to its group below.
-#include "PVNLib/ComponentRegistry.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "PVNLibComponents/ImageInput.h"
 #include "PVNLibComponents/SelectionInput.h"
 
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/MaskBitmapCache.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Imaging/MaskBitmapCache.h"
 
 #include "Zelk_Core/Exception.h"
 

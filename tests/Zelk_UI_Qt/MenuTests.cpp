@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ struct MenuRecorder
     std::vector<std::int32_t> ids;
     std::vector<std::uint32_t> item_ids;
     std::vector<void*> sources;
+    std::vector<void*> windows;
 
     static bool callback(NativeEvent* event, void* data)
     {
@@ -34,6 +36,8 @@ struct MenuRecorder
         if (id == EC_EVENT_APPLICATION_MENU_ACTION) {
             self->item_ids.push_back(event->get_unsigned(EC_PARAM_ITEM_ID));
             self->sources.push_back(event->get_pointer(EC_PARAM_SOURCE));
+            if (event->has_parameter(EC_PARAM_WINDOW))
+                self->windows.push_back(event->get_pointer(EC_PARAM_WINDOW));
         }
         if (id == EC_EVENT_MENU_NEEDS_UPDATE)
             self->sources.push_back(event->get_pointer(EC_PARAM_SOURCE));
@@ -43,7 +47,7 @@ struct MenuRecorder
     std::size_t count(std::int32_t id) const { return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)); }
 };
 
-// Binds the application wrapper to a recorder for the test, and keeps the main menu as it was.
+// Binds the application wrapper to a recorder for the test.
 class MenuTest : public ::testing::Test
 {
 protected:
@@ -55,12 +59,10 @@ protected:
     void TearDown() override
     {
         NSApplication_Wrapper::instance().set_callback(nullptr, nullptr);
-        earlier_main_menu->set_as_main_menu();
         QApplication::processEvents();
     }
 
     MenuRecorder application_events;
-    ScopedMenuWrapper earlier_main_menu = NSMenu_Wrapper::get_main_menu();
 };
 
 // Runs the action once the menu's loop has started.
@@ -88,7 +90,8 @@ TEST_F(MenuTest, ChosenItemsCarryTheirMenuAndTagInTheirId)
     EXPECT_EQ(menu_item_id(0x10003, 7), 0x00030007u);
     EXPECT_TRUE(NSMenu_Wrapper::is_framework_menu(&menu));
     EXPECT_FALSE(NSMenu_Wrapper::is_framework_menu(nullptr));
-    EXPECT_FALSE(NSMenu_Wrapper::is_framework_menu(earlier_main_menu.get()));
+    NSMenu_Wrapper plain(std::make_shared<QMenu>());
+    EXPECT_FALSE(NSMenu_Wrapper::is_framework_menu(&plain));
 
     // A missing id is refused and removes nothing.
     EXPECT_THROW(menu.remove_item(99), ArgumentError);
@@ -164,36 +167,64 @@ TEST_F(MenuTest, ItemsKeepStatesTitlesAndKeyEquivalents)
     EXPECT_EQ(menu.find_item(2).get_native_item(), separator.get_native_item());
 }
 
-TEST_F(MenuTest, TheMainMenuTakesTheApplicationMenuAndShowsInTheMainWindow)
+// A window with a main menu of one submenu whose one item has Ctrl + the key.
+struct MenuWindow
 {
-    MenuRecorder window_events;
-    auto* window = new NSWindow_Wrapper(0, {0, 0, 300, 200}, NWS_TITLED, MenuRecorder::callback, &window_events);
-    window->show(true);
+    MenuWindow(const NativeRect& frame, const char16_t* menu_title, std::uint32_t menu_id, const char16_t* key)
+        : window(new NSWindow_Wrapper(0, frame, NWS_TITLED, MenuRecorder::callback, &events)),
+          main(u"", 0),
+          submenu(menu_title, menu_id)
+    {
+        submenu.add_item(u"Act", 1).set_key_equivalent(key);
+        main.set_submenu(submenu, main.add_item(menu_title, 0));
+        main.set_as_main_menu(*window);
+        window->show(false);
+    }
+    ~MenuWindow()
+    {
+        window->close();
+        window->dispose();
+    }
+    QMenuBar* bar() const { return window->get_native_window()->findChild<QMenuBar*>(); }
 
-    NSMenu_Wrapper main(u"", 0);
-    NSMenu_Wrapper file(u"File", 1);
-    NSMenuItem_Wrapper close = file.add_item(u"Close", 1);
-    close.set_key_equivalent(u"w");
-    for (const char16_t* title : {u"File", u"Edit", u"Help"})
-        main.set_submenu(file, main.add_item(title, 1));
-    QAction* application_menu = earlier_main_menu->get_native_menu()->actions().front();
-    main.set_as_main_menu();
-    EXPECT_TRUE(main.is_main_menu());
-    EXPECT_EQ(main.get_native_menu()->actions().front(), application_menu);
-    EXPECT_EQ(main.get_item_count(), 3);
-    EXPECT_EQ(NSMenu_Wrapper::get_main_menu()->get_native_menu(), main.get_native_menu());
+    MenuRecorder events;
+    NSWindow_Wrapper* window;
+    NSMenu_Wrapper main;
+    NSMenu_Wrapper submenu;
+};
 
+TEST_F(MenuTest, EachWindowShowsItsOwnMenuBarAndItsKeyEquivalentsWhileActive)
+{
+    MenuWindow first({0, 0, 300, 200}, u"File & Edit", 1, u"w");
+    MenuWindow second({320, 0, 300, 200}, u"Filter", 2, u"w");
     QApplication::processEvents();
-    auto* bar = window->get_native_window()->findChild<QMenuBar*>();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->actions().size(), 3);
-    EXPECT_GT(window->get_content_frame().y, 0);
 
-    // The key equivalent reaches the window as a key, not as a menu action.
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, "w");
-    QApplication::sendEvent(window->get_native_window(), &key);
-    EXPECT_EQ(window_events.count(EC_EVENT_KEYBOARD_KEY_DOWN), 1u);
-    EXPECT_EQ(application_events.count(EC_EVENT_APPLICATION_MENU_ACTION), 0u);
-    window->close();
-    window->dispose();
+    // Each bar holds its own window's entry, with the first free letter as its mnemonic.
+    ASSERT_NE(first.bar(), nullptr);
+    ASSERT_NE(second.bar(), nullptr);
+    ASSERT_EQ(first.bar()->actions().size(), 1);
+    ASSERT_EQ(second.bar()->actions().size(), 1);
+    EXPECT_EQ(first.bar()->actions()[0]->text(), "&File && Edit");
+    EXPECT_EQ(first.main.find_item(0).get_title(), u"File & Edit");
+    EXPECT_EQ(second.bar()->actions()[0]->menu(), second.submenu.get_native_menu());
+    EXPECT_TRUE(first.main.is_main_menu());
+    EXPECT_EQ(NSMenu_Wrapper::get_main_menu(*second.window)->get_native_menu(), second.main.get_native_menu());
+    EXPECT_GT(first.window->get_content_frame().y, 0);
+
+    // The same key equivalent chooses the item of the active window's menu, naming that window.
+    for (MenuWindow* active : {&first, &second}) {
+        QApplication::setActiveWindow(active->window->get_native_window());
+        QApplication::processEvents();
+        application_events = MenuRecorder();
+        QTest::keyClick(active->window->get_native_window(), Qt::Key_W, Qt::ControlModifier);
+        ASSERT_EQ(application_events.item_ids.size(), 1u);
+        EXPECT_EQ(application_events.item_ids[0], menu_item_id(active == &first ? 1 : 2, 1));
+        EXPECT_EQ(application_events.sources[0], &active->submenu);
+        EXPECT_EQ(application_events.windows, std::vector<void*>{active->window->get_native_window()});
+    }
+    // A key that no item has reaches the window as a key.
+    application_events = MenuRecorder();
+    QTest::keyClick(second.window->get_native_window(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(application_events.item_ids.size(), 0u);
+    EXPECT_EQ(second.events.count(EC_EVENT_KEYBOARD_KEY_DOWN), 1u);
 }

@@ -1,15 +1,27 @@
-// Opens a form with every native control of the window layer, a menu bar and a context menu, and
-// runs a modal dialog over it on a real X server (run under xvfb-run). While the dialog and the
-// context menu are up it grabs the screen, probes pixels and saves the grab when a path is given.
-// Exit code 0 when the probes pass.
+// Opens a form with every native control of the window layer, a menu bar and a context menu on a
+// real X server.
+//
+// Without --session (run under xvfb-run): runs a modal dialog over the form; while the dialog and
+// the context menu are up it grabs the screen, probes pixels and saves the grab when a path is
+// given. Exit code 0 when the probes pass.
+//
+// With --session (driven by a session test): runs the form until File > Quit, and tells on
+// standard output what the session checks: "control <name> x y width height" (what the control
+// draws, in the coordinates of the window's client area) once the form is on screen, "menu
+// opened: <title> x y width height" (screen coordinates) for each menu of the bar that opens,
+// "opened: <path>" or "open cancelled" for File > Open, and "text <name>: <text>" at the end.
 #include "Controls/ChildControl.h"
 #include "Controls/DisclosureTriangle.h"
+#include "Controls/FileDialogs.h"
 #include "Controls/Form.h"
+#include "Controls/LabelledRow.h"
 #include "Controls/Menu.h"
 #include "Controls/OwnerDrawControl.h"
 #include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_UI/GraphicsContext.h"
 #include "Zelk_UI_Qt/NSButton_Wrapper.h"
+#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
 #include "Zelk_UI_Qt/NSPopUpButton_Wrapper.h"
 #include "Zelk_UI_Qt/NSScroller_Wrapper.h"
 #include "Zelk_UI_Qt/NSSegmentedControl_Wrapper.h"
@@ -28,6 +40,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 using namespace Controls;
@@ -54,11 +67,21 @@ public:
     Zelk::NSView_Wrapper& view() { return *get_handle().get_view(); }
 };
 
-// A label in a row: its text sits on the baseline of the field beside it.
-NativeChild* label(Control* parent, const ControlRect& row, const std::wstring& text)
+// A labelled row: the caption's text on the baseline of the field's text, the field on the
+// column's edge.
+NativeChild* row(Control* parent, const RowColumns& columns, double top, double height, const std::wstring& caption,
+                 Zelk::NSView_Wrapper* field_view, const std::wstring& text = {})
 {
-    return new NativeChild(parent, new Zelk::NSTextField_Wrapper(false, {0, 0, 0, 0}),
-                           {row.left, row.top + 4, row.right, row.bottom + 4}, text);
+    auto* caption_label = new NativeChild(parent, new Zelk::NSTextField_Wrapper(false, {0, 0, 0, 0}), {}, caption);
+    auto* field = new NativeChild(parent, field_view, {}, text);
+    place_labelled_row(*caption_label, *field, columns, top, height);
+    return field;
+}
+
+// A label on its own.
+NativeChild* label(Control* parent, const ControlRect& bounds, const std::wstring& text)
+{
+    return new NativeChild(parent, new Zelk::NSTextField_Wrapper(false, {0, 0, 0, 0}), bounds, text);
 }
 
 NativeChild* button(Control* parent, Zelk::NSView_Wrapper* view, const ControlRect& bounds, const std::wstring& text,
@@ -81,15 +104,24 @@ struct Swatch
     }
 };
 
-void build_menu_bar(Form& form)
+// The menus of the bar; the items a session uses.
+struct MenuBar
 {
+    std::vector<MenuItem*> menus;
+    MenuItem* open = nullptr;
+    MenuItem* quit = nullptr;
+};
+
+MenuBar build_menu_bar(Form& form)
+{
+    MenuBar bar;
     MainMenu& menu = form.get_main_menu();
     MenuItem* file = menu.add_item(L"File", 1);
     file->add_item(L"New", L"Ctrl+N", 101);
-    file->add_item(L"Open…", L"Ctrl+O", 102);
+    bar.open = file->add_item(L"Open…", L"Ctrl+O", 102);
     file->add_item(L"Save", L"Ctrl+S", 103);
     file->add_separator();
-    file->add_item(L"Quit", L"Ctrl+Q", 104);
+    bar.quit = file->add_item(L"Quit", L"Ctrl+Q", 104);
     MenuItem* edit = menu.add_item(L"Edit", 2);
     edit->add_item(L"Undo", L"Ctrl+Z", 201);
     edit->add_separator();
@@ -102,18 +134,27 @@ void build_menu_bar(Form& form)
     view->add_item(L"Show Grid", 303)->set_checked(true);
     MenuItem* help = menu.add_item(L"Help", 4);
     help->add_item(L"About Parvane", 401);
+    bar.menus = {file, edit, view, help};
+    return bar;
 }
 
-OwnerDrawControl* build_controls(Form& form, Swatch& swatch)
+// The controls a session or a probe looks at.
+struct Built
+{
+    OwnerDrawControl* preview = nullptr;
+    NativeChild* name_field = nullptr;
+};
+
+Built build_controls(Form& form, Swatch& swatch)
 {
     Control* f = &form;
-    // Left column: the filter's name, key and notes.
-    label(f, {20, 20, 110, 42}, L"Filter name:");
-    new NativeChild(f, new Zelk::NSTextField_Wrapper(true, {0, 0, 0, 0}), {120, 18, 400, 42}, L"Soft glow");
-    label(f, {20, 56, 110, 78}, L"Licence key:");
-    new NativeChild(f, new Zelk::NSSecureTextField_Wrapper({0, 0, 0, 0}), {120, 54, 400, 78}, L"secret");
-    label(f, {20, 92, 110, 114}, L"Notes:");
-    auto* notes = new NativeChild(f, new Zelk::NSTextView_Wrapper({0, 0, 0, 0}), {120, 90, 400, 180});
+    Built built;
+    // Left column: labels from 20 to 112, fields from 120 to 400.
+    const RowColumns columns{20, 112, 120, 400};
+    built.name_field = row(f, columns, 18, 24, L"Filter name:", new Zelk::NSTextField_Wrapper(true, {0, 0, 0, 0}),
+                           L"Soft glow");
+    row(f, columns, 54, 24, L"Licence key:", new Zelk::NSSecureTextField_Wrapper({0, 0, 0, 0}), L"secret");
+    auto* notes = row(f, columns, 90, 90, L"Notes:", new Zelk::NSTextView_Wrapper({0, 0, 0, 0}));
     notes->view().set_text(u"Blurs the highlights and blends them back over the picture.");
 
     button(f, Zelk::NSButton_Wrapper::create_check_box({0, 0, 0, 0}), {120, 194, 400, 214}, L"Keep the original colours", 1);
@@ -126,14 +167,12 @@ OwnerDrawControl* build_controls(Form& form, Swatch& swatch)
     triangle->set_visible(true);
     triangle->set_state(true);
 
-    label(f, {20, 292, 110, 314}, L"Blend mode:");
-    auto* blend = new NativeChild(f, new Zelk::NSPopUpButton_Wrapper({0, 0, 0, 0}), {120, 290, 280, 314});
+    auto* blend = row(f, {20, 112, 120, 280}, 290, 24, L"Blend mode:", new Zelk::NSPopUpButton_Wrapper({0, 0, 0, 0}));
     for (const char16_t* title : {u"Normal", u"Screen", u"Overlay", u"Soft light"})
         blend->view().add_item(title);
     blend->view().select_item(1);
 
-    label(f, {20, 328, 110, 350}, L"Channels:");
-    auto* channels = new NativeChild(f, Zelk::NSSegmentedControl_Wrapper::create({0, 0, 0, 0}), {120, 326, 400, 350});
+    auto* channels = row(f, columns, 326, 24, L"Channels:", Zelk::NSSegmentedControl_Wrapper::create({0, 0, 0, 0}));
     channels->view().set_segment_count(4);
     const char16_t* segments[] = {u"RGB", u"Red", u"Green", u"Blue"};
     for (std::int32_t i = 0; i < 4; ++i) {
@@ -142,8 +181,7 @@ OwnerDrawControl* build_controls(Form& form, Swatch& swatch)
     }
     channels->view().set_selected_segment(0);
 
-    label(f, {20, 366, 110, 388}, L"Rendering:");
-    auto* progress = new NativeChild(f, Zelk::NSProgressIndicator_Wrapper::create({0, 0, 0, 0}), {120, 368, 400, 386});
+    auto* progress = row(f, columns, 366, 20, L"Rendering:", Zelk::NSProgressIndicator_Wrapper::create({0, 0, 0, 0}));
     progress->view().set_min_value(0);
     progress->view().set_max_value(100);
     progress->view().set_value(62);
@@ -154,8 +192,7 @@ OwnerDrawControl* build_controls(Form& form, Swatch& swatch)
 
     // Right column: a titled box with the output settings, the tabs, a preview and a scroller.
     auto* box = new NativeChild(f, new Zelk::NSBox_Wrapper({0, 0, 0, 0}), {430, 18, 720, 150}, L"Output");
-    label(box, {12, 34, 100, 56}, L"Format:");
-    auto* format = new NativeChild(box, new Zelk::NSPopUpButton_Wrapper({0, 0, 0, 0}), {100, 32, 270, 56});
+    auto* format = row(box, {12, 80, 88, 270}, 32, 24, L"Format:", new Zelk::NSPopUpButton_Wrapper({0, 0, 0, 0}));
     for (const char16_t* title : {u"PNG image", u"JPEG image", u"TIFF image"})
         format->view().add_item(title);
     format->view().select_item(0);
@@ -166,15 +203,15 @@ OwnerDrawControl* build_controls(Form& form, Swatch& swatch)
     for (const char16_t* title : {u"Preview", u"Histogram", u"Details"})
         tabs->view().add_tab(title);
     tabs->view().select_tab(0);
-    auto* preview = new OwnerDrawControl(tabs);
-    preview->set_bounds({16, 40, 180, 120});
-    preview->paint_event.set_handler(Zelk::Events::make_invoke_adapter(&swatch, &Swatch::on_paint));
-    preview->set_visible(true);
+    built.preview = new OwnerDrawControl(tabs);
+    built.preview->set_bounds({16, 40, 180, 120});
+    built.preview->paint_event.set_handler(Zelk::Events::make_invoke_adapter(&swatch, &Swatch::on_paint));
+    built.preview->set_visible(true);
 
     auto* scroller = new NativeChild(f, new Zelk::NSScroller_Wrapper(true, false, false, {0, 0, 0, 0}), {430, 314, 720, 400});
     scroller->view().set_document_size(270, 600);
     scroller->view().scroll_to(0, 120);
-    return preview;
+    return built;
 }
 
 // The modal dialog's buttons and question.
@@ -206,6 +243,83 @@ QWidget* widget_of(Control& control)
     return control.get_handle().get_view()->get_native_view();
 }
 
+// The lowest row of the area with a dark pixel (the baseline of text without descenders).
+int lowest_dark_row(const QImage& grab, const QRect& area)
+{
+    for (int y = area.bottom(); y >= area.top(); --y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(grab.pixel(x, y)) < 100)
+                return y;
+    return -1;
+}
+
+void say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// What a session's items do and what the program tells it.
+struct SessionActions
+{
+    Form* form;
+    NativeChild* name_field;
+
+    void on_open(const ControlNotificationEventArgs&)
+    {
+        OpenDialog dialog(form);
+        Zelk::ReleaseGuard guard(dialog);
+        dialog.set_filter(L"Filters|.pvf");
+        if (dialog.run())
+            say("opened: " + Zelk::Strings::to_utf8(dialog.get_paths().front()));
+        else
+            say("open cancelled");
+    }
+    void on_quit(const ControlNotificationEventArgs&) { form->set_modal_result(1); }
+    void on_menu(MenuPopupEventArgs& arguments)
+    {
+        QMenu* menu = arguments.sender->get_handle()->get_native_menu();
+        const std::string title = Zelk::Strings::to_utf8(arguments.sender->get_caption());
+        // Told once the menu is on screen, where it is.
+        QTimer::singleShot(150, menu, [menu, title] {
+            if (!menu->isVisible())
+                return;
+            const QRect area = menu->geometry();
+            say("menu opened: " + title + " " + std::to_string(area.x()) + " " + std::to_string(area.y()) + " " +
+                std::to_string(area.width()) + " " + std::to_string(area.height()));
+        });
+    }
+    void on_shown(ShowEventArgs&)
+    {
+        QWidget* field = widget_of(*name_field);
+        const QPoint at = field->mapTo(field->window(), QPoint(0, 0));
+        say("control name-field " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " " +
+            std::to_string(field->width()) + " " + std::to_string(field->height()));
+    }
+};
+
+int run_session(Zelk::OS::Environment& environment)
+{
+    Swatch swatch;
+    Form form(&environment, FORM_RESIZABLE | FORM_CLOSABLE);
+    Zelk::ReleaseGuard form_guard(form);
+    form.set_text(L"Soft Glow — Parvane");
+    const MenuBar bar = build_menu_bar(form);
+    form.set_client_rect({40, 40, 780, 520});
+    const Built built = build_controls(form, swatch);
+
+    SessionActions actions{&form, built.name_field};
+    bar.open->click_event.set_handler(Zelk::Events::make_invoke_adapter(&actions, &SessionActions::on_open));
+    bar.quit->click_event.set_handler(Zelk::Events::make_invoke_adapter(&actions, &SessionActions::on_quit));
+    for (MenuItem* menu : bar.menus)
+        menu->popup_event.set_handler(Zelk::Events::make_invoke_adapter(&actions, &SessionActions::on_menu));
+    form.m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(&actions, &SessionActions::on_shown));
+    form.show_modal(SHOW_NORMAL);
+    say("text name-field: " + Zelk::Strings::to_utf8(Zelk::Strings::from_utf16(built.name_field->view().get_text())));
+    form.m_after_show_event.delete_handler();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -216,6 +330,9 @@ int main(int argc, char** argv)
     Zelk::QtPlatform::apply_application_look(application);
 
     Zelk::OS::Environment environment;
+    if (argc > 1 && std::string(argv[1]) == "--session")
+        return run_session(environment);
+
     Swatch swatch;
     int failures = 0;
     {
@@ -224,7 +341,7 @@ int main(int argc, char** argv)
         form.set_text(L"Soft Glow — Parvane");
         build_menu_bar(form);
         form.set_client_rect({40, 40, 780, 520});
-        OwnerDrawControl* preview = build_controls(form, swatch);
+        const Built built = build_controls(form, swatch);
         QWidget* content = widget_of(*form.get_children().front())->parentWidget();
         form.show(SHOW_NORMAL);
 
@@ -252,7 +369,16 @@ int main(int argc, char** argv)
                 if (argc > 1)
                     grab.save(QString::fromLocal8Bit(argv[1]));
                 failures += probe(grab, content, {10, 445}, qRgb(0xEC, 0xEC, 0xEC), "form background");
-                failures += probe(grab, widget_of(*preview), {40, 40}, qRgb(38, 115, 204), "owner-drawn preview");
+                failures += probe(grab, widget_of(*built.preview), {40, 40}, qRgb(38, 115, 204), "owner-drawn preview");
+                // The name label's text stands on the row of the name field's text.
+                const QPoint origin = content->mapToGlobal(QPoint(0, 0));
+                const int label_line = lowest_dark_row(grab, QRect(origin + QPoint(20, 10), QSize(90, 40)));
+                const int field_line = lowest_dark_row(grab, QRect(origin + QPoint(126, 22), QSize(20, 16)));
+                if (label_line < 0 || label_line != field_line) {
+                    std::fprintf(stderr, "the name label's text ends on row %d, the field's on row %d\n", label_line,
+                                 field_line);
+                    ++failures;
+                }
                 if (!native->isVisible() || !dialog.is_visible()) {
                     std::fprintf(stderr, "the context menu and the dialog are not both shown\n");
                     ++failures;

@@ -11,9 +11,9 @@
 //   --reversed                       answer as a host of the other byte order
 //   --hostile KIND                   raw hostile answers (see run_hostile)
 //   --result FILE                    at the end: the written image as RGBA doubles and the event log
-#include "PVNLib/Histogram.h"
-#include "PVNLib/HostXIServer.h"
-#include "PVNLib/ImageBlock.h"
+#include "PVNLib/HostExchange/HostXIServer.h"
+#include "PVNLib/Imaging/Histogram.h"
+#include "PVNLib/Imaging/ImageBlock.h"
 
 #include "Zelk_Core/ByteOrder.h"
 #include "Zelk_Core/Exception.h"

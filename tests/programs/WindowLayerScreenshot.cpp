@@ -1,6 +1,7 @@
 // Opens a framework window on a real X server (run under xvfb-run), draws a custom view through
 // a clip region, grabs the screen and probes pixels. Saves the grab when a path is given.
-// Exit code 0 when the probes pass.
+// Exit code 0 when the probes pass. With --session the window stays up until the program is
+// ended, for a session test to look at.
 #include "Zelk_UI/CGPath_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -47,6 +49,9 @@ int main(int argc, char** argv)
         content->add_subview(*view);
     }
     window->show(true);
+
+    if (argc > 1 && std::string(argv[1]) == "--session")
+        return application.exec();
 
     QElapsedTimer timer;
     timer.start();

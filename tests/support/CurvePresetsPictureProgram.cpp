@@ -5,8 +5,8 @@
 #include "ImageDifference.h"
 #include "PresetCurves.h"
 
-#include "PVNLib/CurvePresets.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/CurvePresets.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

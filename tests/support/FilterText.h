@@ -2,10 +2,10 @@
 // classes, such a text read back into its root item, the test data's filter files and the bytes of a file.
 #pragma once
 
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/FilterFileSchema.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/FilterFileSchema.h"
 
 #include "Zelk_IO/MemoryStream.h"
 

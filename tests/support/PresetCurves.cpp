@@ -1,6 +1,6 @@
 #include "PresetCurves.h"
 
-#include "PVNLib/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

@@ -2,11 +2,11 @@
 // each named preset taken from it, and one rendering pass bound to the calling thread.
 #pragma once
 
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/Curve.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Curve.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include <cstddef>
 #include <memory>

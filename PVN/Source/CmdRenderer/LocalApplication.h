@@ -7,8 +7,8 @@
 
 #include "PVNCommon/Preferences/Options.h"
 
-#include "PVNLib/DataExchangeStorage.h"
-#include "PVNLib/RenderingManager.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Object.h"

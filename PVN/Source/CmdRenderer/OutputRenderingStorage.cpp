@@ -2,8 +2,8 @@
 
 #include "CmdRenderer/LocalApplication.h"
 
-#include "PVNLib/ExportChannels.h"
-#include "PVNLib/RenderingBlock.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
 
 namespace PVN_CmdRenderer
 {

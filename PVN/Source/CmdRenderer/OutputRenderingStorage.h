@@ -2,8 +2,8 @@
 // exported channel.
 #pragma once
 
-#include "PVNLib/RenderingStorage.h"
-#include "PVNLib/ResultBitmapCache.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
+#include "PVNLib/Rendering/RenderingStorage.h"
 
 #include <cstdint>
 #include <utility>

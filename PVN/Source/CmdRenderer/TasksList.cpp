@@ -1,7 +1,7 @@
 #include "CmdRenderer/TasksList.h"
 
-#include "PVNLib/Serialization.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Core/Utils.h"
 
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"

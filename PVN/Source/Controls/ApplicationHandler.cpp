@@ -1,8 +1,7 @@
 #include "Controls/ApplicationHandler.h"
 
+#include "Controls/ApplicationServices.h"
 #include "Controls/Form.h"
-#include "PVNCommon/ExternalRequests.h"
-#include "PVNCommon/MessageBox.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Platform/AutoreleasePool.h"
@@ -29,14 +28,30 @@ void activate_window_menu(const Zelk::NativeEvent& event)
         form->get_main_menu().activate(true);
 }
 
-// Clicks the chosen item in the main menu of the running form (or one of its parents) whose menu
-// is the menu bar.
+// The form of the window whose menu bar holds the chosen item, when the event names one.
+Form* form_of_menu_window(const Zelk::NativeEvent& event)
+{
+    if (!event.has_parameter(Zelk::EC_PARAM_WINDOW))
+        return nullptr;
+    auto* window = static_cast<QWidget*>(event.get_pointer(Zelk::EC_PARAM_WINDOW));
+    Zelk::ScopedWindowWrapper wrapper = Zelk::NSWindow_Wrapper::from_native(window);
+    if (wrapper.get() == nullptr)
+        return nullptr;
+    return dynamic_cast<Form*>(Control::find_in_control_map(NativeHandle::of_window(wrapper.get())));
+}
+
+// Clicks the chosen item in the main menu of the form whose window's menu bar holds it; without
+// that window, in the main menu of the running form (or one of its parents) that its window shows.
 void perform_menu_command(const Zelk::NativeEvent& event)
 {
     const std::uint32_t command = event.get_unsigned(Zelk::EC_PARAM_ITEM_ID);
     const std::uint32_t menu_number = command >> 16;
     if (menu_number == 0)
         return;
+    if (Form* form = form_of_menu_window(event)) {
+        form->get_main_menu().get_item(menu_number)->find_item(command & 0xFFFFu)->click();
+        return;
+    }
     for (Zelk::OS::Environment* environment : Form::get_environments()) {
         Control* control = Form::get_running_form(*environment);
         while (control != nullptr && control->owns_handle()) {
@@ -52,6 +67,15 @@ void perform_menu_command(const Zelk::NativeEvent& event)
                                                    event.get_pointer(Zelk::EC_PARAM_SOURCE)));
 }
 
+// The application's services; RuntimeError before the application installed them.
+ApplicationServices& services_for(const wchar_t* what)
+{
+    ApplicationServices* services = get_application_services();
+    if (services == nullptr)
+        throw Zelk::RuntimeError(Zelk::Strings::format(L"Failed to open %ls: no application services installed.", what));
+    return *services;
+}
+
 void open_documents(const Zelk::NativeEvent& event)
 {
     Zelk::OS::Environment* environment = Form::get_first_environment();
@@ -62,7 +86,7 @@ void open_documents(const Zelk::NativeEvent& event)
         for (const std::u16string& file : *files)
             paths.push_back(Zelk::Strings::from_utf16(file));
     if (!paths.empty())
-        PVNCommon::ExternalRequestsManager::dispatch_arguments(*environment, {}, paths);
+        services_for(L"documents").open_documents(*environment, paths);
 }
 
 void open_url(const Zelk::NativeEvent& event)
@@ -72,16 +96,15 @@ void open_url(const Zelk::NativeEvent& event)
         throw Zelk::RuntimeError(L"Failed to open URL due to empty environment list.");
     const Zelk::Platform::NativeString* text = event.get_string(Zelk::EC_PARAM_URL);
     const std::wstring url = text != nullptr ? Zelk::Strings::from_utf16(text->get_units()) : std::wstring();
+    ApplicationServices& services = services_for(L"a URL");
     bool accepted = false;
     try {
-        accepted = PVNCommon::ExternalRequestsManager::dispatch_url(*environment, url, true);
+        accepted = services.open_url(*environment, url);
     } catch (const Zelk::RuntimeError&) {
         accepted = false;
     }
-    if (!accepted) {
-        const std::wstring message = Zelk::Strings::format(L"Could not open '%ls'. Unexpected URL.", url.c_str());
-        PVNCommon::message_box(nullptr, message.c_str(), L"Parvane", 0, 1, 0, 0);
-    }
+    if (!accepted)
+        services.show_message(Zelk::Strings::format(L"Could not open '%ls'. Unexpected URL.", url.c_str()), L"Parvane");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Controls/BitmapWrapper.h"
 
-#include "Controls/PainterAccess.h"
+#include "Controls/Private/BitmapImages.h"
+#include "Controls/Private/PainterAccess.h"
 #include "Zelk_Core/CallErrors.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
@@ -121,7 +122,7 @@ const BitmapWrapper::PixelBitmap& BitmapWrapper::get_bitmap() const
     return const_cast<BitmapWrapper*>(this)->get_bitmap();
 }
 
-Zelk::QtPlatform::QtPainterContext& BitmapWrapper::get_context() const
+Zelk::GraphicsContext& BitmapWrapper::get_context() const
 {
     if (!m_context)
         throw BitmapWrapperNotInitialized(
@@ -221,15 +222,16 @@ void BitmapWrapper::set_transparent(bool transparent)
 
 void BitmapWrapper::set_update_region(const Region&) {}
 
-QImage BitmapWrapper::create_image() const
+QImage create_image(const BitmapWrapper& wrapper)
 {
-    const PixelBitmap& bitmap = get_bitmap();
-    return cut_image({0, 0, bitmap.get_width(), bitmap.get_height()}, false);
+    const BitmapWrapper::PixelBitmap& bitmap = wrapper.get_bitmap();
+    return cut_image(wrapper, {0, 0, bitmap.get_width(), bitmap.get_height()}, false);
 }
 
-QImage BitmapWrapper::cut_image(const Zelk::Graphics::IntRect& pixels, bool masked) const
+QImage cut_image(const BitmapWrapper& wrapper, const Zelk::Graphics::IntRect& pixels, bool masked)
 {
-    const PixelBitmap& bitmap = *m_bitmap;
+    const BitmapWrapper::PixelBitmap& bitmap = wrapper.get_bitmap();
+    const bool has_alpha = wrapper.has_alpha();
     const int left = std::max(pixels.left, 0);
     const int top = std::max(pixels.top, 0);
     const int right = std::min(pixels.right, bitmap.get_width());
@@ -238,7 +240,7 @@ QImage BitmapWrapper::cut_image(const Zelk::Graphics::IntRect& pixels, bool mask
         throw Zelk::CarbonCallError(L"::CGImageCreateWithImageInRect");
     const int width = right - left;
     const int height = bottom - top;
-    QImage image(width, height, m_has_alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888);
+    QImage image(width, height, has_alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888);
     if (image.isNull())
         throw Zelk::CarbonCallError(L"::CGBitmapContextCreateImage");
     const std::uint8_t* key = bitmap.get_data();
@@ -247,13 +249,13 @@ QImage BitmapWrapper::cut_image(const Zelk::Graphics::IntRect& pixels, bool mask
         std::uint8_t* target = image.scanLine(row);
         std::memcpy(target, source, static_cast<std::size_t>(width) * 4);
         for (int column = 0; column < width; ++column, target += 4) {
-            if (!m_has_alpha)
+            if (!has_alpha)
                 target[3] = 255;
             if (masked && target[0] == key[0] && target[1] == key[1] && target[2] == key[2])
                 target[0] = target[1] = target[2] = target[3] = 0;
         }
     }
-    if (masked && !m_has_alpha)
+    if (masked && !has_alpha)
         return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     return image;
 }
@@ -271,7 +273,7 @@ void BitmapWrapper::draw_image(Zelk::GraphicsContext& target, const Zelk::Graphi
     Zelk::Graphics::IntRect pixels{0, 0, bitmap.get_width(), bitmap.get_height()};
     if (!whole)
         pixels = Zelk::Graphics::scale_rect_to_pixels(source, static_cast<float>(scale));
-    const QImage image = cut_image(pixels, masked);
+    const QImage image = cut_image(*this, pixels, masked);
     QPainter& painter = Utils::painter_of(target);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(destination.left.get_value(), destination.top.get_value(), width, height), image);

@@ -65,11 +65,10 @@ public:
 
     PixelBitmap& get_bitmap();
     const PixelBitmap& get_bitmap() const;
-    Zelk::QtPlatform::QtPainterContext& get_context() const;
+    // The context that draws into the pixels.
+    Zelk::GraphicsContext& get_context() const;
     bool is_initialized() const { return m_bitmap && m_context; }
     bool has_alpha() const { return m_has_alpha; }
-    // The whole picture as an image, premultiplied when the wrapper has alpha.
-    QImage create_image() const;
     bool get_transparent() const;
 
     // Pixels of size × scale, each side truncated toward zero.
@@ -99,9 +98,6 @@ private:
     void release_context();
     void raise_change();
     void release_after_failed_construction() noexcept;
-    // The bitmap's image of the pixel rectangle (clipped to the bitmap), alpha forced opaque
-    // without alpha mode; "::CGImageCreateWithImageInRect" when nothing is left.
-    QImage cut_image(const Zelk::Graphics::IntRect& pixels, bool masked) const;
     void draw_image(Zelk::GraphicsContext& target, const Zelk::Graphics::Rect& destination,
                     const Zelk::Graphics::Rect& source, bool masked) const;
 

@@ -2,7 +2,6 @@
 
 #include "Controls/Form.h"
 #include "Zelk_Core/Strings.h"
-#include <QWidget>
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
@@ -327,6 +326,12 @@ void ChildControl::apply_anchors(const ControlRect& c)
     if (r == b)
         return;
     get_handle().get_view()->set_frame({r.left, r.top, r.width(), r.height()});
+}
+
+void ChildControl::update_language()
+{
+    throw Zelk::StateError(Zelk::Strings::format(L"Unexpected call update language on non-localized control %ls.",
+                                                 Zelk::describe_object(this).c_str()));
 }
 
 bool ChildControl::is_focused() const

@@ -6,9 +6,7 @@
 #include "Controls/Control.h"
 #include "Controls/EditCommands.h"
 #include "Zelk_Core/CFStringHolder.h"
-
-#include <QWidget>
-#include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI/ToolTipProvider.h"
 
 #include <cstdint>
 #include <functional>
@@ -123,6 +121,9 @@ public:
     virtual EditCommands get_edit_commands() const { return {}; }
     virtual void on_command(CommandEvent& event) { event.processed = true; }
     virtual void on_focus_changed(FocusEvent& event) { event.processed = true; }
+    // Shows the control's text in its form's current language; only localized controls can, the
+    // others raise StateError.
+    virtual void update_language();
 
     Form* get_form() const { return m_form; }
     // The place in the form's focus order; 0 leaves it.
@@ -181,7 +182,7 @@ private:
     bool m_drag_armed = false;
     bool m_self_drop_only = false;
     Control* m_drop_target = nullptr;
-    const QCursor* m_saved_cursor = nullptr;
+    const Zelk::NSCursor_Wrapper* m_saved_cursor = nullptr;
     Zelk::NativePoint m_context_menu_point{-1, -1};
     bool m_context_menu_pending = false;
     std::uint32_t m_capture_count = 0;

@@ -7,11 +7,11 @@
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
 #include <QWidget>
+#include "Zelk_UI_Qt/NSCursor_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/NativeFont.h"
 
-#include <QCursor>
 #include <QWidget>
 
 #include <climits>
@@ -23,7 +23,7 @@ namespace Controls {
 using Zelk::Strings::format;
 
 namespace {
-void make_cursor_current(const QCursor* cursor);
+void make_cursor_current(const Zelk::NSCursor_Wrapper* cursor);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -518,9 +518,9 @@ void Control::activate()
 
 void Control::on_mouse_enter(MouseEvent& event)
 {
-    const QCursor wanted = m_cursor != nullptr ? *m_cursor : QCursor(Qt::ArrowCursor);
-    const QCursor current = Utils::get_current_cursor();
-    if (current.shape() != wanted.shape() || (wanted.shape() == Qt::BitmapCursor && m_cursor != nullptr))
+    const Zelk::NSCursor_Wrapper wanted = m_cursor != nullptr ? *m_cursor : Zelk::NSCursor_Wrapper(Zelk::CURSOR_ARROW);
+    // A picture cursor is set again on every entry.
+    if (!wanted.is_standard() || !Utils::get_current_cursor().same_as(wanted))
         set_cursor(m_cursor);
     event.processed = true;
 }
@@ -660,16 +660,16 @@ void Control::propagate_font()
 namespace {
 
 // Makes the cursor the platform's current one (the arrow for null).
-void make_cursor_current(const QCursor* cursor)
+void make_cursor_current(const Zelk::NSCursor_Wrapper* cursor)
 {
-    const QCursor* current = cursor != nullptr ? cursor : Utils::get_system_cursor(0);
+    const Zelk::NSCursor_Wrapper* current = cursor != nullptr ? cursor : Utils::get_system_cursor(0);
     if (current != nullptr)
         Utils::apply_cursor(*current);
 }
 
 }  // namespace
 
-void Control::set_cursor(const QCursor* cursor)
+void Control::set_cursor(const Zelk::NSCursor_Wrapper* cursor)
 {
     m_cursor = cursor;
     if (m_mouse_over)

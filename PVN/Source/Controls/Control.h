@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
-class QCursor;
-
 namespace Zelk {
+class NSCursor_Wrapper;
 class NSResponder_Wrapper;
 class NSView_Wrapper;
 class NSWindow_Wrapper;
@@ -314,8 +313,8 @@ public:
     void propagate_font();
 
     // Cursor (null: the arrow).
-    void set_cursor(const QCursor* cursor);
-    const QCursor* get_cursor() const { return m_cursor; }
+    void set_cursor(const Zelk::NSCursor_Wrapper* cursor);
+    const Zelk::NSCursor_Wrapper* get_cursor() const { return m_cursor; }
 
     // Redrawing, handed to the UI thread without waiting.
     void invalidate();
@@ -383,7 +382,7 @@ protected:
     double m_min_height = 0.0;
     double m_max_width = 0.0;
     double m_max_height = 0.0;
-    const QCursor* m_cursor = nullptr;
+    const Zelk::NSCursor_Wrapper* m_cursor = nullptr;
     Zelk::NativeFont* m_font = nullptr;
     bool m_owns_font = false;
     FontInfo m_font_info;

@@ -3,40 +3,25 @@
 #include "Controls/BitmapWrapper.h"
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_UI_Qt/NSCursor_Wrapper.h"
 
-#include <QApplication>
-#include <QImage>
-#include <QWidget>
-
-#include <cmath>
-#include <optional>
+#include <vector>
 
 namespace Controls {
 
 namespace {
 
 // The picture of a file read at the scale with premultiplied alpha.
-QPixmap read_picture(const std::wstring& path, int scale)
+std::unique_ptr<BitmapWrapper::PixelBitmap> read_picture(const std::wstring& path, unsigned scale)
 {
     Zelk::IO::File file(path, Zelk::IO::File::mode_read);
     Zelk::IO::StreamCloser closer(file);
-    BitmapWrapper wrapper(file, static_cast<unsigned>(scale), true);
+    BitmapWrapper wrapper(file, scale, true);
     Zelk::ReleaseGuard guard(wrapper);
-    const BitmapWrapper::PixelBitmap& bitmap = wrapper.get_bitmap();
-    const QImage image = QImage(bitmap.get_data(), bitmap.get_width(), bitmap.get_height(), bitmap.get_pitch(),
-                                QImage::Format_RGBA8888_Premultiplied)
-                             .copy();
+    auto copy = std::make_unique<BitmapWrapper::PixelBitmap>(wrapper.get_bitmap());
     guard.release();
     closer.close();
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(scale);
-    return pixmap;
-}
-
-std::optional<QCursor>& current_cursor()
-{
-    static std::optional<QCursor> cursor;
-    return cursor;
+    return copy;
 }
 
 }  // namespace
@@ -45,17 +30,23 @@ CursorWrapper::CursorWrapper(const std::wstring& path, float hot_x, float hot_y)
 {
     try {
         const std::wstring name = path + L".bmp";
+        std::vector<std::unique_ptr<BitmapWrapper::PixelBitmap>> bitmaps;
+        std::vector<Zelk::CursorPicture> pictures;
         int scale = 1;
-        m_representations.push_back(read_picture(Zelk::Graphics::get_scaled_image_path(name, scale), 1));
+        bitmaps.push_back(read_picture(Zelk::Graphics::get_scaled_image_path(name, scale), 1));
         scale = 2;
         const std::wstring dense = Zelk::Graphics::get_scaled_image_path(name, scale);
         if (scale == 2)
-            m_representations.push_back(read_picture(dense, 2));
-        // The densest picture; its hot spot is in points like the picture's size.
-        m_cursor = std::make_unique<QCursor>(m_representations.back(), static_cast<int>(std::lround(hot_x)),
-                                             static_cast<int>(std::lround(hot_y)));
+            bitmaps.push_back(read_picture(dense, 2));
+        for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+            const BitmapWrapper::PixelBitmap& bitmap = *bitmaps[i];
+            pictures.push_back({bitmap.get_data(), static_cast<int>(bitmap.get_width()),
+                                static_cast<int>(bitmap.get_height()), static_cast<int>(bitmap.get_pitch()),
+                                static_cast<int>(i + 1)});
+        }
+        // The densest picture is shown; the hot spot is in points like the picture's size.
+        m_cursor = std::make_unique<Zelk::NSCursor_Wrapper>(pictures, Zelk::NativePoint{hot_x, hot_y});
     } catch (...) {
-        m_representations.clear();
         Zelk::Object::release();
         throw;
     }
@@ -70,26 +61,24 @@ CursorWrapper::~CursorWrapper()
 void CursorWrapper::release()
 {
     m_cursor.reset();
-    m_representations.clear();
     Zelk::Object::release();
 }
 
 void CursorWrapper::dispose()
 {
     m_cursor.reset();
-    m_representations.clear();
 }
 
 namespace Utils {
 
-const QCursor* get_system_cursor(int index)
+const Zelk::NSCursor_Wrapper* get_system_cursor(int index)
 {
-    static const QCursor arrow(Qt::ArrowCursor);
-    static const QCursor hand(Qt::PointingHandCursor);
-    static const QCursor horizontal(Qt::SizeHorCursor);
-    static const QCursor vertical(Qt::SizeVerCursor);
-    static const QCursor rising(Qt::SizeBDiagCursor);
-    static const QCursor falling(Qt::SizeFDiagCursor);
+    static const Zelk::NSCursor_Wrapper arrow(Zelk::CURSOR_ARROW);
+    static const Zelk::NSCursor_Wrapper hand(Zelk::CURSOR_POINTING_HAND);
+    static const Zelk::NSCursor_Wrapper horizontal(Zelk::CURSOR_RESIZE_LEFT_RIGHT);
+    static const Zelk::NSCursor_Wrapper vertical(Zelk::CURSOR_RESIZE_UP_DOWN);
+    static const Zelk::NSCursor_Wrapper rising(Zelk::CURSOR_RESIZE_RISING);
+    static const Zelk::NSCursor_Wrapper falling(Zelk::CURSOR_RESIZE_FALLING);
     switch (index) {
     case 0: return &arrow;
     case 1: return &hand;
@@ -101,16 +90,14 @@ const QCursor* get_system_cursor(int index)
     }
 }
 
-void apply_cursor(const QCursor& cursor)
+void apply_cursor(const Zelk::NSCursor_Wrapper& cursor)
 {
-    current_cursor() = cursor;
-    if (QWidget* widget = QApplication::widgetAt(QCursor::pos()))
-        widget->setCursor(cursor);
+    cursor.set();
 }
 
-QCursor get_current_cursor()
+Zelk::NSCursor_Wrapper get_current_cursor()
 {
-    return current_cursor().value_or(QCursor(Qt::ArrowCursor));
+    return Zelk::NSCursor_Wrapper::current_cursor();
 }
 
 }  // namespace Utils

@@ -1,15 +1,15 @@
 // Mouse cursors: a cursor made from a picture file (with its double-density twin when one exists)
-// and the standard cursors of the system.
+// and the standard cursors of the system, as cursors of the window layer.
 #pragma once
 
 #include "Zelk_Core/Object.h"
 
-#include <QCursor>
-#include <QPixmap>
-
 #include <memory>
 #include <string>
-#include <vector>
+
+namespace Zelk {
+class NSCursor_Wrapper;
+}
 
 namespace Controls {
 
@@ -24,15 +24,12 @@ public:
     void release() override;
     void dispose() override;
 
-    // Null once released.
-    const QCursor* get_cursor() const { return m_cursor.get(); }
-    // The pictures: the scale-1 one, then the double-density one when there is one; each of the
-    // scale-1 picture's size in points.
-    const std::vector<QPixmap>& get_representations() const { return m_representations; }
+    // Null once released. Its pictures: the scale-1 one, then the double-density one when there
+    // is one, each of the scale-1 picture's size in points.
+    const Zelk::NSCursor_Wrapper* get_cursor() const { return m_cursor.get(); }
 
 private:
-    std::unique_ptr<QCursor> m_cursor;
-    std::vector<QPixmap> m_representations;
+    std::unique_ptr<Zelk::NSCursor_Wrapper> m_cursor;
 };
 
 namespace Utils {
@@ -40,11 +37,11 @@ namespace Utils {
 // 0 arrow, 1 pointing hand, 3 horizontal resize, 4 vertical resize, 5 diagonal resize (top-right
 // or bottom-left corner), 6 diagonal resize (top-left or bottom-right corner); null for 2 and any
 // other index.
-const QCursor* get_system_cursor(int index);
-// Makes the cursor current: shown over the widget under the pointer.
-void apply_cursor(const QCursor& cursor);
+const Zelk::NSCursor_Wrapper* get_system_cursor(int index);
+// Makes the cursor current: shown over the view under the pointer.
+void apply_cursor(const Zelk::NSCursor_Wrapper& cursor);
 // The cursor last applied (the arrow before any).
-QCursor get_current_cursor();
+Zelk::NSCursor_Wrapper get_current_cursor();
 
 }  // namespace Utils
 

@@ -7,6 +7,7 @@
 #include "Zelk_UI/GraphicsContext.h"
 
 #include <QWidget>
+#include "Zelk_UI_Qt/NSCursor_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ constexpr double USR_0 = 0.0;
 
 void make_arrow_current()
 {
-    if (const QCursor* arrow = Utils::get_system_cursor(0))
+    if (const Zelk::NSCursor_Wrapper* arrow = Utils::get_system_cursor(0))
         Utils::apply_cursor(*arrow);
 }
 

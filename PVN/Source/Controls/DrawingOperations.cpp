@@ -1,6 +1,6 @@
 #include "Controls/DrawingOperations.h"
 
-#include "Controls/PainterAccess.h"
+#include "Controls/Private/PainterAccess.h"
 #include "Controls/Region.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"

@@ -5,6 +5,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/FilePanels.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
 #include <QWidget>

@@ -4,12 +4,16 @@
 #pragma once
 
 #include "Zelk_Core/Object.h"
-#include "Zelk_UI_Qt/FilePanels.h"
+#include "Zelk_UI_Qt/FileFilters.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Zelk {
+class ZelkOpenPanelDelegate;
+}
 
 namespace Controls {
 

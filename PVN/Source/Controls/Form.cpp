@@ -6,7 +6,9 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
+#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -112,6 +114,8 @@ Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Contro
                 window->dispose();
             throw;
         }
+        // The window's own menu bar shows the main menu's entries as they come and go.
+        m_main_menu.get_handle()->set_as_main_menu(*window);
     });
 }
 
@@ -291,7 +295,7 @@ void Form::dispatch_event(MessageEvent& event)
         event.set_handled();
     } else if (event.event_class == Zelk::EC_EVENT_CLASS_MENU && event.event_id == Zelk::EC_EVENT_MENU_NEEDS_UPDATE) {
         const auto* menu = static_cast<Zelk::NSMenu_Wrapper*>(event.native_event->get_pointer(Zelk::EC_PARAM_SOURCE));
-        m_main_menu.on_menu_needs_update(menu != nullptr ? menu->get_native_menu() : nullptr);
+        m_main_menu.on_menu_needs_update(menu);
         event.processed = true;
     } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_ACTIVATED) {
         ControlNotificationEventArgs arguments(this);
@@ -597,7 +601,7 @@ void Form::set_modified(bool modified)
         get_handle().get_window()->set_document_edited(modified);
 }
 
-const QCursor* Form::get_declined_cursor() const
+const Zelk::NSCursor_Wrapper* Form::get_declined_cursor() const
 {
     if (m_declined_cursor == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Missing declined cursor in form %p(%ls)", static_cast<const void*>(this),

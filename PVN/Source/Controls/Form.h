@@ -6,10 +6,6 @@
 #include "Controls/Window.h"
 #include "Zelk_Core/Environment.h"
 
-#include <QWidget>
-
-#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
-
 #include <cstdint>
 #include <map>
 #include <set>
@@ -192,13 +188,13 @@ public:
     void set_drag_source(ChildControl* control) { m_drag_source = control; }
     ChildControl* get_drag_source() const { return m_drag_source; }
     // Cursors of a drag: accepted with effect 1 (move) or 2 (copy), and declined.
-    void set_move_cursor(const QCursor* cursor) { m_move_cursor = cursor; }
-    const QCursor* get_move_cursor() const { return m_move_cursor; }
-    void set_copy_cursor(const QCursor* cursor) { m_copy_cursor = cursor; }
-    const QCursor* get_copy_cursor() const { return m_copy_cursor; }
-    void set_declined_cursor(const QCursor* cursor) { m_declined_cursor = cursor; }
+    void set_move_cursor(const Zelk::NSCursor_Wrapper* cursor) { m_move_cursor = cursor; }
+    const Zelk::NSCursor_Wrapper* get_move_cursor() const { return m_move_cursor; }
+    void set_copy_cursor(const Zelk::NSCursor_Wrapper* cursor) { m_copy_cursor = cursor; }
+    const Zelk::NSCursor_Wrapper* get_copy_cursor() const { return m_copy_cursor; }
+    void set_declined_cursor(const Zelk::NSCursor_Wrapper* cursor) { m_declined_cursor = cursor; }
     // StateError when unset.
-    const QCursor* get_declined_cursor() const;
+    const Zelk::NSCursor_Wrapper* get_declined_cursor() const;
 
     // The process-wide mouse-capture view: the view of the control that captured the mouse.
     static Zelk::NSView_Wrapper* get_capture_view();
@@ -226,9 +222,9 @@ private:
     std::map<std::uint32_t, ChildControl*> m_focus_order;
     std::set<Control*> m_localized_controls;
     ChildControl* m_drag_source = nullptr;
-    const QCursor* m_move_cursor = nullptr;
-    const QCursor* m_copy_cursor = nullptr;
-    const QCursor* m_declined_cursor = nullptr;
+    const Zelk::NSCursor_Wrapper* m_move_cursor = nullptr;
+    const Zelk::NSCursor_Wrapper* m_copy_cursor = nullptr;
+    const Zelk::NSCursor_Wrapper* m_declined_cursor = nullptr;
 };
 
 }  // namespace Controls

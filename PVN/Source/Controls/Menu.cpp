@@ -3,6 +3,8 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI/PlatformEvent.h"
+#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
 #include <QAction>
 #include <QMenu>
@@ -311,13 +313,22 @@ void Menu::set_items_enabled(bool enabled)
 
 std::wstring Menu::get_caption() const
 {
-    if (m_parent != nullptr)
+    // A menu-bar entry is known by its submenu (its native entry has no tag of its own).
+    const bool bar_entry = m_parent != nullptr && m_parent->m_parent == nullptr && m_handle != nullptr;
+    if (m_parent != nullptr && !bar_entry)
         return from_utf16(native_entry().get_title());
     return m_handle != nullptr ? from_utf16(m_handle->get_title()) : std::wstring();
 }
 
 void Menu::set_caption(const std::wstring& caption)
 {
+    if (m_parent != nullptr && m_parent->m_parent == nullptr && m_handle != nullptr && m_parent->m_handle != nullptr) {
+        m_handle->set_title(to_utf16(caption));
+        for (QAction* action : m_parent->m_handle->get_native_menu()->actions())
+            if (action->menu() == m_handle->get_native_menu())
+                Zelk::NSMenuItem_Wrapper(action).set_title(to_utf16(caption));
+        return;
+    }
     if (m_parent != nullptr) {
         native_entry().set_title(to_utf16(caption));
         return;
@@ -385,10 +396,11 @@ void CommonMenu::notify_item(MenuItem* item, std::uint32_t code)
     m_changed = true;
 }
 
-Menu* CommonMenu::search_menu_by_handle(const QMenu* menu) const
+Menu* CommonMenu::search_menu_by_handle(const Zelk::NSMenu_Wrapper* wrapper) const
 {
+    const QMenu* menu = wrapper != nullptr ? wrapper->get_native_menu() : nullptr;
     auto handle_is = [menu](const Menu* candidate) {
-        return candidate->get_handle() != nullptr && candidate->get_handle()->get_native_menu() == menu;
+        return menu != nullptr && candidate->get_handle() != nullptr && candidate->get_handle()->get_native_menu() == menu;
     };
     if (handle_is(this))
         return const_cast<CommonMenu*>(this);
@@ -398,22 +410,23 @@ Menu* CommonMenu::search_menu_by_handle(const QMenu* menu) const
     return nullptr;
 }
 
-Menu* CommonMenu::find_menu_by_handle(const QMenu* menu) const
+Menu* CommonMenu::find_menu_by_handle(const Zelk::NSMenu_Wrapper* menu) const
 {
     if (Menu* found = search_menu_by_handle(menu))
         return found;
-    throw Zelk::StateError(Zelk::Strings::format(L"Menu item with handle %p not found in menu %p.",
-                                                 static_cast<const void*>(menu), static_cast<const void*>(this)));
+    const void* native = menu != nullptr ? static_cast<const void*>(menu->get_native_menu()) : nullptr;
+    throw Zelk::StateError(Zelk::Strings::format(L"Menu item with handle %p not found in menu %p.", native,
+                                                 static_cast<const void*>(this)));
 }
 
-bool CommonMenu::has_menu_handle(const QMenu* menu) const
+bool CommonMenu::has_menu_handle(const Zelk::NSMenu_Wrapper* menu) const
 {
-    return menu != nullptr && search_menu_by_handle(menu) != nullptr;
+    return search_menu_by_handle(menu) != nullptr;
 }
 
-void CommonMenu::on_menu_needs_update(const QMenu* menu)
+void CommonMenu::on_menu_needs_update(const Zelk::NSMenu_Wrapper* menu)
 {
-    Menu* found = menu != nullptr ? search_menu_by_handle(menu) : nullptr;
+    Menu* found = search_menu_by_handle(menu);
     if (found == nullptr)
         return;
     MenuPopupEventArgs arguments(found);
@@ -487,15 +500,32 @@ void MainMenu::dispose()
     free_handle();
 }
 
+namespace {
+
+// The native window of the menu's owner, when it has one.
+Zelk::NSWindow_Wrapper* owner_window(const Control* owner)
+{
+    if (owner == nullptr || owner->get_raw_handle().kind != HANDLE_WINDOW || !owner->has_valid_handle())
+        return nullptr;
+    return owner->get_raw_handle().get_window();
+}
+
+}  // namespace
+
 void MainMenu::activate(bool make_current)
 {
-    if (check_item_count() > 0 && make_current && !is_current())
-        get_handle()->set_as_main_menu();
+    Zelk::NSWindow_Wrapper* window = owner_window(m_owner);
+    if (window != nullptr && check_item_count() > 0 && make_current && !is_current())
+        get_handle()->set_as_main_menu(*window);
 }
 
 bool MainMenu::is_current() const
 {
-    return get_handle() != nullptr && get_handle()->is_main_menu();
+    Zelk::NSWindow_Wrapper* window = owner_window(m_owner);
+    if (window == nullptr || get_handle() == nullptr)
+        return false;
+    const Zelk::ScopedMenuWrapper shown = Zelk::NSMenu_Wrapper::get_main_menu(*window);
+    return shown.get() != nullptr && shown->get_native_menu() == get_handle()->get_native_menu();
 }
 
 PopupMenu::PopupMenu()

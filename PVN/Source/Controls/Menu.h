@@ -6,13 +6,17 @@
 #pragma once
 
 #include "Controls/Control.h"
-#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Zelk {
+class NSMenu_Wrapper;
+class NSMenuItem_Wrapper;
+}  // namespace Zelk
 
 namespace Controls {
 
@@ -140,14 +144,15 @@ public:
     bool is_changed() const { return m_changed; }
     void set_changed(bool changed) { m_changed = changed; }
 
-    // This menu or the registered item whose native menu is the one given; StateError when none.
-    Menu* find_menu_by_handle(const QMenu* menu) const;
-    bool has_menu_handle(const QMenu* menu) const;
+    // This menu or the registered item whose native menu is the one the wrapper holds; StateError
+    // when none.
+    Menu* find_menu_by_handle(const Zelk::NSMenu_Wrapper* menu) const;
+    bool has_menu_handle(const Zelk::NSMenu_Wrapper* menu) const;
     // The native menu is about to open: raises the popup event of the menu that shows it.
-    void on_menu_needs_update(const QMenu* menu);
+    void on_menu_needs_update(const Zelk::NSMenu_Wrapper* menu);
 
 private:
-    Menu* search_menu_by_handle(const QMenu* menu) const;
+    Menu* search_menu_by_handle(const Zelk::NSMenu_Wrapper* menu) const;
 
     std::map<std::uint32_t, MenuItem*> m_identifiers;
     bool m_changed = false;
@@ -187,8 +192,9 @@ public:
     void release() override;
     void dispose() override;
 
-    // With make_current, makes this menu the application's menu bar when it has entries.
+    // With make_current, makes this menu the menu bar of its owner's window when it has entries.
     void activate(bool make_current);
+    // Whether the owner's window shows this menu as its menu bar.
     bool is_current() const;
     Control* get_owner() const { return m_owner; }
 

@@ -1,5 +1,6 @@
 #include "Controls/PushButton.h"
 
+#include "Controls/Private/BitmapImages.h"
 #include "Controls/BitmapWrapper.h"
 #include "Controls/Form.h"
 #include "Controls/TextDrawing.h"
@@ -49,7 +50,7 @@ std::optional<QImage> read_image(const std::wstring& path, int scale)
     Zelk::ReleaseGuard file_guard(file);
     BitmapWrapper picture(file, static_cast<unsigned>(scale), true);
     Zelk::ReleaseGuard picture_guard(picture);
-    return picture.create_image();
+    return create_image(picture);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "Controls/Control.h"
 #include "Controls/DrawingOperations.h"
-#include "Controls/PainterAccess.h"
+#include "Controls/Private/PainterAccess.h"
 #include "Controls/Region.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

@@ -2,8 +2,8 @@
 
 #include "PVNCommon/RequestChannel.h"
 
-#include "PVNLib/LibraryFilterInfo.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Kernel.h"

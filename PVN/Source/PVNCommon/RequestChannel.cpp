@@ -2,7 +2,7 @@
 
 #include "PVNCommon/ExternalRequests.h"
 
-#include "PVNLib/Version.h"
+#include "PVNLib/Core/Version.h"
 
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 // The ids, the id test and the default id come with the engine.
-#include "PVNLib/StandardImages.h"
+#include "PVNLib/Filters/StandardImages.h"
 
 #include <cstdint>
 #include <map>

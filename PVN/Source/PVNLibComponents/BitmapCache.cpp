@@ -5,8 +5,8 @@
 // cache never grows beyond the output and a margin.
 #include "PVNLibComponents/Blurs/InputCacheBase.h"
 
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

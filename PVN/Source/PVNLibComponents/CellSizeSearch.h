@@ -3,7 +3,7 @@
 // The choice steers speed only: any pair renders the same picture.
 #pragma once
 
-#include "PVNLib/BitmapCache.h"
+#include "PVNLib/Imaging/BitmapCache.h"
 
 #include "Zelk_Core/Math.h"
 

@@ -44,15 +44,15 @@
 // destructor calls prepare_destruction() first, like every Zelk object.
 #pragma once
 
-#include "PVNLib/CachedInputs.h"
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentInterface.h"
-#include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/ComponentRegistrar.h"
-#include "PVNLib/Curve.h"
-#include "PVNLib/FilterComponent.h"
-#include "PVNLib/Map.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/CachedInputs.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentInterface.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/ComponentRegistrar.h"
+#include "PVNLib/Graph/Curve.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/Map.h"
 
 #include <string>
 #include <utility>

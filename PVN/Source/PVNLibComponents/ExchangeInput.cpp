@@ -1,9 +1,9 @@
 #include "PVNLibComponents/ExchangeInput.h"
 
-#include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/DataExchange.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

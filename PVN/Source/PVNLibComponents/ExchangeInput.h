@@ -5,10 +5,10 @@
 // the "ScalingMode" property of the scalable generations.
 #pragma once
 
-#include "PVNLib/BitmapCache.h"
-#include "PVNLib/Map.h"
-#include "PVNLib/Property.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Imaging/BitmapCache.h"
 
 #include "Zelk_Core/Math.h"
 

@@ -1,7 +1,7 @@
 #include "PVNLibComponents/ImageInput.h"
 
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentRegistrar.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentRegistrar.h"
 
 namespace PVNLib
 {

@@ -4,7 +4,7 @@
 
 #include "PVNLibComponents/ExchangeInput.h"
 
-#include "PVNLib/ImageBitmapCache.h"
+#include "PVNLib/Imaging/ImageBitmapCache.h"
 
 #include "Zelk_Core/Object.h"
 

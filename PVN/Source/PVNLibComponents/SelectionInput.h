@@ -5,8 +5,8 @@
 
 #include "PVNLibComponents/ExchangeInput.h"
 
-#include "PVNLib/ImageBitmapCache.h"
-#include "PVNLib/MaskBitmapCache.h"
+#include "PVNLib/Imaging/ImageBitmapCache.h"
+#include "PVNLib/Imaging/MaskBitmapCache.h"
 
 #include "Zelk_Core/Object.h"
 

@@ -1,7 +1,7 @@
 #include "PVNLibComponents/SelectionInput.h"
 
-#include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/DataExchange.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
 
 namespace PVNLib
 {

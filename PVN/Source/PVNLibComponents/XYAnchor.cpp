@@ -1,7 +1,7 @@
 #include "PVNLibComponents/XYAnchor.h"
 
-#include "PVNLib/RenderingSettings.h"
-#include "PVNLib/SamplableComponent.h"
+#include "PVNLib/Graph/RenderingSettings.h"
+#include "PVNLib/Graph/SamplableComponent.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

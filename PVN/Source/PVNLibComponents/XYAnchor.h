@@ -5,7 +5,7 @@
 // 1 are the output's edges.
 #pragma once
 
-#include "PVNLib/CachedInputs.h"
+#include "PVNLib/Graph/CachedInputs.h"
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+#include "Zelk_UI/SessionResponder.h"
 #include "Zelk_UI_Qt/FilePanels.h"
 
 #include "Zelk_Core/Exception.h"
@@ -123,6 +124,12 @@ void FilePanel::set_directory(const std::wstring& path) { m_dialog->setDirectory
 PanelResult FilePanel::run_modal()
 {
     m_paths.clear();
+    // A session test answers from its script instead of a person.
+    if (SessionResponder* responder = SessionResponder::instance()) {
+        m_paths = responder->answer_panel(m_dialog->windowTitle().toStdWString(),
+                                          m_dialog->fileMode() == QFileDialog::ExistingFiles);
+        return m_paths.empty() ? PANEL_CANCEL : PANEL_OK;
+    }
     const int answer = m_dialog->exec();
     if (!m_alive) {
         EventGuard::rethrow_pending();

@@ -4,6 +4,8 @@
 // A panel runs a nested event loop; the framework's tasks wait until it returns.
 #pragma once
 
+#include "Zelk_UI_Qt/FileFilters.h"
+
 #include <QPointer>
 
 #include <cstdint>
@@ -17,24 +19,6 @@ class QFileDialog;
 class QWidget;
 
 namespace Zelk {
-
-// One file type of a panel: description and extension (with its leading full stop).
-using FileFilterPair = std::pair<std::wstring, std::wstring>;
-using FileFilterData = std::vector<FileFilterPair>;
-
-// Answer of a panel's run.
-enum PanelResult : int {
-    PANEL_CANCEL = 0,
-    PANEL_OK = 1,
-};
-
-// The path with old_extension (when not empty) removed from its end, compared ignoring case,
-// and new_extension appended.
-std::wstring replace_file_extension(const std::wstring& path, const std::wstring& old_extension,
-                                    const std::wstring& new_extension);
-
-// ArgumentError unless index (1-based) names a pair of the data.
-void check_filter_index(const FileFilterData& data, std::uint32_t index);
 
 class ZelkOpenPanelDelegate;
 

@@ -1,7 +1,6 @@
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 
 #include "Zelk_Core/Exception.h"
-#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
@@ -29,9 +28,6 @@ void NSApplication_Wrapper::begin_session(QWidget* window)
 {
     auto session = std::make_shared<Session>();
     session->window = window;
-    // The window of the first session is the application's main window: it shows the main menu.
-    if (m_sessions.empty())
-        host_main_menu_bar(window);
     if (!m_sessions.empty() && window) {
         // A window of a later session is modal to the older ones; Qt takes a new modality when
         // the window is shown again.
@@ -102,13 +98,15 @@ void NSApplication_Wrapper::send_quit_request()
     target->send_event(record);
 }
 
-void NSApplication_Wrapper::send_menu_needs_update(void* menu)
+void NSApplication_Wrapper::send_menu_needs_update(void* menu, QWidget* window)
 {
-    if (m_sessions.empty())
+    if (!window && !m_sessions.empty())
+        window = m_sessions.back()->window;
+    if (!window)
         return;
     NativeEvent record(EC_EVENT_CLASS_MENU, EC_EVENT_MENU_NEEDS_UPDATE);
     record.set_pointer(EC_PARAM_SOURCE, menu);
-    ScopedWindowWrapper target = NSWindow_Wrapper::from_native(m_sessions.back()->window);
+    ScopedWindowWrapper target = NSWindow_Wrapper::from_native(window);
     if (target.get())
         target->send_event(record);
 }
@@ -126,10 +124,12 @@ void NSApplication_Wrapper::send_active_window_changed(QWidget* window)
     send_event(record);
 }
 
-void NSApplication_Wrapper::send_menu_action(void* menu, std::uint32_t item_id)
+void NSApplication_Wrapper::send_menu_action(void* menu, std::uint32_t item_id, QWidget* window)
 {
     NativeEvent record(EC_EVENT_CLASS_APPLICATION, EC_EVENT_APPLICATION_MENU_ACTION);
     record.set_pointer(EC_PARAM_SOURCE, menu);
+    if (window)
+        record.set_pointer(EC_PARAM_WINDOW, window);
     record.set_unsigned(EC_PARAM_ITEM_ID, item_id);
     send_event(record);
 }

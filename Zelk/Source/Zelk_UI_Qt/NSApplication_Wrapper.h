@@ -41,12 +41,14 @@ public:
     // step as the current session.
     void request_quit(const NSWindow_Wrapper* window);
     void send_quit_request();
-    void send_menu_needs_update(void* menu);
+    // To the window whose menu bar holds the menu, else to the current session's window.
+    void send_menu_needs_update(void* menu, QWidget* window = nullptr);
 
     // Application events, sent to the instance's callback.
     void send_application_event(std::int32_t id);
     void send_active_window_changed(QWidget* window);
-    void send_menu_action(void* menu, std::uint32_t item_id);
+    // With the window whose menu bar holds the menu, when there is one.
+    void send_menu_action(void* menu, std::uint32_t item_id, QWidget* window = nullptr);
     void send_open_documents(const NativeStringArray& paths);
     void send_open_url(const std::u16string& url);
 

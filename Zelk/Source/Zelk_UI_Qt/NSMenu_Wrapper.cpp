@@ -27,6 +27,8 @@ public:
     std::uint32_t menu_id = 0;
     NSMenu_Wrapper* wrapper = nullptr;
     QPointer<QMenu> super_menu;
+    // The window whose menu bar shows this menu.
+    QPointer<QWidget> bar_window;
     // Submenus stay alive as long as this menu.
     std::vector<std::shared_ptr<QMenu>> submenus;
 };
@@ -50,74 +52,128 @@ std::shared_ptr<QMenu> share_menu(QMenu* menu)
     return std::shared_ptr<QMenu>(menu, [](QMenu* m) { m->deleteLater(); });
 }
 
-// The application's main menu; its first item is the application menu, kept alive here.
-struct MainMenus
-{
-    std::shared_ptr<QMenu> application;
-    std::shared_ptr<QMenu> main;
-};
+ZelkMenu* framework_menu(QMenu* menu);
 
-std::shared_ptr<QMenu>& main_menu()
+// Titles are plain text: Qt reads "&" as the mark of a mnemonic, so it is doubled.
+QString menu_text(const std::u16string& title)
 {
-    // Never destroyed: the menus go with the application, not with the process's statics.
-    static MainMenus* menus = [] {
-        auto* created = new MainMenus;
-        created->application = share_menu(new QMenu(QCoreApplication::applicationName()));
-        created->main = share_menu(new QMenu);
-        created->main->addMenu(created->application.get());
-        return created;
-    }();
-    return menus->main;
+    return QtPlatform::to_qstring(title).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-QPointer<QMenuBar>& hosted_bar()
+// The plain title of a Qt text: mnemonic marks dropped, doubled "&" made single.
+std::u16string plain_title(const QString& text)
 {
-    static QPointer<QMenuBar> bar;
-    return bar;
-}
-
-// Shows the main menu's items in the hosted menu bar.
-void sync_menu_bar()
-{
-    QMenuBar* bar = hosted_bar();
-    if (!bar)
-        return;
-    bar->clear();
-    const QList<QAction*> actions = main_menu()->actions();
-    for (qsizetype i = 0; i < actions.size(); ++i) {
-        QAction* action = actions[i];
-        // An empty application menu is left out.
-        if (i == 0 && (!action->menu() || action->menu()->actions().isEmpty()))
-            continue;
-        bar->addAction(action);
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        plain.append(text[i]);
     }
-    if (QWidget* window = bar->parentWidget())
-        layout_window_content(window);
+    return QtPlatform::to_u16(plain);
 }
 
-// Keeps the menu bar in step with the main menu's items.
-class MainMenuWatcher : public QObject
+// The window whose menu bar shows the menu, or the menu it is a submenu of.
+QWidget* window_of_menu(QMenu* menu)
+{
+    for (ZelkMenu* framework = framework_menu(menu); framework;) {
+        if (framework->bar_window)
+            return framework->bar_window;
+        framework = framework_menu(framework->super_menu);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The menu bar of one window: the entries of the window's main menu, each with a mnemonic, kept
+// in step with the menu. A child object of the window; the window keeps its main menu alive.
+class MenuBarHost : public QObject
 {
 public:
+    explicit MenuBarHost(QWidget* window) : QObject(window), m_window(window) {}
+
+    static MenuBarHost* of(const QWidget* window)
+    {
+        if (window)
+            for (QObject* child : window->children())
+                if (auto* host = dynamic_cast<MenuBarHost*>(child))
+                    return host;
+        return nullptr;
+    }
+
+    const std::shared_ptr<QMenu>& menu() const { return m_menu; }
+
+    void host(std::shared_ptr<QMenu> menu)
+    {
+        if (m_menu)
+            m_menu->removeEventFilter(this);
+        if (ZelkMenu* previous = framework_menu(m_menu.get()); previous && previous->bar_window == m_window)
+            previous->bar_window = nullptr;
+        m_menu = std::move(menu);
+        m_menu->installEventFilter(this);
+        if (ZelkMenu* framework = framework_menu(m_menu.get()))
+            framework->bar_window = m_window;
+        sync();
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == main_menu().get()
-            && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved))
-            QMetaObject::invokeMethod(this, [] { sync_menu_bar(); }, Qt::QueuedConnection);
+        const QEvent::Type type = event->type();
+        if (watched == m_menu.get() && !m_pending &&
+            (type == QEvent::ActionAdded || type == QEvent::ActionRemoved || type == QEvent::ActionChanged)) {
+            m_pending = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_pending = false;
+                sync();
+            }, Qt::QueuedConnection);
+        }
         return false;
     }
+
+    // The bar shows the menu's entries now; the window keeps the screen rectangle of its content.
+    void sync()
+    {
+        if (!m_bar)
+            m_bar = new QMenuBar(m_window);
+        m_bar->clear();
+        QString used;
+        for (QAction* action : m_menu->actions()) {
+            give_mnemonic(*action, used);
+            m_bar->addAction(action);
+        }
+        menu_bar_changed(m_window);
+    }
+
+private:
+    // The first letter or digit of the title that no earlier entry took marks the entry's mnemonic.
+    static void give_mnemonic(QAction& action, QString& used)
+    {
+        const QString plain = QtPlatform::to_qstring(plain_title(action.text()));
+        qsizetype mark = -1;
+        for (qsizetype i = 0; i < plain.size() && mark < 0; ++i)
+            if (plain[i].isLetterOrNumber() && !used.contains(plain[i].toLower()))
+                mark = i;
+        QString text;
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            if (i == mark)
+                text.append(QLatin1Char('&'));
+            text.append(plain[i]);
+            if (plain[i] == QLatin1Char('&'))
+                text.append(QLatin1Char('&'));
+        }
+        if (mark >= 0)
+            used.append(plain[mark].toLower());
+        action.setText(text);
+    }
+
+    QWidget* m_window;
+    std::shared_ptr<QMenu> m_menu;
+    QPointer<QMenuBar> m_bar;
+    bool m_pending = false;
 };
 
-MainMenuWatcher& main_menu_watcher()
-{
-    static MainMenuWatcher* watcher = new MainMenuWatcher;
-    return *watcher;
-}
-
-void watch_main_menu()
-{
-    main_menu()->installEventFilter(&main_menu_watcher());
-}
+namespace {
 
 ZelkMenu* framework_menu(QMenu* menu)
 {
@@ -177,9 +233,8 @@ QKeySequence key_sequence(const std::u16string& key, std::uint64_t modifiers)
 void apply_key(ZelkMenuItem& item)
 {
     item.setShortcut(key_sequence(item.key_equivalent, item.key_modifiers));
-    // Shown in the menu, active only inside the open menu: elsewhere the key reaches the
-    // window's keyboard handling.
-    item.setShortcutContext(Qt::WidgetShortcut);
+    // A shortcut of the window whose menu bar holds the item, while that window is active.
+    item.setShortcutContext(Qt::WindowShortcut);
 }
 
 }  // namespace
@@ -212,14 +267,14 @@ public:
             popup->m_selected_id = id;
             return;
         }
-        NSApplication_Wrapper::instance().send_menu_action(delegate, id);
+        NSApplication_Wrapper::instance().send_menu_action(delegate, id, window_of_menu(delegate->m_menu.get()));
     }
 
     void menu_needs_update()
     {
         if (!delegate)
             return;
-        NSApplication_Wrapper::instance().send_menu_needs_update(delegate);
+        NSApplication_Wrapper::instance().send_menu_needs_update(delegate, window_of_menu(delegate->m_menu.get()));
         if (delegate)
             delegate->validate_items();
     }
@@ -250,13 +305,13 @@ void NSMenuItem_Wrapper::set_enabled(bool enabled)
 
 std::u16string NSMenuItem_Wrapper::get_title() const
 {
-    return m_item ? QtPlatform::to_u16(m_item->text()) : std::u16string();
+    return m_item ? plain_title(m_item->text()) : std::u16string();
 }
 
 void NSMenuItem_Wrapper::set_title(const std::u16string& title)
 {
     if (m_item)
-        m_item->setText(QtPlatform::to_qstring(title));
+        m_item->setText(menu_text(title));
 }
 
 std::int32_t NSMenuItem_Wrapper::get_state() const
@@ -311,7 +366,7 @@ ScopedMenuWrapper::~ScopedMenuWrapper()
 NSMenu_Wrapper::NSMenu_Wrapper(const std::u16string& title, std::uint32_t menu_id)
 {
     auto* menu = new ZelkMenu;
-    menu->setTitle(QtPlatform::to_qstring(title));
+    menu->setTitle(menu_text(title));
     menu->menu_id = menu_id;
     menu->wrapper = this;
     m_menu = share_menu(menu);
@@ -359,33 +414,32 @@ void NSMenu_Wrapper::attach_target()
         });
 }
 
-ScopedMenuWrapper NSMenu_Wrapper::get_main_menu()
+ScopedMenuWrapper NSMenu_Wrapper::get_main_menu(const NSWindow_Wrapper& window)
 {
-    return ScopedMenuWrapper(new NSMenu_Wrapper(main_menu()), true);
+    MenuBarHost* host = MenuBarHost::of(window.get_native_window());
+    if (!host || !host->menu())
+        return ScopedMenuWrapper(nullptr, false);
+    return ScopedMenuWrapper(new NSMenu_Wrapper(host->menu()), true);
 }
 
 bool NSMenu_Wrapper::is_main_menu() const
 {
-    return m_menu && m_menu == main_menu();
+    ZelkMenu* framework = framework_menu(m_menu.get());
+    const MenuBarHost* host = framework ? MenuBarHost::of(framework->bar_window) : nullptr;
+    return host && host->menu() == m_menu;
 }
 
-void NSMenu_Wrapper::set_as_main_menu()
+void NSMenu_Wrapper::set_as_main_menu(NSWindow_Wrapper& window)
 {
-    if (!m_menu || is_main_menu())
+    QWidget* native = window.get_native_window();
+    if (!m_menu || !native)
         return;
-    std::shared_ptr<QMenu>& current = main_menu();
-    const QList<QAction*> actions = current->actions();
-    if (!actions.isEmpty()) {
-        QAction* application_menu = actions.front();
-        current->removeAction(application_menu);
-        application_menu->setParent(m_menu.get());
-        const QList<QAction*> own = m_menu->actions();
-        m_menu->insertAction(own.isEmpty() ? nullptr : own.front(), application_menu);
-    }
-    current->removeEventFilter(&main_menu_watcher());
-    current = m_menu;
-    watch_main_menu();
-    sync_menu_bar();
+    MenuBarHost* host = MenuBarHost::of(native);
+    if (host && host->menu() == m_menu)
+        return;
+    if (!host)
+        host = new MenuBarHost(native);
+    host->host(m_menu);
 }
 
 void NSMenu_Wrapper::set_enabled(bool enabled)
@@ -407,24 +461,23 @@ std::int32_t NSMenu_Wrapper::get_item_count() const
 {
     if (!m_menu)
         return 0;
-    const auto count = static_cast<std::int32_t>(m_menu->actions().size());
-    return is_main_menu() && count > 0 ? count - 1 : count;
+    return static_cast<std::int32_t>(m_menu->actions().size());
 }
 
 std::u16string NSMenu_Wrapper::get_title() const
 {
-    return m_menu ? QtPlatform::to_u16(m_menu->title()) : std::u16string();
+    return m_menu ? plain_title(m_menu->title()) : std::u16string();
 }
 
 void NSMenu_Wrapper::set_title(const std::u16string& title)
 {
     if (m_menu)
-        m_menu->setTitle(QtPlatform::to_qstring(title));
+        m_menu->setTitle(menu_text(title));
 }
 
 NSMenuItem_Wrapper NSMenu_Wrapper::add_item(const std::u16string& title, std::uint32_t id)
 {
-    auto* item = new ZelkMenuItem(QtPlatform::to_qstring(title), m_menu.get());
+    auto* item = new ZelkMenuItem(menu_text(title), m_menu.get());
     item->setData(QVariant::fromValue(id));
     item->target = m_action_target;
     item->setEnabled(m_enabled);
@@ -494,20 +547,6 @@ std::uint32_t NSMenu_Wrapper::popup(double x, double y)
 bool NSMenu_Wrapper::is_framework_menu(const NSMenu_Wrapper* wrapper)
 {
     return wrapper && framework_menu(wrapper->m_menu.get()) != nullptr;
-}
-
-void host_main_menu_bar(QWidget* window)
-{
-    if (!window)
-        return;
-    QPointer<QMenuBar>& bar = hosted_bar();
-    if (bar && bar->parentWidget() == window)
-        return;
-    delete bar.data();
-    bar = new QMenuBar(window);
-    bar->show();
-    watch_main_menu();
-    sync_menu_bar();
 }
 
 }  // namespace Zelk

@@ -4,18 +4,20 @@
 //
 // A chosen item raises EC_EVENT_APPLICATION_MENU_ACTION through the application wrapper; a menu
 // about to open first raises EC_EVENT_MENU_NEEDS_UPDATE so that the owner can refresh its items,
-// which are then shown enabled when both they and their menu are. A pop-up menu raises nothing:
+// which are then shown enabled when both they and their menu are. Both records name the window
+// whose menu bar holds the menu (EC_PARAM_WINDOW) when there is one. A pop-up menu raises nothing:
 // popup returns the chosen id.
 //
-// Key equivalents are shown in the menus ("Ctrl+W") but are not shortcuts of their own: the key
-// press reaches the window's keyboard handling as a key event, which decides what it does.
-//
-// The application's main menu is shown as the menu bar of the application's main window (the
-// window of the first window session); its first item is the application menu, shown only when it
-// has items. Menus live as long as a wrapper or a menu holding them as a submenu (or the main
-// menu) keeps them.
+// Every top-level window has a menu bar of its own: a menu set as a window's main menu shows its
+// items as the entries of that window's bar (each with the first free letter of its title as its
+// Alt mnemonic) and the bar follows the menu's changes. Key equivalents are the shortcuts of their
+// items in the window whose bar holds them, while that window is the active one; elsewhere the key
+// press reaches the window's keyboard handling as a key event. Titles are plain text ("&" shows as
+// itself). Menus live as long as a wrapper, a menu holding them as a submenu or a window showing
+// them keeps them.
 #pragma once
 
+#include <QAction>
 #include <QPointer>
 
 #include <cstdint>
@@ -30,6 +32,7 @@ class QWidget;
 namespace Zelk {
 
 class NSMenu_Wrapper;
+class NSWindow_Wrapper;
 class ZelkMenuActionTarget;
 
 class NSMenuItem_Wrapper
@@ -84,17 +87,17 @@ public:
     NSMenu_Wrapper(const NSMenu_Wrapper&) = delete;
     ~NSMenu_Wrapper();
 
-    // A wrapper around the application's current main menu.
-    static ScopedMenuWrapper get_main_menu();
-    // Makes this menu the main menu; the application menu moves to its first place.
-    void set_as_main_menu();
+    // A wrapper around the window's main menu; its get() is null when the window shows none.
+    static ScopedMenuWrapper get_main_menu(const NSWindow_Wrapper& window);
+    // Shows the menu's items in the window's menu bar, in place of the window's previous main menu.
+    void set_as_main_menu(NSWindow_Wrapper& window);
+    // Whether a window shows the menu as its menu bar.
     bool is_main_menu() const;
 
     QMenu* get_native_menu() const { return m_menu.get(); }
     bool is_enabled() const { return m_enabled; }
     // A disabled menu shows every item disabled.
     void set_enabled(bool enabled);
-    // Without the application menu for the main menu.
     std::int32_t get_item_count() const;
     std::u16string get_title() const;
     void set_title(const std::u16string& title);
@@ -130,8 +133,5 @@ private:
 
 // The id of an item: the low 16 bits of the menu id above the low 16 bits of the tag.
 std::uint32_t menu_item_id(std::uint32_t menu_id, std::uint32_t tag);
-
-// Shows the main menu as the menu bar of the window (the application's main window).
-void host_main_menu_bar(QWidget* window);
 
 }  // namespace Zelk

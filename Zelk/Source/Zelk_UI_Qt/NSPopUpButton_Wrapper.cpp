@@ -27,6 +27,20 @@ QComboBox& combo_of(QWidget* view)
     return *combo;
 }
 
+}  // namespace
+
+double NSPopUpButton_Wrapper::get_text_baseline() const
+{
+    QWidget* view = get_native_view();
+    if (!view)
+        return 0.0;
+    QComboBox probe;
+    probe.addItem(QStringLiteral("H"));
+    return QtPlatform::measured_text_baseline(probe, *view, 4) + (get_drawn_frame().y - get_frame().y);
+}
+
+namespace {
+
 // Fails for an index outside [0, end).
 void check_index(std::int32_t index, std::int32_t end)
 {

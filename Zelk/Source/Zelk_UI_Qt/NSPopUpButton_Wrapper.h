@@ -10,6 +10,8 @@ namespace Zelk {
 class NSPopUpButton_Wrapper : public NSView_Wrapper
 {
 public:
+    // Measured on a pop-up button like this one.
+    double get_text_baseline() const override;
     explicit NSPopUpButton_Wrapper(const NativeRect& frame);
 
     // The widget reaches 2 beyond the reported frame on every side (when at least 4 by 4).

@@ -5,6 +5,7 @@
 #include "Zelk_UI_Qt/QtHelpers.h"
 
 #include <QKeyEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -191,6 +192,29 @@ NativeRect text_field_frame_from_platform(const NativeRect& platform)
 NativeRect text_field_frame_to_platform(const NativeRect& reported)
 {
     return {reported.x - 3, reported.y - 3, reported.width + 6, reported.height + 6};
+}
+
+double TextFieldBase_Wrapper::get_text_baseline() const
+{
+    QWidget* view = get_native_view();
+    if (!view)
+        return 0.0;
+    double in_view = 0.0;
+    if (auto* label = qobject_cast<QLabel*>(view)) {
+        QLabel probe(QStringLiteral("H"));
+        probe.setAlignment(label->alignment());
+        probe.setWordWrap(label->wordWrap());
+        in_view = QtPlatform::measured_text_baseline(probe, *label, 0);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(view)) {
+        QLineEdit probe(QStringLiteral("H"));
+        probe.setFrame(edit->hasFrame());
+        probe.setAlignment(edit->alignment());
+        probe.setTextMargins(edit->textMargins());
+        in_view = QtPlatform::measured_text_baseline(probe, *edit, 2);
+    } else {
+        return NSView_Wrapper::get_text_baseline();
+    }
+    return in_view + (get_drawn_frame().y - get_frame().y);
 }
 
 NativeRect TextFieldBase_Wrapper::get_frame() const

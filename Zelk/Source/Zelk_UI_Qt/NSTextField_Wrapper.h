@@ -27,6 +27,8 @@ public:
     NativeColor get_text_color() const override;
     // Single-line fields take any length.
     void set_text_limit(std::int32_t limit) override;
+    // A label's text starts at its top; a field's line is centred in the field's text area.
+    double get_text_baseline() const override;
 
 protected:
     explicit TextFieldBase_Wrapper(QWidget* field) : NSView_Wrapper(field) {}

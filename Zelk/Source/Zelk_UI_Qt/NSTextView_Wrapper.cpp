@@ -6,6 +6,7 @@
 #include "Zelk_UI_Qt/QtEvents.h"
 #include "Zelk_UI_Qt/QtHelpers.h"
 
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -140,6 +141,15 @@ ZelkTextView* text_view_of(QWidget* view)
 }
 
 }  // namespace
+
+double NSTextView_Wrapper::get_text_baseline() const
+{
+    auto* view = qobject_cast<QPlainTextEdit*>(get_native_view());
+    if (!view)
+        return NSView_Wrapper::get_text_baseline();
+    const double line_top = view->viewport()->geometry().top() + view->document()->documentMargin();
+    return (get_drawn_frame().y - get_frame().y) + line_top + QFontMetricsF(view->font()).ascent();
+}
 
 NSTextView_Wrapper::NSTextView_Wrapper(const NativeRect& frame) : NSView_Wrapper(new ZelkTextView(frame))
 {

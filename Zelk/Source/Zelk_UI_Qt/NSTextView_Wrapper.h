@@ -11,6 +11,8 @@ namespace Zelk {
 class NSTextView_Wrapper : public NSView_Wrapper
 {
 public:
+    // The first line of the text, below the view's border and the document's margin.
+    double get_text_baseline() const override;
     explicit NSTextView_Wrapper(const NativeRect& frame);
 
     // Replaces the whole text; the replacement cannot be undone and is not reported as a change.

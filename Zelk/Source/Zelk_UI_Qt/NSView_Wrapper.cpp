@@ -9,6 +9,7 @@
 #include "Zelk_UI_Qt/QtHelpers.h"
 #include "Zelk_UI_Qt/ZelkView.h"
 
+#include <QFontMetricsF>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
@@ -204,6 +205,21 @@ NativeRect NSView_Wrapper::get_frame() const
     frame.x -= m_container_offset.width + m_control_offset.width;
     frame.y -= m_container_offset.height + m_control_offset.height;
     return frame;
+}
+
+NativeRect NSView_Wrapper::get_drawn_frame() const
+{
+    return NSView_Wrapper::get_frame();
+}
+
+double NSView_Wrapper::get_text_baseline() const
+{
+    if (!m_view)
+        return 0.0;
+    // Qt centres a line of text on its rectangle in real units.
+    const QFontMetricsF metrics(m_view->font());
+    const double in_view = (m_view->height() - metrics.height()) / 2.0 + metrics.ascent();
+    return in_view + (get_drawn_frame().y - get_frame().y);
 }
 
 void NSView_Wrapper::set_platform_frame_for(const NativeRect& reported)

@@ -11,8 +11,10 @@
 #include "Zelk_UI/CGPath_Wrapper.h"
 #include "Zelk_UI/NativeColor.h"
 #include "Zelk_UI/NSResponder_Wrapper.h"
+#include "Zelk_UI/ToolTipProvider.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <atomic>
 #include <memory>
@@ -23,20 +25,10 @@
 
 class QCursor;
 class QImage;
-class QWidget;
 
 namespace Zelk {
 
 class NSView_Wrapper;
-
-// Gives the tooltip text for a point of a view (in the view's coordinates); the string stays
-// owned by the provider. Null for no tooltip.
-class IToolTipProvider
-{
-public:
-    virtual ~IToolTipProvider() = default;
-    virtual Platform::NativeString* get_tooltip(const NativePoint& point) = 0;
-};
 
 // Views that name their wrapper (the framework's own views) implement this interface.
 class ZelkViewInterface
@@ -174,6 +166,14 @@ public:
     virtual void set_tab_label(std::int32_t index, const std::u16string& label);
 
     virtual void text_did_change();
+
+    // Text beside the view: the baseline of the view's first line of text, in the coordinates of
+    // the view's frame (0 at the frame's top); a view without text gives where a centred line of
+    // its font would sit.
+    virtual double get_text_baseline() const;
+    // The rectangle the view draws, in its parent's coordinates like the frame: larger than the
+    // frame for views whose frame leaves their border out.
+    NativeRect get_drawn_frame() const;
 
     // How the view follows size changes of its superview (values of AutoresizingMask); kept with
     // the view and applied whenever the superview is resized while it resizes its subviews.

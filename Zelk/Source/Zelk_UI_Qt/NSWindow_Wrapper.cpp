@@ -112,21 +112,42 @@ public:
     ZelkWindowContentView* content;
     QTimer shown_timer;
 
+    // The height of the menu bar at the window's width; 0 without entries (the bar is hidden).
+    int menu_bar_height() const
+    {
+        auto* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!bar || bar->actions().isEmpty())
+            return 0;
+        const int for_width = bar->heightForWidth(width());
+        return std::min(height(), for_width > 0 ? for_width : bar->sizeHint().height());
+    }
+
     // The menu bar, when the window shows one, above the content view.
     void place_content()
     {
-        int top = 0;
+        const int top = menu_bar_height();
         if (auto* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
-            const bool shown = !bar->actions().isEmpty();
-            bar->setVisible(shown);
-            if (shown) {
-                top = std::min(height(), bar->heightForWidth(width()) > 0 ? bar->heightForWidth(width())
-                                                                          : bar->sizeHint().height());
+            bar->setVisible(top > 0);
+            if (top > 0)
                 bar->setGeometry(0, 0, width(), top);
-            }
         }
+        bar_height = top;
         content->setGeometry(0, top, width(), height() - top);
     }
+
+    // The bar got or lost entries: the window grows or shrinks by the change of the bar's height
+    // above the content, so that the content keeps its place and size on screen.
+    void menu_bar_changed()
+    {
+        const int change = menu_bar_height() - bar_height;
+        if (change != 0) {
+            const QRect area = geometry();
+            setGeometry(area.x(), area.y() - change, area.width(), area.height() + change);
+        }
+        place_content();
+    }
+
+    int bar_height = 0;
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -400,11 +421,13 @@ void NSWindow_Wrapper::close()
         record.set_pointer(EC_PARAM_SOURCE, this);
         send_event(record);
     }
+    // Hidden first: Qt forgets a modal window when it hides, but only while it is still modal, so
+    // the session takes its modality away afterwards (else the older windows stay blocked).
+    if (m_window)
+        m_window->hide();
     NSApplication_Wrapper& application = NSApplication_Wrapper::instance();
     if (m_window && application.is_current_session_window(m_window))
         application.end_session();
-    if (m_window)
-        m_window->hide();
 }
 
 void NSWindow_Wrapper::update_size_limits()
@@ -682,6 +705,12 @@ void layout_window_content(QWidget* window)
 {
     if (auto* framework = dynamic_cast<ZelkWindow*>(window))
         framework->place_content();
+}
+
+void menu_bar_changed(QWidget* window)
+{
+    if (auto* framework = dynamic_cast<ZelkWindow*>(window))
+        framework->menu_bar_changed();
 }
 
 bool send_key_event_to_event_window(const PlatformEvent& event)

@@ -117,6 +117,9 @@ private:
 
 // Lays out a framework window: its menu bar (when it shows one) at the top, the content view below.
 void layout_window_content(QWidget* window);
+// Lays out a framework window whose menu bar changed its entries: the window grows or shrinks by
+// the change of the bar's height, so that the content keeps its place and size on screen.
+void menu_bar_changed(QWidget* window);
 
 // Sends the key event to the wrapper of the window the event belongs to (by its window number);
 // false when no window has that number. Text views route keys they do not consume this way.

@@ -1,5 +1,10 @@
 #include "Zelk_UI_Qt/QtHelpers.h"
 
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPalette>
+#include <QWidget>
+
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
 #include <QDragEnterEvent>
@@ -41,5 +46,33 @@ void answer_file_drag_move(QDragMoveEvent& event, bool has_accepted_files)
         event.ignore();
     }
 }
+
+// Where Qt draws the baseline of a line of text in the probe, measured: the row under the lowest
+// dark row of an "H" it draws (the placement of text depends on the style and on Qt's version).
+// Columns before left (a frame) are not looked at.
+double measured_text_baseline(QWidget& probe, const QWidget& like, int left)
+{
+    probe.setFont(like.font());
+    probe.resize(like.size());
+    QPalette palette = like.palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
+        palette.setColor(role, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window})
+        palette.setColor(role, Qt::white);
+    probe.setPalette(palette);
+    // Laid out as a shown widget is, without appearing anywhere.
+    probe.setAttribute(Qt::WA_DontShowOnScreen);
+    probe.show();
+    QImage image(probe.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    probe.render(&image);
+    const int right = std::min(image.width() - 3, 40);
+    for (int y = image.height() - 3; y >= 2; --y)
+        for (int x = left; x <= right; ++x)
+            if (qGray(image.pixel(x, y)) < 96)
+                return y + 1;
+    return QFontMetricsF(like.font()).ascent();
+}
+
 
 }  // namespace Zelk::QtPlatform

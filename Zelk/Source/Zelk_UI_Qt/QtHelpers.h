@@ -11,11 +11,20 @@
 #include <string>
 #include <vector>
 
+class QCursor;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QMimeData;
+class QWidget;
+
+namespace Zelk {
+class NSCursor_Wrapper;
+}
 
 namespace Zelk::QtPlatform {
+
+// The Qt cursor a cursor of the window layer shows.
+const QCursor& to_qcursor(const NSCursor_Wrapper& cursor);
 
 inline QString to_qstring(const std::u16string& text)
 {
@@ -38,6 +47,12 @@ inline NativeRect to_native_rect(const QRect& r)
 {
     return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
 }
+
+// The baseline (in the probe's coordinates) of a line of text the probe draws, measured on the
+// probe, an "H" of its own, sized, styled and with the font of the widget it stands in for:
+// where text lands depends on the style and on Qt's version. Columns before left (a frame) are
+// not looked at.
+double measured_text_baseline(QWidget& probe, const QWidget& like, int left);
 
 // The local file paths a drag carries.
 std::vector<std::wstring> dragged_paths(const QMimeData* data);

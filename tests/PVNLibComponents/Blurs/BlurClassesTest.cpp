@@ -2,7 +2,7 @@
 // differences and hostile settings.
 #include "../ComponentBench.h"
 
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include <gtest/gtest.h>
 

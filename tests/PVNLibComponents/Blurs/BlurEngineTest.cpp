@@ -4,7 +4,7 @@
 #include "../ComponentBench.h"
 #include "PVNLibComponents/Blurs/BlurBase.h"
 
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include <gtest/gtest.h>
 

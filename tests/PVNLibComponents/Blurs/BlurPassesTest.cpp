@@ -1,7 +1,7 @@
 // The separable box passes: configuration, impulse responses, constant lines, and the fill of a cache cell.
 #include "PVNLibComponents/Blurs/BlurImplementation.h"
 
-#include "PVNLib/CacheStorage.h"
+#include "PVNLib/Imaging/CacheStorage.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -4,8 +4,8 @@
 #include "../ClassTable.h"
 #include "../ComponentBench.h"
 
-#include "PVNLib/ComponentRegistry.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
 
 #include <gtest/gtest.h>
 

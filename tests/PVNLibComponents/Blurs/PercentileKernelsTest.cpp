@@ -3,7 +3,7 @@
 #include "PVNLibComponents/Blurs/PercentileHistogram.h"
 #include "PVNLibComponents/Blurs/PercentileImplementation.h"
 
-#include "PVNLib/CacheStorage.h"
+#include "PVNLib/Imaging/CacheStorage.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -6,7 +6,7 @@
 
 #include "PVNLibComponents/Bombers/BomberGenerations.h"
 
-#include "PVNLib/Property.h"
+#include "PVNLib/Core/Property.h"
 
 #include "Zelk_Core/Exception.h"
 

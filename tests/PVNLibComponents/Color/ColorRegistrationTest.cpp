@@ -3,10 +3,10 @@
 #include "../ClassTable.h"
 #include "../ComponentBench.h"
 
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/ComponentRegistry.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
 
 #include <gtest/gtest.h>
 

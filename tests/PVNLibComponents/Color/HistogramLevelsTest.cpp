@@ -2,7 +2,7 @@
 // comparisons, each channel with its own total, and the answers of an empty channel.
 #include "PVNLibComponents/Color/HistogramLevels.h"
 
-#include "PVNLib/Histogram.h"
+#include "PVNLib/Imaging/Histogram.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Minimum and Maximum Level measured on the job's source picture, and the Color Space chart.
 #include "../ComponentBench.h"
 
-#include "PVNLib/ComponentRegistry.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
 
 #include "Zelk_Core/Exception.h"
 

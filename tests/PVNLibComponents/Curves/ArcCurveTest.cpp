@@ -1,7 +1,7 @@
 // Circular arc curves: the arc inside the window, the flats outside it, swaps and the invert input.
 #include "CurveBench.h"
 
-#include "PVNLib/ConnectionPoint.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Bezier curve: its default shape, the "Curve" property and its change notification.
 #include "CurveBench.h"
 
-#include "PVNLib/ControlValues.h"
-#include "PVNLib/Property.h"
+#include "PVNLib/Core/ControlValues.h"
+#include "PVNLib/Core/Property.h"
 
 using namespace PVNLib;
 using ParvaneTests::CurveBench;

@@ -1,7 +1,7 @@
 #include "CurveBench.h"
 
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ConnectionPoint.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
 
 #include "Zelk_Core/Strings.h"
 

@@ -7,10 +7,10 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/Curve.h"
-#include "PVNLib/Map.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Curve.h"
+#include "PVNLib/Graph/Map.h"
 
 #include <gtest/gtest.h>
 

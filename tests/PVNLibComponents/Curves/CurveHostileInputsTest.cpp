@@ -2,7 +2,7 @@
 // arguments: nothing throws, and the sanitizer build reports nothing (no overflow, no undefined conversion).
 #include "CurveBench.h"
 
-#include "PVNLib/ConnectionPoint.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
 
 #include <gtest/gtest.h>
 

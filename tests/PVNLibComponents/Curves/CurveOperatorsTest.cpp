@@ -2,7 +2,7 @@
 // required input has no curve, with their sources' checksums merged in order.
 #include "CurveBench.h"
 
-#include "PVNLib/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
 
 #include <cmath>
 #include <limits>

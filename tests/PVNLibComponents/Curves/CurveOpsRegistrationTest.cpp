@@ -1,12 +1,12 @@
 // Registration of the curve classes: class information, default connections and schema items.
 #include "../ClassTable.h"
 
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/CurvePresets.h"
-#include "PVNLib/FilterFileSchema.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/CurvePresets.h"
+#include "PVNLib/Graph/FilterFileSchema.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Every curve class in a filter with non-default values loads, saves and loads again byte for byte.
 #include "CurveBench.h"
 
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
 
 #include "Zelk_Core/Exception.h"
 

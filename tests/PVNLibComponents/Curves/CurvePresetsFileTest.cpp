@@ -1,16 +1,16 @@
 // The shipped curve presets file: every preset name that a component offers on a curve input resolves through
 // a real curve input, each preset builds and maps 0..1 into 0..1, and a missing name fails the component's
 // construction with the curve input's message.
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/ComponentRegistry.h"
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/ConnectionPoints/CurveConnectionPoint.h"
-#include "PVNLib/Curve.h"
-#include "PVNLib/CurvePresets.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/ConnectionPoints/CurveConnectionPoint.h"
+#include "PVNLib/Graph/Curve.h"
+#include "PVNLib/Graph/CurvePresets.h"
 
 #include "support/PresetCurves.h"
 

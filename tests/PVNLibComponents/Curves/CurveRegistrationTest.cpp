@@ -2,12 +2,12 @@
 // file, curve presets and component defaults schemas.
 #include "../ClassTable.h"
 
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/ComponentRegistry.h"
-#include "PVNLib/CurvePresets.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLib/Graph/CurvePresets.h"
 
 #include <gtest/gtest.h>
 

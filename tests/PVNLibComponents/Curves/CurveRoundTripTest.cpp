@@ -3,8 +3,8 @@
 #include "../ClassTable.h"
 #include "CurveBench.h"
 
-#include "PVNLib/ControlValues.h"
-#include "PVNLib/Property.h"
+#include "PVNLib/Core/ControlValues.h"
+#include "PVNLib/Core/Property.h"
 
 
 

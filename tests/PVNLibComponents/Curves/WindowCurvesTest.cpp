@@ -3,7 +3,7 @@
 // generations.
 #include "CurveBench.h"
 
-#include "PVNLib/ConnectionPoint.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
 
 #include <cmath>
 #include <limits>

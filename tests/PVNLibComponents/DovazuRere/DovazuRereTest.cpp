@@ -7,8 +7,8 @@
 #include "PVNLibComponents/DovazuRere/ParticleValueInput.h"
 #include "PVNLibComponents/ExchangeInputFixture.h"
 
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/Property.h"
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
 
 #include "Zelk_Core/Exception.h"
 

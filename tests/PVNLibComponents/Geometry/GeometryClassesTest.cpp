@@ -3,8 +3,8 @@
 #include "../ClassTable.h"
 #include "GeometryBench.h"
 
-#include "PVNLib/ComponentPerks.h"
-#include "PVNLib/ComponentRegistry.h"
+#include "PVNLib/Graph/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "PVNLibComponents/Geometry/SmudgeCells.h"
 #include "PVNLibComponents/Geometry/SmudgeEngine.h"
 
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/ComponentRegistry.h"
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -3,7 +3,7 @@
 // lower stop in the checksum, hostile coordinates and a round trip per class.
 #include "PVNLibComponents/Gradients/GradientBench.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // along, hostile heights and a filter round trip per generation.
 #include "PVNLibComponents/Gradients/GradientBench.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include <gtest/gtest.h>
 

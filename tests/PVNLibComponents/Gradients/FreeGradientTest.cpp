@@ -3,7 +3,7 @@
 // the mode's messages and perks, hostile coordinates and a round trip per generation.
 #include "PVNLibComponents/Gradients/GradientBench.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -1,7 +1,7 @@
 #include "PVNLibComponents/Gradients/GradientBench.h"
 
-#include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/ComponentManager.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/ComponentManager.h"
 
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
 
-#include "PVNLib/CurvePresets.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/CurvePresets.h"
 
 #include "Zelk_Core/Strings.h"
 

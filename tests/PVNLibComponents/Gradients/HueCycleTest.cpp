@@ -2,7 +2,7 @@
 // map-fed Rotate and Repeat, the unchanged checksum of constants, hostile points and a round trip.
 #include "PVNLibComponents/Gradients/GradientBench.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the branch codes, the angular units (constant and map-driven), hostile operands and a round trip.
 #include "PVNLibComponents/Maths/MathsCases.h"
 
-#include "PVNLib/ClassInfo.h"
+#include "PVNLib/Graph/ClassInfo.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -3,8 +3,8 @@
 // output size, hostile values and round trips.
 #include "PVNLibComponents/Maths/MathsCases.h"
 
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -3,7 +3,7 @@
 // generation), Abs's unsalted words, map-driven units, hostile operands and a round trip.
 #include "PVNLibComponents/Maths/MathsCases.h"
 
-#include "PVNLib/ClassInfo.h"
+#include "PVNLib/Graph/ClassInfo.h"
 
 using namespace PVNLib;
 using namespace ParvaneTests;

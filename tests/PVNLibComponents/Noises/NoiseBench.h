@@ -4,7 +4,7 @@
 
 #include "PVNLibComponents/ComponentBench.h"
 
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
 
 #include "Zelk_Core/Strings.h"
 

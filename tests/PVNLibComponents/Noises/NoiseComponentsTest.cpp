@@ -7,7 +7,7 @@
 #include "PVNLibComponents/Noises/BasicNoise.h"
 #include "PVNLibComponents/Noises/NoiseEngine.h"
 
-#include "PVNLib/ComponentRegistry.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
 
 #include "Zelk_Core/Exception.h"
 

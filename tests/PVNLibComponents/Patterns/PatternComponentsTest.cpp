@@ -5,8 +5,8 @@
 
 #include "PVNLibComponents/Patterns/PatternEngine.h"
 
-#include "PVNLib/ComponentDefaults.h"
-#include "PVNLib/ComponentRegistry.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

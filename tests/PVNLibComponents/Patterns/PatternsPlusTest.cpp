@@ -6,10 +6,10 @@
 
 #include "PVNLibComponents/Patterns/PatternsPlus.h"
 
-#include "PVNLib/ComponentManager.h"
-#include "PVNLib/ComponentRegistry.h"
-#include "PVNLib/Property.h"
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include <gtest/gtest.h>
 

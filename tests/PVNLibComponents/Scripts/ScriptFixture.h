@@ -7,8 +7,8 @@
 #include "PVNLibComponents/Scripts/ScriptComponent.h"
 #include "PVNLibComponents/Scripts/ScriptErrors.h"
 
-#include "PVNLib/ComponentDispatcher.h"
-#include "PVNLib/CustomClassDefinition.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
 
 #include <gtest/gtest.h>
 

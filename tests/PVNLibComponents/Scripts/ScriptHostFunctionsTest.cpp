@@ -4,7 +4,7 @@
 
 #include "PVNLibComponents/Scripts/LuaBox.h"
 
-#include "PVNLib/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
 
 using namespace PVNLib;
 using namespace ParvaneTests;

@@ -5,8 +5,8 @@
 
 #include "PVNLibComponents/ClassTable.h"
 
-#include "PVNLib/ComponentRegistry.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
 
 using namespace PVNLib;
 using namespace ParvaneTests;

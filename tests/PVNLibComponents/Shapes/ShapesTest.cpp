@@ -4,7 +4,7 @@
 // hostile values and a round trip per class.
 #include "PVNLibComponents/Gradients/GradientBench.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include "Zelk_Core/Exception.h"
 

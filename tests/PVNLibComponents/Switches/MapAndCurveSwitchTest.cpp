@@ -4,7 +4,7 @@
 #include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/ComponentBench.h"
 
-#include "PVNLib/ClassInfo.h"
+#include "PVNLib/Graph/ClassInfo.h"
 
 #include <gtest/gtest.h>
 

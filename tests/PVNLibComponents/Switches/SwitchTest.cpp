@@ -4,7 +4,7 @@
 #include "PVNLibComponents/ComponentBench.h"
 #include "PVNLibComponents/Noises/NoiseBench.h"
 
-#include "PVNLib/ClassInfo.h"
+#include "PVNLib/Graph/ClassInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "PVNCommon/Preferences/Options.h"
 
-#include "PVNLib/Serialization.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Core/Utils.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

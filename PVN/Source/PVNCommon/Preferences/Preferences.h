@@ -7,7 +7,7 @@
 
 #include "PVNCommon/Preferences/SettingsFile.h"
 
-#include "PVNLib/PresetRandomization.h"
+#include "PVNLib/Rendering/PresetRandomization.h"
 
 #include <cstdint>
 #include <list>

@@ -1,6 +1,6 @@
 #include "PVNCommon/Preferences/SettingsFile.h"
 
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"

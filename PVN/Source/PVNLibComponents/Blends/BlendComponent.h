@@ -14,7 +14,7 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/BlendModes.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

@@ -1,6 +1,6 @@
 #include "PVNLibComponents/Blends/LegacyBlendModes.h"
 
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
 
 #include "Zelk_Core/Math.h"
 

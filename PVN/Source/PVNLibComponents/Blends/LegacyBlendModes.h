@@ -3,7 +3,7 @@
 // they did; they do not share the current blend maths.
 #pragma once
 
-#include "PVNLib/BlendModes.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Mix: Color1 to Color2 by an amount shaped by an optional curve; every channel, alpha included, clamped.
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/BlendModes.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 namespace PVNLib
 {

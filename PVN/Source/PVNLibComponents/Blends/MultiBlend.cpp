@@ -4,7 +4,7 @@
 // the lowest layer read up.
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/BlendModes.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "PVNLibComponents/Blurs/BlurBase.h"
 
-#include "PVNLib/CacheStorage.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Imaging/CacheStorage.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

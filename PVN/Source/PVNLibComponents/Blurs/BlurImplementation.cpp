@@ -1,6 +1,6 @@
 #include "PVNLibComponents/Blurs/BlurImplementation.h"
 
-#include "PVNLib/Map.h"
+#include "PVNLib/Graph/Map.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

@@ -4,8 +4,8 @@
 // pixel whatever its radius: a compensated running sum with one pixel entering and one leaving.
 #pragma once
 
-#include "PVNLib/ColorBitmapCache.h"
-#include "PVNLib/RenderingBlock.h"
+#include "PVNLib/Graph/ColorBitmapCache.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
 
 #include <cstdint>
 

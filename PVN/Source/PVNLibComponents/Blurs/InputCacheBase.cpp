@@ -1,6 +1,6 @@
 #include "PVNLibComponents/Blurs/InputCacheBase.h"
 
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

@@ -6,8 +6,8 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/ColorBitmapCache.h"
-#include "PVNLib/Property.h"
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/ColorBitmapCache.h"
 
 #include "Zelk_Core/Object.h"
 

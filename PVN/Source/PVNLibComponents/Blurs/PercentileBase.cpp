@@ -1,7 +1,7 @@
 #include "PVNLibComponents/Blurs/PercentileBase.h"
 
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

@@ -2,7 +2,7 @@
 
 #include "PVNLibComponents/Blurs/PercentileHistogram.h"
 
-#include "PVNLib/Map.h"
+#include "PVNLib/Graph/Map.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

@@ -5,8 +5,8 @@
 // each step of a kernel adds and removes one column or one row.
 #pragma once
 
-#include "PVNLib/ColorBitmapCache.h"
-#include "PVNLib/RenderingBlock.h"
+#include "PVNLib/Graph/ColorBitmapCache.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
 
 #include <cstdint>
 

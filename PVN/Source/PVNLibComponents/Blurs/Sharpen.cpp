@@ -5,7 +5,7 @@
 //   1  first blur engine generation, source read clamped, precise luminance weights, result clamped.
 #include "PVNLibComponents/Blurs/BlurBase.h"
 
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
 
 namespace PVNLib
 {

@@ -12,7 +12,7 @@
 //   of the current run of cells, so that the next scan line reuses it and the next row of cells costs one row.
 #pragma once
 
-#include "PVNLib/BlendModes.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 #include <cmath>
 #include <cstddef>

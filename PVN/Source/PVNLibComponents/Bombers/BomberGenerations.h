@@ -12,11 +12,11 @@
 #include "PVNLibComponents/Bombers/BomberEngine.h"
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/BlendModes.h"
-#include "PVNLib/ComponentPerks.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Serialization.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/Graph/ComponentPerks.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 #include "Zelk_Core/ByteOrder.h"
 #include "Zelk_Core/Exception.h"

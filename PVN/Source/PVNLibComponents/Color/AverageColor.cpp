@@ -3,10 +3,10 @@
 #include "PVNLibComponents/Color/ColorAdjustment.h"
 #include "PVNLibComponents/ExchangeInput.h"
 
-#include "PVNLib/ComponentPerks.h"
-#include "PVNLib/DataExchange.h"
-#include "PVNLib/Histogram.h"
-#include "PVNLib/Renderer.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/ComponentPerks.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Imaging/Histogram.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

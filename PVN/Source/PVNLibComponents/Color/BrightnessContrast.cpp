@@ -4,7 +4,7 @@
 // measures the luminance with the precise weights and sets it clamped); the current one lets a map drive it.
 #include "PVNLibComponents/Color/ColorAdjustment.h"
 
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
 
 #include "Zelk_Core/Math.h"
 

@@ -2,7 +2,7 @@
 // circle along x, and each column runs from white through the full hue to black along y. No inputs.
 #include "PVNLibComponents/Color/ColorAdjustment.h"
 
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
 
 #include "Zelk_Core/Math.h"
 

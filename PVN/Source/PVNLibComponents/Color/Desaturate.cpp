@@ -6,9 +6,9 @@
 //   4  as 3, with the method drivable by a map.
 #include "PVNLibComponents/Color/ColorAdjustment.h"
 
-#include "PVNLib/DataExchange.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

@@ -8,9 +8,9 @@
 // The classes register from one list, in a fixed order, at the end of this file.
 #include "PVNLibComponents/Color/ColorAdjustment.h"
 
-#include "PVNLib/DataExchange.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

@@ -1,6 +1,6 @@
 #include "PVNLibComponents/Color/HistogramLevels.h"
 
-#include "PVNLib/Histogram.h"
+#include "PVNLib/Imaging/Histogram.h"
 
 #include <algorithm>
 

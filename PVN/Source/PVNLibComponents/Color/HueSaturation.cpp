@@ -3,7 +3,7 @@
 // black or white by Lightness (0.5 keeps it).
 #include "PVNLibComponents/Color/ColorAdjustment.h"
 
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
 
 namespace PVNLib
 {

@@ -11,9 +11,9 @@
 #include "PVNLibComponents/Color/HistogramLevels.h"
 #include "PVNLibComponents/ExchangeInput.h"
 
-#include "PVNLib/ComponentPerks.h"
-#include "PVNLib/DataExchange.h"
-#include "PVNLib/Renderer.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/ComponentPerks.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

@@ -5,7 +5,7 @@
 //   3  as 2, with Preserve Color drivable by a map.
 #include "PVNLibComponents/Color/ColorAdjustment.h"
 
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
 
 namespace PVNLib
 {

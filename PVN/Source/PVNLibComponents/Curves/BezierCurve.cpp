@@ -3,11 +3,11 @@
 // no part in the component defaults).
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/ControlValues.h"
-#include "PVNLib/CurveControlSamplingSource.h"
-#include "PVNLib/PointCurve.h"
-#include "PVNLib/Property.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/ControlValues.h"
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/CurveControlSamplingSource.h"
+#include "PVNLib/Graph/PointCurve.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -1,7 +1,7 @@
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-#include "PVNLib/ComponentInterface.h"
-#include "PVNLib/ConnectionPoint.h"
+#include "PVNLib/Graph/ComponentInterface.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
 
 namespace PVNLib::Curves
 {

@@ -5,12 +5,12 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/CachedInputs.h"
-#include "PVNLib/ClassInfo.h"
-#include "PVNLib/ComponentInterfaceDescription.h"
-#include "PVNLib/Curve.h"
-#include "PVNLib/PointCurve.h"
-#include "PVNLib/SampleFlowMap.h"
+#include "PVNLib/Graph/CachedInputs.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/Curve.h"
+#include "PVNLib/Graph/PointCurve.h"
+#include "PVNLib/Graph/SampleFlowMap.h"
 
 #include "Zelk_Core/Math.h"
 

@@ -4,7 +4,7 @@
 // ("Invert" and "Randomizable" from the second, "Wave" from the third).
 #include "PVNLibComponents/Curves/CurveShaping.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include <utility>
 

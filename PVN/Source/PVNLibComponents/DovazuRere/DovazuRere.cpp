@@ -1,7 +1,7 @@
 #include "PVNLibComponents/DovazuRere/DovazuRere.h"
 
-#include "PVNLib/Property.h"
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/ByteOrder.h"
 #include "Zelk_Core/Exception.h"

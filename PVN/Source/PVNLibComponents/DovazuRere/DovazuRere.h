@@ -11,7 +11,7 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/BlendModes.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,8 +3,8 @@
 // A source without a bound passes through unchanged.
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/ImagePlacementTransform.h"
-#include "PVNLib/Property.h"
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/ImagePlacementTransform.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

@@ -2,7 +2,7 @@
 
 #include "PVNLibComponents/DovazuRere/DovazuRere.h"
 
-#include "PVNLib/Property.h"
+#include "PVNLib/Core/Property.h"
 
 #include <cmath>
 

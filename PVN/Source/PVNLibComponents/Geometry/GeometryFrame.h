@@ -7,7 +7,7 @@
 #include "PVNLibComponents/ComponentFrame.h"
 #include "PVNLibComponents/XYAnchor.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 //   3:    repeats and mode read per point (maps may drive them), at the unwrapped point.
 #include "PVNLibComponents/Geometry/GeometryFrame.h"
 
-#include "PVNLib/RenderingSettings.h"
+#include "PVNLib/Graph/RenderingSettings.h"
 
 #include "Zelk_Core/Math.h"
 

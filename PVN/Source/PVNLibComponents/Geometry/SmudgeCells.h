@@ -4,7 +4,7 @@
 // the fewest pixels. The choice steers speed only: any pair renders the same picture.
 #pragma once
 
-#include "PVNLib/BitmapCache.h"
+#include "PVNLib/Imaging/BitmapCache.h"
 
 #include <cstdint>
 

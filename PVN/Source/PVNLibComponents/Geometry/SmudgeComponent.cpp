@@ -3,11 +3,11 @@
 #include "PVNLibComponents/Blurs/InputCacheBase.h"
 #include "PVNLibComponents/Geometry/SmudgeCells.h"
 
-#include "PVNLib/ComponentPerks.h"
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Serialization.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/Graph/ComponentPerks.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

@@ -8,7 +8,7 @@
 #include "PVNLibComponents/ComponentFrame.h"
 #include "PVNLibComponents/Geometry/SmudgeEngine.h"
 
-#include "PVNLib/Property.h"
+#include "PVNLib/Core/Property.h"
 
 #include <cstdint>
 #include <memory>

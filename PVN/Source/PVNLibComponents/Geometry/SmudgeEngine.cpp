@@ -1,7 +1,7 @@
 #include "PVNLibComponents/Geometry/SmudgeEngine.h"
 
-#include "PVNLib/Map.h"
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

@@ -8,11 +8,11 @@
 // keeps colours outside 0..1 (HDR sources keep their trails).
 #pragma once
 
-#include "PVNLib/CachedInputs.h"
-#include "PVNLib/ColorBitmapCache.h"
-#include "PVNLib/MaskBitmapCache.h"
-#include "PVNLib/MaskBlock.h"
-#include "PVNLib/RenderingBlock.h"
+#include "PVNLib/Graph/CachedInputs.h"
+#include "PVNLib/Graph/ColorBitmapCache.h"
+#include "PVNLib/Imaging/MaskBitmapCache.h"
+#include "PVNLib/Imaging/MaskBlock.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
 
 #include "Zelk_Core/Object.h"
 

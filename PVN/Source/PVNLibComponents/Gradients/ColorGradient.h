@@ -9,7 +9,7 @@
 
 #include "PVNLibComponents/Gradients/GradientSupport.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

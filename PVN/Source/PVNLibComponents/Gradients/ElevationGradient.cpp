@@ -9,7 +9,7 @@
 //   6: Repeat may be fed by a map.
 #include "PVNLibComponents/Gradients/GradientSupport.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 namespace PVNLib
 {

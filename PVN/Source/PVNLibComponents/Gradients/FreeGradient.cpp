@@ -5,7 +5,7 @@
 #include "PVNLibComponents/Gradients/GradientSupport.h"
 #include "PVNLibComponents/XYAnchor.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

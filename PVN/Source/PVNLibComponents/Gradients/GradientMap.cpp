@@ -3,7 +3,7 @@
 // per sample, so that a map may choose it.
 #include "PVNLibComponents/Gradients/GradientSupport.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

@@ -4,8 +4,8 @@
 
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/ComponentPerks.h"
-#include "PVNLib/ServiceComponents.h"
+#include "PVNLib/Graph/ComponentPerks.h"
+#include "PVNLib/Graph/ServiceComponents.h"
 
 #include "Zelk_Core/Math.h"
 

@@ -3,8 +3,8 @@
 // maps may feed them.
 #include "PVNLibComponents/Gradients/GradientSupport.h"
 
-#include "PVNLib/ComponentPerks.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

@@ -6,7 +6,7 @@
 //   3: Vertical may be fed by a map.
 #include "PVNLibComponents/Noises/BasicNoise.h"
 
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
 
 namespace PVNLib
 {

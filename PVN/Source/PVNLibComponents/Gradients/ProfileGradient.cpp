@@ -6,7 +6,7 @@
 //   4: Rotate and Repeat may be fed by maps as well.
 #include "PVNLibComponents/Gradients/GradientSupport.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

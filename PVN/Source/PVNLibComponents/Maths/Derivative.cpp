@@ -3,7 +3,7 @@
 // alpha is the mean of the two samples'. Nothing is clamped.
 #include "PVNLibComponents/Maths/MathsSupport.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include "Zelk_Core/Math.h"
 

@@ -3,7 +3,7 @@
 // cell, a greyscale test pattern repeating on the unit grid.
 #include "PVNLibComponents/Maths/MathsSupport.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include "Zelk_Core/Math.h"
 

@@ -1,7 +1,7 @@
 #include "PVNLibComponents/Noises/BasicNoise.h"
 
-#include "PVNLib/RenderingSettings.h"
-#include "PVNLib/ServiceComponents.h"
+#include "PVNLib/Graph/RenderingSettings.h"
+#include "PVNLib/Graph/ServiceComponents.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

@@ -1,6 +1,6 @@
 #include "PVNLibComponents/Noises/BasicNoiseCurve.h"
 
-#include "PVNLib/RenderingSettings.h"
+#include "PVNLib/Graph/RenderingSettings.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -7,8 +7,8 @@
 #include "PVNLibComponents/Noises/BasicNoise.h"
 #include "PVNLibComponents/Noises/NoiseEngine.h"
 
-#include "PVNLib/CachedInputs.h"
-#include "PVNLib/Curve.h"
+#include "PVNLib/Graph/CachedInputs.h"
+#include "PVNLib/Graph/Curve.h"
 
 namespace PVNLib
 {

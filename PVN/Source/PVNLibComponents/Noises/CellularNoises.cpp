@@ -5,7 +5,7 @@
 // the first generation clamps. Each class only chooses its inputs' defaults, its formulas and its measure.
 #include "PVNLibComponents/Noises/BasicNoise.h"
 
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Math.h"
 

@@ -4,7 +4,7 @@
 // and it serves as an independent reference to compare the engine against.
 #include "PVNLibComponents/Noises/BasicNoise.h"
 
-#include "PVNLib/RenderingSettings.h"
+#include "PVNLib/Graph/RenderingSettings.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

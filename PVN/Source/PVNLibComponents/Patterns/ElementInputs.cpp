@@ -5,8 +5,8 @@
 #include "PVNLibComponents/ComponentFrame.h"
 #include "PVNLibComponents/Patterns/ElementInputs.h"
 
-#include "PVNLib/Property.h"
-#include "PVNLib/Serialization.h"
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Core/Serialization.h"
 
 #include <algorithm>
 

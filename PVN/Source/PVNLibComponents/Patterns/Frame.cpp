@@ -4,7 +4,7 @@
 // channels unclamped (its reads are clamped for plain consumers); the first clamps them.
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/BlendModes.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 #include "Zelk_Core/Math.h"
 

@@ -1,10 +1,10 @@
 #include "PVNLibComponents/Patterns/PatternEngine.h"
 #include "PVNLibComponents/Patterns/PatternKinds.h"
 
-#include "PVNLib/BlendModes.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/RenderingSettings.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Graph/RenderingSettings.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

@@ -1,6 +1,6 @@
 #include "PVNLibComponents/Patterns/PatternKinds.h"
 
-#include "PVNLib/ComponentInterface.h"
+#include "PVNLib/Graph/ComponentInterface.h"
 
 namespace PVNLib
 {

@@ -1,8 +1,8 @@
 #include "PVNLibComponents/Patterns/PatternsPlus.h"
 #include "PVNLibComponents/Patterns/PatternKinds.h"
 
-#include "PVNLib/Property.h"
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include "PVNLibComponents/Scripts/ScriptHostFunctions.h"
 #include "PVNLibComponents/Scripts/ScriptInputs.h"
 
-#include "PVNLib/SamplableComponent.h"
-#include "PVNLib/ScriptSettings.h"
+#include "PVNLib/Graph/SamplableComponent.h"
+#include "PVNLib/Graph/ScriptSettings.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"

@@ -6,7 +6,7 @@
 
 #include "PVNLibComponents/Scripts/LuaNoise.h"
 
-#include "PVNLib/SamplingContext.h"
+#include "PVNLib/Graph/SamplingContext.h"
 
 #include "Zelk_Core/Object.h"
 

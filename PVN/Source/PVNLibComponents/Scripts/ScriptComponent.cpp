@@ -3,12 +3,12 @@
 #include "PVNLibComponents/Scripts/LuaBox.h"
 #include "PVNLibComponents/Scripts/ScriptErrors.h"
 
-#include "PVNLib/ComponentInterface.h"
-#include "PVNLib/ComponentRegistrar.h"
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/Renderer.h"
-#include "PVNLib/Serialization.h"
-#include "PVNLib/Utils.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/Graph/ComponentInterface.h"
+#include "PVNLib/Graph/ComponentRegistrar.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Strings.h"
 

@@ -6,8 +6,8 @@
 #include "PVNLibComponents/Scripts/LuaPersistence.h"
 #include "PVNLibComponents/Scripts/ScriptInputs.h"
 
-#include "PVNLib/CustomComponent.h"
-#include "PVNLib/ScriptSettings.h"
+#include "PVNLib/Graph/CustomComponent.h"
+#include "PVNLib/Graph/ScriptSettings.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -2,7 +2,7 @@
 // known, the script line.
 #pragma once
 
-#include "PVNLib/Renderer.h"
+#include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
 

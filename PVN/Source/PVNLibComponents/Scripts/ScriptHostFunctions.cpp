@@ -4,11 +4,11 @@
 #include "PVNLibComponents/Scripts/ScriptErrors.h"
 #include "PVNLibComponents/Scripts/ScriptInputs.h"
 
-#include "PVNLib/BlendModes.h"
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/Curve.h"
-#include "PVNLib/Map.h"
-#include "PVNLib/SampleFlowMap.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Curve.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/SampleFlowMap.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

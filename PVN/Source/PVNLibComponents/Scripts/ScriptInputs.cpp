@@ -2,10 +2,10 @@
 
 #include "PVNLibComponents/Scripts/ScriptErrors.h"
 
-#include "PVNLib/ComponentInterface.h"
-#include "PVNLib/ConnectionPoint.h"
-#include "PVNLib/ControlValues.h"
-#include "PVNLib/FilterComponent.h"
+#include "PVNLib/Core/ControlValues.h"
+#include "PVNLib/Graph/ComponentInterface.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

@@ -10,7 +10,7 @@
 #include "PVNLibComponents/Shapes/StarMeasure.h"
 #include "PVNLibComponents/XYAnchor.h"
 
-#include "PVNLib/ComponentPerks.h"
+#include "PVNLib/Graph/ComponentPerks.h"
 
 #include "Zelk_Core/Math.h"
 

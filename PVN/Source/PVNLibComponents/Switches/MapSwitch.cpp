@@ -3,7 +3,7 @@
 // lets maps drive MaxSource and Mode per point; the older one reads them once per pass.
 #include "PVNLibComponents/ComponentFrame.h"
 
-#include "PVNLib/BlendModes.h"
+#include "PVNLib/Imaging/BlendModes.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"

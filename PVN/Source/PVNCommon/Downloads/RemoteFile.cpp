@@ -1,0 +1,329 @@
+#include "PVNCommon/Downloads/RemoteFile.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <strings.h>
+#include <mutex>
+
+namespace PVNCommon
+{
+
+namespace
+{
+
+std::mutex g_settings_mutex;
+std::string g_certificate_authorities;
+
+void initialize_curl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool is_hex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Characters a URL may hold as they are: the unreserved and reserved sets of RFC 3986.
+bool is_url_character(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::strchr("-._~:/?#[]@!$&'()*+,;=", c) != nullptr && c != '\0';
+}
+
+// A strict decimal "Content-Length": digits only, at most 4294967295.
+bool parse_length(const std::string& text, uint32_t& value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    uint64_t number = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (number > 0xFFFFFFFFull)
+        return false;
+    value = static_cast<uint32_t>(number);
+    return true;
+}
+
+std::string trim(const std::string& text)
+{
+    const std::size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return std::string();
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+} // namespace
+
+struct RemoteFile::Transfer
+{
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    std::string body;        // received and not yet read
+    std::size_t offset = 0;  // read position in body
+    bool done = false;
+    CURLcode result = CURLE_OK;
+    std::string length_field;  // "Content-Length" of the latest response
+    bool has_length = false;
+    bool stop_at_body = false;
+    bool body_started = false;
+
+    ~Transfer()
+    {
+        if (multi != nullptr && easy != nullptr)
+            curl_multi_remove_handle(multi, easy);
+        if (easy != nullptr)
+            curl_easy_cleanup(easy);
+        if (multi != nullptr)
+            curl_multi_cleanup(multi);
+    }
+
+    static size_t on_header(char* data, size_t size, size_t count, void* user)
+    {
+        auto* transfer = static_cast<Transfer*>(user);
+        const std::string line(data, size * count);
+        if (line.compare(0, 5, "HTTP/") == 0)
+        {
+            // A new response (after a redirection): its own headers count.
+            transfer->length_field.clear();
+            transfer->has_length = false;
+        }
+        else if (line.size() > 15 && strncasecmp(line.c_str(), "Content-Length:", 15) == 0)
+        {
+            transfer->length_field = trim(line.substr(15));
+            transfer->has_length = true;
+        }
+        return size * count;
+    }
+
+    static size_t on_body(char* data, size_t size, size_t count, void* user)
+    {
+        auto* transfer = static_cast<Transfer*>(user);
+        transfer->body_started = true;
+        if (transfer->stop_at_body)
+            return 0;
+        if (transfer->offset == transfer->body.size())
+        {
+            transfer->body.clear();
+            transfer->offset = 0;
+        }
+        transfer->body.append(data, size * count);
+        return size * count;
+    }
+
+    bool has_data() const { return offset < body.size(); }
+
+    // Drives the transfer until `ready` holds, it ends, or the deadline passes; false on the deadline.
+    template <class Ready>
+    bool pump(int deadline_ms, Ready ready)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+        while (!done && !ready())
+        {
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int messages = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &messages))
+                if (message->msg == CURLMSG_DONE)
+                {
+                    done = true;
+                    result = message->data.result;
+                }
+            if (done || ready())
+                break;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<int64_t>(left.count(), 1000)), nullptr);
+        }
+        return true;
+    }
+};
+
+RemoteFile::HTTPStatusError::HTTPStatusError(uint32_t status, const std::wstring& url)
+    : Zelk::Exception(Zelk::Strings::format(L"Unexpected HTTP status code %u (URL '%ls').", status, url.c_str())),
+      m_status(status), m_url(url)
+{
+}
+
+std::string RemoteFile::normalize_url(const std::wstring& url)
+{
+    const std::string bytes = Zelk::Strings::to_utf8(url);
+    std::string result;
+    static const char digits[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+    {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '%' && i + 2 < bytes.size() && is_hex(bytes[i + 1]) && is_hex(bytes[i + 2]))
+        {
+            result.append(bytes, i, 3);
+            i += 2;
+        }
+        else if (c != '%' && is_url_character(c))
+            result += static_cast<char>(c);
+        else
+        {
+            result += '%';
+            result += digits[c >> 4];
+            result += digits[c & 15];
+        }
+    }
+    return result;
+}
+
+void RemoteFile::set_certificate_authorities(const std::string& file)
+{
+    std::lock_guard<std::mutex> lock(g_settings_mutex);
+    g_certificate_authorities = file;
+}
+
+RemoteFile::RemoteFile(const std::wstring& url, const wchar_t* name, const std::wstring& proxy_host,
+                       int32_t proxy_port, const Deadlines& deadlines)
+    : m_url(url), m_name(name != nullptr ? name : L""), m_request_url(normalize_url(url)),
+      m_proxy_host(Zelk::Strings::to_utf8(proxy_host)), m_proxy_port(proxy_port), m_deadlines(deadlines)
+{
+    initialize_curl();
+    try
+    {
+        uint32_t status = 0;
+        std::string length_field;
+        {
+            // The first request only learns the length; it ends at the body's first byte.
+            std::unique_ptr<Transfer> probe = open_request(status, length_field, m_deadlines.probe_ms, false);
+        }
+        if (!parse_length(length_field, m_content_length))
+            throw Zelk::StateError(L"Unexpected Content-Length.");
+        uint32_t second_status = 0;
+        std::string second_length;
+        m_stream = open_request(second_status, second_length, m_deadlines.probe_ms, true);
+        uint32_t length = 0;
+        if (!parse_length(second_length, length) || length != m_content_length)
+            throw Zelk::StateError(L"Unexpected Content-Length.");
+    }
+    catch (...)
+    {
+        release();
+        throw;
+    }
+}
+
+RemoteFile::~RemoteFile()
+{
+    prepare_destruction();
+}
+
+void RemoteFile::release()
+{
+    close_stream();
+    Zelk::Object::release();
+}
+
+void RemoteFile::dispose()
+{
+    close_stream();
+}
+
+std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status, std::string& length_field,
+                                                               int deadline_ms, bool want_body)
+{
+    auto transfer = std::make_unique<Transfer>();
+    transfer->stop_at_body = !want_body;
+    transfer->easy = curl_easy_init();
+    transfer->multi = curl_multi_init();
+    if (transfer->easy == nullptr || transfer->multi == nullptr)
+        throw Zelk::RuntimeError(L"The download could not be started.");
+    CURL* easy = transfer->easy;
+    const bool secure = m_request_url.compare(0, 8, "https://") == 0;
+    curl_easy_setopt(easy, CURLOPT_URL, m_request_url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    if (!m_proxy_host.empty())
+    {
+        curl_easy_setopt(easy, CURLOPT_PROXY, m_proxy_host.c_str());
+        if (m_proxy_port != -1)
+            curl_easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(m_proxy_port));
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_settings_mutex);
+        if (!g_certificate_authorities.empty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, g_certificate_authorities.c_str());
+    }
+    curl_multi_add_handle(transfer->multi, easy);
+    Transfer* raw = transfer.get();
+    if (!transfer->pump(deadline_ms, [raw] { return raw->body_started; }))
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Internal file handle was unexpected released for remote file '%ls'.", m_url.c_str()));
+    if (transfer->done && transfer->result != CURLE_OK && !(transfer->stop_at_body && transfer->body_started))
+        throw Zelk::StateError(Zelk::Strings::format(L"Download of remote file '%ls' failed: %hs.", m_url.c_str(),
+                                                     curl_easy_strerror(transfer->result)));
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    status = static_cast<uint32_t>(code);
+    if (status != 200)
+        throw HTTPStatusError(status, m_url);
+    if (!transfer->has_length)
+        throw Zelk::StateError(L"Unexpected Content-Length.");
+    length_field = transfer->length_field;
+    return transfer;
+}
+
+void RemoteFile::close_stream()
+{
+    m_stream.reset();
+}
+
+uint32_t RemoteFile::read(uint32_t n, void* buffer)
+{
+    if (n == 0)
+        return 0;
+    if (!m_stream)
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Internal file handle was released for remote file '%ls'.", m_url.c_str()));
+    Transfer* transfer = m_stream.get();
+    if (!transfer->has_data())
+    {
+        if (!transfer->pump(m_deadlines.read_ms, [transfer] { return transfer->has_data(); }))
+        {
+            // The deadline passed: the transfer is closed, as a stalled server would leave it.
+            close_stream();
+            throw Zelk::StateError(Zelk::Strings::format(
+                L"Internal file handle was unexpected released for remote file '%ls'.", m_url.c_str()));
+        }
+        if (!transfer->has_data())
+        {
+            const CURLcode result = transfer->result;
+            close_stream();
+            if (result != CURLE_OK)
+                throw Zelk::StateError(
+                    Zelk::Strings::format(L"Read error occured. Error code: %i.", static_cast<int>(result)));
+            return 0;
+        }
+    }
+    const std::size_t count = std::min<std::size_t>(n, transfer->body.size() - transfer->offset);
+    std::memcpy(buffer, transfer->body.data() + transfer->offset, count);
+    transfer->offset += count;
+    return static_cast<uint32_t>(count);
+}
+
+} // namespace PVNCommon

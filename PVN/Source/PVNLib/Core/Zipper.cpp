@@ -1,0 +1,257 @@
+// Zip archives over minizip.
+#include "PVNLib/Core/Zipper.h"
+
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/Stream.h"
+#include "Zelk_IO/Utils.h"
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <cstring>
+
+namespace PVNLib::Utils
+{
+
+namespace
+{
+
+[[noreturn]] void raise_failed(const wchar_t* call)
+{
+    throw ZipOperationError(Zelk::Strings::format(L"%ls failed", call));
+}
+
+struct FileRecord
+{
+    std::wstring name;
+    std::wstring folder;  // relative to the zipped folder, empty at the top
+};
+
+std::wstring strip_trailing_slash(std::wstring name)
+{
+    while (name.size() > 1 && name.back() == L'/')
+        name.pop_back();
+    return name;
+}
+
+// Files of the subfolders first, depth first, then the folder's own files.
+void gather_files(const std::wstring& folder, const std::wstring& relative, std::vector<FileRecord>& files)
+{
+    Zelk::IO::NodeInfoList folders;
+    Zelk::IO::get_node_list(folder, L"*", Zelk::IO::filter_directories, folders);
+    for (const Zelk::IO::NodeInfo& node : folders)
+    {
+        const std::wstring name = strip_trailing_slash(node.name);
+        gather_files(Zelk::IO::combine_path(folder, name), Zelk::IO::combine_path(relative, name), files);
+    }
+    Zelk::IO::NodeInfoList list;
+    Zelk::IO::get_node_list(folder, L"*", Zelk::IO::filter_files, list);
+    for (const Zelk::IO::NodeInfo& node : list)
+        files.push_back({node.name, relative});
+}
+
+} // namespace
+
+// Zipper ------------------------------------------------------------------------------
+
+Zipper::Zipper(const std::wstring& path) : m_buffer(BUFFER_SIZE)
+{
+    m_handle = zipOpen(Zelk::Strings::to_utf8(path).c_str(), APPEND_STATUS_CREATE);
+    if (!m_handle)
+        raise_failed(L"zipOpen");
+}
+
+Zipper::~Zipper()
+{
+    if (m_handle)
+        zipClose(static_cast<zipFile>(m_handle), nullptr);
+}
+
+void Zipper::close()
+{
+    if (!m_handle)
+        return;
+    void* handle = m_handle;
+    m_handle = nullptr;
+    // The central directory is written here: a failure leaves an unusable archive.
+    if (zipClose(static_cast<zipFile>(handle), nullptr) != ZIP_OK)
+        raise_failed(L"zipClose");
+}
+
+void Zipper::zip_folder(const std::wstring& folder, const ProgressFunction& progress)
+{
+    zip_folder(folder, [](const std::wstring&, const std::wstring&) { return true; }, progress);
+}
+
+void Zipper::zip_folder(const std::wstring& folder, const FilterFunction& filter, const ProgressFunction& progress)
+{
+    std::vector<FileRecord> files;
+    gather_files(folder, L"", files);
+
+    const unsigned total = static_cast<unsigned>(files.size());
+    unsigned number = 0;
+    for (const FileRecord& record : files)
+    {
+        ++number;
+        if (filter(record.folder, record.name))
+        {
+            const std::wstring entry = Zelk::IO::combine_path(record.folder, record.name);
+            Zelk::IO::File file(Zelk::IO::combine_path(folder, entry), 0);
+            Zelk::IO::StreamCloser closer(file);
+            add_entry(entry, file);
+            closer.close();
+        }
+        if (progress)
+            progress(number, total);
+    }
+}
+
+void Zipper::add_entry(const std::wstring& name, Zelk::IO::Stream& stream)
+{
+    stream.seek(0, Zelk::IO::Stream::seek_from_start);
+
+    zip_fileinfo info;
+    std::memset(&info, 0, sizeof(info));
+    const int opened = zipOpenNewFileInZip4_64(static_cast<zipFile>(m_handle), Zelk::Strings::to_utf8(name).c_str(),
+                                               &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 0, -MAX_WBITS,
+                                               8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0x800, 0);
+    if (opened != ZIP_OK)
+        raise_failed(L"zipOpenNewFileInZip4_64");
+
+    for (;;)
+    {
+        const std::uint64_t size = stream.get_size();
+        const std::uint64_t position = static_cast<std::uint64_t>(stream.get_position());
+        const std::uint64_t left = size > position ? size - position : 0;
+        const unsigned count = static_cast<unsigned>(left < BUFFER_SIZE ? left : BUFFER_SIZE);
+        if (count == 0)
+        {
+            if (zipCloseFileInZip(static_cast<zipFile>(m_handle)) != ZIP_OK)
+                raise_failed(L"zipCloseFileInZip");
+            return;
+        }
+        stream.read(count, m_buffer.data());
+        if (zipWriteInFileInZip(static_cast<zipFile>(m_handle), m_buffer.data(), count) != ZIP_OK)
+            raise_failed(L"zipWriteInFileInZip");
+    }
+}
+
+// Unzipper -------------------------------------------------------------------------------
+
+bool is_safe_entry_name(const std::wstring& name)
+{
+    const std::wstring path = Zelk::IO::to_forward_slashes(name);
+    if (path.empty() || path.front() == L'/')
+        return false;
+    if (path.size() >= 2 && path[1] == L':')
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size())
+    {
+        std::size_t end = path.find(L'/', start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        if (path.compare(start, end - start, L"..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+Unzipper::Unzipper(const std::wstring& path)
+{
+    // A missing, truncated or damaged archive is reported here rather than read
+    // as an empty one (minizip also refuses an archive without entries).
+    m_handle = unzOpen(Zelk::Strings::to_utf8(path).c_str());
+    if (!m_handle)
+        raise_failed(L"unzOpen");
+}
+
+Unzipper::~Unzipper()
+{
+    if (m_handle)
+        unzClose(static_cast<unzFile>(m_handle));
+}
+
+void Unzipper::close()
+{
+    if (!m_handle)
+        return;
+    void* handle = m_handle;
+    m_handle = nullptr;
+    m_entries.clear();
+    if (unzClose(static_cast<unzFile>(handle)) != UNZ_OK)
+        raise_failed(L"unzClose");
+}
+
+void Unzipper::read_directory()
+{
+    m_entries.clear();
+    unzFile handle = static_cast<unzFile>(m_handle);
+    if (!handle || unzGoToFirstFile(handle) != UNZ_OK)
+        return;
+    do
+    {
+        unz_file_info64 info;
+        std::memset(&info, 0, sizeof(info));
+        if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            continue;
+        // Sized by the directory record, so long names are read whole.
+        std::vector<char> name(info.size_filename + 1, 0);
+        if (unzGetCurrentFileInfo64(handle, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK)
+            continue;
+        m_entries.push_back({std::string(name.data(), info.size_filename), info.compressed_size,
+                             info.uncompressed_size});
+    } while (unzGoToNextFile(handle) == UNZ_OK);
+}
+
+void Unzipper::extract(const std::string& name, Zelk::IO::Stream& stream)
+{
+    if (!is_safe_entry_name(Zelk::Strings::from_utf8(name)))
+        throw ZipOperationError(
+            Zelk::Strings::format(L"Unsafe entry name '%ls' refused", Zelk::Strings::from_utf8(name).c_str()));
+
+    unzFile handle = static_cast<unzFile>(m_handle);
+    if (unzLocateFile(handle, name.c_str(), 1) != UNZ_OK)
+        raise_failed(L"unzLocateFile");
+    if (unzOpenCurrentFile(handle) != UNZ_OK)
+        raise_failed(L"unzOpenCurrentFile");
+
+    std::vector<std::uint8_t> buffer(BUFFER_SIZE);
+    try
+    {
+        for (;;)
+        {
+            const int count = unzReadCurrentFile(handle, buffer.data(), static_cast<unsigned>(buffer.size()));
+            if (count == 0)
+                break;
+            // A negative count reports a damaged entry.
+            if (count < 0)
+                raise_failed(L"unzReadCurrentFile");
+            stream.write(static_cast<std::uint64_t>(count), buffer.data());
+        }
+    }
+    catch (...)
+    {
+        unzCloseCurrentFile(handle);
+        throw;
+    }
+    if (unzCloseCurrentFile(handle) != UNZ_OK)
+        raise_failed(L"unzCloseCurrentFile");
+}
+
+void Unzipper::extract(const std::wstring& name, Zelk::IO::Stream& stream)
+{
+    for (const ZipEntry& entry : m_entries)
+    {
+        if (Zelk::IO::to_forward_slashes(Zelk::Strings::from_utf8(entry.name)) == name)
+        {
+            extract(entry.name, stream);
+            return;
+        }
+    }
+}
+
+}

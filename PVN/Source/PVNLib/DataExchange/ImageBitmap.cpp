@@ -1,0 +1,301 @@
+#include "PVNLib/DataExchange/ImageBitmap.h"
+
+#include "PVNLib/Imaging/BitmapCache.h"
+#include "PVNLib/Imaging/Histogram.h"
+#include "PVNLib/Imaging/ImageBitmapCache.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace PVNLib
+{
+
+using Zelk::Strings::format;
+namespace G = Zelk::Graphics;
+
+// A ring of row copies between the reader's thread, which fills them, and a thread that adds them to the
+// histogram in the same order.
+class ImageBitmap::HistogramFeed
+{
+public:
+    // Null when the rows are too wide to queue or no thread could be started: the caller adds them itself.
+    static std::unique_ptr<HistogramFeed> create(Histogram& histogram, std::int32_t width, std::int32_t pixel_size)
+    {
+        const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(pixel_size);
+        constexpr std::size_t queue_bytes = std::size_t(8) << 20;
+        if (row_bytes == 0 || row_bytes > queue_bytes / 2)
+            return nullptr;
+        const std::size_t rows = std::clamp<std::size_t>(queue_bytes / row_bytes, 2, 16);
+        auto feed = std::unique_ptr<HistogramFeed>(new HistogramFeed(histogram, width, row_bytes, rows));
+        try
+        {
+            feed->m_thread = Zelk::Threading::create_thread(&HistogramFeed::thread_procedure, feed.get(), 2,
+                                                            "Histogram");
+        }
+        catch (const Zelk::Exception&)
+        {
+            return nullptr;
+        }
+        feed->m_started = true;
+        return feed;
+    }
+
+    ~HistogramFeed()
+    {
+        try
+        {
+            finish();
+        }
+        catch (...)
+        {
+            // A failure of the histogram has no one to go to while the bitmap goes away.
+        }
+    }
+
+    // The next free row copy, once the histogram thread has taken enough of the queued ones.
+    std::uint8_t* next_row()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_free.wait(lock, [this] { return m_queued < m_rows.size(); });
+        return m_rows[m_next].data();
+    }
+
+    // Queues the row copy last given by next_row.
+    void push_row()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_next = (m_next + 1) % m_rows.size();
+            ++m_queued;
+        }
+        m_queued_changed.notify_one();
+    }
+
+    // Waits until every queued row is in the histogram.
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_free.wait(lock, [this] { return m_queued == 0; });
+    }
+
+    // Adds the queued rows, ends the thread and passes on a failure of the histogram.
+    void finish()
+    {
+        if (m_started)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_closing = true;
+            }
+            m_queued_changed.notify_one();
+            Zelk::Threading::wait_thread(m_thread);
+            m_started = false;
+        }
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+private:
+    HistogramFeed(Histogram& histogram, std::int32_t width, std::size_t row_bytes, std::size_t rows)
+        : m_histogram(histogram), m_width(static_cast<std::size_t>(width)), m_rows(rows)
+    {
+        for (auto& row : m_rows)
+            row.resize(row_bytes);
+    }
+
+    static void thread_procedure(void* parameter) { static_cast<HistogramFeed*>(parameter)->run(); }
+
+    void run()
+    {
+        std::size_t first = 0;
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_queued_changed.wait(lock, [this] { return m_queued != 0 || m_closing; });
+                if (m_queued == 0)
+                    return;
+            }
+            if (!m_error)
+            {
+                try
+                {
+                    m_histogram.add_rgba_pixels(m_rows[first].data(), m_width);
+                }
+                catch (...)
+                {
+                    m_error = std::current_exception();
+                }
+            }
+            first = (first + 1) % m_rows.size();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                --m_queued;
+            }
+            m_free.notify_all();
+        }
+    }
+
+    Histogram& m_histogram;
+    const std::size_t m_width;
+    std::vector<std::vector<std::uint8_t>> m_rows;
+    std::mutex m_mutex;
+    std::condition_variable m_queued_changed;
+    std::condition_variable m_free;
+    // The next row copy to fill and the number of filled ones waiting, oldest first behind it.
+    std::size_t m_next = 0;
+    std::size_t m_queued = 0;
+    bool m_closing = false;
+    bool m_started = false;
+    Zelk::Threading::ThreadHandle m_thread{};
+    // Set by the histogram thread only; read after it ended.
+    std::exception_ptr m_error;
+};
+
+ImageBitmap::ImageBitmap(DataExchange* data_exchange, DataExchange::ProgressCallback callback, void* user_data)
+    : m_data_exchange(data_exchange), m_progress_callback(callback), m_user_data(user_data)
+{
+}
+
+ImageBitmap::~ImageBitmap()
+{
+    m_histogram_feed.reset();
+    free_cache();
+}
+
+void ImageBitmap::finish_histogram()
+{
+    if (!m_histogram_feed)
+        return;
+    std::unique_ptr<HistogramFeed> feed = std::move(m_histogram_feed);
+    feed->finish();
+}
+
+void ImageBitmap::free_cache()
+{
+    if (m_cache == nullptr)
+        return;
+    ImageBitmapCache* cache = m_cache;
+    m_cache = nullptr;
+    Zelk::DeferredException deferred;
+    deferred.run([&] { cache->release(); });
+    delete cache;
+}
+
+bool ImageBitmap::has_pixel_format(int pixel_format) const
+{
+    if (!G::is_valid_pixel_format(pixel_format))
+        G::raise_invalid_pixel_format(pixel_format);
+    return pixel_format == G::PixelFormat::RGBA_F32;
+}
+
+void ImageBitmap::mark_loaded(ImageBlock& block, void*)
+{
+    block.set_complete(true);
+}
+
+void ImageBitmap::reset(int width, int height, int pixel_format, bool)
+{
+    const std::int32_t channel_format = G::pixel_format_channel_format(pixel_format);
+    set_dimensions(width, height);
+    m_histogram_feed.reset();
+    free_cache();
+    m_histogram.reset();
+    // The picture cannot be read again: evicted cells go to a scratch file.
+    const BitmapCache::Size size{width, height};
+    m_cache = new ImageBitmapCache(m_data_exchange->get_cache_storage(), &ImageBitmap::mark_loaded, this,
+                                   channel_format, BitmapCache::calculate_cell_size(size), size, true);
+    m_histogram = std::make_shared<Histogram>(channel_format);
+    m_scanline_count = 0;
+    if (height > 1)
+        m_histogram_feed = HistogramFeed::create(*m_histogram, width, ImageBlock::get_pixel_size(channel_format));
+}
+
+void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, bool gamma)
+{
+    if (m_scanline_count >= get_height())
+        throw Zelk::LogicError(format(L"Cannot read extra image scanline %u (total %u) for image bitmap %p, data exchange %p.",
+                                      static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
+                                      static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
+    ImageBitmapCache& cache = get_cache();
+    Histogram* histogram = m_histogram_feed ? nullptr : &get_histogram();
+    std::uint8_t* copy = m_histogram_feed ? m_histogram_feed->next_row() : nullptr;
+    const double exponent = gamma ? 1.0 / m_data_exchange->get_gamma() : 1.0;
+    const std::int32_t pixel_size = G::pixel_format_size(pixel_format);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    for (std::int32_t x = 0; x < get_width();)
+    {
+        ImageBlock& block = cache.get_target_image_block(x, row);
+        const auto& rect = block.get_rect();
+        block.fetch_scanline(bytes + static_cast<std::ptrdiff_t>(rect.left) * pixel_size, pixel_format,
+                             row - rect.top, exponent);
+        const auto count = static_cast<std::size_t>(rect.right - rect.left);
+        if (copy != nullptr)
+        {
+            const auto stored = static_cast<std::size_t>(ImageBlock::get_pixel_size(block.get_channel_format()));
+            std::memcpy(copy + static_cast<std::size_t>(rect.left) * stored, block.get_row(row - rect.top),
+                        count * stored);
+        }
+        else
+            histogram->add_rgba_pixels(block.get_row(row - rect.top), count);
+        x = rect.right;
+    }
+    if (copy != nullptr)
+        m_histogram_feed->push_row();
+    if (m_progress_callback != nullptr)
+        m_progress_callback(m_user_data, m_scanline_count, get_height());
+    ++m_scanline_count;
+}
+
+void ImageBitmap::store_scanline(void*, int, int, bool)
+{
+    throw Zelk::LogicError(format(L"Scanline storing is not implemented for image bitmap %p, data exchange %p.",
+                                  static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
+}
+
+ImageBitmapCache& ImageBitmap::get_cache()
+{
+    if (m_cache == nullptr)
+        throw Zelk::StateError(format(L"No cache for image bitmap %p, data exchange %p.", static_cast<const void*>(this),
+                                      static_cast<const void*>(m_data_exchange)));
+    return *m_cache;
+}
+
+Histogram& ImageBitmap::get_histogram()
+{
+    if (m_histogram_feed)
+        m_histogram_feed->drain();
+    if (!m_histogram)
+        throw Zelk::StateError(format(L"No histogram for image bitmap %p, data exchange %p.",
+                                      static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
+    return *m_histogram;
+}
+
+Zelk::SharedObjectRef<ImageBitmapCache> ImageBitmap::take_cache()
+{
+    if (m_cache == nullptr || m_scanline_count != get_height())
+        throw Zelk::LogicError(format(L"Read %u image scanlines while expected %u for image bitmap %p, data exchange %p.",
+                                      static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
+                                      static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
+    m_cache->set_context(nullptr);
+    m_cache->release_current_cell();
+    Zelk::SharedObjectRef<ImageBitmapCache> result(m_cache);
+    m_cache = nullptr;
+    return result;
+}
+
+std::shared_ptr<Histogram> ImageBitmap::take_histogram()
+{
+    finish_histogram();
+    return std::move(m_histogram);
+}
+
+} // namespace PVNLib

@@ -1,0 +1,55 @@
+// The bitmap through which an image file reader fills a new image cache of a data exchange row by row, building
+// the image's histogram on the way: on a thread of its own that takes copies of the rows in their order, so that
+// the reader decodes the next rows meanwhile and the sums are those of the rows one after the other.
+#pragma once
+
+#include "PVNLib/DataExchange/DataExchange.h"
+
+#include "Zelk_Graphics/Bitmap.h"
+
+#include <memory>
+
+namespace PVNLib
+{
+
+class ImageBitmap : public Zelk::Graphics::BitmapBase, public virtual Zelk::Features::NonAssignable
+{
+public:
+    ImageBitmap(DataExchange* data_exchange, DataExchange::ProgressCallback callback, void* user_data);
+    ~ImageBitmap() override;
+
+    int get_channel_format() const override { return 5; }
+    int get_channel_size() const override { return 8; }
+    bool has_alpha() const override { return true; }
+    bool has_pixel_format(int pixel_format) const override;
+    void reset(int width, int height, int pixel_format, bool floating_point) override;
+    // `gamma` set: red, green and blue are raised to 1 / the exchange's gamma on the way in.
+    void fetch_scanline(const void* buffer, int pixel_format, int row, bool gamma) override;
+    void store_scanline(void* buffer, int pixel_format, int row, bool gamma) override;
+
+    ImageBitmapCache& get_cache();
+    // The histogram of the rows received so far.
+    Histogram& get_histogram();
+    // The finished cache, once every row arrived.
+    Zelk::SharedObjectRef<ImageBitmapCache> take_cache();
+    std::shared_ptr<Histogram> take_histogram();
+
+private:
+    class HistogramFeed;
+
+    static void mark_loaded(ImageBlock& block, void* bitmap);
+    void free_cache();
+    // Waits until the histogram holds every row received, and ends its thread.
+    void finish_histogram();
+
+    DataExchange* m_data_exchange;
+    DataExchange::ProgressCallback m_progress_callback;
+    void* m_user_data;
+    ImageBitmapCache* m_cache = nullptr;
+    std::shared_ptr<Histogram> m_histogram;
+    std::int32_t m_scanline_count = 0;
+    // The thread adding the rows to the histogram; none for rows too wide to queue, or without a thread.
+    std::unique_ptr<HistogramFeed> m_histogram_feed;
+};
+
+} // namespace PVNLib

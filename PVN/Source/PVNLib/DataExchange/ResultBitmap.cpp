@@ -1,0 +1,188 @@
+#include "PVNLib/DataExchange/ResultBitmap.h"
+
+#include "PVNLib/Imaging/OutputConversion.h"
+#include "PVNLib/Imaging/RenderPasses.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+
+namespace PVNLib
+{
+
+using Zelk::Strings::format;
+namespace G = Zelk::Graphics;
+
+ResultBitmap::ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache,
+                           DataExchange::ProgressCallback callback, void* user_data, std::uint32_t threads)
+    : m_data_exchange(data_exchange), m_cache(cache), m_progress_callback(callback), m_user_data(user_data),
+      m_workers(threads)
+{
+    const BitmapCache::Size size = cache->get_wrap_size();
+    set_dimensions(size.width, size.height);
+}
+
+bool ResultBitmap::has_pixel_format(int pixel_format) const
+{
+    if (!G::is_valid_pixel_format(pixel_format))
+        G::raise_invalid_pixel_format(pixel_format);
+    return pixel_format == G::PixelFormat::RGBA_F32;
+}
+
+void ResultBitmap::reset(int, int, int, bool)
+{
+    throw Zelk::LogicError(format(L"Data initialization is not implemented for result bitmap %p, data exchange %p.",
+                                  static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
+}
+
+void ResultBitmap::fetch_scanline(const void*, int, int, bool)
+{
+    throw Zelk::LogicError(format(L"Scanline fetching is not implemented for result bitmap %p, data exchange %p.",
+                                  static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
+}
+
+template <class BitmapType>
+void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBlock& block, void* buffer, int row,
+                                   const RowSettings& settings)
+{
+    const int pixel_format = settings.pixel_format;
+    using Channel = typename BitmapType::pixel_type::channel_type;
+    const auto& r = block.get_rectangle();
+    const std::int32_t width = r.x1 - r.x0;
+    const std::int32_t block_row = row - r.y0;
+    RenderPass start = 5, current = 5;
+    bool current_complete = false;
+    if (block.is_initialized())
+    {
+        start = block.get_start_pass();
+        current = block.get_current_pass();
+        current_complete = block.is_current_pass_complete();
+    }
+    RenderPass usable = current;
+    if (current != start && !current_complete)
+    {
+        if (current + 1 >= 6)
+            throw Zelk::RuntimeError(L"Cannot calculate previuos pass value for an invalid rendering pass.");
+        usable = current + 1;
+    }
+    BitmapType working(width, 1);
+    auto* target = working.get_row(0);
+    if (block.is_complete() || usable < 2)
+        std::copy(source.get_row(block_row), source.get_row(block_row) + width, target);
+    else if (current_complete || usable != current)
+    {
+        // The pixels of the coarser pass stand for the whole square of its step.
+        const std::int32_t step = get_pixel_step(usable);
+        const std::int32_t y = std::max(block_row - block_row % step - r.y0 % step, 0);
+        for (std::int32_t i = 0; i < width; ++i)
+            target[i] = source.get_row(y)[std::max(i - i % step - r.x0 % step, 0)];
+    }
+    else
+        for (std::int32_t i = 0; i < width; ++i)
+            target[i] = {{Channel(0), Channel(0), Channel(0), Channel(1)}};
+    if (settings.gamma)
+        adjust_gamma(working, 0, 0, width, 1, settings.exponent);
+    const DataExchange::Shade& shade = settings.shade;
+    if (shade.m_offset_x > 0 && shade.m_offset_y > 0)
+    {
+        std::int32_t from = width;
+        if (row >= shade.m_offset_y)
+            from = 0;
+        else if (r.x0 + width > shade.m_offset_x)
+            from = std::max(shade.m_offset_x - r.x0, 0);
+        for (std::int32_t i = from; i < width; ++i)
+            for (int k = 0; k < 4; ++k)
+                target[i].channels[k] = static_cast<Channel>(shade.m_color[k]);
+    }
+    convert_output(working, r.x0, row, G::pixel_format_channel_format(pixel_format), shade.m_dither);
+    working.store_row(static_cast<std::uint8_t*>(buffer) +
+                          static_cast<std::ptrdiff_t>(r.x0) * G::pixel_format_size(pixel_format),
+                      pixel_format, 0);
+}
+
+void ResultBitmap::store_row(void* buffer, int row, std::int32_t left, std::int32_t right,
+                             const RowSettings& settings)
+{
+    for (std::int32_t x = left; x < right;)
+    {
+        const auto& block = *static_cast<const RenderingBlock*>(m_cache->get_data(m_cache->get_cell(x, row)));
+        if (block.is_high_precision())
+            store_block_row(block.get_high_precision_bitmap(), block, buffer, row, settings);
+        else
+            store_block_row(block.get_low_precision_bitmap(), block, buffer, row, settings);
+        x = block.get_rectangle().x1;
+    }
+}
+
+void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
+{
+    // About 8 MiB of converted rows, at least a few per thread.
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(settings.pixel_format));
+    const std::uint32_t threads = m_workers.get_threads();
+    const std::size_t wanted = std::max<std::size_t>((std::size_t(8) << 20) / std::max<std::size_t>(row_bytes, 1),
+                                                     std::size_t(4) * threads);
+    const std::int32_t rows = static_cast<std::int32_t>(std::min<std::size_t>(wanted, std::size_t(get_height())));
+    // A writer that went one row up last time goes on upward (bottom-up files).
+    std::int32_t first = row;
+    if (m_last_row >= 0 && row == m_last_row - 1)
+        first = std::max(row - rows + 1, 0);
+    const std::int32_t count = std::min(rows, get_height() - first);
+    m_batch_first = 0;
+    m_batch_rows = 0;
+    m_batch.resize(row_bytes * static_cast<std::size_t>(count));
+    // Jobs by columns of cells, so that each thread stays inside its own cells (no waiting on a cell that
+    // another thread holds), and by groups of rows when there are fewer columns than threads.
+    const std::int32_t cell_width = m_cache->get_cell_size().width;
+    const std::int32_t columns = (get_width() + cell_width - 1) / cell_width;
+    const std::int32_t groups =
+        std::min(count, std::max<std::int32_t>(1, (2 * static_cast<std::int32_t>(threads) + columns - 1) / columns));
+    m_workers.run(
+        columns * groups,
+        [&](std::int32_t job) {
+            const std::int32_t column = job % columns;
+            const std::int32_t group = job / columns;
+            const std::int32_t left = column * cell_width;
+            const std::int32_t right = std::min(left + cell_width, get_width());
+            const std::int32_t begin = static_cast<std::int32_t>(std::int64_t(count) * group / groups);
+            const std::int32_t end = static_cast<std::int32_t>(std::int64_t(count) * (group + 1) / groups);
+            for (std::int32_t i = begin; i < end; ++i)
+                store_row(m_batch.data() + row_bytes * static_cast<std::size_t>(i), first + i, left, right, settings);
+        },
+        [&] { m_cache->release_current_cell(); });
+    m_batch_first = first;
+    m_batch_rows = count;
+    m_batch_format = settings.pixel_format;
+    m_batch_gamma = settings.gamma;
+}
+
+void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool gamma)
+{
+    if (m_scanline_count >= get_height())
+        throw Zelk::LogicError(
+            format(L"Cannot write extra result scanline %u (total %u) for mask bitmap %p, data exchange %p.",
+                   static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
+                   static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(pixel_format));
+    if (row < 0 || row >= get_height())
+        raise_invalid_scanline(row);
+    if (row < m_batch_first || row >= m_batch_first + m_batch_rows || pixel_format != m_batch_format ||
+        gamma != m_batch_gamma)
+    {
+        const RowSettings settings{pixel_format, gamma, gamma ? m_data_exchange->get_gamma() : 1.0,
+                                   m_data_exchange->get_shade()};
+        prepare_batch(row, settings);
+    }
+    std::copy_n(m_batch.data() + row_bytes * static_cast<std::size_t>(row - m_batch_first), row_bytes,
+                static_cast<std::uint8_t*>(buffer));
+    m_last_row = row;
+    if (m_progress_callback != nullptr)
+        m_progress_callback(m_user_data, m_scanline_count, get_height());
+    ++m_scanline_count;
+}
+
+} // namespace PVNLib

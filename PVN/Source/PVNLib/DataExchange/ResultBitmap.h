@@ -1,0 +1,69 @@
+// The bitmap through which an image file writer reads a rendered result cache row by row, assembling each row
+// from the cache's rendering blocks (partly rendered ones included) and applying gamma, shade and the output
+// conversion on the way.
+#pragma once
+
+#include "PVNLib/DataExchange/DataExchange.h"
+
+#include "PVNLib/Imaging/RowWorkers.h"
+
+#include "Zelk_Graphics/Bitmap.h"
+
+#include <vector>
+
+namespace PVNLib
+{
+
+class ResultBitmapCache;
+
+class ResultBitmap : public Zelk::Graphics::BitmapBase, public virtual Zelk::Features::NonAssignable
+{
+public:
+    // `threads` convert batches of rows ahead of the writer (1: the writer's own thread only).
+    ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache, DataExchange::ProgressCallback callback,
+                 void* user_data, std::uint32_t threads = 1);
+
+    int get_channel_format() const override { return 4; }
+    int get_channel_size() const override { return 4; }
+    bool has_alpha() const override { return true; }
+    bool has_pixel_format(int pixel_format) const override;
+    void reset(int width, int height, int pixel_format, bool floating_point) override;
+    void fetch_scanline(const void* buffer, int pixel_format, int row, bool gamma) override;
+    // `gamma` set: red, green and blue are raised to the exchange's gamma (linear floating-point files).
+    void store_scanline(void* buffer, int pixel_format, int row, bool gamma) override;
+    int get_encoding_threads() const override { return static_cast<int>(m_workers.get_threads()); }
+
+private:
+    // What every row of one batch shares.
+    struct RowSettings
+    {
+        int pixel_format;
+        bool gamma;
+        double exponent;
+        DataExchange::Shade shade;
+    };
+
+    template <class BitmapType>
+    void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int row,
+                         const RowSettings& settings);
+    // Columns left..right (cell bounds) of a row into the buffer of the whole row.
+    void store_row(void* buffer, int row, std::int32_t left, std::int32_t right, const RowSettings& settings);
+    // Converts the batch of rows around `row` (below it when the writer goes upward) into m_batch.
+    void prepare_batch(int row, const RowSettings& settings);
+
+    DataExchange* m_data_exchange;
+    ResultBitmapCache* m_cache;
+    DataExchange::ProgressCallback m_progress_callback;
+    void* m_user_data;
+    std::int32_t m_scanline_count = 0;
+    RowWorkers m_workers;
+    // Converted rows [m_batch_first, m_batch_first + m_batch_rows) in m_batch_format, gamma as m_batch_gamma.
+    std::vector<std::uint8_t> m_batch;
+    std::int32_t m_batch_first = 0;
+    std::int32_t m_batch_rows = 0;
+    int m_batch_format = -1;
+    bool m_batch_gamma = false;
+    std::int32_t m_last_row = -1;
+};
+
+} // namespace PVNLib

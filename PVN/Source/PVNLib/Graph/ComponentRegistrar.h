@@ -1,0 +1,228 @@
+// Registration templates: each component class registers its static functions through one of them,
+// from a static initialiser of its source file:
+//
+//     static const bool registered = PVNLib::ComponentRegistrar<PVNLib::Perlin>::register_class();
+//
+// A renderable class T provides:
+//     T(ComponentManager*, const ComponentCreateParams&)
+//     static const ClassInfo& get_class_info_static();
+//     static ComponentInterfaceDescription get_class_interface_description();
+//     static void create_component_schema(Serialization::Schema& class_item);   // base items, inputs, own items
+//     static void create_defaults_schema(Serialization::Schema& class_item);
+//     static void create_preset_schema(Serialization::Schema& class_item);      // when its preset kind is not 0
+// FilterComponent and RenderableComponent supply the base forms of the three schema functions.
+#pragma once
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLib/Graph/FilterComponent.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVNLib
+{
+
+class TheComponentDispatcher;
+
+// Adds the item of a class to a schema item by a serialization or preset kind: 0 adds nothing, 1, 2, 3
+// add a normal, unique or required-unique item. Returns the added item or null.
+inline Serialization::Schema* add_class_schema_item(Serialization::Schema& parent, const std::wstring& class_name,
+                                                    uint32_t kind)
+{
+    switch (kind)
+    {
+    case 0:
+        return nullptr;
+    case 1:
+        return &parent.add_item(class_name, Serialization::ITEM_NORMAL);
+    case 2:
+        return &parent.add_item(class_name, Serialization::ITEM_UNIQUE);
+    case 3:
+        return &parent.add_item(class_name, Serialization::ITEM_REQUIRED_UNIQUE);
+    default:
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected kind %i.", static_cast<int>(kind)));
+    }
+}
+
+template <class T>
+class ComponentRegistrar
+{
+public:
+    static FilterComponent* create_component(ComponentManager* manager, const ComponentCreateParams& params)
+    {
+        return new T(manager, params);
+    }
+
+    static void create_component_schema(Serialization::Schema& components_item)
+    {
+        const ClassInfo& info = T::get_class_info_static();
+        if (Serialization::Schema* item =
+                add_class_schema_item(components_item, info.get_class_name(), info.get_serialization_kind()))
+            T::create_component_schema(*item);
+    }
+
+    static void create_preset_schema(Serialization::Schema& controls_item)
+    {
+        const ClassInfo& info = T::get_class_info_static();
+        if (Serialization::Schema* item =
+                add_class_schema_item(controls_item, info.get_class_name(), info.get_preset_kind()))
+            T::create_preset_schema(*item);
+    }
+
+    static void create_defaults_schema(Serialization::Schema& defaults_item)
+    {
+        const ClassInfo& info = T::get_class_info_static();
+        T::create_defaults_schema(defaults_item.add_item(info.get_class_name(), Serialization::ITEM_UNIQUE));
+    }
+
+    static const ClassInfo& get_class_info_static() { return T::get_class_info_static(); }
+
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        return T::get_class_interface_description();
+    }
+
+    static ComponentClassFunctions get_functions()
+    {
+        ComponentClassFunctions functions;
+        functions.create_component = &create_component;
+        functions.create_component_schema = &create_component_schema;
+        functions.create_preset_schema = &create_preset_schema;
+        functions.create_defaults_schema = &create_defaults_schema;
+        functions.get_class_info_static = &get_class_info_static;
+        functions.get_class_interface_description = &get_class_interface_description;
+        return functions;
+    }
+
+    // Builds and checks the class information, then registers the class under its name.
+    static bool register_class()
+    {
+        try
+        {
+            const ClassInfo& info = get_class_info_static();
+            return register_component_class(info.get_class_name(), get_functions());
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::handle_critical_exception(error);
+        }
+    }
+};
+
+// Control components: no defaults; the control declares its preset value items.
+template <class T>
+class ControlComponentRegistrar : public ComponentRegistrar<T>
+{
+public:
+    static void create_defaults_schema(Serialization::Schema& defaults_item) {}
+
+    static ComponentClassFunctions get_functions()
+    {
+        ComponentClassFunctions functions = ComponentRegistrar<T>::get_functions();
+        functions.create_defaults_schema = &create_defaults_schema;
+        return functions;
+    }
+
+    static bool register_class()
+    {
+        try
+        {
+            const ClassInfo& info = ComponentRegistrar<T>::get_class_info_static();
+            return register_component_class(info.get_class_name(), get_functions());
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::handle_critical_exception(error);
+        }
+    }
+};
+
+// Non-renderable classes: T(ComponentManager*), get_class_info_static and create_component_schema.
+template <class T>
+class NonrenderableComponentRegistrar
+{
+public:
+    static FilterComponent* create_component(ComponentManager* manager) { return new T(manager); }
+
+    static void create_component_schema(Serialization::Schema& components_item)
+    {
+        const ClassInfo& info = T::get_class_info_static();
+        if (Serialization::Schema* item =
+                add_class_schema_item(components_item, info.get_class_name(), info.get_serialization_kind()))
+            T::create_component_schema(*item);
+    }
+
+    static const ClassInfo& get_class_info_static() { return T::get_class_info_static(); }
+
+    static NonRenderableClassFunctions get_functions()
+    {
+        NonRenderableClassFunctions functions;
+        functions.create_component = &create_component;
+        functions.create_component_schema = &create_component_schema;
+        functions.get_class_info_static = &get_class_info_static;
+        return functions;
+    }
+
+    static bool register_class()
+    {
+        try
+        {
+            const ClassInfo& info = get_class_info_static();
+            return register_nonrenderable_component_class(info.get_class_name(), get_functions());
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::handle_critical_exception(error);
+        }
+    }
+};
+
+// Custom base classes. T provides:
+//     T(ComponentManager*, TheComponentDispatcher&, const std::wstring& class_name, const ComponentCreateParams&)
+//     static const wchar_t* get_base_class_name();
+//     static const wchar_t* get_base_display_name();
+//     static uint32_t get_class_type(), get_class_domain(), get_serialization_kind(), get_instantiation_kind();
+//     static void create_component_schema(const std::wstring& class_name, Serialization::Schema& class_item);
+template <class T>
+class CustomComponentRegistrar
+{
+public:
+    static FilterComponent* create_component(ComponentManager* manager, TheComponentDispatcher& dispatcher,
+                                             const std::wstring& class_name, const ComponentCreateParams& params)
+    {
+        return new T(manager, dispatcher, class_name, params);
+    }
+
+    static void create_component_schema(const std::wstring& class_name, Serialization::Schema& components_item)
+    {
+        if (Serialization::Schema* item = add_class_schema_item(components_item, class_name, T::get_serialization_kind()))
+            T::create_component_schema(class_name, *item);
+    }
+
+    // Custom classes take no part in presets.
+    static void create_preset_schema(Serialization::Schema& controls_item) {}
+
+    static CustomComponentClassFunctions get_functions()
+    {
+        CustomComponentClassFunctions functions;
+        functions.display_name = T::get_base_display_name();
+        functions.create_component = &create_component;
+        functions.create_component_schema = &create_component_schema;
+        functions.create_preset_schema = &create_preset_schema;
+        functions.get_class_type = &T::get_class_type;
+        functions.get_class_domain = &T::get_class_domain;
+        functions.get_serialization_kind = &T::get_serialization_kind;
+        functions.get_instantiation_kind = &T::get_instantiation_kind;
+        return functions;
+    }
+
+    static bool register_class()
+    {
+        return register_custom_component_class(T::get_base_class_name(), get_functions());
+    }
+};
+
+} // namespace PVNLib

@@ -1,0 +1,89 @@
+// Input of a colour: a constant RGBA colour, a colour map, or a value control's value turned into a colour by
+// the point's remapper. A required point (flag 0x8) has no constant and, while nothing is connected, is fed by
+// a "Warning" (or, with flag 0x1, "TransparentWarning") placeholder that it creates in its component manager.
+#pragma once
+
+#include "PVNLib/Core/Remapper.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+
+namespace PVNLib
+{
+
+class ColorConnectionPoint : public ConnectionPoint, public virtual Zelk::Features::NonCopyable
+{
+public:
+    ColorConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
+                         uint32_t type, uint32_t flags, uint32_t group_interface, RenderableComponent* owner);
+    ~ColorConnectionPoint() override;
+
+    void release() override;
+    void dispose() override;
+    void get_properties(PropertiesList& properties, uint32_t interface_mask) const override;
+    Property get_property(const std::wstring& name, uint32_t interface_id) const override;
+    void set_property(const Property& property) override;
+    bool has_extended_values() const override { return m_is_hdr; }
+
+    RGBAColor get_color_value() const override;
+    Map* get_map() const override;
+    SamplableComponent* get_samplable_component() const override;
+    void set_color_value(const RGBAColor& value) override;
+    void apply_default_color_value(const Serialization::DataItem* defaults, const RGBAColor& fallback) override;
+    bool can_take_control_value() const override { return !m_is_required; }
+    void set_value_from_control(const ControlComponent& control) override;
+
+    void fetch(const Serialization::DataItem& item) override;
+    void store(Serialization::DataItem& item) const override;
+    void store_value(Serialization::DataItem& item) const override;
+    void fetch_remapper(const Serialization::DataItem& item) override;
+    void store_remapper(Serialization::DataItem& item) const override;
+    int32_t check_class_connection(const ClassInfo& info) const override;
+    bool has_samplable_source() const override;
+    RenderableComponent* get_connected_component() const override;
+    bool has_connected_component() const override;
+    void connected_control_value_changed(const ControlComponent& control, bool force) override;
+
+    RGBAColor convert_bool_to_color(bool value) const override;
+    RGBAColor convert_unsigned_to_color(uint32_t value) const override;
+    RGBAColor convert_ranged_unsigned_to_color(uint32_t value, uint32_t minimum, uint32_t maximum) const override;
+    RGBAColor convert_real_to_color(double value) const override;
+    RGBAColor convert_big_value_to_color(double value) const override;
+    RGBAColor convert_angle_to_color(double value) const override;
+    RGBAColor convert_color_to_color(const RGBAColor& value) const override;
+
+    std::wstring get_remapper_target_name() const override;
+    SensibleConnections get_sensible_connections() const override;
+
+    bool is_hdr() const { return m_is_hdr; }
+    void set_required(bool required);
+    void set_hdr(bool hdr);
+    bool has_placeholder() const { return m_warning_component != nullptr; }
+    RenderableComponent* get_placeholder() const { return m_warning_component; }
+    // The record in use: the user's while the driving control uses remapping, else the defaults.
+    const ColorRemapperSettings& get_remapper() const;
+    const ColorRemapperSettings& get_user_remapper() const { return m_remapper; }
+    const ColorRemapperSettings& get_default_remapper() const { return m_default_remapper; }
+
+protected:
+    void on_connection_changed() override;
+    void on_visibility_changed() override;
+
+private:
+    void create_placeholder();
+    void check_conversion() const;
+    void read_color_item(const Serialization::DataItem& item, RGBAColor& color, bool checked) const;
+    void set_remapper_color(RGBAColor ColorRemapperSettings::*field, const RGBAColor& color);
+    void set_remapper_real(double ColorRemapperSettings::*field, double value);
+    Property make_color_property(const std::wstring& name, const std::wstring& display_name, uint32_t kind,
+                                 uint32_t interface_id, bool read_only, const RGBAColor& color) const;
+    Property get_remapper_property(const std::wstring& name, uint32_t interface_id) const;
+    bool set_remapper_property(const Property& property);
+
+    RGBAColor m_color{1.0, 0.0, 1.0, 1.0};
+    RenderableComponent* m_warning_component = nullptr;
+    bool m_is_hdr = false;
+    bool m_is_required = false;
+    ColorRemapperSettings m_default_remapper;
+    ColorRemapperSettings m_remapper;
+};
+
+} // namespace PVNLib

@@ -1,0 +1,51 @@
+// The colour map control: a colour with optional alpha, an input image, or inside a group the map connected to
+// the group's input.
+#pragma once
+
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/Controls/MapControlComponent.h"
+
+namespace PVNLib
+{
+
+class ColorMapControlImageSource;
+class ColorMapControlSampleSource;
+
+class ColorMapControlComponent : public MapControlComponent, public virtual Zelk::Features::NonCopyable
+{
+public:
+    ColorMapControlComponent(ComponentManager* manager, const ComponentCreateParams& params);
+    ~ColorMapControlComponent() override;
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    void get_properties(PropertiesList& properties, uint32_t interface_id) const override;
+    Property get_property(const std::wstring& name, uint32_t interface_id) const override;
+    void set_property(const Property& property) override;
+    void fetch(FetchItemHolder& holder) override;
+    void store(StoreItemHolder& holder) const override;
+    void on_group_changed() override;
+    void fetch_preset(FetchItemHolder& holder) override;
+    void store_preset(StoreItemHolder& holder) const override;
+    bool is_alpha_enabled() const override { return m_value.is_alpha_enabled(); }
+    uint32_t get_control_type() const override { return CONTROL_COLOR_MAP; }
+    RGBAColor get_color() const override { return m_value.get_color(); }
+    void on_proxy_changed() override;
+    const MapControlImageSettings& get_image_settings() const override { return m_value.get_settings(); }
+    void set_image_settings(const MapControlImageSettings& settings) override;
+
+    const ColorMapControlValue& get_map_value() const { return m_value; }
+
+    static const ClassInfo& get_class_info_static();
+    static ComponentInterfaceDescription get_class_interface_description() { return {}; }
+    static void create_component_schema(Serialization::Schema& item);
+    static void create_preset_schema(Serialization::Schema& item);
+    static void create_defaults_schema(Serialization::Schema& item) {}
+
+private:
+    // Hands the value to the service components, then tells the driven points.
+    void push_value();
+
+    ColorMapControlValue m_value;
+};
+
+} // namespace PVNLib

@@ -1,0 +1,51 @@
+// The greyscale map control: a grey value, an input image turned grey, or inside a group the map connected to
+// the group's input.
+#pragma once
+
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/Controls/MapControlComponent.h"
+
+namespace PVNLib
+{
+
+class GrayscaleMapControlImageSource;
+class GrayscaleMapControlSampleSource;
+
+class GrayscaleMapControlComponent : public MapControlComponent, public virtual Zelk::Features::NonCopyable
+{
+public:
+    GrayscaleMapControlComponent(ComponentManager* manager, const ComponentCreateParams& params);
+    ~GrayscaleMapControlComponent() override;
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    void get_properties(PropertiesList& properties, uint32_t interface_id) const override;
+    Property get_property(const std::wstring& name, uint32_t interface_id) const override;
+    void set_property(const Property& property) override;
+    void fetch(FetchItemHolder& holder) override;
+    void store(StoreItemHolder& holder) const override;
+    void fetch_preset(FetchItemHolder& holder) override;
+    void store_preset(StoreItemHolder& holder) const override;
+    uint32_t get_control_type() const override { return CONTROL_GRAYSCALE_MAP; }
+    // The grey value; each refuses the kind that the HDR setting excludes.
+    double get_real() const override;
+    double get_value() const override;
+    void on_proxy_changed() override;
+    const MapControlImageSettings& get_image_settings() const override { return m_value.get_settings(); }
+    void set_image_settings(const MapControlImageSettings& settings) override;
+
+    const GrayscaleMapControlValue& get_map_value() const { return m_value; }
+
+    static const ClassInfo& get_class_info_static();
+    static ComponentInterfaceDescription get_class_interface_description() { return {}; }
+    static void create_component_schema(Serialization::Schema& item);
+    static void create_preset_schema(Serialization::Schema& item);
+    static void create_defaults_schema(Serialization::Schema& item) {}
+
+private:
+    // Hands the value to the service components, then propagates the control's change.
+    void push_value();
+
+    GrayscaleMapControlValue m_value;
+};
+
+} // namespace PVNLib

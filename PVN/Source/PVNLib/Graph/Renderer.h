@@ -1,0 +1,325 @@
+// The renderer of one rendering context: turns one samplable component of a loaded filter into the pixels of
+// one render target, pass by pass. It owns the requested and effective settings every component reads, the
+// abort switch of its renders, the sampling-context slots that the prepared components allocate and the
+// calling thread's sampling context while a render runs. All workers of a rendering manager share it.
+#pragma once
+
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Graph/RenderTarget.h"
+#include "PVNLib/Graph/RenderingSettings.h"
+#include "PVNLib/Graph/SamplingContext.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Threading.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace PVNLib
+{
+
+class CacheStorage;
+class Curve;
+class DataExchange;
+class DataExchangeStorageBase;
+class EnvironmentStorage;
+class Map;
+class SamplableComponent;
+class SampleFlowMap;
+
+// A runtime error of a render that names the component whose rendering failed.
+class RenderWorkflowException : public Zelk::RuntimeError
+{
+public:
+    RenderWorkflowException(const std::wstring& message, const std::wstring& component_name);
+
+    const std::wstring& get_component_name() const { return m_component_name; }
+
+    RenderWorkflowException* clone() const override { return new RenderWorkflowException(*this); }
+    [[noreturn]] void raise() const override { throw RenderWorkflowException(*this); }
+
+private:
+    std::wstring m_component_name;
+};
+
+// A push onto a full metadata stack: "Metadata stack overflow.".
+class MetadataStackOverflow : public RenderWorkflowException
+{
+public:
+    MetadataStackOverflow(const std::wstring& component_name, int32_t capacity);
+
+    int32_t get_capacity() const { return m_capacity; }
+
+    MetadataStackOverflow* clone() const override { return new MetadataStackOverflow(*this); }
+    [[noreturn]] void raise() const override { throw MetadataStackOverflow(*this); }
+
+private:
+    int32_t m_capacity;
+};
+
+// A component that cannot be sampled repeatedly (the bitmap-based ones: blurs, smudges, the bitmap cache)
+// sampled inside a loop; the message is empty, the component's name tells which one refused.
+class LoopsUnsupportedError : public RenderWorkflowException
+{
+public:
+    explicit LoopsUnsupportedError(const std::wstring& component_name);
+
+    LoopsUnsupportedError* clone() const override { return new LoopsUnsupportedError(*this); }
+    [[noreturn]] void raise() const override { throw LoopsUnsupportedError(*this); }
+};
+
+// Key of a shared value of an owner value: the index sign-extended to 64 bits with its bits reversed, OR the
+// owner value shifted right by 2.
+constexpr uint64_t make_shared_value_key(uint64_t owner_value, uint32_t index)
+{
+    uint64_t value = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(index)));
+    uint64_t reversed = 0;
+    for (int bit = 0; bit < 64; ++bit)
+    {
+        reversed = (reversed << 1) | (value & 1u);
+        value >>= 1;
+    }
+    return reversed | (owner_value >> 2);
+}
+
+// The metadata keys under which the passes publish the global pixel column and row of a sample (32-bit).
+constexpr uint64_t PIXEL_METADATA_OWNER = 0x12345678;
+constexpr uint64_t PIXEL_COLUMN_METADATA_KEY = make_shared_value_key(PIXEL_METADATA_OWNER, 2);
+constexpr uint64_t PIXEL_ROW_METADATA_KEY = make_shared_value_key(PIXEL_METADATA_OWNER, 3);
+
+// Puts (key, value, 4) into the first entry whose key is 0 or the same key; MetadataStackOverflow when the
+// stack has no such entry.
+void push_metadata(MetadataStack& stack, uint64_t key, const void* value);
+// The same for an 8-byte shared value (a double or a 64-bit word): the entry carries size 8, so the sample
+// caches compare all eight bytes.
+void push_shared_value(MetadataStack& stack, uint64_t key, const void* value);
+// The same for a shared value of any size (a record of several doubles): the entry carries the true size.
+void push_shared_value(MetadataStack& stack, uint64_t key, const void* value, uint64_t size);
+
+// The anti-aliasing wish of a render: supersample every pixel or only edges, the kernel size and the jitter.
+struct RenderDraftOptions
+{
+    bool all_pixels = false;
+    int32_t level = 0;
+    double jitter = 0.0;
+
+    // From full_antialiasing, supersampling_kernel and jitter_amount; all zero with antialiasing_off.
+    static RenderDraftOptions from_settings(const RenderingSettings& settings);
+};
+
+// Supersampling parameters of one map render: the kernel, its sample count and weight and the offsets of
+// its samples inside a pixel (one set, or 256 sets when jittered: set 0 regular, the others displaced).
+class RenderParams
+{
+public:
+    struct Offset
+    {
+        double x;
+        double y;
+    };
+
+    static constexpr uint32_t JITTER_SET_COUNT = 256;
+
+    // The pixel size p is settings.size / settings.sampling_rate; the random state of the jittered sets
+    // starts at settings.variation. Checks the jitter range.
+    RenderParams(const RenderingSettings& settings, const RenderDraftOptions& draft, double scale_x = 1.0,
+                 double scale_y = 1.0);
+
+    bool is_all_pixels() const { return m_all_pixels; }
+    int32_t get_level() const { return m_level; }
+    double get_jitter() const { return m_jitter; }
+    uint32_t get_sample_count() const { return m_sample_count; }
+    double get_sample_weight() const { return m_sample_weight; }
+    bool is_jittered() const { return m_jittered; }
+    uint32_t get_set_count() const { return m_jittered ? JITTER_SET_COUNT : (m_sample_count != 0 ? 1u : 0u); }
+    // The sample_count offsets of one set.
+    const Offset* get_offsets(uint32_t set) const { return m_offsets.get() + std::size_t(set) * m_sample_count; }
+    double get_scale_x() const { return m_scale_x; }
+    double get_scale_y() const { return m_scale_y; }
+
+private:
+    bool m_all_pixels;
+    int32_t m_level;
+    double m_jitter;
+    uint32_t m_sample_count = 0;
+    double m_sample_weight;
+    bool m_jittered = false;
+    std::unique_ptr<Offset[]> m_offsets;
+    double m_scale_x;
+    double m_scale_y;
+};
+
+class Renderer : public Zelk::Object, public virtual Zelk::Features::NonCopyable
+{
+public:
+    // Render results.
+    enum : int32_t
+    {
+        RESULT_DONE = 0,
+        RESULT_ABORTED = 1,
+        RESULT_INCOMPLETE = 2,
+    };
+
+    // Map output types.
+    enum : uint32_t
+    {
+        OUTPUT_MAP = 0,
+        OUTPUT_EDGE_VIEW = 1,
+        OUTPUT_DIRTY_VIEW = 2,
+    };
+
+    // The calling thread's sampling context for the length of one render call. A thread that already has
+    // one (a render nested in another) keeps it; otherwise a context with the allocated slot count is
+    // created, every given component binds its per-thread state into it, and it becomes the thread's.
+    // Closing unbinds every component, removes the context from the thread and frees it.
+    class ThreadSamplingScope : public Zelk::Features::NonCopyable
+    {
+    public:
+        ThreadSamplingScope(Renderer& renderer, const std::vector<SamplableComponent*>& components);
+        // Closes the scope when close was not called; failures of that are reported, not thrown.
+        ~ThreadSamplingScope();
+
+        SamplingContext& get_context() const { return *m_context; }
+        // Unbinds and frees an owned context; every component is unbound, the first failure is rethrown.
+        void close();
+
+    private:
+        Renderer& m_renderer;
+        SamplingContext* m_context = nullptr;
+        bool m_owned = false;
+        std::vector<SamplableComponent*> m_bound;
+    };
+
+    Renderer(CacheStorage* cache_storage, EnvironmentStorage* environment_storage, DataExchange* data_exchange,
+             DataExchangeStorageBase* input_data_storage);
+    ~Renderer() override;
+
+    void release() override;
+    void dispose() override;
+
+    // Settings. set_settings validates (ArgumentError, nothing stored) and answers whether they changed;
+    // a run in progress keeps its effective settings, the next run takes the new ones.
+    bool set_settings(const RenderingSettings& settings);
+    const RenderingSettings& get_settings() const { return m_settings; }
+    const RenderingSettings& get_effective_settings() const { return m_effective_settings; }
+    bool set_curve_settings(const CurveRenderingSettings& settings);
+    const CurveRenderingSettings& get_curve_settings() const { return m_curve_settings; }
+    const CurveRenderingSettings& get_effective_curve_settings() const { return m_effective_curve_settings; }
+    // Export channels of the current run.
+    ExportChannelsMask get_channels() const { return m_channels; }
+
+    CacheStorage* get_cache_storage() const { return m_cache_storage; }
+    EnvironmentStorage* get_environment_storage() const { return m_environment_storage; }
+    DataExchange& get_data_exchange() const;
+    void set_data_exchange(DataExchange* data_exchange) { m_data_exchange = data_exchange; }
+    bool has_input_data_storage() const { return m_input_data_storage != nullptr; }
+    DataExchangeStorageBase& get_input_data_storage() const;
+    void set_input_data_storage(DataExchangeStorageBase* storage) { m_input_data_storage = storage; }
+
+    // Abort switch of every render of this renderer; long loops poll it.
+    Zelk::Threading::ExecutionContext& get_execution_context() { return m_execution_context; }
+
+    // Effective sampling rate divided by effective size; NaN until the first run applied settings.
+    double get_sampling_step() const { return m_sampling_step; }
+
+    // The next free slot index; the count advances. Called by components while the renderer
+    // initialises them for a run.
+    uint32_t allocate_sampling_context_slot();
+    uint32_t get_sampling_context_slot_count() const { return m_slot_count; }
+    // Starts a new slot allocation.
+    void reset_sampling_context_slots() { m_slot_count = 0; }
+
+    // The calling thread's sampling context; StateError outside a render.
+    SamplingContext& get_sampling_context() const;
+
+    // Makes the next run prepare the components whatever the prepare flag of the call that starts it. The
+    // rendering manager calls it when it hands out an item that asks for preparation: with several workers
+    // another item's render may start the run before that item's render arrives, and every render of the run
+    // must find the components prepared. Cleared once a run has prepared them.
+    void request_preparation();
+    bool is_preparation_requested();
+
+    // The components bound to this renderer by a pass (SamplableComponent::prepare). A component registers
+    // when it is bound and leaves when it binds to another renderer or is destroyed; one that leaves makes the
+    // next run prepare again. Releasing the renderer unbinds those still registered, so a
+    // filter may outlive the renderers that drew it.
+    void attach_component(SamplableComponent& component);
+    void detach_component(SamplableComponent& component);
+
+    // Renders as much of the target as the pass asks for: 0 done for this call, 1 aborted, 2 not finished.
+    // params: the render parameters to use; null for the renderer's own (built from its effective settings
+    // at the start of a run).
+    int32_t render(RenderTarget& target, Map& map, uint64_t sampling_flags, RenderPass start_pass,
+                   RenderPass end_pass, RenderPass pass, bool jump_ahead, bool ignore_invalid_pass,
+                   bool reset_progressive_info, bool prepare_components, ExportChannelsMask channels,
+                   uint32_t output_type, const RenderParams* params = nullptr);
+    // Draws the curve's graph into every block of the target.
+    int32_t render(RenderTarget& target, Curve& curve, uint64_t sampling_flags, bool use_curve_samples,
+                   bool prepare_components);
+
+    // Snaps an output size to whole seamless regions of the given size; ArgumentError when a side would
+    // become 0 or less (nothing changes then).
+    static void fit_discrete_seamless_size(int32_t& width, int32_t& height, double region_size);
+
+private:
+    friend class ThreadSamplingScope;
+
+    // 0 prepared, 1 aborted, 2 skipped.
+    int32_t prepare_components(SamplableComponent& component, bool first, ExportChannelsMask channels,
+                               bool prepare);
+    void apply_settings_for_run();
+    bool is_prepared(SamplableComponent& component);
+    void unbind_components();
+    bool take_lost_bindings();
+    std::vector<SamplableComponent*> copy_prepared_components();
+
+    int32_t render_progressive(RenderTarget& target, Map& map, uint64_t sampling_flags, SamplingContext& context,
+                               RenderPass start_pass, RenderPass end_pass, RenderPass pass, bool jump_ahead,
+                               bool ignore_invalid_pass, bool reset_progressive_info, ExportChannelsMask channels,
+                               const RenderParams& params, bool& pass_ignored);
+    int32_t render_internal_edges(RenderTarget& target, Map& map, uint64_t sampling_flags, SamplingContext& context,
+                                  ExportChannelsMask channels);
+    int32_t render_internal_dirty(RenderTarget& target, Map& map, uint64_t sampling_flags, SamplingContext& context,
+                                  ExportChannelsMask channels, const RenderParams& params);
+    int32_t draw_curve(RenderingBlock& block, Curve& curve, uint64_t sampling_flags, SamplingContext& context,
+                       bool use_curve_samples);
+
+    RenderingSettings m_settings;
+    RenderingSettings m_effective_settings;
+    CurveRenderingSettings m_curve_settings;
+    CurveRenderingSettings m_effective_curve_settings;
+    bool m_settings_changed = true;
+    bool m_curve_settings_changed = true;
+    double m_sampling_step;
+    CacheStorage* m_cache_storage;
+    EnvironmentStorage* m_environment_storage;
+    DataExchange* m_data_exchange;
+    DataExchangeStorageBase* m_input_data_storage;
+    Zelk::Threading::RecursiveMutex m_settings_lock;
+    Zelk::Threading::ExecutionContext m_execution_context;
+    // Render calls in progress; the first call of a run finds 0. Guarded by the settings lock.
+    uint32_t m_calls_in_progress = 0;
+    // The next run prepares the components (request_preparation, or a preparation that did not finish).
+    // Guarded by the settings lock.
+    bool m_preparation_requested = false;
+    std::vector<SamplableComponent*> m_prepared_components;
+    // Every component bound to this renderer (attach_component), and whether one left since the last run
+    // started. Guarded by the binding lock, which is taken last and never held while taking another lock.
+    std::vector<SamplableComponent*> m_bound_components;
+    bool m_bindings_lost = false;
+    Zelk::Threading::Mutex m_binding_lock;
+    // The sample-flow map of the prepared components.
+    std::unique_ptr<SampleFlowMap> m_sample_flow_map;
+    Zelk::Threading::ThreadLocal m_sampling_context;
+    uint32_t m_slot_count = 0;
+    ExportChannelsMask m_channels = 1;
+    // Render parameters of the effective settings, rebuilt only when a run applies changed settings.
+    std::shared_ptr<const RenderParams> m_render_params;
+    Zelk::Threading::RecursiveMutex m_list_lock;
+};
+
+} // namespace PVNLib

@@ -1,0 +1,52 @@
+#include "PVNLib/Graph/RenderingSettings.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PVNLib
+{
+
+void RenderingSettings::validate() const
+{
+    // Each rule is written so that a NaN fails it.
+    if (!(std::isfinite(size) && size > 0.0))
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid size %g.", size));
+    if (std::min(output_width, output_height) <= 0)
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Invalid output size %ix%i.", output_width, output_height));
+    if (!(std::isfinite(sampling_rate) && sampling_rate > 0.0))
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid sampling rate %g.", sampling_rate));
+    if (!(jitter_amount >= 0.0 && jitter_amount <= 1.0))
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid jitter amount %g.", jitter_amount));
+    if (lua_instructions_limit > MAX_LUA_INSTRUCTIONS_LIMIT)
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Invalid Lua instructions limit %u (greater than max allowed value = %u)",
+                                  lua_instructions_limit, MAX_LUA_INSTRUCTIONS_LIMIT));
+    if (!(std::isfinite(cache_preservation_megapixels) && cache_preservation_megapixels >= 0.0))
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid max image size for cache preservation %g.",
+                                                        cache_preservation_megapixels));
+    if (supersampling_kernel > MAX_SUPERSAMPLING_KERNEL)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid supersampling kernel %i.",
+                                                        static_cast<int32_t>(supersampling_kernel)));
+}
+
+bool CurveRenderingSettings::operator==(const CurveRenderingSettings& other) const
+{
+    return output_width == other.output_width && output_height == other.output_height &&
+           samples == other.samples && std::equal(first_color, first_color + 4, other.first_color) &&
+           std::equal(second_color, second_color + 4, other.second_color);
+}
+
+void CurveRenderingSettings::validate() const
+{
+    if (std::min(output_width, output_height) <= 0)
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Invalid curve output size %ix%i.", output_width, output_height));
+    if (samples == 0)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid curve samples value %u.", samples));
+}
+
+} // namespace PVNLib

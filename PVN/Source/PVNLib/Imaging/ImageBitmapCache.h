@@ -1,0 +1,151 @@
+// A source image as a tiled cache of image blocks filled on demand through a callback, or one solid colour
+// that stands for an image without cells. Reads fold any point into the image by mirroring or repetition.
+#pragma once
+
+#include "PVNLib/Imaging/BitmapCache.h"
+#include "PVNLib/Imaging/ImageBlock.h"
+
+#include <cstdint>
+
+namespace PVNLib
+{
+
+class ImageBitmapCache : public BitmapCache, public virtual Zelk::Features::NonCopyable
+{
+public:
+    // Fills a block: it must leave valid pixels and mark the block complete.
+    using ImageBlockCallback = void (*)(ImageBlock& block, void* context);
+
+    // With `use_scratch_file` evicted blocks are saved to a scratch file and read back.
+    ImageBitmapCache(CacheStorage* storage, ImageBlockCallback callback, void* context, int32_t channel_format,
+                     const Size& cell_size, const Size& size, bool use_scratch_file);
+    // One colour everywhere (red, green, blue, alpha); no cells.
+    ImageBitmapCache(CacheStorage* storage, const Size& cell_size, const Size& size, const double color[4]);
+    ~ImageBitmapCache() override;
+
+    void dispose() override;
+
+    static void check_channel_format(int32_t channel_format);
+    // Bytes of the pixels of a block of that size.
+    static uint64_t get_block_data_size(int32_t channel_format, int32_t width, int32_t height);
+
+    bool is_solid_color() const { return m_callback == nullptr; }
+    void get_solid_color(double color[4]) const;
+    int32_t get_channel_format() const { return m_channel_format; }
+    void* get_context() const { return m_context; }
+    void set_context(void* context);
+
+    ImageBlock& get_image_block(int32_t x, int32_t y);
+    ImageBlock& get_target_image_block(int32_t x, int32_t y);
+
+    // The colour at a point folded into the image: mirrored with the edge pixels doubled, or repeated.
+    void get_color(double color[4], int32_t x, int32_t y, bool mirror)
+    {
+        if (m_callback == nullptr)
+        {
+            for (int i = 0; i < 4; ++i)
+                color[i] = m_color[i];
+            return;
+        }
+        const WrappingRegion& region = get_wrapping_region();
+        if (region.width == 0 || region.height == 0)
+            get_wrap_size();
+        x = fold(x, region.width, mirror);
+        y = fold(y, region.height, mirror);
+        Cell& cell = get_folded_cell(x, y);
+        const ImageBlock& block = *static_cast<const ImageBlock*>(get_data(cell));
+        block.read_color(color, x - block.get_rect().left, y - block.get_rect().top);
+    }
+
+    // Reads of a run of points on the calling thread, with the colours of get_color: the block of the cell last
+    // read stays at hand, so that points inside it need no cell lookup. That cell is the thread's current cell
+    // of the cache until another one is asked for, so the reader stays valid while the thread reads the cache
+    // through it alone.
+    class RunReader
+    {
+    public:
+        RunReader(ImageBitmapCache& cache, bool mirror) : m_cache(cache), m_mirror(mirror)
+        {
+            if (cache.m_callback != nullptr)
+            {
+                const WrappingRegion& region = cache.get_wrapping_region();
+                if (region.width == 0 || region.height == 0)
+                    cache.get_wrap_size();
+                m_width = region.width;
+                m_height = region.height;
+            }
+        }
+
+        void read(double color[4], int32_t x, int32_t y)
+        {
+            if (m_cache.m_callback == nullptr)
+            {
+                for (int i = 0; i < 4; ++i)
+                    color[i] = m_cache.m_color[i];
+                return;
+            }
+            x = fold(x, m_width, m_mirror);
+            y = fold(y, m_height, m_mirror);
+            if (m_block == nullptr || x < m_left || x >= m_right || y < m_top || y >= m_bottom)
+            {
+                m_block = static_cast<const ImageBlock*>(m_cache.get_data(m_cache.get_folded_cell(x, y)));
+                const Zelk::Graphics::IntRect& rect = m_block->get_rect();
+                m_left = rect.left;
+                m_top = rect.top;
+                m_right = rect.right;
+                m_bottom = rect.bottom;
+            }
+            m_block->read_color(color, x - m_left, y - m_top);
+        }
+
+    private:
+        ImageBitmapCache& m_cache;
+        bool m_mirror;
+        int32_t m_width = 0;
+        int32_t m_height = 0;
+        const ImageBlock* m_block = nullptr;
+        int32_t m_left = 0;
+        int32_t m_top = 0;
+        int32_t m_right = 0;
+        int32_t m_bottom = 0;
+    };
+
+    static int32_t fold(int32_t c, int32_t n, bool mirror)
+    {
+        if (c >= 0 && c < n)
+            return c;
+        if (mirror)
+        {
+            if (c < 0)
+                c = -c - 1;
+            if (c >= n)
+            {
+                const int32_t q = c / n;
+                const int32_t r = c % n;
+                c = (q % 2 == 0) ? r : n - 1 - r;
+            }
+            return c;
+        }
+        if (c >= n)
+            return c % n;
+        if (c > -n)
+            return n + c;
+        return ((c + 1) % n) + n - 1;
+    }
+
+protected:
+    void* create_cell_data(const Zelk::Graphics::IntRect& rect, uint64_t& size) override;
+    void* restore_cell_data(const Zelk::Graphics::IntRect& rect, void* buffer, bool restore) override;
+    void free_cell_data(void* data) override;
+    void save_cell_state(void* data, void* buffer) override;
+    bool is_cell_data_complete(const void* data) const override;
+    bool fill_cell(void* data, void* argument) override;
+
+private:
+    ImageBlockCallback m_callback = nullptr;
+    void* m_context = nullptr;
+    int32_t m_channel_format = 5;
+    double m_color[4] = {0, 0, 0, 0};
+};
+
+} // namespace PVNLib

@@ -1,0 +1,308 @@
+#include "PVNLib/Imaging/OutputConversion.h"
+
+#include "PVNLib/Core/Utils.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace PVNLib
+{
+
+namespace G = Zelk::Graphics;
+
+namespace
+{
+
+// Power of one normalised value keeping its sign; 0 and negative values give the negative power.
+inline double signed_power(double v, double exponent)
+{
+    const double w = std::pow(std::fabs(v), exponent);
+    return v > 0 ? w : -w;
+}
+
+template <class BitmapType>
+void adjust_gamma_typed(BitmapType& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    using Pixel = typename BitmapType::pixel_type;
+    constexpr int32_t format = Pixel::channel_format;
+    if (!Utils::check_gamma_adjustment(bitmap.get_width(), bitmap.get_height(), left, top, right, bottom, exponent))
+        return;
+    for (int y = top; y < bottom; ++y)
+    {
+        Pixel* row = bitmap.get_row(y);
+        for (int x = left; x < right; ++x)
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                auto& value = row[x].channels[channel];
+                value = G::channel_from_unit<format>(signed_power(G::channel_to_unit<format>(value), exponent));
+            }
+    }
+}
+
+// 0..1 with NaN to 0. Dithered values scatter around the bounds, so this is kept free of branches: SSE's
+// max and min return their second operand when the first is NaN, exactly the selections below.
+inline double clamp_unit(double v)
+{
+#if defined(__SSE2__)
+    const __m128d low = _mm_max_sd(_mm_set_sd(v), _mm_setzero_pd());
+    return _mm_cvtsd_f64(_mm_min_sd(low, _mm_set_sd(1.0)));
+#else
+    const double low = v > 0 ? v : 0.0;
+    return low < 1 ? low : 1.0;
+#endif
+}
+
+inline float clamp_unit(float v)
+{
+    return static_cast<float>(clamp_unit(static_cast<double>(v)));
+}
+
+template <class BitmapType>
+void clamp_typed(BitmapType& bitmap)
+{
+    for (int y = 0; y < bitmap.get_height(); ++y)
+    {
+        auto* row = bitmap.get_row(y);
+        for (int x = 0; x < bitmap.get_width(); ++x)
+            for (auto& value : row[x].channels)
+                value = clamp_unit(value);
+    }
+}
+
+constexpr uint32_t seed_x = 702395077u;
+constexpr uint32_t seed_y = 915488749u;
+constexpr int dither_tile = 16;
+
+// The dither's linear congruential generator: s -> s * 1103515245 + 12345 (mod 2^32).
+constexpr uint32_t generator_multiplier = 1103515245u;
+constexpr uint32_t generator_increment = 12345u;
+
+// The state after `steps` generator steps, by composing the affine map s -> m s + c with itself (square and
+// multiply, all modulo 2^32): the same state as stepping one by one, in O(log steps).
+inline uint32_t generator_jump(uint32_t state, uint32_t steps)
+{
+    uint32_t multiplier = generator_multiplier;
+    uint32_t increment = generator_increment;
+    while (steps != 0)
+    {
+        if ((steps & 1u) != 0)
+            state = state * multiplier + increment;
+        increment = increment * multiplier + increment;
+        multiplier *= multiplier;
+        steps >>= 1;
+    }
+    return state;
+}
+
+// The maps of 1 to 8 steps: a pixel's eight states come straight from the state before it, so they do not
+// wait on each other.
+struct StepMaps
+{
+    uint32_t multiplier[8];
+    uint32_t increment[8];
+};
+
+constexpr StepMaps make_step_maps()
+{
+    StepMaps maps{};
+    uint32_t multiplier = 1, increment = 0;
+    for (int k = 0; k < 8; ++k)
+    {
+        multiplier *= generator_multiplier;
+        increment = increment * generator_multiplier + generator_increment;
+        maps.multiplier[k] = multiplier;
+        maps.increment[k] = increment;
+    }
+    return maps;
+}
+
+constexpr StepMaps step_maps = make_step_maps();
+
+inline int floor_div(int value, int divisor)
+{
+    const int q = value / divisor;
+    return (value % divisor != 0 && value < 0) ? q - 1 : q;
+}
+
+inline bool uses_dither(int channel_format, bool double_rows)
+{
+    if (channel_format == 4)
+        return double_rows;
+    if (channel_format == 5)
+        return !double_rows;
+    return true;
+}
+
+// Amplitude: one destination step less the resolution of the rows.
+double dither_amplitude(int channel_format, bool double_rows)
+{
+    const double epsilon = double_rows ? std::ldexp(1.0, -52) : std::ldexp(1.0, -23);
+    switch (channel_format)
+    {
+    case 0:
+        return 1.0 / 255.0 - epsilon;
+    case 1:
+        return 1.0 / 32768.0 - epsilon;
+    case 2:
+        return 1.0 / 65535.0 - epsilon;
+    case 3:
+        return static_cast<double>(static_cast<float>(G::half(0.00097656f))) - epsilon;
+    case 4:
+        return std::ldexp(1.0, -23) - epsilon;
+    case 5:
+        return std::ldexp(1.0, -52) - epsilon;
+    default:
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected output channel format %i.", channel_format));
+    }
+}
+
+template <class BitmapType>
+void dither_typed(BitmapType& bitmap, int origin_x, int origin_y, int channel_format, bool double_rows)
+{
+    using Value = typename BitmapType::pixel_type::channel_type;
+    const double amplitude = dither_amplitude(channel_format, double_rows);
+    if (!uses_dither(channel_format, double_rows))
+        return;
+    const bool clamp = channel_format <= 2;
+    for (int j = 0; j < bitmap.get_height(); ++j)
+    {
+        const int y = origin_y + j;
+        const int tile_y = floor_div(y, dither_tile);
+        const int r = y - dither_tile * tile_y;
+        auto* row = bitmap.get_row(j);
+        uint32_t state = 0;
+        for (int i = 0; i < bitmap.get_width(); ++i)
+        {
+            const int x = origin_x + i;
+            if (i == 0 || floor_div(x, dither_tile) * dither_tile == x)
+            {
+                const int tile_x = floor_div(x, dither_tile) * dither_tile;
+                state = (seed_y * static_cast<uint32_t>(dither_tile * tile_y)) ^ (seed_x * static_cast<uint32_t>(tile_x));
+                state = generator_jump(state, 8u * static_cast<uint32_t>(dither_tile * r + x - tile_x));
+            }
+            const uint32_t start = state;
+            state = start * step_maps.multiplier[7] + step_maps.increment[7];
+            for (int channel = 0; channel < 4; ++channel)
+            {
+                Value& value = row[i].channels[channel];
+                const uint32_t a = start * step_maps.multiplier[2 * channel] + step_maps.increment[2 * channel];
+                const uint32_t b =
+                    start * step_maps.multiplier[2 * channel + 1] + step_maps.increment[2 * channel + 1];
+                const uint32_t n = ((a >> 1) & 0x7FFF8000u) | (b >> 16);
+                const double noise = (static_cast<double>(n) / 2147483647.0 - 0.5) * amplitude;
+                double v = static_cast<double>(value) + noise;
+                if (clamp)
+                    v = clamp_unit(v);
+                value = static_cast<Value>(v);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void adjust_gamma(G::BitmapRGBA_U8& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapRGBA_U15& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapRGBA_U16& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapRGBA_F16& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapRGBA_F32& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapRGBA_F64& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    adjust_gamma_typed(bitmap, left, top, right, bottom, exponent);
+}
+
+void adjust_gamma(G::BitmapBase& bitmap, int left, int top, int right, int bottom, double exponent)
+{
+    if (auto* b0 = dynamic_cast<G::BitmapRGBA_U8*>(&bitmap))
+        adjust_gamma(*b0, left, top, right, bottom, exponent);
+    else if (auto* b1 = dynamic_cast<G::BitmapRGBA_U15*>(&bitmap))
+        adjust_gamma(*b1, left, top, right, bottom, exponent);
+    else if (auto* b2 = dynamic_cast<G::BitmapRGBA_U16*>(&bitmap))
+        adjust_gamma(*b2, left, top, right, bottom, exponent);
+    else if (auto* b3 = dynamic_cast<G::BitmapRGBA_F16*>(&bitmap))
+        adjust_gamma(*b3, left, top, right, bottom, exponent);
+    else if (auto* b4 = dynamic_cast<G::BitmapRGBA_F32*>(&bitmap))
+        adjust_gamma(*b4, left, top, right, bottom, exponent);
+    else if (auto* b5 = dynamic_cast<G::BitmapRGBA_F64*>(&bitmap))
+        adjust_gamma(*b5, left, top, right, bottom, exponent);
+    else
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected bitmap %p for gamma adjustment.",
+                                                        static_cast<const void*>(&bitmap)));
+}
+
+void clamp_to_unit(G::BitmapRGBA_F32& bitmap)
+{
+    clamp_typed(bitmap);
+}
+
+void clamp_to_unit(G::BitmapRGBA_F64& bitmap)
+{
+    clamp_typed(bitmap);
+}
+
+void dither(G::BitmapRGBA_F32& bitmap, int origin_x, int origin_y, int channel_format)
+{
+    dither_typed(bitmap, origin_x, origin_y, channel_format, false);
+}
+
+void dither(G::BitmapRGBA_F64& bitmap, int origin_x, int origin_y, int channel_format)
+{
+    dither_typed(bitmap, origin_x, origin_y, channel_format, true);
+}
+
+void convert_output(G::BitmapRGBA_F32& bitmap, int origin_x, int origin_y, int channel_format, bool dithering)
+{
+    if (dithering)
+        dither(bitmap, origin_x, origin_y, channel_format);
+    else if (channel_format >= 0 && channel_format <= 2)
+        clamp_to_unit(bitmap);
+}
+
+void convert_output(G::BitmapRGBA_F64& bitmap, int origin_x, int origin_y, int channel_format, bool dithering)
+{
+    if (dithering)
+        dither(bitmap, origin_x, origin_y, channel_format);
+    else if (channel_format >= 0 && channel_format <= 2)
+        clamp_to_unit(bitmap);
+}
+
+void convert_to_half_rgba(const double pixel[4], G::half result[4])
+{
+    for (int i = 0; i < 4; ++i)
+        result[i] = G::half(static_cast<float>(pixel[i]));
+}
+
+void convert_to_half_rgbx(const double pixel[4], G::half result[4])
+{
+    for (int i = 0; i < 3; ++i)
+        result[i] = G::half(static_cast<float>(pixel[i]));
+    result[3] = G::half(0.0f);
+}
+
+} // namespace PVNLib

@@ -1,0 +1,448 @@
+// Moving, copying and exporting filters and folders into the folder categories of the custom filters and of
+// the open project: the files move on disk, the objects get new paths and offline ids, their thumbnails follow
+// and the cached information learns the new ids. A source is taken away only once its copy is known whole.
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Library/FilterBinaryCache.h"
+#include "PVNLib/Library/FilterCategoryFolder.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/ProjectRoot.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/Utils.h"
+
+#include <algorithm>
+#include <vector>
+
+using Zelk::IO::combine_path;
+using Zelk::Strings::format;
+
+namespace PVNLib
+{
+
+namespace
+{
+
+// The folder-dependent parts of a transfer: the custom filters' or the open project's.
+struct TransferPlace
+{
+    FilterCategoryProjectRoot* project = nullptr; // none for a folder of the custom filters
+    FilterBinaryCache* thumbnails = nullptr;
+    std::wstring cache_folder; // empty: the library's own cached information
+
+    TransferPlace(FilterCategoryUser& target, FilterStorage& storage)
+    {
+        if (auto* folder = dynamic_cast<FilterCategoryProject*>(&target))
+        {
+            project = folder->get_project_root();
+            thumbnails = storage.get_project_thumbnails();
+            cache_folder = project->get_project_folder();
+        }
+        else
+            thumbnails = &storage.get_library_thumbnails();
+    }
+
+    void read(FilterStorage& storage, CachedFilterInfos& cached) const { storage.read_cached_infos(cached, cache_folder); }
+    void save(FilterStorage& storage, const CachedFilterInfos& cached) const
+    {
+        if (project != nullptr)
+            storage.save_project_cached_infos(cached, cache_folder);
+        else
+            save_cached_infos(storage, cached);
+    }
+};
+
+// The bytes of a whole file.
+std::vector<uint8_t> read_whole_file(const std::wstring& path)
+{
+    Zelk::IO::File input(path, Zelk::IO::File::mode_read);
+    Zelk::IO::StreamCloser closer(input);
+    std::vector<uint8_t> bytes(static_cast<size_t>(input.get_size()));
+    if (!bytes.empty())
+        input.read(bytes.size(), bytes.data());
+    closer.close();
+    return bytes;
+}
+
+// Copies a file through the atomic writer and compares the copy with the source; a copy that differs is
+// taken out again and the failure raised.
+void copy_file_verified(const std::wstring& source, const std::wstring& target)
+{
+    const std::vector<uint8_t> bytes = read_whole_file(source);
+    Zelk::IO::replace_file_contents(target, bytes.data(), bytes.size());
+    if (!Zelk::IO::files_equal(source, target))
+    {
+        Zelk::IO::delete_file(target, true);
+        throw Zelk::RuntimeError(format(L"The copy of %ls differs.", source.c_str()));
+    }
+}
+
+// Moves a file: one rename on the same file system, else a verified copy after which the source goes; a
+// source that cannot be deleted stays.
+void move_file_verified(const std::wstring& source, const std::wstring& target)
+{
+    try
+    {
+        Zelk::IO::rename(source, target);
+        return;
+    }
+    catch (const Zelk::Exception&)
+    {
+        // Another file system, most likely: copied below.
+    }
+    copy_file_verified(source, target);
+    if (!Zelk::IO::delete_file(source, true))
+        Zelk::Kernel::log_message(format(L"The moved file %ls stayed.\n", source.c_str()));
+}
+
+// The folder a category's tree goes to in the target folder: its own name, else a free copy name. A name that
+// is not one plain folder name is refused.
+std::wstring make_folder_target(const std::wstring& folder, const std::wstring& name)
+{
+    if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\") != std::wstring::npos)
+        throw Zelk::ArgumentError(format(L"Invalid folder name '%ls'.", name.c_str()));
+    const std::wstring target = Zelk::IO::make_unique_copy_directory(combine_path(folder, name));
+    Zelk::IO::create_directories(target);
+    return target;
+}
+
+// Moves or copies a tree into the empty target folder; a copy that differs raises and leaves the source whole.
+void transfer_tree(const std::wstring& source, const std::wstring& target, bool keep_source)
+{
+    bool source_left = false;
+    if (transfer_folder(source, target, keep_source, nullptr, nullptr, source_left) == FolderTransfer::differs)
+        throw Zelk::RuntimeError(format(L"The copy of %ls differs.", source.c_str()));
+    if (source_left)
+        Zelk::Kernel::log_message(format(L"Entries were left in %ls.\n", source.c_str()));
+}
+
+void remove_folder_if_empty(const std::wstring& path)
+{
+    if (path.empty())
+        return;
+    try
+    {
+        Zelk::IO::remove_directory(path);
+    }
+    catch (const Zelk::Exception&)
+    {
+        // Not empty or gone already.
+    }
+}
+
+// Copies the thumbnail file of one id to another and stamps it with the new file's time; failures are ignored
+// (thumbnails are made again when missing).
+void copy_thumbnail_file(const FilterBinaryCache* from, const FilterBinaryCache* to, const std::wstring& new_id,
+                         const std::wstring& old_id, const std::wstring& file)
+{
+    if (from == nullptr || to == nullptr || new_id.empty() || old_id.empty())
+        return;
+    try
+    {
+        from->copy_file(new_id, old_id, from == to ? std::wstring() : to->get_folder());
+        to->set_file_time(new_id, static_cast<int64_t>(Zelk::IO::get_file_time(file)));
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(error.get_message() + L"\n");
+    }
+}
+
+// Whether the project root still has its default folder directly below it (one moved into another folder
+// leaves it without).
+bool has_default_folder(const FilterCategoryProjectRoot& root)
+{
+    try
+    {
+        return root.get_default_category()->get_parent() == &root;
+    }
+    catch (const Zelk::StateError&)
+    {
+        return false;
+    }
+}
+
+} // namespace
+
+void clear_input_images(Serialization::DataItem& control, InputImagesState& state)
+{
+    if (!control.has_item(L"InputImage"))
+        return;
+    Serialization::DataParameter& value = control.get_item(L"InputImage").get_parameter(L"value");
+    if (std::find(state.m_names.begin(), state.m_names.end(), value.get_id()) == state.m_names.end())
+        return;
+    value.set_id(L"");
+    state.m_changed = true;
+}
+
+void FilterCategoryUser::move_items(const FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
+{
+    storage.save_positions();
+    if (source == this)
+        return;
+    const TransferPlace place(*this, storage);
+    CachedFilterInfos cached;
+    place.read(storage, cached);
+    bool changed = false;
+    const FilterCategoryRoot* root = get_id_root(storage);
+    for (FilterCategoryItem* item : items)
+    {
+        if (auto* filter = dynamic_cast<FilterInfo*>(item))
+        {
+            const std::wstring old_path = filter->get_path();
+            try
+            {
+                const std::wstring target = make_filter_file_path(filter->get_name(), get_path());
+                move_file_verified(old_path, target);
+                filter->bind_to_file(target);
+                const std::wstring old_id = filter->get_offline_id();
+                const std::wstring new_id = make_filter_offline_id(target, root);
+                if (new_id != old_id)
+                {
+                    if (place.thumbnails != nullptr)
+                        place.thumbnails->save_thumbnails(*filter);
+                    filter->set_offline_id(new_id);
+                    if (place.thumbnails != nullptr)
+                        place.thumbnails->rename_file(new_id, old_id);
+                    if (place.project != nullptr)
+                        storage.get_move_filter_event().raise(
+                            FilterStorageBase::MoveFilterEventArgs(old_id, new_id, filter));
+                }
+                add_filter(filter);
+                if (source != nullptr)
+                    source->remove_filter(filter);
+            }
+            catch (...)
+            {
+                storage.show_message(format(L"Failed to move file %ls", filter->get_path().c_str()));
+                break;
+            }
+        }
+        else if (auto* folder = dynamic_cast<FilterCategoryUser*>(item))
+        {
+            std::wstring target;
+            try
+            {
+                target = make_folder_target(get_path(), folder->get_name());
+                transfer_tree(folder->get_path(), target, false);
+                if (source != nullptr)
+                    source->remove_subcategory(folder);
+                folder->set_parent(this);
+                add_subcategory(folder);
+                if (place.project != nullptr)
+                {
+                    auto* project_folder = Zelk::checked_cast<FilterCategoryProject>(folder);
+                    place.project->relocate_folder(*project_folder, target);
+                    place.project->update_offline_ids(*project_folder, storage, cached, changed);
+                }
+                else
+                {
+                    folder->relocate(target);
+                    folder->refresh_offline_ids(storage, cached, changed);
+                }
+            }
+            catch (...)
+            {
+                remove_folder_if_empty(target);
+                storage.show_message(format(L"Failed to move directory %ls", folder->get_path().c_str()));
+                break;
+            }
+        }
+    }
+    if (place.project != nullptr && !has_default_folder(*place.project))
+        place.project->select_first_folder();
+    sort_filters(true);
+    sort_subcategories(true);
+    if (changed)
+        place.save(storage, cached);
+    storage.load_positions();
+}
+
+void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStorage& storage)
+{
+    const TransferPlace place(*this, storage);
+    CachedFilterInfos cached;
+    place.read(storage, cached);
+    bool changed = false;
+    const FilterCategoryRoot* root = get_id_root(storage);
+    std::vector<std::unique_ptr<FilterInfo>>& owners = get_owner_list(storage);
+    for (FilterCategoryItem* item : items)
+    {
+        if (auto* filter = dynamic_cast<FilterInfo*>(item))
+        {
+            try
+            {
+                if (filter->is_user_filter())
+                {
+                    const std::wstring target = make_filter_file_path(filter->get_name(), get_path());
+                    copy_file_verified(filter->get_path(), target);
+                    const std::wstring new_id = make_filter_offline_id(target, root);
+                    copy_thumbnail_file(&storage.get_thumbnails_of(*filter), place.thumbnails, new_id,
+                                        filter->get_offline_id(), target);
+                    uint32_t status = 0;
+                    Version version;
+                    std::unique_ptr<FilterInfo> read = read_filter_file(target, status, version);
+                    if (!read)
+                        continue;
+                    const auto entry = cached.emplace(new_id, CachedFilterInfo::from_filter(*read)).first;
+                    std::unique_ptr<FilterInfo> created = create_filter_from_cache(target, entry->second, true);
+                    changed = true;
+                    add_filter(created.get());
+                    created->set_offline_id(new_id);
+                    owners.push_back(std::move(created));
+                }
+                else
+                {
+                    std::unique_ptr<FilterInfo> copy = clone_filter_info(*filter);
+                    const std::wstring target = make_filter_file_path(copy->get_name(), get_path());
+                    save_filter_file(*copy, target);
+                    copy->set_offline_id(make_filter_offline_id(target, root));
+                    FilterInfo* added = copy.get();
+                    owners.push_back(std::move(copy));
+                    copy_thumbnail_file(&storage.get_thumbnails_of(*filter), place.thumbnails, added->get_offline_id(),
+                                        filter->get_offline_id(), target);
+                    add_filter(added);
+                    cached[added->get_offline_id()] = CachedFilterInfo::from_filter(*added);
+                    changed = true;
+                }
+            }
+            catch (...)
+            {
+                storage.show_message(
+                    format(L"An error has occurred during copying a filter file %ls.", filter->get_path().c_str()));
+                break;
+            }
+        }
+        else if (auto* folder = dynamic_cast<FilterCategoryUser*>(item))
+        {
+            std::wstring target;
+            try
+            {
+                target = make_folder_target(get_path(), folder->get_name());
+                transfer_tree(folder->get_path(), target, true);
+                std::unique_ptr<FilterCategoryUser> copy = make_subfolder(Zelk::IO::get_file_name(target), target);
+                try
+                {
+                    if (place.project != nullptr)
+                        place.project->copy_thumbnails(*folder, storage, target);
+                    else
+                        copy_thumbnails(*folder, storage, target);
+                }
+                catch (const Zelk::Exception& error)
+                {
+                    Zelk::Kernel::log_message(error.get_message() + L"\n");
+                }
+                add_subcategory(copy.get());
+                FilterCategoryUser* added = copy.release();
+                try
+                {
+                    added->load_filters(storage, cached, changed, nullptr, nullptr);
+                }
+                catch (...)
+                {
+                    remove_subcategory(added);
+                    if (place.project != nullptr)
+                        place.project->remove_copied_filters(*Zelk::checked_cast<FilterCategoryProject>(added),
+                                                             storage);
+                    else
+                        added->release_filters(storage);
+                    storage.forget_item(added);
+                    added->set_parent(nullptr);
+                    delete added;
+                    throw;
+                }
+            }
+            catch (...)
+            {
+                storage.show_message(
+                    format(L"An error has occurred during copying a folder or category %ls", folder->get_path().c_str()));
+                break;
+            }
+        }
+    }
+    if (changed)
+        place.save(storage, cached);
+}
+
+void FilterCategoryUser::copy_thumbnails(const FilterCategory& source, FilterStorage& storage,
+                                         const std::wstring& target)
+{
+    FilterBinaryCache& thumbnails = storage.get_library_thumbnails();
+    const FilterCategoryRoot* root = storage.get_user_root();
+    for (const FilterInfo* filter : source.get_filters())
+    {
+        const std::wstring copy = combine_path(target, Zelk::IO::get_file_name(filter->get_path()));
+        if (Zelk::IO::file_exists(copy))
+            copy_thumbnail_file(&storage.get_thumbnails_of(*filter), &thumbnails, make_filter_offline_id(copy, root),
+                                filter->get_offline_id(), copy);
+    }
+    for (const FilterCategory* folder : source.get_subcategories())
+        copy_thumbnails(*Zelk::checked_cast<const FilterCategoryUser>(folder), storage,
+                        combine_path(target, folder->get_name()));
+}
+
+FilterInfo* FilterCategoryUser::export_filter(FilterInfo& filter, FilterStorage& storage,
+                                              const std::vector<std::wstring>& image_names)
+{
+    try
+    {
+        CachedFilterInfos cached;
+        storage.read_cached_infos(cached, std::wstring());
+        const FilterCategoryRoot* root = storage.get_user_root();
+        FilterBinaryCache& thumbnails = storage.get_library_thumbnails();
+        const std::wstring target = make_filter_file_path(filter.get_name(), get_path());
+        copy_file_verified(filter.get_path(), target);
+        const std::wstring new_id = make_filter_offline_id(target, root);
+        copy_thumbnail_file(storage.get_project_thumbnails(), &thumbnails, new_id, filter.get_offline_id(), target);
+        uint32_t status = 0;
+        Version version;
+        std::unique_ptr<FilterInfo> read = read_filter_file(target, status, version);
+        if (!read)
+        {
+            Zelk::IO::delete_file(target, true);
+            return nullptr;
+        }
+        const auto entry = cached.emplace(new_id, CachedFilterInfo::from_filter(*read)).first;
+        std::unique_ptr<FilterInfo> created = create_filter_from_cache(target, entry->second, true);
+        FilterInfo* added = created.get();
+        add_filter(added);
+        added->set_offline_id(make_filter_offline_id(target, root));
+        storage.get_user_filters().push_back(std::move(created));
+        ensure_filter_loaded(*added);
+
+        InputImagesState state;
+        state.m_names = image_names;
+        bool modified = false;
+        for (uint32_t number = 0; number < added->get_presets_count(); ++number)
+        {
+            Preset& preset = added->get_preset(number);
+            state.m_changed = false;
+            for (Serialization::DataItem& control : preset.get_controls().get_items())
+                clear_input_images(control, state);
+            if (state.m_changed)
+            {
+                thumbnails.remove_preset_thumbnail(*added, preset);
+                modified = true;
+            }
+        }
+        if (modified)
+        {
+            thumbnails.remove_filter_thumbnail(*added);
+            save_filter_file(*added, added->get_path());
+        }
+        save_cached_infos(storage, cached);
+        return added;
+    }
+    catch (...)
+    {
+        storage.show_message(
+            format(L"An error has occurred during exporting a filter file %ls.", filter.get_path().c_str()));
+        return nullptr;
+    }
+}
+
+} // namespace PVNLib

@@ -1,0 +1,185 @@
+// The library part of a load: the categories of the library structure and the downloaded library filters,
+// built from the cached information unless their files changed.
+#include "PVNLib/Library/FilterStorage.h"
+
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/FilterBinaryCache.h"
+#include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/LibraryStructure.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+using Zelk::Strings::format;
+
+namespace PVNLib
+{
+
+void FilterStorage::rebuild_library_categories()
+{
+    FilterCategoryLibRoot& root = *m_content.library_root;
+    // The active category survives when a category of the same id (or a group of the same name) comes back.
+    bool remember_id = false;
+    int32_t remembered_id = 0;
+    std::wstring remembered_group;
+    if (const FilterCategory* active = m_content.active_category)
+    {
+        if (const auto* category = dynamic_cast<const FilterCategoryLib*>(active))
+        {
+            remember_id = true;
+            remembered_id = category->get_library_id();
+            m_content.active_category = nullptr;
+        }
+        else if (const auto* group = dynamic_cast<const FilterCategoryLibGroup*>(active))
+        {
+            remembered_group = group->get_name();
+            m_content.active_category = nullptr;
+        }
+    }
+    root.clear_filters();
+    for (const auto& [id, structure_category] : m_library_structure->get_categories())
+    {
+        const LibraryStructure::Group* structure_group = m_library_structure->find_group(structure_category.m_group);
+        if (structure_group == nullptr)
+            continue;
+        FilterCategoryLibGroup* group = root.obtain_group(structure_group->m_name.get_value(), structure_group->m_order);
+        auto* category = new FilterCategoryLib(this, structure_category.m_name.get_value(), structure_category.m_id,
+                                               structure_group->m_order, group);
+        group->add_subcategory(category);
+        if (!remembered_group.empty() && m_content.active_category == nullptr && group->get_name() == remembered_group)
+            m_content.active_category = group;
+        if (remember_id && m_content.active_category == nullptr && category->get_library_id() == remembered_id)
+            m_content.active_category = category;
+    }
+}
+
+void FilterStorage::link_library_filter(std::unique_ptr<LibraryFilterInfo> filter)
+{
+    const int32_t library_id = filter->get_library_id();
+    if (!m_library_structure->has_filter(library_id, filter->get_version()))
+        return; // not listed: the filter is not shown; its file stays
+    const int32_t category_id = m_library_structure->get_family_category(library_id);
+    FilterCategory* found = find_library_category(category_id);
+    if (found == nullptr)
+        return;
+    auto* category = Zelk::checked_cast<FilterCategoryLib>(found);
+    if (category->get_library_id() != category_id)
+        return;
+    add_library_filter(std::move(filter), category);
+}
+
+void FilterStorage::load_library_filters(bool first_load, CachedFilterInfos& cached, bool& changed)
+{
+    const bool up_to_date = m_system_up_to_date;
+    m_system_up_to_date = true;
+    clear_library_filters();
+    const std::wstring folder = Zelk::IO::combine_path(m_library_folder, m_library_filters_subfolder);
+    Zelk::IO::NodeInfoList files;
+    if (Zelk::IO::directory_exists(folder))
+        Zelk::IO::get_node_list(folder, L"*.pvxml", Zelk::IO::filter_files, files);
+    const Version& application = get_application_version();
+    const auto from_cache = [](const std::wstring& path, const CachedFilterInfo& record) {
+        std::unique_ptr<LibraryFilterInfo> filter = LibraryFilterInfo::create_from_cached_info(path, record, true);
+        if (!filter)
+            throw Zelk::StateError(format(L"Could not create filter %ls from cache.", path.c_str()));
+        return filter;
+    };
+    // A file that cannot be read is left out and reported.
+    using Reader = std::unique_ptr<LibraryFilterInfo> (*)(const std::wstring&, uint32_t&, Version&);
+    const auto read_or_report = [this](const std::wstring& path, Reader reader) {
+        uint32_t status = 0;
+        Version version;
+        std::unique_ptr<LibraryFilterInfo> read = reader(path, status, version);
+        if (status != FILTER_READ_OK || !read)
+        {
+            report_problem(static_cast<int32_t>(status != FILTER_READ_OK ? status : FILTER_READ_NO_INFORMATION),
+                           version, path);
+            read.reset();
+        }
+        return read;
+    };
+    for (const Zelk::IO::NodeInfo& file : files)
+    {
+        const std::wstring path = Zelk::IO::combine_path(folder, file.name);
+        const std::wstring key = LibraryFilterInfo::make_library_name(path);
+        const auto entry = cached.find(key);
+        std::unique_ptr<LibraryFilterInfo> filter;
+        if (entry == cached.end())
+        {
+            std::unique_ptr<LibraryFilterInfo> read = read_or_report(path, &LibraryFilterInfo::read_header);
+            if (!read)
+                continue;
+            const auto inserted = cached.insert_or_assign(key, CachedFilterInfo::from_filter(*read)).first;
+            changed = true;
+            filter = from_cache(path, inserted->second);
+        }
+        else if (application < entry->second.m_version)
+        {
+            changed = true;
+            report_problem(entry->second.m_version.get_major() > application.get_major() ? LOAD_PROBLEM_NEWER_MAJOR
+                                                                                          : LOAD_PROBLEM_NEWER_MINOR,
+                           entry->second.m_version, path);
+            continue;
+        }
+        else if (is_cached_time_current(entry->second.m_time, file.time))
+        {
+            filter = from_cache(path, entry->second);
+        }
+        else if (up_to_date)
+        {
+            // The file changed since its entry was made.
+            changed = true;
+            std::unique_ptr<LibraryFilterInfo> read = read_or_report(path, &LibraryFilterInfo::load);
+            if (!read)
+                continue;
+            entry->second.m_time = static_cast<uint64_t>(read->get_time());
+            entry->second.m_author = read->get_author();
+            entry->second.m_name = read->get_localized_name();
+            filter = from_cache(path, entry->second);
+        }
+        else
+        {
+            // The "System" folder was just copied: only the file times changed.
+            entry->second.m_time = file.time;
+            filter = from_cache(path, entry->second);
+            changed = true;
+        }
+        link_library_filter(std::move(filter));
+    }
+}
+
+void FilterStorage::remove_duplicate_library_filters()
+{
+    std::map<int32_t, int32_t> newest;
+    for (const std::unique_ptr<LibraryFilterInfo>& filter : m_content.library_filters)
+    {
+        const auto [entry, inserted] = newest.emplace(filter->get_library_id(), filter->get_version());
+        if (!inserted && entry->second < filter->get_version())
+            entry->second = filter->get_version();
+    }
+    std::vector<LibraryFilterInfo*> obsolete;
+    for (const std::unique_ptr<LibraryFilterInfo>& filter : m_content.library_filters)
+        if (filter->get_version() < newest[filter->get_library_id()])
+            obsolete.push_back(filter.get());
+    for (LibraryFilterInfo* filter : obsolete)
+    {
+        FilterCategory* category =
+            find_library_category(m_library_structure->get_family_category(filter->get_library_id()));
+        if (category == nullptr)
+            continue;
+        const std::wstring path = filter->get_path();
+        category->remove_filter(filter);
+        forget_item(filter);
+        const auto found = std::find_if(m_content.library_filters.begin(), m_content.library_filters.end(),
+                                        [filter](const auto& entry) { return entry.get() == filter; });
+        m_content.library_filters.erase(found);
+        Zelk::IO::delete_file(path, true);
+    }
+}
+
+} // namespace PVNLib

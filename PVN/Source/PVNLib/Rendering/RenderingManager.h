@@ -1,0 +1,420 @@
+// The multithreaded render scheduler: a rendering context with N worker environments, an own result
+// environment and the scheduling of the queue items of an attached rendering storage.
+//
+// No mutex guards the hand-over. The manager's state is touched only on its creator's thread; every item goes
+// to a worker as a posted RenderingStartEvent, the worker's "rendering" task renders it once and posts the
+// outcome back to the manager's environment, a slave of the creator's environment, so results are handled on
+// the creator's thread. Aborts and terminations are sent to the workers, which never wait on the creator.
+#pragma once
+
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/Rendering/RenderingContext.h"
+#include "PVNLib/Rendering/RenderingStorage.h"
+
+#include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Events.h"
+#include "Zelk_Core/Exception.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace PVNLib
+{
+
+class FileProcessingCompleteEvent;
+class FileProcessingErrorEvent;
+class FileProcessingLimitationEvent;
+class FileProcessingProcessEvent;
+class RenderingManager;
+
+// An owned exception that travels in a copied event: every copy holds its own clone.
+class ExceptionCopy
+{
+public:
+    ExceptionCopy() = default;
+    explicit ExceptionCopy(const Zelk::Exception* exception) : m_exception(exception ? exception->clone() : nullptr) {}
+    ExceptionCopy(const ExceptionCopy& other) : ExceptionCopy(other.get()) {}
+    ExceptionCopy& operator=(const ExceptionCopy& other)
+    {
+        if (this != &other)
+            m_exception.reset(other.m_exception ? other.m_exception->clone() : nullptr);
+        return *this;
+    }
+
+    const Zelk::Exception* get() const { return m_exception.get(); }
+    explicit operator bool() const { return m_exception != nullptr; }
+
+private:
+    std::unique_ptr<Zelk::Exception> m_exception;
+};
+
+// ---- Events between the manager and its workers ----
+
+class RenderingStartEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(RenderingStartEvent)
+public:
+    RenderingStartEvent(Zelk::OS::Environment* reply_environment, RenderingManager* manager, Renderer* renderer,
+                        const RenderingStorage::QueueItem& item)
+        : m_reply_environment(reply_environment), m_manager(manager), m_renderer(renderer), m_item(item)
+    {
+    }
+    RenderingStartEvent(const RenderingStartEvent& other)
+        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_reply_environment(other.m_reply_environment),
+          m_manager(other.m_manager), m_renderer(other.m_renderer), m_item(other.m_item)
+    {
+    }
+
+    Zelk::OS::Environment* m_reply_environment;
+    RenderingManager* m_manager;
+    Renderer* m_renderer;
+    RenderingStorage::QueueItem m_item;
+};
+
+class RenderingCompleteEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(RenderingCompleteEvent)
+public:
+    RenderingCompleteEvent(Zelk::OS::Environment* worker_environment, const RenderingStartEvent& start,
+                           int32_t result, const Zelk::Exception* exception = nullptr)
+        : m_worker_environment(worker_environment), m_start(start), m_result(result), m_exception(exception)
+    {
+    }
+    RenderingCompleteEvent(const RenderingCompleteEvent& other)
+        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_worker_environment(other.m_worker_environment),
+          m_start(other.m_start), m_result(other.m_result), m_exception(other.m_exception)
+    {
+    }
+
+    Zelk::OS::Environment* m_worker_environment;
+    RenderingStartEvent m_start;
+    int32_t m_result;
+    ExceptionCopy m_exception;
+};
+
+class RenderingExceptionEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(RenderingExceptionEvent)
+public:
+    RenderingExceptionEvent(const Zelk::Exception& exception, Zelk::OS::Environment* worker_environment,
+                            const RenderingStartEvent& start)
+        : m_exception(&exception), m_worker_environment(worker_environment), m_start(start)
+    {
+    }
+    RenderingExceptionEvent(const RenderingExceptionEvent& other)
+        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_exception(other.m_exception),
+          m_worker_environment(other.m_worker_environment), m_start(other.m_start)
+    {
+    }
+
+    ExceptionCopy m_exception;
+    Zelk::OS::Environment* m_worker_environment;
+    RenderingStartEvent m_start;
+};
+
+class MissingInputImagesEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+{
+    ZELK_DECLARE_EVENT(MissingInputImagesEvent)
+public:
+    MissingInputImagesEvent(Zelk::OS::Environment* worker_environment, const RenderingStartEvent& start,
+                            const std::set<std::wstring>& images)
+        : m_worker_environment(worker_environment), m_start(start), m_images(images)
+    {
+    }
+    MissingInputImagesEvent(const MissingInputImagesEvent& other)
+        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_worker_environment(other.m_worker_environment),
+          m_start(other.m_start), m_images(other.m_images)
+    {
+    }
+
+    Zelk::OS::Environment* m_worker_environment;
+    RenderingStartEvent m_start;
+    std::set<std::wstring> m_images;
+};
+
+// Sent to a worker; comes back with the item of a task the worker had not run yet.
+class RenderingAbortEvent : public Zelk::OS::Event
+{
+    ZELK_DECLARE_EVENT(RenderingAbortEvent)
+public:
+    std::optional<RenderingStorage::QueueItem> m_item;
+};
+
+class RenderingTerminateEvent : public Zelk::OS::Event
+{
+    ZELK_DECLARE_EVENT(RenderingTerminateEvent)
+};
+
+// The unit of work of a worker: renders the item of its start event once, posts the outcome to the manager's
+// environment and removes itself. A worker holds at most one, registered under the name "rendering".
+class RenderingTask : public Zelk::OS::Task, public virtual Zelk::Mixins::Clonable<Zelk::OS::Task>
+{
+public:
+    explicit RenderingTask(const RenderingStartEvent& event) : m_start_event(event) {}
+    RenderingTask(const RenderingTask& other) : Zelk::OS::Task(other), m_start_event(other.m_start_event) {}
+
+    // Any two rendering tasks are equal.
+    bool equals(const Zelk::OS::Task& other) const override;
+    bool process(Zelk::OS::Environment& environment) override;
+    RenderingTask* clone() const override { return new RenderingTask(*this); }
+
+    const RenderingStartEvent& get_start_event() const { return m_start_event; }
+
+    // Renders the item on the calling thread and answers the render result; the storage's cleanup runs
+    // afterwards, also when the render throws.
+    static int32_t render_item(const RenderingStartEvent& event);
+
+private:
+    RenderingStartEvent m_start_event;
+};
+
+// ---- Argument records of the user-interface events ----
+
+struct RenderStartEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+    explicit RenderStartEventArgs(RenderingManager* manager) : manager(manager) {}
+    RenderingManager* manager;
+};
+
+struct RenderStopEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+    explicit RenderStopEventArgs(RenderingManager* manager) : manager(manager) {}
+    RenderingManager* manager;
+};
+
+struct RenderCompleteEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+    RenderCompleteEventArgs(RenderingManager* manager, const RenderingStorage::QueueItem& item, int32_t result)
+        : manager(manager), item(item), result(result)
+    {
+    }
+    RenderingManager* manager;
+    RenderingStorage::QueueItem item;
+    int32_t result;
+};
+
+struct RenderExceptionEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+    RenderExceptionEventArgs(const Zelk::Exception& exception, const RenderingStorage::QueueItem& item)
+        : exception(exception), item(item)
+    {
+    }
+    // Valid during the call only.
+    const Zelk::Exception& exception;
+    RenderingStorage::QueueItem item;
+};
+
+struct PresetImagesLoadingProcessEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+    PresetImagesLoadingProcessEventArgs(RenderingManager* manager, const std::wstring& image_id,
+                                        const std::wstring& image_file, int32_t done, int32_t total)
+        : manager(manager), image_id(image_id), image_file(image_file), done(done), total(total)
+    {
+    }
+    RenderingManager* manager;
+    std::wstring image_id;
+    std::wstring image_file;
+    int32_t done;
+    int32_t total;
+};
+
+struct PresetImagesLoadingErrorEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
+{
+    PresetImagesLoadingErrorEventArgs(RenderingManager* manager, const std::wstring& image_id,
+                                      const std::wstring& image_file)
+        : manager(manager), image_id(image_id), image_file(image_file)
+    {
+    }
+    RenderingManager* manager;
+    std::wstring image_id;
+    std::wstring image_file;
+};
+
+struct PresetImagesLoadingLimitationEventArgs : public Zelk::Events::BaseEventArgs,
+                                                public Zelk::Features::NonAssignable
+{
+    PresetImagesLoadingLimitationEventArgs(RenderingManager* manager, int32_t code, const std::wstring& image_id,
+                                           const std::wstring& image_file)
+        : manager(manager), code(code), image_id(image_id), image_file(image_file)
+    {
+    }
+    RenderingManager* manager;
+    int32_t code;
+    std::wstring image_id;
+    std::wstring image_file;
+};
+
+struct PresetImagesLoadingCompleteEventArgs : public Zelk::Events::BaseEventArgs,
+                                              public Zelk::Features::NonAssignable
+{
+    PresetImagesLoadingCompleteEventArgs(RenderingManager* manager, const std::map<std::wstring, std::wstring>& images)
+        : manager(manager), images(images)
+    {
+    }
+    RenderingManager* manager;
+    // The loaded image ids with their files.
+    std::map<std::wstring, std::wstring> images;
+};
+
+// One subscription slot of a user-interface event: at most one owned adapter and a mute flag.
+class UIEvent : public Zelk::Features::NonCopyable
+{
+public:
+    UIEvent() = default;
+
+    // Replaces (and deletes) the previous subscription; null unsubscribes.
+    void subscribe(Zelk::Events::EventInvokeAdapter* adapter) { m_adapter.reset(adapter); }
+    bool is_subscribed() const { return m_adapter != nullptr; }
+    void set_muted(bool muted) { m_muted = muted; }
+    bool is_muted() const { return m_muted; }
+    // Calls the subscriber unless muted or unsubscribed. The adapter is kept alive through the call, so a
+    // subscriber may replace its own subscription.
+    void raise(Zelk::Events::BaseEventArgs& arguments);
+
+private:
+    std::shared_ptr<Zelk::Events::EventInvokeAdapter> m_adapter;
+    bool m_muted = false;
+};
+
+class RenderingManager : public RenderingContext, public virtual Zelk::Features::NonCopyable
+{
+public:
+    // N = threads_count worker environments; a low-priority manager runs them at priority level 0, others
+    // at level 1. ArgumentError "Invalid threads count for rendering manager." for N = 0.
+    RenderingManager(Zelk::OS::Environment* master_environment, CacheStorage* cache_storage,
+                     EnvironmentStorage* environment_storage, DataExchange* data_exchange,
+                     DataExchangeStorageBase* data_exchange_storage, const Serialization::DataItem* curve_presets,
+                     uint32_t threads_count, bool low_priority, bool reloadable);
+    // Over standard images by id (the context's second form).
+    RenderingManager(Zelk::OS::Environment* master_environment, CacheStorage* cache_storage,
+                     EnvironmentStorage* environment_storage, DataExchangeMap* data_exchange_map,
+                     DataExchangeStorageBase* data_exchange_storage, const Serialization::DataItem* curve_presets,
+                     uint32_t threads_count, bool low_priority, bool reloadable);
+    ~RenderingManager() override;
+
+    // Refused while items are in flight or from inside one of the manager's own event handlers.
+    void release() override;
+    void dispose() override;
+
+    // Each cancels a pending preset-images request first.
+    void create_blank_filter() override;
+    bool reload_filter(FilterInfo* info) override;
+    void unload_filter() override;
+    void apply_preset(Preset* preset) override;
+
+    void set_enabled(bool enabled) { m_enabled = enabled; }
+    bool is_enabled() const { return m_enabled; }
+
+    void set_rendering_storage(RenderingStorage* storage);
+    void reset_rendering_storage();
+    // StateError "Missing rendering storage in rendering manager %p." when none is attached.
+    RenderingStorage& get_rendering_storage();
+    const RenderingStorage& get_rendering_storage() const;
+    bool has_rendering_storage() const { return m_rendering_storage != nullptr; }
+    void set_data_exchange(DataExchange* data_exchange);
+
+    // Starts over from a rebuilt queue. Refused (StateError) from inside the manager's own result handlers and
+    // while an abort dispatches the results of the items in flight.
+    void start_rendering();
+    // Aborts the workers, dispatching every result still on its way, and clears the queue. Refused while an
+    // abort is dispatching results.
+    void stop_rendering();
+    // The queue's content changed.
+    void update_rendering();
+    // Start over; refused like start_rendering.
+    void restart_rendering();
+    bool is_rendering_complete() const;
+    // Mode 0: worker threads at priority level 1; mode 1: level 0; any other mode: level 2.
+    void set_threads_priority(int32_t mode);
+
+    void request_images_loading(bool used_only);
+    void cancel_images_loading();
+
+    uint32_t get_threads_count() const { return m_threads_count; }
+    int32_t get_rendering_threads_counter() const { return m_rendering_threads_counter; }
+    Zelk::OS::Environment& get_environment() { return m_environment; }
+    Zelk::OS::Environment& get_worker(uint32_t index) const { return *m_workers.at(index); }
+
+    UIEvent m_render_start_event;
+    UIEvent m_render_stop_event;
+    UIEvent m_render_complete_event;
+    UIEvent m_render_exception_event;
+    UIEvent m_preset_images_loading_process_event;
+    UIEvent m_preset_images_loading_error_event;
+    UIEvent m_preset_images_loading_limitation_event;
+    UIEvent m_preset_images_loading_complete_event;
+
+private:
+    // Result handlers on the manager's environment.
+    bool on_rendering_complete(Zelk::OS::Environment& environment, RenderingCompleteEvent& event);
+    bool on_rendering_exception(Zelk::OS::Environment& environment, RenderingExceptionEvent& event);
+    bool on_missing_input_images(Zelk::OS::Environment& environment, MissingInputImagesEvent& event);
+    bool on_missing_images_loaded(Zelk::OS::Environment& environment, FileProcessingCompleteEvent& event);
+    bool on_preset_images_loading_process(Zelk::OS::Environment& environment, FileProcessingProcessEvent& event);
+    bool on_preset_images_loading_error(Zelk::OS::Environment& environment, FileProcessingErrorEvent& event);
+    bool on_preset_images_loading_limitation(Zelk::OS::Environment& environment, FileProcessingLimitationEvent& event);
+    bool on_preset_images_loading_complete(Zelk::OS::Environment& environment, FileProcessingCompleteEvent& event);
+    // Worker handlers, on the worker's own thread.
+    bool on_rendering_start(Zelk::OS::Environment& environment, RenderingStartEvent& event);
+    bool on_rendering_abort(Zelk::OS::Environment& environment, RenderingAbortEvent& event);
+    bool on_rendering_terminate(Zelk::OS::Environment& environment, RenderingTerminateEvent& event);
+
+    // Builds the workers; on a failure the manager is released and the failure passed on.
+    void construct(bool low_priority);
+    void create_workers(bool low_priority);
+    void remove_manager_handlers();
+    void destroy_workers();
+    // 0 posted, 1 nothing posted, 2 the item taken was parked (try the same worker again).
+    int32_t post_next_item(uint32_t worker);
+    // Hands items to the workers from the first one on, at most K = min(limit, queue size) of them.
+    void spread_items(uint32_t first_worker, uint32_t limit);
+    void post_until_done(uint32_t worker);
+    // Loads an item's filter, applies its preset and resolves its missing images on this thread: 0 go on,
+    // 1 the item failed, 2 it was parked.
+    int32_t prepare_item_content(const RenderingStorage::QueueItem& item, uint32_t flags);
+    // One item of the worker has reported (or will never report).
+    void note_item_reported(uint32_t worker);
+    void abort_workers(bool reactivate);
+    // Dispatches the manager's environment until every item in flight has reported.
+    void drain_results();
+    // Returns an item that cannot render to the queue and reports it through the exception event.
+    void fail_item(const RenderingStorage::QueueItem& item, const Zelk::Exception& error);
+    uint32_t get_worker_index(const Zelk::OS::Environment* environment) const;
+    uint32_t get_flags();
+    void check_not_in_handler() const;
+    DataExchangeStorage* get_image_loader() const;
+    std::set<std::wstring> get_missing_root_images() const;
+
+    Zelk::OS::Environment* m_master_environment;
+    Zelk::OS::Environment m_environment;
+    std::vector<std::unique_ptr<Zelk::OS::Environment>> m_workers;
+    // Items in flight per worker (0 or 1).
+    std::vector<uint32_t> m_worker_items;
+    RenderingStorage* m_rendering_storage = nullptr;
+    DataExchangeStorageBase* m_data_exchange_storage;
+    int32_t m_restart_mode = 0;
+    uint32_t m_threads_count;
+    int32_t m_rendering_threads_counter = 0;
+    bool m_fanned_out = false;
+    bool m_starting = false;
+    // Depth of nested aborts: while above 0 no handler stops the rendering or spreads work.
+    uint32_t m_aborting = 0;
+    bool m_enabled = true;
+    // The pending preset-images request (requester this manager, serial the context's generation).
+    std::unique_ptr<DataExchangeStorage::ImageRequest> m_images_request;
+    int32_t m_storage_generation = 0;
+    // Items parked for missing images, by the tag of their loading request.
+    std::map<uint64_t, RenderingStorage::QueueItem> m_parked_items;
+    uint64_t m_next_parked_tag = 1;
+    // Depth of the scheduling handlers running on this thread: starts and restarts are refused inside.
+    uint32_t m_handler_depth = 0;
+    // Depth of any handler of the manager's environment: release is refused inside.
+    uint32_t m_dispatch_depth = 0;
+};
+
+} // namespace PVNLib

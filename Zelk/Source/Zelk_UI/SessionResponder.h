@@ -1,0 +1,47 @@
+// Answers the program's modal dialogs from a script while a session test drives it, so that no
+// session waits on a dialog nobody can see. Active only when the environment variable
+// PARVANE_SESSION_RESPONSES names the script, a text file of one answer per line, used in order:
+//   file <path>        an open or save panel chooses the path (an open panel takes more per line:
+//                      "files <path> <path> ..."; paths hold no spaces)
+//   cancel             a panel is cancelled
+//   button <title>     a message box presses the button with the title
+// Blank lines and lines starting with "#" are skipped. Every request and its answer are written to
+// standard error; a request the script does not answer (none left, or an answer of the other
+// kind) is reported there too and gets the safe answer: a cancelled panel, the message box's
+// default button.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Zelk {
+
+class SessionResponder
+{
+public:
+    // The responder of the process: null unless the environment names a script (read once).
+    static SessionResponder* instance();
+    // A responder over the script's text (tests).
+    explicit SessionResponder(const std::string& script);
+
+    // The paths an open (several = true) or save panel titled title answers; empty for cancel.
+    std::vector<std::wstring> answer_panel(const std::wstring& title, bool several);
+    // The index of the button a message box presses; default_button when unanswered.
+    std::size_t answer_message(const std::wstring& message, const std::vector<std::wstring>& buttons,
+                               std::size_t default_button);
+
+private:
+    struct Answer
+    {
+        std::string kind;
+        std::vector<std::string> values;
+    };
+    std::optional<Answer> next(const char* kind, const std::wstring& request);
+
+    std::vector<Answer> m_answers;
+    std::size_t m_next = 0;
+};
+
+}  // namespace Zelk

@@ -1,0 +1,288 @@
+// The samplable base: change detection across passes, seamless wrapping, precision needs spreading upstream,
+// dependency order and raster-backed sources.
+#include "ComponentTestClasses.h"
+
+#include "PVNLib/Graph/ComponentInterface.h"
+#include "PVNLib/Graph/ComponentRegistrar.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/RenderTarget.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace PVNLib;
+using ParvaneTests::ModelFixture;
+
+namespace
+{
+
+// A map with one colour input; perks and the raster answer can be set per instance.
+class SamplableTestMap : public Map
+{
+public:
+    SamplableTestMap(ComponentManager* manager, const ComponentCreateParams& params)
+        : Map(manager, params, get_class_interface_description())
+    {
+    }
+    ~SamplableTestMap() override { prepare_destruction(); }
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    Perks get_own_perks() const override { return perks; }
+    bool is_bitmap_based() const override { return bitmap_based; }
+    void compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t) override
+    {
+        record.red = record.green = record.blue = 0.5;
+        record.alpha = 1.0;
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"SamplableTestMap", L"Samplable", L"Test", PLACEMENT_MAPS, true, CLASS_TYPE_MAP);
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        ComponentInterfaceDescription description;
+        description.add_connection_point(L"Input", L"Input", CONNECTION_POINT_COLOR, 0);
+        return description;
+    }
+    static void create_component_schema(Serialization::Schema& item)
+    {
+        FilterComponent::create_component_schema(item);
+        get_class_interface_description().create_schema(item);
+    }
+    static void create_defaults_schema(Serialization::Schema&) {}
+
+    Perks perks{};
+    bool bitmap_based = false;
+};
+
+const bool samplable_test_map_registered = ComponentRegistrar<SamplableTestMap>::register_class();
+
+class SamplableTest : public ModelFixture, public ::testing::Test
+{
+protected:
+    SamplableTest() { (void)samplable_test_map_registered; }
+    ~SamplableTest() override { renderer.release(); }
+
+    SamplableTestMap& create(const wchar_t* name)
+    {
+        return dynamic_cast<SamplableTestMap&>(*manager->create_component(L"SamplableTestMap", name));
+    }
+
+    // One render of a single pixel: the renderer prepares and initialises the map with these settings.
+    void render(Map& map, const RenderingSettings& settings)
+    {
+        renderer.set_settings(settings);
+        RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
+        RenderTarget target;
+        target.add(1, &block);
+        renderer.render(target, map, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false, false, false,
+                        true, 1, 0);
+    }
+
+    Renderer renderer{nullptr, nullptr, nullptr, nullptr};
+};
+
+} // namespace
+
+TEST_F(SamplableTest, PrepareDecidesWhetherTheComponentChanged)
+{
+    SamplableTestMap& map = create(L"map");
+    EXPECT_TRUE(map.is_changed());
+    RenderingSettings settings;
+    render(map, settings);
+    EXPECT_TRUE(map.is_changed());  // first pass
+    render(map, settings);
+    EXPECT_FALSE(map.is_changed());
+
+    settings.variation = 7;  // a new seed matters only to randomizable components
+    render(map, settings);
+    EXPECT_FALSE(map.is_changed());
+    map.perks[PERK_RANDOMIZABLE] = 1;
+    settings.variation = 8;
+    render(map, settings);
+    EXPECT_TRUE(map.is_changed());
+
+    settings.supersampling_kernel = 1;
+    render(map, settings);
+    EXPECT_TRUE(map.is_changed());
+    settings.jitter_amount = 0.5;  // jitter counts only from kernel 2 on
+    render(map, settings);
+    EXPECT_FALSE(map.is_changed());
+    settings.supersampling_kernel = 2;
+    render(map, settings);
+    settings.jitter_amount = 0.25;
+    render(map, settings);
+    EXPECT_TRUE(map.is_changed());
+
+    map.notify_changed(nullptr);
+    render(map, settings);
+    EXPECT_TRUE(map.is_changed());
+    render(map, settings);
+    EXPECT_FALSE(map.is_changed());
+}
+
+TEST_F(SamplableTest, PerksDecideWhichOptionalSettingsMatter)
+{
+    SamplableTestMap& map = create(L"map");
+    RenderingSettings settings;
+    render(map, settings);
+    render(map, settings);
+    ASSERT_FALSE(map.is_changed());
+
+    // Each optional setting is ignored without its perk and re-initialises the component with it.
+    struct Case
+    {
+        int perk;
+        void (*change)(RenderingSettings&);
+    };
+    const Case cases[] = {
+        {PERK_BLUR_RADIUS, [](RenderingSettings& s) { s.optimize_blurs = !s.optimize_blurs; }},
+        {PERK_SUPERSAMPLE_INPUTS,
+         [](RenderingSettings& s) { s.supersample_explicit_inputs = !s.supersample_explicit_inputs; }},
+        {PERK_CLIP, [](RenderingSettings& s) { s.clip_hdr_for_result = !s.clip_hdr_for_result; }},
+        {PERK_BASE, [](RenderingSettings& s) { s.result_blending = !s.result_blending; }},
+        {PERK_NORMAL_CACHE, [](RenderingSettings& s) { s.cache_preservation_megapixels += 1.0; }},
+    };
+    for (const Case& test : cases)
+    {
+        map.perks = Perks{};
+        test.change(settings);
+        render(map, settings);
+        EXPECT_FALSE(map.is_changed()) << "perk " << test.perk;
+        map.perks[test.perk] = 1;
+        test.change(settings);
+        render(map, settings);
+        EXPECT_TRUE(map.is_changed()) << "perk " << test.perk;
+        render(map, settings);
+    }
+
+    // The high-precision bitmap flag, the force modes and the mask mode never matter.
+    map.perks.fill(1);
+    render(map, settings);
+    settings.high_precision_bitmap = true;
+    settings.size_override = 1;
+    settings.variation_override = 1;
+    settings.seamless_override = 2;
+    settings.result_blending_override = 3;
+    render(map, settings);
+    EXPECT_FALSE(map.is_changed());
+}
+
+TEST_F(SamplableTest, SeamlessRegionWrapsSamplePoints)
+{
+    SamplableTestMap& map = create(L"map");
+    double x = -3.0, y = 7.0;
+    map.wrap_point(x, y);  // not seamless: unchanged
+    EXPECT_EQ(x, -3.0);
+    RenderingSettings settings;
+    settings.seamless = true;
+    settings.output_width = 2;
+    settings.output_height = 1;
+    render(map, settings);
+    EXPECT_EQ(map.get_seamless_region_x(), 2.0);
+    EXPECT_EQ(map.get_seamless_region_y(), 1.0);
+    struct Case
+    {
+        double x, y, wrapped_x, wrapped_y;
+    };
+    const Case cases[] = {{2.5, -0.25, 0.5, 0.75}, {-2.0, 1.0, 2.0, 0.0}, {1.0, 0.5, 1.0, 0.5}, {-4.5, 3.25, 1.5, 0.25}};
+    for (const Case& test : cases)
+    {
+        double px = test.x, py = test.y;
+        map.wrap_point(px, py);
+        EXPECT_DOUBLE_EQ(px, test.wrapped_x) << test.x;
+        EXPECT_DOUBLE_EQ(py, test.wrapped_y) << test.y;
+    }
+}
+
+TEST_F(SamplableTest, HeightInputNeedsSpreadUpstreamAndOrderTheComponents)
+{
+    auto& root = dynamic_cast<RootComponent&>(manager->get_root_map());
+    root.set_filter_type(1);
+    SamplableTestMap& near = create(L"near");
+    SamplableTestMap& far = create(L"far");
+    near.get_interface().get_connection_point(L"Input")->connect(&far);
+    EXPECT_FALSE(far.needs_high_precision());
+    root.get_interface().get_connection_point(L"Height")->connect(&near);
+    EXPECT_TRUE(near.needs_high_precision());
+    EXPECT_TRUE(near.needs_derivative());
+    EXPECT_TRUE(far.needs_high_precision());
+    EXPECT_TRUE(far.needs_derivative());
+
+    std::vector<SamplableComponent*> components;
+    root.collect_samplable_components(components);
+    const auto position = [&](const SamplableComponent* component) {
+        return std::find(components.begin(), components.end(), component) - components.begin();
+    };
+    EXPECT_LT(position(&far), position(&near));
+    EXPECT_LT(position(&near), position(&root));
+    EXPECT_EQ(components.back(), &root);
+
+    EXPECT_FALSE(near.is_bitmap_based_upstream());
+    far.bitmap_based = true;
+    EXPECT_TRUE(near.is_bitmap_based_upstream());
+    EXPECT_FALSE(near.is_bitmap_based());
+}
+
+TEST_F(SamplableTest, RendererIsKnownOnlyAfterPrepare)
+{
+    SamplableTestMap& map = create(L"map");
+    try
+    {
+        map.get_renderer();
+        ADD_FAILURE() << "no error";
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message().find(L"Renderer was not initialized in samplable component "), 0u);
+    }
+    map.prepare(renderer);
+    EXPECT_EQ(&map.get_renderer(), &renderer);
+}
+
+// A filter and the renderers that draw it live independently: a renderer that goes leaves no component bound to
+// it, a component that goes leaves its renderer, and a component drawn by another renderer moves there.
+TEST_F(SamplableTest, RendererAndComponentsMayGoInEitherOrder)
+{
+    SamplableTestMap& kept = create(L"kept");
+    SamplableTestMap& removed = create(L"removed");
+    kept.get_interface().get_connection_point(L"Input")->connect(&removed);
+    RenderingSettings settings;
+    {
+        Renderer first{nullptr, nullptr, nullptr, nullptr};
+        first.set_settings(settings);
+        RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
+        RenderTarget target;
+        target.add(1, &block);
+        EXPECT_EQ(first.render(target, kept, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false,
+                               false, false, true, 1, 0),
+                  0);
+        EXPECT_EQ(&kept.get_renderer(), &first);
+        EXPECT_EQ(&removed.get_renderer(), &first);
+        first.release();
+    }
+    EXPECT_FALSE(kept.has_renderer());
+    EXPECT_FALSE(removed.has_renderer());
+    // Bound to a new renderer the component counts as changed and is initialised again.
+    render(kept, settings);
+    EXPECT_TRUE(kept.is_changed());
+    EXPECT_EQ(&kept.get_renderer(), &renderer);
+    // The renderer drops a component removed from the filter and prepares its run again.
+    manager->remove_component(L"removed");
+    render(kept, settings);
+    EXPECT_EQ(&kept.get_renderer(), &renderer);
+    // A component prepared by another renderer leaves this one.
+    Renderer other{nullptr, nullptr, nullptr, nullptr};
+    kept.prepare(other);
+    EXPECT_EQ(&kept.get_renderer(), &other);
+    other.release();
+    EXPECT_FALSE(kept.has_renderer());
+}

@@ -1,0 +1,392 @@
+#include "PVNLib/Imaging/BitmapCache.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/ImageBitmapCache.h"
+#include "PVNLib/Imaging/MaskBitmapCache.h"
+#include "PVNLib/Imaging/RenderingSkipped.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Threading.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+using namespace PVNLib;
+namespace G = Zelk::Graphics;
+
+namespace
+{
+
+std::wstring temp_folder()
+{
+    return std::filesystem::temp_directory_path().wstring();
+}
+
+template <class E>
+std::wstring message_of(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const E& error)
+    {
+        return error.get_message();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        return L"<other> " + error.get_message();
+    }
+    return L"<no exception>";
+}
+
+// Fills image blocks with a pattern of their pixel positions and counts the calls.
+struct PatternSource
+{
+    std::atomic<int> fills{0};
+    bool complete = true;
+
+    static void fill(ImageBlock& block, void* context)
+    {
+        auto* self = static_cast<PatternSource*>(context);
+        ++self->fills;
+        const auto& rect = block.get_rect();
+        std::vector<double> row(static_cast<std::size_t>(rect.right - rect.left) * 4);
+        for (int y = rect.top; y < rect.bottom; ++y)
+        {
+            for (int x = rect.left; x < rect.right; ++x)
+            {
+                double* p = &row[static_cast<std::size_t>(x - rect.left) * 4];
+                p[0] = (x % 256) / 255.0;
+                p[1] = (y % 256) / 255.0;
+                p[2] = ((x * 7 + y) % 256) / 255.0;
+                p[3] = 1.0;
+            }
+            block.fetch_scanline(row.data(), G::PixelFormat::RGBA_F64, y - rect.top, 1.0);
+        }
+        block.set_complete(self->complete);
+    }
+};
+
+void expect_pattern(ImageBitmapCache& cache, int x, int y)
+{
+    double color[4];
+    cache.get_color(color, x, y, false);
+    ASSERT_NEAR(color[0], (x % 256) / 255.0, 1e-12);
+    ASSERT_NEAR(color[1], (y % 256) / 255.0, 1e-12);
+    ASSERT_NEAR(color[2], ((x * 7 + y) % 256) / 255.0, 1e-12);
+}
+
+struct BitmapCacheStoreTest : ::testing::Test
+{
+    // Room for about four 64 × 64 cells of 8-bit RGBA.
+    CacheStorage storage{4 * 64 * 64 * 4 + 100, temp_folder()};
+    ~BitmapCacheStoreTest() override { storage.release(); }
+};
+
+TEST_F(BitmapCacheStoreTest, GridAndWrapping)
+{
+    PatternSource source;
+    ImageBitmapCache cache(&storage, &PatternSource::fill, &source, 0, {128, 128}, {1000, 700}, false);
+    EXPECT_EQ(cache.get_cell_rect(999, 699).left, 896);
+    EXPECT_EQ(cache.get_cell_rect(999, 699).right, 1000);
+    EXPECT_EQ(cache.get_cell_rect(999, 699).top, 640);
+    EXPECT_EQ(cache.get_cell_rect(999, 699).bottom, 700);
+    EXPECT_EQ(cache.get_cell_rect(-1, 0).left, 896);  // -1 wraps to 999
+
+    struct Case
+    {
+        int32_t in;
+        double scale;
+        int32_t out;
+    };
+    for (const Case& c : {Case{-1, 1, 999}, Case{-1000, 1, 0}, Case{-1001, 1, 999}, Case{2500, 1, 500},
+                          Case{-1, 0.25, 249}, Case{500, 0.25, 500}})
+    {
+        MaskBitmapCache wrapped(&storage, [](MaskBlock&, void*, void*) { return true; }, nullptr, 0, {64, 64},
+                                {1000, 10}, false);
+        BitmapCache::WrappingRegion region{1000, 10, c.scale, 1};
+        (void)region;
+        int32_t x = c.in, y = 0;
+        if (c.scale == 1)
+            wrapped.wrap_point(x, y);
+        else
+        {
+            // The scaled folding of colour caches, through a sparse cache with that region.
+            struct Sparse : BitmapCache
+            {
+                Sparse(CacheStorage* s, double scale) : BitmapCache(s, {64, 64}, {1000, 10, scale, 1}, false, 0, true) {}
+                ~Sparse() override { prepare_destruction(); }
+                void* create_cell_data(const G::IntRect&, uint64_t&) override { return nullptr; }
+                void* restore_cell_data(const G::IntRect&, void*, bool) override { return nullptr; }
+                void free_cell_data(void*) override {}
+                void save_cell_state(void*, void*) override {}
+                bool is_cell_data_complete(const void*) const override { return true; }
+                bool fill_cell(void*, void*) override { return true; }
+            } sparse(&storage, c.scale);
+            sparse.wrap_point(x, y);
+            sparse.release();
+        }
+        EXPECT_EQ(x, c.out) << c.in << " at scale " << c.scale;
+        wrapped.release();
+    }
+    cache.release();
+
+    MaskBitmapCache unwrapped(&storage, [](MaskBlock&, void*, void*) { return true; }, nullptr, 0, {128, 128}, {}, false);
+    const auto rect = unwrapped.get_cell_rect(-1, -1);
+    EXPECT_EQ(rect.left, -128);
+    EXPECT_EQ(rect.bottom, 0);
+    EXPECT_THROW(unwrapped.get_wrap_size(), Zelk::StateError);
+    unwrapped.release();
+}
+
+TEST_F(BitmapCacheStoreTest, EvictedCellsComeBackFromTheScratchFileUnchanged)
+{
+    for (bool scratch : {true, false})
+    {
+        PatternSource source;
+        ImageBitmapCache cache(&storage, &PatternSource::fill, &source, 0, {64, 64}, {320, 192}, scratch);
+        // Cell by cell, several points in each.
+        for (int cy = 0; cy < 192; cy += 64)
+            for (int cx = 0; cx < 320; cx += 64)
+                for (int d = 0; d < 64; d += 21)
+                    expect_pattern(cache, cx + d, cy + 63 - d);
+        EXPECT_EQ(source.fills, 15);  // every cell once
+        EXPECT_LE(storage.get_used_size(), storage.get_limit());
+        EXPECT_LE(storage.get_item_count(), 4u);
+        // The first cells were evicted: read again, from the scratch file or by filling again.
+        for (int y = 0; y < 192; y += 31)
+            for (int x = 0; x < 320; x += 29)
+                expect_pattern(cache, x, y);
+        if (scratch)
+            EXPECT_EQ(source.fills, 15);
+        else
+            EXPECT_GT(source.fills, 15);
+        // Reads inside the current cell lock it once.
+        expect_pattern(cache, 5, 5);
+        expect_pattern(cache, 6, 7);
+        EXPECT_EQ(storage.get_lock_count(&cache.get_cell(5, 5)), 1);
+        cache.release();
+        EXPECT_EQ(storage.get_item_count(), 0u);
+    }
+}
+
+TEST_F(BitmapCacheStoreTest, IncompleteCellsAreFilledAgainAndNeverStored)
+{
+    PatternSource source;
+    source.complete = false;
+    ImageBitmapCache cache(&storage, &PatternSource::fill, &source, 0, {64, 64}, {320, 64}, true);
+    double color[4];
+    for (int x = 0; x < 320; x += 64)
+        cache.get_color(color, x, 0, false);  // evicting incomplete cells must not fail
+    EXPECT_EQ(source.fills, 5);
+    cache.get_color(color, 0, 0, false);
+    EXPECT_EQ(source.fills, 6);
+    cache.release();
+}
+
+TEST_F(BitmapCacheStoreTest, DroppingCells)
+{
+    PatternSource source;
+    ImageBitmapCache cache(&storage, &PatternSource::fill, &source, 0, {64, 64}, {128, 64}, true);
+    EXPECT_FALSE(cache.has_cell_data(70, 0));
+    expect_pattern(cache, 70, 0);
+    EXPECT_TRUE(cache.has_cell_data(70, 0));
+    expect_pattern(cache, 0, 0);
+    EXPECT_TRUE(cache.drop_cell_data_at(70, 0));
+    EXPECT_FALSE(cache.has_cell_data(70, 0));
+    EXPECT_TRUE(cache.drop_cell_data_at(1, 1));  // the current cell: released first
+    EXPECT_FALSE(cache.drop_cell_data_at(1, 1));
+    expect_pattern(cache, 70, 0);
+    EXPECT_EQ(source.fills, 3);  // a dropped cell is not restored from its old scratch copy
+    cache.release();
+}
+
+// A thread going back and forth between two cells keeps both locked, once each, while another thread sweeps
+// the rest of the picture through a storage with room for four cells: neither held cell is evicted under it.
+TEST_F(BitmapCacheStoreTest, HeldCellsStayWhileAnotherThreadEvicts)
+{
+    PatternSource source;
+    ImageBitmapCache cache(&storage, &PatternSource::fill, &source, 0, {64, 64}, {320, 192}, true);
+    std::promise<void> held;
+    std::atomic<bool> swept{false};
+    auto alternating = std::async(std::launch::async, [&] {
+        expect_pattern(cache, 10, 10);
+        expect_pattern(cache, 70, 10);
+        EXPECT_EQ(storage.get_lock_count(&cache.get_cell(11, 12)), 1);
+        EXPECT_EQ(storage.get_lock_count(&cache.get_cell(71, 12)), 1);
+        held.set_value();
+        for (int i = 0; !swept.load(); i = (i + 1) % 64)
+        {
+            expect_pattern(cache, i, 63 - i);
+            expect_pattern(cache, 64 + i, i);
+        }
+        BitmapCache::Cell* cells[2] = {&cache.get_cell(0, 0), &cache.get_cell(64, 0)};
+        EXPECT_EQ(storage.get_lock_count(cells[0]), 1);
+        EXPECT_EQ(storage.get_lock_count(cells[1]), 1);
+        cache.release_current_cell();
+        EXPECT_EQ(storage.get_lock_count(cells[0]), 0);
+        EXPECT_EQ(storage.get_lock_count(cells[1]), 0);
+    });
+    held.get_future().wait();
+    for (int pass = 0; pass < 3; ++pass)
+        for (int y = 64; y < 192; y += 64)
+            for (int x = 0; x < 320; x += 64)
+                expect_pattern(cache, x + pass, y + 2 * pass);
+    swept = true;
+    alternating.get();
+    cache.release_current_cell();
+    const int fills = source.fills;
+    EXPECT_EQ(fills, 12);  // the two held cells once, the ten swept ones once, then from the scratch file
+    cache.release();
+}
+
+TEST_F(BitmapCacheStoreTest, AnotherThreadsFillIsSkippedAndAbortsPassThrough)
+{
+    struct Blocking
+    {
+        std::promise<void> started;
+        std::shared_future<void> release;
+        static void fill(ImageBlock& block, void* context)
+        {
+            auto* self = static_cast<Blocking*>(context);
+            self->started.set_value();
+            self->release.wait_for(std::chrono::seconds(10));
+            block.set_complete(true);
+        }
+    } blocking;
+    std::promise<void> go;
+    blocking.release = go.get_future().share();
+    ImageBitmapCache cache(&storage, &Blocking::fill, &blocking, 0, {64, 64}, {64, 64}, false);
+    auto filler = std::async(std::launch::async, [&] {
+        double color[4];
+        cache.get_color(color, 0, 0, false);
+        cache.release_current_cell();
+    });
+    ASSERT_EQ(blocking.started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    double color[4];
+    EXPECT_THROW(cache.get_color(color, 3, 3, false), RenderingSkipped);
+    go.set_value();
+    filler.get();
+    cache.get_color(color, 3, 3, false);
+    cache.release_current_cell();
+
+    // An aborted context stops the fill of a new cell; the next read fills it.
+    PatternSource source;
+    ImageBitmapCache other(&storage, &PatternSource::fill, &source, 0, {64, 64}, {128, 64}, false);
+    Zelk::Threading::ExecutionContext context;
+    other.set_execution_context(&context);
+    context.abort();
+    EXPECT_THROW(other.get_color(color, 70, 0, false), Zelk::Threading::ExecutionContext::Aborted);
+    context.activate();
+    expect_pattern(other, 70, 0);
+    other.reset_execution_context();
+    other.release();
+    cache.release();
+}
+
+TEST_F(BitmapCacheStoreTest, ImageCacheFoldingAndSolidColour)
+{
+    struct Case
+    {
+        int32_t c;
+        bool mirror;
+        int32_t folded;
+    };
+    for (const Case& c : {Case{-1, true, 0}, Case{-10, true, 9}, Case{10, true, 9}, Case{19, true, 0},
+                          Case{20, true, 0}, Case{-1, false, 9}, Case{-10, false, 0}, Case{-11, false, 9},
+                          Case{10, false, 0}, Case{25, false, 5}})
+        EXPECT_EQ(ImageBitmapCache::fold(c.c, 10, c.mirror), c.folded) << c.c << (c.mirror ? " mirror" : " repeat");
+
+    const uint64_t sizes[6] = {65536, 131072, 131072, 131072, 262144, 524288};
+    for (int format = 0; format < 6; ++format)
+        EXPECT_EQ(ImageBitmapCache::get_block_data_size(format, 128, 128), sizes[format]);
+    EXPECT_EQ(ImageBitmapCache::get_block_data_size(5, 65536, 65536), 137438953472ull);
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([] { ImageBitmapCache::get_block_data_size(6, 1, 1); }),
+              L"Invalid image bitmap cache channel format 6.");
+
+    const double magenta[4] = {1, 0, 1, 1};
+    ImageBitmapCache solid(&storage, {64, 64}, {100, 50}, magenta);
+    double color[4];
+    solid.get_color(color, -100000, 7, true);
+    EXPECT_EQ(color[2], 1.0);
+    EXPECT_EQ(solid.get_channel_format(), 5);
+    EXPECT_THROW(solid.set_context(nullptr), Zelk::StateError);
+    EXPECT_THROW(solid.get_image_block(0, 0), Zelk::StateError);
+    EXPECT_EQ(solid.get_wrap_size().width, 100);
+    solid.release();
+
+    // Every channel format with both foldings.
+    for (int format = 0; format < 6; ++format)
+    {
+        PatternSource source;
+        ImageBitmapCache cache(&storage, &PatternSource::fill, &source, format, {32, 32}, {40, 30}, format % 2 == 0);
+        const double tolerance = format == 3 ? 1e-3 : (format == 0 || format == 5 ? 1e-12 : 2e-5);
+        cache.get_color(color, -1, 31, true);  // mirrors to (0, 28)
+        EXPECT_NEAR(color[1], 28 / 255.0, tolerance);
+        cache.get_color(color, -1, 31, false);  // repeats to (39, 1)
+        EXPECT_NEAR(color[0], 39 / 255.0, tolerance);
+        EXPECT_NEAR(color[1], 1 / 255.0, tolerance);
+        cache.release();
+    }
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] {
+                  ImageBitmapCache none(&storage, nullptr, nullptr, 0, {32, 32}, {40, 30}, true);
+              }),
+              L"No callback specified for image bitmap cache.");
+    EXPECT_EQ(storage.get_item_count(), 0u);
+}
+
+// Mask values follow (x + 2y) / 255.
+bool fill_mask(MaskBlock& block, void*, void*)
+{
+    const auto& rect = block.get_rect();
+    std::vector<double> row(static_cast<std::size_t>(rect.right - rect.left));
+    for (int y = rect.top; y < rect.bottom; ++y)
+    {
+        for (int x = rect.left; x < rect.right; ++x)
+            row[static_cast<std::size_t>(x - rect.left)] = ((x + 2 * y) % 256) / 255.0;
+        block.load_row(row.data(), G::PixelFormat::GREY_F64, y - rect.top, 1.0);
+    }
+    block.mark_modified();
+    return true;
+}
+
+TEST_F(BitmapCacheStoreTest, MaskRowsAndSamples)
+{
+    MaskBitmapCache cache(&storage, &fill_mask, nullptr, 5, {32, 32}, {100, 80}, true);
+    auto expected = [](int x, int y) { return ((x + 2 * y) % 256) / 255.0; };
+    EXPECT_DOUBLE_EQ(cache.get_value(-1, 0), expected(99, 0));
+
+    std::vector<double> row(10);
+    cache.get_row(95, 3, row.data(), row.size());  // crosses the right edge
+    for (int k = 0; k < 10; ++k)
+        EXPECT_DOUBLE_EQ(row[static_cast<std::size_t>(k)], expected((95 + k) % 100, 3));
+    cache.get_row(-1, 0, row.data(), 1);
+    EXPECT_DOUBLE_EQ(row[0], expected(99, 0));
+
+    // Turned by a quarter: element k is the cache point (-1 - y, x + k); crossing the bottom goes on at row 0.
+    cache.get_rotated_row(75, 4, row.data(), row.size());
+    for (int k = 0; k < 10; ++k)
+        EXPECT_DOUBLE_EQ(row[static_cast<std::size_t>(k)], expected(100 - 5, (75 + k) % 80));
+
+    std::vector<double> along(6);
+    cache.sample_row_along(10, 20, 1, 0, along.data(), along.size());
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(along[static_cast<std::size_t>(k)], expected(10 + k, 20), 1e-12);
+    std::vector<float> floats(4);
+    cache.sample_row_along(10, 20, 0, 1, floats.data(), floats.size());
+    EXPECT_NEAR(floats[1], expected(-21 + 100, 11), 1e-6);  // u = -21, v = 10 + k
+
+    // Raw reads check that the cache holds the buffer's type.
+    EXPECT_THROW(cache.get_row(0, 0, floats.data(), floats.size()), Zelk::ArgumentError);
+    cache.release();
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+#include "PVNLib/Imaging/Cache.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+std::wstring temp_folder()
+{
+    return std::filesystem::temp_directory_path().wstring();
+}
+
+// A cache that records evictions and can refuse them.
+class RecordingCache : public PVNLib::Cache
+{
+public:
+    explicit RecordingCache(PVNLib::CacheStorage* storage) : PVNLib::Cache(storage) {}
+    ~RecordingCache() override { prepare_destruction(); }
+
+    void release_current_item() override {}
+    bool try_evict_item(const void* item) override
+    {
+        if (refused.count(item) != 0)
+            return false;
+        evicted.push_back(item);
+        return true;
+    }
+
+    std::set<const void*> refused;
+    std::vector<const void*> evicted;
+};
+
+struct Fixture : ::testing::Test
+{
+    PVNLib::CacheStorage storage{100, temp_folder()};
+    RecordingCache cache{&storage};
+    int a = 0, b = 0, c = 0;
+
+    ~Fixture() override
+    {
+        for (const void* item : {static_cast<const void*>(&a), static_cast<const void*>(&b), static_cast<const void*>(&c)})
+            if (storage.has_item(item))
+            {
+                while (storage.get_lock_count(item) > 0)
+                    storage.unlock_item(item);
+                storage.drop_item(item);
+            }
+        cache.release();
+        storage.release();
+    }
+
+    template <class E>
+    static std::wstring message_of(const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const E& error)
+        {
+            return error.get_message();
+        }
+        return L"<no exception>";
+    }
+};
+
+using CacheStorageTest = Fixture;
+
+TEST_F(CacheStorageTest, SizesAreBoundedByTheLimit)
+{
+    storage.add_item(&a, &cache, 100); // equal to the limit
+    EXPECT_EQ(storage.get_used_size(), 100u);
+    EXPECT_NE(message_of<Zelk::ArgumentError>([&] { storage.add_item(&b, &cache, 101); }).find(L"of invalid size 101 (expected 1-100)"),
+              std::wstring::npos);
+    EXPECT_THROW(storage.add_item(&b, &cache, 0), Zelk::ArgumentError);
+    EXPECT_THROW(storage.add_item(&a, &cache, 10), Zelk::StateError);
+    EXPECT_THROW(storage.set_limit(0), Zelk::ArgumentError);
+    EXPECT_THROW(storage.lock_item(&c), Zelk::StateError);
+    EXPECT_EQ(storage.get_item_count(), 1u);
+}
+
+TEST_F(CacheStorageTest, EvictsLeastRecentlyUsedUnlockedItems)
+{
+    storage.add_item(&a, &cache, 40);
+    storage.add_item(&b, &cache, 40);
+    storage.unlock_item(&a);
+    storage.unlock_item(&b);
+    storage.add_item(&c, &cache, 40);
+    ASSERT_EQ(cache.evicted, std::vector<const void*>{&a});
+    EXPECT_EQ(storage.get_used_size(), 80u);
+    EXPECT_FALSE(storage.has_item(&a));
+}
+
+TEST_F(CacheStorageTest, AReservationEvictsBeforeTheItemExistsAndBecomesTheItem)
+{
+    storage.add_item(&a, &cache, 40);
+    storage.add_item(&b, &cache, 40);
+    storage.unlock_item(&a);
+    storage.unlock_item(&b);
+    storage.reserve(40);
+    EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
+    EXPECT_EQ(storage.get_used_size(), 80u);
+    storage.add_item(&c, &cache, 40, true);
+    EXPECT_EQ(storage.get_used_size(), 80u);
+    EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
+
+    // A failed add keeps the reservation until it is cancelled.
+    storage.reserve(30);
+    EXPECT_THROW(storage.add_item(&c, &cache, 30, true), Zelk::StateError);
+    EXPECT_EQ(storage.get_used_size(), 70u);
+    storage.cancel_reservation(30);
+    EXPECT_EQ(storage.get_used_size(), 40u);
+}
+
+TEST_F(CacheStorageTest, LockedOrRefusedItemsAreSkipped)
+{
+    storage.add_item(&a, &cache, 40); // stays locked
+    storage.add_item(&b, &cache, 40);
+    storage.unlock_item(&b);
+    storage.add_item(&c, &cache, 40);
+    EXPECT_EQ(cache.evicted, std::vector<const void*>{&b});
+
+    // Refused and locked: the storage stays above its limit.
+    cache.refused.insert(&c);
+    storage.unlock_item(&c);
+    storage.add_item(&b, &cache, 40);
+    EXPECT_EQ(storage.get_used_size(), 120u);
+}
+
+TEST_F(CacheStorageTest, LockingMakesAnItemMostRecentlyUsed)
+{
+    storage.add_item(&a, &cache, 40);
+    storage.unlock_item(&a);
+    storage.add_item(&b, &cache, 40);
+    storage.unlock_item(&b);
+    storage.lock_item(&a);
+    storage.unlock_item(&a);
+    EXPECT_THROW(storage.set_item_size(&a, 40), Zelk::ArgumentError); // unlocked: refused before the equal-size shortcut
+    storage.add_item(&c, &cache, 40);
+    EXPECT_EQ(cache.evicted, std::vector<const void*>{&b});
+}
+
+TEST_F(CacheStorageTest, LockCountRules)
+{
+    storage.add_item(&a, &cache, 10);
+    storage.unlock_item(&a);
+    EXPECT_NE(message_of<Zelk::StateError>([&] { storage.unlock_item(&a); }).find(L"Lock count underflow"), std::wstring::npos);
+    EXPECT_EQ(storage.get_lock_count(&a), 0);
+    EXPECT_THROW(storage.set_item_size(&a, 20), Zelk::ArgumentError);
+    storage.lock_item(&a);
+    storage.lock_item(&a);
+    EXPECT_NE(message_of<Zelk::ArgumentError>([&] { storage.remove_item(&a); }).find(L"lock count 2"), std::wstring::npos);
+    storage.unlock_item(&a);
+    EXPECT_THROW(storage.drop_item(&a), Zelk::ArgumentError);
+    EXPECT_TRUE(storage.has_item(&a));
+    storage.set_item_size(&a, 30);
+    EXPECT_EQ(storage.get_used_size(), 30u);
+    storage.remove_item(&a);
+    EXPECT_EQ(storage.get_used_size(), 0u);
+}
+
+TEST_F(CacheStorageTest, LoweringTheLimitEvictsAtOnce)
+{
+    storage.add_item(&a, &cache, 40);
+    storage.add_item(&b, &cache, 40);
+    storage.unlock_item(&a);
+    storage.unlock_item(&b);
+    storage.set_limit(50);
+    EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
+    storage.set_limit(1);
+    EXPECT_EQ(storage.get_used_size(), 0u);
+}
+
+TEST_F(CacheStorageTest, ReleaseWithItemsFailsWithBothCounts)
+{
+    storage.add_item(&a, &cache, 10);
+    EXPECT_NE(message_of<Zelk::StateError>([&] { storage.release(); }).find(L"(items 1, LRU 1)"), std::wstring::npos);
+}
+
+TEST_F(CacheStorageTest, RefusedTemporaryFolderKeepsThePrevious)
+{
+    // A folder of this test's own: other test programs probe the shared temporary folder meanwhile.
+    const std::filesystem::path own = std::filesystem::temp_directory_path() /
+        ("parvane-cache-probe-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(own);
+    storage.set_temporary_path(own.wstring());
+    const std::wstring previous = storage.get_temporary_path();
+    EXPECT_THROW(storage.set_temporary_path(L"/nonexistent-folder/for/cache"), Zelk::Exception);
+    EXPECT_THROW(storage.set_temporary_path(L""), Zelk::ArgumentError);
+    EXPECT_EQ(storage.get_temporary_path(), previous);
+    // The probe leaves nothing behind.
+    EXPECT_TRUE(std::filesystem::is_empty(own));
+    std::filesystem::remove_all(own);
+}
+
+} // namespace
+
+namespace
+{
+
+// The limit is the share of the smallest of the physical memory, a quarter of the address space, the memory
+// available and the control group's limit; unknown facts (0) do not count.
+TEST(CacheStorageLimitTest, TakesTheShareOfTheTightestMemoryFact)
+{
+    using PVNLib::CacheStorage;
+    const std::uint64_t gib = std::uint64_t(1) << 30;
+    const std::uint64_t unlimited = 0x7FFFFFFFFFFFFFFFull;
+    struct Case
+    {
+        std::uint64_t physical, address_space, available, group;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {16 * gib, unlimited, 0, 0, 16 * gib * 55 / 100},
+        {24 * gib, unlimited, 10 * gib, 0, 10 * gib * 55 / 100},
+        {24 * gib, unlimited, 10 * gib, 4 * gib, 4 * gib * 55 / 100},
+        {24 * gib, 3 * gib, 10 * gib, 4 * gib, 3 * gib / 4 * 55 / 100},
+        {24 * gib, unlimited, 0, 6 * gib, 6 * gib * 55 / 100},
+        // Tiny facts still give a limit a storage takes; the largest sizes do not overflow.
+        {24 * gib, unlimited, 1, 0, 1},
+        {unlimited, unlimited, 0, 0, 1268213655067531673ull},
+    };
+    for (const Case& c : cases)
+    {
+        const Zelk::OS::MemoryRoom room{c.available, c.group};
+        EXPECT_EQ(CacheStorage::compute_limit(c.physical, c.address_space, room, 55), c.expected)
+            << c.physical << " " << c.address_space << " " << c.available << " " << c.group;
+    }
+    EXPECT_GE(CacheStorage::compute_process_limit(55), 1u);
+    EXPECT_LE(CacheStorage::compute_process_limit(55), Zelk::OS::get_physical_memory_size() * 55 / 100);
+}
+
+} // namespace

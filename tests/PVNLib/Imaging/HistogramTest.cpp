@@ -1,0 +1,262 @@
+#include "PVNLib/Imaging/Histogram.h"
+#include "PVNLib/Imaging/ImageBlock.h"
+#include "PVNLib/Imaging/OutputConversion.h"
+
+#include "Zelk_Core/ByteOrder.h"
+#include "Zelk_Core/Exception.h"
+#include "Zelk_IO/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using namespace PVNLib;
+namespace G = Zelk::Graphics;
+
+namespace
+{
+
+TEST(HistogramTest, BinsPerFormat)
+{
+    const std::size_t bins[6] = {256, 32769, 65536, 65505, 65505, 65505};
+    for (int format = 0; format < 6; ++format)
+    {
+        Histogram histogram(format);
+        EXPECT_EQ(histogram.get_red().size(), bins[format]);
+        EXPECT_EQ(histogram.get_gray_count(), 0.0);
+    }
+    EXPECT_EQ(Histogram::get_stream_size(0), 8252u);
+    EXPECT_THROW(Histogram(6), Zelk::ArgumentError);
+}
+
+TEST(HistogramTest, CountsSamplesAndGrey)
+{
+    Histogram histogram(0);
+    const std::uint8_t pixels[] = {255, 0, 0, 0, 0, 255};
+    histogram.add_rgb_pixels(pixels, 2);
+    EXPECT_EQ(histogram.get_red()[0], 1.0);
+    EXPECT_EQ(histogram.get_red()[255], 1.0);
+    EXPECT_DOUBLE_EQ(histogram.get_red_mean(), 0.5);
+    EXPECT_EQ(histogram.get_gray()[76], 1.0);
+    EXPECT_EQ(histogram.get_gray()[29], 1.0);
+    EXPECT_EQ(histogram.get_blue_count(), 2.0);
+
+    // Out-of-range and NaN samples are not counted; the grey value still uses them.
+    Histogram floats(4);
+    const float rgba[] = {-0.5f, 0.5f, 2.0f, 1.0f, std::numeric_limits<float>::quiet_NaN(), 0.25f, 0.5f, 1.0f};
+    floats.add_rgba_pixels(rgba, 2);
+    EXPECT_EQ(floats.get_red_count(), 0.0);
+    EXPECT_EQ(floats.get_green_count(), 2.0);
+    EXPECT_EQ(floats.get_blue_count(), 1.0);
+    EXPECT_EQ(floats.get_gray_count(), 1.0);
+
+    Histogram wide(1);
+    const std::uint16_t argb[] = {32768, 40000, 0, 0};
+    wide.add_argb_pixels(argb, 1);
+    EXPECT_EQ(wide.get_red_count(), 0.0);
+    EXPECT_EQ(wide.get_gray_count(), 1.0);  // 0.298839 * 1.22 lies within 0..1
+}
+
+TEST(HistogramTest, LevelsUseEachChannelsOwnCount)
+{
+    Histogram empty(0);
+    double r, g, b;
+    empty.get_high_rgb_levels(0.5, r, g, b);
+    EXPECT_DOUBLE_EQ(r, 255 * Histogram::get_bin_width(0));
+    empty.get_low_rgb_levels(0.5, r, g, b);
+    EXPECT_EQ(r + g + b, 0.0);
+
+    // Red is out of range in every pixel but one: its level must follow its own single sample.
+    Histogram histogram(4);
+    std::vector<float> pixels;
+    for (int i = 0; i < 10; ++i)
+        pixels.insert(pixels.end(), {i == 0 ? 0.5f : 2.0f, 0.1f * static_cast<float>(i), 0.2f, 1.0f});
+    histogram.add_rgba_pixels(pixels.data(), 10);
+    histogram.get_low_rgb_levels(0.5, r, g, b);
+    EXPECT_NEAR(r, 0.5, 1e-4);
+    EXPECT_NEAR(g, 0.5, 1e-4);
+    EXPECT_NEAR(b, 0.2, 1e-4);
+    histogram.get_high_rgb_levels(0.5, r, g, b);
+    EXPECT_NEAR(r, 0.5, 1e-4);
+    EXPECT_NEAR(histogram.get_low_gray_level(0), histogram.get_low_gray_level(0.01), 1e-4);
+}
+
+TEST(HistogramTest, SavesAndReadsBackInBothByteOrders)
+{
+    Histogram histogram(0);
+    const std::uint8_t pixels[] = {10, 20, 30, 255, 200, 100, 50, 255};
+    histogram.add_rgba_pixels(pixels, 2);
+    Zelk::IO::MemoryStream stream;
+    histogram.save(stream);
+    ASSERT_EQ(stream.get_size(), 8252u);
+    std::vector<std::uint8_t> bytes(stream.get_data(), stream.get_data() + stream.get_size());
+    stream.release();
+
+    for (bool swap : {false, true})
+    {
+        std::vector<std::uint8_t> copy = bytes;
+        if (swap)
+        {
+            Zelk::swap_4_bytes(copy.data());
+            for (std::size_t offset = 4; offset < copy.size(); offset += 8)
+                Zelk::swap_8_bytes(copy.data() + offset);
+        }
+        Zelk::IO::MemoryStream view(copy.data(), static_cast<std::int64_t>(copy.size()));
+        Histogram read(view, swap);
+        view.release();
+        EXPECT_EQ(read.get_red(), histogram.get_red());
+        EXPECT_EQ(read.get_gray(), histogram.get_gray());
+        EXPECT_EQ(read.get_green_mean(), histogram.get_green_mean());
+        EXPECT_EQ(read.get_gray_count(), 2.0);
+    }
+    // A short stream leaves no histogram.
+    Zelk::IO::MemoryStream shorter(bytes.data(), 100);
+    EXPECT_THROW(Histogram(shorter, false), Zelk::Exception);
+    shorter.release();
+}
+
+// ---- Output conversion ----
+
+TEST(OutputConversionTest, GammaAdjustmentPerFormat)
+{
+    G::BitmapRGBA_U8 bytes(2, 1);
+    auto* p = bytes.get_row(0);
+    p[0] = {{64, 128, 0, 7}};
+    p[1] = {{128, 255, 1, 9}};
+    adjust_gamma(bytes, 0, 0, 1, 1, 0.5);
+    EXPECT_EQ(p[0].channels[0], 128);
+    EXPECT_EQ(p[0].channels[3], 7);
+    EXPECT_EQ(p[1].channels[0], 128);  // outside the rectangle
+    adjust_gamma(bytes, 1, 0, 2, 1, 2.2);
+    EXPECT_EQ(p[1].channels[0], 56);
+    EXPECT_EQ(p[1].channels[3], 9);
+
+    G::BitmapRGBA_F64 reals(1, 1);
+    reals.get_row(0)[0] = {{0.5, -0.5, 0.0, 0.3}};
+    adjust_gamma(reals, 0, 0, 1, 1, 2.2);
+    EXPECT_NEAR(reals.get_row(0)[0].channels[0], 0.2176, 1e-4);
+    EXPECT_NEAR(reals.get_row(0)[0].channels[1], -0.2176, 1e-4);
+    EXPECT_TRUE(std::signbit(reals.get_row(0)[0].channels[2]));
+    EXPECT_EQ(reals.get_row(0)[0].channels[3], 0.3);
+
+    EXPECT_THROW(adjust_gamma(reals, 0, 0, 1, 1, 0), Zelk::ArgumentError);
+    EXPECT_THROW(adjust_gamma(reals, 0, 0, 2, 1, 2), Zelk::ArgumentError);
+    EXPECT_NO_THROW(adjust_gamma(reals, 0, 0, 1, 1, 1));
+}
+
+TEST(OutputConversionTest, IntegerChannelsSaturateAndNaNGivesZero)
+{
+    // An 8-bit store of 1.2 must not wrap around.
+    G::BitmapRGBA_F64 reals(1, 1);
+    reals.get_row(0)[0] = {{1.2, std::nan(""), -0.3, 0.5}};
+    G::BitmapRGBA_U8 bytes(reals);
+    EXPECT_EQ(bytes.get_row(0)[0].channels[0], 255);
+    EXPECT_EQ(bytes.get_row(0)[0].channels[1], 0);
+    EXPECT_EQ(bytes.get_row(0)[0].channels[2], 0);
+    EXPECT_EQ(bytes.get_row(0)[0].channels[3], 128);
+
+    // A gamma adjustment of a 16-bit value whose result exceeds full scale saturates too.
+    G::BitmapRGBA_U15 wide(1, 1);
+    wide.get_row(0)[0] = {{65535, 32768, 0, 0}};
+    adjust_gamma(wide, 0, 0, 1, 1, 2.0);
+    EXPECT_EQ(wide.get_row(0)[0].channels[0], 32768);
+    EXPECT_EQ(wide.get_row(0)[0].channels[1], 32768);
+}
+
+TEST(OutputConversionTest, ClampAndDither)
+{
+    G::BitmapRGBA_F64 values(1, 1);
+    values.get_row(0)[0] = {{2.0, -1.0, std::nan(""), 0.5}};
+    clamp_to_unit(values);
+    EXPECT_EQ(values.get_row(0)[0].channels[0], 1.0);
+    EXPECT_EQ(values.get_row(0)[0].channels[1], 0.0);
+    EXPECT_EQ(values.get_row(0)[0].channels[2], 0.0);
+
+    // Deterministic, bounded, and independent of how a row is split at tile boundaries.
+    G::BitmapRGBA_F64 whole(64, 2), left(32, 2), right(32, 2), zero(8, 1);
+    for (auto* bitmap : {&whole, &left, &right})
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < bitmap->get_width(); ++x)
+                for (double& c : bitmap->get_row(y)[x].channels)
+                    c = 0.5;
+    dither(whole, -16, 5, 0);
+    dither(left, -16, 5, 0);
+    dither(right, 16, 5, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 32; ++x)
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(whole.get_row(y)[x].channels[k], left.get_row(y)[x].channels[k]);
+                EXPECT_EQ(whole.get_row(y)[x + 32].channels[k], right.get_row(y)[x].channels[k]);
+                EXPECT_LT(std::fabs(whole.get_row(y)[x].channels[k] - 0.5), 0.5 / 255);
+            }
+    // A segment starting inside a tile continues that tile's sequence.
+    G::BitmapRGBA_F64 inner(12, 1);
+    for (int x = 0; x < 12; ++x)
+        for (double& c : inner.get_row(0)[x].channels)
+            c = 0.5;
+    dither(inner, 20, 5, 0);
+    EXPECT_EQ(inner.get_row(0)[0].channels[2], whole.get_row(0)[36].channels[2]);
+
+    for (int x = 0; x < 8; ++x)
+        for (double& c : zero.get_row(0)[x].channels)
+            c = 0;
+    dither(zero, 0, 0, 0);
+    for (int x = 0; x < 8; ++x)
+        for (double c : zero.get_row(0)[x].channels)
+            EXPECT_TRUE(c >= 0 && c < 1.0 / 510);
+
+    // Float rows for a double destination move by less than 2^-24.
+    G::BitmapRGBA_F32 floats(4, 1);
+    for (int x = 0; x < 4; ++x)
+        for (float& c : floats.get_row(0)[x].channels)
+            c = 0.75f;
+    convert_output(floats, 0, 0, 5, true);
+    for (int x = 0; x < 4; ++x)
+        for (float c : floats.get_row(0)[x].channels)
+            EXPECT_LE(std::fabs(c - 0.75f), std::ldexp(1.0f, -24));
+}
+
+TEST(OutputConversionTest, HalfConversion)
+{
+    const double pixel[4] = {1.0, 0.5, -0.0, 65504.0};
+    G::half rgba[4], rgbx[4];
+    convert_to_half_rgba(pixel, rgba);
+    convert_to_half_rgbx(pixel, rgbx);
+    EXPECT_EQ(rgba[0].bits(), 0x3C00);
+    EXPECT_EQ(rgba[2].bits(), 0x8000);
+    EXPECT_EQ(rgba[3].bits(), 0x7BFF);
+    EXPECT_EQ(rgbx[3].bits(), 0x0000);
+}
+
+TEST(ImageBlockTest, ReadsAndStoresEveryFormat)
+{
+    // A scanline is as wide as the block: two BGR pixels.
+    const std::uint8_t bgr[6] = {1, 2, 3, 1, 2, 3};
+    for (int format = 0; format < 6; ++format)
+    {
+        ImageBlock block({10, 20, 12, 22}, format);
+        EXPECT_EQ(block.get_bitmap().get_width(), 2);
+        block.fetch_scanline(bgr, G::PixelFormat::BGR_U8, 0, 1.0);
+        double color[4];
+        block.read_color(color, 0, 0);
+        EXPECT_NEAR(color[0], 3 / 255.0, 1e-3);
+        EXPECT_NEAR(color[2], 1 / 255.0, 1e-3);
+        EXPECT_EQ(color[3], 1.0);
+        EXPECT_EQ(block.get_row(1) - block.get_row(0), 2 * ImageBlock::get_pixel_size(format));
+    }
+    EXPECT_THROW(ImageBlock({0, 0, 1, 1}, 6), Zelk::ArgumentError);
+    // The row store applies its exponent to that row only.
+    ImageBlock block({0, 0, 1, 2}, 0);
+    const std::uint8_t quarter[4] = {64, 64, 64, 64};
+    block.fetch_scanline(quarter, G::PixelFormat::RGBA_U8, 0, 0.5);
+    block.fetch_scanline(quarter, G::PixelFormat::RGBA_U8, 1, 1.0);
+    EXPECT_EQ(block.get_row(0)[0], 128);
+    EXPECT_EQ(block.get_row(0)[3], 64);
+    EXPECT_EQ(block.get_row(1)[0], 64);
+}
+
+} // namespace

@@ -1,0 +1,454 @@
+// Shortcut trees: shortcut categories and their file form, saved searches, favourites, the history of used
+// filters and the new-filters list.
+#include "CategoryTestHelpers.h"
+#include "ShortcutTestStorage.h"
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Library/Favourites.h"
+#include "PVNLib/Library/FilterCategoryNewFilters.h"
+#include "PVNLib/Library/FilterCategorySearch.h"
+#include "PVNLib/Library/FilterCategoryShortcut.h"
+#include "PVNLib/Library/FilterHistory.h"
+#include "PVNLib/Library/FilterStorage.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using namespace PVNLib;
+using namespace PVNLib::Serialization;
+using namespace ParvaneTests;
+
+namespace
+{
+
+DataItem shortcut_list(const std::vector<std::wstring>& ids)
+{
+    DataItem list(L"FilterShortcuts");
+    for (const std::wstring& id : ids)
+        list.add_item(L"Filter").add_parameter(TYPE_ID, L"path").set_id(L"Custom Filters_" + id);
+    return list;
+}
+
+// A plain shortcut root for the tests of the shortcut categories.
+class TestShortcutsRoot : public FilterCategoryShortcutsRoot
+{
+public:
+    explicit TestShortcutsRoot(FilterStorageBase* storage) : FilterCategoryShortcutsRoot(L"Root", nullptr, storage, L"") {}
+    uint32_t get_type() const override { return CATEGORY_FAVORITES_ROOT; }
+};
+
+FilterCategoryShortcuts* add_shortcuts(FilterCategory& parent, const std::wstring& name)
+{
+    auto* category = new FilterCategoryShortcuts(name, parent.get_storage(), &parent);
+    parent.add_subcategory(category);
+    return category;
+}
+
+} // namespace
+
+// ---- Shortcut categories ----
+
+TEST(FilterShortcutsTest, ListsResolveByIdDropMissingAndDuplicateEntriesAndSort)
+{
+    ShortcutTestStorage storage;
+    storage.add(L"b");
+    storage.add(L"a");
+    FilterCategoryShortcuts list(L"List", &storage, nullptr);
+    EXPECT_FALSE(list.load_shortcuts(shortcut_list({L"b", L"a", L"b"})));
+    EXPECT_EQ(filter_names(list), (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_TRUE(list.load_shortcuts(shortcut_list({L"gone", L"b"})));
+    EXPECT_EQ(filter_names(list), (std::vector<std::wstring>{L"b"}));
+    EXPECT_FALSE(list.add_shortcut(list.get_filter(0)));
+    EXPECT_EQ(list.get_path(), L"List");
+
+    // Category entries: a name met twice and names that would break paths are dropped.
+    DataItem item(L"Category");
+    for (const wchar_t* name : {L"x", L"x", L"", L"..", L"a/b", L"y"})
+        item.add_item(L"Category").add_parameter(TYPE_ID, L"name").set_id(name);
+    EXPECT_TRUE(list.load_shortcuts(item));
+    EXPECT_EQ(names_of(list), (std::vector<std::wstring>{L"x", L"y"}));
+}
+
+TEST(FilterShortcutsTest, PathsRemovalAndTheFlatCategoryForm)
+{
+    ShortcutTestStorage storage;
+    FilterInfo* filter = storage.add(L"f");
+    TestShortcutsRoot root(&storage);
+    FilterCategoryShortcuts* work = add_shortcuts(root, L"Work");
+    FilterCategoryShortcuts* colours = add_shortcuts(*work, L"Colours");
+    FilterCategoryShortcuts* blue = add_shortcuts(*colours, L"Blue");
+    EXPECT_EQ(blue->get_path(), L"Work/Colours/Blue");
+    root.add_filter(filter);
+    work->add_shortcut(filter);
+    blue->add_shortcut(filter);
+
+    DataItem parent(L"Storage");
+    work->store_category(parent);
+    std::vector<std::wstring> entries;
+    for (const DataItem& entry : parent.get_items())
+    {
+        std::wstring text = entry.get_parameter(L"location").get_id() + L":";
+        for (const DataItem& child : entry.get_items())
+            text += child.get_name() == L"Filter" ? L"F" : child.get_parameter(L"name").get_id();
+        entries.push_back(text);
+    }
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L"Work:FColours", L"Work/Colours:Blue", L"Work/Colours/Blue:F"}));
+
+    root.remove_shortcuts(filter, true);
+    EXPECT_FALSE(work->contains(filter, true));
+    EXPECT_TRUE(root.contains(filter, false));
+
+    // A category leaves the list without being deleted.
+    colours->remove_shortcut(blue, false);
+    EXPECT_EQ(colours->get_subcategories_count(false), 0u);
+    EXPECT_EQ(blue->get_path(), L"Work/Colours/Blue");
+    delete blue;
+    TestFolderCategory stranger(nullptr, L"Other", nullptr);
+    work->add_subcategory(&stranger);
+    EXPECT_THROW(root.remove_shortcuts(filter, true), Zelk::TypeCastError);
+    work->remove_subcategory(&stranger);
+}
+
+// ---- Saved searches ----
+
+TEST(FilterShortcutsTest, SearchesOpenFinishAndKeepAtMostSix)
+{
+    ShortcutTestStorage storage;
+    FilterCategorySearchRoot root(L"Searches", nullptr, &storage, L"Search.xml");
+    for (const wchar_t* text : {L"1", L"2", L"3", L"4", L"5", L"6"})
+    {
+        root.open_search(text, false);
+        EXPECT_TRUE(root.is_search_open());
+        root.finish_search();
+    }
+    FilterCategorySearchResult* fresh = root.open_search(L"wood grain", false);
+    EXPECT_TRUE(root.is_search_open());
+    EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"'wood grain'", L"'6'", L"'5'", L"'4'", L"'3'", L"'2'"}));
+    EXPECT_EQ(fresh->get_location(), L"wood grain");
+    // The open search follows the typed text; finishing it on an older text drops the older one.
+    EXPECT_EQ(root.open_search(L"wood", false), fresh);
+    EXPECT_EQ(root.open_search(L"4", true), fresh);
+    EXPECT_FALSE(root.is_search_open());
+    EXPECT_EQ(root.get_subcategories_count(false), 5u);
+    // A saved text answers its result without opening a search.
+    EXPECT_EQ(root.open_search(L"5", false), root.get_subcategory(2));
+    EXPECT_FALSE(root.is_search_open());
+    EXPECT_FALSE(root.finish_search());
+
+    root.save();
+    FilterCategorySearchRoot again(L"Searches", nullptr, &storage, L"Search.xml");
+    EXPECT_EQ(names_of(again), names_of(root));
+}
+
+TEST(FilterShortcutsTest, SearchFileLimitsAndUnreadableFiles)
+{
+    ShortcutTestStorage storage;
+    std::string file = "<SearchTerms>";
+    for (const char* text : {"a", "a", "b", "c", "d", "e", "f", "g", "h", "i"})
+        file += std::string("<Term text=\"") + text + "\"/>";
+    StorageTestFolder::write(storage.file(L"Search.xml"), file + "</SearchTerms>");
+    FilterCategorySearchRoot root(L"Searches", nullptr, &storage, L"Search.xml");
+    EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"'a'", L"'b'", L"'c'", L"'d'", L"'e'", L"'f'", L"'g'"}));
+    // A new search drops one old search: seven read stay seven.
+    root.open_search(L"new", false);
+    EXPECT_EQ(root.get_subcategories_count(false), 7u);
+    root.add_subcategory(new FilterCategorySearchResult(L"y", &storage, &root));
+    root.add_subcategory(new FilterCategorySearchResult(L"z", &storage, &root));
+    try
+    {
+        root.save();
+        FAIL();
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Unexpected search categories size.");
+    }
+
+    // An unreadable file is set aside, so that the list written at exit does not replace it.
+    StorageTestFolder::write(storage.file(L"Search.xml"), "<SearchTerms><Term");
+    FilterCategorySearchRoot damaged(L"Searches", nullptr, &storage, L"Search.xml");
+    EXPECT_EQ(damaged.get_subcategories_count(false), 0u);
+    EXPECT_EQ(StorageTestFolder::read(storage.file(L"Search.xml.bad")), "<SearchTerms><Term");
+}
+
+// ---- Favourites ----
+
+TEST(FilterShortcutsTest, FavouritesStartWithOneDefaultStorageAndPickTheirDefault)
+{
+    ShortcutTestStorage storage;
+    FilterCategoryFavoritesRoot root(L"Favorites", nullptr, &storage, L"Favorites.xml");
+    EXPECT_TRUE(root.reload());
+    ASSERT_EQ(names_of(root), (std::vector<std::wstring>{L"My Favorites"}));
+    EXPECT_EQ(root.get_default_storage(), root.get_subcategory(0));
+    EXPECT_FALSE(root.get_subcategory(0)->is_removable());
+    EXPECT_TRUE(root.is_expanded(0));
+
+    // Without a default the first in the file is taken, whatever the sort.
+    StorageTestFolder::write(storage.file(L"Favorites.xml"),
+                             "<Storages><Storage name=\"Zed\"/><Storage name=\"Alpha\"/></Storages>");
+    EXPECT_TRUE(root.reload());
+    EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"Alpha", L"Zed"}));
+    EXPECT_EQ(root.get_default_storage()->get_name(), L"Zed");
+    EXPECT_TRUE(storage.problems.empty());
+
+    // A second default, a duplicate name and a name that breaks paths are dropped and reported.
+    StorageTestFolder::write(storage.file(L"Favorites.xml"),
+                             "<Storages><Storage name=\"A\" default=\"true\"/><Storage name=\"B\" default=\"true\"/>"
+                             "<Storage name=\"A\"/><Storage name=\"x/y\"/></Storages>");
+    EXPECT_FALSE(root.reload());
+    EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"A", L"B"}));
+    EXPECT_EQ(root.get_default_storage()->get_name(), L"A");
+    EXPECT_EQ(storage.problems, std::vector<int32_t>{7});
+
+    FilterCategoryFavorites* first = root.get_default_storage();
+    root.remove_subcategory(first);
+    delete first;
+    EXPECT_EQ(root.get_default_storage(), nullptr);
+    EXPECT_THROW(root.set_default_storage(nullptr), Zelk::ArgumentError);
+    FilterCategoryFavorites outsider(L"Out", &storage, nullptr);
+    EXPECT_THROW(root.set_default_storage(&outsider), Zelk::StateError);
+    EXPECT_EQ(root.get_default_storage(), nullptr);
+}
+
+TEST(FilterShortcutsTest, FavouritesSaveAndReloadTheirTreeAndReadTheOlderForm)
+{
+    ShortcutTestStorage storage;
+    FilterInfo* oak = storage.add(L"Oak");
+    FilterInfo* sky = storage.add(L"Sky");
+    FilterInfo* sea = storage.add(L"Sea");
+    {
+        FilterCategoryFavoritesRoot root(L"Favorites", nullptr, &storage, L"Favorites.xml");
+        root.reload();
+        auto* work = Zelk::checked_cast<FilterCategoryFavorites>(root.create_subcategory());
+        EXPECT_TRUE(work->rename(L"Work", storage));
+        EXPECT_FALSE(work->rename(L"My Favorites", storage));
+        work->add_shortcut(oak);
+        FilterCategoryShortcuts* colours = root.find_or_create_folder(L"Work/Colours/Blue");
+        EXPECT_EQ(colours->get_path(), L"Work/Colours/Blue");
+        colours->add_shortcut(sky);
+        Zelk::checked_cast<FilterCategoryShortcuts>(colours->get_parent())->add_shortcut(sea);
+        EXPECT_THROW(root.find_or_create_folder(L"Nowhere/x"), Zelk::ArgumentError);
+        root.save();
+    }
+    FilterCategoryFavoritesRoot root(L"Favorites", nullptr, &storage, L"Favorites.xml");
+    EXPECT_TRUE(root.reload());
+    EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"My Favorites", L"Work"}));
+    EXPECT_EQ(root.get_default_storage()->get_name(), L"My Favorites");
+    FilterCategory* blue = root.find_category(L"Work/Colours/Blue");
+    ASSERT_NE(blue, nullptr);
+    EXPECT_EQ(filter_names(*blue), std::vector<std::wstring>{L"Sky"});
+    EXPECT_EQ(filter_names(*blue->get_parent()), std::vector<std::wstring>{L"Sea"});
+    EXPECT_EQ(filter_names(*root.find_by_name(L"Work")), std::vector<std::wstring>{L"Oak"});
+    // Folder names differ by case.
+    EXPECT_EQ(root.find_category(L"Work/COLOURS"), nullptr);
+    EXPECT_EQ(root.find_category(L""), nullptr);
+
+    // The older single-list form becomes the default storage.
+    StorageTestFolder::write(storage.file(L"Favorites.xml"),
+                             "<FilterShortcuts><Filter path=\"Custom Filters_Sea\"/></FilterShortcuts>");
+    EXPECT_TRUE(root.reload());
+    EXPECT_EQ(names_of(root), std::vector<std::wstring>{L"My Favorites"});
+    EXPECT_EQ(filter_names(*root.get_default_storage()), std::vector<std::wstring>{L"Sea"});
+
+    // A file readable in neither form is reported and kept as ".bad".
+    StorageTestFolder::write(storage.file(L"Favorites.xml"), "<Storages><Storage");
+    EXPECT_FALSE(root.reload());
+    EXPECT_EQ(names_of(root), std::vector<std::wstring>{L"My Favorites"});
+    EXPECT_EQ(StorageTestFolder::read(storage.file(L"Favorites.xml.bad")), "<Storages><Storage");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(storage.file(L"Favorites.xml"))));
+}
+
+TEST(FilterShortcutsTest, FavouritesCopyDeeplyAndMoveWithoutLosingOrLoopingTrees)
+{
+    ShortcutTestStorage storage;
+    FilterInfo* oak = storage.add(L"Oak");
+    FilterInfo* sky = storage.add(L"Sky");
+    StorageFixture fixture;
+    FilterCategoryFavoritesRoot root(L"Favorites", nullptr, &storage, L"Favorites.xml");
+    root.reload();
+    auto* work = Zelk::checked_cast<FilterCategoryFavorites>(root.create_subcategory());
+    work->rename(L"Work", storage);
+    work->add_shortcut(oak);
+    root.find_or_create_folder(L"Work/Colours")->add_shortcut(sky);
+
+    root.copy_items({work}, *fixture.storage);
+    FilterCategory* copy = root.find_by_name(L"Work - Copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(filter_names(*copy), std::vector<std::wstring>{L"Oak"});
+    EXPECT_EQ(filter_names(*root.find_category(L"Work - Copy/Colours")), std::vector<std::wstring>{L"Sky"});
+
+    // Copying a storage into itself copies what it held before.
+    work->copy_items({work}, *fixture.storage);
+    EXPECT_EQ(names_of(*work), (std::vector<std::wstring>{L"Colours", L"Work"}));
+    EXPECT_EQ(root.find_category(L"Work/Work/Work"), nullptr);
+    EXPECT_NE(root.find_category(L"Work/Work/Colours"), nullptr);
+
+    // Moving a folder to another storage; moving a storage below itself is refused.
+    FilterCategory* colours = root.find_category(L"Work/Colours");
+    auto* mine = Zelk::checked_cast<FilterCategoryFavorites>(root.find_by_name(L"My Favorites"));
+    mine->move_items({colours, oak}, work, *fixture.storage);
+    EXPECT_EQ(root.find_category(L"Work/Colours"), nullptr);
+    EXPECT_EQ(filter_names(*root.find_category(L"My Favorites/Colours")), std::vector<std::wstring>{L"Sky"});
+    EXPECT_TRUE(work->get_filters().empty());
+    EXPECT_EQ(filter_names(*mine), std::vector<std::wstring>{L"Oak"});
+    FilterCategory* inner = root.find_category(L"Work/Work");
+    Zelk::checked_cast<FilterCategoryFavorites>(inner)->move_items({work}, &root, *fixture.storage);
+    EXPECT_EQ(root.find_by_name(L"Work"), work);
+}
+
+// ---- History ----
+
+TEST(FilterShortcutsTest, HistoryGroupsByAgeAndKeepsTheLatestTime)
+{
+    struct Case
+    {
+        int64_t age;
+        uint32_t group;
+    };
+    const Case cases[] = {{0, 0}, {86399, 0}, {86400, 1}, {604799, 1}, {604800, 2}, {2678399, 2}, {2678400, 3}};
+    for (const Case& entry : cases)
+        EXPECT_EQ(FilterCategoryRecentRoot::get_age_group(1000000000, 1000000000 - entry.age), entry.group)
+            << entry.age;
+    EXPECT_EQ(FilterCategoryRecentRoot::get_age_group(INT64_MAX, INT64_MIN), 3u);
+
+    ShortcutTestStorage storage;
+    storage.add(L"a");
+    FilterInfo* b = storage.add(L"b");
+    storage.add(L"c");
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const std::string file = "<FilterShortcuts>"
+                             "<Filter path=\"Custom Filters_a\" time=\"" + std::to_string(now - 100) + "\"/>"
+                             "<Filter path=\"Custom Filters_b\" time=\"" + std::to_string(now - 700000) + "\"/>"
+                             "<Filter path=\"Custom Filters_b\" time=\"" + std::to_string(now - 90000) + "\"/>"
+                             "<Filter path=\"Custom Filters_c\" time=\"" + std::to_string(now + 3600) + "\"/>"
+                             "</FilterShortcuts>";
+    StorageTestFolder::write(storage.file(L"Recent.xml"), file);
+    FilterCategoryRecentRoot root(L"History", nullptr, &storage, L"Recent.xml");
+    EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"Today", L"Last Week", L"Last Month", L"Older Entries"}));
+    EXPECT_FALSE(root.reload());
+    EXPECT_EQ(storage.problems, std::vector<int32_t>{7});
+    EXPECT_EQ(filter_names(*root.get_subcategory(0)), std::vector<std::wstring>{L"a"});
+    EXPECT_EQ(filter_names(*root.get_subcategory(1)), std::vector<std::wstring>{L"b"});
+    EXPECT_EQ(b->get_last_used_time(), now - 90000);
+    EXPECT_EQ(root.get_filters_count(true), 2u);
+
+    root.save();
+    storage.problems.clear();
+    EXPECT_TRUE(root.reload());
+    EXPECT_EQ(b->get_last_used_time(), now - 90000);
+    EXPECT_EQ(filter_names(*root.get_subcategory(1)), std::vector<std::wstring>{L"b"});
+}
+
+TEST(FilterShortcutsTest, HistoryLocksKeepOlderEntriesUntilReleased)
+{
+    ShortcutTestStorage storage;
+    FilterInfo* a = storage.add(L"a");
+    FilterInfo* b = storage.add(L"b");
+    FilterCategoryRecentRoot root(L"History", nullptr, &storage, L"Recent.xml");
+    root.reload();
+    auto* month = Zelk::checked_cast<FilterCategoryShortcuts>(root.get_subcategory(2));
+    auto* week = Zelk::checked_cast<FilterCategoryShortcuts>(root.get_subcategory(1));
+    month->add_shortcut(a);
+    week->add_shortcut(b);
+
+    root.add_recent(b);
+    EXPECT_FALSE(week->contains(b, false));
+    root.lock(a);
+    root.add_recent(a);
+    EXPECT_TRUE(month->contains(a, false));
+    EXPECT_EQ(filter_names(*root.get_subcategory(0)).size(), 2u);
+    root.release_locked();
+    EXPECT_FALSE(month->contains(a, false));
+    EXPECT_TRUE(root.get_locked_items().get_filters().empty());
+
+    // A filter that leaves the storage leaves the locked items too.
+    root.lock(b);
+    root.remove_shortcuts(b, true);
+    EXPECT_FALSE(root.contains(b, true));
+    EXPECT_TRUE(root.get_locked_items().get_filters().empty());
+
+    week->add_shortcut(b);
+    root.lock(a);
+    root.clear_group(week);
+    EXPECT_TRUE(week->get_filters().empty());
+    EXPECT_TRUE(root.get_locked_items().get_filters().empty());
+    EXPECT_EQ(root.get_filters_count(true), 1u);
+}
+
+// ---- New filters ----
+
+TEST(FilterShortcutsTest, NewFiltersListIsReadWrittenAndDropsGoneFilters)
+{
+    ShortcutTestStorage storage;
+    FilterInfo* a = storage.add(L"a");
+    FilterInfo* b = storage.add(L"b");
+    FilterCategoryNewFilters root(L"New filters", &storage, L"System/NewFilters.xml");
+    root.save();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(storage.file(L"System"))));
+    EXPECT_FALSE(root.contains(a, false));
+    EXPECT_FALSE(root.reload());
+    ASSERT_NE(root.get_list(), nullptr);
+    EXPECT_EQ(root.get_list()->get_name(), L"New (bold) filters");
+    root.add_shortcut(a);
+    root.add_shortcut(a);
+    root.add_shortcut(b);
+    EXPECT_EQ(root.get_list()->get_filters_count(false), 2u);
+    EXPECT_TRUE(root.contains(a, false));
+    EXPECT_FALSE(root.contains(root.get_list(), true));
+    root.save();
+    storage.drop(b);
+    EXPECT_FALSE(root.reload());
+    EXPECT_EQ(filter_names(*root.get_list()), std::vector<std::wstring>{L"a"});
+    root.save();
+    EXPECT_TRUE(root.reload());
+    EXPECT_EQ(StorageTestFolder::read(storage.file(L"System/NewFilters.xml")).find("Custom Filters_b"), std::string::npos);
+
+    FilterCategoryTransactionFilters transactions(L"Transactions", &storage, L"Transaction.xml");
+    transactions.reload();
+    EXPECT_EQ(transactions.get_list()->get_name(), L"Transaction filters");
+    EXPECT_EQ(transactions.get_type(), CATEGORY_TRANSACTION_FILTERS);
+}
+
+// ---- In the filter storage ----
+
+TEST(FilterShortcutsTest, StorageKeepsItsListsAndTakesARemovedFilterOutOfEveryOne)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    {
+        LoadedStorage loaded(library.folder.path());
+        FilterStorage& storage = loaded.storage;
+        LibraryFilterInfo* filter = storage.get_library_filter(5);
+        auto* favorites = Zelk::checked_cast<FilterCategoryFavoritesRoot>(storage.get_favorites_root());
+        favorites->get_default_storage()->add_shortcut(filter);
+        Zelk::checked_cast<FilterCategoryNewFilters>(storage.get_new_filters_root())->add_shortcut(filter);
+        EXPECT_TRUE(storage.is_new_filter(filter));
+        auto* history = Zelk::checked_cast<FilterCategoryRecentRoot>(storage.get_recent_root());
+        history->add_recent(filter);
+        storage.reload(true);
+        filter = storage.get_library_filter(5);
+        favorites = Zelk::checked_cast<FilterCategoryFavoritesRoot>(storage.get_favorites_root());
+        history = Zelk::checked_cast<FilterCategoryRecentRoot>(storage.get_recent_root());
+        EXPECT_TRUE(favorites->get_default_storage()->contains(filter, false));
+        EXPECT_TRUE(history->contains(filter, true));
+        EXPECT_TRUE(storage.is_new_filter(filter));
+
+        // Removing a favourite folder takes its shortcuts away, not the filters.
+        FilterCategory* folder = favorites->get_default_storage()->create_subcategory();
+        Zelk::checked_cast<FilterCategoryShortcuts>(folder)->add_shortcut(filter);
+        storage.remove_item(folder, favorites->get_default_storage(), false, true);
+        EXPECT_EQ(storage.get_library_filter(5), filter);
+        EXPECT_TRUE(favorites->get_default_storage()->get_subcategories().empty());
+
+        history->lock(filter);
+        storage.remove_item(filter, storage.find_filter_category(filter), false, false);
+        EXPECT_EQ(favorites->get_filters_count(true), 0u);
+        EXPECT_EQ(history->get_filters_count(true), 0u);
+        EXPECT_TRUE(history->get_locked_items().get_filters().empty());
+        EXPECT_EQ(storage.get_new_filters_root()->get_filters_count(true), 0u);
+    }
+    EXPECT_NE(StorageTestFolder::read(library.folder.file(L"Favorites.xml")).find("<Storages"), std::string::npos);
+}

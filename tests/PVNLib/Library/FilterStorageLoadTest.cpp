@@ -1,0 +1,205 @@
+// Loading the library: categories from the library structure, library filters against "CachedInfos.xml",
+// older versions of one filter, and reloads that keep the whole old state when they fail.
+#include "FilterStorageFixture.h"
+
+#include "PVNLib/Filters/CachedFilterInfos.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/FilterCategoryLib.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_IO/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace PVNLib;
+using namespace ParvaneTests;
+
+namespace
+{
+
+void set_file_time(const std::wstring& path, std::filesystem::file_time_type time)
+{
+    std::filesystem::last_write_time(std::filesystem::path(path), time);
+}
+
+} // namespace
+
+TEST(FilterStorageLoadTest, LibraryFiltersComeFromTheCacheWhileTheirFilesKeepTheirTime)
+{
+    LibraryFolder library;
+    const std::wstring path = library.add_filter(5, 1);
+    {
+        LoadedStorage loaded(library.folder.path());
+        FilterStorage& storage = loaded.storage;
+        ASSERT_EQ(storage.get_library_filters_count(), 1u);
+        FilterCategory* wood = storage.find_library_category(10);
+        ASSERT_NE(wood, nullptr);
+        EXPECT_EQ(wood->get_parent()->get_name(), L"Textures");
+        EXPECT_EQ(storage.find_filter_category(storage.get_library_filter(5)), wood);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(library.folder.file(L"System/CachedInfos.xml"))));
+    }
+    // The same time, whatever the content: built from the cache, the file is not read.
+    const auto time = std::filesystem::last_write_time(std::filesystem::path(path));
+    StorageTestFolder::write(path, "not a filter");
+    set_file_time(path, time);
+    {
+        LoadedStorage loaded(library.folder.path());
+        ASSERT_EQ(loaded.storage.get_library_filters_count(), 1u);
+        Version version;
+        EXPECT_EQ(loaded.storage.get_problem(version), LOAD_PROBLEM_NONE);
+    }
+    // Touched 4 seconds later: read again, found broken and left out.
+    set_file_time(path, time + std::chrono::seconds(4));
+    {
+        LoadedStorage loaded(library.folder.path());
+        EXPECT_EQ(loaded.storage.get_library_filters_count(), 0u);
+        Version version;
+        EXPECT_EQ(loaded.storage.get_problem(version), LOAD_PROBLEM_INVALID_FORMAT);
+        EXPECT_EQ(loaded.storage.get_problem_file_name(), L"Library_5-1.pvxml");
+    }
+}
+
+TEST(FilterStorageLoadTest, OnlyTheNewestVersionOfALibraryFilterStays)
+{
+    LibraryFolder library;
+    const std::wstring old_path = library.add_filter(6, 2);
+    const std::wstring new_path = library.add_filter(6, 10);
+    library.add_filter(99, 1); // not listed by the structure: left out, its file stays
+    LoadedStorage loaded(library.folder.path());
+    ASSERT_EQ(loaded.storage.get_library_filters_count(), 1u);
+    EXPECT_EQ(loaded.storage.get_library_filter_at(0)->get_version(), 10);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(old_path)));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(new_path)));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(library.library() + L"/Library_99-1.pvxml")));
+}
+
+TEST(FilterStorageLoadTest, AFailedReloadKeepsTheOldStateAndASuccessfulOneRestoresPositions)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    FilterCategory* wood = storage.find_library_category(10);
+    LibraryFilterInfo* filter = storage.get_library_filter(5);
+    ASSERT_NE(filter, nullptr);
+    storage.set_position(wood, filter);
+    storage.set_active_category(wood);
+
+    // A cached entry for a library file whose name carries no version: the filter cannot be made from it.
+    const std::wstring bad = library.library() + L"/Library_7.pvxml";
+    StorageTestFolder::write(bad, "x");
+    CachedFilterInfos cache;
+    storage.read_cached_infos(cache, L"");
+    cache[L"Library_7"].m_time = Zelk::IO::get_file_time(bad);
+    std::set<std::wstring> ids;
+    for (const auto& [id, entry] : cache)
+        ids.insert(id);
+    write_cached_infos_file(cache, ids, library.folder.file(L"System/CachedInfos.xml"));
+    try
+    {
+        storage.reload(true);
+        FAIL();
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Could not create filter " + bad + L" from cache.");
+    }
+    EXPECT_EQ(storage.get_library_filter(5), filter);
+    EXPECT_EQ(storage.find_library_category(10), wood);
+    EXPECT_EQ(storage.get_position(wood), filter);
+    EXPECT_EQ(storage.get_active_category(), wood);
+    EXPECT_EQ(filter->get_name(), L"Minimal");
+
+    // Without a readable structure the library part is kept as it is.
+    std::filesystem::remove(std::filesystem::path(bad));
+    const std::wstring structure = library.folder.file(L"System/LibraryStructure.xml");
+    std::filesystem::rename(std::filesystem::path(structure), std::filesystem::path(structure + L".away"));
+    storage.reload(true);
+    EXPECT_EQ(storage.get_library_filter(5), filter);
+    EXPECT_EQ(storage.find_library_category(10), wood);
+    std::filesystem::rename(std::filesystem::path(structure + L".away"), std::filesystem::path(structure));
+
+    storage.reload(true);
+    FilterCategory* new_wood = storage.find_library_category(10);
+    LibraryFilterInfo* new_filter = storage.get_library_filter(5);
+    ASSERT_NE(new_filter, nullptr);
+    EXPECT_EQ(storage.get_position(new_wood), new_filter);
+    EXPECT_EQ(storage.get_active_category(), new_wood);
+}
+
+TEST(FilterStorageLoadTest, ReloadingTheUserFiltersKeepsTheLibraryAndTheDataFolderCarriesTheMajorVersion)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    FilterCategory* wood = storage.find_library_category(10);
+    LibraryFilterInfo* filter = storage.get_library_filter(5);
+    storage.set_position(wood, filter);
+    bool reloaded = false;
+    struct Flag
+    {
+        bool* value;
+        void on_reloaded(const Zelk::Events::BaseEventArgs&) { *value = true; }
+    } flag{&reloaded};
+    storage.get_reloaded_event().bind(Zelk::Events::make_invoke_adapter(&flag, &Flag::on_reloaded));
+    storage.reload_user_filters();
+    EXPECT_FALSE(reloaded);
+    EXPECT_EQ(storage.find_library_category(10), wood);
+    EXPECT_EQ(storage.get_library_filter(5), filter);
+    EXPECT_EQ(storage.get_position(wood), filter);
+    storage.reload(true);
+    EXPECT_TRUE(reloaded);
+
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string previous = saved != nullptr ? saved : "";
+    ::setenv("XDG_DATA_HOME", std::filesystem::path(library.folder.path()).string().c_str(), 1);
+    EXPECT_EQ(get_user_data_folder(),
+              library.folder.file(L"Parvane " + std::to_wstring(get_application_version().get_major())));
+    if (saved != nullptr)
+        ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(FilterStorageLoadTest, AnUnreadablePresetsFileIsReportedKeptAsideAndNeverOverwritten)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    const std::wstring presets = library.folder.file(L"My Presets/Library_5.xml");
+    std::filesystem::create_directories(std::filesystem::path(library.folder.file(L"My Presets")));
+    StorageTestFolder::write(presets, "<MyPresets><Preset");
+    {
+        LoadedStorage loaded(library.folder.path());
+        Version version;
+        EXPECT_EQ(loaded.storage.get_problem(version), LOAD_PROBLEM_INVALID_PRESETS);
+        EXPECT_EQ(loaded.storage.get_library_filters_count(), 1u); // the filter stays, without the presets
+    }
+    EXPECT_EQ(StorageTestFolder::read(presets + L".bad"), "<MyPresets><Preset");
+    // Released and loaded again: the user's damaged file is still there, untouched.
+    LoadedStorage again(library.folder.path());
+    EXPECT_EQ(StorageTestFolder::read(presets + L".bad"), "<MyPresets><Preset");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(library.folder.file(L"System/LibraryStructure.xml"))));
+}
+
+TEST(FilterStorageLoadTest, RemovingACategoryRemovesItsWholeSubtreeFromTheStorage)
+{
+    LibraryFolder library;
+    const std::wstring path = library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    FilterCategory* wood = storage.find_library_category(10);
+    FilterCategory* group = wood->get_parent();
+    storage.set_position(wood, storage.get_library_filter(5));
+    storage.set_active_category(wood);
+    storage.remove_item(group, storage.get_library_root(), false, false);
+    EXPECT_EQ(storage.get_library_filters_count(), 0u);
+    EXPECT_EQ(storage.get_library_root()->get_subcategories_count(false), 0u);
+    EXPECT_EQ(storage.get_active_category(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(path))); // files only go when asked
+    storage.save_positions();
+    EXPECT_EQ(StorageTestFolder::read(library.folder.file(L"System/Positions.xml")).find("Position "),
+              std::string::npos);
+}

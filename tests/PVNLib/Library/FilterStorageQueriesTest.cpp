@@ -1,0 +1,124 @@
+// Queries of the filter storage: the roots listed per root mode, filter lookups by offline id, the category
+// to select after a removal and the selection counts.
+#include "FilterStorageFixture.h"
+
+#include "PVNLib/Library/FilterCategoryLib.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <gtest/gtest.h>
+
+using namespace PVNLib;
+using namespace ParvaneTests;
+
+TEST(FilterStorageQueriesTest, RootsPerModeAndLookupsById)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    std::vector<FilterCategoryRoot*> roots{nullptr};
+    struct Case
+    {
+        int32_t mode;
+        size_t count;
+    };
+    // The library, custom-filters, favourites, history and search roots exist here; the project root only while
+    // a project is open.
+    for (const Case& test : {Case{0, 1}, Case{1, 5}, Case{2, 0}, Case{3, 5}, Case{7, 0}})
+    {
+        storage.set_root_mode(test.mode);
+        storage.get_roots(roots);
+        EXPECT_EQ(roots.size(), test.count) << test.mode;
+    }
+    storage.set_root_mode(1);
+    EXPECT_EQ(storage.get_root(0), storage.get_library_root());
+    // The five roots, the library's group and category, "My Filters", "My Favorites" and the four history groups.
+    EXPECT_EQ(storage.get_roots_count(true), 13u);
+    try
+    {
+        storage.get_root(5);
+        FAIL();
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
+        EXPECT_EQ(error.get_message().find(L"Invalid index 5 for filter storage "), 0u);
+    }
+
+    LibraryFilterInfo* filter = storage.get_library_filter(5);
+    EXPECT_EQ(storage.find_filter(L"Library_5-1"), filter);
+    EXPECT_EQ(storage.find_filter(L"Library_5"), filter);
+    EXPECT_EQ(storage.find_filter(L"library_5"), nullptr);
+    EXPECT_EQ(storage.find_filter(L""), nullptr);
+    EXPECT_EQ(storage.find_filter(L"Custom Filters_Library_5-1"), nullptr);
+    EXPECT_EQ(storage.get_filter(0), filter);
+    EXPECT_THROW(storage.get_filter(1), Zelk::ArgumentError);
+    EXPECT_EQ(storage.get_filters_count(), 1u);
+    EXPECT_FALSE(storage.is_empty());
+    EXPECT_TRUE(storage.has_no_project_filters());
+    EXPECT_FALSE(storage.is_new_filter(filter));
+
+    std::wstring group_name = L"x";
+    EXPECT_TRUE(storage.get_library_group_name(2, group_name));
+    EXPECT_EQ(group_name, L"Texture Filters");
+    EXPECT_FALSE(storage.get_library_group_name(3, group_name));
+    EXPECT_TRUE(group_name.empty());
+
+    // Stored category references resolve again; an unknown kind is a programming error.
+    const auto decode = [&storage](const wchar_t* kind, const wchar_t* name) {
+        Serialization::DataItem item(L"Position");
+        item.add_parameter(Serialization::TYPE_ID, L"category_kind").set_id(kind);
+        item.add_parameter(Serialization::TYPE_ID, L"category_name").set_id(name);
+        return storage.decode_category_reference(item);
+    };
+    EXPECT_EQ(decode(L"root", L"Library Filters"), storage.get_library_root());
+    EXPECT_EQ(decode(L"root", L"Textures"), storage.find_library_category(10)->get_parent());
+    EXPECT_EQ(decode(L"root", L"Wood"), nullptr);
+    EXPECT_EQ(decode(L"myfilters", L""), storage.get_default_user_category());
+    try
+    {
+        decode(L"folder", L"");
+        FAIL();
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Unexpected category kind 'folder' during decoding string.");
+    }
+
+    // After the library root comes the next listed root.
+    EXPECT_EQ(storage.get_next_category(storage.get_library_root()), storage.get_user_root());
+    EXPECT_EQ(storage.get_next_category(nullptr), nullptr);
+    EXPECT_TRUE(storage.is_outside_shortcut_roots(nullptr));
+    EXPECT_FALSE(storage.is_in_favorites(nullptr));
+}
+
+TEST(FilterStorageQueriesTest, NextCategoryIsTheFollowingSiblingAndSelectionsCount)
+{
+    StorageFixture fixture;
+    TestFolderCategory root(fixture.storage.get(), L"Root", nullptr);
+    auto* a = new TestFolderCategory(fixture.storage.get(), L"A", &root);
+    auto* b = new TestFolderCategory(fixture.storage.get(), L"B", &root);
+    auto* c = new TestFolderCategory(fixture.storage.get(), L"C", &root);
+    auto* only = new TestFolderCategory(fixture.storage.get(), L"Only", c);
+    EXPECT_EQ(fixture.storage->get_next_category(a), b);
+    EXPECT_EQ(fixture.storage->get_next_category(c), a);
+    // The only child goes up to its parent's next sibling.
+    EXPECT_EQ(fixture.storage->get_next_category(only), a);
+
+    std::vector<std::unique_ptr<FilterInfo>> filters;
+    for (const wchar_t* name : {L"x", L"y", L"z"})
+    {
+        filters.push_back(make_named_filter(name));
+        b->add_filter(filters.back().get());
+    }
+    for (const FilterCategoryItems& items : {FilterCategoryItems{b, a, filters[0].get(), nullptr},
+                                             FilterCategoryItems{a, nullptr, filters[0].get(), b}})
+    {
+        EXPECT_EQ(FilterStorage::count_filters(items), 1u);
+        EXPECT_EQ(FilterStorage::count_categories(items), 2u);
+        EXPECT_EQ(FilterStorage::count_filters_in_categories(items), 3u);
+        EXPECT_TRUE(FilterStorage::has_filters(items));
+        EXPECT_TRUE(FilterStorage::has_categories(items));
+    }
+    EXPECT_FALSE(FilterStorage::has_filters({a, nullptr}));
+}

@@ -1,0 +1,3 @@
+#pragma once
+#include "Lower/Below.h"
+#include <vector>

@@ -1,0 +1,465 @@
+"""Session tests: a program under test on its own X server with a window manager, driven by real X
+input, with screenshots saved for a person to open.
+
+A session test is a Python script that imports this module and hands a function to run_session:
+
+    import parvane_session as ps
+
+    def drive(session):
+        program = session.launch([session.program, "--session"], responses=["file /tmp/a.pvf"])
+        window = session.wait_window("Soft Glow — Parvane")
+        with session.step("type the name"):
+            session.click(window, 130, 40)          # a point of the window's client area
+            session.key("ctrl+a")
+            session.type("Night sky")
+        shot = session.screenshot("typed", window)  # PNG in the output folder; shot.pixel(x, y)
+        program.wait_output(r"^text name-field: (.*)$")
+
+    ps.run_session(drive)
+
+CMake adds it with parvane_session_test(NAME ... SCRIPT ... PROGRAM ...) (label "session"); the
+script gets --program (the program's path) and --output (a folder in the build tree for the
+screenshots and the logs). Each program runs with a temporary HOME and XDG folders of its own, and
+PARVANE_SESSION_RESPONSES names a script of answers for its modal dialogs. Every step has a
+time-out and a failure names the step; the processes end however the session ends (even when the
+harness itself is killed). Needs Xvfb, openbox, xdotool, xwd, xwininfo and xprop (Debian xvfb,
+openbox, xdotool, x11-apps, x11-utils). Python's standard library only.
+"""
+
+import argparse
+import contextlib
+import ctypes
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+
+class SessionError(Exception):
+    """A step of the session failed; the message names the step."""
+
+
+def _die_with_parent():
+    # The child gets SIGKILL when the harness goes, however it goes.
+    try:
+        ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
+class Image:
+    """An RGB picture: pixel(x, y) -> (r, g, b); crop(x, y, w, h); save(path) writes a PNG."""
+
+    def __init__(self, width, height, rows):
+        self.width, self.height, self.rows = width, height, rows
+
+    def pixel(self, x, y):
+        row = self.rows[y]
+        return row[3 * x], row[3 * x + 1], row[3 * x + 2]
+
+    def crop(self, x, y, width, height):
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.width, x + width), min(self.height, y + height)
+        return Image(x1 - x0, y1 - y0, [bytes(self.rows[r][3 * x0:3 * x1]) for r in range(y0, y1)])
+
+    def dark_pixels(self, x, y, width, height, below=100):
+        """How many pixels of the area are darker than the grey level (text, lines)."""
+        count = 0
+        for row in range(max(0, y), min(self.height, y + height)):
+            for column in range(max(0, x), min(self.width, x + width)):
+                r, g, b = self.pixel(column, row)
+                if (r * 299 + g * 587 + b * 114) // 1000 < below:
+                    count += 1
+        return count
+
+    def save(self, path):
+        raw = b"".join(b"\0" + bytes(row) for row in self.rows)
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+        with open(path, "wb") as file:
+            file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                       + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def _read_xwd(data):
+    """The picture of an xwd dump (TrueColor, 24 or 32 bits per pixel)."""
+    fields = struct.unpack(">25I", data[:100])
+    header_size, _, _, _, width, height, _, byte_order = fields[:8]
+    bits_per_pixel, bytes_per_line = fields[11], fields[12]
+    masks = fields[14:17]
+    colors = fields[19]
+    offset = header_size + 12 * colors
+    if bits_per_pixel not in (24, 32):
+        raise SessionError("screenshot: %d bits per pixel are not supported" % bits_per_pixel)
+    step = bits_per_pixel // 8
+    order = "little" if byte_order == 0 else "big"
+    shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
+    rows = []
+    for y in range(height):
+        line = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * step]
+        row = bytearray(3 * width)
+        if step == 4 and order == "little" and masks == (0xFF0000, 0xFF00, 0xFF):
+            row[0::3], row[1::3], row[2::3] = line[2::4], line[1::4], line[0::4]
+        else:
+            for x in range(width):
+                value = int.from_bytes(line[x * step:(x + 1) * step], order)
+                for channel in range(3):
+                    row[3 * x + channel] = (value & masks[channel]) >> shifts[channel]
+        rows.append(bytes(row))
+    return Image(width, height, rows)
+
+
+class Window:
+    """A top-level window found by its title: its X id and its client area on screen."""
+
+    def __init__(self, session, window_id, title):
+        self.session, self.id, self.title = session, window_id, title
+
+    def client_area(self):
+        """(x, y, width, height) of the client area in screen coordinates."""
+        text = self.session.run(["xwininfo", "-id", self.id], "read the geometry of '%s'" % self.title)
+        values = {key: int(re.search(r"%s:\s+(-?\d+)" % key, text).group(1))
+                  for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"], values["Height"])
+
+    def frame_area(self):
+        """The client area with the window manager's decorations (title bar and borders)."""
+        x, y, width, height = self.client_area()
+        text = self.session.run(["xprop", "-id", self.id, "_NET_FRAME_EXTENTS"], "read the frame of '%s'" % self.title)
+        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", text)
+        left, right, top, bottom = (int(v) for v in found.groups()) if found else (0, 0, 0, 0)
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def to_screen(self, x, y):
+        left, top, _, _ = self.client_area()
+        return left + int(x), top + int(y)
+
+
+class Program:
+    """A started program: its standard output read line by line, its log and its exit."""
+
+    def __init__(self, process, log_path, name):
+        self.process, self.log_path, self.name = process, log_path, name
+        self.lines = []
+        self._changed = threading.Condition()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        with open(self.log_path, "a", encoding="utf-8") as log:
+            for raw in self.process.stdout:
+                line = raw.decode("utf-8", "replace").rstrip("\n")
+                log.write(line + "\n")
+                log.flush()
+                with self._changed:
+                    self.lines.append(line)
+                    self._changed.notify_all()
+        with self._changed:
+            self._changed.notify_all()
+
+    def wait_output(self, pattern, timeout=10, start=0):
+        """The match of the first output line (from line start on) that matches the pattern."""
+        expression = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                for line in self.lines[start:]:
+                    found = expression.search(line)
+                    if found:
+                        return found
+                left = deadline - time.monotonic()
+                if left <= 0 or (self.process.poll() is not None and not self._reader.is_alive()):
+                    raise SessionError("%s printed no line matching %r within %g s; its last lines: %s"
+                                       % (self.name, pattern, timeout, self.lines[-5:]))
+                self._changed.wait(min(left, 0.2))
+
+    def wait_exit(self, timeout=10):
+        try:
+            code = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise SessionError("%s did not end within %g s" % (self.name, timeout)) from None
+        self._reader.join(2)
+        return code
+
+
+class Session:
+    """One X server with openbox, the programs started on it, and the helpers to drive them."""
+
+    def __init__(self, program, output, screen="1280x800x24"):
+        self.program, self.output, self.screen = program, output, screen
+        self.processes = []
+        self.home = None
+        self.display = None
+        self.current_step = None
+        # What an earlier run left is not mistaken for this run's.
+        shutil.rmtree(output, ignore_errors=True)
+        os.makedirs(output, exist_ok=True)
+
+    # ---- life ----
+
+    def start(self):
+        self.home = tempfile.mkdtemp(prefix="parvane-session-")
+        for folder in ("config", "data", "cache", "runtime"):
+            os.makedirs(os.path.join(self.home, folder), mode=0o700)
+        with self.step("start the X server", timeout=20):
+            read_end, write_end = os.pipe()
+            self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp"], "Xvfb",
+                        pass_fds=(write_end,))
+            os.close(write_end)
+            number = b""
+            while not number.endswith(b"\n"):
+                part = os.read(read_end, 16)
+                if not part:
+                    raise SessionError("Xvfb ended before it told its display (see %s)" % self._log_name("Xvfb"))
+                number += part
+            os.close(read_end)
+            self.display = ":" + number.decode().strip()
+        with self.step("start the window manager", timeout=20):
+            self._spawn(["openbox", "--sm-disable"], "openbox")
+            self._poll(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.environment(),
+                                              capture_output=True, text=True).stdout.count("window id") > 0,
+                       "openbox to manage the screen", 15)
+        return self
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(process.pid, signal.SIGTERM)
+        deadline = time.monotonic() + 3
+        for process in reversed(self.processes):
+            try:
+                process.wait(max(0.1, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        self.processes = []
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+            self.home = None
+
+    def environment(self, extra=None):
+        env = {key: value for key, value in os.environ.items() if not key.startswith(("XDG_", "QT_", "DBUS_"))}
+        env.update({"DISPLAY": self.display or "", "HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+                    "XDG_DATA_HOME": os.path.join(self.home, "data"), "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+                    "XDG_RUNTIME_DIR": os.path.join(self.home, "runtime"), "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8"})
+        env.pop("XAUTHORITY", None)
+        env.update(extra or {})
+        return env
+
+    def _log_name(self, name):
+        return os.path.join(self.output, re.sub(r"[^A-Za-z0-9_.-]", "_", name) + ".log")
+
+    def _spawn(self, argv, name, extra_env=None, pass_fds=(), stdout=None):
+        log = open(self._log_name(name), "ab")
+        try:
+            process = subprocess.Popen(argv, env=self.environment(extra_env), stdin=subprocess.DEVNULL,
+                                       stdout=stdout or log, stderr=log, pass_fds=pass_fds, start_new_session=True,
+                                       preexec_fn=_die_with_parent, cwd=self.home)
+        except OSError as error:
+            raise SessionError("cannot start %s: %s" % (argv[0], error)) from None
+        finally:
+            log.close()
+        self.processes.append(process)
+        return process
+
+    # ---- steps ----
+
+    @contextlib.contextmanager
+    def step(self, name, timeout=15):
+        """A named step: fails with the step's name when it raises or lasts longer than timeout."""
+        outer = self.current_step
+        self.current_step = name
+        def expired(signum, frame):
+            raise SessionError("timed out after %g s" % timeout)
+        previous = signal.signal(signal.SIGALRM, expired)
+        signal.setitimer(signal.ITIMER_REAL, timeout)
+        try:
+            yield
+        except SessionError as error:
+            if str(error).startswith("step '"):
+                raise
+            raise SessionError("step '%s' failed: %s" % (name, error)) from None
+        except Exception as error:
+            raise SessionError("step '%s' failed: %s: %s" % (name, type(error).__name__, error)) from None
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, previous)
+            self.current_step = outer
+
+    def _poll(self, ready, what, timeout):
+        deadline = time.monotonic() + timeout
+        while not ready():
+            if time.monotonic() > deadline:
+                raise SessionError("waited %g s for %s" % (timeout, what))
+            time.sleep(0.05)
+
+    def wait_until(self, condition, what, timeout=5):
+        """Waits until condition() is true; fails naming what it waited for."""
+        self._poll(condition, what, timeout)
+
+    def run(self, argv, what):
+        result = subprocess.run(argv, env=self.environment(), capture_output=True, text=True, timeout=10)
+        if result.returncode != 0:
+            raise SessionError("%s: %s failed: %s" % (what, argv[0], result.stderr.strip()))
+        return result.stdout
+
+    # ---- programs and windows ----
+
+    def launch(self, argv, responses=None, env=None, name=None):
+        """Starts the program; responses are the lines of its dialog answers (see SessionResponder)."""
+        name = name or os.path.basename(argv[0])
+        extra = dict(env or {})
+        if responses is not None:
+            script = os.path.join(self.home, name + ".responses")
+            with open(script, "w", encoding="utf-8") as file:
+                file.write("\n".join(responses) + "\n")
+            extra["PARVANE_SESSION_RESPONSES"] = script
+        with self.step("start %s" % name, timeout=10):
+            process = self._spawn(argv, name, extra, stdout=subprocess.PIPE)
+            return Program(process, self._log_name(name + ".out"), name)
+
+    def wait_window(self, title, timeout=15):
+        """The visible top-level window with exactly that title."""
+        with self.step("wait for the window '%s'" % title, timeout=timeout + 5):
+            found = []
+            def visible():
+                result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
+                                        env=self.environment(), capture_output=True, text=True)
+                found[:] = result.stdout.split()
+                return bool(found)
+            self._poll(visible, "a window titled '%s'" % title, timeout)
+            window = Window(self, found[0], title)
+            self.run(["xdotool", "windowactivate", "--sync", window.id], "activate '%s'" % title)
+            return window
+
+    # ---- input ----
+
+    def click(self, window, x, y, button=1):
+        """A click at a point of the window's client area."""
+        sx, sy = window.to_screen(x, y)
+        self.run(["xdotool", "mousemove", "--sync", str(sx), str(sy), "click", str(button)], "click at %d, %d" % (x, y))
+
+    def click_rect(self, window, rect, button=1):
+        """A click in the middle of a rectangle (x, y, width, height) of the client area."""
+        x, y, width, height = rect
+        self.click(window, x + width // 2, y + height // 2, button)
+
+    def drag(self, window, start, end, steps=8, button=1):
+        """Presses at start, moves to end in steps and releases (client coordinates)."""
+        (x0, y0), (x1, y1) = window.to_screen(*start), window.to_screen(*end)
+        argv = ["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", str(button)]
+        for i in range(1, steps + 1):
+            argv += ["mousemove", "--sync", str(x0 + (x1 - x0) * i // steps), str(y0 + (y1 - y0) * i // steps)]
+        self.run(argv + ["mouseup", str(button)], "drag from %s to %s" % (start, end))
+
+    def type(self, text):
+        self.run(["xdotool", "type", "--delay", "20", "--", text], "type %r" % text)
+
+    def key(self, *keys):
+        """Presses key combinations in turn, for example key("ctrl+s") or key("alt+f", "Down")."""
+        self.run(["xdotool", "key", "--delay", "40", "--"] + list(keys), "press %s" % " ".join(keys))
+
+    # ---- pictures ----
+
+    def screenshot(self, name, window=None):
+        """The screen, or one window with its decorations; saved as <output>/<name>.png. Pop-ups
+        (menus, tooltips: windows the window manager does not manage) are taken from their own
+        windows and laid over the screen, as Xvfb's screen image may lack them."""
+        image = self._grab(["-root"], "screenshot '%s'" % name)
+        for popup_id, x, y in self._popups():
+            with contextlib.suppress(SessionError):
+                self._paste(image, self._grab(["-id", popup_id], "screenshot of a pop-up"), x, y)
+        if window is not None:
+            image = image.crop(*window.frame_area())
+        image.save(os.path.join(self.output, name + ".png"))
+        return image
+
+    def _grab(self, which, what):
+        result = subprocess.run(["xwd", "-silent"] + which, env=self.environment(), capture_output=True, timeout=10)
+        if result.returncode != 0:
+            raise SessionError("%s: xwd failed: %s" % (what, result.stderr.decode().strip()))
+        return _read_xwd(result.stdout)
+
+    def _popups(self):
+        """(id, x, y) of the shown pop-up windows from the bottom to the top."""
+        listing = self.run(["xwininfo", "-root", "-children"], "list the windows")
+        found = []
+        for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*?\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s", listing, re.M):
+            window_id, width, height, x, y = match.group(1), *(int(v) for v in match.groups()[1:])
+            if width <= 3 or height <= 3:
+                continue
+            info = self.run(["xwininfo", "-id", window_id], "look at a window")
+            if "Override Redirect State: yes" in info and "IsViewable" in info:
+                found.append((window_id, x, y))
+        return list(reversed(found))
+
+    @staticmethod
+    def _paste(image, piece, x, y):
+        for row in range(piece.height):
+            target = y + row
+            if 0 <= target < image.height:
+                left, right = max(0, x), min(image.width, x + piece.width)
+                if left < right:
+                    line = bytearray(image.rows[target])
+                    line[3 * left:3 * right] = piece.rows[row][3 * (left - x):3 * (right - x)]
+                    image.rows[target] = bytes(line)
+
+    def wait_screenshot(self, name, check, window=None, timeout=5):
+        """Takes screenshots until check(image) passes (returns None) and returns that one; a
+        program may take a moment to paint what it has just shown. On time-out, fails with what
+        the last check said (a string)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            image = self.screenshot(name, window)
+            problem = check(image)
+            if problem is None:
+                return image
+            if time.monotonic() > deadline:
+                raise SessionError("screenshot '%s': %s" % (name, problem))
+            time.sleep(0.1)
+
+
+def _luminance(color):
+    r, g, b = color
+    return (r * 299 + g * 587 + b * 114) // 1000
+
+
+def run_session(drive, screen="1280x800x24"):
+    """Parses --program and --output, runs drive(session) on a started session and ends every
+    process; exits 0 when drive returns, 1 with the failing step's message otherwise."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--output", required=True)
+    arguments = parser.parse_args()
+    session = Session(os.path.abspath(arguments.program), os.path.abspath(arguments.output), screen)
+    def stop(signum, frame):
+        raise SessionError("stopped by signal %d" % signum)
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, stop)
+    started = time.monotonic()
+    try:
+        session.start()
+        drive(session)
+    except SessionError as error:
+        print("session failed: %s" % error, file=sys.stderr)
+        with contextlib.suppress(Exception):
+            if session.display:
+                session.screenshot("failure")
+                print("screen at the failure: %s" % os.path.join(session.output, "failure.png"), file=sys.stderr)
+        print("logs and screenshots: %s" % session.output, file=sys.stderr)
+        return_code = 1
+    else:
+        print("session passed in %.1f s; screenshots in %s" % (time.monotonic() - started, session.output))
+        return_code = 0
+    finally:
+        session.close()
+    sys.exit(return_code)
