@@ -8,8 +8,11 @@
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <utility>
 #include <vector>
 #include <fcntl.h>
 #include <new>
@@ -101,7 +104,9 @@ public:
     std::uint8_t* allocate_buffer() const;
     void free_buffer(std::uint8_t* buffer) const;
     std::uint8_t* read_slot(std::uint32_t slot);
+    // Writes the buffer to the slot and frees it (kept on failure).
     void write_slot(std::uint32_t slot, std::uint8_t* buffer);
+    void write_slot_data(std::uint32_t slot, const std::uint8_t* buffer);
     void truncate(std::uint32_t slot_count);
     std::uint64_t get_slot_offset(std::uint32_t slot) const
     {
@@ -219,6 +224,12 @@ std::uint8_t* ScratchFile::Implementation::read_slot(std::uint32_t slot)
 
 void ScratchFile::Implementation::write_slot(std::uint32_t slot, std::uint8_t* buffer)
 {
+    write_slot_data(slot, buffer);
+    free_buffer(buffer);
+}
+
+void ScratchFile::Implementation::write_slot_data(std::uint32_t slot, const std::uint8_t* buffer)
+{
     const int descriptor = get_descriptor();
     const auto size = static_cast<std::size_t>(m_block_size);
     const std::uint64_t offset = get_slot_offset(slot);
@@ -234,7 +245,6 @@ void ScratchFile::Implementation::write_slot(std::uint32_t slot, std::uint8_t* b
         }
         done += static_cast<std::size_t>(result);
     }
-    free_buffer(buffer);
 }
 
 void ScratchFile::Implementation::truncate(std::uint32_t slot_count)
@@ -247,8 +257,9 @@ void ScratchFile::Implementation::truncate(std::uint32_t slot_count)
 
 // ---- ScratchFile ----
 
-ScratchFile::ScratchFile(const std::wstring& path, int block_size)
-    : m_implementation(new Implementation(path, block_size)), m_block_size(block_size)
+ScratchFile::ScratchFile(const std::wstring& path, int block_size, bool asynchronous_writes)
+    : m_implementation(new Implementation(path, block_size)), m_block_size(block_size),
+      m_asynchronous(asynchronous_writes)
 {
 }
 
@@ -304,11 +315,32 @@ bool ScratchFile::has_block_data(std::uint32_t id)
     return block.buffer != nullptr || block.slot != -1;
 }
 
+bool ScratchFile::settle_write(Block& block)
+{
+    if (!block.pending)
+        return false;
+    if (!block.writing) {
+        // The writer skips a block that is no longer pending.
+        block.pending = false;
+        block.dirty = true;
+        std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
+        m_pending_bytes -= static_cast<std::size_t>(m_block_size);
+        return true;
+    }
+    block.keep = true;
+    m_written.wait(*block.lock, [&] { return !block.pending; });
+    return false;
+}
+
 std::uint8_t* ScratchFile::load_block(std::uint32_t id)
 {
     Zelk::Threading::Mutex::Lock file_lock(m_lock);
     Block& block = find_block(id);
     Zelk::Threading::Mutex::Guard block_guard(*block.lock);
+    if (block.pending) {
+        file_lock.unlock();
+        settle_write(block);
+    }
     if (block.buffer != nullptr)
         return block.buffer;
     // The transfer runs under the block's lock only, so other blocks move in parallel.
@@ -323,25 +355,139 @@ void ScratchFile::unload_block(std::uint32_t id, bool store)
     Zelk::Threading::Mutex::Lock file_lock(m_lock);
     Block& block = find_block(id);
     Zelk::Threading::Mutex::Guard block_guard(*block.lock);
-    if (block.buffer == nullptr)
+    if (block.buffer == nullptr || block.pending)
         return;
-    if (store) {
-        if (block.slot == -1) {
-            if (!m_free_slots.empty()) {
-                block.slot = static_cast<std::int32_t>(*m_free_slots.begin());
-                m_free_slots.erase(m_free_slots.begin());
-            } else {
-                block.slot = static_cast<std::int32_t>(m_slot_count);
-                ++m_slot_count;
-            }
-        }
-        file_lock.unlock();
-        m_implementation->write_slot(static_cast<std::uint32_t>(block.slot), block.buffer);  // frees on success
-    } else {
+    store = store || block.dirty;
+    if (!store) {
         file_lock.unlock();
         m_implementation->free_buffer(block.buffer);
+        block.buffer = nullptr;
+        return;
     }
+    if (block.slot == -1) {
+        if (!m_free_slots.empty()) {
+            block.slot = static_cast<std::int32_t>(*m_free_slots.begin());
+            m_free_slots.erase(m_free_slots.begin());
+        } else {
+            block.slot = static_cast<std::int32_t>(m_slot_count);
+            ++m_slot_count;
+        }
+    }
+    file_lock.unlock();
+    if (m_asynchronous) {
+        std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
+        if (m_write_error)
+            std::rethrow_exception(std::exchange(m_write_error, nullptr));
+        const auto size = static_cast<std::size_t>(m_block_size);
+        if (m_pending_bytes + size <= std::max(max_pending_bytes, 4 * size)) {
+            if (!m_writer.joinable()) {
+                queue_lock.unlock();
+                start_writer();
+                queue_lock.lock();
+            }
+            if (m_writer.joinable()) {
+                m_queue.push_back(id);
+                m_pending_bytes += size;
+                block.pending = true;
+                queue_lock.unlock();
+                m_queue_changed.notify_one();
+                return;
+            }
+        }
+    }
+    m_implementation->write_slot(static_cast<std::uint32_t>(block.slot), block.buffer);  // frees on success
     block.buffer = nullptr;
+    block.dirty = false;
+}
+
+void ScratchFile::start_writer()
+{
+    std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
+    if (m_writer.joinable() || m_stopping)
+        return;
+    try {
+        m_writer = std::thread([this] { run_writer(); });
+    } catch (const std::system_error&) {
+        // No thread: the callers write themselves.
+    }
+}
+
+void ScratchFile::run_writer()
+{
+    for (;;) {
+        std::uint32_t id = 0;
+        {
+            std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
+            m_writer_busy = false;
+            if (m_queue.empty())
+                m_queue_idle.notify_all();
+            m_queue_changed.wait(queue_lock, [&] { return !m_queue.empty() || m_stopping; });
+            if (m_queue.empty())
+                return;
+            id = m_queue.front();
+            m_queue.pop_front();
+            m_writer_busy = true;
+        }
+        Block* block = nullptr;
+        std::uint8_t* buffer = nullptr;
+        std::uint32_t slot = 0;
+        {
+            Zelk::Threading::Mutex::Guard guard(m_lock);
+            const auto found = m_blocks.find(id);
+            if (found == m_blocks.end())
+                continue;
+            block = &found->second;
+            Zelk::Threading::Mutex::Guard block_guard(*block->lock);
+            if (!block->pending || block->writing)
+                continue;  // cancelled by a load or a discard
+            block->writing = true;
+            buffer = block->buffer;
+            slot = static_cast<std::uint32_t>(block->slot);
+        }
+        // The block stays in the map while it is being written: deleting it waits for the write.
+        std::exception_ptr error;
+        try {
+            m_implementation->write_slot_data(slot, buffer);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            Zelk::Threading::Mutex::Guard block_guard(*block->lock);
+            block->writing = false;
+            block->pending = false;
+            if (error) {
+                block->dirty = true;  // the buffer stays as the block's data
+                block->keep = false;
+            } else if (block->keep) {
+                block->keep = false;
+            } else {
+                m_implementation->free_buffer(block->buffer);
+                block->buffer = nullptr;
+            }
+            std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
+            m_pending_bytes -= static_cast<std::size_t>(m_block_size);
+            if (error && !m_write_error)
+                m_write_error = error;
+        }
+        m_written.notify_all();
+    }
+}
+
+void ScratchFile::flush()
+{
+    std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
+    m_queue_idle.wait(queue_lock, [&] { return !m_writer.joinable() || (m_queue.empty() && !m_writer_busy); });
+}
+
+void ScratchFile::stop_writer()
+{
+    {
+        std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
+        m_stopping = true;
+    }
+    m_queue_changed.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
 }
 
 void ScratchFile::discard_block(std::uint32_t id)
@@ -350,10 +496,12 @@ void ScratchFile::discard_block(std::uint32_t id)
     drop_block_data(find_block(id));
 }
 
-// Frees the block's buffer and gives its slot back; runs under the file lock.
 void ScratchFile::drop_block_data(Block& block)
 {
     Zelk::Threading::Mutex::Guard block_guard(*block.lock);
+    // A write under way ends first (its slot is about to be given back); a waiting one is cancelled.
+    settle_write(block);
+    block.dirty = false;
     if (block.buffer != nullptr) {
         m_implementation->free_buffer(block.buffer);
         block.buffer = nullptr;
@@ -384,6 +532,7 @@ void ScratchFile::free_block(std::uint32_t offset)
 void ScratchFile::release()
 {
     Zelk::DeferredException deferred;
+    stop_writer();
     {
         Zelk::Threading::Mutex::Guard guard(m_lock);
         if (!m_blocks.empty())
@@ -403,6 +552,7 @@ void ScratchFile::release()
 
 void ScratchFile::dispose()
 {
+    stop_writer();
     if (m_implementation != nullptr) {
         for (auto& entry : m_blocks) {
             m_implementation->free_buffer(entry.second.buffer);

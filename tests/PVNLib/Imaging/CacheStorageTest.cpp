@@ -180,6 +180,36 @@ TEST_F(CacheStorageTest, LoweringTheLimitEvictsAtOnce)
     EXPECT_EQ(storage.get_used_size(), 0u);
 }
 
+// A cache with a budget of its own gives up its least recently used unlocked items beyond it, whatever room
+// the limit leaves; other caches' items stay.
+TEST_F(CacheStorageTest, ACacheBudgetEvictsThatCacheAlone)
+{
+    RecordingCache other{&storage};
+    int d = 0;
+    storage.add_item(&d, &other, 10);
+    storage.unlock_item(&d);
+    storage.set_cache_budget(&cache, 50);
+    storage.add_item(&a, &cache, 30);
+    storage.unlock_item(&a);
+    storage.add_item(&b, &cache, 30);  // 60 of 50: a leaves, d (older, other cache) stays
+    EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
+    EXPECT_TRUE(other.evicted.empty());
+    EXPECT_EQ(storage.get_cache_used_size(&cache), 30u);
+    // A locked item stays; growing the one held goes beyond the budget until it is unlocked.
+    storage.add_item(&c, &cache, 30);
+    EXPECT_EQ(storage.get_cache_used_size(&cache), 60u);
+    storage.unlock_item(&b);
+    storage.set_item_size(&c, 35);
+    EXPECT_EQ(cache.evicted, (std::vector<const void*>{&a, &b}));
+    EXPECT_EQ(storage.get_cache_used_size(&cache), 35u);
+    // Without a budget nothing is counted; the limit alone rules again.
+    storage.set_cache_budget(&cache, 0);
+    EXPECT_EQ(storage.get_cache_used_size(&cache), 0u);
+    storage.unlock_item(&c);
+    storage.drop_item(&d);
+    other.release();
+}
+
 TEST_F(CacheStorageTest, ReleaseWithItemsFailsWithBothCounts)
 {
     storage.add_item(&a, &cache, 10);

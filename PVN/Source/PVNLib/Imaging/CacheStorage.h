@@ -39,6 +39,12 @@ public:
     std::uint64_t get_used_size();
     std::size_t get_item_count();
 
+    // A byte budget of one cache below the limit: once its items take more, its least recently used items that
+    // nobody holds leave memory first (to its scratch file), whatever room the limit leaves. 0 removes it.
+    void set_cache_budget(const Cache* cache, std::uint64_t budget);
+    // Bytes the cache's items take now (counted for caches with a budget only).
+    std::uint64_t get_cache_used_size(const Cache* cache);
+
     // Probes the folder with a scratch file before it takes it; on failure the old folder stays.
     void set_temporary_path(const std::wstring& path);
     std::wstring get_temporary_path();
@@ -80,8 +86,21 @@ private:
 
     using ItemMap = std::map<const void*, ItemInfo>;
 
+    struct Budget
+    {
+        std::uint64_t limit = 0;
+        std::uint64_t used = 0;
+    };
+
     ItemMap::iterator find_item(const void* item);
     void purge_surplus();
+    // Counts an item's bytes to its cache's budget (added or taken away).
+    void count_budget(const Cache* cache, std::uint64_t size, bool added);
+    // Evicts the cache's least recently used unlocked items until it keeps within its budget.
+    void purge_budget(const Cache* cache);
+    // Evicts one unlocked item whose cache lets it go; the position of the next older item, or `location`
+    // unchanged when the item stays.
+    bool try_evict(std::list<const void*>::iterator& location);
     std::wstring describe_cache(const ItemInfo& info) const;
 
     Zelk::Threading::Mutex m_items_mutex;
@@ -90,6 +109,7 @@ private:
     std::uint64_t m_used_size = 0; // items and reservations
     std::uint64_t m_reserved_size = 0;
     std::uint64_t m_limit = 0;
+    std::map<const Cache*, Budget> m_budgets;
     std::wstring m_temporary_path;
     Zelk::Threading::Mutex m_path_mutex;
 };
