@@ -11,6 +11,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace PVNLib
 {
@@ -51,6 +52,15 @@ template <class BitmapType>
 void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBlock& block, void* buffer, int row,
                                    const RowSettings& settings)
 {
+    const auto& r = block.get_rectangle();
+    BitmapType working(r.x1 - r.x0, 1);
+    store_block_row(source, block, buffer, row, settings, working);
+}
+
+template <class BitmapType>
+void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBlock& block, void* buffer, int row,
+                                   const RowSettings& settings, BitmapType& working)
+{
     const int pixel_format = settings.pixel_format;
     using Channel = typename BitmapType::pixel_type::channel_type;
     const auto& r = block.get_rectangle();
@@ -71,7 +81,6 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
             throw Zelk::RuntimeError(L"Cannot calculate previuos pass value for an invalid rendering pass.");
         usable = current + 1;
     }
-    BitmapType working(width, 1);
     auto* target = working.get_row(0);
     if (block.is_complete() || usable < 2)
         std::copy(source.get_row(block_row), source.get_row(block_row) + width, target);
@@ -110,14 +119,17 @@ void ResultBitmap::store_block_rows(const RenderingBlock& block, std::uint8_t* r
                                     std::int32_t top, const RowSettings& settings)
 {
     const auto& r = block.get_rectangle();
-    for (std::int32_t row = r.y0; row < r.y1; ++row)
-    {
-        std::uint8_t* buffer = rows + row_bytes * static_cast<std::size_t>(row - top);
-        if (block.is_high_precision())
-            store_block_row(block.get_high_precision_bitmap(), block, buffer, row, settings);
-        else
-            store_block_row(block.get_low_precision_bitmap(), block, buffer, row, settings);
-    }
+    // One working row for the whole block.
+    const auto store = [&](const auto& source) {
+        std::remove_cvref_t<decltype(source)> working(r.x1 - r.x0, 1);
+        for (std::int32_t row = r.y0; row < r.y1; ++row)
+            store_block_row(source, block, rows + row_bytes * static_cast<std::size_t>(row - top), row, settings,
+                            working);
+    };
+    if (block.is_high_precision())
+        store(block.get_high_precision_bitmap());
+    else
+        store(block.get_low_precision_bitmap());
 }
 
 void ResultBitmap::store_row(void* buffer, int row, std::int32_t left, std::int32_t right,

@@ -53,6 +53,10 @@ private:
     template <class BitmapType>
     static void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int row,
                                 const RowSettings& settings);
+    // The same through the caller's working row of the block's width (every pixel of it written).
+    template <class BitmapType>
+    static void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int row,
+                                const RowSettings& settings, BitmapType& working);
     // Columns left..right (cell bounds) of a row into the buffer of the whole row.
     void store_row(void* buffer, int row, std::int32_t left, std::int32_t right, const RowSettings& settings);
     // Converts the batch of rows around `row` (below it when the writer goes upward) into m_batch.

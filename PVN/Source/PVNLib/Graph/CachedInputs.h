@@ -181,6 +181,18 @@ struct ColorInput : CachedInput
         return true;
     }
 
+    // The reading step's colour at one point of a span read with `hdr` set: clamped as the cached read hands it
+    // out unless `hdr`.
+    void read_span_point(SampleRecord& record, const double* rgba, bool hdr) const
+    {
+        const bool clamped = !hdr && map != nullptr && map->hands_out_clamped();
+        const auto value = [clamped](double v) { return clamped ? (v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0)) : v; };
+        record.red = value(rgba[0]);
+        record.green = value(rgba[1]);
+        record.blue = value(rgba[2]);
+        record.alpha = value(rgba[3]);
+    }
+
     double color[4] = {0.0, 0.0, 0.0, 1.0};
     Map* map = nullptr;
 };

@@ -232,6 +232,8 @@ public:
     {
         return compute_span(rgba, count, x, dx, y, context, caller_key);
     }
+    // Whether sample_cached hands out colours clamped to 0..1 this pass.
+    bool hands_out_clamped() const { return m_clamps_output; }
     // The row path of the cached reads: compute_span, clamped as sample_cached hands it out unless `hdr`.
     bool sample_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                      uint64_t caller_key, bool hdr)
