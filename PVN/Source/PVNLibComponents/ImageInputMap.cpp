@@ -72,19 +72,18 @@ void ImageInputMap::compute_sample(SampleRecord& record, SamplingContext& contex
         [this](SampleRecord& out, const double* color) { finish_color(out, color); });
 }
 
-bool ImageInputMap::compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext&,
-                                 uint64_t)
+template <class PointAt>
+bool ImageInputMap::read_points(double* rgba, int32_t count, const PointAt& point_at)
 {
     if (!m_image_cache)
         return false;
     ImageBitmapCache::RunReader reader(*m_image_cache, is_mirrored());
     const auto read = [&reader](int32_t i, int32_t j, double* color) { reader.read(color, i, j); };
     const auto finish = [this](SampleRecord& out, const double* color) { finish_color(out, color); };
-    for (int32_t k = 0; k < count; ++k, x += dx)
+    for (int32_t k = 0; k < count; ++k)
     {
         SampleRecord record;
-        record.x = x;
-        record.y = y;
+        point_at(k, record.x, record.y);
         sample_picture<4>(record, read, finish);
         double* out = rgba + 4 * std::ptrdiff_t(k);
         out[0] = record.red;
@@ -93,6 +92,26 @@ bool ImageInputMap::compute_span(double* rgba, int32_t count, double x, double d
         out[3] = record.alpha;
     }
     return true;
+}
+
+bool ImageInputMap::compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext&,
+                                 uint64_t)
+{
+    // x advances by repeated addition, as the passes step.
+    return read_points(rgba, count, [&x, dx, y](int32_t, double& at_x, double& at_y) {
+        at_x = x;
+        at_y = y;
+        x += dx;
+    });
+}
+
+bool ImageInputMap::compute_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext&,
+                                   uint64_t)
+{
+    return read_points(rgba, count, [xs, ys](int32_t k, double& at_x, double& at_y) {
+        at_x = xs[k];
+        at_y = ys[k];
+    });
 }
 
 ComponentInterfaceDescription ImageInputMap::get_class_interface_description()

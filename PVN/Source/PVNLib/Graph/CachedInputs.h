@@ -175,9 +175,17 @@ struct ColorInput : CachedInput
     {
         if (map != nullptr)
             return map->sample_span(rgba, count, x, dx, y, context, input_sample_key(*point, key), hdr);
-        for (int32_t k = 0; k < count; ++k)
-            for (int c = 0; c < 4; ++c)
-                rgba[4 * k + c] = color[c];
+        fill_constant(rgba, count);
+        return true;
+    }
+
+    // The same at a list of points (Map::compute_points).
+    bool sample_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext& context,
+                       uint64_t key, bool hdr) const
+    {
+        if (map != nullptr)
+            return map->sample_points(rgba, count, xs, ys, context, input_sample_key(*point, key), hdr);
+        fill_constant(rgba, count);
         return true;
     }
 
@@ -195,6 +203,15 @@ struct ColorInput : CachedInput
 
     double color[4] = {0.0, 0.0, 0.0, 1.0};
     Map* map = nullptr;
+
+private:
+    // The constant colour at every point of a run.
+    void fill_constant(double* rgba, int32_t count) const
+    {
+        for (int32_t k = 0; k < count; ++k)
+            for (int c = 0; c < 4; ++c)
+                rgba[4 * k + c] = color[c];
+    }
 };
 
 struct ValueInput : CachedInput

@@ -232,6 +232,24 @@ public:
     {
         return compute_span(rgba, count, x, dx, y, context, caller_key);
     }
+    // The colours compute_sample gives at the points (xs[k], ys[k]), k = 0 .. count - 1: the row path of the
+    // readers that work out a point of their own for each of theirs (the coordinate transforms). Only the maps
+    // that answer compute_span answer here; the base declines.
+    virtual bool compute_points(double* rgba, int32_t count, const double* xs, const double* ys,
+                                SamplingContext& context, uint64_t caller_key)
+    {
+        return false;
+    }
+    // compute_points, clamped as sample_cached hands it out unless `hdr`.
+    bool sample_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext& context,
+                       uint64_t caller_key, bool hdr)
+    {
+        if (!compute_points(rgba, count, xs, ys, context, caller_key))
+            return false;
+        if (!hdr)
+            clamp_run(rgba, count);
+        return true;
+    }
     // Whether sample_cached hands out colours clamped to 0..1 this pass.
     bool hands_out_clamped() const { return m_clamps_output; }
     // The row path of the cached reads: compute_span, clamped as sample_cached hands it out unless `hdr`.
@@ -240,9 +258,8 @@ public:
     {
         if (!compute_span(rgba, count, x, dx, y, context, caller_key))
             return false;
-        if (!hdr && m_clamps_output)
-            for (double* v = rgba; v != rgba + 4 * std::ptrdiff_t(count); ++v)
-                *v = *v > 1.0 ? 1.0 : (*v > 0.0 ? *v : 0.0);
+        if (!hdr)
+            clamp_run(rgba, count);
         return true;
     }
 
@@ -305,6 +322,14 @@ private:
         if (!(entry.x == record.x && entry.y == record.y && entry.states.matches(states)))
             compute_entry(entry, record, context, states, caller_key);
         return entry;
+    }
+
+    // A run's colours clamped to 0..1 as sample_cached hands them out, when the map clamps this pass.
+    void clamp_run(double* rgba, int32_t count) const
+    {
+        if (m_clamps_output)
+            for (double* v = rgba; v != rgba + 4 * std::ptrdiff_t(count); ++v)
+                *v = *v > 1.0 ? 1.0 : (*v > 0.0 ? *v : 0.0);
     }
 
     static void copy_out(SampleRecord& record, const double (&color)[4], uint32_t checksum)

@@ -67,6 +67,26 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        transform(record, context, states, key, [&](SampleRecord& at, double x, double y, bool hdr) {
+            sample_source_at(m_source, at, x, y, context, states, key, hdr);
+        });
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        return transform_span(m_source, {m_mode.map, m_flip_x.map, m_flip_y.map, m_origin_x.map, m_origin_y.map},
+                              rgba, count, x, dx, y, context, key,
+                              [&](SampleRecord& record, const auto& read_at) {
+                                  transform(record, context, nullptr, key, read_at);
+                              });
+    }
+
+    // The transform at the record's point, ending with read_at(record, x, y, hdr): Source read at (x, y).
+    template <class ReadAt>
+    void transform(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                   const ReadAt& read_at)
+    {
         const XYAnchor anchor = anchor_at(m_mode, m_generation == 3, L"Flip3", record, context, states, key);
         // The first generation never takes a map, so its flags are the constants read by initialize.
         const bool flip_x = m_flip_x.sample(record, context, states, key);
@@ -84,7 +104,7 @@ public:
             dx = -dx;
         if (flip_y)
             dy = -dy;
-        sample_source_at(m_source, record, ox + dx, oy + dy, context, states, key, true);
+        read_at(record, ox + dx, oy + dy, true);
     }
 
 protected:
