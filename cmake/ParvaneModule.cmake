@@ -19,7 +19,7 @@ function(parvane_record_module name)
   cmake_parse_arguments(M "" "DIR" "DEPENDS" ${ARGN})
   set(modules "")
   foreach(dependency ${M_DEPENDS})
-    if(dependency MATCHES "^(Zelk_|PVN|Controls$|CmdRenderer$)")
+    if(dependency MATCHES "^(Zelk_|PVN|Controls|CmdRenderer$)")
       string(REGEX REPLACE "_all$" "" dependency "${dependency}")
       list(APPEND modules ${dependency})
     endif()
@@ -95,11 +95,16 @@ parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*")
 
 # One GoogleTest program from every test source of a folder under tests/.
-#   parvane_test(NAME DIR dir DEPENDS lib... [LABEL label] [EXCLUDE subfolder...])
+#   parvane_test(NAME DIR dir DEPENDS lib... [LABEL label] [EXCLUDE subfolder...] [SERIAL])
 # LABEL gives every test of the program that label in place of the pattern
 # labels above. EXCLUDE leaves out subfolders that hold the tests of a module of their own.
+# SERIAL runs each test of the program alone (timing checks).
 function(parvane_test name)
-  cmake_parse_arguments(T "" "DIR;LABEL" "DEPENDS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "DIR;LABEL" "DEPENDS;EXCLUDE" ${ARGN})
+  set(serial "")
+  if(T_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${T_DIR}/*.cpp")
   foreach(excluded ${T_EXCLUDE})
     foreach(source ${sources})
@@ -122,7 +127,7 @@ function(parvane_test name)
   target_compile_definitions(${name} PRIVATE PARVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 
   if(T_LABEL)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS ${T_LABEL})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS ${T_LABEL} ${serial})
     return()
   endif()
   # One discovery per label, filtered to its patterns minus those of the
@@ -137,7 +142,7 @@ function(parvane_test name)
       string(APPEND filter "-${negative}")
     endif()
     gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-      PROPERTIES TIMEOUT 300 LABELS ${label})
+      PROPERTIES TIMEOUT 300 LABELS ${label} ${serial})
     list(APPEND taken ${patterns})
   endforeach()
   set(filter "*")
@@ -145,7 +150,7 @@ function(parvane_test name)
     list(JOIN taken ":" negative)
     set(filter "*-${negative}")
   endif()
-  gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 ${serial})
 endfunction()
 
 # The targets a target links, directly or through the libraries it links (project targets only).

@@ -986,6 +986,69 @@ void host_exchange_files()
     save(g_corpus / "host_exchange" / "version_failed.bin", version_failed);
 }
 
+// ---------------------------------------------------------------- plug-in server
+
+// Requests of an application to the host plug-in, in this machine's order; the first byte chooses the host's
+// document (bits 0-2 mode: RGB 8/16/32, CMYK 8/16, Lab 8/16; 8 transparency; 16 mask; 32 no colour suite;
+// 64 rows as wide as the image; 128 absolute planes). The document is 12 by 9 pixels.
+void plugin_server_files()
+{
+    const auto session = [](std::uint8_t choice, int pixel_bytes) {
+        Bytes b{choice};
+        const auto u32 = [&](std::uint32_t v) { put32le(b, v); };
+        const auto rect = [&](int l, int t, int r, int bottom) {
+            u32(l);
+            u32(t);
+            u32(r);
+            u32(bottom);
+        };
+        u32(10);  // version check
+        u32(3);
+        u32(0);  // host description
+        u32(1);  // histogram
+        u32(2);  // recorded settings
+        u32(3);  // read image
+        rect(0, 0, 4, 3);
+        u32(4);  // read mask
+        rect(1, 1, 5, 4);
+        u32(6);  // start, two blocks
+        u32(2);
+        u32(5);  // write a block of 2 by 2
+        rect(2, 2, 4, 4);
+        for (int i = 0; i < 4 * pixel_bytes; ++i)
+            b.push_back(static_cast<std::uint8_t>(i * 29));
+        u32(7);  // progress
+        u32(0);
+        u32(8);  // finish with a settings block of 3 bytes
+        b.push_back(1);
+        u32(3);
+        b.insert(b.end(), {7, 8, 9});
+        u32(9);  // cancel after finishing: refused
+        return b;
+    };
+    save(g_corpus / "plugin_server" / "rgb8_session.bin", session(0x00, 4));
+    save(g_corpus / "plugin_server" / "cmyk16_layer_mask_session.bin", session(0x04 | 0x08 | 0x10, 8));
+    save(g_corpus / "plugin_server" / "lab8_services_mask_session.bin", session(0x05 | 0x10 | 0x20, 4));
+    save(g_corpus / "plugin_server" / "rgb32_absolute_layer_wide_rows.bin", session(0x02 | 0x08 | 0x40 | 0x80, 16));
+    // Refused requests, then one after which the exchange cannot go on.
+    Bytes hostile{0x10};
+    const auto u32 = [&](std::uint32_t v) { put32le(hostile, v); };
+    u32(10);
+    u32(3);
+    for (const auto& r : {std::vector<std::uint32_t>{0, 0, 100, 100}, {5, 5, 1, 1}, {0xFFFFFFFF, 0, 2, 2}})
+    {
+        u32(3);
+        for (const std::uint32_t v : r)
+            u32(v);
+    }
+    u32(7);
+    u32(1);
+    u32(5);
+    for (const std::uint32_t v : {11u, 8u, 13u, 10u})
+        u32(v);
+    save(g_corpus / "plugin_server" / "hostile.bin", hostile);
+}
+
 // ---------------------------------------------------------------- task lists
 
 // Task lists of the renderer in the form of examples/tasks: global settings,
@@ -1178,6 +1241,42 @@ void filter_library_files()
     seed_file("cached_infos_cut.xml", 6, header + "<FilterCachedInfos><Info id=\"Library_5\" ti");
 }
 
+// A library package's files: the first byte picks the file (0 library
+// structure, 1 library, 2 cached infos, 3 transaction list). The package holds
+// the filters Library_5-1 and Library_6-2 that its structure lists, and
+// Library_7-1 that it does not.
+void filter_package_files()
+{
+    const auto seed_file = [](const std::string& name, char which, const std::string& body) {
+        save(g_corpus / "filter_package" / name, text(std::string(1, which) + body));
+    };
+    const std::string header = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+    const std::string structure =
+        header + "<LibraryStructure><CategoriesListRevision value=\"1\"/><ContentRevision value=\"1\"/>"
+                 "<Groups><Group id=\"2\" name-en=\"Texture Filters\" filter_type=\"2\" order=\"1\"/></Groups>"
+                 "<Categories><Category name-en=\"Wood\" id=\"10\" group=\"2\"/>"
+                 "<Category name-en=\"Stone\" id=\"11\" group=\"9\"/></Categories><Families>"
+                 "<Family id=\"5\" category=\"10\" rank=\"1\" download_count=\"7\" award_status=\"true\" "
+                 "editor_pick=\"false\" author_filters_count=\"2\" author_prizewinner_status=\"false\"/>"
+                 "<Family id=\"6\" category=\"11\" rank=\"2\" download_count=\"0\" award_status=\"false\" "
+                 "editor_pick=\"true\" author_filters_count=\"1\" author_prizewinner_status=\"false\"/>"
+                 "</Families><Filters><Filter family_id=\"5\" version=\"1\" client_version=\"3\" name-en=\"F\" "
+                 "author_stamp=\"ann\" viewed=\"false\"/><Filter family_id=\"6\" version=\"2\" client_version=\"3\" "
+                 "name-en=\"G\" author_stamp=\"bob\" viewed=\"true\"/></Filters></LibraryStructure>\r\n";
+    seed_file("structure.xml", 0, structure);
+    seed_file("structure_cut.xml", 0, structure.substr(0, structure.size() / 3));
+    seed_file("library.xml", 1, header + "<Library><LibraryRunCount value=\"3\"/></Library>\r\n");
+    seed_file("cached_infos.xml", 2,
+              header + "<FilterCachedInfos>\n<Info id=\"Library_5-1\" time=\"1\" author=\"a\" name-en=\"One\" "
+                       "keywords-en=\"\" description-en=\"\" major_version=\"10\" minor_version=\"8\"/>\n"
+                       "<Info id=\"Library_6-2\" time=\"2\" author=\"b\" name-en=\"Two\" keywords-en=\"\" "
+                       "description-en=\"\" major_version=\"9\" minor_version=\"0\"/>\n</FilterCachedInfos>\n");
+    seed_file("cached_infos_cut.xml", 2, header + "<FilterCachedInfos><Info id=\"Library_5-1\" ti");
+    seed_file("transaction.xml", 3,
+              "<FilterShortcuts><Filter path=\"Library_5\"/><Filter path=\"Library_5-1\"/>"
+              "<Filter path=\"Gone\"/><Filter path=\"\"/></FilterShortcuts>");
+}
+
 // Thumbnail files of a filter with three presets (first byte even: the rest
 // follows the filter's time stamp) and library preview files (first byte odd).
 void filter_binary_cache_files()
@@ -1272,9 +1371,11 @@ int main(int argc, char** argv)
     zip_files();
     xml_files();
     host_exchange_files();
+    plugin_server_files();
     task_list_files();
     library_structure_files();
     filter_library_files();
+    filter_package_files();
     filter_binary_cache_files();
     library_preview_files();
     return 0;

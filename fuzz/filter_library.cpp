@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "FuzzCategories.h"
 #include "FuzzSupport.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
@@ -65,16 +66,6 @@ const fs::path& base_folder()
     return folder;
 }
 
-void walk(const PVNLib::FilterCategory* category, int depth)
-{
-    if (category == nullptr || depth > 64)
-        return;
-    (void)category->get_items_count(false);
-    (void)category->get_filters_count(false);
-    for (const PVNLib::FilterCategory* below : category->get_subcategories())
-        walk(below, depth + 1);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -94,12 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PVNLib::FilterStorage storage(environment, folder, L"", &cache_storage, false);
         ParvaneFuzz::expect_clear_error([&] {
             storage.load(true);
-            walk(storage.get_library_root(), 0);
-            walk(storage.get_user_root(), 0);
-            walk(storage.get_favorites_root(), 0);
-            walk(storage.get_search_root(), 0);
-            walk(storage.get_recent_root(), 0);
-            walk(storage.get_new_filters_root(), 0);
+            ParvaneFuzz::walk_categories(storage.get_library_root());
+            ParvaneFuzz::walk_categories(storage.get_user_root());
+            ParvaneFuzz::walk_categories(storage.get_favorites_root());
+            ParvaneFuzz::walk_categories(storage.get_search_root());
+            ParvaneFuzz::walk_categories(storage.get_recent_root());
+            ParvaneFuzz::walk_categories(storage.get_new_filters_root());
         });
         storage.release();
     });

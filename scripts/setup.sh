@@ -17,7 +17,9 @@ packages=(
   unzip python3
   clang-14 libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth
+  libqscintilla2-qt6-dev
   openbox xdotool x11-apps x11-utils
+  xdg-utils desktop-file-utils shared-mime-info dbus
 )
 
 missing=()

@@ -13,6 +13,8 @@
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
+#include "ResourceFiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -330,6 +332,7 @@ void write_presets(const std::wstring& path)
     deferred.run([&] { XMLSerializer(*schema).write(file, root); });
     deferred.run([&] { file.release(); });
     deferred.raise_if_any();
+    make_resource_readable(Zelk::IO::to_native_path(path));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "Zelk_Core/Languages.h"
 #include "Zelk_IO/Utils.h"
 
+#include "ResourceFiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -368,8 +370,11 @@ void generate(const std::wstring& folder)
         storage.release();
 
         for (const Generated& file : generated)
-            Zelk::IO::rename(Zelk::IO::combine_path(staging, file.id + L".pvenv"),
-                             Zelk::IO::combine_path(folder, file.id + file.extension));
+        {
+            const std::wstring source = Zelk::IO::combine_path(staging, file.id + L".pvenv");
+            make_resource_readable(Zelk::IO::to_native_path(source));
+            Zelk::IO::rename(source, Zelk::IO::combine_path(folder, file.id + file.extension));
+        }
     }
     catch (...)
     {

@@ -13,6 +13,8 @@
 #include "Zelk_Graphics/FileFormatTGA.h"
 #include "Zelk_IO/File.h"
 
+#include "ResourceFiles.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -644,6 +646,7 @@ void write_file(const std::filesystem::path& path, Zelk::Graphics::BitmapBase& b
         throw;
     }
     file.release();
+    make_resource_readable(path);
 }
 
 class PreviewWriter

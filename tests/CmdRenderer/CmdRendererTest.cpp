@@ -199,6 +199,21 @@ TEST(CmdRendererCommandLineTest, UsageVersionAndBanner)
     fs::remove_all(folder);
 }
 
+// What the build writes next to the renderer is read by every user of the build or its installation.
+TEST(CmdRendererCommandLineTest, GeneratedResourcesAreReadableByEveryUser)
+{
+    const fs::path folder = fs::path(PARVANE_CMDRENDERER).parent_path();
+    std::size_t files = 0;
+    for (const char* resources : {"Environments", "Previews", "Resources"})
+        for (const auto& entry : fs::directory_iterator(folder / resources))
+        {
+            const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+            EXPECT_EQ(entry.status().permissions() & readable, readable) << entry.path();
+            ++files;
+        }
+    EXPECT_GT(files, 50u);
+}
+
 TEST_F(CmdRendererTest, MissingTaskFile)
 {
     const RunResult run = run_renderer({"no such tasks.xml"}, m_folder);
@@ -687,15 +702,16 @@ std::string bad_scaling_filter(const std::string& pass_through)
     return text;
 }
 
-// Limits the size of files that child processes write, as a full disk would; a write beyond the limit fails
-// instead of raising the signal.
+// Limits the size of files that child processes write, as a full disk would. The signal a write beyond the
+// limit raises keeps its default action (ending the process): the renderer must ignore it itself, so that the
+// write fails instead.
 class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        m_handler = std::signal(SIGXFSZ, SIG_DFL);
         rlimit limit = m_saved;
         limit.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -737,8 +753,8 @@ TEST_F(CmdRendererImageTest, TasksThatCannotBeLoadedPreparedOrSavedFailAlone)
     const Case cases[] = {
         {"newer filter", newer,
          "Filter load from 'file '" + (m_folder / "filters/Newer.pvxml").string() + "'' failed. Status: 3.\n"},
-        // The loading line is ended before the skip line.
-        {"damaged image", damaged, " Loading input image\n"},
+        // The reader's message, on a line of its own after the loading line.
+        {"damaged image", damaged, "Unknown bitmap storage format in file '"},
         {"empty result path", empty_result, "File '' not found.\n"},
         {"result path is a folder", folder_result, "Is a directory.\n"},
         {"component refuses the preset", scaling, "Invalid scaling mode value = 7 in Image2 component "},
@@ -786,6 +802,110 @@ TEST_F(CmdRendererTest, ResultThatDoesNotFitLeavesNoFileAndTheNextTaskRuns)
     EXPECT_EQ(count_of(run.output, "Rendering task skipped.\n\n"), 1u) << run.output;
     EXPECT_FALSE(fs::exists(m_folder / "out/large.bmp"));
     EXPECT_TRUE(fs::is_regular_file(m_folder / "out/small.png"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder / "out"), fs::directory_iterator()), 1);
+}
+
+// A result is written beside its path and renamed over it: a link at the path is replaced, never written
+// through (neither the file it names nor, for a link to nothing, a new file there); a save that fails leaves
+// the previous result as it was.
+TEST_F(CmdRendererTest, ResultsReplaceLinksAndFailedSavesKeepThePreviousFile)
+{
+    fs::create_directories(m_folder / "outside");
+    fs::create_directories(m_folder / "out");
+    write_text(m_folder / "outside/passwd", "root:x:0:0::/root:/bin/sh\n");
+    fs::create_symlink(m_folder / "outside/passwd", m_folder / "out/to-file.png");
+    fs::create_symlink(m_folder / "outside/missing.png", m_folder / "out/to-nothing.png");
+    TaskSpec to_file;
+    to_file.result = "out/to-file.png";
+    TaskSpec to_nothing;
+    to_nothing.result = "out/to-nothing.png";
+    const RunResult run = render({to_file, to_nothing});
+    EXPECT_NE(run.output.find("Tasks completed 2. Tasks failed 0.\n"), std::string::npos) << run.output;
+    EXPECT_EQ(read_text(m_folder / "outside/passwd"), "root:x:0:0::/root:/bin/sh\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder / "outside"), fs::directory_iterator()), 1);
+    for (const char* name : {"out/to-file.png", "out/to-nothing.png"})
+    {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_folder / name))) << name;
+        EXPECT_EQ(read_image(m_folder / name, false).get_width(), 16) << name;
+    }
+
+    TaskSpec large;
+    large.width = 512;
+    large.height = 512;
+    large.format = "BMP";
+    large.result = "out/to-file.png";
+    RunResult failed;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        failed = render({large});
+    }
+    EXPECT_NE(failed.output.find("Tasks completed 0. Tasks failed 1.\n"), std::string::npos) << failed.output;
+    EXPECT_EQ(read_image(m_folder / "out/to-file.png", false).get_width(), 16);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder / "out"), fs::directory_iterator()), 2);
+}
+
+// The renderer's own options keep scripts safe: a script marked unsafe is refused, a safe one renders.
+TEST_F(CmdRendererTest, ScriptsMarkedUnsafeAreRefusedAndSafeOnesRender)
+{
+    const std::string safe = read_text(std::string(PARVANE_EXAMPLES_DIR) + "/filters/scripts/PerlinSine.pvxml");
+    std::string unsafe = safe;
+    const std::string flag = "<SafeScript value=\"true\"/>";
+    unsafe.replace(unsafe.find(flag), flag.size(), "<SafeScript value=\"false\"/>");
+    write_text(m_folder / "filters/Safe.pvxml", safe);
+    write_text(m_folder / "filters/Unsafe.pvxml", unsafe);
+    TaskSpec refused;
+    refused.filter = "filters/Unsafe.pvxml";
+    refused.result = "out/unsafe.png";
+    TaskSpec rendered;
+    rendered.filter = "filters/Safe.pvxml";
+    rendered.result = "out/safe.png";
+    const RunResult run = render({refused, rendered});
+    EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 1.\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(m_folder / "out/unsafe.png"));
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/safe.png"));
+    const std::string errors = [&] {
+        std::string text;
+        for (const auto& entry : fs::directory_iterator(m_folder / "tmp"))
+            if (entry.path().filename().string().rfind("CmdRendererErrors-", 0) == 0)
+                text += read_text(entry.path());
+        return text;
+    }();
+    EXPECT_NE(errors.find("Execution of unsafe scripts is disabled in Tools > Options > Scripts."), std::string::npos)
+        << errors;
+}
+
+// Two renderers saving to one path at the same time leave one whole picture of one of them.
+TEST_F(CmdRendererTest, ConcurrentRendersToOnePathLeaveOneWholePicture)
+{
+    const fs::path result = m_folder / "shared/result.bmp";
+    const int sizes[2] = {640, 600};
+    for (int i = 0; i < 2; ++i)
+    {
+        TaskSpec task;
+        task.filter = (m_folder / "filters/FlatColor.pvxml").string();
+        task.result = result.string();
+        task.format = "BMP";
+        task.width = task.height = static_cast<unsigned>(sizes[i]);
+        std::vector<TaskSpec> tasks(4, task);
+        write_text(m_folder / ("tasks" + std::to_string(i) + ".xml"), tasks_xml(tasks));
+    }
+    const std::string command = std::string("'") + PARVANE_CMDRENDERER + "' tasks0.xml & '" + PARVANE_CMDRENDERER +
+                                "' tasks1.xml & wait";
+    ParvaneTest::ProgramSetting setting;
+    setting.working_folder = m_folder;
+    setting.home = m_folder / "home";
+    setting.temp = m_folder / "tmp";
+    fs::create_directories(setting.home);
+    fs::create_directories(setting.temp);
+    const RunResult run = ParvaneTest::run_program("/bin/sh", {"-c", command}, setting);
+    EXPECT_EQ(count_of(run.output, "Tasks completed 4. Tasks failed 0.\n"), 2u) << run.output;
+    const Zelk::Graphics::BitmapRGBA_F32 picture = read_image(result, false);
+    const int width = picture.get_width();
+    EXPECT_TRUE(width == sizes[0] || width == sizes[1]) << width;
+    EXPECT_EQ(picture.get_height(), width);
+    const std::uintmax_t row_bytes = static_cast<std::uintmax_t>(width) * 4;  // 32-bit pixels
+    EXPECT_EQ(fs::file_size(result), 54 + row_bytes * static_cast<std::uintmax_t>(width));
+    EXPECT_EQ(std::distance(fs::directory_iterator(result.parent_path()), fs::directory_iterator()), 1);
 }
 
 // The task's gamma-correction flag applies when the result is saved; the source is read as the program's

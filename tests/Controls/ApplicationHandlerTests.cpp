@@ -2,6 +2,7 @@
 
 #include "Controls/ApplicationHandler.h"
 #include "Controls/ApplicationServices.h"
+#include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 
 #include <QAction>
 #include <QMenu>
@@ -217,4 +218,65 @@ TEST_F(ControlFixture, EachFormsMenuBarTakesItsOwnKeysAndShowsAreReported)
     // The first window is no longer blocked once the second one has gone.
     press_in(window_of(*form));
     EXPECT_EQ(clicks.clicked, (std::vector<MenuItem*>{options, open}));
+}
+
+namespace {
+
+// A form whose dispatch fails on mouse events.
+class FailingForm : public Form
+{
+public:
+    using Form::Form;
+    void dispatch_event(MessageEvent& event) override
+    {
+        if (event.event_class == Zelk::EC_EVENT_CLASS_MOUSE)
+            throw Zelk::RuntimeError(L"dispatch failed");
+        Form::dispatch_event(event);
+    }
+};
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(ControlFixture, TheFormCallbackPassesEventsOnAndLogsAFailureOnce)
+{
+    // The form built last is the application object's context.
+    Zelk::NSApplication_Wrapper& application = Zelk::NSApplication_Wrapper::instance();
+    EXPECT_EQ(application.get_callback(), &Form::on_native_event);
+    EXPECT_EQ(application.get_user_data(), form.get());
+    FailingForm failing(&environment);
+    Zelk::ReleaseGuard guard(failing);
+    EXPECT_EQ(application.get_user_data(), &failing);
+
+    // A failing dispatch is logged with the event, a full stop and a line break, and passed on.
+    Zelk::NativeEvent mouse(Zelk::EC_EVENT_CLASS_MOUSE, 5);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(Form::on_native_event(&mouse, &failing), Zelk::RuntimeError);
+    // An application event goes to the application handler, its failure logged once too.
+    Zelk::NativeEvent documents(Zelk::EC_EVENT_CLASS_APPLICATION, Zelk::EC_EVENT_APPLICATION_OPEN_DOCUMENTS);
+    documents.set_array(Zelk::EC_PARAM_FILES,
+                        std::make_shared<const Zelk::NativeStringArray>(Zelk::NativeStringArray{u"/tmp/a.pvf"}));
+    EXPECT_THROW(Form::on_native_event(&documents, &failing), Zelk::RuntimeError);  // no services installed
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(log, "[Controls::ApplicationHandler] Exception occured while processing event "
+                            "(EC_EVENT_CLASS_MOUSE, 5).\n"),
+              1u)
+        << log;
+    EXPECT_EQ(count_of(log, "Exception occured while processing event (EC_EVENT_CLASS_APPLICATION, 12)."), 1u) << log;
+
+    // A dispatch that handles nothing still answers true.
+    RecordingServices services;
+    EXPECT_TRUE(Form::on_native_event(&documents, form.get()));
+    EXPECT_EQ(services.calls, std::vector<std::wstring>{L"/tmp/a.pvf"});
+    Zelk::NativeEvent menu = menu_command(0x0002);  // the application handler answers false
+    EXPECT_TRUE(Form::on_native_event(&menu, form.get()));
+    Zelk::NativeEvent activated(Zelk::EC_EVENT_CLASS_WINDOW, Zelk::EC_EVENT_WINDOW_ACTIVATED);
+    EXPECT_TRUE(Form::on_native_event(&activated, form.get()));
 }

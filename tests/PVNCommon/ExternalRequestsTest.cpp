@@ -1,11 +1,10 @@
 // Requests from outside the running instance: links, command documents, filter and project files, the
-// pending lists of the manager and the single-instance check.
+// pending lists of the manager.
 #include "PVNCommon/ExternalRequests.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
-#include "Zelk_Platform/Processes.h"
 
 #include <gtest/gtest.h>
 
@@ -234,38 +233,6 @@ TEST_F(ExternalRequestsTest, PendingListsKeepTheFirstOfEachRequest)
     EXPECT_EQ(manager.get_family_ids().size(), 3u);
     EXPECT_EQ(manager.get_projects().size(), 1u);
     manager.release();
-}
-
-TEST_F(ExternalRequestsTest, TheLockDecidesWhichStartRuns)
-{
-    ::setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
-    const std::string fake_proc = (m_folder / "proc").string();
-    fs::create_directories(fake_proc);
-    std::wstring message = L"left over";
-    EXPECT_FALSE(PVNCommon::check_already_running(message, "first", fake_proc));
-    EXPECT_EQ(message, L"");
-    // The instance asking again is still the instance.
-    EXPECT_FALSE(PVNCommon::check_already_running(message, "first", fake_proc));
-
-    // Another process holds the lock of a second program.
-    std::string error;
-    fs::create_directories(m_folder / "second");
-    fs::permissions(m_folder / "second", fs::perms::owner_all);
-    Zelk::Platform::InstanceLock other;
-    ASSERT_EQ(other.acquire((m_folder / "second" / "instance.lock").string(), error),
-              Zelk::Platform::InstanceLock::Result::acquired);
-    EXPECT_TRUE(PVNCommon::check_already_running(message, "second", fake_proc));
-    EXPECT_EQ(message, L"Cannot run Parvane \u2013 the program is already running.");
-
-    // Without a private folder the user's processes decide: the product name, case-sensitive, anywhere.
-    fs::create_directory_symlink(m_folder, m_folder / "third");
-    fs::create_directories(fs::path(fake_proc) / "2001");
-    fs::create_symlink("/usr/bin/parvane", fs::path(fake_proc) / "2001" / "exe");
-    EXPECT_FALSE(PVNCommon::check_already_running(message, "third", fake_proc));
-    fs::create_directories(fs::path(fake_proc) / "2002");
-    fs::create_symlink("/opt/My Parvane Copy", fs::path(fake_proc) / "2002" / "exe");
-    EXPECT_TRUE(PVNCommon::check_already_running(message, "third", fake_proc));
-    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace

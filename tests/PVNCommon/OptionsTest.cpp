@@ -4,6 +4,7 @@
 #include "PVNCommon/Preferences/RenderingOptions.h"
 
 #include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/RenderingSettings.h"
 
 #include "Zelk_Core/Exception.h"
 
@@ -148,6 +149,24 @@ TEST_F(OptionsTest, NewInstanceHoldsTheDefaultsAndWritesNothing)
     EXPECT_EQ(counter.calls, 1);
     options.release();
     EXPECT_TRUE(fs::is_empty(m_folder));
+}
+
+// Every render takes the two script options with its settings: the defaults keep scripts safe with the
+// default budget; what the user chose replaces what the settings held.
+TEST_F(OptionsTest, ScriptOptionsReachTheRenderingSettings)
+{
+    Options options;
+    PVNLib::RenderingSettings settings;
+    settings.unsafe_scripts_enabled = true;
+    options.copy_script_options(settings);
+    EXPECT_FALSE(settings.unsafe_scripts_enabled);
+    EXPECT_EQ(settings.lua_instructions_limit, 100000000u);
+    options.set_enable_unsafe_script_execution(true);
+    options.set_lua_instructions_limit(5000);
+    options.copy_script_options(settings);
+    EXPECT_TRUE(settings.unsafe_scripts_enabled);
+    EXPECT_EQ(settings.lua_instructions_limit, 5000u);
+    options.release();
 }
 
 TEST_F(OptionsTest, GammaOutsideItsRangeFailsTheCheckAndKeepsTheValue)

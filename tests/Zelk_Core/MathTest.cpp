@@ -168,3 +168,33 @@ TEST(Math, IntegerNoiseWrapsOn32Bits)
         EXPECT_LE(n, 1.0);
     }
 }
+
+TEST(Math, SnapToListValue)
+{
+    const std::vector<double> values = {1, 2, 4};
+    const struct
+    {
+        double x;
+        std::size_t index;
+    } cases[] = {{1.5, 1}, {0, 0}, {1, 0}, {1.4, 0}, {3, 2}, {2.9, 1}, {5, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(M::snap_to_list_value(values, c.x), c.index) << c.x;
+    EXPECT_EQ([] {
+                  try {
+                      M::snap_to_list_value({}, 1);
+                  } catch (const Zelk::StateError& e) {
+                      return e.get_message();
+                  }
+                  return std::wstring();
+              }(),
+              L"Empty values list snap_to_list_value() function.");
+    EXPECT_EQ([&] {
+                  try {
+                      M::snap_to_list_value(values, std::numeric_limits<double>::quiet_NaN());
+                  } catch (const Zelk::RuntimeError& e) {
+                      return e.get_message();
+                  }
+                  return std::wstring();
+              }(),
+              L"Value snapping failed in snap_to_list_value() function");
+}

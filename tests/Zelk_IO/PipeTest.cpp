@@ -5,7 +5,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -59,11 +63,54 @@ struct Pair {
 
 }  // namespace
 
-TEST(Pipe, PathsNameTheUserAndTheDefaultsUseTmp)
+// Sets an environment variable for the life of the object.
+class ScopedVariable
 {
+public:
+    ScopedVariable(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(Pipe, PathsNameTheUserAndTheDefaultsUseThePrivateFolder)
+{
+    TempFolder runtime;
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime.native());
     const std::string uid = std::to_string(::geteuid());
-    EXPECT_EQ(get_pipe_path(PipeLocation(), true), "/tmp/HostParvanePipeRead" + uid);
-    EXPECT_EQ(get_pipe_path(PipeLocation(), false), "/tmp/HostParvanePipeWrite" + uid);
+    EXPECT_EQ(get_pipe_path(PipeLocation(), true), runtime.native("parvane/HostParvanePipeRead" + uid));
+    EXPECT_EQ(get_pipe_path(PipeLocation(), false), runtime.native("parvane/HostParvanePipeWrite" + uid));
+    struct stat status;
+    ASSERT_EQ(::lstat(runtime.native("parvane").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    // A planted link or a folder others can enter is never used for the default folder.
+    TempFolder other;
+    ScopedVariable planted("XDG_RUNTIME_DIR", other.native());
+    std::filesystem::create_symlink(runtime.native("parvane"), other.native("parvane"));
+    EXPECT_NE(message_of<Zelk::OSCallError>([] { get_pipe_path(PipeLocation(), true); })
+                  .find(L"No private folder for the pipes"),
+              std::wstring::npos);
+    std::filesystem::remove(other.native("parvane"));
+    std::filesystem::create_directory(other.native("parvane"));
+    std::filesystem::permissions(other.native("parvane"), std::filesystem::perms(0755));
+    EXPECT_THROW(create_pipes(PipeLocation()), Zelk::OSCallError);
+    EXPECT_FALSE(std::filesystem::exists(other.native("parvane/HostParvanePipeRead" + uid)));
+
     PipeLocation location;
     location.folder = "/x";
     location.suffix = "_7";
@@ -124,6 +171,14 @@ TEST(Pipe, SlaveClosingIsSeenByPollAndWritesFailInsteadOfKillingTheProcess)
     const std::wstring message = message_of<Zelk::OSCallError>([&] { pair.master->write(4, "data"); });
     EXPECT_EQ(message.rfind(L"(block 4, child pipe ", 0), 0u);
     EXPECT_NE(message.find(L"with error code " + std::to_wstring(EPIPE)), std::wstring::npos);
+    // The process's handling of SIGPIPE is left alone, and no SIGPIPE stays pending.
+    struct sigaction action {
+    };
+    ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    sigset_t pending;
+    ASSERT_EQ(::sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 TEST(Pipe, SlaveWithoutFifosFailsAtOnceAndMasterWithoutSlaveTimesOut)
@@ -141,6 +196,16 @@ TEST(Pipe, SlaveWithoutFifosFailsAtOnceAndMasterWithoutSlaveTimesOut)
     const std::wstring waited =
         message_of<Zelk::OSCallError>([&] { SlavePipe slave(L"42/42", location_in(folder, 150)); });
     EXPECT_EQ(waited.rfind(L"::open failed with error code " + std::to_wstring(ETIMEDOUT), 0), 0u);
+
+    // The caller's condition ends the wait long before the time-out.
+    PipeLocation impatient = location_in(folder, 60000);
+    int asked = 0;
+    impatient.keep_waiting = [&asked] { return ++asked < 3; };
+    const auto waiting = std::chrono::steady_clock::now();
+    const std::wstring given_up = message_of<Zelk::OSCallError>([&] { MasterPipe master(impatient); });
+    EXPECT_EQ(given_up.rfind(L"::open failed with error code " + std::to_wstring(ECANCELED), 0), 0u);
+    EXPECT_EQ(asked, 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - waiting, std::chrono::seconds(2));
 }
 
 TEST(Pipe, ExistingFifosAreReusedAndForeignNodesRefused)

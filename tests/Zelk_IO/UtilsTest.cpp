@@ -239,8 +239,12 @@ TEST(FileSystem, ListingsSkipLinksToNothingAndOtherTypes)
 
     NodeInfoList list;
     get_node_list(folder.path(), L"*", filter_all, list);
-    // The listing follows links: the link to a folder lists as a folder, the dangling one not at all.
-    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"file", L"dir", L"dirlink"}));
+    // Neither listing follows links: a link to a folder or a file leads out of the folder.
+    std::filesystem::create_symlink(folder.native("file"), folder.native("filelink"));
+    get_node_list(folder.path(), L"*", filter_all, list);
+    EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"file", L"dir"}));
+    get_node_list(folder.path(), L"*link", filter_all, list);
+    EXPECT_TRUE(list.empty());
 
     list_directory_entries(folder.path(), filter_all, list);
     EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"file", L"dir", L".dot"}));
@@ -318,6 +322,44 @@ TEST(FileSystem, HiddenFilesAndLinksInDeletion)
     std::filesystem::create_directory_symlink(folder.native("keep"), folder.native("e/link"));
     EXPECT_THROW(delete_directory(folder.path(L"e")), Zelk::SystemCallError);
     EXPECT_TRUE(std::filesystem::exists(folder.native("keep/precious")));
+}
+
+TEST(FileSystem, InsideAFolderWithoutLinks)
+{
+    TempFolder folder;
+    TempFolder outside;
+    std::filesystem::create_directories(folder.native("root/inner"));
+    IOTest::write_text(folder.native("root/inner/file"), "x");
+    IOTest::write_text(outside.native("file"), "x");
+    std::filesystem::create_directory_symlink(outside.native(), folder.native("root/away"));
+    std::filesystem::create_directory_symlink(folder.native("root"), folder.native("root/inner/up"));
+    std::filesystem::create_symlink(outside.native("file"), folder.native("root/link"));
+    // A root that is itself a link is where it leads.
+    std::filesystem::create_directory_symlink(folder.native("root"), folder.native("alias"));
+    const std::wstring root = folder.path(L"root");
+    struct Case
+    {
+        std::wstring path;
+        std::wstring root;
+        bool inside;
+    };
+    const Case cases[] = {
+        {root + L"/inner/file", root, true},
+        {root + L"/inner", root, true},
+        {root, root, true},
+        {root + L"/inner/missing", root, true},
+        {root + L"/away/file", root, false},
+        {root + L"/inner/up/inner/file", root, false},
+        {root + L"/link", root, false},
+        {root + L"/../root/inner/file", root, true},
+        {root + L"/../outside", root, false},
+        {outside.path(L"file"), root, false},
+        {folder.path(L"alias/inner/file"), folder.path(L"alias"), true},
+        {folder.path(L"alias/away/file"), folder.path(L"alias"), false},
+        {root + L"/inner/file", L"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_inside_without_links(c.path, c.root), c.inside) << IOTest::narrow(c.path);
 }
 
 TEST(FileSystem, CreateDirectories)

@@ -27,6 +27,28 @@ TEST(NativeFontTest, StyleAndWholePixelSize)
     EXPECT_EQ(font.get_face_name(), u"Lucida Grande");
 }
 
+// The Mac's faces resolve to installed families: the fixed-pitch ones to the monospaced family
+// (the script editor's "Courier New"), every other one to the application's family.
+TEST(NativeFontTest, FacesResolveToInstalledFamilies)
+{
+    ZelkQtTests::application();
+    struct Case
+    {
+        std::u16string face;
+        const char* family;
+        bool fixed_pitch;
+    };
+    const Case cases[] = {{u"Courier New", "DejaVu Sans Mono", true}, {u"courier", "DejaVu Sans Mono", true},
+                          {u"Monaco", "DejaVu Sans Mono", true},      {u"Geneva", "DejaVu Sans", false},
+                          {u"Lucida Grande", "DejaVu Sans", false},   {u"", "DejaVu Sans", false}};
+    for (const Case& test : cases) {
+        const NativeFont font(test.face, 0, 13);
+        const QFontInfo info(font.create_font());
+        EXPECT_EQ(info.family(), test.family) << QString::fromStdU16String(test.face).toStdString();
+        EXPECT_EQ(info.fixedPitch(), test.fixed_pitch) << QString::fromStdU16String(test.face).toStdString();
+    }
+}
+
 TEST(NativeFontTest, AttributesAreCachedPerFormat)
 {
     ZelkQtTests::application();

@@ -133,4 +133,13 @@ TEST(QtMouseTranslationTest, WheelNotchesAreLinesAndTrackpadsPixels)
     EXPECT_EQ(pixels.subtype, 1);
     EXPECT_EQ(pixels.scrolling_delta_x, 3.0);
     EXPECT_EQ(pixels.scrolling_delta_y, 7.0);
+
+    // A smooth wheel (part of a notch, no pixels) is no notched wheel: it scrolls natively.
+    QWheelEvent smooth(at, at, QPoint(), QPoint(0, 40), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    EXPECT_FALSE(is_notched_wheel(smooth));
+    const PlatformEvent part = platform_wheel_event(smooth, &window);
+    EXPECT_EQ(part.subtype, 1);
+    EXPECT_DOUBLE_EQ(part.scrolling_delta_y, 40 / 120.0);
+    EXPECT_TRUE(is_notched_wheel(wheel));
+    EXPECT_FALSE(is_notched_wheel(pad));
 }

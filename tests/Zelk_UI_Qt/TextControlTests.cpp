@@ -142,6 +142,19 @@ TEST_F(TextControlTest, TypingIsValidatedCorrectedAndReported)
     field->dispose();
 }
 
+TEST_F(TextControlTest, KeysTheWindowTakesNeverReachTheField)
+{
+    TextRecorder recorder;
+    auto* field = place(new NSTextField_Wrapper(true, {10, 10, 100, 20}), recorder);
+    auto* edit = qobject_cast<QLineEdit*>(field->get_native_view());
+    window_recorder.consumed_keys = {0x0B};  // the B key
+    type(edit, "abc");
+    EXPECT_EQ(edit->text(), "ac");
+    EXPECT_EQ(window_recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN), 3u);
+    window_recorder.consumed_keys.clear();
+    field->dispose();
+}
+
 TEST_F(TextControlTest, ReturnEndsEditingAndSelectsAll)
 {
     TextRecorder recorder;
@@ -162,10 +175,11 @@ TEST_F(TextControlTest, EditShortcutsDifferBetweenFieldKinds)
     auto* field = place(new NSTextField_Wrapper(true, {10, 10, 100, 20}), recorder);
     auto* edit = qobject_cast<QLineEdit*>(field->get_native_view());
     type(edit, "ab");
+    // The field has no undo of its own: Command+Z goes to the window's key handling.
+    const std::size_t window_keys = window_recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN);
     press(edit, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(edit->text(), "");
-    press(edit, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), "ab");
+    EXPECT_EQ(window_recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN), window_keys + 1);
     press(edit, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(edit->selectedText(), "ab");
     // Command+Option+Z is no edit shortcut.

@@ -29,8 +29,12 @@ def drive(session):
     with session.step("drag the window by its title bar"):
         before = window.client_area()
         session.drag(window, (150, -(client_y - frame_y) // 2), (230, 40 - (client_y - frame_y) // 2))
-        session.wait_until(lambda: window.client_area()[0] == before[0] + 80 and window.client_area()[1] == before[1] + 40,
-                           "the window to move by (80, 40) from %s" % (before[:2],))
+        # The window manager may hold back the first pixels of a move (its drag threshold, edge
+        # resistance), so the window must follow the pointer closely, not to the pixel.
+        def moved():
+            x, y = window.client_area()[:2]
+            return abs(x - before[0] - 80) <= 10 and abs(y - before[1] - 40) <= 10
+        session.wait_until(moved, "the window to move by about (80, 40) from %s" % (before[:2],), timeout=10)
 
 
 if __name__ == "__main__":

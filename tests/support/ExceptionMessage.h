@@ -8,15 +8,16 @@
 namespace ParvaneTest
 {
 
-// The message of the Zelk::Exception the function throws, or "<no exception>".
-template <class Function>
+// The message of the Zelk::Exception (or of the given kind of it) the function throws, or
+// "<no exception>".
+template <class Error = Zelk::Exception, class Function>
 std::wstring message_of(Function&& function)
 {
     try
     {
         function();
     }
-    catch (const Zelk::Exception& error)
+    catch (const Error& error)
     {
         return error.get_message();
     }

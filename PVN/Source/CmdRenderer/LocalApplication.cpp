@@ -22,6 +22,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 #include <fcntl.h>
@@ -357,6 +358,7 @@ bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
     }
     catch (const Zelk::Exception& error)
     {
+        write_error_log(error.get_message());
         skip_task(error.get_message() + L"\n");
     }
     return true;
@@ -393,6 +395,7 @@ void LocalApplication::prepare_render(Zelk::OS::Environment& environment, const 
     settings.output_width = width;
     settings.output_height = height;
     settings.size = std::max(width, height);
+    m_options.copy_script_options(settings);
     manager.set_settings(settings);
 
     manager.reload_filter(m_current_filter.get());
@@ -423,9 +426,12 @@ void LocalApplication::prepare_render(Zelk::OS::Environment& environment, const 
 
 bool LocalApplication::load_task_inputs(const TasksList::Task& task)
 {
-    // A failure while a loading line is shown ends that line before the skip message.
+    // A failure while a loading line is shown ends that line before the skip message; the reason also goes to
+    // the error log.
     bool line_open = false;
     const auto skip = [&](const std::wstring& message) {
+        if (!message.empty())
+            write_error_log(message.back() == L'\n' ? message.substr(0, message.size() - 1) : message);
         skip_task((line_open ? L"\n" : L"") + message);
         return false;
     };
@@ -490,9 +496,11 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
     {
         return skip(format(L"%ls.\n", error.get_message().c_str()));
     }
-    catch (const Zelk::Exception&)
+    catch (const Zelk::Exception& error)
     {
-        return skip(L"");
+        // The reader's or the data exchange's own message: a damaged picture, one beyond the image memory
+        // budget, a gamma it refuses.
+        return skip(error.get_message() + L"\n");
     }
     return true;
 }
@@ -575,8 +583,14 @@ void LocalApplication::load_filter(const std::wstring& path)
     PVNLib::Version version;
     const uint32_t status = filter->load(path, version);
     if (status != PVNLib::FILTER_READ_OK)
-        throw Zelk::StateError(format(L"Filter load from '%ls' failed. Status: %u.",
-                                      format(L"file '%ls'", path.c_str()).c_str(), status));
+    {
+        // The status line, then why the file could not be read (the item, the value and where).
+        std::wstring message = format(L"Filter load from '%ls' failed. Status: %u.",
+                                      format(L"file '%ls'", path.c_str()).c_str(), status);
+        if (!filter->get_read_error().empty())
+            message += L"\n" + filter->get_read_error();
+        throw Zelk::StateError(message);
+    }
     m_current_filter = std::move(filter);
 }
 
@@ -778,25 +792,6 @@ void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs& argum
     count_task(true);
 }
 
-namespace
-{
-
-// Removes what a failed save left at the result path; only a regular file is removed (the path may name a
-// device), and a failure to remove it leaves the saving error to the caller.
-void remove_partial_result(const std::wstring& path)
-{
-    try
-    {
-        if (Zelk::IO::file_exists(path))
-            Zelk::IO::delete_file(path, true);
-    }
-    catch (const Zelk::Exception&)
-    {
-    }
-}
-
-} // namespace
-
 void LocalApplication::save_results()
 {
     const TasksList::Task& task = *m_current_task;
@@ -816,23 +811,18 @@ void LocalApplication::save_results()
     }
     ChannelInfo::for_each_channel(m_rendering_manager->get_rendering_storage().get_export_channels(), [&](uint64_t bit) {
         print(format(L"Saving render to '%ls'.\n", task.result_path.c_str()));
-        Zelk::IO::File file(task.result_path, Zelk::IO::File::mode_create);
-        try
+        // Written beside the result and renamed over it: a link there is replaced, not written through, a
+        // concurrent render leaves one whole picture, and a failed save leaves the previous file as it was.
+        Zelk::IO::ReplacementFile file(task.result_path);
+        Zelk::IO::StreamCloser closer(file);
+        struct Writer
         {
-            struct Writer
-            {
-                LocalApplication* application;
-                Zelk::IO::Stream* stream;
-            } writer{this, &file};
-            m_data_exchange->write_result(get_result_cache(bit), &LocalApplication::write_result_image, &writer);
-        }
-        catch (...)
-        {
-            file.release();
-            remove_partial_result(task.result_path);
-            throw;
-        }
-        file.release();
+            LocalApplication* application;
+            Zelk::IO::Stream* stream;
+        } writer{this, &file};
+        m_data_exchange->write_result(get_result_cache(bit), &LocalApplication::write_result_image, &writer);
+        file.commit();
+        closer.close();
         return true;
     });
 }

@@ -109,24 +109,34 @@ void open_url(const Zelk::NativeEvent& event)
 
 }  // namespace
 
+bool handle_application_event(Zelk::NativeEvent& event)
+{
+    switch (event.get_event_id()) {
+    case Zelk::EC_EVENT_APPLICATION_ACTIVATED:
+    case Zelk::EC_EVENT_APPLICATION_DEACTIVATED:
+    case Zelk::EC_EVENT_APPLICATION_HIDDEN: return true;
+    case Zelk::EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED: activate_window_menu(event); return true;
+    case Zelk::EC_EVENT_APPLICATION_MENU_ACTION: perform_menu_command(event); return false;
+    case Zelk::EC_EVENT_APPLICATION_TERMINATE_QUERY: Form::request_quit_all(); return true;
+    case Zelk::EC_EVENT_APPLICATION_OPEN_DOCUMENTS: open_documents(event); return true;
+    case Zelk::EC_EVENT_APPLICATION_OPEN_URL: open_url(event); return true;
+    default: return false;
+    }
+}
+
+std::wstring describe_event_failure(const Zelk::NativeEvent& event)
+{
+    return L"[Controls::ApplicationHandler] Exception occured while processing event " +
+           Zelk::Strings::widen(event.describe()) + L".\n";
+}
+
 bool ApplicationHandler(Zelk::NativeEvent* event, void* /*form*/)
 {
     Zelk::AutoreleasePoolScope pool;
     try {
-        switch (event->get_event_id()) {
-        case Zelk::EC_EVENT_APPLICATION_ACTIVATED:
-        case Zelk::EC_EVENT_APPLICATION_DEACTIVATED:
-        case Zelk::EC_EVENT_APPLICATION_HIDDEN: return true;
-        case Zelk::EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED: activate_window_menu(*event); return true;
-        case Zelk::EC_EVENT_APPLICATION_MENU_ACTION: perform_menu_command(*event); return false;
-        case Zelk::EC_EVENT_APPLICATION_TERMINATE_QUERY: Form::request_quit_all(); return true;
-        case Zelk::EC_EVENT_APPLICATION_OPEN_DOCUMENTS: open_documents(*event); return true;
-        case Zelk::EC_EVENT_APPLICATION_OPEN_URL: open_url(*event); return true;
-        default: return false;
-        }
+        return handle_application_event(*event);
     } catch (...) {
-        Zelk::Kernel::log_message(L"[Controls::ApplicationHandler] Exception occured while processing event " +
-                                  Zelk::Strings::widen(event->describe()) + L".\n");
+        Zelk::Kernel::log_message(describe_event_failure(*event));
         throw;
     }
 }

@@ -119,6 +119,8 @@ public:
 
     // The edit commands the control offers; none here.
     virtual EditCommands get_edit_commands() const { return {}; }
+    // Ends the input in progress as Return or the loss of focus would; nothing here.
+    virtual void commit_input() {}
     virtual void on_command(CommandEvent& event) { event.processed = true; }
     virtual void on_focus_changed(FocusEvent& event) { event.processed = true; }
     // Shows the control's text in its form's current language; only localized controls can, the

@@ -106,6 +106,10 @@ void Control::dispatch_event(MessageEvent& event)
         case EC_EVENT_CONTROL_QUERY_SIZE_LIMITS: dispatch_size_limits(event); break;
         case EC_EVENT_CONTROL_FRAME_CHANGED: dispatch_frame_change(event); break;
         case EC_EVENT_CONTROL_DROP_FILES: dispatch_system_drop(event); break;
+        case EC_EVENT_CONTROL_ENABLED_CHANGED:
+            on_enabled_changed(is_enabled());
+            event.set_handled();
+            break;
         default: break;
         }
         break;

@@ -3,8 +3,10 @@
 #include "Controls/ApplicationHandler.h"
 #include "Controls/ChildControl.h"
 #include "Zelk_Core/Languages.h"
+#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
+#include "Zelk_Platform/AutoreleasePool.h"
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 #include "Zelk_UI_Qt/NSMenu_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
@@ -104,7 +106,7 @@ Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Contro
         ++found->second;
     }
     construct_or_release([&] {
-        Zelk::NSApplication_Wrapper::instance().set_callback(&ApplicationHandler, this);
+        Zelk::NSApplication_Wrapper::instance().set_callback(&Form::on_native_event, this);
         const int level = (style_flags & (FORM_UTILITY | FORM_UTILITY_LEVEL)) ? 19 : 0;
         auto* window = new Zelk::NSWindow_Wrapper(level, {0, 0, 100, 100}, style_mask_of(style_flags));
         try {
@@ -169,6 +171,23 @@ Zelk::OS::Environment* Form::get_first_environment()
     EnvironmentRegistry& registry = EnvironmentRegistry::instance();
     Zelk::Threading::Mutex::Guard guard(registry.mutex);
     return registry.entries.empty() ? nullptr : registry.entries.front().first;
+}
+
+bool Form::on_native_event(Zelk::NativeEvent* event, void* form)
+{
+    Zelk::AutoreleasePoolScope pool;
+    try {
+        if (event->get_event_class() == Zelk::EC_EVENT_CLASS_APPLICATION) {
+            handle_application_event(*event);
+        } else if (form != nullptr) {
+            MessageEvent message(*event);
+            static_cast<Form*>(form)->dispatch_event(message);
+        }
+    } catch (...) {
+        Zelk::Kernel::log_message(describe_event_failure(*event));
+        throw;
+    }
+    return true;
 }
 
 bool Form::query_close()
@@ -414,10 +433,10 @@ void Form::on_child_modal_state(Window* child, bool enable)
 void Form::dispose()
 {
     delete_event_handlers();
-    // The application object keeps its handler, but not a pointer to a form that goes.
+    // The application object keeps the callback, but not a pointer to a form that goes.
     Zelk::NSApplication_Wrapper& application = Zelk::NSApplication_Wrapper::instance();
     if (application.get_user_data() == this)
-        application.set_callback(&ApplicationHandler, nullptr);
+        application.set_callback(&Form::on_native_event, nullptr);
     try {
         leave_environment(false);
     } catch (...) {

@@ -39,17 +39,18 @@ public:
 class ShowEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
-    ShowEventArgs(Form* sender_form, bool shown_flag) : sender(sender_form), shown(shown_flag) {}
-    Form* sender;
+    ShowEventArgs(Control* sender_control, bool shown_flag) : sender(sender_control), shown(shown_flag) {}
+    // The form, or the panel, that was shown or hidden.
+    Control* sender;
     bool shown;
 };
 
-// A key a form received: handlers may mark the event handled.
+// A key a form or a control received: handlers may mark the event handled.
 class KeyboardEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
-    KeyboardEventArgs(Form* sender_form, KeyboardEvent& key_event) : sender(sender_form), event(key_event) {}
-    Form* sender;
+    KeyboardEventArgs(Control* sender_control, KeyboardEvent& key_event) : sender(sender_control), event(key_event) {}
+    Control* sender;
     KeyboardEvent& event;
 };
 
@@ -143,6 +144,12 @@ public:
     static Form* get_running_form(Zelk::OS::Environment& environment);
     // The environment registered first, or null when no form exists.
     static Zelk::OS::Environment* get_first_environment();
+
+    // The callback every form installs on the application object, with itself as the context (the
+    // form built last is the context from then on): application events go to the application
+    // handler, any other event to the context form's dispatch. True whatever the dispatch
+    // answered; a failure is logged once with the event's description and passed on.
+    static bool on_native_event(Zelk::NativeEvent* event, void* form);
 
     ControlEvent m_close_query_event;
     ControlEvent m_show_event;

@@ -6,6 +6,7 @@
 namespace Controls {
 
 class ChildControl;
+struct ControlRect;
 
 // The columns of labelled rows, in the coordinates of the rows' parent.
 struct RowColumns
@@ -21,6 +22,14 @@ struct RowColumns
 // of the row (top + height).
 double place_labelled_row(ChildControl& label, ChildControl& field, const RowColumns& columns, double top,
                           double height);
+// The same for a field whose text is drawn by a control inside it (the edit of a value control):
+// the label's text sits on that control's baseline.
+double place_labelled_row(ChildControl& label, ChildControl& field, const ChildControl& text_control,
+                          const RowColumns& columns, double top, double height);
+
+// Sets the bounds so that what the control draws covers the rectangle, also for a control that
+// places its view inside its bounds (an edit).
+void place_drawn(ChildControl& control, const ControlRect& drawn);
 
 // The baseline of the control's first line of text, in its parent's coordinates.
 double text_baseline_of(const ChildControl& control);

@@ -3,6 +3,7 @@
 #include "Controls/Private/BitmapImages.h"
 #include "Controls/BitmapWrapper.h"
 #include "Controls/Form.h"
+#include "Controls/Private/ScaledImages.h"
 #include "Controls/TextDrawing.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
@@ -36,21 +37,6 @@ void focus_on_action(ChildControl& control)
 {
     if (!control.is_focused())
         control.set_focus();
-}
-
-// The picture at the scale as a premultiplied image; nothing when the scale asked for has no
-// file of its own.
-std::optional<QImage> read_image(const std::wstring& path, int scale)
-{
-    int resolved_scale = scale;
-    const std::wstring resolved = Zelk::Graphics::get_scaled_image_path(path, resolved_scale);
-    if (resolved_scale != scale)
-        return std::nullopt;
-    Zelk::IO::File file(resolved, Zelk::IO::File::mode_read);
-    Zelk::ReleaseGuard file_guard(file);
-    BitmapWrapper picture(file, static_cast<unsigned>(scale), true);
-    Zelk::ReleaseGuard picture_guard(picture);
-    return create_image(picture);
 }
 
 }  // namespace
@@ -229,9 +215,8 @@ void PushButton::load_image(const std::wstring& path)
     if (!m_image_button)
         throw Zelk::StateError(Zelk::Strings::format(L"Loading images is not supported by control %ls.",
                                                      Zelk::describe_object(this).c_str()));
-    const std::optional<QImage> single = read_image(path, 1);
-    const std::optional<QImage> twice = read_image(path, 2);
-    button_view()->set_image(*single, twice ? &*twice : nullptr);
+    const ScaledImages images = read_scaled_images(path);
+    button_view()->set_image(images.single, images.twice ? &*images.twice : nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

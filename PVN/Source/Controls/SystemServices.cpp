@@ -87,13 +87,15 @@ std::string make_url_to_open(const std::wstring& text, bool reencode)
         target = L"mailto:" + text;
     else
         target = L"http://" + text;
-    std::string url = Zelk::Strings::to_utf8(target);
     if (reencode)
-        url = add_percent_escapes(replace_percent_escapes(url));
-    else
-        // The desktop handler takes one argument; what may not stand in a URL is still escaped.
-        url = add_percent_escapes(url);
-    return url;
+        return escape_url_text(target);
+    // The desktop handler takes one argument; what may not stand in a URL is still escaped.
+    return add_percent_escapes(Zelk::Strings::to_utf8(target));
+}
+
+std::string escape_url_text(const std::wstring& text)
+{
+    return add_percent_escapes(replace_percent_escapes(Zelk::Strings::to_utf8(text)));
 }
 
 bool open_url(const std::wstring& text, const NativeHandle& /*owner*/, bool reencode)

@@ -17,6 +17,9 @@ namespace Controls::Utils {
 bool open_url(const std::wstring& text, const NativeHandle& owner, bool reencode);
 // The address open_url hands to the desktop for the text; empty when the text cannot be one.
 std::string make_url_to_open(const std::wstring& text, bool reencode);
+// The text as UTF-8 with its escapes decoded and then what may not stand in a URL escaped again, as
+// open_url does with reencode (a text escaped before is not escaped twice).
+std::string escape_url_text(const std::wstring& text);
 
 // Shows the file or folder in the file manager (its folder opened); false when the path names
 // nothing or no file manager could be started.

@@ -13,10 +13,8 @@
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
-#include "Zelk_Platform/Processes.h"
 
 #include <algorithm>
-#include <map>
 
 namespace PVNCommon
 {
@@ -282,47 +280,6 @@ std::vector<uint8_t> ExternalRequestsManager::read_whole_file(const std::wstring
         file.read(size, content.data());
     closer.close();
     return content;
-}
-
-bool check_already_running(std::wstring& message)
-{
-    return check_already_running(message, "parvane", "/proc");
-}
-
-bool check_already_running(std::wstring& message, const std::string& program, const std::string& proc_root)
-{
-    // The locks this process holds, one per program: kept until the process ends.
-    static std::map<std::string, std::unique_ptr<Zelk::Platform::InstanceLock>> held;
-    const std::wstring running = L"Cannot run Parvane \u2013 the program is already running.";
-    message.clear();
-    if (held.count(program) != 0)
-        return false;
-    std::string error;
-    const std::string folder = Zelk::Platform::private_runtime_folder(program, error);
-    if (!folder.empty())
-    {
-        auto lock = std::make_unique<Zelk::Platform::InstanceLock>();
-        switch (lock->acquire(folder + "/instance.lock", error))
-        {
-        case Zelk::Platform::InstanceLock::Result::acquired:
-            held[program] = std::move(lock);
-            return false;
-        case Zelk::Platform::InstanceLock::Result::held_elsewhere:
-            message = running;
-            return true;
-        case Zelk::Platform::InstanceLock::Result::failed:
-            break;
-        }
-    }
-    Zelk::Kernel::log_message(Zelk::Strings::format(L"Instance check without a lock: %ls\n",
-                                                    Zelk::Strings::from_utf8(error).c_str()));
-    for (const Zelk::Platform::ProcessEntry& process : Zelk::Platform::list_user_processes(proc_root))
-        if (Zelk::Strings::from_utf8(process.name).find(L"Parvane") != std::wstring::npos)
-        {
-            message = running;
-            return true;
-        }
-    return false;
 }
 
 } // namespace PVNCommon

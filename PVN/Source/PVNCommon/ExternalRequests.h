@@ -138,13 +138,4 @@ private:
     bool m_channel_started = false;
 };
 
-// True when another instance of the program runs for this user, with `message` set to "Cannot run Parvane –
-// the program is already running."; false with an empty message otherwise. The first instance takes a lock
-// in the user's private runtime folder and holds it until it ends, so of two starts at once exactly one runs.
-// Where no private folder can be had, another process of the same user whose name contains "Parvane" counts.
-bool check_already_running(std::wstring& message);
-
-// The same decision for a given program name and lock (tests); `proc_root` is where processes are listed.
-bool check_already_running(std::wstring& message, const std::string& program, const std::string& proc_root);
-
 } // namespace PVNCommon

@@ -35,5 +35,9 @@ bool show_critical_message(const std::wstring& text);
 bool is_console_output_suppressed();
 // Narrow language code of the default language.
 const char* get_default_language();
+// True in a library that another program loads (the host plug-in): the framework then leaves what belongs to
+// the host alone, from the moment the library is loaded: the locale, the terminate handler, and the name and
+// floating-point mode of the thread that starts the kernel. Programs answer false unless they define it.
+bool is_loaded_into_host();
 
 }  // namespace Zelk::Core

@@ -53,18 +53,25 @@ struct KernelState
     Core::Application* application = nullptr;
 };
 
-// Installed before main; the previous handler and locale come back at process exit.
+// Installed before main; the previous handler and locale come back at process exit. Inside a host both are the
+// host's.
 struct StaticSetUp
 {
-    std::terminate_handler previous_terminate;
+    bool installed = !Core::is_loaded_into_host();
+    std::terminate_handler previous_terminate = nullptr;
     std::locale saved_locale;
 
-    StaticSetUp() : previous_terminate(std::set_terminate(&terminate_handler)), saved_locale()
+    StaticSetUp()
     {
+        if (!installed)
+            return;
+        previous_terminate = std::set_terminate(&terminate_handler);
         set_up_locale();
     }
     ~StaticSetUp()
     {
+        if (!installed)
+            return;
         std::locale::global(saved_locale);
         std::set_terminate(previous_terminate);
     }
@@ -88,7 +95,8 @@ void start_application()
 // Runs on the thread that called initialize, with the kernel lock held.
 void program_body(void*)
 {
-    OS::set_fpu_double_precision();
+    if (!Core::is_loaded_into_host())
+        OS::set_fpu_double_precision();
     AutoreleasePool* pool = open_autorelease_pool();
     // No application bundle here: the starter creates and runs the program object directly.
     start_application();
@@ -229,8 +237,11 @@ bool initialize(const StartParameters& parameters)
     }
     try {
         on_thread_start();
-        Threading::set_thread_name(Threading::get_current_thread(), "Application");
-        set_up_locale();
+        // Inside a host the calling thread and the locale are the host's.
+        if (!Core::is_loaded_into_host()) {
+            Threading::set_thread_name(Threading::get_current_thread(), "Application");
+            set_up_locale();
+        }
         state.arguments.clear();
         const bool has_arguments = parameters.wide_arguments != nullptr || parameters.narrow_arguments != nullptr;
         if (parameters.argument_count >= 2 && has_arguments) {
@@ -335,3 +346,14 @@ void on_thread_finish()
 }
 
 }  // namespace Zelk::Kernel
+
+namespace Zelk::Core {
+
+// A program that does not define the question runs as a process of its own. Weak, so that the definition of
+// the plug-in takes its place; never inlined into the callers above.
+[[gnu::weak]] bool is_loaded_into_host()
+{
+    return false;
+}
+
+}  // namespace Zelk::Core

@@ -91,6 +91,12 @@ CpuTicks get_cpu_ticks();
 // 100-nanosecond units since 1601-01-01 for seconds since 1970.
 std::int64_t unix_time_to_file_time(std::int64_t unix_seconds);
 
+// A write that a signal would end the process for (SIGPIPE: the reader of a pipe has gone; SIGXFSZ: the
+// file-size limit is reached) fails with its error code instead (EPIPE, EFBIG) and takes the caller's error
+// path: the signal is ignored from the first call on, unless the program handles it itself. A library loaded
+// into a host leaves the host's handling as it is.
+void ignore_write_signal(int signal);
+
 int get_last_error();
 void set_last_error(int error_code);
 

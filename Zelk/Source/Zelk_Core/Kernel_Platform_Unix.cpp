@@ -17,10 +17,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <optional>
 
+#include "Zelk_Core/Application.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
@@ -197,6 +200,25 @@ std::wstring get_process_folder()
     const std::wstring path = get_process_path(true);
     const std::size_t slash = path.rfind(L'/');
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+void ignore_write_signal(int signal)
+{
+    static std::once_flag once[NSIG];
+    // Inside a host the signal handling is the host's.
+    if (signal <= 0 || signal >= NSIG || Core::is_loaded_into_host())
+        return;
+    std::call_once(once[signal], [signal] {
+        struct sigaction current {
+        };
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {
+            };
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(signal, &ignore, nullptr);
+        }
+    });
 }
 
 std::uint32_t get_process_id()

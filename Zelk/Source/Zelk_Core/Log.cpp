@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +114,7 @@ void close_refused_candidate(int descriptor)
 int open_log_candidate(const std::wstring& path, int& error)
 {
     const std::string name = Strings::to_multibyte(path);
+    OS::ignore_write_signal(SIGXFSZ);
     const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         error = errno;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Zelk::Math {
 
@@ -253,5 +255,10 @@ inline double next_random(std::uint32_t& state)
 
 // Throws Zelk::RuntimeError when x (NaN included) lies outside the int range.
 void check_int_conversion(double x);
+
+// Index of the entry of an ascending list nearest to x (a tie goes to the upper one; below the
+// first entry 0, above the last its index). Zelk::StateError for an empty list, Zelk::RuntimeError
+// for an x that is not a number.
+std::size_t snap_to_list_value(const std::vector<double>& values, double x);
 
 } // namespace Zelk::Math

@@ -609,7 +609,7 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
         }))
         raise_failure(state.errors, pending);
     if (!fits_image_memory_budget(codec->output_width, codec->output_height, PixelFormat::RGB_U8))
-        throw JPEGError(image_memory_budget_message(codec->output_width, codec->output_height));
+        throw ImageMemoryBudgetExceeded(image_memory_budget_message(codec->output_width, codec->output_height));
     if (!data_can_hold_blocks(*codec, state.source))
         throw JPEGError(L"Image data are too short for the JPEG image dimensions.");
 
@@ -694,7 +694,8 @@ bool read_jpeg(BitmapBase& bitmap, Zelk::IO::Stream& stream, ImageMetaDataPtr& e
     if (completed)
         return call.read;
     if (dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(kept.get()) != nullptr ||
-        dynamic_cast<const Zelk::FileProcessingCanceled*>(kept.get()) != nullptr)
+        dynamic_cast<const Zelk::FileProcessingCanceled*>(kept.get()) != nullptr ||
+        dynamic_cast<const ImageMemoryBudgetExceeded*>(kept.get()) != nullptr)
         kept->raise();
     return false;
 }

@@ -192,7 +192,7 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     if (stored_row * height > (left + 64) * 1032)
         throw PNGError(L"Image data are too short for the PNG image dimensions.");
     if (!fits_image_memory_budget(width, height, pixel_format))
-        throw PNGError(image_memory_budget_message(width, height));
+        throw ImageMemoryBudgetExceeded(image_memory_budget_message(width, height));
     bitmap.reset(static_cast<int>(width), static_cast<int>(height), pixel_format, false);
     if (metadata_only)
         return true;

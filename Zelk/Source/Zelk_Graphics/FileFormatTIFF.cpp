@@ -317,7 +317,7 @@ void check_size(Client& client, std::uint32_t width, std::uint32_t height, int p
 {
     check(client);
     if (!fits_image_memory_budget(width, height, pixel_format))
-        throw TIFFModuleError(image_memory_budget_message(width, height));
+        throw ImageMemoryBudgetExceeded(image_memory_budget_message(width, height));
     if (row_bytes > std::uint64_t(read_allocation_limit))
         throw TIFFModuleError(Zelk::Strings::format(L"TIFFScanlineSize: Row of %llu bytes is too large.",
                                                     static_cast<unsigned long long>(row_bytes)));

@@ -105,6 +105,12 @@ ImageMetaDataPtr load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool 
         if (!read)
             throw UnknownBitmapStorageFormat(Zelk::Strings::format(L"Unknown bitmap storage format in %ls (%i was expected).",
                                                                    stream.get_description().c_str(), storage_format));
+    } catch (const ImageMemoryBudgetExceeded& error) {
+        // The picture is not read, as for any data no reader takes; the budget's message says why.
+        stream.seek(start, Zelk::IO::Stream::seek_from_start);
+        throw ImageMemoryBudgetExceeded(Zelk::Strings::format(L"Unknown bitmap storage format in %ls (%i was expected).\n%ls",
+                                                              stream.get_description().c_str(), storage_format,
+                                                              error.get_message().c_str()));
     } catch (...) {
         stream.seek(start, Zelk::IO::Stream::seek_from_start);
         throw;

@@ -27,6 +27,10 @@ namespace Zelk::Graphics {
 ZELK_DECLARE_EXCEPTION(InvalidBitmapStorageFormat, Zelk::RuntimeError);
 // No reader accepted the data.
 ZELK_DECLARE_EXCEPTION(UnknownBitmapStorageFormat, Zelk::RuntimeError);
+// The PNG, JPEG and TIFF readers, which know their data by a signature, refuse a picture larger than the image
+// memory budget with this (a picture not read, as above); load_bitmap's message is the line above with the
+// budget's message under it.
+ZELK_DECLARE_EXCEPTION(ImageMemoryBudgetExceeded, UnknownBitmapStorageFormat);
 
 // Extra data a file reader hands back with a picture (the EXIF data of JPEG files).
 class IImageMetaData

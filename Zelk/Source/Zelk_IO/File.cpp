@@ -7,6 +7,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,10 @@ class File::Implementation : public Zelk::Object, public Zelk::Features::NonCopy
 {
 public:
     Implementation(const std::wstring& path, int mode);
+    Implementation(const std::wstring& path, int descriptor, bool writable)
+        : m_path(path), m_descriptor(descriptor), m_writable(writable)
+    {
+    }
     ~Implementation() override { prepare_destruction(); }
 
     void release() override;
@@ -43,6 +48,8 @@ File::Implementation::Implementation(const std::wstring& path, int mode) : m_pat
     if (static_cast<unsigned>(mode) >= 3)
         throw Zelk::ArgumentError(format(L"Invalid file access mode %i for file '%ls'.", mode, path.c_str()));
     m_writable = (mode != 0);
+    if (m_writable)
+        Zelk::OS::ignore_write_signal(SIGXFSZ);
 
     const std::string native = to_native_path(path);
     int flags = O_CLOEXEC;
@@ -199,6 +206,17 @@ std::uint64_t File::Implementation::get_modification_time() const
 
 File::File(const std::wstring& path, int mode) : m_implementation(new Implementation(path, mode)) {}
 
+File::File(const std::wstring& path, OpenDescriptor open)
+{
+    try {
+        m_implementation = new Implementation(path, open.descriptor, true);
+    } catch (...) {
+        Detail::close_descriptor_silently(open.descriptor);
+        throw;
+    }
+    Zelk::OS::ignore_write_signal(SIGXFSZ);
+}
+
 File::~File()
 {
     prepare_destruction();
@@ -236,6 +254,11 @@ std::int64_t File::get_position() const
 std::int64_t File::seek(std::int64_t offset, int method)
 {
     return m_implementation->seek(offset, method);
+}
+
+int File::get_descriptor() const
+{
+    return m_implementation->get_descriptor();
 }
 
 const std::wstring& File::get_path() const

@@ -41,6 +41,14 @@ public:
 
     class Implementation;
 
+protected:
+    // A descriptor open for reading and writing, taken over by the file (`path` names it in messages).
+    struct OpenDescriptor {
+        int descriptor;
+    };
+    File(const std::wstring& path, OpenDescriptor open);
+    int get_descriptor() const;
+
 private:
     Implementation* m_implementation = nullptr;
 };

@@ -4,14 +4,15 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Internal.h"
+#include "Zelk_Platform/Processes.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -21,11 +22,23 @@ namespace Zelk::IO
 
 using Zelk::Strings::format;
 
+std::string get_pipe_folder(const PipeLocation& location)
+{
+    if (!location.folder.empty())
+        return location.folder;
+    // Other users can neither plant nor open anything in there.
+    std::string error;
+    const std::string folder = Zelk::Platform::private_runtime_folder("parvane", error);
+    if (folder.empty())
+        throw Zelk::OSCallError(Zelk::Strings::from_utf8("No private folder for the pipes: " + error));
+    return folder;
+}
+
 std::string get_pipe_path(const PipeLocation& location, bool parent)
 {
     // Named after the numeric user id, which (unlike USER) the user cannot change.
     const std::string user = std::to_string(static_cast<unsigned long>(::geteuid())) + location.suffix;
-    const std::string folder = location.folder.empty() ? std::string("/tmp") : location.folder;
+    const std::string folder = get_pipe_folder(location);
     return format(parent ? "%hs/HostParvanePipeRead%hs" : "%hs/HostParvanePipeWrite%hs", folder.c_str(), user.c_str());
 }
 
@@ -35,22 +48,48 @@ namespace
 constexpr std::uint64_t max_block = 4294967295u;
 constexpr auto open_retry_interval = std::chrono::milliseconds(2);
 
-// A write to a pipe whose reader has gone must fail with EPIPE, not end the process.
-void ignore_broken_pipe_signal()
+// Blocks SIGPIPE for the calling thread while it lives, so that a write to a pipe whose reader has gone fails
+// with EPIPE; a SIGPIPE that such a write left pending is taken before the thread's mask comes back. Nothing of
+// the process changes (the master end runs inside a host program, whose signal handling is its own).
+class BrokenPipeSignalBlock
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {
-        };
-        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-            struct sigaction ignore {
+public:
+    BrokenPipeSignalBlock()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &set, &m_previous_mask);
+        m_was_pending = is_pending();
+    }
+    ~BrokenPipeSignalBlock()
+    {
+        if (!m_was_pending && is_pending()) {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGPIPE);
+            const struct timespec no_wait {
             };
-            ignore.sa_handler = SIG_IGN;
-            sigemptyset(&ignore.sa_mask);
-            ::sigaction(SIGPIPE, &ignore, nullptr);
+            const int saved_errno = errno;
+            while (::sigtimedwait(&set, nullptr, &no_wait) == -1 && errno == EINTR) {
+            }
+            errno = saved_errno;
         }
-    });
-}
+        ::pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
+    }
+    BrokenPipeSignalBlock(const BrokenPipeSignalBlock&) = delete;
+    BrokenPipeSignalBlock& operator=(const BrokenPipeSignalBlock&) = delete;
+
+private:
+    static bool is_pending()
+    {
+        sigset_t pending;
+        return ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    }
+
+    sigset_t m_previous_mask;
+    bool m_was_pending = false;
+};
 
 // True for a FIFO that belongs to the user of this process.
 bool is_own_fifo(const struct stat& status)
@@ -89,8 +128,19 @@ void check_opened_fifo(int descriptor)
     }
 }
 
+// Between two attempts to meet the other end: fails once the deadline passed or the caller gives up.
+void wait_before_retry(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& keep_waiting)
+{
+    if (std::chrono::steady_clock::now() >= deadline)
+        throw Zelk::OSCallError(L"::open", ETIMEDOUT);
+    if (keep_waiting && !keep_waiting())
+        throw Zelk::OSCallError(L"::open", ECANCELED);
+    std::this_thread::sleep_for(open_retry_interval);
+}
+
 // Opens one end of a FIFO without blocking; a write end waits (bounded) for a reader.
-int open_fifo(const std::string& path, bool for_writing, std::chrono::steady_clock::time_point deadline)
+int open_fifo(const std::string& path, bool for_writing, std::chrono::steady_clock::time_point deadline,
+              const std::function<bool()>& keep_waiting)
 {
     const int flags = (for_writing ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
     // Look before opening: opening some other kind of node may have effects of its own.
@@ -107,11 +157,7 @@ int open_fifo(const std::string& path, bool for_writing, std::chrono::steady_clo
         }
         if (errno != ENXIO)  // ENXIO: no reader yet
             throw Zelk::OSCallError(L"::open");
-        if (std::chrono::steady_clock::now() >= deadline) {
-            errno = ETIMEDOUT;
-            throw Zelk::OSCallError(L"::open");
-        }
-        std::this_thread::sleep_for(open_retry_interval);
+        wait_before_retry(deadline, keep_waiting);
     }
 }
 
@@ -128,6 +174,12 @@ std::chrono::steady_clock::time_point deadline_of(const PipeLocation& location)
 }
 
 }  // namespace
+
+void create_pipes(const PipeLocation& location)
+{
+    create_fifo(get_pipe_path(location, true), L"Unexpected parent read pipe '%hs' creation.");
+    create_fifo(get_pipe_path(location, false), L"Unexpected parent write pipe '%hs' creation.");
+}
 
 namespace Detail
 {
@@ -231,16 +283,14 @@ class MasterPipe::Implementation : public Detail::PipeEnds
 public:
     explicit Implementation(const PipeLocation& location)
     {
-        ignore_broken_pipe_signal();
+        create_pipes(location);
         const std::string parent_path = get_pipe_path(location, true);
         const std::string child_path = get_pipe_path(location, false);
-        create_fifo(parent_path, L"Unexpected parent read pipe '%hs' creation.");
-        create_fifo(child_path, L"Unexpected parent write pipe '%hs' creation.");
         try {
             const auto deadline = deadline_of(location);
-            m_parent_descriptor = open_fifo(parent_path, false, deadline);
+            m_parent_descriptor = open_fifo(parent_path, false, deadline, location.keep_waiting);
             // Succeeds once the slave holds the child's read end, which it opens after the parent's write end.
-            m_child_descriptor = open_fifo(child_path, true, deadline);
+            m_child_descriptor = open_fifo(child_path, true, deadline, location.keep_waiting);
             set_blocking(m_parent_descriptor);
             set_blocking(m_child_descriptor);
         } catch (...) {
@@ -277,6 +327,7 @@ public:
     {
         static const Texts texts = {nullptr, nullptr, L"(block %u, child pipe %p, master pipe %p)",
                                     L"::WriteFile(block %u/wrote %u, child pipe %p, master pipe %p)"};
+        BrokenPipeSignalBlock no_signal;
         write_to(m_child_descriptor, size, data, texts);
     }
 
@@ -316,6 +367,11 @@ void MasterPipe::write(std::uint64_t size, const void* data)
 
 std::wstring MasterPipe::get_name() const
 {
+    return get_exchange_name();
+}
+
+std::wstring MasterPipe::get_exchange_name()
+{
     return L"42/42";
 }
 
@@ -340,15 +396,14 @@ class SlavePipe::Implementation : public Detail::PipeEnds
 public:
     explicit Implementation(const PipeLocation& location)
     {
-        ignore_broken_pipe_signal();
         const std::string parent_path = get_pipe_path(location, true);
         const std::string child_path = get_pipe_path(location, false);
         try {
             const auto deadline = deadline_of(location);
             // The slave never creates the FIFOs: missing ones fail at once.
-            m_parent_descriptor = open_fifo(parent_path, true, deadline);
-            m_child_descriptor = open_fifo(child_path, false, deadline);
-            wait_for_writer(deadline);
+            m_parent_descriptor = open_fifo(parent_path, true, deadline, location.keep_waiting);
+            m_child_descriptor = open_fifo(child_path, false, deadline, location.keep_waiting);
+            wait_for_writer(deadline, location.keep_waiting);
             set_blocking(m_parent_descriptor);
             set_blocking(m_child_descriptor);
         } catch (...) {
@@ -376,6 +431,7 @@ public:
     {
         static const Texts texts = {nullptr, nullptr, L"(block %u, parent pipe %p, slave pipe %p)",
                                     L"::write(block %u/wrote %u, parent pipe %p, slave pipe %p)"};
+        BrokenPipeSignalBlock no_signal;
         write_to(m_parent_descriptor, size, data, texts);
     }
 
@@ -383,7 +439,7 @@ private:
     // Waits (bounded) until the master holds the child's write end. On an empty
     // non-blocking FIFO a read answers EAGAIN while a writer is present and end
     // of data while none is; a byte that already arrived is kept for the first read.
-    void wait_for_writer(std::chrono::steady_clock::time_point deadline)
+    void wait_for_writer(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& keep_waiting)
     {
         for (;;) {
             std::uint8_t byte = 0;
@@ -397,11 +453,7 @@ private:
                     return;
                 throw Zelk::OSCallError(L"::open");
             }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                errno = ETIMEDOUT;
-                throw Zelk::OSCallError(L"::open");
-            }
-            std::this_thread::sleep_for(open_retry_interval);
+            wait_before_retry(deadline, keep_waiting);
         }
     }
 

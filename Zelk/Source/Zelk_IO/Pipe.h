@@ -1,29 +1,43 @@
 // The pair of named FIFOs between the host plug-in (master end) and the
 // application (slave end). The parent pipe carries requests from the slave to
 // the master, the child pipe replies from the master to the slave. Byte layer
-// only: no framing.
+// only: no framing. Writes never raise SIGPIPE: when the other end has gone
+// they fail with EPIPE, and the process's signal handling stays as it was.
 #pragma once
 
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Zelk::IO
 {
 
 // Where the FIFOs live: "<folder>/HostParvanePipeRead<uid><suffix>" and
-// "<folder>/HostParvanePipeWrite<uid><suffix>". The defaults are those of the
-// product; tests choose their own folder or suffix.
+// "<folder>/HostParvanePipeWrite<uid><suffix>". By default the folder is the
+// user's private runtime folder of the product (no access for others); tests
+// choose their own folder or suffix.
 struct PipeLocation {
-    std::string folder = "/tmp";
+    // Empty: the user's private runtime folder.
+    std::string folder;
     std::string suffix;
     // Longest wait in milliseconds for the other end to open its side.
     int open_timeout_ms = 60000;
+    // Asked between the attempts while waiting for the other end; false gives
+    // up at once (ECANCELED). None: wait until the time-out.
+    std::function<bool()> keep_waiting;
 };
 
+// The folder of the FIFOs: the location's own, or the private runtime folder
+// (created when missing; OSCallError when the user has none).
+std::string get_pipe_folder(const PipeLocation& location);
 // Path of the parent (slave to master) or child (master to slave) FIFO.
 std::string get_pipe_path(const PipeLocation& location, bool parent);
+// Creates both FIFOs (mode 0600) unless they exist as this user's own FIFOs;
+// anything else at their paths is refused. The master does it itself; a
+// caller that starts the slave first creates them before.
+void create_pipes(const PipeLocation& location);
 
 class MasterPipe : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
@@ -45,6 +59,7 @@ public:
     void write(std::uint64_t size, const void* data);
     // The exchange name under which the slave end is addressed.
     std::wstring get_name() const;
+    static std::wstring get_exchange_name();
 
     void release() override;
     void dispose() override;

@@ -3,6 +3,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_IO/Internal.h"
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
@@ -14,6 +15,7 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+#include <csignal>
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
@@ -129,6 +131,7 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
 {
     if (block_size <= 0)
         throw Zelk::ArgumentError(format(L"Zero block size for scratch file '%ls'.", path.c_str()));
+    Zelk::OS::ignore_write_signal(SIGXFSZ);
     const std::string native = to_native_path(path);
     // Writes go through the page cache: the file is unlinked and read back by this process alone, so nothing
     // needs its bytes on the disk, and a cell leaving memory does not wait for the device.

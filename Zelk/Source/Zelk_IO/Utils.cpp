@@ -5,7 +5,9 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_Core/Log.h"
 #include "Zelk_IO/Internal.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_Platform/Folders.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
@@ -345,6 +348,45 @@ bool delete_file(const std::wstring& path, bool tolerant)
     throw Zelk::SystemCallError(format(L"::unlink(path '%ls')", path.c_str()), code);
 }
 
+bool is_inside_without_links(const std::wstring& path, const std::wstring& root)
+{
+    if (path.empty() || root.empty())
+        return false;
+    const std::string node = to_native_path(get_absolute_path(path));
+    std::string top = to_native_path(get_absolute_path(root));
+    if (node != top) {
+        if (top.back() != '/')
+            top += '/';
+        if (node.compare(0, top.size(), top) != 0)
+            return false;
+    }
+    struct stat status;
+    if (::lstat(node.c_str(), &status) != 0)
+        return is_missing_node_error(errno);
+    if (S_ISLNK(status.st_mode))
+        return false;
+    if (node == top)
+        return true;
+    const auto resolve = [](const std::string& folder) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr), &std::free);
+        return resolved ? std::string(resolved.get()) : std::string();
+    };
+    const std::string resolved_top = resolve(top);
+    const std::size_t slash = node.rfind('/');
+    const std::string folder = node.substr(0, slash);
+    const std::string resolved_folder = resolve(folder.empty() ? "/" : folder);
+    if (resolved_top.empty() || resolved_folder.empty())
+        return false;
+    // The part below the root, as written, must lead to the same place from the resolved root.
+    std::string expected = resolved_top;
+    if (folder.size() + 1 > top.size()) {
+        if (expected.back() != '/')
+            expected += '/';
+        expected += folder.substr(top.size());
+    }
+    return resolved_folder == expected;
+}
+
 void make_directory(const std::wstring& path)
 {
     if (::mkdir(to_native_path(path).c_str(), 0777) != 0)
@@ -366,33 +408,99 @@ void rename(const std::wstring& source, const std::wstring& target)
 
 void replace_file_contents(const std::wstring& path, const void* data, std::uint64_t size)
 {
-    std::string temporary = to_native_path(path) + ".XXXXXX";
-    int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    ReplacementFile file(path);
+    StreamCloser closer(file);
+    file.write(size, data);
+    file.commit();
+    closer.close();
+}
+
+namespace
+{
+
+// When this program started, as far as its files are concerned: the time its framework was loaded.
+const struct timespec program_start = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+bool is_temporary_suffix(const char* text)
+{
+    for (int i = 0; i < 6; ++i) {
+        const char c = text[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return text[6] == '\0';
+}
+
+bool is_stale_replacement(int folder, const std::string& name)
+{
+    const std::size_t dot = name.size() >= 8 ? name.size() - 7 : std::string::npos;
+    if (dot == std::string::npos || name[dot] != '.' || !is_temporary_suffix(name.c_str() + dot + 1))
+        return false;
+    struct stat status;
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0600)
+        return false;
+    const bool older = status.st_mtim.tv_sec < program_start.tv_sec ||
+                       (status.st_mtim.tv_sec == program_start.tv_sec && status.st_mtim.tv_nsec < program_start.tv_nsec);
+    struct stat original;
+    return older && ::fstatat(folder, name.substr(0, dot).c_str(), &original, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(original.st_mode);
+}
+
+// The folder is taken over (closed here).
+std::size_t remove_stale_replacements_in(int folder, const std::string& shown, int depth)
+{
+    DIR* opened = ::fdopendir(folder);
+    if (opened == nullptr) {
+        ::close(folder);
+        return 0;
+    }
+    DirectoryHandle directory(opened);
+    std::vector<std::string> folders;
+    std::vector<std::string> stale;
+    while (const struct dirent* entry = ::readdir(directory.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat status;
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode))
+            folders.push_back(name);
+        else if (is_stale_replacement(folder, name))
+            stale.push_back(name);
+    }
+    std::size_t removed = 0;
+    for (const std::string& name : stale) {
+        if (::unlinkat(folder, name.c_str(), 0) == 0) {
+            ++removed;
+            Zelk::Kernel::log_message(
+                format(L"Removed the stale temporary file '%ls'.\n", from_native_path(shown + "/" + name).c_str()));
+        }
+    }
+    if (depth > 0) {
+        for (const std::string& name : folders) {
+            const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner != -1)
+                removed += remove_stale_replacements_in(inner, shown + "/" + name, depth - 1);
+        }
+    }
+    return removed;
+}
+
+}  // namespace
+
+std::size_t remove_stale_replacements(const std::wstring& folder)
+{
+    const std::string native = to_native_path(folder);
+    const int descriptor = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor == -1)
-        Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::mkostemp(file '%ls')", path.c_str());
-    const auto fail = [&](const wchar_t* call, int code) {
-        Detail::close_descriptor_silently(descriptor);
-        ::unlink(temporary.c_str());
-        Detail::raise_call_error<Zelk::SystemCallError>(code, L"%ls(file '%ls')", call, path.c_str());
-    };
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30));
-        const ssize_t written = Detail::retry_on_interrupt([&] { return ::write(descriptor, bytes, chunk); });
-        if (written < 0)
-            fail(L"::write", errno);
-        bytes += written;
-        size -= static_cast<std::uint64_t>(written);
-    }
-    if (::fsync(descriptor) != 0)
-        fail(L"::fsync", errno);
-    if (::close(descriptor) != 0) {
-        descriptor = -1;
-        fail(L"::close", errno);
-    }
-    descriptor = -1;
-    if (::rename(temporary.c_str(), to_native_path(path).c_str()) != 0)
-        fail(L"::rename", errno);
+        return 0;
+    return remove_stale_replacements_in(descriptor, native, 64);
 }
 
 std::wstring keep_unreadable_file(const std::wstring& path, const std::wstring& suffix)
@@ -407,7 +515,7 @@ void copy_file(const std::wstring& source, const std::wstring& target)
     File input(source, File::mode_read);
     StreamCloser input_closer(input);
     std::uint64_t remaining = input.get_size();
-    File output(target, File::mode_create);
+    ReplacementFile output(target);
     StreamCloser output_closer(output);
 
     std::vector<std::uint8_t> buffer(Zelk::OS::get_page_size());
@@ -417,6 +525,7 @@ void copy_file(const std::wstring& source, const std::wstring& target)
         output.write(chunk, buffer.data());
         remaining -= chunk;
     }
+    output.commit();
     output_closer.close();
     input_closer.close();
 }
@@ -491,12 +600,21 @@ void get_node_list(const std::wstring& folder, const std::wstring& mask, int typ
 
     for (std::size_t i = 0; i < matches.get()->gl_pathc; ++i) {
         std::string match = matches.get()->gl_pathv[i];
+        // The mark of folders goes first: a trailing '/' would make lstat follow a link to a folder.
+        while (match.size() > 1 && match.back() == '/')
+            match.pop_back();
         struct stat status;
-        if (::stat(match.c_str(), &status) != 0) {
-            // A node that vanished since, or a link to nothing, is not there.
+        if (::lstat(match.c_str(), &status) != 0) {
+            // A node that vanished since is not there.
             if (is_missing_node_error(errno))
                 continue;
-            Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::stat(file '%hs')", match.c_str());
+            Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::lstat(file '%hs')", match.c_str());
+        }
+        if (S_ISLNK(status.st_mode)) {
+            // A link may lead anywhere: what it names is not part of the folder.
+            Zelk::Kernel::log_message(format(L"Skipped the link '%ls' in a folder listing.\n",
+                                             from_native_path(match).c_str()));
+            continue;
         }
         const int type = node_type_of(status.st_mode);
         if (!((type == NodeInfo::type_directory && (type_filter & filter_directories) != 0) ||
@@ -504,8 +622,6 @@ void get_node_list(const std::wstring& folder, const std::wstring& mask, int typ
             continue;
         if (match.compare(0, native_folder.size(), native_folder) == 0)
             match.erase(0, native_folder.size());
-        while (match.size() > 1 && match.back() == '/')
-            match.pop_back();  // the mark of folders
         NodeInfo info;
         info.name = from_native_path(match);
         info.type = type;
@@ -543,7 +659,15 @@ void list_directory_entries(const std::wstring& folder, int type_filter, NodeInf
             struct stat status;
             if (::fstatat(::dirfd(directory.get()), name, &status, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            kind = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_LNK;
+            kind = S_ISDIR(status.st_mode)   ? DT_DIR
+                   : S_ISREG(status.st_mode) ? DT_REG
+                   : S_ISLNK(status.st_mode) ? DT_LNK
+                                             : DT_UNKNOWN;
+        }
+        if (kind == DT_LNK) {
+            Zelk::Kernel::log_message(format(L"Skipped the link '%ls' in a folder listing.\n",
+                                             combine_path(folder, from_native_path(name)).c_str()));
+            continue;
         }
         int type = 0;
         if (kind == DT_DIR && (type_filter & filter_directories) != 0)

@@ -63,6 +63,11 @@ std::uint64_t get_directory_time(const std::wstring& path);
 std::uint64_t get_free_space(const std::wstring& path);
 // With `tolerant` a missing node gives false instead of an error.
 bool delete_file(const std::wstring& path, bool tolerant = false);
+// Whether the node at `path` lies in the folder `root` (or is the root itself) without a link on the way: the
+// path is inside the root as written, the folders from the root down to the node resolve to the same folders
+// below the resolved root, and the node itself is no link. Checked before a removal that must not reach
+// outside the root; a node that is not there passes.
+bool is_inside_without_links(const std::wstring& path, const std::wstring& root);
 void make_directory(const std::wstring& path);
 void remove_directory(const std::wstring& path);
 void rename(const std::wstring& source, const std::wstring& target);
@@ -73,6 +78,12 @@ bool files_equal(const std::wstring& a, const std::wstring& b);
 // permissions 0600), are flushed to disk and renamed over the path, so that a reader, a crash or a full disk
 // never leaves a half-written file. On failure the path keeps its old content and the new file is removed.
 void replace_file_contents(const std::wstring& path, const void* data, std::uint64_t size);
+// Removes what interrupted replacements (`replace_file_contents`, `ReplacementFile`) left in the folder and the
+// folders below it, links never followed: files "<name>.XXXXXX" beside their file "<name>", regular, of this
+// user, with the writer's permissions 0600 and last written before this program started (a replacement that
+// is still being written is newer). Folders that cannot be read and files that cannot be removed are passed
+// over; returns how many were removed, each named in the process log.
+std::size_t remove_stale_replacements(const std::wstring& folder);
 // Moves a file that could not be read out of the way, to "path<suffix>" (or the first free "path (n)<suffix>"),
 // so that writing the defaults does not destroy it; returns the new path.
 std::wstring keep_unreadable_file(const std::wstring& path, const std::wstring& suffix);
@@ -81,7 +92,8 @@ std::wstring keep_unreadable_file(const std::wstring& path, const std::wstring& 
 // Wildcard listing of `folder` with `mask` ('*', '?', '[...]'); names that
 // begin with a period match only masks that begin with a period.
 void get_node_list(const std::wstring& folder, const std::wstring& mask, int type_filter, NodeInfoList& list);
-// Every entry of the folder (names with a leading period too); times are 0.
+// Every entry of the folder (names with a leading period too); times are 0. Neither listing follows links:
+// a link is left out, with a line in the process log.
 void list_directory_entries(const std::wstring& folder, int type_filter, NodeInfoList& list);
 void create_directories(const std::wstring& path);
 void copy_directory(const std::wstring& source, const std::wstring& target, ProgressCallback callback, void* argument);

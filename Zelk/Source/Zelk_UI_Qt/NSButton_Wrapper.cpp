@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QFontMetricsF>
 #include <QStylePainter>
 #include <QToolButton>
 
@@ -202,6 +203,15 @@ QAbstractButton* NSButton_Wrapper::button() const
 NativeRect NSButton_Wrapper::get_frame() const
 {
     return visible_frame(NSView_Wrapper::get_frame(), margins_of(m_kind));
+}
+
+double NSButton_Wrapper::get_text_baseline() const
+{
+    const QWidget* view = get_native_view();
+    if (view == nullptr)
+        return 0.0;
+    const QFontMetricsF metrics(view->font());
+    return (get_frame().height - metrics.height()) / 2.0 + metrics.ascent();
 }
 
 void NSButton_Wrapper::set_frame(const NativeRect& frame)

@@ -32,6 +32,10 @@ public:
 
     NativeRect get_frame() const override;
     void set_frame(const NativeRect& frame) override;
+    // The visible button, inside the widget's margins: the frame.
+    NativeRect get_drawn_frame() const override { return get_frame(); }
+    // The baseline of the title, centred on the visible button.
+    double get_text_baseline() const override;
     // The icon from the bitmap, and the second one for screens of twice the density.
     void set_image(const QImage& image, const QImage* second) override;
     void set_state(std::int32_t state) override;

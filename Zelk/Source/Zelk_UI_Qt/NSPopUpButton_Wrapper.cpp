@@ -5,6 +5,7 @@
 #include "Zelk_UI_Qt/QtHelpers.h"
 
 #include <QComboBox>
+#include <QWheelEvent>
 #include <QGroupBox>
 
 namespace Zelk {
@@ -17,6 +18,10 @@ class ZelkPopUpButton : public QComboBox, public ZelkViewLink
 {
 public:
     explicit ZelkPopUpButton(const NativeRect& frame) { setGeometry(to_qrect(frame)); }
+
+protected:
+    // The wheel never changes the choice; it goes on to the views behind the button.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
 
 QComboBox& combo_of(QWidget* view)
@@ -110,6 +115,13 @@ void NSPopUpButton_Wrapper::select_item(std::int32_t index)
     if (index != -1)
         check_index(index, combo.count());
     combo.setCurrentIndex(index);
+}
+
+std::u16string NSPopUpButton_Wrapper::get_item_title(std::int32_t index) const
+{
+    QComboBox& combo = combo_of(get_native_view());
+    check_index(index, combo.count());
+    return QtPlatform::to_u16(combo.itemText(index));
 }
 
 std::optional<std::u16string> NSPopUpButton_Wrapper::get_selected_title() const

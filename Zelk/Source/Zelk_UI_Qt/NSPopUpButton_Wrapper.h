@@ -26,6 +26,8 @@ public:
     // -1 selects nothing.
     void select_item(std::int32_t index) override;
     std::optional<std::u16string> get_selected_title() const override;
+    // CocoaRuntimeError for an index outside the list.
+    std::u16string get_item_title(std::int32_t index) const;
 
 protected:
     ~NSPopUpButton_Wrapper() override = default;

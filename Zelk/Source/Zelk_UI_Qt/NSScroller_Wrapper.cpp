@@ -5,7 +5,6 @@
 #include "Zelk_UI_Qt/QtEvents.h"
 
 #include <QApplication>
-#include <QPointingDevice>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -45,10 +44,8 @@ public:
 protected:
     void wheelEvent(QWheelEvent* event) override
     {
-        // A plain mouse wheel has no scroll phases; it goes to the views behind.
-        const bool plain_mouse = event->phase() == Qt::NoScrollPhase
-                                 && (!event->pointingDevice() || event->pointingDevice()->type() == QInputDevice::DeviceType::Mouse);
-        if (treat_simple_mouse_wheel_separately && plain_mouse) {
+        // A notched mouse wheel goes to the views behind.
+        if (treat_simple_mouse_wheel_separately && QtPlatform::is_notched_wheel(*event)) {
             event->ignore();
             return;
         }
@@ -144,10 +141,19 @@ NativePoint NSScroller_Wrapper::get_scroll_position() const
     return {double(area->horizontalScrollBar()->value()), double(area->verticalScrollBar()->value())};
 }
 
+void NSScroller_Wrapper::set_frame(const NativeRect& frame)
+{
+    NSView_Wrapper::set_frame(frame);
+    QtPlatform::settle_scroll_area(area_of(get_native_view()));
+}
+
 void NSScroller_Wrapper::set_document_size(double width, double height)
 {
-    if (QScrollArea* area = area_of(get_native_view()); area && area->widget())
-        area->widget()->resize(std::max(0, whole(width)), std::max(0, whole(height)));
+    QScrollArea* area = area_of(get_native_view());
+    if (!area || !area->widget())
+        return;
+    area->widget()->resize(std::max(0, whole(width)), std::max(0, whole(height)));
+    QtPlatform::settle_scroll_area(area);
 }
 
 NativeSize NSScroller_Wrapper::get_document_size() const

@@ -16,6 +16,9 @@ public:
     NSScroller_Wrapper(bool has_vertical_scroller, bool has_horizontal_scroller,
                        bool treat_simple_mouse_wheel_separately, const NativeRect& frame);
 
+    // The frame and the document size take effect at once: ranges, scrollers and the visible
+    // size are current when these return.
+    void set_frame(const NativeRect& frame) override;
     // Clamped to the scrollable range; (0, 0) while the document fits.
     void scroll_to(double x, double y) override;
     NativePoint get_scroll_position() const override;

@@ -1,11 +1,15 @@
 #include "Zelk_UI_Qt/NSTextField_Wrapper.h"
 
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "Zelk_UI_Qt/QtEvents.h"
 #include "Zelk_UI_Qt/TextControlSupport.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/QtHelpers.h"
 
 #include <QKeyEvent>
 #include <QFontMetricsF>
+#include <QKeySequence>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -37,13 +41,17 @@ bool perform_edit_command(QLineEdit& edit, EditCommand command)
     return false;
 }
 
-// A line edit that is a framework view and handles the edit shortcuts while it has the focus.
+// A line edit that is a framework view. It handles cut, copy, paste and select all while it has the
+// focus; every other key goes to the window's key handling first, and a key that handling takes
+// never reaches the field. It has no menu and no undo of its own: the window's menus and the
+// control library offer them.
 class ZelkLineEdit : public QLineEdit, public ZelkViewLink
 {
 public:
     ZelkLineEdit(const NativeRect& frame, bool with_command_y) : m_with_command_y(with_command_y)
     {
         setGeometry(to_qrect(frame));
+        setContextMenuPolicy(Qt::NoContextMenu);
     }
 
 protected:
@@ -52,7 +60,7 @@ protected:
         if (event->type() == QEvent::ShortcutOverride) {
             // The field takes its edit shortcuts before any menu does, while it is being edited.
             auto* key = static_cast<QKeyEvent*>(event);
-            if (hasFocus() && QtPlatform::edit_command_of(*key, m_with_command_y) != EditCommand::none) {
+            if (hasFocus() && field_command(*key) != EditCommand::none) {
                 event->accept();
                 return true;
             }
@@ -62,7 +70,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override
     {
-        const EditCommand command = QtPlatform::edit_command_of(*event, m_with_command_y);
+        const EditCommand command = field_command(*event);
         if (command != EditCommand::none) {
             // A field that is not being edited refuses the shortcut.
             if (hasFocus()) {
@@ -73,16 +81,48 @@ protected:
             }
             return;
         }
-        // Command+Y of a password field, and the other shortcuts, fall to the line edit.
+        // Every key ends here: what the window's handling does not take goes to the field, and no
+        // key makes a second trip to the window.
+        event->accept();
+        bool consumed = false;
+        const PlatformEvent record = QtPlatform::platform_key_event(*event, this);
+        EventGuard::guard([&] { consumed = send_key_event_to_event_window(record); });
+        if (consumed || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+            return;
         const bool is_return = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         QLineEdit::keyPressEvent(event);
-        // Return ends editing (the line edit reports it and leaves the key to the window, where
-        // it reaches the default button) and leaves the whole text selected.
+        event->accept();
+        // Return ends editing (the line edit reports it) and leaves the whole text selected.
         if (is_return && !isReadOnly())
             selectAll();
     }
 
+    // The secondary button belongs to the control library, which shows the field's menu.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            event->ignore();
+            return;
+        }
+        QLineEdit::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            event->ignore();
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(event);
+    }
+
 private:
+    // The edit shortcuts the field performs itself: no undo and redo.
+    EditCommand field_command(const QKeyEvent& event) const
+    {
+        const EditCommand command = QtPlatform::edit_command_of(event, m_with_command_y);
+        return command == EditCommand::undo || command == EditCommand::redo ? EditCommand::none : command;
+    }
+
     bool m_with_command_y;
 };
 

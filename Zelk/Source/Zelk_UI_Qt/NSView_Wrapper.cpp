@@ -58,6 +58,9 @@ public:
         case QEvent::Resize:
             QtPlatform::EventGuard::guard([&] { send_frame_changed_event(*m_wrapper); });
             return false;
+        case QEvent::EnabledChange:
+            QtPlatform::EventGuard::guard([&] { send_enabled_changed_event(*m_wrapper); });
+            return false;
         case QEvent::ToolTip: {
             IToolTipProvider* provider = m_wrapper->get_tooltip_provider();
             if (!provider)
@@ -493,6 +496,8 @@ QAbstractScrollArea* enclosing_scroll_area(const QWidget* view)
 void NSView_Wrapper::scroll_to_point(const NativePoint& point)
 {
     if (QAbstractScrollArea* area = enclosing_scroll_area(m_view)) {
+        // Ranges not yet settled (a window not shown yet) would clamp the point to the origin.
+        QtPlatform::settle_scroll_area(area);
         area->horizontalScrollBar()->setValue(static_cast<int>(std::clamp(point.x, -1.0e9, 1.0e9)));
         area->verticalScrollBar()->setValue(static_cast<int>(std::clamp(point.y, -1.0e9, 1.0e9)));
     }
@@ -757,6 +762,15 @@ void send_frame_changed_event(NSView_Wrapper& wrapper)
     record.set_pointer(EC_PARAM_SOURCE, &wrapper);
     record.set_long(EC_PARAM_CHANGE_FLAGS, 3);
     record.set_rect(EC_PARAM_FRAME, wrapper.get_frame());
+    wrapper.send_event(record);
+}
+
+void send_enabled_changed_event(NSView_Wrapper& wrapper)
+{
+    if (!wrapper.has_callback())
+        return;
+    NativeEvent record(EC_EVENT_CLASS_CONTROL, EC_EVENT_CONTROL_ENABLED_CHANGED);
+    record.set_pointer(EC_PARAM_SOURCE, &wrapper);
     wrapper.send_event(record);
 }
 

@@ -172,8 +172,9 @@ public:
     // its font would sit.
     virtual double get_text_baseline() const;
     // The rectangle the view draws, in its parent's coordinates like the frame: larger than the
-    // frame for views whose frame leaves their border out.
-    NativeRect get_drawn_frame() const;
+    // frame for views whose frame leaves their border out, smaller than the widget for views
+    // that paint inside margins (buttons).
+    virtual NativeRect get_drawn_frame() const;
 
     // How the view follows size changes of its superview (values of AutoresizingMask); kept with
     // the view and applied whenever the superview is resized while it resizes its subviews.
@@ -273,6 +274,8 @@ private:
 // Event senders of views; each does nothing (false) without a callback.
 void send_draw_event(NSView_Wrapper& wrapper, GraphicsContext& context, const NativeRect& dirty);
 void send_frame_changed_event(NSView_Wrapper& wrapper);
+// The view's enabled state changed (by its own setting or its superview's).
+void send_enabled_changed_event(NSView_Wrapper& wrapper);
 bool send_focus_changed_event(NSView_Wrapper& wrapper, bool focused);
 void send_scroll_to_point_event(NSView_Wrapper& wrapper, double x, double y);
 

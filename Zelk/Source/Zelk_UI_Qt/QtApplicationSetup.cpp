@@ -12,6 +12,8 @@
 #include <QStyleFactory>
 #include <QThread>
 
+#include <string>
+
 namespace Zelk::QtPlatform {
 
 namespace {
@@ -79,6 +81,21 @@ std::exception_ptr& pending_error()
 }
 
 }  // namespace
+
+const char* font_family_for(std::u16string_view face)
+{
+    static constexpr std::u16string_view fixed_pitch[] = {u"courier new", u"courier", u"monaco", u"menlo"};
+    std::u16string lower(face);
+    for (char16_t& unit : lower) {
+        if (unit >= u'A' && unit <= u'Z')
+            unit = static_cast<char16_t>(unit - u'A' + u'a');
+    }
+    for (std::u16string_view name : fixed_pitch) {
+        if (lower == name)
+            return monospace_font_family;
+    }
+    return default_font_family;
+}
 
 void apply_application_look(QApplication& application)
 {

@@ -6,6 +6,7 @@
 #include "Zelk_UI/PlatformEvent.h"
 
 #include <exception>
+#include <string_view>
 #include <utility>
 
 class QApplication;
@@ -15,6 +16,13 @@ namespace Zelk::QtPlatform {
 // The family and pixel size of the application's font.
 inline constexpr const char* default_font_family = "DejaVu Sans";
 inline constexpr int default_font_pixel_size = 13;
+inline constexpr const char* monospace_font_family = "DejaVu Sans Mono";
+
+// The installed family that draws a face named by the framework: the fixed-pitch faces of the
+// Mac (Courier New, Courier, Monaco, Menlo) resolve to DejaVu Sans Mono, every other face
+// (Geneva, Lucida Grande, Helvetica, an empty name) to DejaVu Sans. Names are compared without
+// regard to case.
+const char* font_family_for(std::u16string_view face);
 
 // Pins style, palette and font on the application and installs the Qt input state, the UI-thread
 // dispatcher and the system pasteboard.

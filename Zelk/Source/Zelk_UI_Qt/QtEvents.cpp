@@ -267,14 +267,21 @@ PlatformEvent platform_mouse_event(const QMouseEvent& event, const QWidget* widg
     return record;
 }
 
+bool is_notched_wheel(const QWheelEvent& event)
+{
+    const QPoint angle = event.angleDelta();
+    return event.phase() == Qt::NoScrollPhase && event.pixelDelta().isNull() && angle.x() % 120 == 0
+           && angle.y() % 120 == 0;
+}
+
 PlatformEvent platform_wheel_event(const QWheelEvent& event, const QWidget* widget)
 {
     PlatformEvent record;
     record.type = PET_SCROLL_WHEEL;
-    const bool plain_wheel = event.phase() == Qt::NoScrollPhase && event.pixelDelta().isNull();
+    const bool plain_wheel = is_notched_wheel(event);
     record.subtype = plain_wheel ? 0 : 1;
     record.modifier_flags = modifier_flags_from_qt(event.modifiers());
-    if (plain_wheel) {
+    if (plain_wheel || event.pixelDelta().isNull()) {
         // One notch of a wheel is 120 eighths of a degree and scrolls one line.
         record.scrolling_delta_x = event.angleDelta().x() / 120.0;
         record.scrolling_delta_y = event.angleDelta().y() / 120.0;

@@ -73,6 +73,11 @@ PlatformEvent platform_key_event(const QKeyEvent& event, const QWidget* widget =
 // Mouse presses, releases, moves and drags (a move with a button down is a drag). Presses are
 // counted by the counter; releases and drags report its current count.
 PlatformEvent platform_mouse_event(const QMouseEvent& event, const QWidget* widget, ClickCounter& counter);
+// A notched mouse wheel: no scroll phase, no pixel delta and whole notches (multiples of 120
+// eighths of a degree). Its record has subtype 0 and a delta in notches, positive upward; every
+// other wheel event (trackpads, smooth wheels) has subtype 1 and a delta in pixels (in notches
+// when the device reports no pixels).
+bool is_notched_wheel(const QWheelEvent& event);
 PlatformEvent platform_wheel_event(const QWheelEvent& event, const QWidget* widget);
 
 }  // namespace Zelk::QtPlatform

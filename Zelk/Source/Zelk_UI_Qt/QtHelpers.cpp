@@ -7,7 +7,10 @@
 
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -74,5 +77,14 @@ double measured_text_baseline(QWidget& probe, const QWidget& like, int left)
     return QFontMetricsF(like.font()).ascent();
 }
 
+void settle_scroll_area(QAbstractScrollArea* area)
+{
+    if (!area)
+        return;
+    for (int pass = 0; pass < 2; ++pass) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(area, &request);
+    }
+}
 
 }  // namespace Zelk::QtPlatform

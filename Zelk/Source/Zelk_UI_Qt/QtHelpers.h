@@ -1,5 +1,5 @@
-// Helpers shared by the Qt classes of the window layer: string and rectangle conversions and file
-// drags.
+// Helpers shared by the Qt classes of the window layer: string and rectangle conversions, file
+// drags and scroll areas.
 #pragma once
 
 #include "Zelk_UI/Geometry.h"
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractScrollArea;
 class QCursor;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -62,5 +63,11 @@ std::vector<std::wstring> dragged_paths(const QMimeData* data);
 void answer_file_drag_enter(QDragEnterEvent& event, const std::function<bool(const std::vector<std::wstring>&)>& accept);
 // Copy while the entered drag had accepted files, else no operation.
 void answer_file_drag_move(QDragMoveEvent& event, bool has_accepted_files);
+
+// Brings a scroll area's ranges and the visibility of its scrollers up to date at once, also
+// before its window is first shown (Qt would do it on its next pass through the event loop): the
+// first request sets the ranges and shows or hides the scrollers, the second sets the ranges again
+// for the viewport that is left. Nothing for a null area.
+void settle_scroll_area(QAbstractScrollArea* area);
 
 }  // namespace Zelk::QtPlatform

@@ -95,6 +95,8 @@ QString mime_type_of(const std::string& type)
         {"public.png", "image/png"},
         {"com.ilm.openexr-image", "image/x-exr"},
         {"public.pfm", "image/x-portable-floatmap"},
+        {"public.utf8-plain-text", "text/plain"},
+        {"public.utf16-plain-text", "text/plain;charset=utf-16"},
     };
     const auto found = types.find(type);
     return found != types.end() ? QString::fromLatin1(found->second) : QString::fromStdString(type);

@@ -126,23 +126,6 @@ TEST(UtilsValues, CheckedColourNamesTheFirstBadChannel)
     EXPECT_NO_THROW(read_color_checked(nan_item, r, g, b, a));
 }
 
-TEST(UtilsHelpers, SnapToListValue)
-{
-    const std::vector<double> values = {1, 2, 4};
-    const struct
-    {
-        double x;
-        std::size_t index;
-    } cases[] = {{1.5, 1}, {0, 0}, {1, 0}, {1.4, 0}, {3, 2}, {2.9, 1}, {5, 2}};
-    for (const auto& c : cases)
-        EXPECT_EQ(snap_to_list_value(values, c.x), c.index) << c.x;
-    EXPECT_EQ(message_of<Zelk::StateError>([] { snap_to_list_value({}, 1); }),
-              L"Empty values list snap_to_list_value() function.");
-    EXPECT_EQ(message_of<Zelk::RuntimeError>(
-                  [&] { snap_to_list_value(values, std::numeric_limits<double>::quiet_NaN()); }),
-              L"Value snapping failed in snap_to_list_value() function");
-}
-
 TEST(UtilsHelpers, GammaAdjustmentCheck)
 {
     EXPECT_FALSE(check_gamma_adjustment(10, 10, 0, 0, 10, 10, 1));

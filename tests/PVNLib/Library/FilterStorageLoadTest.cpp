@@ -1,5 +1,6 @@
 // Loading the library: categories from the library structure, library filters against "CachedInfos.xml",
 // older versions of one filter, and reloads that keep the whole old state when they fail.
+#include "CategoryTestHelpers.h"
 #include "FilterStorageFixture.h"
 
 #include "PVNLib/Filters/CachedFilterInfos.h"
@@ -7,11 +8,19 @@
 #include "PVNLib/Library/FilterCategoryLib.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -22,6 +31,27 @@ namespace
 void set_file_time(const std::wstring& path, std::filesystem::file_time_type time)
 {
     std::filesystem::last_write_time(std::filesystem::path(path), time);
+}
+
+// Every file below a folder, with its bytes.
+std::map<std::wstring, std::string> files_below(const std::wstring& folder)
+{
+    std::map<std::wstring, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(folder)))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), std::filesystem::path(folder)).wstring()] =
+                StorageTestFolder::read(entry.path().wstring());
+    return files;
+}
+
+// A file as an interrupted write of the storage leaves it: private, written long before this process.
+void put_stale_temporary(const std::wstring& path)
+{
+    StorageTestFolder::write(path, "half");
+    const std::string native = std::filesystem::path(path).string();
+    ::chmod(native.c_str(), 0600);
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, native.c_str(), times, 0);
 }
 
 } // namespace
@@ -202,4 +232,108 @@ TEST(FilterStorageLoadTest, RemovingACategoryRemovesItsWholeSubtreeFromTheStorag
     storage.save_positions();
     EXPECT_EQ(StorageTestFolder::read(library.folder.file(L"System/Positions.xml")).find("Position "),
               std::string::npos);
+}
+
+// On a full disk (here a file-size limit, in a child process) the storage starts with every filter it can read
+// although it can write neither its version stamp nor its records; it says so once, and leaves its files as
+// they were, without temporaries.
+TEST(FilterStorageLoadTest, AFullDiskStartsTheStorageWithWhatItReadsAndReportsItOnce)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    put_filter(library.folder.file(L"My Filters/Oak.pvxml"));
+    {
+        LoadedStorage first(library.folder.path());
+    }
+    // A new filter, whose record must be written, and a factory folder whose copy must be made.
+    put_filter(library.folder.file(L"My Filters/Elm.pvxml"));
+    StorageTestFolder factory;
+    std::filesystem::create_directories(std::filesystem::path(factory.file(L"System")));
+    StorageTestFolder::write(factory.file(L"System/Factory.txt"), std::string(4096, 'f'));
+    const std::map<std::wstring, std::string> before = files_below(library.folder.path());
+
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        ::close(channel[0]);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string result;
+        try
+        {
+            Zelk::OS::Environment environment;
+            CacheStorage cache_storage(1u << 24, std::filesystem::temp_directory_path().wstring());
+            {
+                FilterStorage storage(environment, library.folder.path(), factory.path(), &cache_storage, true);
+                MessageLog log;
+                storage.get_show_message_event().bind(Zelk::Events::make_invoke_adapter(&log, &MessageLog::on_message));
+                storage.create_roots();
+                storage.load(true);
+                result = std::to_string(storage.get_library_filters_count()) + " " +
+                         std::to_string(storage.get_user_filters().size()) + " " + std::to_string(log.messages.size());
+                for (const std::wstring& message : log.messages)
+                    result += "\n" + Zelk::Strings::to_utf8(message);
+                try
+                {
+                    storage.release();
+                }
+                catch (const Zelk::Exception&)
+                {
+                    // The release cannot write either; it says so to its caller.
+                }
+            }
+            cache_storage.release();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            result = "failed: " + Zelk::Strings::to_utf8(error.get_message());
+        }
+        const ssize_t written = ::write(channel[1], result.data(), result.size());
+        ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(count));
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    // One library filter, both custom filters, one message naming the records' folder.
+    EXPECT_EQ(result.substr(0, result.find('\n')), "1 2 1") << result;
+    EXPECT_NE(result.find("The filter library cannot save its records in " +
+                          Zelk::Strings::to_utf8(library.folder.file(L"System")) + "; nothing was lost. "),
+              std::string::npos)
+        << result;
+    EXPECT_EQ(files_below(library.folder.path()), before);
+}
+
+// Files that interrupted writes of the storage left behind go at its start, in its folder and in a custom
+// storage elsewhere; a file of the same pattern that is not the writer's stays.
+TEST(FilterStorageLoadTest, StaleTemporariesAreRemovedAtTheStart)
+{
+    LibraryFolder library;
+    StorageTestFolder elsewhere;
+    put_filter(library.folder.file(L"My Filters/Oak.pvxml"));
+    put_filter(elsewhere.file(L"Elm.pvxml"));
+    {
+        LoadedStorage first(library.folder.path());
+        ASSERT_NE(first.storage.add_custom_storage(L"Extra", elsewhere.path(), true, nullptr, nullptr), nullptr);
+    }
+    put_stale_temporary(library.folder.file(L"System/CachedInfos.xml.aB3xYz"));
+    put_stale_temporary(library.folder.file(L"My Filters/Oak.pvxml.Zz9Zz9"));
+    put_stale_temporary(elsewhere.file(L"Elm.pvxml.Qw12Er"));
+    StorageTestFolder::write(library.folder.file(L"My Filters/Oak.pvxml.shared"), "the user's");
+    LoadedStorage loaded(library.folder.path());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(library.folder.file(L"System/CachedInfos.xml.aB3xYz"))));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(library.folder.file(L"My Filters/Oak.pvxml.Zz9Zz9"))));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(elsewhere.file(L"Elm.pvxml.Qw12Er"))));
+    EXPECT_EQ(StorageTestFolder::read(library.folder.file(L"My Filters/Oak.pvxml.shared")), "the user's");
+    EXPECT_EQ(loaded.storage.get_user_filters().size(), 2u);
 }

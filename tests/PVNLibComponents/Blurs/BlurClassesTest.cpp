@@ -146,6 +146,31 @@ TEST(BlurClasses, EdgeDetectorStepResponse)
     EXPECT_EQ(c[3], 1.0);
 }
 
+TEST(BlurClasses, EdgeDetectorUniformSourceGivesExactlyZero)
+{
+    // Opposite taps are paired before the kernel's terms are added, so equal samples cancel to 0 exactly for
+    // every formula and channel mode, with and without suppression.
+    for (const wchar_t* class_name : {L"EdgeDetector3", L"EdgeDetector2", L"EdgeDetector"})
+        for (uint32_t formula = 0; formula < 3; ++formula)
+            for (uint32_t mode = 0; mode < 4; ++mode)
+            {
+                SCOPED_TRACE(testing::Message() << narrow(class_name) << " formula " << formula << " mode " << mode);
+                ComponentBench bench;
+                Map& map = bench.create_map(class_name);
+                bench.connect_constant(map, L"Source", {0.3, 0.7, 0.1, 0.9});
+                bench.point(map, L"Formula").set_unsigned_value(formula);
+                bench.point(map, L"Mode").set_unsigned_value(mode);
+                bench.start_pass(map, 16, 16, 16.0);
+                for (const double x : {0.1, 0.43, 0.77})
+                {
+                    const Rgba c = rgba_of(bench.sample(map, x, 1.0 - x, true));
+                    EXPECT_EQ(c[0], 0.0);
+                    EXPECT_EQ(c[1], 0.0);
+                    EXPECT_EQ(c[2], 0.0);
+                }
+            }
+}
+
 TEST(BlurClasses, EdgeDetectorStepStaysPositive)
 {
     // A radius map below 0 is taken as 0: the taps stay 1e-7 apart and the result finite.

@@ -64,7 +64,7 @@ TEST(BomberEngine, OctaveCounts)
         SCOPED_TRACE(c.details);
         double used = -1.0;
         double fraction = -1.0;
-        EXPECT_EQ(count_octaves(c.details, used, fraction), c.count);
+        EXPECT_EQ(count_octaves(c.details, {"Bombers/Test", 7}, used, fraction), c.count);
         EXPECT_NEAR(fraction, c.fraction, 1e-12);
     }
     for (double details : {11.0, 20.0, std::numeric_limits<double>::quiet_NaN(),
@@ -74,7 +74,7 @@ TEST(BomberEngine, OctaveCounts)
         double fraction = 0.0;
         try
         {
-            count_octaves(details, used, fraction);
+            count_octaves(details, {"Bombers/Test", 7}, used, fraction);
             ADD_FAILURE() << details;
         }
         catch (const Zelk::Helpers::CheckFailed& error)
@@ -82,7 +82,7 @@ TEST(BomberEngine, OctaveCounts)
             const std::wstring message = error.get_message();
             EXPECT_EQ(message.rfind(L"Check failed (m_octaves_count <= MAX_OCTAVES): Invalid octaves count - ", 0), 0u)
                 << Zelk::Strings::to_utf8(message);
-            EXPECT_NE(message.find(L": initialize()."), std::wstring::npos);
+            EXPECT_NE(message.find(L" - Bombers/Test(7) : initialize()."), std::wstring::npos);
         }
     }
 }

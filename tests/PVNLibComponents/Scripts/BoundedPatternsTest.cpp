@@ -1,6 +1,8 @@
 // The step-counted pattern functions give what Lua's own give, case by case, and stop a backtracking pattern.
 #include "PVNLibComponents/Scripts/BoundedPatterns.h"
 
+#include "PlainLuaRun.h"
+
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -55,28 +57,21 @@ add(string.gsub('abc', '', '-'))
 return table.concat(out, ',')
 )lua";
 
+void install_bounded_patterns(lua_State* L)
+{
+    lua_getglobal(L, "string");
+    const luaL_Reg functions[] = {{"find", PVNLib::bounded_find},
+                                  {"match", PVNLib::bounded_match},
+                                  {"gmatch", PVNLib::bounded_gmatch},
+                                  {"gsub", PVNLib::bounded_gsub},
+                                  {nullptr, nullptr}};
+    luaL_setfuncs(L, functions, 0);
+    lua_pop(L, 1);
+}
+
 std::string run(bool bounded)
 {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    if (bounded)
-    {
-        lua_getglobal(L, "string");
-        const luaL_Reg functions[] = {{"find", PVNLib::bounded_find},
-                                      {"match", PVNLib::bounded_match},
-                                      {"gmatch", PVNLib::bounded_gmatch},
-                                      {"gsub", PVNLib::bounded_gsub},
-                                      {nullptr, nullptr}};
-        luaL_setfuncs(L, functions, 0);
-        lua_pop(L, 1);
-    }
-    std::string result;
-    if (luaL_loadstring(L, CASES) == LUA_OK && lua_pcall(L, 0, 1, 0) == LUA_OK)
-        result = lua_tostring(L, -1);
-    else
-        result = std::string("error: ") + lua_tostring(L, -1);
-    lua_close(L);
-    return result;
+    return ParvaneTests::run_plain_lua(CASES, bounded ? install_bounded_patterns : nullptr);
 }
 
 TEST(BoundedPatterns, GiveWhatLuasOwnFunctionsGive)

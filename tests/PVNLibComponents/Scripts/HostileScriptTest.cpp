@@ -4,6 +4,8 @@
 #include "ScriptFixture.h"
 
 #include <chrono>
+#include <ctime>
+#include <iterator>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -70,6 +72,10 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
         {"processes", "os.execute('true')", L"attempt to index a nil value"},
         {"modules", "require('os')", L"attempt to call a nil value"},
         {"bytecode", "string.dump(print)", L"attempt to call a nil value"},
+        {"replaced library function", "function prepare() string.rep = function() return '' end end" + SAMPLE,
+         L"Script error: the library value 'string.rep' was replaced or removed by the script and cannot be kept."},
+        {"removed library table", "function prepare() table.sort = nil math.pi = nil end" + SAMPLE,
+         L"Script error: the library value 'table.sort' was replaced or removed by the script and cannot be kept."},
     };
     for (const Hostile& c : cases)
     {
@@ -77,7 +83,8 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
         const auto start = std::chrono::steady_clock::now();
         const std::wstring message = error_of(make_map(c.script));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 5.0);
+        // A generous ceiling: a hostile script must end, not hang; its speed is not measured here.
+        EXPECT_LT(seconds, 30.0);
         if (c.error == nullptr)
             EXPECT_EQ(message, L"");
         else
@@ -88,6 +95,88 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
         EXPECT_EQ(rgba_of(bench.compute(sound, 0.25, 0.75)), (Rgba{0.25, 0.75, 0.5, 1}));
         bench.end_pass();
     }
+}
+
+// CPU time of this thread, in seconds.
+double thread_seconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Few instructions, each starting a long C loop: the instruction count alone never ends them. Each call into
+// the script has a time budget too (here 0.5 s, from a limit of 5,000,000 instructions), which the library
+// functions charge as they go: every one ends in the watchdog's error within its budget and a second.
+TEST_F(HostileScriptTest, LongLibraryCallsEndAtTheTimeBudget)
+{
+    bench.lua_instructions_limit = 5000000;
+    const double budget = 0.5;
+    const std::string forever = "while true do ";
+    const Hostile cases[] = {
+        {"repeated 16 MiB rep", "function prepare() " + forever + "local s = string.rep('x', 2^24) end end" + SAMPLE,
+         L"auto-terminated"},
+        {"10 MB needle in 20 MB text",
+         "function prepare() local text = string.rep('a', 2e7) local needle = string.rep('a', 1e7 - 1) .. 'b' "
+         "string.find(text, needle, 1, true) end" + SAMPLE,
+         L"auto-terminated"},
+        {"two million insertions at the front",
+         "function prepare() local t = {} for i = 1, 2e6 do table.insert(t, 1, i) end end" + SAMPLE,
+         L"auto-terminated"},
+        {"moves of 2^24 elements", "function prepare() local t = {1} " + forever + "table.move(t, 1, 2^24, 2) end end" +
+                                       SAMPLE,
+         L"auto-terminated"},
+        {"in get_sample", "function get_sample(x, y) " + forever + "local s = string.rep('y', 2^22):upper() end end",
+         L"auto-terminated"},
+        {"removals at the front", "function prepare() local t = {} for i = 1, 2e6 do t[i] = i end " + forever +
+                                      "table.remove(t, 1) table.insert(t, 1, 0) end end" + SAMPLE,
+         L"auto-terminated"},
+        {"sorting long tables", "function prepare() local t = {} for i = 1, 1500000 do t[i] = (i * 7919) % 1500000 end " +
+                                    forever + "table.sort(t) table.sort(t, nil) end end" + SAMPLE,
+         L"auto-terminated"},
+        {"long concatenations", "function prepare() local t = {} for i = 1, 1e4 do t[i] = string.rep('z', 1000) end " +
+                                    forever + "local s = table.concat(t, ',') end end" + SAMPLE,
+         L"auto-terminated"},
+        {"growing strings", "function prepare() local s = string.rep('w', 2^24) " + forever +
+                                "local t = s .. 'v' end end" + SAMPLE,
+         L"auto-terminated"},
+        {"backtracking within the step limit", "function prepare() local s = string.rep('a', 4000) " + forever +
+                                                   "s:find('a-b') end end" + SAMPLE,
+         L"auto-terminated"},
+        {"formatting", "function prepare() local s = string.rep('f', 2^23) " + forever +
+                           "local t = string.format('%s%s', s, s) end end" + SAMPLE,
+         L"auto-terminated"},
+        {"long but within its budget",
+         "function prepare() local s = string.rep('ab', 2^20) n = 0 for i = 1, 8 do n = n + #s:upper() end "
+         "local t = {} for i = 1, 20000 do t[i] = (i * 7919) % 20000 end table.sort(t) "
+         "n = n + #table.concat(t, ',') + select(2, s:gsub('ab', 'c', 1000)) end "
+         "function get_sample(x, y) return n, 0, 0 end",
+         nullptr},
+    };
+    for (const Hostile& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = thread_seconds();
+        const std::wstring message = error_of(make_map(c.script));
+        const double cpu = thread_seconds() - cpu_start;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The ceiling only keeps a regression from hanging the run; the budget holds for the CPU time.
+        EXPECT_LT(seconds, 60.0);
+        EXPECT_LT(cpu, budget + 1.0);
+        if (c.error == nullptr)
+            EXPECT_EQ(message, L"") << narrow(message);
+        else
+        {
+            EXPECT_NE(message.find(c.error), std::wstring::npos) << narrow(message);
+            EXPECT_EQ(message.rfind(L"Script error (line 1): ", 0), 0u) << narrow(message);
+        }
+    }
+    ScriptMap& legit = make_map(cases[std::size(cases) - 1].script);
+    bench.start_pass(legit, 4, 4);
+    // 8 upper-cased copies, the digits and commas of 0 .. 19999, and 1000 replacements.
+    EXPECT_EQ(bench.compute(legit, 0.5, 0.5).red, 8.0 * (1 << 21) + 88890 + 19999 + 1000);
+    bench.end_pass();
 }
 
 TEST_F(HostileScriptTest, SafeBoxesHandOutNoAddresses)

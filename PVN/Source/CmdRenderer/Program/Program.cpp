@@ -2,63 +2,17 @@
 #include "CmdRenderer/LocalApplication.h"
 
 #include "Zelk_Core/Application.h"
+#include "Zelk_Core/ApplicationOf.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
 #include <cstdio>
 #include <cwchar>
 
+ZELK_DEFINE_APPLICATION_OF(PVN_CmdRenderer::LocalApplication);
+
 namespace Zelk::Core
 {
-
-struct Application::Data
-{
-    PVN_CmdRenderer::LocalApplication* application = nullptr;
-};
-
-Application::Application() : m_data(new Data)
-{
-    try
-    {
-        m_data->application = new PVN_CmdRenderer::LocalApplication();
-    }
-    catch (...)
-    {
-        delete m_data;
-        m_data = nullptr;
-        throw;
-    }
-}
-
-Application::~Application()
-{
-    prepare_destruction();
-}
-
-void Application::release()
-{
-    DeferredException deferred;
-    if (m_data != nullptr && m_data->application != nullptr)
-        deferred.run([&] { m_data->application->release(); });
-    Object::release();
-    deferred.raise_if_any();
-}
-
-void Application::dispose()
-{
-    if (m_data != nullptr)
-    {
-        delete m_data->application;
-        delete m_data;
-        m_data = nullptr;
-    }
-}
-
-void Application::process()
-{
-    if (m_data != nullptr && m_data->application != nullptr)
-        m_data->application->run();
-}
 
 const char* get_application_name()
 {

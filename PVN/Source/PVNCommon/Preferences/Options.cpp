@@ -2,6 +2,7 @@
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Core/Utils.h"
+#include "PVNLib/Graph/RenderingSettings.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -266,6 +267,12 @@ void Options::set_enumeration(uint32_t& member, uint32_t value, const wchar_t* m
         throw Zelk::StateError(Zelk::Strings::format(message, value));
     member = value;
     mark_changed();
+}
+
+void Options::copy_script_options(PVNLib::RenderingSettings& settings) const
+{
+    settings.unsafe_scripts_enabled = m_enable_unsafe_script_execution;
+    settings.lua_instructions_limit = m_lua_instructions_limit;
 }
 
 void Options::set_unsafe_script_notification_type(uint32_t value)

@@ -9,6 +9,11 @@
 #include <memory>
 #include <string>
 
+namespace PVNLib
+{
+struct RenderingSettings;
+} // namespace PVNLib
+
 namespace PVNCommon
 {
 
@@ -95,6 +100,8 @@ public:
     void set_unsafe_script_notification_type(uint32_t value);
     uint32_t get_lua_instructions_limit() const { return m_lua_instructions_limit; }
     void set_lua_instructions_limit(uint32_t value) { set_value(m_lua_instructions_limit, value); }
+    // The two script options into the settings of a render: whether unsafe scripts may run and their budget.
+    void copy_script_options(PVNLib::RenderingSettings& settings) const;
 
     uint32_t get_library_check_type() const { return m_library_check_type; }
     void set_library_check_type(uint32_t value);

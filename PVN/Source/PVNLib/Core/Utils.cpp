@@ -6,6 +6,7 @@
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
+#include "Zelk_Graphics/HueColors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,20 +64,6 @@ void put_integer(DataItem& item, const wchar_t* name, double value)
 double get_real(const DataItem& item, const wchar_t* name)
 {
     return item.get_parameter(name).get_real();
-}
-
-// Sector (0 to 5, -1 for NaN) and position within it of a hue in degrees.
-int hue_sector(double hue, double& fraction)
-{
-    const double h = Zelk::Math::normalize_angle(false, hue);
-    if (std::isnan(h))
-    {
-        fraction = 0;
-        return -1;
-    }
-    const int sector = static_cast<int>(h) / 60;
-    fraction = (h - 60.0 * sector) / 60.0;
-    return sector;
 }
 
 // Hue in degrees of a colour with a non-zero spread d = max - min.
@@ -313,27 +300,6 @@ void write_rect(DataItem& item, const Zelk::Graphics::Rect& rect)
 
 // HSB and HLS ----------------------------------------------------------------------------
 
-void hsb_to_rgb(double hue, double saturation, double brightness, double& red, double& green, double& blue,
-                double& alpha)
-{
-    double f = 0;
-    double c[3] = {0, 0, 0};
-    switch (hue_sector(hue, f))
-    {
-    case 0: c[0] = 1; c[1] = f; c[2] = 0; break;
-    case 1: c[0] = 1 - f; c[1] = 1; c[2] = 0; break;
-    case 2: c[0] = 0; c[1] = 1; c[2] = f; break;
-    case 3: c[0] = 0; c[1] = 1 - f; c[2] = 1; break;
-    case 4: c[0] = f; c[1] = 0; c[2] = 1; break;
-    case 5: c[0] = 1; c[1] = 0; c[2] = 1 - f; break;
-    default: break;
-    }
-    red = brightness * clamp01(1 + saturation * (c[0] - 1));
-    green = brightness * clamp01(1 + saturation * (c[1] - 1));
-    blue = brightness * clamp01(1 + saturation * (c[2] - 1));
-    alpha = 1;
-}
-
 void hsba_to_rgba(double hue, double saturation, double brightness, double alpha_in, double& red, double& green,
                   double& blue, double& alpha)
 {
@@ -418,7 +384,7 @@ void hls_to_rgb(double hue, double lightness, double saturation, double& red, do
                 double& alpha)
 {
     double f = 0;
-    const int sector = hue_sector(hue, f);
+    const int sector = Zelk::Graphics::hue_sector(hue, f);
     const double c = lightness < 0.5 ? saturation * lightness : saturation * (1 - lightness);
     const double high = clamp01(lightness + c);
     const double low = clamp01(lightness - c);
@@ -533,13 +499,6 @@ void set_luminance(double& red, double& green, double& blue, double luma)
 }
 
 // Other colour helpers ---------------------------------------------------------------------
-
-double normalize_hue(double degrees)
-{
-    if (degrees == 360)
-        return 360;
-    return Zelk::Math::normalize_angle(false, degrees);
-}
 
 bool is_color_out_of_range(double red, double green, double blue)
 {
@@ -667,22 +626,6 @@ void compute_bspline_weights(double x, double y, double weights[8])
     };
     fill(x, weights);
     fill(y, weights + 4);
-}
-
-std::size_t snap_to_list_value(const std::vector<double>& values, double x)
-{
-    if (values.empty())
-        throw Zelk::StateError(L"Empty values list snap_to_list_value() function.");
-    if (x <= values.front())
-        return 0;
-    if (x >= values.back())
-        return values.size() - 1;
-    for (std::size_t i = 0; i + 1 < values.size(); ++i)
-    {
-        if (x < values[i + 1])
-            return values[i + 1] - x > x - values[i] ? i : i + 1;
-    }
-    throw Zelk::RuntimeError(L"Value snapping failed in snap_to_list_value() function");
 }
 
 bool check_gamma_adjustment(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top,

@@ -4,6 +4,8 @@
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Core/Version.h"
+#include "Zelk_Core/Math.h"
+#include "Zelk_Graphics/HueColors.h"
 #include "Zelk_Graphics/UserInt.h"
 
 #include <cstdint>
@@ -53,8 +55,7 @@ void write_rect(Serialization::DataItem& item, const Zelk::Graphics::Rect& rect)
 // Hues are in degrees. HSB: hue, saturation, brightness. HLS: hue, lightness,
 // saturation. HSY: hue, chroma (maximum minus minimum channel), luma.
 
-void hsb_to_rgb(double hue, double saturation, double brightness, double& red, double& green, double& blue,
-                double& alpha);
+using Zelk::Graphics::hsb_to_rgb;
 void hsba_to_rgba(double hue, double saturation, double brightness, double alpha_in, double& red, double& green,
                   double& blue, double& alpha);
 void rgb_to_hsb(double red, double green, double blue, double& hue, double& saturation, double& brightness);
@@ -100,7 +101,7 @@ void set_luminance_clamped(double& red, double& green, double& blue, double luma
 void set_luminance(double& red, double& green, double& blue, double luma);
 
 // normalize_angle, except that exactly 360 stays 360.
-double normalize_hue(double degrees);
+using Zelk::Graphics::normalize_hue;
 bool is_color_out_of_range(double red, double green, double blue);
 void make_random_color(double minimum_hue, double maximum_hue, double& red, double& green, double& blue,
                        double& alpha);
@@ -121,7 +122,7 @@ void lab_to_xyz(double l, double a, double b, double white_x, double white_y, do
 // Cubic B-spline weights: four for x, then four for y.
 void compute_bspline_weights(double x, double y, double weights[8]);
 // Index of the nearest value of an ascending list (a tie goes to the upper one).
-std::size_t snap_to_list_value(const std::vector<double>& values, double x);
+using Zelk::Math::snap_to_list_value;
 // Whether a gamma adjustment of the rectangle is needed; checks its arguments.
 bool check_gamma_adjustment(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top,
                             std::int32_t right, std::int32_t bottom, double gamma);

@@ -139,6 +139,14 @@ void Zipper::add_entry(const std::wstring& name, Zelk::IO::Stream& stream)
 
 // Unzipper -------------------------------------------------------------------------------
 
+bool ZipEntry::is_symbolic_link() const
+{
+    constexpr std::uint16_t unix_host = 3;
+    constexpr std::uint32_t type_mask = 0170000;
+    constexpr std::uint32_t link_type = 0120000;
+    return (version_made_by >> 8) == unix_host && ((external_attributes >> 16) & type_mask) == link_type;
+}
+
 bool is_safe_entry_name(const std::wstring& name)
 {
     const std::wstring path = Zelk::IO::to_forward_slashes(name);
@@ -203,7 +211,8 @@ void Unzipper::read_directory()
                                     nullptr, 0) != UNZ_OK)
             continue;
         m_entries.push_back({std::string(name.data(), info.size_filename), info.compressed_size,
-                             info.uncompressed_size});
+                             info.uncompressed_size, static_cast<std::uint16_t>(info.version),
+                             static_cast<std::uint32_t>(info.external_fa)});
     } while (unzGoToNextFile(handle) == UNZ_OK);
 }
 

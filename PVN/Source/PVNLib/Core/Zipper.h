@@ -56,6 +56,13 @@ struct ZipEntry
     std::string name;  // as stored (UTF-8)
     std::uint64_t compressed_size = 0;
     std::uint64_t uncompressed_size = 0;
+    // The writing system (high byte of "version made by") and the external attributes, which for Unix hold
+    // the file mode in their upper 16 bits.
+    std::uint16_t version_made_by = 0;
+    std::uint32_t external_attributes = 0;
+
+    // Whether the entry stores a symbolic link (an entry made on a Unix system with the mode of a link).
+    bool is_symbolic_link() const;
 };
 
 // Reads a zip archive.

@@ -7,6 +7,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/FileFormatEXR.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Utils.h"
@@ -331,7 +332,8 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
     Zelk::IO::create_directories(folder);
     const std::wstring path = Zelk::IO::combine_path(folder, id + L".pvenv");
     {
-        Zelk::IO::File file(path, 1);
+        // Written beside its path and renamed into place: a failed write leaves no half environment.
+        Zelk::IO::ReplacementFile file(path);
         Zelk::IO::StreamCloser closer(file);
         write_word(file, static_cast<uint32_t>(map_size));
         write_word(file, static_cast<uint32_t>(exponents.size()));
@@ -348,6 +350,7 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
         if (text.get_size() != 0)
             file.write(text.get_size(), text.get_data());
         text_closer.close();
+        file.commit();
         closer.close();
     }
     m_environments.emplace(id, EnvironmentInfo(factory, false, path, descriptor));

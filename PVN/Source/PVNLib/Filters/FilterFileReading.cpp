@@ -104,6 +104,7 @@ std::size_t find_bytes(const std::vector<char>& bytes, std::size_t start, std::s
 uint32_t FilterInfo::parse(Zelk::IO::Stream& stream, Version& version)
 {
     const int64_t position = stream.get_position();
+    m_read_error.clear();
     try
     {
         XMLSerializer serializer(get_filter_schema());
@@ -114,10 +115,15 @@ uint32_t FilterInfo::parse(Zelk::IO::Stream& stream, Version& version)
         read_version(m_data_item->get_item(L"Information"), version);
         return compare_with_application(version, FILTER_READ_OK);
     }
-    catch (const SerializationError&)
+    catch (const SerializationError& error)
     {
+        m_read_error = error.get_message();
     }
-    return parse_fallback(stream, position, version);
+    const uint32_t status = parse_fallback(stream, position, version);
+    // A file of a newer version is refused for its version, not for what this version cannot read in it.
+    if (status != FILTER_READ_UNREADABLE)
+        m_read_error.clear();
+    return status;
 }
 
 uint32_t FilterInfo::parse_fallback(Zelk::IO::Stream& stream, int64_t position, Version& version)

@@ -160,6 +160,10 @@ public:
     static std::unique_ptr<FilterInfo> read_from_stream(Zelk::IO::Stream& stream);
     // Reads only the "Information" element of the file.
     uint32_t read_header(const std::wstring& path, Version& version);
+    // Why the last full read did not succeed (the reader's message: the item, the value and where in the file),
+    // for the text a failed load shows under its status; empty after a read that succeeded or that only found
+    // a newer version.
+    const std::wstring& get_read_error() const { return m_read_error; }
 
     // ---- Descriptive information ----
     const Zelk::LocalizedString& get_localized_name() const { return m_name; }
@@ -239,6 +243,7 @@ private:
     SettingsOverrides m_settings_overrides;
     int64_t m_last_used_time = 0;
     std::unique_ptr<Serialization::Schema> m_schema;
+    std::wstring m_read_error;
 };
 
 // Moves a file whose content cannot be read to "<path>.bad" (or a free variant), so that writing the file

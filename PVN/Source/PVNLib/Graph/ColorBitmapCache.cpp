@@ -10,7 +10,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_Graphics/FileFormatBMP.h"
-#include "Zelk_IO/File.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Stream.h"
 
 #include <cstring>
@@ -440,9 +440,10 @@ void ColorBitmapCache::dump_region(int32_t left, int32_t top, int32_t width, int
     }
     if (log)
         return;
-    Zelk::IO::File file(path, Zelk::IO::File::mode_create);
+    Zelk::IO::ReplacementFile file(path);
     Zelk::IO::StreamCloser closer(file);
     Zelk::Graphics::write_bmp(bitmap, file, Zelk::Graphics::bmp_automatic, true, true);
+    file.commit();
     closer.close();
 }
 

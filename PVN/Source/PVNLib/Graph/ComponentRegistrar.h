@@ -94,6 +94,7 @@ public:
         functions.create_defaults_schema = &create_defaults_schema;
         functions.get_class_info_static = &get_class_info_static;
         functions.get_class_interface_description = &get_class_interface_description;
+        functions.type = &typeid(T);
         return functions;
     }
 
@@ -163,6 +164,7 @@ public:
         functions.create_component = &create_component;
         functions.create_component_schema = &create_component_schema;
         functions.get_class_info_static = &get_class_info_static;
+        functions.type = &typeid(T);
         return functions;
     }
 
@@ -216,6 +218,7 @@ public:
         functions.get_class_domain = &T::get_class_domain;
         functions.get_serialization_kind = &T::get_serialization_kind;
         functions.get_instantiation_kind = &T::get_instantiation_kind;
+        functions.type = &typeid(T);
         return functions;
     }
 

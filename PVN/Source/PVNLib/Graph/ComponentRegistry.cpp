@@ -7,6 +7,8 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
 
+#include <typeindex>
+
 using Zelk::Strings::format;
 
 namespace PVNLib
@@ -84,10 +86,47 @@ CustomComponentClassRegistry& get_custom_component_class_registry()
     return registry;
 }
 
+namespace
+{
+
+// The class name each registered C++ class is registered under, for the names of its objects in messages.
+struct TypeNames
+{
+    Zelk::Threading::Mutex mutex;
+    std::map<std::type_index, std::wstring> names;
+};
+
+TypeNames& get_type_names()
+{
+    // Created on first use, also from static initialisers of other files; destroyed at process exit.
+    static TypeNames names;
+    return names;
+}
+
+void record_type_name(const std::type_info* type, const std::wstring& class_name)
+{
+    if (type == nullptr)
+        return;
+    TypeNames& names = get_type_names();
+    Zelk::Threading::Mutex::Guard guard(names.mutex);
+    names.names.emplace(std::type_index(*type), class_name);
+}
+
+} // namespace
+
+std::wstring get_registered_type_name(const std::type_info& type)
+{
+    TypeNames& names = get_type_names();
+    Zelk::Threading::Mutex::Guard guard(names.mutex);
+    const auto it = names.names.find(std::type_index(type));
+    return it == names.names.end() ? std::wstring() : L"PVNLib::" + it->second;
+}
+
 void add_component_class(const std::wstring& class_name, const ComponentClassFunctions& functions)
 {
     if (!get_component_class_registry().insert(class_name, functions))
         throw Zelk::ArgumentError(format(L"Component class '%ls' already registered.", class_name.c_str()));
+    record_type_name(functions.type, class_name);
 }
 
 void add_nonrenderable_component_class(const std::wstring& class_name, const NonRenderableClassFunctions& functions)
@@ -95,6 +134,7 @@ void add_nonrenderable_component_class(const std::wstring& class_name, const Non
     if (!get_nonrenderable_class_registry().insert(class_name, functions))
         throw Zelk::ArgumentError(
             format(L"Non-renderable component class '%ls' already registered.", class_name.c_str()));
+    record_type_name(functions.type, class_name);
 }
 
 void add_custom_component_class(const std::wstring& base_class_name, const CustomComponentClassFunctions& functions)
@@ -102,6 +142,7 @@ void add_custom_component_class(const std::wstring& base_class_name, const Custo
     if (!get_custom_component_class_registry().insert(base_class_name, functions))
         throw Zelk::ArgumentError(
             format(L"Custom component class '%ls' already registered.", base_class_name.c_str()));
+    record_type_name(functions.type, base_class_name);
 }
 
 namespace

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace PVNLib
@@ -33,6 +34,8 @@ struct ComponentClassFunctions
     void (*create_defaults_schema)(Serialization::Schema& defaults_item) = nullptr;
     const ClassInfo& (*get_class_info_static)() = nullptr;
     ComponentInterfaceDescription (*get_class_interface_description)() = nullptr;
+    // The C++ class the functions create, for naming its objects by the class name (null: unknown).
+    const std::type_info* type = nullptr;
 };
 
 // The three functions of a non-renderable component class.
@@ -41,6 +44,7 @@ struct NonRenderableClassFunctions
     FilterComponent* (*create_component)(ComponentManager* manager) = nullptr;
     void (*create_component_schema)(Serialization::Schema& components_item) = nullptr;
     const ClassInfo& (*get_class_info_static)() = nullptr;
+    const std::type_info* type = nullptr;
 };
 
 // A custom base class: its display name and seven functions.
@@ -56,6 +60,7 @@ struct CustomComponentClassFunctions
     uint32_t (*get_class_domain)() = nullptr;
     uint32_t (*get_serialization_kind)() = nullptr;
     uint32_t (*get_instantiation_kind)() = nullptr;
+    const std::type_info* type = nullptr;
 };
 
 // One registry: an ordered map from class name to a record, guarded by a recursive mutex of its own.
@@ -97,5 +102,9 @@ bool register_nonrenderable_component_class(const std::wstring& class_name,
                                             const NonRenderableClassFunctions& functions);
 bool register_custom_component_class(const std::wstring& base_class_name,
                                      const CustomComponentClassFunctions& functions);
+
+// The name by which messages name an object of a registered C++ class: "PVNLib::" and the class name it is
+// registered under (a custom component: its base class name); empty for a class no registration names.
+std::wstring get_registered_type_name(const std::type_info& type);
 
 } // namespace PVNLib

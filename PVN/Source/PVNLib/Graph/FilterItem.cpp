@@ -1,6 +1,7 @@
 #include "PVNLib/Graph/FilterItem.h"
 
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
 
 #include "Zelk_Core/ByteOrder.h"
 #include "Zelk_Core/Strings.h"
@@ -18,6 +19,13 @@ FilterItem::FilterItem(ComponentManager* manager)
 FilterItem::~FilterItem()
 {
     prepare_destruction();
+}
+
+std::wstring FilterItem::get_type_name() const
+{
+    // The dynamic type is known here also while a base part is being built or destroyed (then it is the base).
+    std::wstring name = get_registered_type_name(typeid(*this));
+    return name.empty() ? Zelk::Object::get_type_name() : name;
 }
 
 bool FilterItem::is_valid_item_name(const std::wstring& name)

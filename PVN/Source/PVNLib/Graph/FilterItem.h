@@ -36,6 +36,10 @@ public:
     // Letters, digits, underscore and space of ASCII only; not empty.
     static bool is_valid_item_name(const std::wstring& name);
 
+    // "PVNLib::" and the class name the item's class is registered under, which every message that names a
+    // component shows (see Zelk::describe_object); the C++ name for a class no registration names.
+    std::wstring get_type_name() const override;
+
     virtual std::wstring get_display_name() const = 0;
     virtual const ClassInfo& get_class_info() const = 0;
     virtual std::wstring get_description() const = 0;

@@ -75,15 +75,23 @@ struct TreeEntries
 
 // Takes the first listed entries out of the tree, files first, then the folders that became empty, deepest
 // first. Entries that are not listed (links, files added meanwhile) stay, and so do the folders holding them.
+// Each removal is checked first: a folder of the tree that became a link since it was listed is not crossed.
 void remove_entries(const std::wstring& top, const TreeEntries& entries, size_t file_count, size_t folder_count)
 {
     for (size_t index = 0; index < file_count; ++index)
-        Zelk::IO::delete_file(combine_path(top, entries.files[index]), true);
+    {
+        const std::wstring path = combine_path(top, entries.files[index]);
+        if (Zelk::IO::is_inside_without_links(path, top))
+            Zelk::IO::delete_file(path, true);
+    }
     for (size_t index = folder_count; index-- > 0;)
     {
+        const std::wstring path = combine_path(top, entries.folders[index]);
+        if (!Zelk::IO::is_inside_without_links(path, top))
+            continue;
         try
         {
-            Zelk::IO::remove_directory(combine_path(top, entries.folders[index]));
+            Zelk::IO::remove_directory(path);
         }
         catch (const Zelk::Exception&)
         {
@@ -634,7 +642,7 @@ FilterCategoryUserRoot* FilterCategoryUser::get_user_root()
 void FilterCategoryUser::remove_from_storage(FilterStorage& storage, bool delete_files)
 {
     FilterCategory::remove_from_storage(storage, delete_files);
-    if (!delete_files)
+    if (!delete_files || !storage.may_remove(get_path()))
         return;
     try
     {

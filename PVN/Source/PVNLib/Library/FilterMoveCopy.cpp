@@ -82,8 +82,8 @@ void copy_file_verified(const std::wstring& source, const std::wstring& target)
 }
 
 // Moves a file: one rename on the same file system, else a verified copy after which the source goes; a
-// source that cannot be deleted stays.
-void move_file_verified(const std::wstring& source, const std::wstring& target)
+// source that cannot be deleted, or that the storage may not remove, stays.
+void move_file_verified(const FilterStorage& storage, const std::wstring& source, const std::wstring& target)
 {
     try
     {
@@ -95,7 +95,7 @@ void move_file_verified(const std::wstring& source, const std::wstring& target)
         // Another file system, most likely: copied below.
     }
     copy_file_verified(source, target);
-    if (!Zelk::IO::delete_file(source, true))
+    if (!storage.may_remove(source) || !Zelk::IO::delete_file(source, true))
         Zelk::Kernel::log_message(format(L"The moved file %ls stayed.\n", source.c_str()));
 }
 
@@ -197,7 +197,7 @@ void FilterCategoryUser::move_items(const FilterCategoryItems& items, FilterCate
             try
             {
                 const std::wstring target = make_filter_file_path(filter->get_name(), get_path());
-                move_file_verified(old_path, target);
+                move_file_verified(storage, old_path, target);
                 filter->bind_to_file(target);
                 const std::wstring old_id = filter->get_offline_id();
                 const std::wstring new_id = make_filter_offline_id(target, root);

@@ -180,7 +180,17 @@ FilterStorage::FilterStorage(Zelk::OS::Environment& environment, const std::wstr
 {
     try
     {
-        m_system_up_to_date = check_system_version(library_folder, factory_folder, cache_storage);
+        Zelk::IO::remove_stale_replacements(library_folder);
+        // A disk that is full or cannot be written does not keep the storage from reading what is there.
+        try
+        {
+            m_system_up_to_date = check_system_version(library_folder, factory_folder, cache_storage);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            m_system_up_to_date = false;
+            note_unsaved_records(error);
+        }
         m_library_filters_subfolder = combine_path(SYSTEM_FOLDER, L"Library");
         const std::wstring system = combine_path(library_folder, SYSTEM_FOLDER);
         m_library_structure = std::make_unique<LibraryStructure>(combine_path(system, L"LibraryStructure.xml"),
@@ -408,6 +418,8 @@ void FilterStorage::run_load(bool check_structure, bool first_load)
     }
     m_library_thumbnails->clear();
     load_user_filters(cached, changed);
+    if (first_load)
+        remove_stale_temporaries();
     {
         const IndexScope index(*this);
         reload_shortcut_roots();
@@ -422,6 +434,7 @@ void FilterStorage::run_load(bool check_structure, bool first_load)
         load_positions();
     }
     m_loaded = true;
+    report_unsaved_records();
 }
 
 void FilterStorage::load_user_root(CachedFilterInfos& cached, bool& changed)
@@ -586,10 +599,44 @@ void FilterStorage::save_project_cached_infos(const CachedFilterInfos& cache, co
     write_cached_infos_file(cache, ids, combine_path(project_folder, CACHED_INFOS_FILE_NAME));
 }
 
-void FilterStorage::save_cached_infos_if(const CachedFilterInfos& cache, bool changed) const
+void FilterStorage::save_cached_infos_if(const CachedFilterInfos& cache, bool changed)
 {
-    if (changed)
+    if (!changed)
+        return;
+    try
+    {
         save_cached_infos(*this, cache);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        note_unsaved_records(error);
+    }
+}
+
+void FilterStorage::note_unsaved_records(const Zelk::Exception& error)
+{
+    Zelk::Kernel::report_exception(error);
+    if (m_unsaved_records.empty())
+        m_unsaved_records = error.get_message();
+}
+
+void FilterStorage::report_unsaved_records()
+{
+    if (m_unsaved_records.empty() || m_unsaved_records_reported)
+        return;
+    m_unsaved_records_reported = true;
+    show_message(format(L"The filter library cannot save its records in %ls; nothing was lost. %ls",
+                        combine_path(m_library_folder, SYSTEM_FOLDER).c_str(), m_unsaved_records.c_str()));
+}
+
+void FilterStorage::remove_stale_temporaries()
+{
+    // The library folder was cleared at construction; custom storages may lie elsewhere.
+    if (!m_content.user_root)
+        return;
+    for (const FilterCategory* storage_category : m_content.user_root->get_subcategories())
+        if (!Zelk::IO::is_inside_without_links(storage_category->get_path(), m_library_folder))
+            Zelk::IO::remove_stale_replacements(storage_category->get_path());
 }
 
 void save_cached_infos(const FilterStorage& storage, const CachedFilterInfos& cache)
@@ -613,6 +660,22 @@ void FilterStorage::remove_shortcuts_to(const FilterCategoryItem* item)
                                      m_content.recent_root.get(), m_content.new_filters_root.get()})
         if (auto* shortcuts = dynamic_cast<FilterCategoryShortcutsRoot*>(root))
             shortcuts->remove_shortcuts(const_cast<FilterCategoryItem*>(item), true);
+}
+
+bool FilterStorage::may_remove(const std::wstring& path) const
+{
+    std::vector<std::wstring> roots{m_library_folder};
+    if (m_content.user_root)
+        for (const FilterCategory* storage_category : m_content.user_root->get_subcategories())
+            roots.push_back(storage_category->get_path());
+    if (m_project_root)
+        roots.push_back(m_project_root->get_path());
+    for (const std::wstring& root : roots)
+        if (Zelk::IO::is_inside_without_links(path, root))
+            return true;
+    Zelk::Kernel::log_message(
+        format(L"Not removed: %ls is outside the filter storage or reached through a link.\n", path.c_str()));
+    return false;
 }
 
 void FilterStorage::remove_item(FilterCategoryItem* item, FilterCategory* parent, bool only_from_shortcuts,
@@ -648,9 +711,12 @@ void FilterStorage::remove_item(FilterCategoryItem* item, FilterCategory* parent
         if (!filter->is_user_filter())
         {
             const auto* library_filter = Zelk::checked_cast<LibraryFilterInfo>(filter);
-            Zelk::IO::delete_file(library_filter->get_my_presets_path(m_library_folder), true);
+            const std::wstring presets = library_filter->get_my_presets_path(m_library_folder);
+            if (may_remove(presets))
+                Zelk::IO::delete_file(presets, true);
         }
-        Zelk::IO::delete_file(filter->get_path(), true);
+        if (may_remove(filter->get_path()))
+            Zelk::IO::delete_file(filter->get_path(), true);
     }
     holder->remove_filter(filter);
     const uint32_t holder_type = holder->get_type();

@@ -128,6 +128,9 @@ public:
     // ---- Tree operations ----
     // Removes the item from the storage (or, with only_from_shortcuts, from one shortcut list) and deletes it.
     void remove_item(FilterCategoryItem* item, FilterCategory* parent, bool only_from_shortcuts, bool delete_files);
+    // Whether a file or folder of the storage may be removed: it lies inside the library folder, a custom
+    // storage's folder or the open project's folder without a link on the way there; a refusal is logged.
+    bool may_remove(const std::wstring& path) const;
     // The category that a stored reference names, or none when it is gone.
     FilterCategory* decode_category_reference(const Serialization::DataItem& item) const;
     FilterCategory* find_root_category(const std::wstring& name) const;
@@ -338,7 +341,14 @@ private:
     void save_shortcut_roots();
     void save_shortcut_roots_guarded(Zelk::DeferredException& deferred);
     void sort_all();
-    void save_cached_infos_if(const CachedFilterInfos& cache, bool changed) const;
+    // Writes the cache when changed; a failure (a full or read-only disk) is noted, not raised: the storage goes
+    // on with what it read.
+    void save_cached_infos_if(const CachedFilterInfos& cache, bool changed);
+    // Notes that the storage's records could not be written; the first note is shown once, after the load.
+    void note_unsaved_records(const Zelk::Exception& error);
+    void report_unsaved_records();
+    // Removes what interrupted writes of the storage left in its folders (at the first load).
+    void remove_stale_temporaries();
     PositionMap& positions_for(const FilterCategory* category);
     const PositionMap* positions_for(const FilterCategory* category) const;
     void read_positions(const std::wstring& file, PositionMap& positions, bool last_category);
@@ -365,6 +375,8 @@ private:
     Version m_problem_version;
     std::wstring m_problem_file_name;
     bool m_roots_created = false;
+    std::wstring m_unsaved_records;
+    bool m_unsaved_records_reported = false;
     int32_t m_root_mode = 1;
     std::unique_ptr<FilterIndex> m_index;
     // While a reload builds the new content: the content it replaces.

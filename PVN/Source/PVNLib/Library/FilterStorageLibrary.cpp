@@ -178,7 +178,8 @@ void FilterStorage::remove_duplicate_library_filters()
         const auto found = std::find_if(m_content.library_filters.begin(), m_content.library_filters.end(),
                                         [filter](const auto& entry) { return entry.get() == filter; });
         m_content.library_filters.erase(found);
-        Zelk::IO::delete_file(path, true);
+        if (may_remove(path))
+            Zelk::IO::delete_file(path, true);
     }
 }
 

@@ -64,10 +64,11 @@ void take_content(FilterInfo& target, FilterInfo& source)
     target.set_schema(source.get_schema());
 }
 
-// Deletes a former filter file after its replacement was written; a failure raises.
-void delete_former_file(const std::wstring& path)
+// Deletes a former filter file after its replacement was written; a failure raises. A file the storage may
+// not remove (reached through a link) stays.
+void delete_former_file(const FilterStorage& storage, const std::wstring& path)
 {
-    if (Zelk::IO::file_exists(path))
+    if (Zelk::IO::file_exists(path) && storage.may_remove(path))
         Zelk::IO::delete_file(path);
 }
 
@@ -145,7 +146,7 @@ FilterInfo* FilterStorage::save_user_filter(std::unique_ptr<FilterInfo> info, Fi
     category->sort_filters(false);
     // A library filter's own file is the library's: it is never deleted here.
     if (existing->is_user_filter() && former != target)
-        delete_former_file(former);
+        delete_former_file(*this, former);
     return existing;
 }
 
@@ -175,7 +176,7 @@ FilterInfo* FilterStorage::save_project_filter(std::unique_ptr<FilterInfo> info,
         m_project_thumbnails->save_thumbnails(*existing);
     category->sort_filters(false);
     if (former != target)
-        delete_former_file(former);
+        delete_former_file(*this, former);
     return existing;
 }
 
@@ -229,7 +230,7 @@ void FilterStorage::rename_user_filter(FilterInfo& filter, const Zelk::Localized
     category->sort_filters(false);
     m_content.favorites_root->save();
     m_content.recent_root->save();
-    delete_former_file(former);
+    delete_former_file(*this, former);
 }
 
 void FilterStorage::rename_project_filter(FilterInfo& filter, const Zelk::LocalizedString& name)
@@ -244,7 +245,7 @@ void FilterStorage::rename_project_filter(FilterInfo& filter, const Zelk::Locali
     if (m_project_thumbnails)
         m_project_thumbnails->save_thumbnails(filter);
     category->sort_filters(false);
-    delete_former_file(former);
+    delete_former_file(*this, former);
     raise_move_filter(former_id, filter.get_offline_id(), &filter);
 }
 

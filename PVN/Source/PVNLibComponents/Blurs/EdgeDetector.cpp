@@ -28,6 +28,59 @@ constexpr int32_t KERNELS[3][2][3][3] = {
     {{{0, 0, 0}, {0, 4, -4}, {0, 0, 0}}, {{0, 0, 0}, {0, 4, 0}, {0, -4, 0}}},
 };
 
+// The same kernels as pairs of opposite taps {weight, i+, j+, i-, j-}: weight x (v(i+, j+) - v(i-, j-)). Each
+// pair is taken as one difference before the pairs are added, so that identical samples cancel exactly.
+struct TapPair
+{
+    int32_t weight;
+    int32_t plus_i, plus_j, minus_i, minus_j;
+};
+struct KernelPairs
+{
+    int32_t count;
+    TapPair pairs[3];
+};
+constexpr KernelPairs PAIRS[3][2] = {
+    {{3, {{1, 1, -1, -1, -1}, {2, 1, 0, -1, 0}, {1, 1, 1, -1, 1}}},
+     {3, {{1, -1, 1, -1, -1}, {2, 0, 1, 0, -1}, {1, 1, 1, 1, -1}}}},
+    {{1, {{4, 0, 0, 1, 1}}}, {1, {{4, 1, 0, 0, 1}}}},
+    {{1, {{4, 0, 0, 1, 0}}}, {1, {{4, 0, 0, 0, 1}}}},
+};
+
+constexpr bool pairs_match_kernels()
+{
+    for (int f = 0; f < 3; ++f)
+        for (int k = 0; k < 2; ++k)
+        {
+            int32_t table[3][3] = {};
+            for (int32_t p = 0; p < PAIRS[f][k].count; ++p)
+            {
+                const TapPair& pair = PAIRS[f][k].pairs[p];
+                table[pair.plus_j + 1][pair.plus_i + 1] += pair.weight;
+                table[pair.minus_j + 1][pair.minus_i + 1] -= pair.weight;
+            }
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i)
+                    if (table[j][i] != KERNELS[f][k][j][i])
+                        return false;
+        }
+    return true;
+}
+static_assert(pairs_match_kernels(), "the tap pairs spell out the kernels");
+
+// The response of a kernel given as pairs, with value(i, j) the tap's value.
+template <class Value>
+double kernel_response(const KernelPairs& kernel, Value&& value)
+{
+    double sum = 0.0;
+    for (int32_t p = 0; p < kernel.count; ++p)
+    {
+        const TapPair& pair = kernel.pairs[p];
+        sum += pair.weight * (value(pair.plus_i, pair.plus_j) - value(pair.minus_i, pair.minus_j));
+    }
+    return sum;
+}
+
 constexpr int32_t LATTICE[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
 
 } // namespace
@@ -126,7 +179,6 @@ public:
         Sampler sampler{this, context, states, record.x, record.y, d, grey, {}};
         const auto& kx = KERNELS[f][0];
         const auto& ky = KERNELS[f][1];
-        double gx[3] = {0, 0, 0}, gy[3] = {0, 0, 0};
         double alpha_sum = 0.0;
         int32_t n = 0;
         for (int j = -1; j <= 1; ++j)
@@ -140,19 +192,23 @@ public:
                     alpha_sum += cell.value[3];
                     ++n;
                 }
-                for (int c = 0; c < 3; ++c)
-                {
-                    gx[c] += kx[j + 1][i + 1] * cell.value[c];
-                    gy[c] += ky[j + 1][i + 1] * cell.value[c];
-                }
             }
+        const KernelPairs& px = PAIRS[f][0];
+        const KernelPairs& py = PAIRS[f][1];
+        double gx[3], gy[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            const auto stored = [&](int i, int j) { return sampler.cells[j + 2][i + 2].value[c]; };
+            gx[c] = kernel_response(px, stored);
+            gy[c] = kernel_response(py, stored);
+        }
         double out[3] = {0, 0, 0};
         const int channels = grey ? 1 : 3;
         for (int c = 0; c < channels; ++c)
         {
             double strength = Zelk::Math::abs(gx[c]) + Zelk::Math::abs(gy[c]);
             if (u != 0 && strength > 2.220446049250313e-16)
-                strength = suppress(record, sampler, kx, ky, c, u, strength, gx[c], gy[c]);
+                strength = suppress(record, sampler, f, c, u, strength, gx[c], gy[c]);
             out[c] = strength;
         }
         if (m == 0)
@@ -257,9 +313,13 @@ private:
         }
     };
 
-    double suppress(SampleRecord& record, Sampler& sampler, const int32_t (&kx)[3][3], const int32_t (&ky)[3][3],
-                    int c, uint32_t u, double strength, double gx, double gy) const
+    double suppress(SampleRecord& record, Sampler& sampler, uint32_t f, int c, uint32_t u, double strength,
+                    double gx, double gy) const
     {
+        const auto& kx = KERNELS[f][0];
+        const auto& ky = KERNELS[f][1];
+        const KernelPairs& px = PAIRS[f][0];
+        const KernelPairs& py = PAIRS[f][1];
         const double theta = Zelk::Math::atan2(gy, gx);
         const double phi = Zelk::Math::fraction((theta + PI) / (2.0 * PI)) * (2.0 * PI);
         const double z = Zelk::Math::abs(Zelk::Math::fraction(phi / (PI / 2.0)));
@@ -274,28 +334,32 @@ private:
                 const int32_t o = Zelk::Math::round_to_int(phi / (PI / 4.0));
                 const int32_t dx = LATTICE[o < 0 ? 0 : (o > 8 ? 8 : o)][0];
                 const int32_t dy = LATTICE[o < 0 ? 0 : (o > 8 ? 8 : o)][1];
+                // The store's lattice points in row order, each sampled once however often it is read.
                 for (int j = -1; j <= 1; ++j)
                     for (int i = -1; i <= 1; ++i)
-                    {
-                        if (kx[j + 1][i + 1] == 0 && ky[j + 1][i + 1] == 0)
-                            continue;
-                        const double v = sampler.lattice(k * dx + i, k * dy + j).value[c];
-                        sx += kx[j + 1][i + 1] * v;
-                        sy += ky[j + 1][i + 1] * v;
-                    }
+                        if (kx[j + 1][i + 1] != 0 || ky[j + 1][i + 1] != 0)
+                            sampler.lattice(k * dx + i, k * dy + j);
+                const auto stored = [&](int i, int j) {
+                    return sampler.cells[k * dy + j + 2][k * dx + i + 2].value[c];
+                };
+                sx = kernel_response(px, stored);
+                sy = kernel_response(py, stored);
             }
             else
             {
                 double cs, sn;
                 Zelk::Math::sin_cos(phi, sn, cs);
+                double values[3][3];
                 for (int j = -1; j <= 1; ++j)
                     for (int i = -1; i <= 1; ++i)
                     {
                         double value[4];
                         sampler.read(sampler.x + sampler.d * (k * cs + i), sampler.y + sampler.d * (k * sn + j), value);
-                        sx += kx[j + 1][i + 1] * value[c];
-                        sy += ky[j + 1][i + 1] * value[c];
+                        values[j + 1][i + 1] = value[c];
                     }
+                const auto read = [&](int i, int j) { return values[j + 1][i + 1]; };
+                sx = kernel_response(px, read);
+                sy = kernel_response(py, read);
             }
             neighbours[side] = Zelk::Math::abs(sx) + Zelk::Math::abs(sy);
         }

@@ -24,18 +24,18 @@ const wchar_t* const HDR_MODE_CAPTIONS[HDR_BLEND_MODE_COUNT] = {
 namespace
 {
 
-[[noreturn]] void raise_octaves_check(unsigned line)
+[[noreturn]] void raise_octaves_check(const CheckSource& source)
 {
     Zelk::Helpers::raise_check_failed("m_octaves_count <= MAX_OCTAVES", L"Invalid octaves count", "initialize",
-                                      __FILE__, line);
+                                      source.file, source.line);
 }
 
 } // namespace
 
-uint32_t count_octaves(double details, double& used_details, double& fraction)
+uint32_t count_octaves(double details, const CheckSource& source, double& used_details, double& fraction)
 {
     if (!(details + 1.0 < MAX_OCTAVES + 1.0))
-        raise_octaves_check(__LINE__);
+        raise_octaves_check(source);
     details = std::clamp(details, 0.0, MAX_DETAILS);
     uint32_t count = static_cast<uint32_t>(Zelk::Math::truncate_to_int(details + 1.0));
     used_details = details;
@@ -43,7 +43,7 @@ uint32_t count_octaves(double details, double& used_details, double& fraction)
     if (fraction >= 1e-6)
         ++count;
     if (!(count <= MAX_OCTAVES))
-        raise_octaves_check(__LINE__);
+        raise_octaves_check(source);
     return count;
 }
 

@@ -62,12 +62,20 @@ enum OctaveMode : uint32_t
     OCTAVES_BALANCED = 2,
 };
 
+// The source file and line a failed check of a generation names: each generation reports the place its
+// messages have always named, whatever file builds it now.
+struct CheckSource
+{
+    const char* file;
+    unsigned line;
+};
+
 // The octave count of "Details": the whole part of details + 1, one more when the fraction left is at least
 // 1e-6 (that last octave's weight is then scaled by the fraction). Details of 11 or more, or not a number,
-// fail the check "m_octaves_count <= MAX_OCTAVES" with "Invalid octaves count"; below that, details are held
-// within 0 to 10 first, so that a fraction above 10 cannot ask for a twelfth octave. Gives the count and
-// leaves the details used and the fraction.
-uint32_t count_octaves(double details, double& used_details, double& fraction);
+// fail the check "m_octaves_count <= MAX_OCTAVES" with "Invalid octaves count" (naming the source given);
+// below that, details are held within 0 to 10 first, so that a fraction above 10 cannot ask for a twelfth
+// octave. Gives the count and leaves the details used and the fraction.
+uint32_t count_octaves(double details, const CheckSource& source, double& used_details, double& fraction);
 
 // Fills the table for `count` octaves from the octave-0 cell size and the roughness; the last octave's weight
 // is scaled by `fraction` when that is at least 1e-6. count is at most MAX_OCTAVES.

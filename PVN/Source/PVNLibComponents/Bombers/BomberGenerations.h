@@ -46,6 +46,12 @@ class BomberGeneration final : public MapFrame<BomberGeneration<Generation>>
     static constexpr bool POSITION_BITS = Generation >= 2;
     // The octave table is filled once per pass while no map feeds "Roughness".
     static constexpr bool PASS_OCTAVES = Generation >= 3;
+    static constexpr Bombers::CheckSource CHECK_SOURCE =
+        Generation == 4   ? Bombers::CheckSource{"PVN/Source/PVNLibComponents/Bomber4", 399}
+        : Generation == 3 ? Bombers::CheckSource{"PVN/Source/PVNLibComponents/Bomber3", 386}
+        : Generation == 2 ? Bombers::CheckSource{"PVN/Source/PVNLibComponents/Bomber2", 390}
+        : Generation == 1 ? Bombers::CheckSource{"PVN/Source/PVNLibComponents/Bomber", 316}
+                          : Bombers::CheckSource{"PVN/Source/PVNLibComponents/HDRBomber", 296};
 
 public:
     BomberGeneration(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
@@ -437,6 +443,8 @@ private:
         value(m_tint_amount, L"TintAmount", 0.2);
         if constexpr (DEPTH)
             m_depth = ValueInput(this->input(L"DepthMap"));
+        // "Details" is a plain count of octaves: files and defaults hold it in its own units, 0 to 10.
+        this->input(L"Details").set_real_ui_range(0.0, Bombers::MAX_DETAILS);
         this->input(L"Details").apply_default_real_value(defaults, 3.0);
         this->input(L"ParticlePerCell").apply_default_unsigned_value(defaults, 1);
         this->input(L"ParticleRepeats").apply_default_unsigned_value(defaults, 10);
@@ -679,7 +687,8 @@ private:
 
     void derive_octave_count(Settings& s)
     {
-        const uint32_t count = Bombers::count_octaves(this->input(L"Details").get_real_value(), s.details, s.fraction);
+        const uint32_t count =
+            Bombers::count_octaves(this->input(L"Details").get_real_value(), CHECK_SOURCE, s.details, s.fraction);
         m_octaves_count = count;
         s.octaves = count;
     }

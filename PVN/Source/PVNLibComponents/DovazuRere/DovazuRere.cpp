@@ -350,6 +350,8 @@ DovazuRere::DovazuRere(ComponentManager* manager, const ComponentCreateParams& p
         m_offset_h.point->set_real_ui_range(-1.0, 1.0);
         m_offset_v.point->set_real_ui_range(-1.0, 1.0);
         m_squash.point->set_real_ui_range(-1.0, 1.0);
+        // "Details" is a plain count of layers: files and defaults hold it in its own units, 0 to 10.
+        input(L"Details").set_real_ui_range(0.0, 10.0);
 
         m_particle.apply_default(defaults, {0.6, 0.8, 1.0, 1.0});
         m_background.apply_default(defaults, {0.0, 0.2, 0.4, 1.0});
@@ -595,9 +597,14 @@ void DovazuRere::initialize(Renderer& renderer, const SampleFlowValues& flow_val
     const double layers = m_details + 1.0;
     const double whole = std::isfinite(layers) ? std::trunc(layers) : 0.0;
     const double count = whole + (layers - whole >= 1e-6 ? 1.0 : 0.0);
+    // Each generation's failed check names the source file and line its messages have always named.
     if (!(count >= 1.0 && count <= static_cast<double>(MAX_OCTAVES)))
-        Zelk::Helpers::raise_check_failed("m_octaves_count <= MAX_OCTAVES", L"Invalid octaves count", "initialize",
-                                          __FILE__, __LINE__);
+        Zelk::Helpers::raise_check_failed(
+            "m_octaves_count <= MAX_OCTAVES", L"Invalid octaves count", "initialize",
+            m_generation >= 3   ? "PVN/Source/PVNLibComponents/BomberPlus3"
+            : m_generation == 2 ? "PVN/Source/PVNLibComponents/BomberPlus2"
+                                : "PVN/Source/PVNLibComponents/BomberPlus",
+            m_generation >= 3 ? 381u : 376u);
     m_octaves_count = static_cast<uint32_t>(count);
     m_fraction = layers - whole;
 

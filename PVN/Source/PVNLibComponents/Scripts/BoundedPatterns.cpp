@@ -1,5 +1,7 @@
 #include "PVNLibComponents/Scripts/BoundedPatterns.h"
 
+#include "PVNLibComponents/Scripts/ScriptBudget.h"
+
 #include <lua.hpp>
 
 #include <cctype>
@@ -18,6 +20,7 @@ constexpr int MAX_CAPTURES = 32;
 constexpr int MAX_DEPTH = 200;
 constexpr std::ptrdiff_t CAP_UNFINISHED = -1;
 constexpr std::ptrdiff_t CAP_POSITION = -2;
+constexpr uint64_t STEPS_PER_CHARGE = 1 << 16;
 
 int uchar(char c)
 {
@@ -33,6 +36,8 @@ struct MatchState
     int depth;
     int level;
     uint64_t steps;
+    // The box's budget, charged as the matcher goes (none for a state of no box).
+    ScriptBudget* budget;
     struct
     {
         const char* init;
@@ -43,6 +48,13 @@ struct MatchState
     {
         if (++steps > PATTERN_STEP_LIMIT)
             luaL_error(L, "pattern too complex");
+        if ((steps & (STEPS_PER_CHARGE - 1)) == 0)
+            charge(STEPS_PER_CHARGE);
+    }
+    void charge(uint64_t work)
+    {
+        if (budget != nullptr)
+            budget->charge(L, work);
     }
 
     const char* match(const char* s, const char* p);
@@ -55,6 +67,7 @@ void prepare_state(MatchState& ms, lua_State* L, const char* s, std::size_t ls, 
     ms.src_end = s + ls;
     ms.p_end = p + lp;
     ms.steps = 0;
+    ms.budget = ScriptBudget::find(L);
 }
 
 void reprepare_state(MatchState& ms)
@@ -275,6 +288,7 @@ const char* match_capture(MatchState& ms, const char* s, int l)
 {
     l = check_capture(ms, l);
     const auto length = static_cast<std::size_t>(ms.capture[l].len);
+    ms.charge(length);
     if (static_cast<std::size_t>(ms.src_end - s) >= length && std::memcmp(ms.capture[l].init, s, length) == 0)
         return s + length;
     return nullptr;
@@ -460,15 +474,20 @@ std::size_t relative_position(lua_Integer position, std::size_t length)
     return length + static_cast<std::size_t>(position) + 1;
 }
 
-const char* find_plain(const char* s, std::size_t ls, const char* p, std::size_t lp)
+// Each candidate position costs a comparison of up to the whole needle: the budget is charged for it, so
+// that a long needle in a long text (quadratic work in one call) is stopped as it goes.
+const char* find_plain(lua_State* L, const char* s, std::size_t ls, const char* p, std::size_t lp)
 {
     if (lp == 0)
         return s;
     if (lp > ls)
         return nullptr;
+    ScriptBudget* budget = ScriptBudget::find(L);
     const char* found = static_cast<const char*>(std::memchr(s, *p, ls));
     while (found != nullptr && static_cast<std::size_t>(found - s) <= ls - lp)
     {
+        if (budget != nullptr)
+            budget->charge(L, lp);
         if (std::memcmp(found, p, lp) == 0)
             return found;
         const std::size_t used = static_cast<std::size_t>(found - s) + 1;
@@ -493,7 +512,7 @@ int find_aux(lua_State* L, bool find)
     }
     if (find && (lua_toboolean(L, 4) || !has_specials(p, lp)))
     {
-        const char* found = find_plain(s + init - 1, ls - init + 1, p, lp);
+        const char* found = find_plain(L, s + init - 1, ls - init + 1, p, lp);
         if (found != nullptr)
         {
             lua_pushinteger(L, (found - s) + 1);
@@ -537,6 +556,7 @@ void add_string(MatchState& ms, luaL_Buffer& b, const char* s, const char* e)
     std::size_t l = 0;
     lua_State* L = ms.L;
     const char* news = lua_tolstring(L, 3, &l);
+    ms.charge(l);
     for (std::size_t i = 0; i < l; i++)
     {
         if (news[i] != ESCAPE)

@@ -1,6 +1,7 @@
 // string.find, string.match, string.gmatch and string.gsub with Lua's pattern language, whose matcher counts
 // its steps: a pattern that backtracks without end is stopped as the watchdog stops a loop, instead of
-// running in a C call the watchdog cannot interrupt.
+// running in a C call the watchdog cannot interrupt. In a box, the matcher and the plain search also charge
+// the call's time budget as they go (ScriptBudget).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "PVNLibComponents/Scripts/LuaBox.h"
 
-#include "PVNLibComponents/Scripts/BoundedPatterns.h"
+#include "PVNLibComponents/Scripts/BoundedLibrary.h"
 #include "PVNLibComponents/Scripts/LuaPersistence.h"
 #include "PVNLibComponents/Scripts/ScriptErrors.h"
 #include "PVNLibComponents/Scripts/ScriptHostFunctions.h"
@@ -151,6 +151,7 @@ int safe_tostring(lua_State* L)
 // string.format of safe boxes: "%s" of an object without __tostring gives its type name.
 int safe_format(lua_State* L)
 {
+    charge_arguments(L);
     const int count = lua_gettop(L);
     for (int i = 2; i <= count; ++i)
     {
@@ -179,41 +180,6 @@ int safe_collectgarbage(lua_State* L)
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
-}
-
-// string.rep bounded by the box's memory (an empty piece repeated any number of times is empty at once).
-int bounded_rep(lua_State* L)
-{
-    std::size_t length = 0;
-    luaL_checklstring(L, 1, &length);
-    const lua_Integer count = luaL_checkinteger(L, 2);
-    std::size_t separator = 0;
-    luaL_optlstring(L, 3, "", &separator);
-    if (count <= 0 || length + separator == 0)
-    {
-        lua_pushliteral(L, "");
-        return 1;
-    }
-    const double total = static_cast<double>(length + separator) * static_cast<double>(count);
-    if (total > static_cast<double>(LuaBox::DEFAULT_MEMORY_LIMIT))
-        return luaL_error(L, "resulting string too large");
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
-    return 1;
-}
-
-// table.move over at most 2^24 elements per call: a C loop the watchdog cannot stop.
-int bounded_move(lua_State* L)
-{
-    const lua_Integer first = luaL_checkinteger(L, 2);
-    const lua_Integer last = luaL_checkinteger(L, 3);
-    if (last >= first && (first <= 0 ? last > first + (lua_Integer(1) << 24) : last - first > (lua_Integer(1) << 24)))
-        return luaL_error(L, "too many elements to move");
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
-    return 1;
 }
 
 // Replaces table[name] by a closure of the wrapper over the original function.
@@ -289,19 +255,6 @@ int script_randomseed(lua_State* L)
 int sampling_random(lua_State* L)
 {
     return luaL_error(L, "math.random() and math.randomseed() functions can only be used within prepare()");
-}
-
-void watchdog(lua_State* L, lua_Debug* info)
-{
-    lua_getinfo(L, "Sl", info);
-    char text[LUA_IDSIZE + 160];
-    std::snprintf(text, sizeof(text),
-                  "[%s]:%d: The script did not respond in a timely manner and has been auto-terminated",
-                  info->short_src, info->currentline);
-    luaL_where(L, 1);
-    lua_pushstring(L, text);
-    lua_concat(L, 2);
-    lua_error(L);
 }
 
 // Runs persistence_dump / persistence_undump in protected mode.
@@ -392,6 +345,9 @@ void* LuaBox::allocate(void* user, void* block, std::size_t old_size, std::size_
     if (result == nullptr)
         return nullptr;
     box->m_memory_used = box->m_memory_used - old + new_size;
+    // Instructions that build long strings or tables spend their time filling the memory they take.
+    if (new_size > old)
+        box->m_budget.charge_allocation(box->m_state, new_size - old);
     return result;
 }
 
@@ -468,19 +424,13 @@ void LuaBox::open_libraries(bool safe, bool check_arguments)
             lua_pop(L, 1);
         }
     }
-    // C loops that the watchdog cannot interrupt are bounded in every box: long repetitions, moves, and the pattern
-    // functions, whose matcher counts its steps.
-    wrap_field(L, "string", "rep", bounded_rep);
-    lua_getglobal(L, "string");
-    static const luaL_Reg patterns[] = {
-        {"find", bounded_find}, {"match", bounded_match}, {"gmatch", bounded_gmatch}, {"gsub", bounded_gsub},
-        {nullptr, nullptr}};
-    luaL_setfuncs(L, patterns, 0);
-    lua_pop(L, 1);
-    wrap_field(L, "table", "move", bounded_move);
+    // C loops that the instruction count cannot interrupt are bounded in every box: the string and table
+    // functions charge the call's time budget for their work.
+    install_bounded_library(L);
     register_host_functions(L, check_arguments);
     lua_pushlightuserdata(L, m_context.get());
     lua_rawsetp(L, LUA_REGISTRYINDEX, &CONTEXT_KEY);
+    m_budget.attach(L);
 }
 
 void LuaBox::setup_globals_table()
@@ -597,7 +547,7 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
     setup_globals_table();
 
     // The main chunk and prepare() run under the same budget as each sample call.
-    m_instructions_limit = effective_limit(component);
+    set_instructions_limit(effective_limit(component));
     load_script(script);
     call_script_function("", 0, 0);
     lua_getglobal(L, "prepare");
@@ -629,6 +579,7 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
     lua_pushlightuserdata(L, &call);
     install_watchdog();
     const int status = lua_pcall(L, 3, 0, 0);
+    end_call();
     lua_sethook(L, nullptr, 0, 0);
     if (m_pending)
     {
@@ -655,7 +606,7 @@ void LuaBox::restore(SamplableComponent& component, const ScriptSettings& settin
 {
     check_permission(component, settings);
     create_context(component, inputs, thread_data);
-    m_instructions_limit = effective_limit(component);
+    set_instructions_limit(effective_limit(component));
     lua_State* L = m_state;
     open_libraries(settings.is_safe_script(), check_arguments);
     install_random_and_print(L, sampling_random, sampling_random);
@@ -686,6 +637,7 @@ void LuaBox::restore(SamplableComponent& component, const ScriptSettings& settin
     lua_pushlightuserdata(L, &call);
     install_watchdog();
     const int status = lua_pcall(L, 2, 1, 0);
+    end_call();
     if (lua_gc(L, LUA_GCRESTART, 0) != 0)
         throw Zelk::RuntimeError(L"Unable to restart garbage collector.");
     if (m_pending)
@@ -744,7 +696,7 @@ void LuaBox::load_script(const std::string& script)
 
 void LuaBox::install_watchdog()
 {
-    lua_sethook(m_state, watchdog, LUA_MASKCOUNT, static_cast<int>(m_instructions_limit));
+    m_budget.start(m_state);
 }
 
 void LuaBox::rethrow_pending()
@@ -759,6 +711,7 @@ void LuaBox::call_script_function(const char* name, int arguments, int results)
     lua_State* L = m_state;
     install_watchdog();
     const int status = lua_pcall(L, arguments, results, 0);
+    end_call();
     if (m_pending)
     {
         if (status != LUA_OK)

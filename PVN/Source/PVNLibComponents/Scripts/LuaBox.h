@@ -1,10 +1,12 @@
 // One Lua interpreter of a script component: the state with its sandbox, the host functions and their
-// context, the noise generators, the watchdog's budget, the pending error text and the script's random state.
+// context, the noise generators, the watchdog's budget (instructions and time per call), the pending error
+// text and the script's random state.
 // A prepare box runs the main chunk and prepare(); a sampling box (one per rendering thread) runs
 // get_sample() on the state that prepare() left.
 #pragma once
 
 #include "PVNLibComponents/Scripts/LuaNoise.h"
+#include "PVNLibComponents/Scripts/ScriptBudget.h"
 
 #include "PVNLib/Graph/SamplingContext.h"
 
@@ -86,8 +88,9 @@ public:
     int32_t get_uniform_noise_seed() const { return m_uniform_seed; }
     uint64_t& random_state() { return m_random_state; }
     ScriptContext* get_context() const { return m_context.get(); }
-    uint32_t get_instructions_limit() const { return m_instructions_limit; }
-    void set_instructions_limit(uint32_t limit) { m_instructions_limit = limit; }
+    // The budget of each call: its instructions, and the time they give (ScriptBudget).
+    uint32_t get_instructions_limit() const { return m_budget.get_instructions_limit(); }
+    void set_instructions_limit(uint32_t limit) { m_budget.set_instructions_limit(limit); }
     bool checks_arguments() const { return m_check_arguments; }
     void set_checks_arguments(bool check) { m_check_arguments = check; }
     void set_memory_limit(std::size_t limit) { m_memory_limit = limit; }
@@ -112,13 +115,15 @@ private:
     void check_permission(SamplableComponent& component, const ScriptSettings& settings) const;
     void setup_globals_table();
     void rethrow_pending();
+    // Starts a call into the script with the whole budget; `end_call` after it returned.
     void install_watchdog();
+    void end_call() { m_budget.finish(); }
     template <bool Map>
     void run_sample(SampleRecord& record, SamplingContext& thread_data, const MetadataStack* states, uint64_t key);
 
     lua_State* m_state = nullptr;
     std::unique_ptr<ScriptContext> m_context;
-    uint32_t m_instructions_limit = 0;
+    ScriptBudget m_budget;
     LuaNoise m_perlin;
     LuaUniformNoise m_uniform;
     int32_t m_uniform_seed = 0;

@@ -1748,8 +1748,18 @@ void Walk::add(const std::string& name)
     }
     const auto found = resolve_cache->find(name);
     if (found == resolve_cache->end())
-        throw Zelk::RuntimeError(
-            Zelk::Strings::format(L"Missing '%hs' value in the permanent object cache.", name.c_str()));
+    {
+        // A library value that the prepared state does not know: the script replaced or removed it. Named as
+        // the script writes it ("\string\rep" is string.rep).
+        const std::size_t first = name.find_first_not_of('\\');
+        std::string shown = first == std::string::npos ? std::string() : name.substr(first);
+        std::replace(shown.begin(), shown.end(), '\\', '.');
+        throw LuaRuntimeError(
+            Zelk::Strings::format(
+                L"Script error: the library value '%hs' was replaced or removed by the script and cannot be kept.",
+                shown.c_str()),
+            component_name);
+    }
     lua_pushnumber(L, found->second);
     lua_pushvalue(L, -2);
     lua_rawset(L, permanents);

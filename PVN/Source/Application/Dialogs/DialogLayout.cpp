@@ -1,0 +1,91 @@
+#include "Application/Dialogs/DialogLayout.h"
+
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/PushButton.h"
+#include "Controls/Widgets/Bevel.h"
+#include "Controls/Widgets/Panel.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr std::int32_t ESCAPE_KEY = 27;
+
+} // namespace
+
+std::unique_ptr<Controls::Form> DialogLayout::create_form(Controls::Control* parent, double width, double height,
+                                                          std::uint32_t style)
+{
+    auto form = std::make_unique<Controls::Form>(&LocalApplication::get_instance().get_environment(), style, parent);
+    try
+    {
+        Controls::FontInfo font;
+        font.face = Controls::get_default_font_name();
+        font.size = 14;
+        form->set_font(font);
+        form->set_client_rect({0, 0, width, height});
+    }
+    catch (...)
+    {
+        form->release();
+        throw;
+    }
+    return form;
+}
+
+Controls::Panel* DialogLayout::create_client_panel(Controls::Form& form, double width, double height)
+{
+    auto* panel = new Controls::Panel(&form, Controls::PANEL_PLAIN);
+    panel->set_bounds({0, 0, width, height});
+    panel->set_anchors(15);
+    panel->set_visible(true);
+    return panel;
+}
+
+Controls::Bevel* DialogLayout::create_separator(Controls::Control* parent, double width, double top)
+{
+    auto* separator = new Controls::Bevel(parent, 1);
+    separator->set_bounds({0, top, width, top + 2});
+    separator->set_visible(true);
+    return separator;
+}
+
+Controls::PushButton* DialogLayout::create_button(Controls::Control* parent, const std::wstring& caption,
+                                                  const Controls::ControlRect& bounds, std::uint32_t focus_order)
+{
+    auto* button = new Controls::PushButton(parent, false);
+    button->set_text(caption);
+    button->set_bounds(bounds);
+    button->set_focus_order(focus_order);
+    button->set_visible(true);
+    return button;
+}
+
+void DialogLayout::finish_form(Controls::Form& form, double width, double height)
+{
+    form.set_client_rect({0, 0, width, height});
+    form.center(false);
+}
+
+void DialogLayout::release_form(Controls::Form* form, const std::function<void()>& object_release)
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (form != nullptr)
+            form->release();
+    });
+    object_release();
+    deferred.raise_if_any();
+}
+
+bool DialogLayout::is_plain_escape(const Controls::KeyboardEventArgs& arguments)
+{
+    return arguments.event.key == ESCAPE_KEY && arguments.event.has_no_modifiers();
+}
+
+} // namespace PVN

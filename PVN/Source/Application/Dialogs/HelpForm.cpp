@@ -1,0 +1,103 @@
+#include "Application/Dialogs/HelpForm.h"
+
+#include "Application/Dialogs/DialogLayout.h"
+#include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Startup/BuildInfo.h"
+
+#include "Controls/Label.h"
+#include "Controls/PushButton.h"
+#include "Controls/Widgets/Panel.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr double WIDTH = 393;
+constexpr double HEIGHT = 127;
+
+} // namespace
+
+HelpForm::HelpForm(Controls::Control* parent, const std::wstring& address) : m_address(address)
+{
+    m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT);
+    try
+    {
+        m_form->set_text(get_product_name());
+        Controls::Panel* panel = DialogLayout::create_client_panel(*m_form, WIDTH, HEIGHT);
+        auto* text = new Controls::Label(panel);
+        text->set_word_wrap(true);
+        text->set_bounds({16, 16, 16 + 367, 16 + 64});
+        text->set_text(L"Help is not ready yet, but you can see the in-progress version of this help page on our "
+                       L"website \u2013 click the Show Help button.");
+        text->set_visible(true);
+        DialogLayout::create_separator(panel, WIDTH, 81);
+        Controls::PushButton* cancel = DialogLayout::create_button(panel, L"Cancel", {308, 93, 308 + 75, 93 + 24}, 2);
+        cancel->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &HelpForm::on_cancel));
+        Controls::PushButton* show = DialogLayout::create_button(panel, L"Show Help", {204, 93, 204 + 97, 93 + 24}, 1);
+        show->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &HelpForm::on_show_help));
+        m_dont_show = new Controls::CheckBox(panel);
+        m_dont_show->set_bounds({16, 97, 16 + 185, 97 + 17});
+        m_dont_show->set_text(L"Don't show this message again");
+        m_dont_show->set_focus_order(3);
+        m_dont_show->set_visible(true);
+        m_form->set_default_button(show);
+        m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &HelpForm::on_key));
+        DialogLayout::finish_form(*m_form, WIDTH, HEIGHT);
+    }
+    catch (...)
+    {
+        m_form->release();
+        throw;
+    }
+}
+
+HelpForm::~HelpForm()
+{
+    prepare_destruction();
+}
+
+void HelpForm::release()
+{
+    DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
+}
+
+bool HelpForm::execute()
+{
+    return m_form->show_modal(Controls::SHOW_NORMAL) == 1;
+}
+
+bool HelpForm::get_show_again() const
+{
+    return !m_dont_show->is_checked();
+}
+
+void HelpForm::on_show_help(Controls::ControlNotificationEventArgs&)
+{
+    m_form->set_modal_result(1);
+    open_url(m_address, m_form->get_handle(), true);
+}
+
+void HelpForm::on_cancel(Controls::ControlNotificationEventArgs&)
+{
+    m_form->set_modal_result(2);
+}
+
+void HelpForm::on_key(Controls::KeyboardEventArgs& arguments)
+{
+    if (DialogLayout::is_plain_escape(arguments))
+        m_form->set_modal_result(2);
+}
+
+bool show_help_prompt(Controls::Control* parent, const std::wstring& address)
+{
+    HelpForm form(parent, address);
+    Zelk::ReleaseGuard guard(form);
+    const bool shown = form.execute();
+    const bool again = shown ? form.get_show_again() : true;
+    guard.release();
+    return again;
+}
+
+} // namespace PVN

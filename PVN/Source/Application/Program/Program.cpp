@@ -1,0 +1,76 @@
+// The desktop program's object and its answers to the framework.
+#include "Application/Startup/BuildInfo.h"
+#include "Application/Startup/ProgramStart.h"
+
+#include "PVNCommon/BugReport.h"
+
+#include "Zelk_Core/Application.h"
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+namespace Zelk::Core
+{
+
+struct Application::Data
+{
+    PVN::ProgramStart start;
+};
+
+Application::Application() : m_data(new Data)
+{
+}
+
+Application::~Application()
+{
+    prepare_destruction();
+}
+
+void Application::release()
+{
+    DeferredException deferred;
+    if (m_data != nullptr)
+        deferred.run([&] { m_data->start.release(); });
+    Object::release();
+    deferred.raise_if_any();
+}
+
+void Application::dispose()
+{
+    delete m_data;
+    m_data = nullptr;
+}
+
+void Application::process()
+{
+    if (m_data != nullptr)
+        m_data->start.process();
+}
+
+const char* get_application_name()
+{
+    return PVN::BuildInfo::get_version_info().application_name.c_str();
+}
+
+const wchar_t* get_application_version_text()
+{
+    static const std::wstring text = Strings::widen(PVN::BuildInfo::get_version_info().build_description);
+    return text.c_str();
+}
+
+bool show_critical_message(const std::wstring& text)
+{
+    PVNCommon::BugReport::show_internal_error_alert(text, PVN::get_product_name().c_str());
+    return true;
+}
+
+bool is_console_output_suppressed()
+{
+    return false;
+}
+
+const char* get_default_language()
+{
+    return "en";
+}
+
+} // namespace Zelk::Core

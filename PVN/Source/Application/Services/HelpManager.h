@@ -1,0 +1,52 @@
+// Help topics by number: a page of the local help installed with the program (the folder "Help" of the
+// application folder) or, with the preference UseWikiHelp, a page of the web help wiki, opened in the
+// user's browser.
+#pragma once
+
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Controls
+{
+class Control;
+}
+
+namespace PVN
+{
+
+class HelpManager : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    enum Source : std::int32_t
+    {
+        LOCAL_HELP = 0,
+        WIKI_HELP = 1,
+    };
+
+    // The local help lies in "<application folder>/Help"; the wiki on the web site's host.
+    HelpManager(std::int32_t source, const std::wstring& application_folder, const std::wstring& site_host);
+    ~HelpManager() override;
+    void release() override;
+    void dispose() override;
+
+    std::int32_t get_source() const { return m_source; }
+
+    // Opens the topic's page for the control's window. Topic 9 (a remapper) takes the two connection types,
+    // topic 22 (a component) its name and category.
+    void show_help(Controls::Control* parent, std::int32_t topic, const std::wstring& first,
+                   const std::wstring& second);
+    // ArgumentError "Invalid Topic Id %i." for a topic without a page.
+    std::wstring get_help_address(std::int32_t topic, const std::wstring& first, const std::wstring& second) const;
+    // In wiki mode first the prompt (while the preference ShowBetaHelpStub asks for it); a local page that is
+    // missing says "Parvane help file is missing or corrupt.\nPlease reinstall Parvane.".
+    void open_help_address(Controls::Control* parent, const std::wstring& address);
+
+private:
+    std::int32_t m_source;
+    std::wstring m_help_folder;
+    std::wstring m_wiki_base;
+};
+
+} // namespace PVN

@@ -1,0 +1,275 @@
+#include "Application/Services/SettingsBackupManager.h"
+
+#include "Application/Startup/FolderTree.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "PVNLib/Core/Version.h"
+#include "PVNLib/Core/Zipper.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/MemoryStream.h"
+#include "Zelk_IO/Utils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+
+namespace
+{
+
+const wchar_t* const VERSION_ENTRY = L"System/Version";
+
+// Passes the bytes of one entry on and fails once they exceed what the archive declared for it.
+class BoundedStream : public Zelk::IO::Stream
+{
+public:
+    BoundedStream(Zelk::IO::Stream& target, std::uint64_t limit, const std::wstring& entry)
+        : m_target(target), m_limit(limit), m_entry(entry)
+    {
+    }
+    ~BoundedStream() override { prepare_destruction(); }
+
+    std::wstring get_description() const override { return m_target.get_description(); }
+    void read(std::uint64_t, void*) override { throw Zelk::StateError(L"The entry stream cannot be read."); }
+    void write(std::uint64_t size, const void* data) override
+    {
+        if (size > m_limit - m_written)
+            throw PVNLib::Utils::ZipOperationError(
+                format(L"The entry '%ls' holds more data than the archive declares.", m_entry.c_str()));
+        m_target.write(size, data);
+        m_written += size;
+    }
+    std::uint64_t get_size() const override { return m_written; }
+    std::int64_t get_position() const override { return static_cast<std::int64_t>(m_written); }
+    std::int64_t seek(std::int64_t, int) override { throw Zelk::StateError(L"The entry stream cannot seek."); }
+
+private:
+    Zelk::IO::Stream& m_target;
+    std::uint64_t m_limit;
+    std::uint64_t m_written = 0;
+    std::wstring m_entry;
+};
+
+// The entries of an archive, refused beyond the cap.
+std::vector<PVNLib::Utils::ZipEntry> read_entries(PVNLib::Utils::Unzipper& archive)
+{
+    archive.read_directory();
+    const std::vector<PVNLib::Utils::ZipEntry>& entries = archive.get_entries();
+    if (entries.size() > SettingsBackupManager::MAX_ENTRIES)
+        throw PVNLib::Utils::ZipOperationError(
+            format(L"The backup holds %zu entries, more than %zu.", entries.size(), SettingsBackupManager::MAX_ENTRIES));
+    return entries;
+}
+
+std::wstring entry_name(const PVNLib::Utils::ZipEntry& entry)
+{
+    return Zelk::IO::to_forward_slashes(Zelk::Strings::from_utf8(entry.name));
+}
+
+std::int32_t read_little_endian(const std::uint8_t* bytes)
+{
+    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return static_cast<std::int32_t>(value);
+}
+
+// A new folder of this user only; SystemCallError when the name is taken.
+void make_private_folder(const std::wstring& path)
+{
+    if (::mkdir(Zelk::Strings::to_utf8(path).c_str(), 0700) != 0)
+        throw Zelk::SystemCallError(format(L"::mkdir(path '%ls')", path.c_str()), errno);
+}
+
+} // namespace
+
+SettingsBackupManager::SettingsBackupManager()
+    : SettingsBackupManager(LocalApplication::get_instance().get_user_data_path(L""))
+{
+}
+
+SettingsBackupManager::SettingsBackupManager(const std::wstring& data_folder) : m_data_folder(data_folder)
+{
+    while (m_data_folder.size() > 1 && m_data_folder.back() == L'/')
+        m_data_folder.pop_back();
+}
+
+bool SettingsBackupManager::is_backed_up(const std::wstring& relative_folder, const std::wstring& name)
+{
+    if (relative_folder == L"System")
+        return name != L"UserStorages.xml";
+    return relative_folder != L"Updates" && relative_folder != L"My Filters";
+}
+
+bool SettingsBackupManager::is_restorable_name(const std::string& utf8_name)
+{
+    if (utf8_name.empty() || utf8_name.size() > MAX_NAME_BYTES || utf8_name.find('\0') != std::string::npos)
+        return false;
+    return PVNLib::Utils::is_safe_entry_name(Zelk::Strings::from_utf8(utf8_name));
+}
+
+void SettingsBackupManager::perform_operation(const std::wstring& backup_path, OperationType type,
+                                              const ProgressCallback& progress)
+{
+    if (type == OperationType::Backup)
+        backup(backup_path, progress);
+    else
+        restore(backup_path, progress);
+}
+
+void SettingsBackupManager::backup(const std::wstring& backup_path, const ProgressCallback& progress) const
+{
+    // Written beside its place under a new name and renamed when complete: a failure or a cancel leaves an
+    // earlier backup of that name as it was, and no half-written one.
+    std::string temporary = Zelk::Strings::to_utf8(backup_path) + ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0)
+        throw Zelk::SystemCallError(format(L"::mkstemp(file '%ls')", backup_path.c_str()), errno);
+    ::close(descriptor);
+    const std::wstring written = Zelk::Strings::from_utf8(temporary);
+    try
+    {
+        PVNLib::Utils::Zipper zipper(written);
+        zipper.zip_folder(m_data_folder, &SettingsBackupManager::is_backed_up,
+                          [&](unsigned current, unsigned total) {
+                              if (progress)
+                                  progress(current, total);
+                          });
+        zipper.close();
+        Zelk::IO::rename(written, backup_path);
+    }
+    catch (...)
+    {
+        std::remove(temporary.c_str());
+        throw;
+    }
+}
+
+void SettingsBackupManager::restore(const std::wstring& backup_path, const ProgressCallback& progress) const
+{
+    const std::wstring target = get_restore_folder();
+    // What an earlier restore left is never written into, links included.
+    std::wstring error;
+    if (!FolderTree::remove(target, error))
+        throw Zelk::RuntimeError(format(L"'%ls' cannot be removed: %ls", target.c_str(), error.c_str()));
+    PVNLib::Utils::Unzipper archive(backup_path);
+    std::wstring parent;
+    std::wstring name;
+    Zelk::IO::split_path(target, parent, name);
+    Zelk::IO::create_directories(parent);
+    make_private_folder(target);
+    try
+    {
+        const std::vector<PVNLib::Utils::ZipEntry> entries = read_entries(archive);
+        const unsigned total = static_cast<unsigned>(entries.size());
+        unsigned index = 0;
+        for (const PVNLib::Utils::ZipEntry& entry : entries)
+        {
+            ++index;
+            const std::wstring name = entry_name(entry);
+            const std::string normalised = Zelk::Strings::to_utf8(name);
+            if (!is_restorable_name(entry.name) || !is_restorable_name(normalised) || entry.is_symbolic_link())
+                Zelk::Kernel::log_message(format(L"Restore: the entry '%ls' is not written.\n", name.c_str()));
+            else if (name.back() == L'/')
+                Zelk::IO::create_directories(Zelk::IO::combine_path(target, name));
+            else
+            {
+                const std::wstring path = Zelk::IO::combine_path(target, name);
+                std::wstring folder;
+                std::wstring file_name;
+                Zelk::IO::split_path(path, folder, file_name);
+                Zelk::IO::create_directories(folder);
+                Zelk::IO::File file(path, Zelk::IO::File::mode_create);
+                Zelk::IO::StreamCloser closer(file);
+                BoundedStream bounded(file, entry.uncompressed_size, name);
+                Zelk::IO::StreamCloser bounded_closer(bounded);
+                archive.extract(entry.name, bounded);
+                bounded_closer.close();
+                closer.close();
+            }
+            if (progress)
+                progress(index, total);
+        }
+        archive.close();
+    }
+    catch (...)
+    {
+        FolderTree::remove(target);
+        throw;
+    }
+}
+
+std::int32_t SettingsBackupManager::check_backup(const std::wstring& backup_path) const
+{
+    const PVNLib::Version& version = PVNLib::get_application_version();
+    return check_backup(backup_path, version.get_major(), version.get_minor());
+}
+
+std::int32_t SettingsBackupManager::check_backup(const std::wstring& backup_path, std::int32_t major,
+                                                 std::int32_t minor) const
+{
+    // Without a readable version entry the backup counts as written by a later version.
+    std::int32_t backup_major = major + 1;
+    std::int32_t backup_minor = minor + 1;
+    std::uint64_t total = 0;
+    try
+    {
+        PVNLib::Utils::Unzipper archive(backup_path);
+        const std::vector<PVNLib::Utils::ZipEntry> entries = read_entries(archive);
+        for (const PVNLib::Utils::ZipEntry& entry : entries)
+            total = entry.uncompressed_size > std::numeric_limits<std::uint64_t>::max() - total
+                        ? std::numeric_limits<std::uint64_t>::max()
+                        : total + entry.uncompressed_size;
+        for (const PVNLib::Utils::ZipEntry& entry : entries)
+        {
+            if (entry_name(entry) != VERSION_ENTRY)
+                continue;
+            if (entry.uncompressed_size == 8)
+            {
+                Zelk::IO::MemoryStream memory;
+                Zelk::IO::StreamCloser closer(memory);
+                BoundedStream bounded(memory, 8, VERSION_ENTRY);
+                Zelk::IO::StreamCloser bounded_closer(bounded);
+                archive.extract(entry.name, bounded);
+                bounded_closer.close();
+                if (memory.get_size() == 8)
+                {
+                    backup_major = read_little_endian(memory.get_data());
+                    backup_minor = read_little_endian(memory.get_data() + 4);
+                }
+                closer.close();
+            }
+            break;
+        }
+        archive.close();
+    }
+    catch (const Zelk::Exception&)
+    {
+        return BACKUP_UNREADABLE;
+    }
+    if (major < backup_major || (major == backup_major && minor < backup_minor))
+        return BACKUP_NEWER_VERSION;
+    try
+    {
+        if (Zelk::IO::get_free_space(Zelk::IO::get_application_support_directory()) < total)
+            return BACKUP_NO_SPACE;
+    }
+    catch (const Zelk::Exception&)
+    {
+        return BACKUP_UNREADABLE;
+    }
+    return BACKUP_OK;
+}
+
+} // namespace PVN

@@ -1,0 +1,35 @@
+// The program's build record: version numbers and the texts that name this build in the log and in reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace PVN
+{
+
+class BuildInfo
+{
+public:
+    struct VersionInfo
+    {
+        std::uint16_t major = 0;
+        std::uint16_t minor = 0;
+        std::uint16_t build = 0;
+        std::uint16_t revision = 0;
+        std::string version_text;
+        std::string full_version_text;
+        std::string build_date;
+        std::string build_time;
+        std::string build_description;
+        std::string application_name;
+    };
+
+    // The one record, filled on the first call.
+    static const VersionInfo& get_version_info();
+};
+
+// "Parvane", or with the flag the product name and the major version ("Parvane 10"): the user data folder,
+// the temporary folder and the title of message boxes.
+std::wstring get_product_name(bool with_version = false);
+
+} // namespace PVN

@@ -1,0 +1,51 @@
+#include "Application/Startup/FolderTree.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace PVN
+{
+
+FolderTree::Kind FolderTree::get_kind(const std::wstring& path)
+{
+    struct stat status;
+    if (path.empty() || ::lstat(Zelk::Strings::to_utf8(path).c_str(), &status) != 0)
+        return Kind::missing;
+    if (S_ISLNK(status.st_mode))
+        return Kind::link;
+    return S_ISDIR(status.st_mode) ? Kind::folder : Kind::other;
+}
+
+bool FolderTree::remove(const std::wstring& path, std::wstring& error)
+{
+    if (get_kind(path) == Kind::missing)
+        return true;
+    // remove_all removes links as links and does not descend through them.
+    std::error_code code;
+    std::filesystem::remove_all(std::filesystem::path(Zelk::Strings::to_utf8(path)), code);
+    if (!code)
+        return true;
+    error = Zelk::Strings::from_utf8(code.message());
+    return false;
+}
+
+bool FolderTree::remove(const std::wstring& path)
+{
+    std::wstring ignored;
+    return remove(path, ignored);
+}
+
+bool FolderTree::rename(const std::wstring& source, const std::wstring& target, std::wstring& error)
+{
+    if (std::rename(Zelk::Strings::to_utf8(source).c_str(), Zelk::Strings::to_utf8(target).c_str()) == 0)
+        return true;
+    error = Zelk::Strings::from_utf8(std::strerror(errno));
+    return false;
+}
+
+} // namespace PVN

@@ -1,0 +1,619 @@
+#include "Application/Startup/LocalApplication.h"
+
+#include "Application/Services/HelpManager.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Services/ShowMessageEvent.h"
+#include "Application/Services/UrlManager.h"
+#include "Application/Startup/ApplicationEvents.h"
+#include "Application/Startup/BuildInfo.h"
+#include "Application/Startup/CacheLimit.h"
+#include "Application/Startup/FailedConstruction.h"
+#include "Application/Startup/FilterBrowserForm.h"
+#include "Application/Startup/FolderTree.h"
+#include "Application/Startup/HostSettingsBlock.h"
+#include "Application/Startup/PrivateTemporaryFolder.h"
+#include "Application/Startup/StartArguments.h"
+#include "Application/Startup/UpdateDownload.h"
+
+#include "Controls/CursorWrapper.h"
+#include "Controls/Form.h"
+#include "Controls/SystemServices.h"
+#include "Controls/Widgets/LockedControl.h"
+
+#include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/RequestChannel.h"
+#include "PVNCommon/StandardImages.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/CurvePresets.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Online/DownloadStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/MemoryStream.h"
+#include "Zelk_IO/Utils.h"
+
+#include <cmath>
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+
+namespace
+{
+
+LocalApplication* s_instance = nullptr;
+
+template <class Event>
+using Handler = Zelk::OS::MethodEventHandler<Event, LocalApplication>;
+
+std::wstring join_folder(const std::wstring& folder, const std::wstring& relative)
+{
+    return relative.empty() ? folder : Zelk::IO::combine_path(folder, relative);
+}
+
+template <class Member>
+void release_member(Zelk::DeferredException& deferred, std::unique_ptr<Member>& member)
+{
+    deferred.run([&] {
+        if (!member)
+            return;
+        // Null first, so that nothing reaches a half-released member.
+        std::unique_ptr<Member> released = std::move(member);
+        released->release();
+    });
+}
+
+} // namespace
+
+LocalApplication::LocalApplication(Interface interface)
+    : m_image_id_converter(std::wstring())
+{
+    if (s_instance != nullptr)
+        throw Zelk::StateError(L"Only one instance of LocalApplication at a time is supported.");
+    construct_or_give_back(*this, [&] { construct(interface); });
+}
+
+void LocalApplication::construct(Interface interface)
+{
+    m_folders = ProductFolders::from_environment();
+    m_image_id_converter = PVNImageIDConverter(m_folders.get_application_folder());
+    m_environment = std::make_unique<Zelk::OS::Environment>();
+    m_external_requests_manager = std::make_unique<PVNCommon::ExternalRequestsManager>(*m_environment);
+    m_cache_storage = std::make_unique<PVNLib::CacheStorage>(CacheLimit::initial(), Zelk::IO::get_temp_directory());
+    m_curve_presets = std::make_unique<PVNLib::CurvePresetsCache>(m_folders.get_resources_folder());
+    PVNLib::ComponentDefaults::create_instance(get_user_data_path(L"ComponentDefaults.xml"));
+    m_component_defaults_created = true;
+    s_instance = this;
+
+    m_environment->add_handler(Handler<PVNCommon::ExternalCommandEvent>(&LocalApplication::on_external_command, this));
+    m_environment->add_handler(
+        Handler<PVNCommon::ExternalFilterLoadEvent>(&LocalApplication::on_external_filter_load, this));
+    m_environment->add_handler(
+        Handler<PVNCommon::ExternalProjectLoadEvent>(&LocalApplication::on_external_project_load, this));
+    m_environment->add_handler(Handler<ShowMessageEvent>(&LocalApplication::on_show_message, this));
+    m_environment->add_handler(Handler<PVNCommon::ExternalSetActiveEvent>(&LocalApplication::on_set_active, this));
+    m_handlers_registered = true;
+
+    // The host editor's window: its format is the plug-in's; on this system nothing is parented to it yet.
+    get_host_window_handle(m_host_window_handle);
+
+    const BuildInfo::VersionInfo& build = BuildInfo::get_version_info();
+    const PVNLib::Version& format_version = PVNLib::get_application_version();
+    ZELK_CHECK(build.major == format_version.get_major() && build.minor == format_version.get_minor(),
+               L"application/filter format version mismatch");
+
+    Zelk::IO::create_directories(m_folders.get_user_data_folder());
+    m_preferences.set_file_name(get_user_data_path(L"Preferences.xml"));
+    m_preferences.set_changed_handler(Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_preferences_changed));
+    m_options.set_file_name(get_user_data_path(L"Options.xml"));
+    // Made private before the options create it as a plain folder of that name.
+    apply_temporary_files_location();
+    m_options.set_temporary_folder_name(PrivateTemporaryFolder::get_folder_name());
+    m_file_format_options.set_file_name(get_user_data_path(L"FileFormatOptions.xml"));
+
+    const std::wstring& library_location = m_preferences.get_library_location();
+    const std::wstring host = library_location.empty() ? std::wstring(UrlManager::DEFAULT_HOST) : library_location;
+    m_url_manager = std::make_unique<UrlManager>(host);
+    m_help_manager = std::make_unique<HelpManager>(
+        m_preferences.get_use_wiki_help() ? HelpManager::WIKI_HELP : HelpManager::LOCAL_HELP,
+        m_folders.get_application_folder(), m_url_manager->get_host());
+    m_options.set_changed_handler(Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_options_changed));
+
+    create_image_source();
+    m_data_exchange_storage = std::make_unique<PVNLib::DataExchangeStorage>(
+        m_environment.get(), m_cache_storage.get(), &m_image_id_converter, m_options.get_gamma_correction(),
+        m_options.get_gamma());
+    m_data_exchange_storage->on_loading_exception = [](const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs&
+                                                           arguments) {
+        if (arguments.exception != nullptr)
+            Zelk::Kernel::handle_caught_exception(*arguments.exception);
+    };
+    m_environment_storage = std::make_unique<PVNLib::MainEnvironmentStorage>(get_application_path(L"Environments"),
+                                                                             get_user_data_path(L"My Environments"));
+
+    PVNLib::DataExchange::Shade shade = get_data_exchange().get_shade();
+    shade.m_dither = m_options.get_dither();
+    shade.m_color[0] = 1.0;
+    shade.m_color[1] = 0.0;
+    shade.m_color[2] = 1.0;
+    shade.m_color[3] = 1.0;
+    get_data_exchange().set_shade(shade);
+    if (get_data_exchange().has_additional_data())
+        read_host_settings_block();
+    update_cache_limit();
+
+    m_control_images = std::make_unique<ControlImages>(m_folders.get_resources_folder());
+    m_control_images->load_cross_bitmaps();
+    m_control_images->load_label_bitmaps();
+
+    if (interface == Interface::shown)
+        start_interface();
+}
+
+LocalApplication::~LocalApplication()
+{
+    prepare_destruction();
+}
+
+void LocalApplication::remove_handlers()
+{
+    if (!m_handlers_registered || !m_environment)
+        return;
+    m_handlers_registered = false;
+    Zelk::DeferredException deferred;
+    const auto remove = [&](const Zelk::OS::EventHandler& handler) {
+        deferred.run([&] {
+            if (m_environment->has_handler(handler))
+                m_environment->remove_handler(handler);
+        });
+    };
+    remove(Handler<PVNCommon::ExternalCommandEvent>(&LocalApplication::on_external_command, this));
+    remove(Handler<PVNCommon::ExternalFilterLoadEvent>(&LocalApplication::on_external_filter_load, this));
+    remove(Handler<PVNCommon::ExternalProjectLoadEvent>(&LocalApplication::on_external_project_load, this));
+    remove(Handler<ShowMessageEvent>(&LocalApplication::on_show_message, this));
+    remove(Handler<PVNCommon::ExternalSetActiveEvent>(&LocalApplication::on_set_active, this));
+    deferred.raise_if_any();
+}
+
+void LocalApplication::release()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] { remove_handlers(); });
+    deferred.run([&] {
+        if (m_control_images)
+            m_control_images->release_cross_bitmaps();
+    });
+    release_member(deferred, m_external_requests_manager);
+    release_member(deferred, m_main_window);
+    release_member(deferred, m_url_manager);
+    release_member(deferred, m_help_manager);
+    // The documents go here once they exist: a failing document release ends the shut-down at once.
+    release_member(deferred, m_own_data_exchange);
+    release_member(deferred, m_data_exchange_storage);
+    deferred.run([&] {
+        if (m_cache_storage)
+            m_cache_storage->release();
+    });
+    release_member(deferred, m_environment_storage);
+    deferred.run([&] { m_file_format_options.release(); });
+    deferred.run([&] { m_options.release(); });
+    deferred.run([&] { m_preferences.release(); });
+    release_member(deferred, m_drag_copy_cursor);
+    release_member(deferred, m_drag_cursor);
+    release_member(deferred, m_declined_drag_cursor);
+    deferred.run([&] {
+        // Written back and taken out of the process, so that a later application object makes its own.
+        if (m_component_defaults_created)
+        {
+            m_component_defaults_created = false;
+            PVNLib::ComponentDefaults::remove_instance();
+        }
+    });
+    deferred.run([&] {
+        if (m_own_temporary_folder)
+        {
+            m_own_temporary_folder = false;
+            FolderTree::remove(m_temporary_folder);
+        }
+    });
+    Zelk::Object::release();
+    deferred.raise_if_any();
+}
+
+void LocalApplication::dispose()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+LocalApplication& LocalApplication::get_instance()
+{
+    if (s_instance == nullptr)
+        throw Zelk::StateError(L"No LocalApplication instance is available.");
+    return *s_instance;
+}
+
+bool LocalApplication::has_instance()
+{
+    return s_instance != nullptr;
+}
+
+std::wstring LocalApplication::get_resource_path(const std::wstring& relative) const
+{
+    return join_folder(m_folders.get_resources_folder(), relative);
+}
+
+std::wstring LocalApplication::get_user_data_path(const std::wstring& relative) const
+{
+    return join_folder(m_folders.get_user_data_folder(), relative);
+}
+
+std::wstring LocalApplication::get_application_path(const std::wstring& relative) const
+{
+    return join_folder(m_folders.get_application_folder(), relative);
+}
+
+PVNCommon::ExternalRequestsManager& LocalApplication::get_external_requests_manager()
+{
+    if (!m_external_requests_manager)
+        throw Zelk::StateError(L"No external requests manager available.");
+    return *m_external_requests_manager;
+}
+
+PVNLib::MainEnvironmentStorage& LocalApplication::get_environment_storage()
+{
+    if (!m_environment_storage)
+        throw Zelk::StateError(L"No environment storage available.");
+    return *m_environment_storage;
+}
+
+UrlManager& LocalApplication::get_url_manager()
+{
+    if (!m_url_manager)
+        throw Zelk::StateError(L"No URL manager available.");
+    return *m_url_manager;
+}
+
+HelpManager& LocalApplication::get_help_manager()
+{
+    if (!m_help_manager)
+        throw Zelk::StateError(L"No help manager available.");
+    return *m_help_manager;
+}
+
+PVNLib::DataExchange& LocalApplication::get_data_exchange()
+{
+    return get_own_data_exchange();
+}
+
+PVNLib::DataExchange& LocalApplication::get_own_data_exchange()
+{
+    if (!m_own_data_exchange)
+        throw Zelk::StateError(L"No data exchange available.");
+    return *m_own_data_exchange;
+}
+
+bool LocalApplication::is_host_mode() const
+{
+    return m_own_data_exchange && !m_own_data_exchange->is_local();
+}
+
+PVNLib::FilterInfo& LocalApplication::get_result_filter()
+{
+    if (!m_result_filter)
+        throw Zelk::StateError(L"No result filter available.");
+    return *m_result_filter;
+}
+
+void LocalApplication::set_result_filter(const PVNLib::FilterInfo& filter)
+{
+    std::unique_ptr<PVNLib::FilterInfo> copy(filter.clone());
+    m_result_filter_offline_id = copy->get_offline_id();
+    m_result_filter = std::move(copy);
+}
+
+const std::wstring& LocalApplication::get_update_installer(PVNLib::Version& version) const
+{
+    version = m_update_version;
+    return m_update_installer_path;
+}
+
+void LocalApplication::download_update_installer(Controls::Control* parent, const PVNLib::Version& version)
+{
+    const std::wstring path = UpdateDownload::run(parent, version);
+    if (path.empty())
+        return;
+    m_update_installer_path = path;
+    m_update_version = version;
+}
+
+void LocalApplication::create_image_source()
+{
+    const std::wstring exchange_name = get_host_exchange_name();
+    if (!exchange_name.empty())
+    {
+        m_own_data_exchange = std::make_unique<PVNLib::DataExchange>(
+            exchange_name, m_cache_storage.get(), m_options.get_gamma_correction(), m_options.get_gamma());
+        return;
+    }
+    m_own_data_exchange = std::make_unique<PVNLib::DataExchange>(m_cache_storage.get(), m_options.get_gamma_correction(),
+                                                                 m_options.get_gamma());
+    const std::wstring path = m_image_id_converter.get_standard_image_path(get_default_standard_image_id());
+    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+    Zelk::IO::StreamCloser closer(file);
+    m_own_data_exchange->set_image(file);
+    closer.close();
+}
+
+void LocalApplication::read_host_settings_block()
+{
+    std::vector<std::uint8_t> data;
+    if (!get_data_exchange().get_additional_data(data))
+        throw Zelk::StateError(
+            format(L"No additional data for data exchange %p.", static_cast<const void*>(&get_data_exchange())));
+    Zelk::IO::MemoryStream stream(data.data(), static_cast<std::int64_t>(data.size()));
+    Zelk::IO::StreamCloser closer(stream);
+    m_result_filter_offline_id = HostSettingsBlock::read_offline_id(stream);
+    m_result_filter = PVNLib::FilterInfo::read_from_stream(stream);
+    closer.close();
+}
+
+void LocalApplication::update_cache_limit()
+{
+    m_cache_storage->set_limit(CacheLimit::for_options(m_options.get_ram_usage_limit(), is_host_mode()));
+}
+
+bool LocalApplication::apply_temporary_files_location()
+{
+    try
+    {
+        bool fresh = false;
+        const std::wstring folder = PrivateTemporaryFolder::prepare(m_options.get_temporary_files_location(), fresh);
+        if (folder.empty())
+            return false;
+        m_cache_storage->set_temporary_path(folder);
+        if (m_own_temporary_folder && folder != m_temporary_folder)
+            FolderTree::remove(m_temporary_folder);
+        m_temporary_folder = folder;
+        m_own_temporary_folder = fresh;
+        return true;
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(
+            format(L"The temporary files folder is not used: %ls\n", error.get_message().c_str()));
+        return false;
+    }
+}
+
+void LocalApplication::apply_options()
+{
+    PVNLib::DataExchange& exchange = get_own_data_exchange();
+    PVNLib::DataExchange::Shade shade = exchange.get_shade();
+    if (shade.m_dither != m_options.get_dither())
+    {
+        shade.m_dither = m_options.get_dither();
+        exchange.set_shade(shade);
+    }
+    if (exchange.get_gamma_correction() != m_options.get_gamma_correction())
+        exchange.set_gamma_correction(m_options.get_gamma_correction());
+    // Also when either is not a number.
+    if (!(exchange.get_gamma() == m_options.get_gamma()))
+        exchange.set_gamma(m_options.get_gamma());
+    if (m_data_exchange_storage)
+    {
+        m_data_exchange_storage->set_gamma_correction(m_options.get_gamma_correction());
+        m_data_exchange_storage->set_gamma(m_options.get_gamma());
+    }
+    apply_temporary_files_location();
+    update_cache_limit();
+}
+
+std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_manager(
+    PVNLib::DataExchange& data_exchange, PVNLib::DataExchangeStorageBase& storage, bool low_priority, bool reloadable)
+{
+    const std::uint32_t workers = m_options.get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
+    return std::make_unique<PVNLib::RenderingManager>(m_environment.get(), m_cache_storage.get(),
+                                                      &get_environment_storage(), &data_exchange, &storage,
+                                                      &m_curve_presets->get_presets(), workers, low_priority,
+                                                      reloadable);
+}
+
+std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_manager(
+    PVNLib::DataExchangeMap& source, PVNLib::DataExchangeStorageBase& storage)
+{
+    const std::uint32_t workers = m_options.get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
+    return std::make_unique<PVNLib::RenderingManager>(m_environment.get(), m_cache_storage.get(),
+                                                      &get_environment_storage(), &source, &storage,
+                                                      &m_curve_presets->get_presets(), workers, false, false);
+}
+
+std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_manager(PVNLib::DataExchangeMap& source)
+{
+    if (!m_data_exchange_storage)
+        throw Zelk::StateError(L"No data exchange storage available.");
+    return create_rendering_manager(source, *m_data_exchange_storage);
+}
+
+namespace
+{
+
+const Zelk::NSCursor_Wrapper* cursor_of(const std::unique_ptr<Controls::CursorWrapper>& wrapper)
+{
+    if (!wrapper)
+        throw Zelk::StateError(L"No drag cursors available.");
+    return wrapper->get_cursor();
+}
+
+} // namespace
+
+const Zelk::NSCursor_Wrapper* LocalApplication::get_drag_cursor() const
+{
+    return cursor_of(m_drag_cursor);
+}
+
+const Zelk::NSCursor_Wrapper* LocalApplication::get_drag_copy_cursor() const
+{
+    return cursor_of(m_drag_copy_cursor);
+}
+
+const Zelk::NSCursor_Wrapper* LocalApplication::get_declined_drag_cursor() const
+{
+    return cursor_of(m_declined_drag_cursor);
+}
+
+void LocalApplication::set_lock_state_at_mouse(Controls::Control& control, bool state)
+{
+    Zelk::NativePoint screen;
+    if (!Controls::Utils::get_cursor_position(screen))
+        return;
+    // The deepest visible child whose area holds the pointer.
+    Controls::Control* under = nullptr;
+    for (Controls::Control* current = &control; current != nullptr;)
+    {
+        Controls::Control* found = nullptr;
+        for (Controls::ChildControl* child : current->get_children())
+        {
+            if (!child->is_visible() || !child->has_valid_handle())
+                continue;
+            const Zelk::NativePoint point = child->screen_to_client(screen);
+            const Controls::ControlRect area = child->get_client_rect();
+            if (point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom)
+                found = child;
+        }
+        if (found != nullptr)
+            under = found;
+        current = found;
+    }
+    if (auto* lock = dynamic_cast<Controls::LockedControl*>(under))
+        if (lock->get_command_key_state() != state)
+            lock->set_command_key_state(state);
+}
+
+Controls::NativeHandle LocalApplication::get_modal_parent_handle()
+{
+    if (Controls::Form* form = Controls::Form::get_running_form(*m_environment))
+        if (form->has_valid_handle())
+            return form->get_handle();
+    return Controls::NativeHandle(nullptr, Controls::HANDLE_WINDOW);
+}
+
+void LocalApplication::apply_internet_connection_settings(PVNLib::DownloadStorage& storage)
+{
+    switch (m_options.get_internet_connection_type())
+    {
+    case 0:
+        return;
+    case 1:
+        storage.clear_proxy();
+        return;
+    case 2:
+        storage.set_proxy(m_options.get_proxy_host(), m_options.get_proxy_port());
+        return;
+    default:
+        throw Zelk::StateError(format(L"Invalid internet connection type %i.",
+                                      static_cast<int>(m_options.get_internet_connection_type())));
+    }
+}
+
+void LocalApplication::on_preferences_changed(Zelk::Events::BaseEventArgs&)
+{
+    m_environment->post_event(PreferencesChangedEvent());
+}
+
+void LocalApplication::on_options_changed(Zelk::Events::BaseEventArgs&)
+{
+    m_environment->post_event(OptionsChangedEvent());
+    apply_options();
+}
+
+bool LocalApplication::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent& event)
+{
+    get_external_requests_manager().add_family_ids(event.family_ids);
+    return true;
+}
+
+bool LocalApplication::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent& event)
+{
+    get_external_requests_manager().add_filter_load(event);
+    return true;
+}
+
+bool LocalApplication::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent& event)
+{
+    get_external_requests_manager().add_project(event);
+    return true;
+}
+
+bool LocalApplication::on_show_message(Zelk::OS::Environment&, ShowMessageEvent& event)
+{
+    event.result = show_message_box(get_modal_parent_handle(), event.message, event.button_set, event.icon_kind,
+                                    event.flags, event.default_button);
+    return false;
+}
+
+bool LocalApplication::on_set_active(Zelk::OS::Environment&, PVNCommon::ExternalSetActiveEvent&)
+{
+    if (m_main_window)
+        m_main_window->bring_to_front();
+    return true;
+}
+
+void LocalApplication::start_interface()
+{
+    PVNLib::DataExchange& exchange = get_data_exchange();
+    m_show_interface =
+        exchange.is_local() || exchange.get_host_client().get_host_info().is_interactive || !has_result_filter();
+    if (m_show_interface)
+        open_main_window();
+}
+
+void LocalApplication::open_main_window()
+{
+    if (m_main_window)
+        return;
+    m_drag_copy_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"DragCopy"), 4.0f, 4.0f);
+    m_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"Drag"), 4.0f, 4.0f);
+    m_declined_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"DeclinedDrag"), 4.0f, 4.0f);
+    m_main_window = std::make_unique<FilterBrowserForm>(nullptr);
+    // Requests of later starts, and those of this start's own arguments, reach the window from here on.
+    m_external_requests_manager->start_request_channel();
+    m_external_requests_manager->process_start_arguments();
+}
+
+void LocalApplication::process()
+{
+    if (m_main_window)
+    {
+        const std::int32_t result = m_main_window->run();
+        if (result != 1)
+            m_result_filter.reset();
+        Zelk::DeferredException deferred;
+        release_member(deferred, m_main_window);
+        release_member(deferred, m_url_manager);
+        release_member(deferred, m_help_manager);
+        deferred.raise_if_any();
+    }
+    PVNLib::DataExchange& exchange = get_data_exchange();
+    if (exchange.is_local())
+        return;
+    exchange.set_proxy_sampling_rate(1);
+    // The apply of a chosen filter over the host's picture needs the documents' apply storage; until then the
+    // host is told that nothing comes, so that it stops waiting.
+    if (m_result_filter)
+        Zelk::Kernel::log_message(L"The host apply is not available: the host editor's picture stays as it was.\n");
+    exchange.cancel_remote_processing();
+}
+
+} // namespace PVN

@@ -1,0 +1,245 @@
+// The desktop program's single application object: the folders of the installation and of the user, the event
+// environment of the user-interface thread, the settings, the shared cache storage, the image source (the host
+// editor's picture or a built-in preview picture), the managers of web pages and help, the pictures many
+// controls share, and the main window. Every window reaches it through get_instance.
+//
+// The program builds it with its interface; tests and the other parts of the application build it without
+// one (folders from the environment's HOME and XDG variables, no window, no request channel).
+#pragma once
+
+#include "Application/Startup/ControlImages.h"
+#include "Application/Startup/ImageIdConverter.h"
+#include "Application/Startup/ProductFolders.h"
+
+#include "Controls/NativeHandle.h"
+
+#include "PVNCommon/FileFormatOptions.h"
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/Core/Version.h"
+
+#include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Events.h"
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Controls
+{
+class Control;
+class CursorWrapper;
+class Form;
+} // namespace Controls
+
+namespace Zelk
+{
+class NSCursor_Wrapper;
+}
+
+namespace PVNCommon
+{
+class ExternalCommandEvent;
+class ExternalFilterLoadEvent;
+class ExternalProjectLoadEvent;
+class ExternalRequestsManager;
+class ExternalSetActiveEvent;
+} // namespace PVNCommon
+
+namespace PVNLib
+{
+class CacheStorage;
+class CurvePresetsCache;
+class DataExchange;
+class DataExchangeStorage;
+class FilterInfo;
+class MainEnvironmentStorage;
+class RenderingManager;
+class DataExchangeMap;
+class DataExchangeStorageBase;
+class DownloadStorage;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class FilterBrowserForm;
+class HelpManager;
+class ShowMessageEvent;
+class UrlManager;
+
+class LocalApplication : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    using PVNImageIDConverter = PVN::PVNImageIDConverter;
+
+    enum class Interface
+    {
+        // Opens the main window at the end of construction and serves the request channel.
+        shown,
+        // No window and no request channel: for tests and for whatever needs the application's services alone.
+        none,
+    };
+
+    // StateError "Only one instance of LocalApplication at a time is supported." while one exists, before any
+    // folder is touched.
+    explicit LocalApplication(Interface interface = Interface::shown);
+    ~LocalApplication() override;
+
+    // Shut-down: every member is released even when an earlier one failed; the first failure is rethrown at
+    // the end.
+    void release() override;
+    void dispose() override;
+
+    // StateError "No LocalApplication instance is available." when none exists.
+    static LocalApplication& get_instance();
+    static bool has_instance();
+
+    // Folders. A relative path is joined to the folder (an empty one gives the folder, an absolute one is
+    // returned unchanged).
+    std::wstring get_resource_path(const std::wstring& relative) const;
+    std::wstring get_user_data_path(const std::wstring& relative) const;
+    std::wstring get_application_path(const std::wstring& relative) const;
+    const ProductFolders& get_folders() const { return m_folders; }
+    // The private temporary folder of the run (also the cache storage's scratch folder when usable).
+    const std::wstring& get_temporary_folder() const { return m_temporary_folder; }
+
+    Zelk::OS::Environment& get_environment() { return *m_environment; }
+    PVNCommon::ExternalRequestsManager& get_external_requests_manager();
+    PVNCommon::Preferences& get_preferences() { return m_preferences; }
+    PVNCommon::Options& get_options() { return m_options; }
+    PVNCommon::FileFormatOptions& get_file_format_options() { return m_file_format_options; }
+    PVNLib::CacheStorage& get_cache_storage() { return *m_cache_storage; }
+    PVNImageIDConverter& get_image_id_converter() { return m_image_id_converter; }
+    std::wstring image_id_to_path(const std::wstring& id) { return m_image_id_converter.convert(id); }
+    std::wstring get_image_display_name(const std::wstring& id) const
+    {
+        return m_image_id_converter.get_image_display_name(id);
+    }
+    PVNLib::DataExchangeStorage* get_data_exchange_storage() { return m_data_exchange_storage.get(); }
+    PVNLib::MainEnvironmentStorage& get_environment_storage();
+    PVNLib::CurvePresetsCache& get_curve_presets() { return *m_curve_presets; }
+    UrlManager& get_url_manager();
+    HelpManager& get_help_manager();
+    FilterBrowserForm* get_main_window() { return m_main_window.get(); }
+
+    // The image source: the own data exchange (the documents' copies join it once documents exist).
+    PVNLib::DataExchange& get_data_exchange();
+    PVNLib::DataExchange& get_own_data_exchange();
+    // Whether the program works for the host editor (its image source is the host's).
+    bool is_host_mode() const;
+
+    // The filter the host apply renders and its offline id.
+    PVNLib::FilterInfo& get_result_filter();
+    bool has_result_filter() const { return static_cast<bool>(m_result_filter); }
+    const std::wstring& get_result_filter_offline_id() const { return m_result_filter_offline_id; }
+    void set_result_filter(const PVNLib::FilterInfo& filter);
+
+    // A downloaded program update waiting to be revealed at exit; empty path and version 0.0 when none.
+    const std::wstring& get_update_installer(PVNLib::Version& version) const;
+    // Downloads the update of the version behind a progress window; the path and version are kept only when
+    // the download succeeded.
+    void download_update_installer(Controls::Control* parent, const PVNLib::Version& version);
+
+    // Rendering managers with the application's shared resources (owned by the caller): one worker per
+    // processor with the option UseMultithreading, else one.
+    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchange& data_exchange,
+                                                                       PVNLib::DataExchangeStorageBase& storage,
+                                                                       bool low_priority, bool reloadable);
+    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchangeMap& source,
+                                                                       PVNLib::DataExchangeStorageBase& storage);
+    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchangeMap& source);
+
+    // Tells a lock control under the pointer among the control's children whether Ctrl (Command) is held, which
+    // shows its other look.
+    void set_lock_state_at_mouse(Controls::Control& control, bool state);
+
+    // The window messages go over: the form running modally, else the host editor's window, else none.
+    Controls::NativeHandle get_modal_parent_handle();
+
+    // The shared control pictures.
+    ControlImages& get_control_images() { return *m_control_images; }
+    ControlImages::ControlBitmaps get_control_bitmaps() const { return m_control_images->get_control_bitmaps(); }
+    ControlImages::ControlBitmaps get_control_bitmaps_without_hdr() const
+    {
+        return m_control_images->get_control_bitmaps_without_hdr();
+    }
+    Controls::BitmapWrapper& get_cross_bitmap(double scale) { return m_control_images->get_cross_bitmap(scale); }
+    Controls::BitmapWrapper& get_cross_bitmap_second(double scale)
+    {
+        return m_control_images->get_cross_bitmap_second(scale);
+    }
+    // The cursors of drags, made with the main window; StateError "No drag cursors available." before.
+    const Zelk::NSCursor_Wrapper* get_drag_cursor() const;
+    const Zelk::NSCursor_Wrapper* get_drag_copy_cursor() const;
+    const Zelk::NSCursor_Wrapper* get_declined_drag_cursor() const;
+    // Loads the crosses again in the colours of the current look.
+    void reload_cross_bitmaps() { m_control_images->load_cross_bitmaps(); }
+
+    // The run: the main window modally until it closes, then the host's answer; returns when the program is
+    // to end.
+    void process();
+    // Gives the library client's download storage the connection options; StateError "Invalid internet
+    // connection type %i." for an unknown type.
+    void apply_internet_connection_settings(PVNLib::DownloadStorage& storage);
+
+    // Points the cache storage's scratch files to the temporary folder of the options; false (the storage keeps
+    // its folder) when that folder cannot be used.
+    bool apply_temporary_files_location();
+    // Applies the options (also run on their change event): exchanges, storage, scratch folder and limit.
+    void apply_options();
+
+private:
+    void construct(Interface interface);
+    void start_interface();
+    void open_main_window();
+    // The image source of the first document; documents join once they exist.
+    void create_image_source();
+    void read_host_settings_block();
+    void update_cache_limit();
+
+    void on_preferences_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_options_changed(Zelk::Events::BaseEventArgs& arguments);
+    bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
+    bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
+    bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
+    bool on_show_message(Zelk::OS::Environment& environment, ShowMessageEvent& event);
+    bool on_set_active(Zelk::OS::Environment& environment, PVNCommon::ExternalSetActiveEvent& event);
+    void remove_handlers();
+
+    ProductFolders m_folders;
+    std::wstring m_temporary_folder;
+    // The temporary folder was made for this run alone and goes with it.
+    bool m_own_temporary_folder = false;
+    std::unique_ptr<Zelk::OS::Environment> m_environment;
+    std::unique_ptr<PVNCommon::ExternalRequestsManager> m_external_requests_manager;
+    PVNCommon::Preferences m_preferences;
+    PVNCommon::Options m_options;
+    PVNCommon::FileFormatOptions m_file_format_options;
+    std::unique_ptr<PVNLib::CacheStorage> m_cache_storage;
+    PVNImageIDConverter m_image_id_converter;
+    std::unique_ptr<PVNLib::DataExchangeStorage> m_data_exchange_storage;
+    std::unique_ptr<PVNLib::MainEnvironmentStorage> m_environment_storage;
+    std::unique_ptr<PVNLib::CurvePresetsCache> m_curve_presets;
+    bool m_component_defaults_created = false;
+    std::unique_ptr<UrlManager> m_url_manager;
+    std::unique_ptr<PVNLib::DataExchange> m_own_data_exchange;
+    std::unique_ptr<HelpManager> m_help_manager;
+    std::unique_ptr<FilterBrowserForm> m_main_window;
+    bool m_show_interface = false;
+    std::wstring m_result_filter_offline_id;
+    std::unique_ptr<PVNLib::FilterInfo> m_result_filter;
+    std::wstring m_update_installer_path;
+    PVNLib::Version m_update_version;
+    std::unique_ptr<ControlImages> m_control_images;
+    std::unique_ptr<Controls::CursorWrapper> m_drag_cursor;
+    std::unique_ptr<Controls::CursorWrapper> m_drag_copy_cursor;
+    std::unique_ptr<Controls::CursorWrapper> m_declined_drag_cursor;
+    // The host editor's window (".WH"), kept for the plug-in's window format.
+    unsigned long long m_host_window_handle = 0;
+    bool m_handlers_registered = false;
+};
+
+} // namespace PVN

@@ -1,0 +1,230 @@
+#include "Application/Startup/ProgramStart.h"
+
+#include "Application/Services/AlertPresenter.h"
+#include "Application/Services/ApplicationServicesAdapter.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Startup/BuildInfo.h"
+#include "Application/Startup/DesktopIntegration.h"
+#include "Application/Startup/ExternalTool.h"
+#include "Application/Startup/FailedConstruction.h"
+#include "Application/Startup/InstallerReveal.h"
+#include "Application/Startup/LocalApplication.h"
+#include "Application/Startup/OpenFilesLimit.h"
+#include "Application/Startup/ProductFolders.h"
+#include "Application/Startup/RestoreFolders.h"
+#include "Application/Startup/StartArguments.h"
+
+#include "Controls/ApplicationServices.h"
+#include "Controls/NativeApplication.h"
+
+#include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/Instance/RunningInstance.h"
+#include "PVNCommon/RequestChannel.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Languages.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
+
+#include <cerrno>
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+namespace PVN
+{
+
+namespace
+{
+
+const char* const LANGUAGES[] = {"de", "fr", "it", "sp"};
+
+// The log of this user's runs, in the cache folder: a folder of the user alone.
+void move_log_to_cache_folder(const std::wstring& folder)
+{
+    try
+    {
+        Zelk::IO::create_directories(folder);
+        ::chmod(Zelk::Strings::to_utf8(folder).c_str(), 0700);
+        Zelk::Kernel::set_log_folder(folder);
+    }
+    catch (const Zelk::Exception&)
+    {
+        // The kernel's own place is kept.
+    }
+}
+
+bool is_link(const std::wstring& argument)
+{
+    return argument.rfind(L"parvane://", 0) == 0;
+}
+
+// Plain words and named values of the program, which name no file.
+bool is_option(const std::wstring& argument)
+{
+    return argument == L".SFR" || argument == L"delay_start" || argument == L"/restore" ||
+           (argument.size() > 1 && argument[0] == L'.' && argument.find(L':') != std::wstring::npos);
+}
+
+} // namespace
+
+std::vector<std::wstring> ProgramStart::make_paths_absolute(const std::vector<std::wstring>& arguments)
+{
+    std::vector<std::wstring> result;
+    result.reserve(arguments.size());
+    for (const std::wstring& argument : arguments)
+        result.push_back(argument.empty() || is_link(argument) || is_option(argument)
+                             ? argument
+                             : Zelk::IO::get_absolute_path(argument));
+    return result;
+}
+
+bool ProgramStart::handle_running_instance(const std::wstring& message)
+{
+    // Links and files go to the running instance without a window here; only the refusal needs one.
+    const std::vector<std::wstring> arguments = make_paths_absolute(Zelk::Kernel::get_arguments());
+    try
+    {
+        bool forwarded = false;
+        if (PVNCommon::forward_to_running_instance(forwarded, arguments, PVNCommon::get_request_channel_name()) &&
+            forwarded)
+        {
+            PVNCommon::activate_running_instance();
+            return true;
+        }
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(Zelk::Strings::format(L"The running instance could not take the request: %ls\n",
+                                                        error.get_message().c_str()));
+    }
+    start_native_application();
+    show_message_box(Controls::NativeHandle(), message, 0, 1, 0, 1);
+    const std::wstring exchange = get_host_exchange_name();
+    if (!exchange.empty())
+        PVNLib::DataExchange::cancel_host_exchange(exchange);
+    return false;
+}
+
+ProgramStart::ProgramStart()
+{
+    construct_or_give_back(*this, [&] { start(); });
+}
+
+ProgramStart::~ProgramStart()
+{
+    prepare_destruction();
+}
+
+void ProgramStart::start_native_application()
+{
+    if (m_native_application)
+        return;
+    m_native_application =
+        std::make_unique<Controls::NativeApplication>("parvane", get_product_name(), "parvane");
+    AlertPresenter::install();
+}
+
+void ProgramStart::start()
+{
+    OpenFilesLimit::raise();
+    const ProductFolders folders = ProductFolders::from_environment();
+    move_log_to_cache_folder(folders.get_log_folder());
+    RestoreFolders(folders.get_user_data_folder()).clean_up();
+
+    if (has_start_word(L".SFR"))
+    {
+        DesktopIntegration::register_handlers();
+        return;
+    }
+    if (has_start_word(L"delay_start"))
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    std::wstring message;
+    if (PVNCommon::check_already_running(message))
+    {
+        handle_running_instance(message);
+        return;
+    }
+
+    for (const char* language : LANGUAGES)
+        if (!Zelk::Languages::is_language_supported(language))
+            Zelk::Languages::add_language(language);
+    start_native_application();
+    m_services = std::make_unique<ApplicationServicesAdapter>();
+    Controls::install_application_services(m_services.get());
+    m_application = std::make_unique<LocalApplication>(LocalApplication::Interface::shown);
+}
+
+void ProgramStart::process()
+{
+    if (m_application)
+        m_application->process();
+}
+
+void ProgramStart::release()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (m_application)
+            m_application->release();
+    });
+    Zelk::Object::release();
+    deferred.raise_if_any();
+}
+
+void ProgramStart::dispose()
+{
+    try
+    {
+        finish();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::report_exception(error);
+    }
+    catch (...)
+    {
+        Zelk::Kernel::log_message(L"The program's end failed.\n");
+    }
+    if (Controls::get_application_services() == m_services.get())
+        Controls::install_application_services(nullptr);
+    m_services.reset();
+    PVNCommon::set_message_box_presenter(nullptr);
+    m_native_application.reset();
+}
+
+void ProgramStart::finish()
+{
+    if (!m_application)
+        return;
+    PVNLib::Version version;
+    const std::wstring installer = m_application->get_update_installer(version);
+    const std::wstring data_folder = m_application->get_user_data_path(L"");
+    m_application.reset();
+
+    const RestoreFolders restore(data_folder);
+    const bool waiting = restore.is_waiting();
+    if (waiting)
+    {
+        const RestoreFolders::Outcome outcome = restore.complete();
+        if (outcome == RestoreFolders::Outcome::failed || outcome == RestoreFolders::Outcome::storages_not_kept)
+            show_message_box(Controls::NativeHandle(), L"Failed to restore a backup.", 0, 4, 0, 1);
+    }
+    if (waiting && !is_started_from_host())
+    {
+        // The new process waits until this one has ended, then passes the running-instance check.
+        const std::string executable = ProductFolders::get_executable_path();
+        if (executable.empty() || ExternalTool::start_detached(executable, {"delay_start", "/restore"}) < 0)
+            Zelk::Kernel::log_message(L"The program could not be started again after the restore.\n");
+        return;
+    }
+    if (!installer.empty())
+        InstallerReveal::reveal(installer);
+}
+
+} // namespace PVN

@@ -1,0 +1,58 @@
+// What the program does around its application object, from process start to process end. The start raises
+// the open-files limit, sends the log to the user's cache folder, clears what an interrupted restore left,
+// answers ".SFR" (registration with the desktop) and "delay_start", hands the files and links of a second start
+// to the running instance, and builds the application object. The end, after the application object is gone,
+// swaps a restored data folder in and starts the program again, or shows a downloaded update to the user.
+#pragma once
+
+#include "Zelk_Core/Object.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Controls
+{
+class NativeApplication;
+}
+
+namespace PVN
+{
+
+class ApplicationServicesAdapter;
+class LocalApplication;
+
+class ProgramStart : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    // The whole start; on failure the half-started program is released and the failure passes on.
+    ProgramStart();
+    ~ProgramStart() override;
+    // The application object's shut-down; its failure is rethrown after the object's own release.
+    void release() override;
+    // Destroys the application object, then completes a restore (and starts the program again) or shows a
+    // downloaded update. Never throws.
+    void dispose() override;
+
+    // Runs the application until it ends; nothing when the start ended early.
+    void process();
+    bool has_application() const { return static_cast<bool>(m_application); }
+
+    // The second start: hands the links and files among the arguments (paths made absolute) to the running
+    // instance and asks it to come forward. True when there was something to hand over and it was handed over;
+    // otherwise the message is shown (and, for a start by the host plug-in, its exchange is cancelled).
+    bool handle_running_instance(const std::wstring& message);
+    // The arguments as the running instance gets them: every argument that names a file made absolute.
+    static std::vector<std::wstring> make_paths_absolute(const std::vector<std::wstring>& arguments);
+
+private:
+    void start();
+    void start_native_application();
+    void finish();
+
+    std::unique_ptr<Controls::NativeApplication> m_native_application;
+    std::unique_ptr<ApplicationServicesAdapter> m_services;
+    std::unique_ptr<LocalApplication> m_application;
+};
+
+} // namespace PVN

@@ -1,0 +1,30 @@
+// The toolkit's application object of a desktop program: made once, before the first window, with the
+// program's name and the library's fixed look. The program's own start arguments are not handed to the
+// toolkit, so that no file name or link given to the program is read as a toolkit option.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace Controls {
+
+class NativeApplication
+{
+public:
+    // The desktop file name ties the windows to the program's desktop entry ("parvane" for
+    // "parvane.desktop").
+    NativeApplication(const std::string& program_name, const std::wstring& display_name,
+                      const std::string& desktop_file_name);
+    ~NativeApplication();
+    NativeApplication(const NativeApplication&) = delete;
+    NativeApplication& operator=(const NativeApplication&) = delete;
+
+    // Whether the process has the toolkit's application object (made here or by a test program).
+    static bool exists();
+
+private:
+    struct Data;
+    std::unique_ptr<Data> m_data;
+};
+
+}  // namespace Controls

@@ -1,0 +1,911 @@
+#include "Controls/Preview/FilterPreview.h"
+
+#include "Controls/CursorWrapper.h"
+#include "Controls/Form.h"
+#include "Controls/Preview/PreviewComposition.h"
+#include "Controls/Preview/PreviewZoom.h"
+#include "Controls/SystemColors.h"
+#include "Controls/SystemServices.h"
+#include "Controls/TimerWrapper.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Math.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NativeFont.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Controls {
+
+using Zelk::Graphics::IntPoint;
+using Zelk::Graphics::IntRect;
+using Zelk::Strings::format;
+
+namespace {
+
+constexpr std::uint64_t LOADING_TIMER = 11;
+constexpr std::uint32_t LOADING_INTERVAL_MS = 200;
+constexpr int SHADOW_RADIUS = 32;
+constexpr double AUTOSCROLL_STEP = 10.0;
+constexpr double DIVIDER_GRIP = 15.0;
+
+int truncate(double value)
+{
+    return static_cast<int>(std::trunc(value));
+}
+
+std::uint32_t background_fill()
+{
+    return Utils::get_system_color(2000).pack();
+}
+
+std::unique_ptr<CursorWrapper> load_cursor(const std::wstring& folder, const wchar_t* name, float x, float y)
+{
+    return std::make_unique<CursorWrapper>(folder + L"/" + name, x, y);
+}
+
+}  // namespace
+
+FilterPreview::FilterPreview(PVNLib::CacheStorage* storage, Control* parent, const std::wstring& cursor_folder)
+    : ScrollableControl(parent, 0), m_storage(storage), m_caches(storage, this, background_fill()),
+      m_shadow_tables(SHADOW_RADIUS, 0.5)
+{
+    construct_or_release([&] {
+        if (get_form() != nullptr && get_form()->has_valid_handle())
+            m_scale_factor = get_form()->get_scale_factor();
+        create_view(true, false);
+        init_scroll_bars(true, true, true);
+        m_title_font = FontInfo{get_default_font_name(), 15, 1}.create_font();
+        m_cursor_hand = load_cursor(cursor_folder, L"Hand", 4, 4);
+        m_cursor_zoom = load_cursor(cursor_folder, L"Zoom", 4, 4);
+        m_cursor_zoom_out = load_cursor(cursor_folder, L"ZoomOut", 4, 4);
+        m_cursor_zoom_empty = load_cursor(cursor_folder, L"ZoomEmpty", 4, 4);
+        m_cursor_inspect = load_cursor(cursor_folder, L"Inspect", 2, 1);
+        set_scroll_step({1, 1});
+    });
+}
+
+FilterPreview::~FilterPreview()
+{
+    prepare_destruction();
+    m_inspect_color_event.delete_handler();
+    m_inspect_finished_event.delete_handler();
+    delete_handlers();
+    if (m_title_font != nullptr)
+        free_font(m_title_font);
+    if (m_fallback_font != nullptr)
+        free_font(m_fallback_font);
+}
+
+Zelk::NativeFont* FilterPreview::painting_font()
+{
+    if (Zelk::NativeFont* font = get_effective_font())
+        return font;
+    if (m_fallback_font == nullptr)
+        m_fallback_font = get_font_info().create_font();
+    return m_fallback_font;
+}
+
+void FilterPreview::delete_handlers()
+{
+    for (ControlEvent* event : {&m_zoom_changed, &m_mouse_down_event, &m_bounds_changed_event, &m_double_click_event,
+                                &m_mouse_move_event})
+        event->delete_handler();
+}
+
+void FilterPreview::release()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] { set_autoscroll(false); });
+    deferred.run([&] { m_caches.release_current_cells(); });
+    for (Zelk::NativeFont** font : {&m_title_font, &m_fallback_font}) {
+        if (*font != nullptr) {
+            free_font(*font);
+            *font = nullptr;
+        }
+    }
+    delete_handlers();
+    deferred.run([&] { m_curve_storage.release(); });
+    deferred.run([&] { m_offscreen.release(); });
+    if (m_loading_timer) {
+        deferred.run([&] { m_loading_timer->release(); });
+        m_loading_timer.reset();
+    }
+    deferred.run([&] { m_caches.release(); });
+    deferred.run([&] { ScrollableControl::release(); });
+    for (std::unique_ptr<CursorWrapper>* cursor :
+         {&m_cursor_hand, &m_cursor_zoom, &m_cursor_zoom_out, &m_cursor_zoom_empty, &m_cursor_inspect}) {
+        if (*cursor) {
+            deferred.run([&] { (*cursor)->release(); });
+            cursor->reset();
+        }
+    }
+    deferred.raise_if_any();
+}
+
+void FilterPreview::dispose()
+{
+    delete_handlers();
+    try {
+        set_autoscroll(false);
+    } catch (...) {
+        // The form's environment is gone with the form.
+    }
+}
+
+void FilterPreview::on_scale_changed(double old_factor, double new_factor)
+{
+    ScrollableControl::on_scale_changed(old_factor, new_factor);
+    Zelk::NativeFont* font = FontInfo{get_default_font_name(), 15, 1}.create_font();
+    if (m_title_font != nullptr)
+        free_font(m_title_font);
+    m_title_font = font;
+    update_scale_factor();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Caches
+
+PreviewGeometry FilterPreview::geometry() const
+{
+    PreviewGeometry geometry;
+    geometry.scale = m_scale_factor;
+    geometry.margin_x = m_margin_x;
+    geometry.margin_y = m_margin_y;
+    if (m_caches.has_image()) {
+        const PVNLib::BitmapCache::Size size = m_caches.get_image_size();
+        geometry.image_width = size.width;
+        geometry.image_height = size.height;
+    }
+    geometry.zoom = m_zoom;
+    geometry.image_offset = m_image_offset;
+    return geometry;
+}
+
+void FilterPreview::set_image_size(int width, int height)
+{
+    m_tiled_view = false;
+    const int old_minimum = m_min_zoom;
+    const int minimum = m_caches.set_image_size(width, height);
+    update_layout();
+    m_frame_size = m_tile_period;
+    m_min_zoom = minimum;
+    if (m_zoom < minimum)
+        set_zoom(minimum);
+    else if (minimum != old_minimum)
+        raise_zoom_changed();
+    update_scale_factor();
+    const int side = std::min(width, height);
+    m_shadow_tables.rebuild(side < 66 ? side / 2 - 1 : SHADOW_RADIUS, m_border_mix);
+    // Three quarters of the image as shown: at a zoom other than 1 (a scale factor of 2 starts at 2)
+    // the image's own width would put the divider elsewhere.
+    m_divider_x = Zelk::Math::round_to_int(0.75 * geometry().zoomed_width()) + truncate(m_scale_factor * m_margin_x) +
+                  m_image_offset.x;
+    compute_divider_table();
+    repaint();
+}
+
+void FilterPreview::set_channels(std::uint64_t mask, std::uint64_t active_channel, const std::wstring& caption)
+{
+    m_active_channel = active_channel;
+    m_channel_label = caption;
+    if (mask == m_caches.get_channel_mask())
+        return;
+    m_caches.set_channels(mask);
+    repaint();
+}
+
+void FilterPreview::set_active_channel(std::uint64_t channel, const std::wstring& caption)
+{
+    if (channel == m_active_channel)
+        return;
+    m_channel_label = caption;
+    m_active_channel = channel;
+    repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zoom and settings
+
+void FilterPreview::set_zoom(int zoom)
+{
+    if (zoom == m_zoom)
+        return;
+    if (!PreviewZoom::is_factor(zoom))
+        throw Zelk::ArgumentError(format(L"Invalid zoom factor %i for filter preview %p.", zoom, static_cast<const void*>(this)));
+    m_zoom = std::max(std::min(zoom, m_max_zoom), m_min_zoom);
+    update_layout();
+    const int divider = divider_position();
+    const ControlRect client = get_client_rect();
+    const int width = truncate((client.width() + get_scroll_range().width) * m_scale_factor);
+    m_divider_x = std::max(std::min(divider, width), 0);
+    raise_zoom_changed();
+}
+
+void FilterPreview::raise_zoom_changed()
+{
+    update_cursor();
+    ControlNotificationEventArgs arguments(this);
+    m_zoom_changed.raise(arguments);
+}
+
+void FilterPreview::set_fetch_mode(int mode)
+{
+    if (static_cast<unsigned>(mode) > 2)
+        throw Zelk::ArgumentError(format(L"Invalid fetch mode %i in filter preview %p.", mode, static_cast<const void*>(this)));
+    m_fetch.mode = mode;
+}
+
+void FilterPreview::set_gamma(double gamma)
+{
+    // A gamma that is not a finite number would spoil every grey conversion.
+    if (!(gamma >= 1e-6) || !std::isfinite(gamma))
+        throw Zelk::ArgumentError(format(L"Invalid gamma value %e", gamma));
+    m_fetch.gamma = gamma;
+}
+
+void FilterPreview::end_update()
+{
+    if (m_update_count <= 1)
+        m_update_count = 0;
+    else
+        --m_update_count;
+    repaint();
+}
+
+void FilterPreview::repaint()
+{
+    if (m_update_count == 0)
+        Control::invalidate();
+}
+
+void FilterPreview::invalidate()
+{
+    repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout and navigation
+
+Zelk::NativeSize FilterPreview::get_content_size() const
+{
+    // Screens other than the image have nothing to scroll.
+    if (m_preview_mode != PREVIEW_IMAGE || m_content_state != CONTENT_IMAGE)
+        return {};
+    return {static_cast<double>(m_content_rect.right - m_content_rect.left) / m_scale_factor,
+            static_cast<double>(m_content_rect.bottom - m_content_rect.top) / m_scale_factor};
+}
+
+void FilterPreview::update_scroll_bars()
+{
+    ScrollableControl::update_scroll_bars();
+    if (m_update_count == 0)
+        repaint();
+}
+
+void FilterPreview::update_offsets(int view_width, int view_height)
+{
+    m_image_offset = geometry().centring_offset(view_width, view_height);
+}
+
+void FilterPreview::update_layout()
+{
+    const ControlRect bounds = get_bounds();
+    const int view_width = truncate(bounds.width() * m_scale_factor);
+    const int view_height = truncate(bounds.height() * m_scale_factor);
+    if (!m_caches.has_image())
+        return;
+    const PVNLib::BitmapCache::Size size = m_caches.get_image_size();
+    if (m_tile_period.x == 0 && m_tile_period.y == 0)
+        set_tile_period(size.width, size.height);
+    m_content_rect = geometry().content_rect();
+    begin_update();
+    try {
+        update_scroll_bars();
+        update_offsets(view_width, view_height);
+    } catch (...) {
+        end_update();
+        throw;
+    }
+    end_update();
+}
+
+void FilterPreview::set_margin(double margin)
+{
+    if (margin == m_scroll_margin)
+        return;
+    m_scroll_margin = m_margin_x = m_margin_y = margin;
+    update_layout();
+}
+
+void FilterPreview::zoom_in(const Zelk::NativePoint& point)
+{
+    if (m_interactive)
+        zoom_step(true, point, m_scale_factor, m_scale_factor);
+}
+
+void FilterPreview::zoom_out(const Zelk::NativePoint& point)
+{
+    if (m_interactive)
+        zoom_step(false, point, m_scale_factor, m_scale_factor);
+}
+
+void FilterPreview::zoom_step(bool in, const Zelk::NativePoint& point, int old_scale, int new_scale)
+{
+    const int zoom = m_zoom;
+    const int next = in ? PreviewZoom::step_in(zoom, m_max_zoom) : PreviewZoom::step_out(zoom, m_min_zoom);
+    m_zoom = next;
+    if (old_scale == new_scale && next == zoom)
+        return;
+    // The image point under the pointer, with the placement before the step.
+    PreviewGeometry before = geometry();
+    before.zoom = zoom;
+    const IntPoint anchor = before.zoom_anchor(get_scroll_point(), point, old_scale);
+    update_layout();
+    set_scroll_point(geometry().zoom_scroll(anchor, in, point, new_scale));
+    m_divider_x = divider_position();
+    raise_zoom_changed();
+}
+
+void FilterPreview::zoom_to_fit()
+{
+    set_zoom(compute_fit_zoom());
+    centre_view();
+}
+
+int FilterPreview::compute_fit_zoom() const
+{
+    const PVNLib::BitmapCache::Size size = get_image_size();
+    const ControlRect bounds = get_bounds();
+    const PreviewGeometry placement = geometry();
+    return PreviewZoom::fit(truncate(bounds.width() * m_scale_factor), truncate(bounds.height() * m_scale_factor),
+                            truncate(get_scroll_bar_width() * m_scale_factor), size.width, size.height,
+                            placement.margins_x(), placement.margins_y(), m_min_zoom, m_max_zoom);
+}
+
+void FilterPreview::centre_view()
+{
+    get_image_size();
+    const ControlRect client = get_client_rect();
+    set_scroll_point(geometry().centre_scroll(truncate(client.width() * m_scale_factor),
+                                              truncate(client.height() * m_scale_factor)));
+}
+
+void FilterPreview::scroll_to_start(bool to_origin)
+{
+    if (to_origin)
+        set_scroll_point({0, 0});
+    else
+        set_scroll_point({m_scroll_margin, m_scroll_margin});
+}
+
+void FilterPreview::scroll_to_end()
+{
+    set_scroll_point({static_cast<double>(m_content_rect.right - m_content_rect.left) / m_scale_factor,
+                      static_cast<double>(m_content_rect.bottom - m_content_rect.top) / m_scale_factor});
+}
+
+void FilterPreview::update_scale_factor()
+{
+    const int old_scale = m_scale_factor;
+    m_scale_factor = get_form() != nullptr && get_form()->has_valid_handle() ? get_form()->get_scale_factor() : 1;
+    bool in = false;
+    if (m_zoom_limit_scale == 1) {
+        if (m_scale_factor == 1)
+            return;
+        m_zoom_limit_scale = 2;
+        m_max_zoom *= 2;
+        in = true;
+    } else {
+        if (m_scale_factor == 2)
+            return;
+        m_zoom_limit_scale = 1;
+        m_max_zoom /= 2;
+    }
+    const Zelk::NativeSize view = get_view_size();
+    zoom_step(in, {static_cast<double>(truncate(view.width) / 2), static_cast<double>(truncate(view.height) / 2)},
+              old_scale, m_scale_factor);
+}
+
+int FilterPreview::divider_position() const
+{
+    return geometry().divider_position(m_divider_by_level);
+}
+
+void FilterPreview::compute_divider_table()
+{
+    get_image_size();
+    m_divider_by_level = geometry().divider_table(m_divider_x);
+}
+
+void FilterPreview::drag_divider()
+{
+    get_image_size();
+    const int scroll_x = truncate(get_scroll_point().x * m_scale_factor);
+    const int mouse_x = truncate(screen_to_client(m_last_mouse_point).x * m_scale_factor);
+    if (scroll_x + mouse_x == m_divider_x)
+        return;
+    m_divider_x = geometry().clamp_divider(scroll_x + mouse_x);
+    repaint();
+}
+
+bool FilterPreview::is_near_divider(const Zelk::NativePoint& point) const
+{
+    if (m_view_mode != VIEW_SPLIT)
+        return false;
+    return std::abs(point.x + get_scroll_point().x - static_cast<double>(m_divider_x) / m_scale_factor) < DIVIDER_GRIP;
+}
+
+IntPoint FilterPreview::view_to_image_pixel(const Zelk::NativePoint& point) const
+{
+    return geometry().view_to_image_pixel(get_scroll_point(), point);
+}
+
+IntRect FilterPreview::get_visible_image_rect() const
+{
+    get_image_size();
+    const ControlRect client = get_client_rect();
+    return geometry().visible_image_rect(get_scroll_point(), client.width(), client.height());
+}
+
+Zelk::NativeSize FilterPreview::get_view_size() const
+{
+    const ControlRect bounds = get_bounds();
+    Zelk::NativeSize size{bounds.width(), bounds.height()};
+    if (is_scroll_bar_shown(SCROLL_VERTICAL))
+        size.width -= get_scroll_bar_width();
+    if (is_scroll_bar_shown(SCROLL_HORIZONTAL))
+        size.height -= get_scroll_bar_width();
+    return size;
+}
+
+void FilterPreview::autoscroll_step(std::int64_t kind)
+{
+    if (kind != 1)
+        return;
+    const Zelk::NativeSize range = get_scroll_range();
+    if (range.width < 1 && range.height < 1)
+        return;
+    const Zelk::NativePoint point = screen_to_client(m_last_mouse_point);
+    const ControlRect client = get_client_bounds();
+    const double dx = point.x < client.left ? -AUTOSCROLL_STEP : point.x > client.right ? AUTOSCROLL_STEP : 0;
+    const double dy = point.y < client.top ? -AUTOSCROLL_STEP : point.y > client.bottom ? AUTOSCROLL_STEP : 0;
+    const Zelk::NativePoint scroll = get_scroll_point();
+    const Zelk::NativePoint next{std::max(std::min(scroll.x + dx, range.width), 0.0),
+                                 std::max(std::min(scroll.y + dy, range.height), 0.0)};
+    if (next.x == scroll.x && next.y == scroll.y)
+        return;
+    set_scroll_point(next);
+    if (m_mouse_state == STATE_DIVIDER_DRAGGING)
+        drag_divider();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modes, tools and notes
+
+void FilterPreview::set_mouse_mode(int mode)
+{
+    if (static_cast<unsigned>(mode) >= 3)
+        throw Zelk::ArgumentError(format(L"Unexpected MouseMode %i for FilterPreview %ls.", mode, Zelk::describe_object(this).c_str()));
+    m_mouse_mode = mode;
+    update_cursor();
+}
+
+void FilterPreview::set_preview_mode(int mode)
+{
+    if (mode == m_preview_mode)
+        return;
+    if (static_cast<unsigned>(mode) > 6)
+        throw Zelk::ArgumentError(format(L"Unexpected PreviewMode %i for FilterPreview %ls.", mode, Zelk::describe_object(this).c_str()));
+    set_loading_animation(mode == PREVIEW_LOADING);
+    m_preview_mode = mode;
+    update_scroll_bars();
+    repaint();
+}
+
+void FilterPreview::set_view_mode(int mode)
+{
+    if (mode == m_view_mode)
+        return;
+    if (static_cast<unsigned>(mode) > 2)
+        throw Zelk::ArgumentError(format(L"Unexpected ViewMode %i for FilterPreview %ls.", mode, Zelk::describe_object(this).c_str()));
+    m_view_mode = mode;
+    repaint();
+}
+
+void FilterPreview::set_info_theme(int theme)
+{
+    if (theme == m_info_theme)
+        return;
+    if (static_cast<unsigned>(theme) > 1)
+        throw Zelk::ArgumentError(format(L"Unexpected InfoThemeType %i for FilterPreview %ls.", theme, Zelk::describe_object(this).c_str()));
+    m_info_theme = theme;
+    repaint();
+}
+
+void FilterPreview::set_loading_animation(bool on)
+{
+    if (m_loading_timer) {
+        m_loading_timer->release();
+        m_loading_timer.reset();
+    }
+    if (on) {
+        m_loading_dot = 0;
+        m_loading_timer = std::make_unique<TimerWrapper>(get_handle(), LOADING_TIMER, LOADING_INTERVAL_MS);
+        m_loading_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterPreview::on_loading_tick));
+    }
+    repaint();
+}
+
+void FilterPreview::set_interactive(bool interactive)
+{
+    m_interactive = interactive;
+    update_cursor();
+}
+
+void FilterPreview::set_zoom_out_modifier(bool on)
+{
+    m_zoom_out_modifier = on;
+    update_cursor();
+}
+
+void FilterPreview::set_temporary_hand(bool on)
+{
+    m_temporary_hand = on;
+    if (!on && m_pressed_button == 0 &&
+        (m_mouse_state == STATE_HAND_PRESSED || m_mouse_state == STATE_HAND_DRAGGING ||
+         m_mouse_state == STATE_DIVIDER_PRESSED || m_mouse_state == STATE_DIVIDER_DRAGGING)) {
+        m_mouse_state = STATE_IDLE;
+        m_pressed_button = 0;
+    }
+    update_cursor();
+}
+
+void FilterPreview::set_temporary_zoom(bool on)
+{
+    m_temporary_zoom = on;
+    if (!on && m_mouse_state == STATE_ZOOM) {
+        m_mouse_state = STATE_IDLE;
+        m_pressed_button = 0;
+    }
+    update_cursor();
+}
+
+void FilterPreview::set_temporary_inspect(bool on)
+{
+    if (m_mouse_mode == MOUSE_INSPECT || on == m_temporary_inspect)
+        return;
+    m_temporary_inspect = on;
+    if (!on && m_mouse_state == STATE_INSPECTING) {
+        end_inspect();
+        m_mouse_state = STATE_IDLE;
+        m_pressed_button = 0;
+    }
+    update_cursor();
+}
+
+void FilterPreview::end_inspect()
+{
+    if (m_mouse_state != STATE_INSPECTING || !m_inspect_event_sent)
+        return;
+    ControlNotificationEventArgs arguments(this);
+    m_inspect_finished_event.raise(arguments);
+}
+
+void FilterPreview::apply_named_cursor(const std::unique_ptr<CursorWrapper>& cursor)
+{
+    if (cursor)
+        set_cursor(cursor->get_cursor());
+}
+
+void FilterPreview::apply_zoom_cursor()
+{
+    if (m_zoom_out_modifier)
+        apply_named_cursor(m_zoom == m_min_zoom ? m_cursor_zoom_empty : m_cursor_zoom_out);
+    else
+        apply_named_cursor(m_zoom == m_max_zoom ? m_cursor_zoom_empty : m_cursor_zoom);
+}
+
+void FilterPreview::update_cursor()
+{
+    if (!m_interactive) {
+        set_cursor(nullptr);
+        return;
+    }
+    Zelk::NativePoint screen;
+    Utils::get_cursor_position(screen);
+    const bool near = has_valid_handle() && is_near_divider(screen_to_client(screen));
+    const auto hand_or_resize = [&] {
+        if (near)
+            set_cursor(Utils::get_system_cursor(3));
+        else
+            apply_named_cursor(m_cursor_hand);
+    };
+    switch (m_mouse_state) {
+    case STATE_IDLE:
+        if (m_temporary_hand)
+            hand_or_resize();
+        else if (m_temporary_zoom)
+            apply_zoom_cursor();
+        else if (m_temporary_inspect)
+            apply_named_cursor(m_cursor_inspect);
+        else if (m_mouse_mode == MOUSE_HAND)
+            hand_or_resize();
+        else if (m_mouse_mode == MOUSE_ZOOM)
+            apply_zoom_cursor();
+        else if (m_mouse_mode == MOUSE_INSPECT)
+            apply_named_cursor(m_cursor_inspect);
+        break;
+    case STATE_HAND_PRESSED:
+    case STATE_HAND_DRAGGING: apply_named_cursor(m_cursor_hand); break;
+    case STATE_ZOOM: apply_zoom_cursor(); break;
+    case STATE_INSPECTING: apply_named_cursor(m_cursor_inspect); break;
+    case STATE_DIVIDER_PRESSED:
+    case STATE_DIVIDER_DRAGGING: set_cursor(Utils::get_system_cursor(3)); break;
+    default: break;
+    }
+}
+
+void FilterPreview::set_border_visible(bool visible)
+{
+    if (visible == m_border_visible)
+        return;
+    m_border_visible = visible;
+    repaint();
+}
+
+void FilterPreview::set_border_color(std::uint32_t color)
+{
+    if (color == m_border_color)
+        return;
+    m_border_color = color;
+    repaint();
+}
+
+void FilterPreview::set_border_mix(double mix)
+{
+    const double limited = !(mix > 0.0) ? 0.0 : mix > 1.0 ? 1.0 : mix;
+    if (limited == m_border_mix)
+        return;
+    m_border_mix = limited;
+    m_shadow_tables.rebuild(SHADOW_RADIUS, m_border_mix);
+    repaint();
+}
+
+#define PARVANE_PREVIEW_FLAG_SETTER(setter, member)                                                                    \
+    void FilterPreview::setter(bool value)                                                                             \
+    {                                                                                                                  \
+        if (value == member)                                                                                           \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        repaint();                                                                                                     \
+    }
+
+PARVANE_PREVIEW_FLAG_SETTER(set_channel_label_visible, m_channel_label_visible)
+PARVANE_PREVIEW_FLAG_SETTER(set_message_visible, m_message_visible)
+PARVANE_PREVIEW_FLAG_SETTER(set_selection_required, m_selection_required)
+PARVANE_PREVIEW_FLAG_SETTER(set_tiling_warning, m_tiling_warning)
+PARVANE_PREVIEW_FLAG_SETTER(set_smaller_preview, m_smaller_preview)
+PARVANE_PREVIEW_FLAG_SETTER(set_draft, m_draft)
+PARVANE_PREVIEW_FLAG_SETTER(set_already_downloaded, m_already_downloaded)
+PARVANE_PREVIEW_FLAG_SETTER(set_zoom_label_visible, m_zoom_label_visible)
+
+#undef PARVANE_PREVIEW_FLAG_SETTER
+
+void FilterPreview::set_message_text(const std::wstring& text)
+{
+    if (text == m_message_text)
+        return;
+    m_message_text = text;
+    repaint();
+}
+
+void FilterPreview::set_content_state(int state)
+{
+    if (state == m_content_state)
+        return;
+    m_content_state = state;
+    update_scroll_bars();
+    repaint();
+}
+
+void FilterPreview::set_content_text_a(const std::wstring& text)
+{
+    m_content_text_a = text;
+    repaint();
+}
+
+void FilterPreview::set_content_text_b(const std::wstring& text)
+{
+    m_content_text_b = text;
+    repaint();
+}
+
+void FilterPreview::set_zoom_label(const std::wstring& text)
+{
+    m_zoom_label = text;
+    if (m_zoom_label_visible)
+        repaint();
+}
+
+void FilterPreview::set_title_and_body(const std::wstring& title, const std::wstring& body)
+{
+    m_title_text = title;
+    m_body_text = body;
+    repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixels in
+
+void FilterPreview::repaint_image_rect(const IntRect& rect)
+{
+    const PreviewGeometry placement = geometry();
+    IntRect zoomed = PreviewZoom::zoom_rect(rect, m_zoom);
+    zoomed = {std::max(zoomed.left, 0), std::max(zoomed.top, 0), std::min(zoomed.right, placement.zoomed_width()),
+              std::min(zoomed.bottom, placement.zoomed_height())};
+    if (zoomed.left >= zoomed.right || zoomed.top >= zoomed.bottom)
+        return;
+    const Zelk::NativePoint scroll = get_scroll_point();
+    const int dx = truncate((m_margin_x - scroll.x) * m_scale_factor) + m_image_offset.x;
+    const int dy = truncate((m_margin_y - scroll.y) * m_scale_factor) + m_image_offset.y;
+    const double s = m_scale_factor;
+    invalidate_rect({(zoomed.left + dx) / s, (zoomed.top + dy) / s, (zoomed.right + dx) / s, (zoomed.bottom + dy) / s});
+}
+
+void FilterPreview::fetch_rendered_blocks(const std::vector<RenderedBlock>& blocks)
+{
+    if (const std::optional<IntRect> last = m_caches.fetch_rendered_blocks(blocks, m_fetch))
+        repaint_image_rect(*last);
+}
+
+void FilterPreview::show_image_block(const IntRect& rect, const Zelk::Graphics::BitmapBase& bitmap)
+{
+    m_caches.show_image_block(rect, bitmap, m_fetch);
+    repaint_image_rect(rect);
+}
+
+void FilterPreview::fill_block(const double (&color)[4], const IntRect& rect, bool to_source)
+{
+    m_caches.fill_block(color, rect, to_source, m_fetch);
+    repaint_image_rect(rect);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tiled view, thumbnails and the curve picture
+
+void FilterPreview::set_tile_geometry(bool discrete, double region)
+{
+    const PVNLib::BitmapCache::Size size = get_image_size();
+    std::int32_t width = size.width;
+    std::int32_t height = size.height;
+    if (discrete)
+        PVNLib::Renderer::fit_discrete_seamless_size(width, height, region);
+    else
+        m_frame_size = {width, height};
+    set_tile_period(width, height);
+}
+
+void FilterPreview::set_tile_period(int width, int height)
+{
+    if (width == m_tile_period.x && height == m_tile_period.y)
+        return;
+    m_tile_period = {width, height};
+    m_fetch.checker = PreviewPixels::checker_for_period(width, height);
+}
+
+void FilterPreview::show_tiled_view()
+{
+    m_frame_size = m_tile_period;
+    m_caches.copy_results_to_tiles();
+    m_tiled_view = true;
+    repaint();
+}
+
+void FilterPreview::invalidate_tiled_view(bool stale)
+{
+    m_tiled_view = !stale;
+    const PVNLib::BitmapCache::Size size = get_image_size();
+    set_tile_period(size.width, size.height);
+    m_frame_size = m_tile_period;
+    repaint();
+}
+
+void FilterPreview::release_source_current_cells()
+{
+    for (const auto& cache : m_caches.get_source())
+        if (cache)
+            cache->release_current_cell();
+}
+
+void FilterPreview::release_channel_current_cells()
+{
+    for (const ChannelCaches& record : m_caches.get_records())
+        for (const auto* levels : {&record.result, &record.tile})
+            for (const auto& cache : *levels)
+                if (cache)
+                    cache->release_current_cell();
+}
+
+void FilterPreview::draw_thumbnail(BitmapWrapper& wrapper)
+{
+    if (m_caches.get_records().empty())
+        throw Zelk::StateError(L"Current channel not found in preview cache storage.");
+    draw_channel_thumbnail(wrapper, m_caches.get_records().front().channel);
+}
+
+void FilterPreview::draw_channel_thumbnail(BitmapWrapper& wrapper, std::uint64_t channel)
+{
+    BitmapWrapper::PixelBitmap& bitmap = wrapper.get_bitmap();
+    const int scale = std::max(bitmap.get_display_scale(), 1);
+    m_caches.draw_channel_thumbnail(bitmap, bitmap.get_width() / scale, bitmap.get_height() / scale, channel);
+}
+
+void FilterPreview::init_curve_storage(const Zelk::NativeSize& size, std::uint32_t fill, double grid_step)
+{
+    m_grid_step = grid_step;
+    m_curve_storage.create(size, 1);
+    BitmapWrapper::PixelBitmap& bitmap = m_curve_storage.get_bitmap();
+    for (int y = 0; y < bitmap.get_height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bitmap.get_row_data(y));
+        std::fill(row, row + bitmap.get_width(), fill);
+    }
+    if (grid_step != 0 && size.width > 0 && truncate(grid_step) != 0)
+        m_grid_divisions = truncate(size.width) / truncate(grid_step);
+}
+
+void FilterPreview::set_grid_color(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    m_grid_color[0] = red;
+    m_grid_color[1] = green;
+    m_grid_color[2] = blue;
+}
+
+void FilterPreview::draw_curve_region(const Zelk::Graphics::BitmapRGBA_F32& source, const IntRect& rect)
+{
+    if (!m_curve_storage.is_initialized())
+        throw Zelk::StateError(format(L"Internal curve storage was not initialized in preview control %ls.",
+                                      Zelk::describe_object(this).c_str()));
+    BitmapWrapper::PixelBitmap& picture = m_curve_storage.get_bitmap();
+    if (picture.check_fetch_region(source, rect, 0, 0)) {
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            const auto* from = source.get_row(y - rect.top);
+            std::uint8_t* to = picture.get_row_data(y) + std::ptrdiff_t(rect.left) * 4;
+            for (int x = rect.left; x < rect.right; ++x, ++from, to += 4) {
+                for (int c = 0; c < 3; ++c)
+                    to[c] = PreviewPixels::unit_to_byte(from->channels[c]);
+                to[3] = 0;
+            }
+        }
+    }
+    const double s = m_scale_factor;
+    const IntRect pixels{truncate(m_curve_rect.left * s), truncate(m_curve_rect.top * s), truncate(m_curve_rect.right * s),
+                         truncate(m_curve_rect.bottom * s)};
+    if (picture.get_width() <= 0)
+        return;
+    const double k = static_cast<double>(pixels.right - pixels.left) / picture.get_width();
+    const int a = truncate(rect.left * k + pixels.left);
+    const int n = static_cast<int>(std::ceil((rect.right - rect.left) * k));
+    invalidate_rect({(a - 1) / s, pixels.top / s, (a + n) / s, pixels.bottom / s});
+}
+
+void FilterPreview::layout_curve_rect()
+{
+    const ControlRect bounds = get_bounds();
+    const double width = bounds.width();
+    const double height = bounds.height();
+    const double side = std::min(width, height) - 2 * m_scroll_margin;
+    if (width > height)
+        m_curve_rect = {(width - side) / 2, m_scroll_margin, (width - side) / 2 + side, m_scroll_margin + side};
+    else
+        m_curve_rect = {m_scroll_margin, (height - side) / 2, m_scroll_margin + side, (height - side) / 2 + side};
+    if (m_preview_mode == PREVIEW_CURVE && m_update_count == 0)
+        Control::invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The autoscroll task
+
+}  // namespace Controls

@@ -1,0 +1,78 @@
+// A file's new content written beside it and renamed into place.
+#include "Zelk_IO/ReplacementFile.h"
+
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Internal.h"
+#include "Zelk_IO/Utils.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Zelk::IO
+{
+
+ReplacementFile::Temporary ReplacementFile::create_temporary(const std::wstring& path)
+{
+    // A path without a file name names no file to replace (and would put the temporary file elsewhere).
+    if (path.empty() || path.back() == L'/')
+        throw FileNotFound(Zelk::Strings::format(L"File '%ls' not found.", path.c_str()));
+    Temporary temporary{to_native_path(path) + ".XXXXXX"};
+    temporary.descriptor = ::mkostemp(temporary.native.data(), O_CLOEXEC);
+    if (temporary.descriptor == -1)
+        Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::mkostemp(file '%ls')", path.c_str());
+    return temporary;
+}
+
+ReplacementFile::ReplacementFile(const std::wstring& path) : ReplacementFile(path, create_temporary(path)) {}
+
+ReplacementFile::ReplacementFile(const std::wstring& path, Temporary temporary)
+    : File(path, OpenDescriptor{temporary.descriptor}), m_temporary(std::move(temporary.native))
+{
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    prepare_destruction();
+}
+
+void ReplacementFile::discard_temporary() noexcept
+{
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+}
+
+void ReplacementFile::commit()
+{
+    if (m_temporary.empty())
+        return;
+    const int descriptor = get_descriptor();
+    const auto fail = [&](const wchar_t* call, int code) {
+        discard_temporary();
+        Detail::raise_call_error<Zelk::SystemCallError>(code, L"%ls(file '%ls')", call, get_path().c_str());
+    };
+    if (Detail::retry_on_interrupt([&] { return ::fsync(descriptor); }) != 0)
+        fail(L"::fsync", errno);
+    if (::rename(m_temporary.c_str(), to_native_path(get_path()).c_str()) != 0)
+        fail(L"::rename", errno);
+    m_temporary.clear();
+}
+
+void ReplacementFile::release()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] { File::release(); });
+    discard_temporary();
+    deferred.raise_if_any();
+}
+
+void ReplacementFile::dispose()
+{
+    File::dispose();
+    discard_temporary();
+}
+
+}  // namespace Zelk::IO

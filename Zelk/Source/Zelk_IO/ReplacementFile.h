@@ -1,0 +1,43 @@
+// A new content for a file, written beside it and put in its place as one step.
+#pragma once
+
+#include "Zelk_IO/File.h"
+
+#include <string>
+
+namespace Zelk::IO
+{
+
+// The bytes go to a temporary file "<path>.XXXXXX" in the same folder (created exclusively, permissions
+// 0600); `commit` flushes it to disk and renames it over the path. A link at the path is therefore replaced,
+// never written through; concurrent writers leave one whole file of one of them; and a write that fails or is
+// never committed leaves the file at the path as it was and takes the temporary file away on release.
+// Reads, writes and seeks are those of a file opened in create mode; messages name the path.
+class ReplacementFile : public File
+{
+public:
+    explicit ReplacementFile(const std::wstring& path);
+    ~ReplacementFile() override;
+
+    // Flushes the content and renames the temporary file over the path; on failure it is removed.
+    void commit();
+    bool is_committed() const { return m_temporary.empty(); }
+
+    // Closes the file; without a commit, also removes the temporary file.
+    void release() override;
+    void dispose() override;
+
+private:
+    struct Temporary
+    {
+        std::string native;
+        int descriptor = -1;
+    };
+    static Temporary create_temporary(const std::wstring& path);
+    ReplacementFile(const std::wstring& path, Temporary temporary);
+    void discard_temporary() noexcept;
+
+    std::string m_temporary;  // native path of the temporary file; empty once renamed or removed
+};
+
+}  // namespace Zelk::IO

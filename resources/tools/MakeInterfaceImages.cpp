@@ -1,0 +1,165 @@
+// Draws the small interface pictures of the desktop program into its "Resources" folder: the plus, minus and
+// HDR labels of value controls (black marks on a transparent ground), the cross of close buttons (black on
+// white) and the cursors of drags (a dragged sheet, with a plus for a copy, and a struck circle where nothing
+// can be dropped), each at single and double density ("@2x").
+//
+//   pvn-interface-images program-folder
+#include "resources/tools/ResourceFiles.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/File.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A picture of points drawn as rows of characters: '#' a mark, anything else ground.
+using Pattern = std::vector<std::string>;
+
+const Pattern PLUS = {"..#..", "..#..", "#####", "..#..", "..#.."};
+const Pattern MINUS = {"#####"};
+const Pattern HDR = {
+    "#...#.####..####.",
+    "#...#.#...#.#...#",
+    "#####.#...#.####.",
+    "#...#.#...#.#..#.",
+    "#...#.####..#...#",
+};
+
+void write_picture(const std::filesystem::path& path, Zelk::Graphics::BitmapBase& bitmap, bool alpha)
+{
+    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
+    Zelk::Graphics::write_tga(bitmap, file, alpha ? Zelk::Graphics::tga_32_bits_alpha : Zelk::Graphics::tga_24_bits,
+                              true);
+    closer.close();
+    make_resource_readable(path);
+}
+
+// Each point of the pattern becomes scale x scale pixels.
+void write_label(const std::filesystem::path& folder, const std::string& name, const Pattern& pattern, int scale)
+{
+    const int width = static_cast<int>(pattern.front().size()) * scale;
+    const int height = static_cast<int>(pattern.size()) * scale;
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+    {
+        std::uint8_t* row = bitmap.get_row_data(y);
+        for (int x = 0; x < width; ++x)
+        {
+            const bool mark = pattern[static_cast<std::size_t>(y / scale)][static_cast<std::size_t>(x / scale)] == '#';
+            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 0;
+            row[x * 4 + 3] = mark ? 255 : 0;
+        }
+    }
+    write_picture(folder / (name + (scale == 2 ? "@2x.tga" : ".tga")), bitmap, true);
+}
+
+// A diagonal cross, two points thick, in the middle eight points of a 20 by 20 picture.
+void write_cross(const std::filesystem::path& folder, int scale)
+{
+    const int size = 20 * scale;
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(size, size);
+    for (int y = 0; y < size; ++y)
+    {
+        std::uint8_t* row = bitmap.get_row_data(y);
+        for (int x = 0; x < size; ++x)
+        {
+            const double px = (x + 0.5) / scale;
+            const double py = (y + 0.5) / scale;
+            const bool inside = px >= 6 && px <= 14 && py >= 6 && py <= 14;
+            const bool on_line = std::abs(px - py) <= 0.9 || std::abs(px + py - 20) <= 0.9;
+            const std::uint8_t value = inside && on_line ? 0 : 255;
+            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = value;
+            row[x * 4 + 3] = 255;
+        }
+    }
+    write_picture(folder / (scale == 2 ? "Cross@2x.tga" : "Cross.tga"), bitmap, false);
+}
+
+// A 16 by 16 point cursor picture with its transparency (32-bit BMP).
+void write_cursor(const std::filesystem::path& folder, const std::string& name, const Pattern& pattern, int scale)
+{
+    const int size = 16 * scale;
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(size, size);
+    for (int y = 0; y < size; ++y)
+    {
+        std::uint8_t* row = bitmap.get_row_data(y);
+        for (int x = 0; x < size; ++x)
+        {
+            const char point = pattern[static_cast<std::size_t>(y / scale)][static_cast<std::size_t>(x / scale)];
+            const std::uint8_t value = point == '#' ? 0 : 255;
+            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = value;
+            row[x * 4 + 3] = point == '#' || point == 'o' ? 255 : 0;
+        }
+    }
+    const std::filesystem::path path = folder / (name + (scale == 2 ? "@2x.bmp" : ".bmp"));
+    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
+    Zelk::Graphics::write_bmp(bitmap, file, Zelk::Graphics::bmp_32_bits, true, true);
+    closer.close();
+    make_resource_readable(path);
+}
+
+// '#' outline, 'o' white fill, '.' transparent.
+const Pattern DRAG = {
+    "#...............", "##..............", "#o#.............", "#oo#............", "#ooo#...........",
+    "#oooo#..........", "#ooooo#.........", "#oooooo#........", "#ooo####........", "#o#o#...........",
+    "##.#o#..........", "....#o#.........", ".....##.........", "................", "................",
+    "................",
+};
+const Pattern DRAG_COPY = {
+    "#...............", "##..............", "#o#.............", "#oo#............", "#ooo#...........",
+    "#oooo#..........", "#ooooo#.........", "#oooooo#...###..", "#ooo####...#o#..", "#o#o#....###o###",
+    "##.#o#...#ooooo#", "....#o#..###o###", ".....##....#o#..", "...........###..", "................",
+    "................",
+};
+const Pattern DECLINED = {
+    "#...............", "##..............", "#o#.............", "#oo#............", "#ooo#...........",
+    "#oooo#..........", "#ooooo#...####..", "#oooooo#.#oooo#.", "#ooo####.#o##o#.", "#o#o#...#o#o#o#.",
+    "##.#o#..#o#o#o#.", "....#o#.#o##o#..", ".....##..#oooo#.", "..........####..", "................",
+    "................",
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "Usage: %s program-folder\n", argv[0]);
+        return 2;
+    }
+    try
+    {
+        const std::filesystem::path folder = std::filesystem::path(argv[1]) / "Resources";
+        std::filesystem::create_directories(folder);
+        for (int scale : {1, 2})
+        {
+            write_label(folder, "Plus", PLUS, scale);
+            write_label(folder, "Minus", MINUS, scale);
+            write_label(folder, "HDRLabel", HDR, scale);
+            write_cross(folder, scale);
+            write_cursor(folder, "Drag", DRAG, scale);
+            write_cursor(folder, "DragCopy", DRAG_COPY, scale);
+            write_cursor(folder, "DeclinedDrag", DECLINED, scale);
+        }
+    }
+    catch (const Zelk::Exception& error)
+    {
+        std::fprintf(stderr, "%ls\n", error.get_message().c_str());
+        return 1;
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

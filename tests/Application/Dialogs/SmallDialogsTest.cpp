@@ -1,0 +1,97 @@
+// The notice, the usage stats question and the program update offer, run modally on the offscreen platform.
+#include "Application/Dialogs/NotifyForm.h"
+#include "Application/Dialogs/ProgramUpdateForm.h"
+#include "Application/Dialogs/UsageStatsPermissionForm.h"
+
+#include "Application/DialogTestSupport.h"
+
+#include "Controls/PushButton.h"
+#include "Controls/Widgets/ComboBox.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+
+class SmallDialogsTest : public ApplicationFixture
+{
+};
+
+TEST_F(SmallDialogsTest, NoticeAnswersFromItsBoxWhicheverWayItCloses)
+{
+    struct Case
+    {
+        bool tick;
+        std::function<void(PVN::NotifyForm&)> close;
+        bool again;
+    };
+    const Case cases[] = {
+        {false, [](PVN::NotifyForm& form) { press_key(form.get_form(), Qt::Key_Escape); }, true},
+        {true, [](PVN::NotifyForm& form) { press_key(form.get_form(), Qt::Key_Escape); }, false},
+        {true, [](PVN::NotifyForm& form) { press_key(form.get_form(), Qt::Key_Return); }, false},
+        {false, [](PVN::NotifyForm& form) { close_box(form.get_form()); }, true},
+    };
+    for (const Case& test : cases)
+    {
+        PVN::NotifyForm form(nullptr);
+        Zelk::ReleaseGuard guard(form);
+        // Built ticked, cleared by every run.
+        EXPECT_TRUE(form.get_check_box().is_checked());
+        later({[&] {
+            EXPECT_FALSE(form.get_check_box().is_checked());
+            if (test.tick)
+                click_native(form.get_check_box());
+            test.close(form);
+        }});
+        EXPECT_EQ(form.run(L"This filter produces seamless output only for some proportions."), test.again);
+        guard.release();
+    }
+}
+
+TEST_F(SmallDialogsTest, UsageStatsModeIsWrittenOnOkOnly)
+{
+    PVNCommon::Options& options = application->get_options();
+    const std::uint32_t before = options.get_usage_stats_sending_type();
+    {
+        PVN::UsageStatsPermissionForm form(nullptr);
+        Zelk::ReleaseGuard guard(form);
+        std::uint32_t mode = 1;
+        later({[&] {
+            form.get_mode_combo().set_selected_index(2);
+            press_key(form.get_form(), Qt::Key_Escape, Qt::AltModifier);
+            press_key(form.get_form(), Qt::Key_Escape);
+        }});
+        EXPECT_FALSE(form.run(mode));
+        EXPECT_EQ(mode, 2u);
+        EXPECT_EQ(options.get_usage_stats_sending_type(), before);
+        guard.release();
+    }
+    PVN::UsageStatsPermissionForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    std::uint32_t mode = 1;
+    later({[&] {
+        form.get_mode_combo().set_selected_index(2);
+        press_key(form.get_form(), Qt::Key_Return);
+    }});
+    EXPECT_TRUE(form.run(mode));
+    EXPECT_EQ(options.get_usage_stats_sending_type(), 2u);
+    guard.release();
+}
+
+TEST_F(SmallDialogsTest, ProgramUpdateNamesTheVersionAndItsNotes)
+{
+    const std::wstring text = PVN::ProgramUpdateForm::make_text(PVNLib::Version(10, 8));
+    EXPECT_NE(text.find(L"Parvane update 10.008 is available"), std::wstring::npos);
+    // The visible text is the bare page; the link goes through the redirect script.
+    EXPECT_NE(text.find(L"]\rwww.parvane.app/update-10-008.html[\r/link]\r"), std::wstring::npos) << text.size();
+    EXPECT_NE(text.find(L"[\rlink=https://www.parvane.app/bitrix/redirect.php?"), std::wstring::npos);
+    PVN::ProgramUpdateForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] { press_key(form.get_form(), Qt::Key_Escape); }});
+    EXPECT_FALSE(form.run(PVNLib::Version(10, 8)));
+    guard.release();
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// The custom filter storage dialog over a real filter library in a temporary home: the checks of its fields,
+// adding a storage with its filters loaded behind the progress window, and editing one.
+#include "Application/Dialogs/UserFolderPreferencesForm.h"
+
+#include "Application/DialogTestSupport.h"
+
+#include "Controls/PushButton.h"
+#include "Controls/Widgets/Edit.h"
+
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/UserStorages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace ParvaneApplicationTest;
+using Form = PVN::UserFolderPreferencesForm;
+
+const fs::path EXAMPLE_FILTER = fs::path(PARVANE_TEST_DATA_DIR) / ".." / ".." / "examples" / "filters" / "FlatColor.pvxml";
+
+class UserFolderPreferencesFormTest : public ApplicationFixture
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        fs::create_directories(home.root() / "library");
+        storage = std::make_unique<PVNLib::FilterStorage>(application->get_environment(),
+                                                          wide(home.root() / "library"), L"",
+                                                          &application->get_cache_storage(), false);
+        storage->load(false);
+    }
+    void TearDown() override
+    {
+        storage->release();
+        storage.reset();
+        ApplicationFixture::TearDown();
+    }
+    fs::path filters_folder(const std::string& name, bool foreign_file)
+    {
+        const fs::path folder = home.root() / name;
+        fs::create_directories(folder);
+        fs::copy_file(EXAMPLE_FILTER, folder / "FlatColor.pvxml");
+        if (foreign_file)
+            std::ofstream(folder / "notes.txt") << "notes";
+        return folder;
+    }
+
+    std::unique_ptr<PVNLib::FilterStorage> storage;
+};
+
+TEST(UserFolderPreferencesForm, ChecksOfTheFields)
+{
+    EXPECT_EQ(Form::check_display_name(L"   "), L"Please specify the display name.");
+    EXPECT_EQ(Form::check_display_name(L"a/b"),
+              L"A display name can't contain any of the following characters: \n\\ / : * ? \" < > |");
+    EXPECT_EQ(Form::check_display_name(L" Textures "), L"");
+    EXPECT_EQ(Form::check_folder_text(L"  "), L"Please specify the location.");
+    for (const wchar_t* folder : {L"relative/folder", L"~/Filters"})
+        EXPECT_EQ(Form::check_folder_text(folder), L"Please specify a full path to the storage folder.") << folder;
+    EXPECT_EQ(Form::check_folder_text(L" /home/me/Filters "), L"");
+}
+
+TEST_F(UserFolderPreferencesFormTest, AddingAStorageAsksAboutForeignFilesAndLoadsItsFilters)
+{
+    const fs::path folder = filters_folder("Textures", true);
+    ScriptedAlerts alerts({L"Ok", L"Ok", L"No", L"Yes"});
+    Form form(nullptr, *storage);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+               form.get_name_field().set_text(L"   ");
+               form.get_ok_button().perform_click();
+           },
+           [&] {
+               form.get_name_field().set_text(L"Textures");
+               form.get_folder_field().set_text(L"Textures");
+               form.get_ok_button().perform_click();
+           },
+           [&] {
+               form.get_folder_field().set_text(wide(folder));
+               // No: the dialog stays; Yes: the storage is added.
+               form.get_ok_button().perform_click();
+           },
+           [&] { form.get_ok_button().perform_click(); }});
+    PVNLib::FilterCategory* added = form.run_add();
+    guard.release();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->get_name(), L"Textures");
+    EXPECT_EQ(added->get_filters().size(), 1u);
+    ASSERT_EQ(alerts.requests().size(), 4u);
+    EXPECT_EQ(alerts.requests()[0].message, L"Please specify the display name.");
+    EXPECT_EQ(alerts.requests()[0].headline, L"Custom Filter Storage Folder");
+    EXPECT_EQ(alerts.requests()[1].message, L"Please specify a full path to the storage folder.");
+    EXPECT_NE(alerts.requests()[2].message.find(L"contains files other than Parvane filters"), std::wstring::npos);
+}
+
+TEST_F(UserFolderPreferencesFormTest, EditingWithoutAChangeAnswersFalseAndARenameTrue)
+{
+    const fs::path folder = filters_folder("Mine", false);
+    auto* added = static_cast<PVNLib::FilterCategoryUserStorage*>(
+        storage->add_custom_storage(L"Mine", wide(folder), false, nullptr, nullptr));
+    ASSERT_NE(added, nullptr);
+    {
+        Form form(nullptr, *storage);
+        Zelk::ReleaseGuard guard(form);
+        later({[&] { form.get_ok_button().perform_click(); }});
+        EXPECT_FALSE(form.run_edit(*added));
+        guard.release();
+    }
+    Form form(nullptr, *storage);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        form.get_name_field().set_text(L"Mine Renamed");
+        form.get_ok_button().perform_click();
+    }});
+    EXPECT_TRUE(form.run_edit(*added));
+    guard.release();
+    EXPECT_EQ(added->get_name(), L"Mine Renamed");
+    EXPECT_EQ(added->get_path(), wide(folder));
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// The options dialog run modally on the offscreen platform over the application's options: proxy validation,
+// one write and one announcement for every OK, the restart message, Reset All, and the mapping tables.
+#include "Application/Options/OptionsForm.h"
+#include "Application/Options/OptionsMapping.h"
+#include "Application/Options/TemporaryLocations.h"
+#include "Application/Startup/ApplicationEvents.h"
+
+#include "Application/DialogTestSupport.h"
+
+#include "Controls/PushButton.h"
+#include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/NumericEdit.h"
+#include "Controls/Widgets/RadioButton.h"
+#include "Controls/Widgets/TabHeader.h"
+#include "Controls/Label.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+using Mapping = PVN::OptionsMapping;
+
+const std::wstring RESTART = L"The changes will take effect after you restart Parvane.";
+
+TEST(OptionsMapping, PassesPortsAndPages)
+{
+    for (std::int32_t item = 0; item < Mapping::PASSES_ITEMS; ++item)
+    {
+        // The options store the count as a mode; the mode shows the same item again.
+        const std::int32_t modes[] = {2, 3, 4, 1, 0};
+        EXPECT_EQ(Mapping::get_passes_item(modes[item]), item);
+    }
+    EXPECT_EQ(Mapping::get_pass_count(3), 1);
+    EXPECT_EQ(Mapping::get_passes_item(5), -1);
+    struct Port
+    {
+        const wchar_t* text;
+        std::uint32_t written;
+        const wchar_t* problem;
+    };
+    const Port ports[] = {
+        {L"", 8080, L"The port number must not be empty."},
+        {L"0", 8080, L"The port number must be between 1 and 65535."},
+        {L"4294967297", 65535, L"The port number must be between 1 and 65535."},
+        {L"99999999999999999999999", 65535, L"The port number must be between 1 and 65535."},
+        {L"70000", 65535, L"The port number must be between 1 and 65535."},
+        {L"  3128abc", 3128, L""},
+        {L"x", 8080, L"The port number must be between 1 and 65535."},
+    };
+    for (const Port& port : ports)
+    {
+        EXPECT_EQ(Mapping::get_written_port(port.text), port.written) << port.text;
+        EXPECT_EQ(Mapping::check_proxy(L"proxy.local", port.text), port.problem) << port.text;
+    }
+    EXPECT_EQ(Mapping::check_proxy(L"", L"3128"), L"The host name must not be empty.");
+    EXPECT_EQ(Mapping::get_tab_of_page(4), 2);
+    EXPECT_EQ(Mapping::get_tab_of_page(2), 3);
+    EXPECT_EQ(Mapping::get_tab_of_page(6), -1);
+}
+
+TEST(TemporaryLocations, LocalMountsAndCaptions)
+{
+    const std::string mountinfo =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "23 22 0:21 / /proc rw - proc proc rw\n"
+        "24 22 8:2 / /mnt/big\\040disk rw - xfs /dev/sdb1 rw\n"
+        "25 22 0:30 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+        "26 22 0:40 / /srv/share rw - nfs server:/share rw\n";
+    EXPECT_EQ(PVN::TemporaryLocations::read_local_mounts(mountinfo), (std::vector<std::wstring>{L"/", L"/mnt/big disk"}));
+    EXPECT_EQ(PVN::TemporaryLocations::make_caption(L"/data", 1073741823ull).find(L" - not recommended, low disk space")
+                  != std::wstring::npos,
+              true);
+    EXPECT_EQ(PVN::TemporaryLocations::make_caption(L"/data", 1073741824ull).find(L"not recommended"), std::wstring::npos);
+}
+
+class OptionsFormTest : public ApplicationFixture
+{
+protected:
+    // Runs the dialog with the steps and counts the options' announcements.
+    bool run(const std::vector<std::function<void(PVN::OptionsForm&)>>& steps, std::uint32_t page = 0)
+    {
+        PVN::OptionsForm form(nullptr);
+        Zelk::ReleaseGuard guard(form);
+        std::vector<std::function<void()>> queued;
+        for (const auto& step : steps)
+            queued.push_back([&form, step] { step(form); });
+        later(queued);
+        const bool written = form.execute(page);
+        guard.release();
+        dispatch_posted_events(application->get_environment());
+        return written;
+    }
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        application->get_environment().add_handler(
+            Zelk::OS::MethodEventHandler<PVN::OptionsChangedEvent, OptionsFormTest>(&OptionsFormTest::on_changed, this));
+    }
+    void TearDown() override
+    {
+        application->get_environment().remove_handler(
+            Zelk::OS::MethodEventHandler<PVN::OptionsChangedEvent, OptionsFormTest>(&OptionsFormTest::on_changed, this));
+        ApplicationFixture::TearDown();
+    }
+    bool on_changed(Zelk::OS::Environment&, PVN::OptionsChangedEvent&)
+    {
+        ++announcements;
+        return true;
+    }
+
+    static void ok(PVN::OptionsForm& form) { form.get_ok_button().perform_click(); }
+    static void cancel(PVN::OptionsForm& form) { form.get_cancel_button().perform_click(); }
+
+    int announcements = 0;
+};
+
+TEST_F(OptionsFormTest, ProxySettingsAreCheckedBeforeOk)
+{
+    ScriptedAlerts alerts;
+    const bool written = run({
+        [](PVN::OptionsForm& form) { click_native(form.get_connection_button(2)); },
+        [](PVN::OptionsForm& form) {
+            EXPECT_TRUE(form.get_host_edit().is_enabled());
+            form.get_host_edit().set_text(L"");
+            ok(form);
+        },
+        [](PVN::OptionsForm& form) {
+            form.get_host_edit().set_text(L"proxy.local");
+            form.get_port_edit().set_text(L"0");
+            ok(form);
+        },
+        [](PVN::OptionsForm& form) {
+            form.get_port_edit().set_text(L"4294967297");
+            ok(form);
+        },
+        [](PVN::OptionsForm& form) {
+            form.get_port_edit().set_text(L"3128");
+            ok(form);
+        },
+    });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{L"The host name must not be empty.",
+                                                            L"The port number must be between 1 and 65535.",
+                                                            L"The port number must be between 1 and 65535."}));
+    const PVNCommon::Options& options = application->get_options();
+    EXPECT_EQ(options.get_internet_connection_type(), 2u);
+    EXPECT_EQ(options.get_proxy_host(), L"proxy.local");
+    EXPECT_EQ(options.get_proxy_port(), 3128u);
+    EXPECT_EQ(announcements, 1);
+}
+
+TEST_F(OptionsFormTest, OkWritesOnceAndAsksForARestartOnlyForGammaAndTheTemporaryFolder)
+{
+    ScriptedAlerts alerts;
+    const bool dither = application->get_options().get_dither();
+    EXPECT_TRUE(run({[](PVN::OptionsForm& form) {
+        form.get_dither_box().set_checked(!form.get_dither_box().is_checked());
+        form.get_passes_combo().set_selected_index(3);
+        form.get_port_edit().set_text(L"70000");
+        ok(form);
+    }}));
+    EXPECT_EQ(announcements, 1);
+    EXPECT_TRUE(alerts.messages().empty());
+    EXPECT_EQ(application->get_options().get_dither(), !dither);
+    EXPECT_EQ(application->get_options().get_progressive_passes(), 1);
+    // With the proxy off the port is written as typed, at most 65535.
+    EXPECT_EQ(application->get_options().get_proxy_port(), 65535u);
+
+    EXPECT_TRUE(run({[](PVN::OptionsForm& form) {
+        EXPECT_EQ(form.get_passes_combo().get_selected_index(), 3);
+        form.get_gamma_edit().set_real_value(2.4);
+        ok(form);
+    }}));
+    EXPECT_EQ(announcements, 2);
+    EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{RESTART});
+    EXPECT_EQ(application->get_options().get_gamma(), 2.4);
+
+    // OK without a change writes nothing and announces nothing.
+    EXPECT_TRUE(run({ok}));
+    EXPECT_EQ(announcements, 2);
+}
+
+TEST_F(OptionsFormTest, ResetAllThenCancelChangesNothing)
+{
+    application->get_options().set_gamma(1.8);
+    application->get_options().set_dither(false);
+    dispatch_posted_events(application->get_environment());
+    announcements = 0;
+    ScriptedAlerts alerts({L"Yes"});
+    EXPECT_FALSE(run({[](PVN::OptionsForm& form) { form.get_reset_button().perform_click(); },
+                      [](PVN::OptionsForm& form) {
+                          // The controls show the defaults.
+                          EXPECT_EQ(form.get_gamma_edit().get_real_value(), 2.2);
+                          EXPECT_TRUE(form.get_dither_box().is_checked());
+                          EXPECT_EQ(form.get_passes_combo().get_selected_index(), 1);
+                          cancel(form);
+                      }}));
+    ASSERT_EQ(alerts.requests().size(), 1u);
+    EXPECT_EQ(alerts.requests()[0].headline, L"Reset Options");
+    EXPECT_EQ(application->get_options().get_gamma(), 1.8);
+    EXPECT_FALSE(application->get_options().get_dither());
+    EXPECT_EQ(announcements, 0);
+}
+
+TEST_F(OptionsFormTest, EscapeWithShiftKeepsTheDialogAndPlainEscapeCancels)
+{
+    EXPECT_FALSE(run({[](PVN::OptionsForm& form) { press_key(form.get_form(), Qt::Key_Escape, Qt::ShiftModifier); },
+                      [](PVN::OptionsForm& form) {
+                          EXPECT_TRUE(form.get_form().is_modal());
+                          press_key(form.get_form(), Qt::Key_Escape);
+                      }}));
+}
+
+TEST_F(OptionsFormTest, StartPageAndHelpLink)
+{
+    EXPECT_FALSE(run({[](PVN::OptionsForm& form) {
+                          EXPECT_EQ(form.get_tab_header().get_selected_panel(), form.get_pages()[4]);
+                          EXPECT_EQ(form.get_help_link().get_text(), L"Help: Gamma Options");
+                          cancel(form);
+                      }},
+                     PVN::OptionsForm::PAGE_GAMMA));
+}
+
+TEST_F(OptionsFormTest, AnOutOfRangeLuaLimitKeepsTheDialogFromOpening)
+{
+    application->get_options().set_lua_instructions_limit(500000);
+    PVN::OptionsForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    EXPECT_THROW(form.execute(0), Zelk::StateError);
+    guard.release();
+    application->get_options().set_lua_instructions_limit(150500000);
+    EXPECT_TRUE(run({ok}));
+    EXPECT_EQ(application->get_options().get_lua_instructions_limit(), 150000000u);
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// File-name cleaning, interface pictures of a fixed size and image ids.
+#include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Startup/ImageIdConverter.h"
+
+#include "Application/ApplicationTestSupport.h"
+
+#include "Controls/MaskedBitmap.h"
+
+#include "PVNCommon/StandardImages.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using ParvaneApplicationTest::TemporaryHome;
+using ParvaneApplicationTest::wide;
+
+TEST(UserInterfaceHelpers, FileNameCleaning)
+{
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"\\/:*?\"<>|", L""}, {L"a/b:c", L"abc"}, {L"Sky 2.0 (copy)", L"Sky 2.0 (copy)"}, {L"", L""}};
+    for (auto [text, cleaned] : cases)
+    {
+        PVN::remove_invalid_file_name_chars(text);
+        EXPECT_EQ(text, cleaned);
+    }
+}
+
+void write_picture(const fs::path& path, int width, int height)
+{
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        std::memset(bitmap.get_row_data(y), 0, static_cast<std::size_t>(width) * 4);
+    Zelk::IO::File file(wide(path), Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
+    Zelk::Graphics::write_tga(bitmap, file, Zelk::Graphics::tga_32_bits_alpha, true);
+    closer.close();
+}
+
+TEST(UserInterfaceHelpers, CheckedImageSizesPerScale)
+{
+    TemporaryHome home;
+    write_picture(home.root() / "Plus.tga", 10, 10);
+    write_picture(home.root() / "Plus@2x.tga", 10, 10);
+    write_picture(home.root() / "Dot.tga", 5, 5);
+    std::unique_ptr<Controls::MaskedBitmap> slot;
+    const std::wstring plus = wide(home.root() / "Plus.tga");
+    // 10 by 10 pixels is 5 by 5 points only at scale 2.
+    EXPECT_NO_THROW(PVN::load_checked_image(slot, plus, 5, 5, 2, L"wrong size"));
+    ASSERT_NE(slot, nullptr);
+    const Controls::MaskedBitmap* kept = slot.get();
+    EXPECT_THROW(PVN::load_checked_image(slot, plus, 5, 5, 1, L"wrong size"), Zelk::RuntimeError);
+    EXPECT_EQ(slot.get(), kept);
+    // Without an "@2x" file the single-density picture is checked at scale 1.
+    EXPECT_NO_THROW(PVN::load_checked_image(slot, wide(home.root() / "Dot.tga"), 5, 5, 2, L"wrong size"));
+    EXPECT_THROW(PVN::load_checked_image(slot, wide(home.root() / "Missing.tga"), 5, 5, 1, L"wrong size"),
+                 Zelk::Exception);
+}
+
+class Project : public PVN::ProjectImages
+{
+public:
+    bool find_image(std::uint32_t hash, std::wstring& path, std::wstring& name) const override
+    {
+        if (hash != 123)
+            return false;
+        path = L"/projects/sky/images/123.png";
+        name = L"Sky.png";
+        return true;
+    }
+};
+
+TEST(ImageIdConverter, StandardProjectAndPathIds)
+{
+    PVN::PVNImageIDConverter converter(L"/opt/parvane");
+    const std::wstring standard = PVN::get_default_standard_image_id();
+    const PVN::StandardImageInfo& info = PVN::get_standard_images().at(standard);
+    EXPECT_EQ(converter.convert(standard), L"/opt/parvane/" + info.file_name);
+    EXPECT_EQ(converter.get_image_display_name(standard), L"'" + info.display_name + L"'");
+    // Without a project, digits are a path.
+    EXPECT_EQ(converter.convert(L"123"), L"123");
+
+    Project project;
+    converter.set_project_images(&project);
+    EXPECT_EQ(converter.convert(L"123"), L"/projects/sky/images/123.png");
+    EXPECT_EQ(converter.convert(L"123abc"), L"/projects/sky/images/123.png");
+    EXPECT_EQ(converter.get_image_display_name(L"123"), L"Sky.png");
+    EXPECT_EQ(converter.convert(L"99999999999999999999"), L"99999999999999999999");
+    EXPECT_EQ(converter.get_image_display_name(L"/pictures/night.png"), L"night.png");
+    EXPECT_THROW(converter.get_image_display_name(L""), Zelk::ArgumentError);
+    EXPECT_THROW(converter.get_standard_image_path(L"123"), Zelk::ArgumentError);
+}
+
+} // namespace

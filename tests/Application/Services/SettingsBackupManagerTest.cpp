@@ -1,0 +1,291 @@
+// Backups of the data folder: what they hold, the check before a restore, and restores of hostile archives
+// that must write nothing outside the restore folder.
+#include "Application/Services/SettingsBackupManager.h"
+
+#include "Application/ApplicationTestSupport.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include "Zelk_Graphics/ImageFile.h"
+
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using ParvaneApplicationTest::TemporaryHome;
+using ParvaneApplicationTest::wide;
+using Manager = PVN::SettingsBackupManager;
+
+void write(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string version_bytes(std::int32_t major, std::int32_t minor)
+{
+    std::string bytes(8, '\0');
+    std::memcpy(bytes.data(), &major, 4);
+    std::memcpy(bytes.data() + 4, &minor, 4);
+    return bytes;
+}
+
+// An archive entry as a hostile or damaged backup might hold it.
+struct Entry
+{
+    std::string name;
+    std::string data;
+    bool link = false;
+};
+
+void write_archive(const fs::path& path, const std::vector<Entry>& entries)
+{
+    zipFile archive = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(archive, nullptr);
+    for (const Entry& entry : entries)
+    {
+        zip_fileinfo info;
+        std::memset(&info, 0, sizeof info);
+        const unsigned long made_by = entry.link ? (3u << 8) | 20u : 0u;
+        if (entry.link)
+            info.external_fa = 0120777ul << 16;
+        ASSERT_EQ(zipOpenNewFileInZip4_64(archive, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                          Z_DEFLATED, 1, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, made_by,
+                                          0x800, 0),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(archive, entry.data.data(), static_cast<unsigned>(entry.data.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(archive), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(archive, nullptr), ZIP_OK);
+}
+
+// The names of an archive's entries.
+std::set<std::string> entry_names(const fs::path& path)
+{
+    std::set<std::string> names;
+    unzFile archive = unzOpen64(path.c_str());
+    if (archive == nullptr)
+        return names;
+    for (int status = unzGoToFirstFile(archive); status == UNZ_OK; status = unzGoToNextFile(archive))
+    {
+        char name[512];
+        unz_file_info64 info;
+        unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        names.insert(name);
+    }
+    unzClose(archive);
+    return names;
+}
+
+// Every file under the folder, relative.
+std::set<std::string> files_under(const fs::path& folder)
+{
+    std::set<std::string> files;
+    if (!fs::exists(folder))
+        return files;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        if (!item.is_directory())
+            files.insert(fs::relative(item.path(), folder).string());
+    return files;
+}
+
+class BackupTest : public ::testing::Test
+{
+protected:
+    fs::path data() const { return home.root() / "data" / "Parvane 10"; }
+    Manager manager() const { return Manager(wide(data())); }
+
+    TemporaryHome home;
+};
+
+TEST_F(BackupTest, BackupLeavesOutTheStorageListAndTopLevelUpdatesAndFilters)
+{
+    write(data() / "Options.xml", "options");
+    write(data() / "System/UserStorages.xml", "storages");
+    write(data() / "System/Version", version_bytes(10, 8));
+    write(data() / "Updates/Parvane 10.009 Setup.tar.gz", "installer");
+    write(data() / "Updates/a/b/kept.txt", "deep");
+    write(data() / "My Filters/a.pvxml", "top filter");
+    write(data() / "My Filters/Sub/b.pvxml", "sub filter");
+    const fs::path backup = home.root() / "settings.pvbak";
+    std::vector<std::pair<unsigned, unsigned>> calls;
+    manager().perform_operation(wide(backup), Manager::OperationType::Backup,
+                                [&](unsigned current, unsigned total) { calls.emplace_back(current, total); });
+    EXPECT_EQ(entry_names(backup), (std::set<std::string>{"Options.xml", "System/Version", "Updates/a/b/kept.txt",
+                                                           "My Filters/Sub/b.pvxml"}));
+    // Every listed file counts, stored or not.
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls.back(), std::make_pair(7u, 7u));
+    // Nothing of the writing stays beside the backup.
+    EXPECT_EQ(files_under(home.root()).count("settings.pvbak"), 1u);
+    for (const auto& item : fs::directory_iterator(home.root()))
+        EXPECT_TRUE(item.path().filename() == "settings.pvbak" || item.is_directory()) << item.path();
+}
+
+TEST_F(BackupTest, ACancelledBackupKeepsTheEarlierOne)
+{
+    write(data() / "Options.xml", "options");
+    write(data() / "Preferences.xml", "preferences");
+    const fs::path backup = home.root() / "settings.pvbak";
+    write(backup, "earlier backup");
+    EXPECT_THROW(manager().perform_operation(wide(backup), Manager::OperationType::Backup,
+                                             [](unsigned, unsigned) { throw Zelk::FileProcessingCanceled(L"stop"); }),
+                 Zelk::FileProcessingCanceled);
+    EXPECT_EQ(read(backup), "earlier backup");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.root()), fs::directory_iterator()), 3);
+}
+
+TEST_F(BackupTest, RestoreRoundTripIntoTheNewFolder)
+{
+    write(data() / "Options.xml", "options");
+    write(data() / "My Filters/Sub/b.pvxml", "sub filter");
+    const fs::path backup = home.root() / "settings.pvbak";
+    manager().perform_operation(wide(backup), Manager::OperationType::Backup, {});
+    manager().perform_operation(wide(backup), Manager::OperationType::Restore, {});
+    const fs::path restored = home.root() / "data" / "Parvane 10_new";
+    EXPECT_EQ(read(restored / "Options.xml"), "options");
+    EXPECT_EQ(read(restored / "My Filters/Sub/b.pvxml"), "sub filter");
+}
+
+TEST_F(BackupTest, CheckResults)
+{
+    write(data() / "Options.xml", "x");
+    struct Case
+    {
+        const char* what;
+        std::vector<Entry> entries;
+        std::int32_t major, minor;
+        std::int32_t expected;
+    };
+    const std::vector<Entry> written_by_10_8 = {{"System/Version", version_bytes(10, 8)}, {"Options.xml", "x"}};
+    const Case cases[] = {
+        {"same version", written_by_10_8, 10, 8, Manager::BACKUP_OK},
+        {"older program", written_by_10_8, 10, 7, Manager::BACKUP_NEWER_VERSION},
+        {"much older program", written_by_10_8, 9, 9, Manager::BACKUP_NEWER_VERSION},
+        {"newer program", written_by_10_8, 11, 0, Manager::BACKUP_OK},
+        {"nine-byte version", {{"System/Version", version_bytes(10, 8) + "x"}}, 10, 8, Manager::BACKUP_NEWER_VERSION},
+        {"no version", {{"Options.xml", "x"}}, 10, 8, Manager::BACKUP_NEWER_VERSION},
+        {"backslashes", {{"System\\Version", version_bytes(10, 8)}}, 10, 8, Manager::BACKUP_OK},
+    };
+    for (const Case& test : cases)
+    {
+        const fs::path backup = home.root() / "check.pvbak";
+        write_archive(backup, test.entries);
+        EXPECT_EQ(manager().check_backup(wide(backup), test.major, test.minor), test.expected) << test.what;
+    }
+    write(home.root() / "text.pvbak", "not a zip archive");
+    EXPECT_EQ(manager().check_backup(wide(home.root() / "text.pvbak"), 10, 8), Manager::BACKUP_UNREADABLE);
+    EXPECT_EQ(manager().check_backup(wide(home.root() / "missing.pvbak"), 10, 8), Manager::BACKUP_UNREADABLE);
+}
+
+TEST_F(BackupTest, HostileRestoresWriteNothingOutsideTheNewFolder)
+{
+    const fs::path restored = home.root() / "data" / "Parvane 10_new";
+    const fs::path outside = home.root() / "outside";
+    fs::create_directories(outside);
+    struct Case
+    {
+        const char* what;
+        std::vector<Entry> entries;
+        // The restore as a whole fails (and leaves no new folder) or skips the refused entries.
+        bool fails;
+        std::set<std::string> written;
+    };
+    const std::string long_name = std::string(300, 'a');
+    const Case cases[] = {
+        {"parent components", {{"../../outside/evil.txt", "x"}, {"ok.txt", "ok"}}, false, {"ok.txt"}},
+        {"absolute name", {{"/tmp/evil.txt", "x"}, {"ok.txt", "ok"}}, false, {"ok.txt"}},
+        {"backslash parents", {{"..\\..\\outside\\evil.txt", "x"}, {"a\\b.txt", "ok"}}, false, {"a/b.txt"}},
+        {"symbolic link", {{"link", "/etc/passwd", true}, {"ok.txt", "ok"}}, false, {"ok.txt"}},
+        {"over-long name", {{long_name, "x"}, {"ok.txt", "ok"}}, false, {"ok.txt"}},
+    };
+    for (const Case& test : cases)
+    {
+        const fs::path backup = home.root() / "hostile.pvbak";
+        write_archive(backup, test.entries);
+        bool failed = false;
+        std::string failure;
+        try
+        {
+            manager().perform_operation(wide(backup), Manager::OperationType::Restore, {});
+        }
+        catch (const Zelk::Exception& error)
+        {
+            failed = true;
+            failure = Zelk::Strings::to_utf8(error.get_message());
+        }
+        EXPECT_EQ(failed, test.fails) << test.what << ": " << failure;
+        EXPECT_EQ(files_under(restored), test.written) << test.what;
+        EXPECT_TRUE(fs::is_empty(outside)) << test.what;
+        EXPECT_FALSE(fs::exists("/tmp/evil.txt")) << test.what;
+        fs::remove_all(restored);
+    }
+}
+
+TEST_F(BackupTest, AnEntryThatInflatesPastItsDeclaredSizeFailsTheRestore)
+{
+    const fs::path backup = home.root() / "bomb.pvbak";
+    write_archive(backup, {{"small.txt", "kept"}, {"big.bin", std::string(1 << 20, 'z')}});
+    // The directory and the local header of the big entry declare 16 bytes instead of a mebibyte.
+    std::string bytes = read(backup);
+    const std::string name = "big.bin";
+    for (std::size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1))
+    {
+        const bool central = at >= 46 && bytes.compare(at - 46, 4, "PK\x01\x02") == 0;
+        const bool local = at >= 30 && bytes.compare(at - 30, 4, "PK\x03\x04") == 0;
+        const std::uint32_t declared = 16;
+        if (central)
+            std::memcpy(&bytes[at - 46 + 24], &declared, 4);
+        if (local)
+            std::memcpy(&bytes[at - 30 + 22], &declared, 4);
+    }
+    write(backup, bytes);
+    EXPECT_THROW(manager().perform_operation(wide(backup), Manager::OperationType::Restore, {}), Zelk::Exception);
+    EXPECT_FALSE(fs::exists(home.root() / "data" / "Parvane 10_new"));
+    EXPECT_EQ(manager().check_backup(wide(backup), 10, 8), Manager::BACKUP_NEWER_VERSION);
+}
+
+TEST_F(BackupTest, ARestoreNeverWritesThroughALeftoverLink)
+{
+    const fs::path restored = home.root() / "data" / "Parvane 10_new";
+    const fs::path outside = home.root() / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(restored.parent_path());
+    fs::create_directory_symlink(outside, restored);
+    const fs::path backup = home.root() / "plain.pvbak";
+    write_archive(backup, {{"Options.xml", "restored"}});
+    manager().perform_operation(wide(backup), Manager::OperationType::Restore, {});
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::is_symlink(restored));
+    EXPECT_EQ(read(restored / "Options.xml"), "restored");
+}
+
+TEST_F(BackupTest, ACancelledRestoreLeavesNoNewFolder)
+{
+    const fs::path backup = home.root() / "plain.pvbak";
+    write_archive(backup, {{"a.txt", "a"}, {"b.txt", "b"}});
+    EXPECT_THROW(manager().perform_operation(wide(backup), Manager::OperationType::Restore,
+                                             [](unsigned current, unsigned) {
+                                                 if (current == 1)
+                                                     throw Zelk::FileProcessingCanceled(L"stop");
+                                             }),
+                 Zelk::FileProcessingCanceled);
+    EXPECT_FALSE(fs::exists(home.root() / "data" / "Parvane 10_new"));
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The user's folders handled by the start and the end of the program: the private temporary folder, the swap
+// of a restored data folder, and the files that register the program with the desktop.
+#include "Application/Startup/DesktopIntegration.h"
+#include "Application/Startup/PrivateTemporaryFolder.h"
+#include "Application/Startup/RestoreFolders.h"
+
+#include "Application/ApplicationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using ParvaneApplicationTest::TemporaryHome;
+using ParvaneApplicationTest::wide;
+
+void write(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string read(const fs::path& path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+unsigned mode_of(const fs::path& path)
+{
+    struct stat status;
+    ::lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+TEST(PrivateTemporaryFolder, IsMadePrivateAndUntrustedEntriesAreNotUsed)
+{
+    TemporaryHome home;
+    const fs::path parent = home.temporary_folder();
+    const fs::path named = parent / Zelk::Strings::to_utf8(PVN::PrivateTemporaryFolder::get_folder_name());
+    bool fresh = true;
+    EXPECT_EQ(PVN::PrivateTemporaryFolder::prepare(wide(parent), fresh), wide(named));
+    EXPECT_FALSE(fresh);
+    EXPECT_EQ(mode_of(named), 0700u);
+
+    struct Case
+    {
+        const char* what;
+        void (*make)(const fs::path& named, const fs::path& elsewhere);
+    };
+    const Case cases[] = {
+        {"a link to another folder", [](const fs::path& n, const fs::path& e) { fs::create_directory_symlink(e, n); }},
+        {"a file", [](const fs::path& n, const fs::path&) { write(n, "x"); }},
+        {"a folder open to others", [](const fs::path& n, const fs::path&) {
+             fs::create_directory(n);
+             ::chmod(n.c_str(), 0777);
+         }},
+    };
+    for (const Case& test : cases)
+    {
+        fs::remove_all(named);
+        const fs::path elsewhere = home.root() / "elsewhere";
+        fs::create_directories(elsewhere);
+        test.make(named, elsewhere);
+        const std::wstring used = PVN::PrivateTemporaryFolder::prepare(wide(parent), fresh);
+        EXPECT_TRUE(fresh) << test.what;
+        EXPECT_NE(used, wide(named)) << test.what;
+        EXPECT_EQ(fs::path(Zelk::Strings::to_utf8(used)).parent_path(), parent) << test.what;
+        EXPECT_EQ(mode_of(Zelk::Strings::to_utf8(used)), 0700u) << test.what;
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << test.what;
+        fs::remove_all(Zelk::Strings::to_utf8(used));
+    }
+}
+
+class RestoreFoldersTest : public ::testing::Test
+{
+protected:
+    fs::path data() const { return home.root() / "Parvane 10"; }
+    fs::path restored() const { return home.root() / "Parvane 10_new"; }
+    fs::path replaced() const { return home.root() / "Parvane 10_old"; }
+    PVN::RestoreFolders folders() const { return PVN::RestoreFolders(wide(data())); }
+
+    TemporaryHome home;
+};
+
+TEST_F(RestoreFoldersTest, TheSwapKeepsTheUsersStorageList)
+{
+    write(data() / "Options.xml", "old options");
+    write(data() / "System/UserStorages.xml", "my storages");
+    write(restored() / "Options.xml", "restored options");
+    write(restored() / "System/UserStorages.xml", "storages of the backup");
+    ASSERT_TRUE(folders().is_waiting());
+    EXPECT_EQ(folders().complete(), PVN::RestoreFolders::Outcome::restored);
+    EXPECT_EQ(read(data() / "Options.xml"), "restored options");
+    EXPECT_EQ(read(data() / "System/UserStorages.xml"), "my storages");
+    EXPECT_FALSE(fs::exists(restored()));
+    EXPECT_FALSE(fs::exists(replaced()));
+    EXPECT_EQ(folders().complete(), PVN::RestoreFolders::Outcome::nothing_waiting);
+}
+
+TEST_F(RestoreFoldersTest, ALinkInPlaceOfTheRestoredFolderIsNeverSwappedIn)
+{
+    write(data() / "Options.xml", "mine");
+    const fs::path elsewhere = home.root() / "elsewhere";
+    write(elsewhere / "Options.xml", "not mine");
+    fs::create_directory_symlink(elsewhere, restored());
+    EXPECT_FALSE(folders().is_waiting());
+    EXPECT_EQ(folders().complete(), PVN::RestoreFolders::Outcome::nothing_waiting);
+    EXPECT_EQ(read(data() / "Options.xml"), "mine");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(restored())));
+    EXPECT_EQ(read(elsewhere / "Options.xml"), "not mine");
+}
+
+TEST_F(RestoreFoldersTest, CleanUpRemovesLeftoversWithoutFollowingLinks)
+{
+    const fs::path elsewhere = home.root() / "elsewhere";
+    write(elsewhere / "keep.txt", "keep");
+    write(data() / "Options.xml", "mine");
+    write(restored() / "half.xml", "half");
+    fs::create_directories(replaced());
+    fs::create_directory_symlink(elsewhere, replaced() / "link");
+    folders().clean_up();
+    EXPECT_FALSE(fs::exists(restored()));
+    EXPECT_FALSE(fs::exists(replaced()));
+    EXPECT_EQ(read(elsewhere / "keep.txt"), "keep");
+    // Without a data folder the replaced one is the only copy and stays.
+    fs::remove_all(data());
+    write(replaced() / "Options.xml", "only copy");
+    folders().clean_up();
+    EXPECT_EQ(read(replaced() / "Options.xml"), "only copy");
+}
+
+TEST(DesktopIntegration, ExecArgumentQuoting)
+{
+    struct Case
+    {
+        std::string path;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"/opt/parvane-10/parvane", "/opt/parvane-10/parvane"},
+        {"/home/a b/parvane", "\"/home/a b/parvane\""},
+        {"/x/\"$`/p", "\"/x/\\\"\\$\\`/p\""},
+        {"/x\\y/100%/p", "\"/x\\\\\\\\y/100%%/p\""},
+        {"/bad\npath", ""},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(PVN::DesktopIntegration::quote_exec_argument(test.path), test.quoted) << test.path;
+}
+
+TEST(DesktopIntegration, RegistrationWritesThePackageAndTheEntryOnly)
+{
+    TemporaryHome home;
+    ASSERT_TRUE(PVN::DesktopIntegration::register_handlers("/opt/my apps/parvane"));
+    const fs::path data_home = home.root() / ".local/share";
+    const std::string entry = read(data_home / "applications/parvane.desktop");
+    EXPECT_NE(entry.find("Exec=\"/opt/my apps/parvane\" %U\n"), std::string::npos);
+    EXPECT_NE(entry.find("x-scheme-handler/parvane;"), std::string::npos);
+    const std::string package = read(data_home / "mime/packages/parvane.xml");
+    for (const char* glob : {"*.pvxml", "*.pvcmd", "*.pvproj"})
+        EXPECT_NE(package.find(glob), std::string::npos) << glob;
+    EXPECT_FALSE(fs::exists(data_home / "Parvane 10"));
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// The application object built without interface over a temporary home: its folders and settings files, one
+// instance at a time, the options applied to the image source and the cache, and the shut-down.
+#include "Application/Services/HelpManager.h"
+#include "Application/Services/UrlManager.h"
+#include "Application/Startup/ApplicationEvents.h"
+#include "Application/Startup/CacheLimit.h"
+
+#include "Application/ApplicationTestSupport.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using ParvaneApplicationTest::ApplicationFixture;
+using ParvaneApplicationTest::TemporaryHome;
+using ParvaneApplicationTest::wide;
+
+std::string message_of(const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        return Zelk::Strings::to_utf8(error.get_message());
+    }
+    return std::string();
+}
+
+TEST_F(ApplicationFixture, BuildsItsFoldersAndSettingsInTheUsersHome)
+{
+    EXPECT_EQ(application->get_user_data_path(L""), wide(home.data_folder()));
+    EXPECT_EQ(application->get_user_data_path(L"Options.xml"), wide(home.data_folder() / "Options.xml"));
+    EXPECT_EQ(application->get_resource_path(L"/etc/absolute"), L"/etc/absolute");
+    EXPECT_EQ(fs::path(Zelk::Strings::to_utf8(application->get_resource_path(L""))).filename(), "Resources");
+    EXPECT_EQ(&PVN::LocalApplication::get_instance(), application.get());
+
+    // The temporary folder is the user's own, inside the temporary folder of the environment.
+    const fs::path temporary = Zelk::Strings::to_utf8(application->get_temporary_folder());
+    EXPECT_EQ(temporary.parent_path(), home.temporary_folder());
+    struct stat status;
+    ASSERT_EQ(::lstat(temporary.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(Zelk::Strings::to_utf8(application->get_cache_storage().get_temporary_path()), temporary.string());
+    EXPECT_EQ(application->get_cache_storage().get_limit(),
+              PVN::CacheLimit::for_options(application->get_options().get_ram_usage_limit(), false));
+    EXPECT_TRUE(application->get_data_exchange().is_local());
+    EXPECT_FALSE(application->is_host_mode());
+    EXPECT_EQ(application->get_url_manager().get_url(PVN::UrlManager::HOME_PAGE, true), L"www.parvane.app");
+    EXPECT_EQ(application->get_help_manager().get_source(), PVN::HelpManager::LOCAL_HELP);
+    EXPECT_NE(application->get_control_bitmaps()[0], nullptr);
+    EXPECT_NE(application->get_control_bitmaps()[6], nullptr);
+    EXPECT_TRUE(application->get_cross_bitmap(2).is_initialized());
+
+    application->release();
+    for (const char* file : {"Preferences.xml", "Options.xml", "FileFormatOptions.xml", "ComponentDefaults.xml"})
+        EXPECT_TRUE(fs::exists(home.data_folder() / file)) << file;
+    application.reset();
+    EXPECT_EQ(message_of([] { PVN::LocalApplication::get_instance(); }), "No LocalApplication instance is available.");
+}
+
+TEST_F(ApplicationFixture, ASecondInstanceIsRefusedBeforeAnyFolderIsTouched)
+{
+    TemporaryHome other;
+    EXPECT_EQ(message_of([] { PVN::LocalApplication second(PVN::LocalApplication::Interface::none); }),
+              "Only one instance of LocalApplication at a time is supported.");
+    EXPECT_FALSE(fs::exists(other.data_folder()));
+    EXPECT_EQ(&PVN::LocalApplication::get_instance(), application.get());
+}
+
+TEST_F(ApplicationFixture, OptionsChangesReachTheImageSourceAndTheCacheAndAreAnnounced)
+{
+    struct Listener
+    {
+        int options = 0;
+        bool on_options(Zelk::OS::Environment&, PVN::OptionsChangedEvent&)
+        {
+            ++options;
+            return true;
+        }
+    } listener;
+    Zelk::OS::Environment& environment = application->get_environment();
+    const Zelk::OS::MethodEventHandler<PVN::OptionsChangedEvent, Listener> handler(&Listener::on_options, &listener);
+    environment.add_handler(handler);
+
+    PVNCommon::Options& options = application->get_options();
+    options.begin_update();
+    options.set_gamma(1.8);
+    options.set_dither(!options.get_dither());
+    options.set_ram_usage_limit(30);
+    options.end_update();
+    ParvaneApplicationTest::dispatch_posted_events(environment);
+    EXPECT_EQ(listener.options, 1);
+    EXPECT_EQ(application->get_data_exchange().get_gamma(), 1.8);
+    EXPECT_EQ(application->get_data_exchange().get_shade().m_dither, options.get_dither());
+    EXPECT_EQ(application->get_cache_storage().get_limit(), PVN::CacheLimit::for_options(30, false));
+    environment.remove_handler(handler);
+}
+
+TEST_F(ApplicationFixture, ShutDownReleasesEveryMemberAndRethrowsTheFirstFailure)
+{
+    // The settings are written at shut-down: a folder in the place of two of their files makes both writes
+    // fail; the first failure (the file format options, released first) comes out, and the preferences,
+    // released after both, are still written.
+    application->get_preferences().set_new_image_width(1234);
+    for (const char* blocked : {"FileFormatOptions.xml", "Options.xml"})
+    {
+        fs::remove(home.data_folder() / blocked);
+        fs::create_directories(home.data_folder() / blocked / "in the way");
+    }
+    fs::remove(home.data_folder() / "Preferences.xml");
+    const std::string failure = message_of([&] { application->release(); });
+    EXPECT_NE(failure.find("FileFormatOptions.xml"), std::string::npos) << failure;
+    EXPECT_TRUE(fs::exists(home.data_folder() / "Preferences.xml"));
+    EXPECT_EQ(application->get_release_count(), 1u);
+    EXPECT_EQ(message_of([&] { application->get_url_manager(); }), "No URL manager available.");
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// Why a task's filter or image could not be loaded: the renderer prints the reason (under the filter's status
+// line) and writes it to its error log, for every kind of broken file.
+#include "support/ProgramRun.h"
+#include "support/TextFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// The example filter with one piece of its text replaced.
+std::string edited_levels(const std::string& from, const std::string& to)
+{
+    std::string text = ParvaneTest::read_text(std::string(PARVANE_EXAMPLES_DIR) + "/filters/color/Levels.pvxml");
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The text of every error log the renderer wrote under the folder.
+std::string error_logs(const fs::path& folder)
+{
+    std::string text;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().rfind("CmdRendererErrors-", 0) == 0)
+            text += ParvaneTest::read_text(entry.path());
+    return text;
+}
+
+TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
+{
+    const std::string hostile = std::string(PARVANE_EXAMPLES_DIR) + "/../tests/data/Zelk_Graphics/hostile/";
+    struct Case
+    {
+        const char* name;
+        std::string filter_text;  // written as f.pvxml when not empty
+        std::string image;        // copied as in.<extension> when not empty
+        std::string image_bytes;  // written as in.png when not empty
+        std::vector<std::string> printed;  // in this order; "{dir}" stands for the scratch folder
+    };
+    const std::string status_line = "Filter load from 'file '{dir}/f.pvxml'' failed. Status: 6.\n";
+    const Case cases[] = {
+        {"unknown class", edited_levels("Levels3 id=\"adjust\">", "Levels9 id=\"adjust\">"), "", "",
+         {status_line, "Schema item 'Levels9' not found in schema 'Components'. Location: file '{dir}/f.pvxml', line 48"}},
+        {"NaN value", edited_levels("<Gamma value=\"0.2\"/>", "<Gamma value=\"nan\"/>"), "", "",
+         {status_line, "Invalid real value 'nan' for parameter 'value' (file '{dir}/f.pvxml', line 51"}},
+        {"infinite value", edited_levels("<Gamma value=\"0.2\"/>", "<Gamma value=\"-inf\"/>"), "", "",
+         {status_line, "Invalid real value '-inf' for parameter 'value' (file '{dir}/f.pvxml', line 51"}},
+        {"damaged file", edited_levels("</Components>", "</Comp"), "", "",
+         {status_line, "Parse failed: not well-formed (invalid token) (file '{dir}/f.pvxml', line 57"}},
+        {"value out of range", edited_levels("<BlackPoint value=\"0.15\"/>", "<BlackPoint value=\"5\"/>"), "", "",
+         {"Value (5) is out of ui range [0, 1] for connection point 'BlackPoint', component 'adjust'(<PVNLib::Levels3>@"}},
+        {"image no reader takes", "", "", "not a picture at all",
+         {"Unknown bitmap storage format in file '{dir}/in.png' (0 was expected).\n"}},
+        {"image over the memory budget", "", hostile + "jpeg_claims_65000x65000.jpg", "",
+         {"Unknown bitmap storage format in file '{dir}/in.jpg' (0 was expected).\n",
+          "Image of 65000x65000 pixels exceeds the image memory budget of 4294967296 bytes.\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = fs::temp_directory_path() / ("pvn-load-failures-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::string filter = std::string(PARVANE_EXAMPLES_DIR) + "/filters/ImagePassThrough.pvxml";
+        if (!c.filter_text.empty())
+        {
+            ParvaneTest::write_text(folder / "f.pvxml", c.filter_text);
+            filter = (folder / "f.pvxml").string();
+        }
+        std::string image;
+        if (!c.image.empty())
+        {
+            image = (folder / ("in" + fs::path(c.image).extension().string())).string();
+            fs::copy_file(c.image, image);
+        }
+        else if (!c.image_bytes.empty())
+        {
+            image = (folder / "in.png").string();
+            ParvaneTest::write_text(image, c.image_bytes);
+        }
+        ParvaneTest::write_text(folder / "tasks.xml",
+                                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n\t<Task>\n\t\t<Image value=\"" +
+                                    image + "\" width=\"16\" height=\"16\"/>\n\t\t<Selection value=\"\"/>\n"
+                                    "\t\t<Result path=\"out.png\" format=\"PNG\"/>\n\t\t<Filter value=\"" +
+                                    filter + "\"/>\n\t\t<Preset value=\"0\"/>\n\t</Task>\n</Tasks>\n");
+        const ParvaneTest::ProgramRun run = ParvaneTest::run_in_folder(PARVANE_CMDRENDERER, {"tasks.xml"}, folder);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.output.find("Rendering task skipped.\n"), std::string::npos) << run.output;
+        const std::string log = error_logs(folder);
+        std::size_t at = 0;
+        for (std::string expected : c.printed)
+        {
+            for (std::size_t slot = expected.find("{dir}"); slot != std::string::npos; slot = expected.find("{dir}"))
+                expected.replace(slot, 5, folder.string());
+            const std::size_t found = run.output.find(expected, at);
+            EXPECT_NE(found, std::string::npos) << expected << "\nin\n" << run.output;
+            if (found != std::string::npos)
+                at = found + expected.size();
+            // The log holds each line of the reason too (without the line ends of the console).
+            const std::string line = expected.back() == '\n' ? expected.substr(0, expected.size() - 1) : expected;
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\nin the log\n" << log;
+        }
+        fs::remove_all(folder);
+    }
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "Controls/Lists/ListsTestSupport.h"
+
+#include "Controls/CursorWrapper.h"
+#include "Controls/Lists/ListView.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/SystemServices.h"
+
+using namespace Controls;
+using namespace ListsTests;
+
+namespace {
+
+struct DrawRecorder
+{
+    std::vector<int> indexes;
+    std::vector<double> lefts;
+    void on_draw(DrawItemEventArgs& arguments)
+    {
+        indexes.push_back(arguments.index);
+        lefts.push_back(arguments.item_rect.left);
+    }
+    Zelk::Events::EventInvokeAdapter* adapter() { return Zelk::Events::make_invoke_adapter(this, &DrawRecorder::on_draw); }
+};
+
+class ListViewTest : public ShownFormFixture
+{
+protected:
+    ListView& make(int count, double width = 100, double height = 100)
+    {
+        view = new ListView(form.get());
+        view->set_bounds({10, 10, 10 + width, 10 + height});
+        for (int i = 0; i < count; ++i)
+            view->model().add_item(nullptr, std::to_wstring(i));
+        return *view;
+    }
+    ListView* view = nullptr;
+};
+
+class TreeViewTest : public ShownFormFixture
+{
+protected:
+    TreeView& make(int style = TreeModel::STYLE_MEASURED)
+    {
+        tree = new TreeView(form.get(), style);
+        tree->set_bounds({10, 10, 210, 160});
+        tree->model().set_line_height(20);
+        return *tree;
+    }
+    TreeView* tree = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ListViewTest, CellsAreHandedToTheOwnerThenTheRestOfTheRegion)
+{
+    ListView& list = make(5, 90, 90);
+    ASSERT_EQ(list.model().get_column_count(), 2);
+    QImage plain = grab(list);
+    EXPECT_EQ(rgb_at(plain, 5, 5), rgb_of(Utils::get_system_color(0)));
+
+    DrawRecorder recorder;
+    list.m_draw_item_event.set_handler(recorder.adapter());
+    grab(list);
+    EXPECT_EQ(recorder.indexes, (std::vector<int>{0, 1, 2, 3, 4, -1}));
+}
+
+TEST_F(ListViewTest, KeysMoveTheSelectionAndReturnStaysWithTheList)
+{
+    ListView& list = make(9, 130, 200);
+    list.model().set_multiple_selection(false);
+    ASSERT_TRUE(list.set_focus());
+    NotificationCounter changes;
+    list.m_selection_changed_event.set_handler(changes.adapter());
+    send_key(*form, KEY_RIGHT);
+    send_key(*form, KEY_DOWN);
+    EXPECT_EQ(list.model().get_selected_index(), 3);
+    EXPECT_EQ(changes.count, 2);
+    EXPECT_TRUE(send_key(*form, u'\r'));
+}
+
+TEST_F(ListViewTest, AutomaticScrollingStopsWithTheReleaseTheFocusAndTheControl)
+{
+    form->set_declined_cursor(Utils::get_system_cursor(0));
+    form->set_move_cursor(Utils::get_system_cursor(0));
+    form->set_copy_cursor(Utils::get_system_cursor(0));
+    ListView& list = make(200, 100, 100);
+    list.set_allow_drag(true);
+    list.set_self_drop_only(true);
+    struct Starter
+    {
+        void on_start(DragStartQueryEventArgs& arguments) { arguments.allowed = true; }
+    } starter;
+    list.m_drag_start_query_event.set_handler(Zelk::Events::make_invoke_adapter(&starter, &Starter::on_start));
+    list.set_scroll_position(SCROLL_VERTICAL, 300);
+    send_mouse(list, Zelk::EC_EVENT_MOUSE_DOWN, 5, 50, LEFT);
+    send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, 5, -5, LEFT);
+    ASSERT_TRUE(list.is_auto_scrolling());
+    run_environment(environment, 0.2);
+    EXPECT_LE(list.get_scroll_position(SCROLL_VERTICAL), 300 - 12 * 5);
+    send_mouse(list, Zelk::EC_EVENT_MOUSE_UP, 5, -5, LEFT);
+    EXPECT_FALSE(list.is_auto_scrolling());
+
+    list.set_auto_scroll(true);
+    Zelk::NativeEvent lost(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED);
+    lost.set_long(Zelk::EC_PARAM_FOCUSED, 0);
+    list.get_handle().get_view()->send_event(lost);
+    EXPECT_FALSE(list.is_auto_scrolling());
+
+    list.set_auto_scroll(true);
+    list.release();
+    EXPECT_FALSE(environment.has_task(ScrollTimerTask(&list)));
+    delete view;
+    view = nullptr;
+    run_environment(environment, 0.05);
+}
+
+TEST_F(TreeViewTest, RowsAreIndentedByDepthAndTheUnpaintedStyleFillsOnly)
+{
+    TreeView& view = make();
+    auto& model = view.model();
+    TreeModel::Item* root = model.add_item(L"root", nullptr, true, nullptr, false, false);
+    TreeModel::Item* child = model.add_item(L"child", root, true, nullptr, false, false);
+    model.add_item(L"grandchild", child, false, nullptr, false, false);
+    DrawRecorder recorder;
+    view.m_draw_item_event.set_handler(recorder.adapter());
+    grab(view);
+    EXPECT_EQ(recorder.indexes, (std::vector<int>{-2, -2, -2, -1}));
+    EXPECT_EQ(recorder.lefts[2], 20);
+
+    TreeView& unpainted = make(TreeModel::STYLE_UNPAINTED);
+    unpainted.model().add_item(L"root", nullptr, false, nullptr, false, false);
+    DrawRecorder none;
+    unpainted.m_draw_item_event.set_handler(none.adapter());
+    QImage image = grab(unpainted);
+    EXPECT_TRUE(none.indexes.empty());
+    EXPECT_EQ(rgb_at(image, 5, 5), rgb_of(Utils::get_system_color(0)));
+}
+
+TEST_F(TreeViewTest, ThePressOnTheDisclosureZoneTogglesAndElsewhereSelects)
+{
+    TreeView& view = make();
+    TreeModel::Item* root = view.model().add_item(L"root", nullptr, false, nullptr, false, false);
+    view.model().add_item(L"child", root, false, nullptr, false, false);
+    NotificationCounter clicks;
+    view.m_item_click_event.set_handler(clicks.adapter());
+
+    Utils::set_cursor_position(view.client_to_screen({5, 5}));
+    send_mouse(view, Zelk::EC_EVENT_MOUSE_MOVED, 5, 5, 0);
+    ASSERT_EQ(view.model().get_hot_zone(), 1);
+    click(view, 5, 5);
+    EXPECT_TRUE(root->expanded);
+    EXPECT_EQ(clicks.count, 0);
+
+    Utils::set_cursor_position(view.client_to_screen({40, 25}));
+    send_mouse(view, Zelk::EC_EVENT_MOUSE_MOVED, 40, 25, 0);
+    click(view, 40, 25);
+    EXPECT_EQ(view.model().get_selected_item(), root->children.front().get());
+    EXPECT_EQ(clicks.count, 1);
+
+    // The selected, hot item goes: the control keeps painting and tracking without it.
+    view.model().remove_item(root);
+    EXPECT_EQ(view.model().get_selected_item(), nullptr);
+    EXPECT_EQ(view.model().get_hot_item(), nullptr);
+    grab(view);
+    send_mouse(view, Zelk::EC_EVENT_MOUSE_MOVED, 40, 25, 0);
+}

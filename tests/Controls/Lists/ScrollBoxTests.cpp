@@ -1,0 +1,116 @@
+#include "Controls/Lists/ListsTestSupport.h"
+
+#include "Controls/Lists/ScrollBox.h"
+#include "Controls/Widgets/Panel.h"
+#include "support/ExceptionMessage.h"
+
+using namespace Controls;
+using namespace ListsTests;
+using ParvaneTest::message_of;
+
+namespace {
+
+class ScrollBoxTest : public ShownFormFixture
+{
+protected:
+    ScrollBox& make(bool horizontal_allowed = false)
+    {
+        box = new ScrollBox(form.get(), true, horizontal_allowed);
+        box->set_bounds({10, 10, 210, 160});
+        panel = new Panel(box, PANEL_PLAIN);
+        panel->set_bounds({0, 0, 200, 150});
+        box->set_panel(panel);
+        box->m_layout_event.set_handler(layouts.adapter());
+        return *box;
+    }
+    ScrollBox* box = nullptr;
+    Panel* panel = nullptr;
+    NotificationCounter layouts;
+};
+
+}  // namespace
+
+TEST_F(ScrollBoxTest, AxesScrollByWhatIsAllowedAndWhatTheChildrenNeed)
+{
+    ScrollBox& scroll_box = make();
+    auto* child = new Panel(panel, PANEL_PLAIN);
+    child->set_bounds({0, 0, 100, 50});
+    scroll_box.update_layout();
+    EXPECT_TRUE(scroll_box.is_vertical_scrolling());
+    EXPECT_FALSE(scroll_box.is_horizontal_scrolling());
+    child->set_bounds({0, 0, 400, 50});
+    scroll_box.update_layout();
+    EXPECT_TRUE(scroll_box.is_horizontal_scrolling());
+    EXPECT_TRUE(scroll_box.is_vertical_scrolling());
+}
+
+TEST_F(ScrollBoxTest, APanelAnchoredOnBothSidesIsNarrowedToTheClientWidth)
+{
+    ScrollBox& scroll_box = make();
+    panel->set_anchors(ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
+    panel->set_bounds({0, 0, 500, 120});
+    scroll_box.update_layout();
+    EXPECT_EQ(panel->get_bounds().width(), scroll_box.get_client_rect().width());
+}
+
+TEST_F(ScrollBoxTest, UpdatesNestAndLayOutOnceAtTheEnd)
+{
+    ScrollBox& scroll_box = make();
+    layouts.count = 0;
+    scroll_box.begin_update();
+    scroll_box.begin_update();
+    scroll_box.end_update();
+    EXPECT_EQ(layouts.count, 0);
+    scroll_box.end_update();
+    EXPECT_EQ(layouts.count, 1);
+    EXPECT_EQ(message_of([&] { scroll_box.end_update(); }),
+              L"Update count underflow in scrollbox " + Zelk::describe_object(&scroll_box) + L".");
+}
+
+TEST_F(ScrollBoxTest, StepsPanelsAndWheels)
+{
+    ScrollBox& scroll_box = make();
+    EXPECT_THROW(scroll_box.set_scroll_step({0, 5}), Zelk::ArgumentError);
+    scroll_box.set_scroll_step({0.5, 5});
+    EXPECT_EQ(scroll_box.get_scroll_step().width, 0.5);
+    EXPECT_EQ(message_of([&] { scroll_box.set_panel(panel); }), L"Unexpected scroll panel re-initialization.");
+    // A wheel with nobody listening is still kept from the parents.
+    EXPECT_TRUE(send_wheel(scroll_box, -1));
+
+    auto* empty = new ScrollBox(form.get(), true, false);
+    EXPECT_EQ(message_of([&] { empty->scroll_to({0, 10}); }), L"Unexpected uninitialized scroll panel.");
+    EXPECT_EQ(empty->get_scroll_point().y, 0);
+}
+
+TEST_F(ScrollBoxTest, APanelThatGoesIsForgotten)
+{
+    ScrollBox& scroll_box = make();
+    panel->release();
+    delete panel;
+    panel = nullptr;
+    EXPECT_EQ(scroll_box.get_panel(), nullptr);
+    EXPECT_THROW(scroll_box.scroll_to({0, 0}), Zelk::StateError);
+}
+
+// The form of this one is not shown yet.
+class ScrollBoxBeforeShowingTest : public ControlsTests::ControlFixture
+{
+};
+
+TEST_F(ScrollBoxBeforeShowingTest, ScrollsToAPointBeforeItsFormIsShown)
+{
+    auto* box = new ScrollBox(form.get(), true, true);
+    box->set_bounds({10, 10, 210, 160});
+    auto* panel = new Panel(box, PANEL_PLAIN);
+    panel->set_bounds({0, 0, 400, 500});
+    box->set_panel(panel);
+    auto* sheet = new Panel(panel, PANEL_PLAIN);
+    sheet->set_bounds({0, 0, 400, 500});
+    box->update_layout();
+    box->scroll_to({40, 60});
+    EXPECT_EQ(box->get_scroll_point().x, 40);
+    EXPECT_EQ(box->get_scroll_point().y, 60);
+    form->show(SHOW_NORMAL);
+    EXPECT_EQ(box->get_scroll_point().x, 40);
+    EXPECT_EQ(box->get_scroll_point().y, 60);
+}

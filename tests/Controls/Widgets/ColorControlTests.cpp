@@ -1,0 +1,260 @@
+#include "Controls/Widgets/WidgetTestSupport.h"
+
+#include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ColorPlanePanel.h"
+#include "Controls/Widgets/HueSlider.h"
+#include "Zelk_Core/Math.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+
+using namespace Controls;
+using namespace ControlsTests;
+using namespace WidgetTests;
+
+namespace {
+
+bool same(const RealColor& a, const RealColor& b)
+{
+    return std::memcmp(&a, &b, sizeof(RealColor)) == 0;
+}
+
+struct Pastes
+{
+    std::vector<std::pair<RealColor, RealColor>> pastes;
+    void on_paste(ColorControl::ColorPasteEventArgs& arguments) { pastes.emplace_back(arguments.previous, arguments.color); }
+};
+
+// Opens the control's menu with a right click and chooses the item with the identifier's place,
+// or closes the menu when index is negative; the menu's items' enabled flags and its position.
+struct MenuRun
+{
+    std::vector<bool> enabled;
+    QPoint position;
+};
+
+MenuRun run_menu(const std::function<void()>& open, int index)
+{
+    MenuRun run;
+    QTimer::singleShot(0, [&run, index] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        for (QAction* action : menu->actions())
+            run.enabled.push_back(action->isEnabled());
+        run.position = menu->pos();
+        if (index >= 0)
+            menu->actions().at(index)->trigger();
+        menu->close();
+    });
+    open();
+    return run;
+}
+
+class ColorFixture : public ControlFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControlFixture::SetUp();
+        form->show(SHOW_NORMAL);
+    }
+
+    ColorControl* make_color(bool alpha, bool hdr)
+    {
+        auto* color = new ColorControl(form.get(), alpha, hdr);
+        color->set_bounds({10, 10, 50, 30});
+        color->change_event.set_handler(bind(&recorder, &Recorder::on_change));
+        color->click_event.set_handler(bind(&recorder, &Recorder::on_click));
+        color->paste_event.set_handler(bind(&pastes, &Pastes::on_paste));
+        return color;
+    }
+
+    void right_click(Control& control) { click(control, {5, 5}, 4); }
+
+    Recorder recorder;
+    Pastes pastes;
+};
+
+}  // namespace
+
+TEST_F(ColorFixture, ColoursAreClampedByWhatTheControlAllows)
+{
+    ColorControl* color = make_color(true, false);
+    color->set_color({1.5, -0.2, 0.3, 0.8});
+    EXPECT_TRUE(same(color->get_color(), {1, 0, 0.3, 0.8}));
+    color->set_alpha_allowed(false);
+    EXPECT_TRUE(same(color->get_color(), {1, 0, 0.3, 1}));
+    EXPECT_EQ(recorder.count("change"), 2u);
+    color->set_color({1, 0, 0.3, 1});
+    EXPECT_EQ(recorder.count("change"), 2u);
+
+    // With HDR a negative zero is a different colour; without, the clamp makes it 0.
+    ColorControl* hdr = make_color(true, true);
+    hdr->set_color({0.0, 2.0, 0.5, 1});
+    const std::size_t changes = recorder.count("change");
+    hdr->set_color({-0.0, 2.0, 0.5, 1});
+    EXPECT_EQ(recorder.count("change"), changes + 1);
+    color->set_color({1, -0.0, 0.3, 1});
+    EXPECT_EQ(recorder.count("change"), changes + 1);
+
+    color->set_highlight_level(1.7);
+    EXPECT_EQ(color->get_highlight_level(), 1.0);
+    color->set_highlight_level(std::nan(""));
+    EXPECT_EQ(color->get_highlight_level(), 0.0);
+}
+
+TEST_F(ColorFixture, CopyAndPasteGoThroughTheClipboardOfColours)
+{
+    ColorControl* source = make_color(true, true);
+    ColorControl* target = make_color(true, false);
+    source->set_color({2.0, 0.5, -1.0, 0.25});
+    target->set_color({0.1, 0.1, 0.1, 1});
+    run_menu([&] { right_click(*source); }, 0);
+    EXPECT_FALSE(ColorControl::is_clipboard_empty());
+    EXPECT_TRUE(same(ColorControl::get_clipboard_color(), {2.0, 0.5, -1.0, 0.25}));
+
+    recorder.calls.clear();
+    const MenuRun paste = run_menu([&] { right_click(*target); }, 1);
+    EXPECT_EQ(paste.enabled, (std::vector<bool>{true, true}));
+    ASSERT_EQ(pastes.pastes.size(), 1u);
+    EXPECT_TRUE(same(pastes.pastes[0].second, {1.0, 0.5, 0.0, 0.25}));
+    EXPECT_TRUE(same(target->get_color(), {1.0, 0.5, 0.0, 0.25}));
+    EXPECT_EQ(recorder.count("change"), 1u);
+
+    // A colour that clamps to the current one: the paste is reported, the colour does not change.
+    run_menu([&] { right_click(*target); }, 1);
+    ASSERT_EQ(pastes.pastes.size(), 2u);
+    EXPECT_TRUE(same(pastes.pastes[1].first, pastes.pastes[1].second));
+    EXPECT_EQ(recorder.count("change"), 1u);
+
+    // Exactly the current colour: nothing.
+    ColorControl::set_clipboard_color(target->get_color());
+    run_menu([&] { right_click(*target); }, 1);
+    EXPECT_EQ(pastes.pastes.size(), 2u);
+}
+
+TEST_F(ColorFixture, AMenuWithoutAPointOpensAtTheCentre)
+{
+    ColorControl* color = make_color(true, true);
+    const MenuRun run = run_menu([&] { color->on_context_menu({-1, -1}); }, -1);
+    const Zelk::NativePoint centre = color->client_to_screen({20, 10});
+    EXPECT_EQ(run.position, QPoint(int(centre.x), int(centre.y)));
+}
+
+TEST_F(ColorFixture, ClicksSpaceAndTheDisabledLook)
+{
+    ColorControl* color = make_color(true, true);
+    click(*color, {5, 5});
+    EXPECT_EQ(recorder.count("click"), 1u);
+    color->set_focus_order(1);
+    color->set_focus();
+    send_key_to_form(*form, u' ');
+    EXPECT_EQ(recorder.count("click"), 2u);
+
+    color->set_color({0.2, 0.4, 0.6, 1});
+    const int scale = form->get_scale_factor();
+    Canvas enabled(40, 20, unsigned(scale));
+    paint(*color, enabled);
+    EXPECT_EQ(enabled.at(20 * scale, 10 * scale), (Rgb{51, 102, 153}));
+
+    color->set_enabled(false);
+    Canvas disabled(40, 20, unsigned(scale));
+    paint(*color, disabled);
+    const Rgb background = rgb(Utils::get_system_color(1));
+    const Rgb text = rgb(Utils::get_system_color(1000));
+    EXPECT_EQ(disabled.at(20 * scale, 10 * scale), background);
+    const Rgb edge = disabled.at(0, 5 * scale);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(edge[i], background[i] + (text[i] - background[i]) * 0.2, 1) << i;
+}
+
+TEST_F(ControlFixture, ColorPlaneKeepsItsValuesOnItsAxes)
+{
+    auto* plane = new ColorPlanePanel(form.get());
+    plane->set_bounds({10, 10, 110, 90});
+    plane->set_brightness_range(0.5);
+    EXPECT_EQ(plane->get_brightness_range(), 1.0);
+    plane->set_brightness_range(-0.3);
+    EXPECT_EQ(plane->get_brightness_range(), -1.0);
+    plane->set_brightness_range(4);
+    plane->set_brightness(5);
+    EXPECT_EQ(plane->get_brightness(), 4.0);
+    plane->set_brightness_range(1);
+    plane->set_brightness(2);
+    EXPECT_EQ(plane->get_brightness(), 1.0);
+    plane->set_brightness_range(-2);
+    plane->set_brightness(-3);
+    EXPECT_EQ(plane->get_brightness(), -2.0);
+    plane->set_brightness(0.5);
+    EXPECT_EQ(plane->get_brightness(), 0.0);
+    for (const auto& [in, out] : {std::pair{360.0, 360.0}, std::pair{720.0, 0.0}, std::pair{-10.0, 350.0}}) {
+        plane->set_hue(in);
+        EXPECT_EQ(plane->get_hue(), out) << in;
+    }
+}
+
+TEST_F(ControlFixture, ColorPlaneMouseAndPicture)
+{
+    form->show(SHOW_NORMAL);
+    auto* plane = new ColorPlanePanel(form.get());
+    plane->set_bounds({10, 10, 110, 90});
+    plane->set_hue(0);
+    press(*plane, {1, 1});
+    EXPECT_EQ(plane->get_saturation(), 0.0);
+    EXPECT_EQ(plane->get_brightness(), 1.0);
+    drag(*plane, {50, -20});
+    EXPECT_EQ(plane->get_brightness(), 1.0);
+    drag(*plane, {50, 200});
+    EXPECT_EQ(plane->get_brightness(), 0.0);
+    release(*plane, {50, 200});
+
+    // The plane is rendered at scale 1 whatever the screen: full red at the top right, black at
+    // the bottom.
+    Canvas canvas(100, 80, unsigned(form->get_scale_factor()));
+    paint(*plane, canvas);
+    EXPECT_EQ(plane->get_plane().get_bitmap().get_width(), 100);
+    EXPECT_EQ(plane->get_plane().get_bitmap().get_height(), 80);
+    const std::uint8_t* top_right = plane->get_plane().get_bitmap().get_row_data(1) + 98 * 4;
+    EXPECT_EQ(top_right[0], 255);
+    EXPECT_LE(top_right[1], 4);
+    const std::uint8_t* bottom = plane->get_plane().get_bitmap().get_row_data(78) + 50 * 4;
+    EXPECT_LE(bottom[0], 4);
+}
+
+TEST_F(ControlFixture, HueSliderPicksHuesAlongItsStrip)
+{
+    form->show(SHOW_NORMAL);
+    auto* slider = new HueSlider(form.get());
+    slider->set_bounds({10, 10, 40, 210});
+    const auto strip = slider->get_strip_rect();
+    const double c1 = form->get_scale_factor();
+    // Within c1 above the bottom edge: a small negative hue, which wraps to just below 360
+    // (whole points reach that band from scale 2 on).
+    press(*slider, {strip.left + 2, strip.bottom - 1});
+    if (c1 > 1) {
+        EXPECT_GT(slider->get_hue(), 355.0);
+        EXPECT_LT(slider->get_hue(), 360.0);
+    } else {
+        EXPECT_EQ(slider->get_hue(), 0.0);
+    }
+    drag(*slider, {strip.left + 2, -50});
+    EXPECT_EQ(slider->get_hue(), 360.0);
+    drag(*slider, {strip.left + 2, 500});
+    EXPECT_EQ(slider->get_hue(), 0.0);
+    release(*slider, {strip.left + 2, 500});
+
+    // The strip: red at the top (hue 360), then down through the hues.
+    const auto& bitmap = slider->get_strip().get_bitmap();
+    EXPECT_EQ(bitmap.get_row_data(0)[0], 255);
+    EXPECT_EQ(bitmap.get_row_data(0)[1], 0);
+    EXPECT_EQ(bitmap.get_row_data(240)[1], 255);
+    Canvas canvas(30, 200, unsigned(form->get_scale_factor()));
+    paint(*slider, canvas);
+    EXPECT_THROW(Utils::draw_arrow(*canvas, 2, {10, 10}), Zelk::StateError);
+}

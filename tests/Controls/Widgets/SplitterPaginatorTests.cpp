@@ -1,0 +1,232 @@
+#include "Controls/Widgets/WidgetTestSupport.h"
+
+#include "Controls/Widgets/PaginatorControl.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/Splitter.h"
+
+#include <QCoreApplication>
+
+using namespace Controls;
+using namespace ControlsTests;
+using namespace WidgetTests;
+
+namespace {
+
+struct Destroyed
+{
+    int count = 0;
+    void on_destroyed(ControlNotificationEventArgs&) { ++count; }
+};
+
+class SplitterFixture : public ControlFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControlFixture::SetUp();
+        form->show(SHOW_NORMAL);
+        left = new Panel(form.get(), 0);
+        left->set_bounds({0, 0, 100, 200});
+        right = new Panel(form.get(), 0);
+        right->set_bounds({109, 0, 300, 200});
+        splitter = new Splitter(form.get(), SPLITTER_VERTICAL, 0);
+        splitter->set_bounds({100, 0, 150, 200});
+        splitter->bind_control(left);
+        splitter->bind_control(right);
+        splitter->set_origin();
+    }
+
+    void drag_bar(double distance)
+    {
+        press(*splitter, {4, 100});
+        drag(*splitter, {4 + distance, 100});
+        release(*splitter, {4 + distance, 100});
+    }
+
+    Panel* left = nullptr;
+    Panel* right = nullptr;
+    Splitter* splitter = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SplitterFixture, DraggingSharesTheSpaceWithinTheLimits)
+{
+    EXPECT_EQ(splitter->get_bounds(), (ControlRect{100, 0, 109, 200}));
+    drag_bar(30);
+    EXPECT_EQ(left->get_bounds().width(), 130.0);
+    EXPECT_EQ(right->get_bounds().width(), 161.0);
+    EXPECT_EQ(splitter->get_bounds().left, 130.0);
+    EXPECT_EQ(splitter->get_position(), 30.0);
+
+    drag_bar(-1000);
+    EXPECT_EQ(left->get_bounds().width(), 1.0);
+    drag_bar(1000);
+    EXPECT_EQ(right->get_bounds().width(), 1.0);
+
+    // A double click goes back to the origin.
+    send_mouse(*splitter, Zelk::EC_EVENT_MOUSE_DOWN, 1, {4, 100}, 1, 0, 2);
+    release(*splitter, {4, 100});
+    EXPECT_EQ(left->get_bounds().width(), 100.0);
+    EXPECT_EQ(right->get_bounds().width(), 191.0);
+
+    // A right control at most 120 wide lets the bar move 20 to the left only.
+    right->set_size_limits(0, 0, 120, 0);
+    right->set_bounds({109, 0, 209, 200});
+    drag_bar(-30);
+    EXPECT_EQ(splitter->get_bounds().left, 80.0);
+    EXPECT_EQ(right->get_bounds().width(), 120.0);
+}
+
+TEST_F(SplitterFixture, BindingChecksAndDestroyedEventsGoBack)
+{
+    auto* other = new Panel(form.get(), 0);
+    other->set_bounds({0, 0, 50, 150});
+    EXPECT_THROW(splitter->bind_control(other), Zelk::RuntimeError);
+    other->set_bounds({105, 0, 130, 200});
+    EXPECT_THROW(splitter->bind_control(other), Zelk::RuntimeError);
+    other->set_bounds({0, 0, 50, 200});
+    try {
+        splitter->bind_control(other);
+        FAIL() << "no error";
+    } catch (const Zelk::RuntimeError& error) {
+        EXPECT_NE(error.get_message().find(L"Left/top-side control already assigned for splitter"), std::wstring::npos);
+    }
+
+    // A bound control keeps its own destroyed handler, called through the splitter and given
+    // back when the splitter goes.
+    Destroyed destroyed;
+    auto* splitter2 = new Splitter(form.get(), SPLITTER_VERTICAL, 0);
+    splitter2->set_bounds({50, 0, 59, 200});
+    other->m_disposing_event.set_handler(bind(&destroyed, &Destroyed::on_destroyed));
+    splitter2->bind_control(other);
+    EXPECT_NE(other->m_disposing_event.get_handler(), nullptr);
+    splitter2->release();
+    delete splitter2;
+    ASSERT_NE(other->m_disposing_event.get_handler(), nullptr);
+    other->release();
+    delete other;
+    EXPECT_EQ(destroyed.count, 1);
+}
+
+TEST_F(SplitterFixture, ThicknessAndAnchoredPositions)
+{
+    splitter->set_bounds({120, 0, 200, 200});
+    EXPECT_EQ(splitter->get_bounds().width(), 9.0);
+    auto* anchored = new Splitter(form.get(), SPLITTER_VERTICAL, 0);
+    anchored->set_anchors(ANCHOR_RIGHT | ANCHOR_TOP);
+    anchored->set_bounds({200, 0, 209, 50});
+    const double position = anchored->get_position();
+    anchored->move_by(-10);
+    EXPECT_EQ(anchored->get_position(), position + 10);
+
+    // A plain bar is the window background, without grip.
+    splitter->set_plain(true);
+    Canvas canvas(9, 200, 1, {0, 0, 0});
+    paint(*splitter, canvas);
+    EXPECT_EQ(canvas.at(4, 100), rgb(Utils::get_system_color(1)));
+}
+
+namespace {
+
+class PaginatorFixture : public ControlFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControlFixture::SetUp();
+        form->show(SHOW_NORMAL);
+        paginator = new PaginatorControl(form.get());
+        paginator->set_caption(L"Pages:");
+        paginator->page_changed_event.set_handler(bind(&recorder, &Recorder::on_change));
+    }
+
+    // The first paint makes the back buffer and lays the pages out.
+    void show(double width)
+    {
+        paginator->set_bounds({10, 10, 10 + width, 30});
+        Canvas canvas(width, 20);
+        paint(*paginator, canvas);
+    }
+
+    Zelk::NativePoint centre(std::int32_t page)
+    {
+        const auto& cell = paginator->get_page_cells()[std::size_t(page)];
+        return {(cell.left + cell.right) / 2, 10};
+    }
+
+    PaginatorControl* paginator = nullptr;
+    Recorder recorder;
+};
+
+}  // namespace
+
+TEST_F(PaginatorFixture, FewPagesFitOneScreen)
+{
+    paginator->set_page_count(3);
+    show(300);
+    ASSERT_EQ(paginator->get_screens().size(), 1u);
+    const auto& screen = paginator->get_screens()[0];
+    EXPECT_EQ(screen.first_page, 0);
+    EXPECT_EQ(screen.last_page, 2);
+    EXPECT_FALSE(screen.has_previous);
+    EXPECT_FALSE(screen.has_next);
+    recorder.calls.clear();
+    click(*paginator, centre(1));
+    EXPECT_EQ(paginator->get_current_page(), 1);
+    EXPECT_EQ(recorder.count("change"), 1u);
+
+    // The same count still selects page 0; no pages keep the current page.
+    paginator->set_page_count(3);
+    EXPECT_EQ(paginator->get_current_page(), 0);
+    paginator->set_page_count(0);
+    EXPECT_EQ(paginator->get_current_page(), 0);
+}
+
+TEST_F(PaginatorFixture, ManyPagesSplitIntoScreensWithArrows)
+{
+    paginator->set_page_count(40);
+    show(160);
+    const auto& screens = paginator->get_screens();
+    ASSERT_GE(screens.size(), 3u);
+    EXPECT_TRUE(screens.front().has_next);
+    EXPECT_FALSE(screens.front().has_previous);
+    EXPECT_TRUE(screens[1].has_previous && screens[1].has_next);
+    EXPECT_TRUE(screens.back().has_previous);
+    EXPECT_FALSE(screens.back().has_next);
+    EXPECT_EQ(screens.back().last_page, 39);
+
+    // ">" on the first screen selects the first page of the second.
+    const std::int32_t last_of_first = screens.front().last_page;
+    const auto& last_cell = paginator->get_page_cells()[std::size_t(last_of_first)];
+    click(*paginator, {last_cell.right + 3, 10});
+    EXPECT_EQ(paginator->get_current_page(), last_of_first + 1);
+    EXPECT_EQ(paginator->get_current_screen(), 1);
+
+    // Hovering a number highlights it; the empty area clears the highlight.
+    hover(*paginator, centre(last_of_first + 1));
+    EXPECT_EQ(paginator->get_hover(), last_of_first + 1);
+    hover(*paginator, {155, 10});
+    EXPECT_EQ(paginator->get_hover(), PaginatorControl::HIT_NONE);
+
+    EXPECT_NO_THROW(paginator->set_current_page(40));
+    EXPECT_EQ(paginator->get_current_screen(), -1);
+    EXPECT_THROW(paginator->set_current_page(-1), Zelk::ArgumentError);
+    EXPECT_THROW(paginator->set_current_page(41), Zelk::ArgumentError);
+    EXPECT_THROW(paginator->end_update(), Zelk::StateError);
+}
+
+TEST_F(PaginatorFixture, PagesWiderThanAnEmptyScreenGetOneScreenEach)
+{
+    paginator->set_caption(L"");
+    paginator->set_page_count(3);
+    show(12);
+    EXPECT_EQ(paginator->get_screens().size(), 3u);
+    for (const auto& screen : paginator->get_screens())
+        EXPECT_EQ(screen.first_page, screen.last_page);
+
+    // A new layout with other screens shows the screen that holds the current page.
+    paginator->set_current_page(2);
+    show(400);
+    EXPECT_EQ(paginator->get_current_screen(), 0);
+}

@@ -1,0 +1,315 @@
+#include "PreviewTestSupport.h"
+
+#include "Controls/SystemColors.h"
+#include "Controls/TimerWrapper.h"
+#include "support/ExceptionMessage.h"
+
+#include <cmath>
+
+using namespace Controls;
+using namespace PreviewTests;
+using ParvaneTest::message_of;
+using Zelk::Graphics::BitmapRGBA_F32;
+
+namespace {
+
+struct Counter
+{
+    int count = 0;
+    void on_event(ControlNotificationEventArgs&) { ++count; }
+};
+
+struct InspectRecorder
+{
+    std::vector<bool> firsts;
+    int finished = 0;
+    void on_inspect(FilterPreview::InspectColorEventArgs& arguments) { firsts.push_back(arguments.first); }
+    void on_finished(ControlNotificationEventArgs&) { ++finished; }
+};
+
+BitmapRGBA_F32 solid(int width, int height, float r, float g, float b)
+{
+    BitmapRGBA_F32 bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto& pixel = bitmap.get_row(y)[x];
+            pixel.channels[0] = r;
+            pixel.channels[1] = g;
+            pixel.channels[2] = b;
+            pixel.channels[3] = 1.0f;
+        }
+    return bitmap;
+}
+
+using Rgb = std::array<int, 3>;
+
+}  // namespace
+
+TEST_F(PreviewFixture, ZoomFactorsAreCheckedAndHeldWithinTheLimits)
+{
+    preview->set_image_size(100, 100);
+    Counter changes;
+    preview->m_zoom_changed.set_handler(Zelk::Events::make_invoke_adapter(&changes, &Counter::on_event));
+    EXPECT_NE(message_of([&] { preview->set_zoom(3); }).find(L"Invalid zoom factor 3 for filter preview"), std::wstring::npos);
+    preview->set_zoom(32);
+    EXPECT_EQ(preview->get_zoom_factor(), 16);
+    preview->set_zoom(-16);
+    EXPECT_EQ(preview->get_zoom_factor(), -4);
+    EXPECT_EQ(changes.count, 2);
+
+    // A smaller image lowers the minimum; a zoom below it follows with one event.
+    changes.count = 0;
+    preview->set_image_size(31, 31);
+    EXPECT_EQ(preview->get_min_zoom_factor(), 1);
+    EXPECT_EQ(preview->get_zoom_factor(), 1);
+    EXPECT_EQ(changes.count, 1);
+}
+
+TEST_F(PreviewFixture, SettingsAreCheckedAndKeptOnlyWhenValid)
+{
+    EXPECT_NE(message_of([&] { preview->set_fetch_mode(3); }).find(L"Invalid fetch mode 3 in filter preview"), std::wstring::npos);
+    preview->set_gamma(2.2);
+    for (const double gamma : {0.0, std::nan(""), double(INFINITY), -1.0})
+        EXPECT_THROW(preview->set_gamma(gamma), Zelk::ArgumentError) << gamma;
+    EXPECT_EQ(preview->get_gamma(), 2.2);
+    EXPECT_EQ(message_of([&] { preview->set_preview_mode(7); }),
+              L"Unexpected PreviewMode 7 for FilterPreview " + Zelk::describe_object(preview) + L".");
+    preview->set_border_mix(1.7);
+    EXPECT_EQ(preview->get_border_mix(), 1.0);
+    preview->set_border_mix(std::nan(""));
+    EXPECT_EQ(preview->get_border_mix(), 0.0);
+    preview->end_update();  // without begin_update: the count stays at 0
+    preview->begin_update();
+    preview->end_update();
+}
+
+TEST_F(PreviewFixture, TheLoadingScreenHasOneTimerAndLightsItsDots)
+{
+    preview->set_preview_mode(FilterPreview::PREVIEW_LOADING);
+    preview->set_preview_mode(FilterPreview::PREVIEW_LOADING);
+    EXPECT_TRUE(preview->has_loading_timer());
+    EXPECT_EQ(preview->get_loading_dot(), 0);
+    TimerWrapper loading(preview->get_handle(), 11, 100000);
+    TimerWrapper other(preview->get_handle(), 12, 100000);
+    TimerEventArgs tick(&loading);
+    TimerEventArgs foreign(&other);
+    for (int i = 0; i < 3; ++i)
+        preview->on_loading_tick(tick);
+    const QImage screen = grab();
+    // The fourth bar is lit; the first is not.
+    const int first_left = static_cast<int>(std::trunc((400 - 95) / 2.0));
+    int lit = -1;
+    for (int bar = 0; bar < 7; ++bar) {
+        for (int y = 150; y < 190; ++y) {
+            if (rgb_at(screen, first_left + bar * 14 + 5, y) == Rgb{0, 0, 0})
+                continue;
+            if (rgb_at(screen, first_left + bar * 14 + 5, y) == [] {
+                    const RGBColor c = Utils::blend_system_colors(1, 1000, 50);
+                    return Rgb{c.red, c.green, c.blue};
+                }())
+                lit = bar;
+        }
+    }
+    EXPECT_EQ(lit, 3);
+    for (int i = 0; i < 4; ++i)
+        preview->on_loading_tick(tick);
+    EXPECT_EQ(preview->get_loading_dot(), 0);
+    preview->on_loading_tick(foreign);
+    EXPECT_EQ(preview->get_loading_dot(), 0);
+    loading.release();
+    other.release();
+    preview->set_preview_mode(FilterPreview::PREVIEW_IMAGE);
+    EXPECT_FALSE(preview->has_loading_timer());
+}
+
+TEST_F(PreviewFixture, FetchedPixelsAppearAtEveryZoom)
+{
+    preview->set_margin(20);
+    preview->set_image_size(64, 64);
+    preview->set_fetch_mode(FilterPreview::FETCH_OPAQUE);
+    const BitmapRGBA_F32 red = solid(32, 32, 1, 0, 0);
+    const BitmapRGBA_F32 blue = solid(32, 32, 0, 0, 1);
+    RenderedBlock left_block;
+    left_block.rect = {0, 0, 32, 32};
+    left_block.low_precision = &red;
+    RenderedBlock right_block;
+    right_block.rect = {32, 0, 64, 32};
+    right_block.low_precision = &blue;
+    // Each target covers one rectangle (its channels' blocks).
+    preview->fetch_rendered_blocks({left_block});
+    preview->fetch_rendered_blocks({right_block});
+    preview->scroll_to_start(true);
+
+    QImage one = grab();
+    const Zelk::Graphics::IntPoint offset = preview->get_image_offset();
+    const int left = 20 + offset.x;
+    const int top = 20 + offset.y;
+    EXPECT_EQ(rgb_at(one, left + 5, top + 5), (Rgb{255, 0, 0}));
+    EXPECT_EQ(rgb_at(one, left + 40, top + 5), (Rgb{0, 0, 255}));
+    const RGBColor background = Utils::get_system_color(2000);
+    EXPECT_EQ(rgb_at(one, 2, 2), (Rgb{background.red, background.green, background.blue}));
+
+    // Zoom 2: each pixel is a 2 × 2 square, so the red half reaches twice as far.
+    preview->set_zoom(2);
+    preview->scroll_to_start(true);
+    QImage two = grab();
+    const Zelk::Graphics::IntPoint offset2 = preview->get_image_offset();
+    EXPECT_EQ(rgb_at(two, 20 + offset2.x + 63, 20 + offset2.y + 5), (Rgb{255, 0, 0}));
+    EXPECT_EQ(rgb_at(two, 20 + offset2.x + 64, 20 + offset2.y + 5), (Rgb{0, 0, 255}));
+
+    // Zoom -2 reads the reduced level.
+    preview->set_zoom(-2);
+    preview->scroll_to_start(true);
+    QImage half = grab();
+    const Zelk::Graphics::IntPoint offset3 = preview->get_image_offset();
+    EXPECT_EQ(rgb_at(half, 20 + offset3.x + 15, 20 + offset3.y + 5), (Rgb{255, 0, 0}));
+    EXPECT_EQ(rgb_at(half, 20 + offset3.x + 16, 20 + offset3.y + 5), (Rgb{0, 0, 255}));
+}
+
+TEST_F(PreviewFixture, TheSplitViewShowsTheSourceLeftOfTheDivider)
+{
+    preview->set_margin(20);
+    preview->set_image_size(64, 64);
+    preview->set_fetch_mode(FilterPreview::FETCH_OPAQUE);
+    const BitmapRGBA_F32 red = solid(64, 64, 1, 0, 0);
+    RenderedBlock block;
+    block.rect = {0, 0, 64, 64};
+    block.low_precision = &red;
+    preview->fetch_rendered_blocks({block});
+    Zelk::Graphics::BitmapRGBA_U8 green(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            green.get_row(y)[x] = {{0, 255, 0, 255}};
+    preview->show_image_block({0, 0, 64, 64}, green);
+    preview->set_view_mode(FilterPreview::VIEW_SPLIT);
+    const QImage split = grab();
+    const int divider = preview->get_divider_x();
+    const int top = 20 + preview->get_image_offset().y;
+    EXPECT_EQ(rgb_at(split, divider - 3, top + 40), (Rgb{0, 255, 0}));
+    EXPECT_EQ(rgb_at(split, divider + 3, top + 40), (Rgb{255, 0, 0}));
+}
+
+TEST_F(PreviewFixture, ToolsActOnPressesWheelsAndGestures)
+{
+    preview->set_image_size(400, 400);
+    preview->set_zoom(1);
+    // The right button pans with any tool.
+    preview->set_mouse_mode(FilterPreview::MOUSE_ZOOM);
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DOWN, 100, 100, RIGHT);
+    EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_HAND_PRESSED);
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_UP, 100, 100, LEFT);  // another button: nothing
+    EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_HAND_PRESSED);
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_UP, 100, 100, RIGHT);
+    EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_IDLE);
+
+    // A left click of the zoom tool zooms in one step.
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DOWN, 100, 100, LEFT);
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_UP, 100, 100, LEFT);
+    EXPECT_EQ(preview->get_zoom_factor(), 2);
+
+    // The wheel zooms out below 0 unless inverted.
+    send_wheel(*preview, -1, 100, 100);
+    EXPECT_EQ(preview->get_zoom_factor(), 1);
+    preview->set_invert_wheel_zoom(true);
+    send_wheel(*preview, -1, 100, 100);
+    EXPECT_EQ(preview->get_zoom_factor(), 2);
+
+    // A pinch of 0.3 from its start is one step in.
+    send_magnify(*preview, 0.3, true, 100, 100);
+    EXPECT_EQ(preview->get_zoom_factor(), 4);
+    send_magnify(*preview, -0.1, false, 100, 100);
+    EXPECT_EQ(preview->get_zoom_factor(), 4);
+}
+
+TEST_F(PreviewFixture, InspectingReportsTheFirstAgainAfterLeavingTheView)
+{
+    preview->set_image_size(400, 400);
+    InspectRecorder recorder;
+    preview->m_inspect_color_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &InspectRecorder::on_inspect));
+    preview->m_inspect_finished_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&recorder, &InspectRecorder::on_finished));
+    preview->set_mouse_mode(FilterPreview::MOUSE_INSPECT);
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DOWN, 100, 100, LEFT);
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DRAGGED, 110, 100, LEFT);
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DRAGGED, 500, 100, LEFT);
+    EXPECT_EQ(recorder.finished, 1);
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DRAGGED, 120, 100, LEFT);
+    EXPECT_EQ(recorder.firsts, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(PreviewFixture, TheDividerDragStartsBeyondThreeUnitsAndItsScrollingStopsWithTheFocus)
+{
+    preview->set_image_size(1000, 1000);
+    preview->set_view_mode(FilterPreview::VIEW_SPLIT);
+    const double divider = preview->get_divider_x() / double(preview->get_scale_factor()) - preview->get_scroll_point().x;
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DOWN, divider, 100, LEFT);
+    EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_DIVIDER_PRESSED);
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DRAGGED, divider + 2, 100, LEFT);
+    EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_DIVIDER_PRESSED);
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DRAGGED, divider + 4, 100, LEFT);
+    EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_DIVIDER_DRAGGING);
+
+    // Dragged past the right edge, the view scrolls by itself.
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DRAGGED, 450, 100, LEFT);
+    ASSERT_TRUE(preview->is_autoscrolling());
+    const double before = preview->get_scroll_point().x;
+    run_environment(0.1);
+    EXPECT_GT(preview->get_scroll_point().x, before);
+
+    // Losing the focus ends the gesture and its scrolling.
+    Zelk::NativeEvent lost(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED);
+    lost.set_long(Zelk::EC_PARAM_FOCUSED, 0);
+    preview->get_handle().get_view()->send_event(lost);
+    EXPECT_FALSE(preview->is_autoscrolling());
+    EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_IDLE);
+
+    // A preview released during its scrolling leaves no task behind.
+    preview->set_autoscroll(true);
+    preview->release();
+    EXPECT_FALSE(environment.has_task(ScrollPreviewTask(preview)));
+    delete preview;
+    preview = nullptr;
+    run_environment(0.05);
+}
+
+TEST_F(PreviewFixture, PageKeysScrollByTenUnitsOrAPage)
+{
+    preview->set_image_size(2000, 2000);
+    ASSERT_TRUE(preview->set_focus());
+    preview->set_scroll_point({100, 100});
+    send_key(*form, 0xF72D, Zelk::PMF_SHIFT | Zelk::PMF_COMMAND);
+    EXPECT_EQ(preview->get_scroll_point().x, 110);
+    send_key(*form, 0xF72D, Zelk::PMF_SHIFT);
+    EXPECT_EQ(preview->get_scroll_point().y, 110);
+    send_key(*form, 0xF72D, Zelk::PMF_COMMAND);
+    EXPECT_EQ(preview->get_scroll_point().x, 110 + preview->get_page_steps().width);
+    send_key(*form, 0xF729);
+    EXPECT_EQ(preview->get_scroll_point().x, 0);
+}
+
+TEST_F(PreviewFixture, ScreensOtherThanTheImageShowNoScrollers)
+{
+    preview->set_image_size(2000, 2000);
+    EXPECT_TRUE(preview->is_scroll_bar_shown(SCROLL_VERTICAL));
+    preview->set_preview_mode(FilterPreview::PREVIEW_LOADING);
+    EXPECT_FALSE(preview->is_scroll_bar_shown(SCROLL_VERTICAL));
+    EXPECT_FALSE(preview->is_scroll_bar_shown(SCROLL_HORIZONTAL));
+}
+
+TEST_F(PreviewFixture, TheZoomCursorShowsTheLimits)
+{
+    preview->set_image_size(100, 100);
+    preview->set_mouse_mode(FilterPreview::MOUSE_ZOOM);
+    preview->set_zoom(16);
+    const auto* at_maximum = preview->get_cursor();
+    preview->set_zoom(1);
+    const auto* zoom = preview->get_cursor();
+    EXPECT_NE(zoom, at_maximum);
+    preview->set_zoom_out_modifier(true);
+    const auto* zoom_out = preview->get_cursor();
+    EXPECT_NE(zoom_out, zoom);
+    preview->set_zoom(-4);  // the minimum of a 100 × 100 image
+    EXPECT_EQ(preview->get_cursor(), at_maximum);
+    preview->set_interactive(false);
+    EXPECT_EQ(preview->get_cursor(), nullptr);
+}

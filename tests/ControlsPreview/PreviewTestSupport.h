@@ -1,0 +1,104 @@
+// A shown form with a filter preview over a cache storage, event records at positions, and pixel
+// probes of the painted preview, for the preview control's tests.
+#pragma once
+
+#include "support/ControlEvents.h"
+#include "support/PreviewCursorImages.h"
+#include "support/QtTestApplication.h"
+
+#include "Controls/Form.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_UI/NSResponder_Wrapper.h"
+#include "Zelk_UI/PlatformEvent.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "Zelk_UI_Qt/QtEvents.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+
+#include <unistd.h>
+
+namespace PreviewTests {
+
+using ParvaneTest::LEFT;
+using ParvaneTest::MIDDLE;
+using ParvaneTest::RIGHT;
+using ParvaneTest::rgb_at;
+using ParvaneTest::send_mouse;
+
+inline bool send_wheel(Controls::Control& control, double delta, double x, double y)
+{
+    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
+    auto event = std::make_shared<Zelk::PlatformEvent>();
+    event->type = Zelk::PET_SCROLL_WHEEL;
+    event->scrolling_delta_y = delta;
+    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_WHEEL, event);
+    record.set_long(Zelk::EC_PARAM_WHEEL_KIND, 1);
+    return view.send_event(record);
+}
+
+inline bool send_magnify(Controls::Control& control, double magnification, bool first, double x, double y)
+{
+    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
+    auto event = std::make_shared<Zelk::PlatformEvent>();
+    event->type = Zelk::PET_MAGNIFY;
+    event->magnification = magnification;
+    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
+    return Zelk::send_magnify_event(view, event, first);
+}
+
+inline bool send_key(Controls::Form& form, char16_t character, std::uint64_t modifiers = 0)
+{
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN,
+                             std::make_shared<Zelk::PlatformEvent>());
+    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
+    record.set_char(Zelk::EC_PARAM_CHARACTER, character);
+    record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
+    return form.get_handle().get_window()->send_event(record);
+}
+
+class PreviewFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZelkQtTests::application();
+        cursors = ParvaneTest::write_preview_cursor_images(std::filesystem::temp_directory_path() /
+                                                           ("parvane-preview-cursors-" + std::to_string(::getpid())));
+        form = std::make_unique<Controls::Form>(&environment);
+        form->set_bounds({20, 20, 520, 420});
+        form->show(Controls::SHOW_NORMAL);
+        preview = new Controls::FilterPreview(&storage, form.get(), cursors);
+        preview->set_bounds({0, 0, 400, 300});
+    }
+    void TearDown() override
+    {
+        if (form) {
+            if (form->is_visible())
+                form->show(Controls::SHOW_HIDE);
+            form->release();
+            form.reset();
+        }
+        storage.release();
+    }
+    QImage grab() { return preview->get_handle().get_view()->get_native_view()->grab().toImage(); }
+    void run_environment(double seconds) { ParvaneTest::run_environment(environment, seconds); }
+
+    Zelk::OS::Environment environment;
+    PVNLib::CacheStorage storage{512 << 20, std::filesystem::temp_directory_path().wstring()};
+    std::wstring cursors;
+    std::unique_ptr<Controls::Form> form;
+    Controls::FilterPreview* preview = nullptr;
+};
+
+}  // namespace PreviewTests

@@ -1,0 +1,78 @@
+// Messages name a component by the class name it is registered under ("<PVNLib::Levels3>@0x..."), never by
+// the C++ template or engine that implements it.
+#include "PVNLibComponents/ComponentBench.h"
+#include "PVNLibComponents/TestProgramClasses.h"
+
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLib/Graph/CurvePresets.h"
+
+#include "support/ExceptionMessage.h"
+
+#include "Zelk_Core/Object.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using ParvaneTests::ComponentBench;
+using ParvaneTests::narrow;
+
+TEST(ComponentTypeNames, EveryRegisteredClassIsNamedByItsClassName)
+{
+    PVNLib::CurvePresetsCache cache(Zelk::Strings::from_utf8(PARVANE_RESOURCES_DIR));
+    const PVNLib::Serialization::DataItem presets = cache.get_presets();
+    std::vector<std::wstring> names;
+    for (const auto& entry : PVNLib::get_component_class_registry().get_entries())
+        names.push_back(entry.first);
+    for (const auto& entry : PVNLib::get_nonrenderable_class_registry().get_entries())
+        names.push_back(entry.first);
+    for (const std::wstring& name : names)
+    {
+        if (ParvaneTests::is_test_program_class(name))
+            continue;
+        // Classes a file cannot hold exist only as the service components the engine makes for itself.
+        const auto functions = PVNLib::get_component_class_registry().find(name);
+        if (functions && functions->get_class_info_static().get_serialization_kind() == 0)
+            continue;
+        SCOPED_TRACE(narrow(name));
+        try
+        {
+            ComponentBench bench(&presets);
+            // The root exists once per manager; the bench's own stands for its class.
+            PVNLib::FilterComponent& component =
+                name == L"Result" ? static_cast<PVNLib::FilterComponent&>(bench.root()) : bench.create_component(name);
+            EXPECT_EQ(narrow(Zelk::describe_object(&component)).rfind("<PVNLib::" + narrow(name) + ">@", 0), 0u)
+                << narrow(Zelk::describe_object(&component));
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << narrow(error.get_message());
+        }
+    }
+}
+
+TEST(ComponentTypeNames, RangeMessagesNameTheClass)
+{
+    struct Case
+    {
+        const wchar_t* class_name;
+        const wchar_t* input;
+    };
+    const Case cases[] = {{L"Levels3", L"BlackPoint"}, {L"AssembleHSB3", L"H"}, {L"Bomber4", L"Details"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(narrow(c.class_name));
+        ComponentBench bench;
+        PVNLib::FilterComponent& component = bench.create_component(c.class_name, L"named");
+        const std::wstring message =
+            ParvaneTest::message_of([&] { bench.point(component, c.input).set_real_value(1e9); });
+        EXPECT_NE(message.find(L"component 'named'(<PVNLib::" + std::wstring(c.class_name) + L">@"), std::wstring::npos)
+            << narrow(message);
+    }
+}
+
+} // namespace

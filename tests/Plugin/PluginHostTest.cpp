@@ -1,0 +1,543 @@
+// The plug-in as a host uses it: pvn-testhost loads the real library, which starts the scripted application
+// (pvn-fakeapp) and serves it over the real FIFOs. Each test runs in a folder of its own, which is also the
+// user's runtime folder (pipes, instance lock) and temporary folder (the plug-in's log) of the processes.
+#include "PluginHost/TestHostDocument.h"
+
+#include "Zelk_IO/Pipe.h"
+#include "Zelk_Platform/Processes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path)
+{
+    const std::string text = read_text(path);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> lines_starting(const std::string& text, const std::string& start)
+{
+    std::vector<std::string> found;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind(start, 0) == 0)
+            found.push_back(line.substr(start.size()));
+    return found;
+}
+
+// What one start of the test host left behind.
+struct HostRun
+{
+    int status = -1;
+    double seconds = 0;
+    std::string report;
+    std::string application;  // the scripted application's report, over all its starts
+    std::string error_output;
+    std::string log;
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;
+
+    // The results of the calls in order: "run selector result".
+    std::vector<std::string> calls() const { return lines_starting(report, "call "); }
+    std::string result_of(const std::string& run, int selector) const
+    {
+        for (const std::string& call : calls())
+            if (call.rfind(run + " " + std::to_string(selector) + " ", 0) == 0)
+                return call.substr(run.size() + std::to_string(selector).size() + 2);
+        return "not called";
+    }
+};
+
+class PluginHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "pvn-plugin-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        for (const char* name : {"run", "tmp", "out"})
+            fs::create_directory(m_folder / name);
+        fs::permissions(m_folder / "run", fs::perms::owner_all);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    fs::path runtime_folder() const { return m_folder / "run" / "parvane"; }
+
+    // Runs the test host on the real library with the document options and runs given; the variables are added
+    // to (or, when empty, taken from) the environment of the host and so of the application it starts.
+    HostRun run_host(const std::vector<std::string>& options, std::map<std::string, std::string> variables = {},
+                     const std::string& library = PARVANE_PLUGIN_LIBRARY)
+    {
+        const fs::path out = m_folder / "out";
+        for (const char* name : {"report", "before.bin", "after.bin", "stderr"})
+            fs::remove(out / name);
+        std::vector<std::string> arguments = {PARVANE_TESTHOST, library, "--out", out.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        std::map<std::string, std::string> environment = {
+            {"XDG_RUNTIME_DIR", (m_folder / "run").string()},
+            {"TMPDIR", (m_folder / "tmp").string()},
+            {"PARVANE_PLUGIN_APPLICATION", PARVANE_FAKEAPP},
+            {"PARVANE_PLUGIN_CONNECT_TIMEOUT", "20"},
+            {"PVN_FAKEAPP_REPORT", (out / "application").string()},
+        };
+        for (const auto& [name, value] : variables)
+            environment[name] = value;
+        std::vector<std::string> entries;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text = *entry;
+            if (environment.count(text.substr(0, text.find('='))) == 0)
+                entries.push_back(text);
+        }
+        for (const auto& [name, value] : environment)
+            if (!value.empty())
+                entries.push_back(name + "=" + value);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, (out / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        HostRun run;
+        pid_t process = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const int error = posix_spawn(&process, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0)
+        {
+            ADD_FAILURE() << "cannot start the test host: " << error;
+            return run;
+        }
+        int status = 0;
+        while (waitpid(process, &status, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(90))
+            {
+                kill(process, SIGKILL);
+                waitpid(process, &status, 0);
+                ADD_FAILURE() << "the test host did not end";
+                return run;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.report = read_text(out / "report");
+        run.application = read_text(out / "application");
+        run.error_output = read_text(out / "stderr");
+        run.log = read_text(m_folder / "tmp" / "Parvane plugin.log");
+        run.before = read_bytes(out / "before.bin");
+        run.after = read_bytes(out / "after.bin");
+        return run;
+    }
+
+    // Whatever happened, the host keeps its process state, its own framework and its resources.
+    static void expect_host_intact(const HostRun& run)
+    {
+        EXPECT_EQ(run.status, 0) << run.error_output;
+        EXPECT_TRUE(contains(run.report, "\nresources ok\n")) << run.report;
+        EXPECT_TRUE(contains(run.report, "\nhost-state unchanged\n")) << run.report;
+        EXPECT_TRUE(contains(run.report, "\nhost-framework idle own\n")) << run.report;
+        EXPECT_TRUE(lines_starting(run.report, "violation ").empty()) << run.report;
+    }
+
+    fs::path m_folder;
+};
+
+std::vector<std::string> split_words(const std::string& text)
+{
+    std::istringstream stream(text);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// ---- The filter runs through, in every image mode the plug-in serves ----
+
+struct DocumentCase
+{
+    const char* name;
+    std::vector<std::string> options;
+};
+
+class PluginFiltersDocument : public PluginHostTest, public ::testing::WithParamInterface<DocumentCase>
+{
+};
+
+TEST_P(PluginFiltersDocument, InvertsTheSelectionAndLeavesTheRest)
+{
+    const DocumentCase& c = GetParam();
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--runs", "interactive"});
+    const HostRun run = run_host(options);
+    expect_host_intact(run);
+    EXPECT_EQ(run.calls(), (std::vector<std::string>{"interactive 1 0", "interactive 2 0", "interactive 3 0",
+                                                     "interactive 4 0", "interactive 5 0"}))
+        << run.report << run.log;
+
+    std::vector<std::string> rest;
+    const PluginTest::DocumentSpec spec = PluginTest::parse_document_arguments(c.options, rest);
+    PluginTest::TestHostDocument document(spec);
+    ASSERT_EQ(run.before, document.get_bytes());
+    EXPECT_TRUE(run.after == document.get_inverted_bytes()) << "the document is not the inverted selection";
+
+    // What the application was told and read.
+    int selection[4];
+    document.get_selection(selection);
+    const std::vector<std::string> info = split_words(lines_starting(run.application, "info ").at(0));
+    ASSERT_EQ(info.size(), 14u);
+    EXPECT_EQ(info[0], std::to_string(spec.width));
+    EXPECT_EQ(info[1], std::to_string(spec.height));
+    EXPECT_EQ(info[2], PluginTest::get_bits(spec.mode) == 8 ? "0" : PluginTest::get_bits(spec.mode) == 16 ? "1" : "4");
+    EXPECT_EQ(info[4], "72");
+    EXPECT_EQ(info[5], "1");  // the host's ruler units
+    EXPECT_EQ(info[6], "2.2");
+    EXPECT_EQ(std::vector<std::string>(info.begin() + 7, info.begin() + 11),
+              (std::vector<std::string>{std::to_string(selection[0]), std::to_string(selection[1]),
+                                        std::to_string(selection[2]), std::to_string(selection[3])}));
+    EXPECT_EQ(info[11], spec.mask ? "1" : "0");
+    EXPECT_EQ(info[12], "1");  // interactive
+    EXPECT_EQ(info[13], "0");  // nothing recorded yet
+    EXPECT_EQ(lines_starting(run.application, "histogram "),
+              std::vector<std::string>{std::to_string(spec.width * spec.height)});
+    if (spec.mask)
+    {
+        std::uint64_t sum = 0;
+        for (int y = selection[1]; y < selection[3]; ++y)
+            for (int x = selection[0]; x < selection[2]; ++x)
+                sum += document.get_mask()[static_cast<std::size_t>(y) * spec.width + x];
+        EXPECT_EQ(lines_starting(run.application, "mask "), std::vector<std::string>{std::to_string(sum)});
+    }
+    EXPECT_EQ(lines_starting(run.application, "finish "), std::vector<std::string>{"1"});
+    // Progress reached every block of 16 by 16 pixels.
+    const int blocks = ((selection[2] - selection[0] + 15) / 16) * ((selection[3] - selection[1] + 15) / 16);
+    EXPECT_EQ(lines_starting(run.report, "progress ").at(0),
+              std::to_string(blocks) + " " + std::to_string(blocks) + " " + std::to_string(blocks));
+    EXPECT_EQ(lines_starting(run.report, "parameters "), std::vector<std::string>{"1000"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PluginFiltersDocument,
+    ::testing::Values(
+        DocumentCase{"Rgb8WithMaskAndSelection", {"--mode", "rgb8", "--mask", "--selection", "5", "3", "30", "21"}},
+        DocumentCase{"Rgb16Layer", {"--mode", "rgb16", "--layer"}},
+        DocumentCase{"Rgb16RowsAsWideAsTheImage",
+                     {"--mode", "rgb16", "--zero-row-bytes", "--selection", "3", "4", "17", "9"}},
+        DocumentCase{"Rgb32AbsoluteLayer", {"--mode", "rgb32", "--absolute", "--layer", "--size", "50", "20"}},
+        DocumentCase{"Cmyk8Suite", {"--mode", "cmyk8"}},
+        DocumentCase{"Cmyk8ColorServices", {"--mode", "cmyk8", "--no-color-suite", "--layer"}},
+        DocumentCase{"Lab8Suite", {"--mode", "lab8", "--selection", "-4", "-4", "12", "70"}},
+        DocumentCase{"Lab8ColorServices", {"--mode", "lab8", "--no-basic-suite", "--mask"}},
+        DocumentCase{"Cmyk16LayerWithSelection", {"--mode", "cmyk16", "--layer", "--selection", "10", "0", "33", "17"}},
+        DocumentCase{"Lab16", {"--mode", "lab16", "--size", "33", "47"}}),
+    [](const ::testing::TestParamInfo<DocumentCase>& info) { return std::string(info.param.name); });
+
+// ---- How each way of ending reaches the host ----
+
+struct EndingCase
+{
+    const char* name;
+    std::map<std::string, std::string> variables;
+    std::vector<std::string> options;
+    std::string prepare_result;
+    std::string start_result;
+    std::string application_line;  // a line the application reported, or empty
+    std::string log_text;          // a text of the plug-in's log, or empty
+};
+
+class PluginEnding : public PluginHostTest, public ::testing::WithParamInterface<EndingCase>
+{
+};
+
+TEST_P(PluginEnding, AnswersTheHostAndLeavesTheDocument)
+{
+    const EndingCase& c = GetParam();
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--runs", "interactive"});
+    const HostRun run = run_host(options, c.variables);
+    expect_host_intact(run);
+    EXPECT_EQ(run.result_of("interactive", 2), c.prepare_result) << run.report;
+    EXPECT_EQ(run.result_of("interactive", 3), c.start_result) << run.report << run.log;
+    // A run that fails ends there: no further call.
+    if (c.start_result != "0")
+    {
+        EXPECT_EQ(run.result_of("interactive", 5), "not called");
+    }
+    EXPECT_EQ(run.after, run.before);
+    EXPECT_EQ(lines_starting(run.report, "parameters "), std::vector<std::string>{"0"});
+    if (!c.application_line.empty())
+    {
+        EXPECT_TRUE(contains(run.application, c.application_line)) << run.application;
+    }
+    if (!c.log_text.empty())
+    {
+        EXPECT_TRUE(contains(run.log, c.log_text)) << run.log;
+    }
+    EXPECT_LT(run.seconds, 30.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, PluginEnding,
+    ::testing::Values(
+        EndingCase{"Cancel", {{"PVN_FAKEAPP_MODE", "cancel"}}, {}, "0", "-128", "cancelled", ""},
+        EndingCase{"Quit", {{"PVN_FAKEAPP_MODE", "quit"}}, {}, "0", "-30100", "end", ""},
+        EndingCase{"KilledWhileWriting",
+                   {{"PVN_FAKEAPP_MODE", "killed"}},
+                   {"--mode", "rgb16"},
+                   "0",
+                   "-30100",
+                   "killing",
+                   "Host exchange stream ended in the middle of a message."},
+        EndingCase{"EndsBeforeConnecting",
+                   {{"PVN_FAKEAPP_MODE", "exit"}},
+                   {},
+                   "0",
+                   "-30100",
+                   "",
+                   "The application ended before it opened the pipes."},
+        EndingCase{"NeverConnects",
+                   {{"PVN_FAKEAPP_MODE", "never"}, {"PARVANE_PLUGIN_CONNECT_TIMEOUT", "1"}},
+                   {},
+                   "0",
+                   "-1",
+                   "",
+                   "The application did not open the pipes within 1 seconds."},
+        EndingCase{"UserAbortsInTheHost", {}, {"--abort-at", "1"}, "0", "-128", "start declined", ""},
+        EndingCase{"HostCancelsARead", {}, {"--advance-error", "3", "-128"}, "0", "-128", "block declined", ""},
+        EndingCase{"HostFailsARead",
+                   {},
+                   {"--advance-error", "3", "-108"},
+                   "0",
+                   "-30100",
+                   "advanceState() returned -108",
+                   ""},
+        EndingCase{"MissingApplication",
+                   {{"PARVANE_PLUGIN_APPLICATION", "/nonexistent/parvane"}},
+                   {},
+                   "0",
+                   "-1",
+                   "",
+                   "::posix_spawn(application '/nonexistent/parvane') failed"},
+        EndingCase{"UnsupportedMode", {}, {"--mode", "gray8"}, "-30101", "not called", "", ""},
+        EndingCase{"DepthOfAnotherMode", {}, {"--mode", "rgb32", "--depth", "16"}, "-30101", "not called", "", ""},
+        EndingCase{"MissingColorSuite", {}, {"--mode", "lab16", "--no-color-suite"}, "-30900", "not called", "", ""},
+        EndingCase{"MissingColorServices",
+                   {},
+                   {"--mode", "cmyk8", "--no-color-suite", "--no-color-services"},
+                   "-30900",
+                   "not called",
+                   "",
+                   ""}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PluginHostTest, UnknownSelectorIsRefusedAndLogged)
+{
+    const HostRun run = run_host({"--runs", "selector:6,selector:-3"});
+    expect_host_intact(run);
+    EXPECT_EQ(run.calls(), (std::vector<std::string>{"selector:6 6 -30100", "selector:-3 -3 -30100"}));
+    EXPECT_TRUE(contains(run.log, "Invalid selector value -3.")) << run.log;
+}
+
+// A host that ends the run after prepare gets its colour-space suite back all the same.
+TEST_F(PluginHostTest, RunEndedAfterPrepareReleasesTheSuite)
+{
+    const HostRun run = run_host({"--mode", "lab16", "--runs", "abandoned"});
+    expect_host_intact(run);
+    EXPECT_EQ(run.calls(), (std::vector<std::string>{"abandoned 1 0", "abandoned 2 0", "abandoned 5 0"}));
+    EXPECT_EQ(run.application, "");
+}
+
+TEST_F(PluginHostTest, AboutShowsTheDescriptionOnStandardError)
+{
+    const HostRun run = run_host({"--runs", "about"});
+    expect_host_intact(run);
+    EXPECT_EQ(run.calls(), std::vector<std::string>{"about 0 0"});
+    EXPECT_TRUE(contains(run.error_output, "About:\nParvane plugin 10.8")) << run.error_output;
+    EXPECT_TRUE(contains(run.log, "About: Parvane plugin 10.8")) << run.log;
+}
+
+// The second run repeats the filter without its dialog: the application reads the block the first run left.
+TEST_F(PluginHostTest, RepeatRunReadsTheRecordedSettings)
+{
+    const HostRun run = run_host({"--mode", "rgb8", "--selection", "2", "2", "20", "20", "--runs",
+                                  "interactive,repeat"},
+                                 {{"PVN_FAKEAPP_SETTINGS", "777"}});
+    expect_host_intact(run);
+    EXPECT_EQ(run.result_of("repeat", 5), "0") << run.report;
+    const std::vector<std::string> infos = lines_starting(run.application, "info ");
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(split_words(infos[0]).back(), "0");
+    EXPECT_EQ(split_words(infos[1])[12], "0");  // not interactive
+    EXPECT_EQ(split_words(infos[1])[13], "1");  // settings recorded
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < 777; ++i)
+        sum = sum * 31 + static_cast<std::uint8_t>((31 * i + 7) & 0xFF);
+    EXPECT_EQ(lines_starting(run.application, "settings "),
+              std::vector<std::string>{"1 777 " + std::to_string(sum)});
+    EXPECT_EQ(lines_starting(run.report, "parameters "), std::vector<std::string>{"777"});
+    // Inverted twice: the document is as before.
+    EXPECT_EQ(run.after, run.before);
+    // The repeat with recorded settings stays in the background: the last run's log does not bring it forward.
+    EXPECT_FALSE(contains(run.log, "brought to the front")) << run.log;
+}
+
+TEST_F(PluginHostTest, AnotherInstanceCancelsTheRunWithoutLaunching)
+{
+    fs::create_directories(runtime_folder());
+    fs::permissions(runtime_folder(), fs::perms::owner_all);
+    Zelk::Platform::InstanceLock running;
+    std::string error;
+    ASSERT_EQ(running.acquire((runtime_folder() / "instance.lock").string(), error),
+              Zelk::Platform::InstanceLock::Result::acquired);
+    const HostRun run = run_host({"--runs", "interactive"});
+    expect_host_intact(run);
+    EXPECT_EQ(run.result_of("interactive", 3), "-128");
+    EXPECT_EQ(run.application, "");
+    EXPECT_EQ(run.after, run.before);
+    EXPECT_EQ(lines_starting(run.report, "advance "), std::vector<std::string>{"1"});
+    EXPECT_TRUE(contains(run.log, "the program is already running.")) << run.log;
+}
+
+TEST_F(PluginHostTest, HostileRequestsAreRefused)
+{
+    const HostRun run = run_host({"--mode", "rgb8", "--runs", "interactive"}, {{"PVN_FAKEAPP_MODE", "hostile"}});
+    expect_host_intact(run);
+    EXPECT_EQ(run.result_of("interactive", 3), "-30100");
+    EXPECT_EQ(run.after, run.before);
+    const std::vector<std::string> expected = {
+        "read-image failed Invalid read image rectangle (0;0 100000;100000).",
+        "read-image failed Invalid read image rectangle (-5;0 4;4).",
+        "read-image failed Invalid read image rectangle (39;29 41;31).",
+        "read-image failed Invalid read image rectangle (8;8 2;2).",
+        "read-mask failed No host mask present.",
+        "read-image failed Invalid read image rectangle (3;3 3;9).",
+        "read-image failed Invalid read image rectangle (0;0 70000;1).",
+        "update failed Processing not started for update.",
+        "finish failed Processing not started for finish.",
+        "start-again failed Processing already started.",
+        "finish-huge failed Invalid additional data size 4294967280.",
+        "after closed",
+    };
+    for (const std::string& line : expected)
+        EXPECT_TRUE(contains(run.application, line + "\n")) << line << "\n" << run.application;
+}
+
+// The application beside the library, found from the library's own file.
+TEST_F(PluginHostTest, StartsTheApplicationBesideTheLibrary)
+{
+    const fs::path installed = m_folder / "plugins";
+    fs::create_directory(installed);
+    fs::copy_file(PARVANE_PLUGIN_LIBRARY, installed / "parvane-plugin.so");
+    const HostRun missing = run_host({"--runs", "interactive"}, {{"PARVANE_PLUGIN_APPLICATION", ""}},
+                                     (installed / "parvane-plugin.so").string());
+    expect_host_intact(missing);
+    EXPECT_EQ(missing.result_of("interactive", 3), "-1");
+    EXPECT_TRUE(contains(missing.log, "::posix_spawn(application '" + (installed / "parvane").string() + "')"))
+        << missing.log;
+
+    fs::create_symlink(PARVANE_FAKEAPP, installed / "parvane");
+    const HostRun run = run_host({"--runs", "interactive"}, {{"PARVANE_PLUGIN_APPLICATION", ""}},
+                                 (installed / "parvane-plugin.so").string());
+    expect_host_intact(run);
+    EXPECT_EQ(run.result_of("interactive", 5), "0") << run.report << run.log;
+    // The application is started in host mode with the exchange name it reads.
+    EXPECT_EQ(lines_starting(run.application, "argument "), std::vector<std::string>{"42/42"});
+}
+
+// Nothing planted at the pipes' places is used: links, other files, a FIFO of another user, a folder that is
+// not private. The run fails before anything is started, and what was planted stays as it was.
+TEST_F(PluginHostTest, PlantedPipesAreRefused)
+{
+    Zelk::IO::PipeLocation location;
+    location.folder = runtime_folder().string();
+    const fs::path parent = Zelk::IO::get_pipe_path(location, true);
+    const fs::path child = Zelk::IO::get_pipe_path(location, false);
+    const fs::path target = m_folder / "target";
+    fs::create_directories(runtime_folder());
+    fs::permissions(runtime_folder(), fs::perms::owner_all);
+
+    const auto expect_refused = [&](const std::string& what) {
+        const HostRun run = run_host({"--runs", "interactive"});
+        expect_host_intact(run);
+        EXPECT_EQ(run.result_of("interactive", 3), "-1") << what;
+        EXPECT_EQ(run.application, "") << what;
+        EXPECT_EQ(run.after, run.before) << what;
+    };
+
+    const auto clear = [&] {
+        fs::remove(parent);
+        fs::remove(child);
+    };
+
+    fs::create_symlink(target, parent);
+    expect_refused("a link in the place of a FIFO");
+    EXPECT_FALSE(fs::exists(target));
+    clear();
+
+    std::ofstream(child) << "not a pipe";
+    expect_refused("a file in the place of a FIFO");
+    EXPECT_EQ(read_text(child), "not a pipe");
+    clear();
+
+    ASSERT_EQ(::mkfifo(parent.c_str(), 0600), 0);
+    if (::chown(parent.c_str(), 4242, 4242) == 0)
+    {
+        expect_refused("a FIFO of another user");
+    }
+    clear();
+
+    fs::permissions(runtime_folder(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    expect_refused("a folder others can enter");
+    fs::remove_all(runtime_folder());
+
+    fs::create_directory(target);
+    fs::create_directory_symlink(target, runtime_folder());
+    expect_refused("a link in the place of the folder");
+    EXPECT_TRUE(fs::is_empty(target));
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "IOTestSupport.h"
+
+#include "Zelk_IO/ReplacementFile.h"
+#include "Zelk_IO/Utils.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Zelk::IO;
+using IOTest::TempFolder;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::set<std::string> entries_of(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Writes the text through a replacement of the path, committed or not.
+void replace_with(const std::wstring& path, const std::string& text, bool commit = true)
+{
+    ReplacementFile file(path);
+    StreamCloser closer(file);
+    file.write(text.size(), text.data());
+    if (commit)
+        file.commit();
+    closer.close();
+}
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode;
+}
+
+}  // namespace
+
+TEST(ReplacementFile, ReplacesThePathAndNeverWritesThroughALink)
+{
+    TempFolder folder;
+    TempFolder outside;
+    IOTest::write_text(outside.native("passwd"), "secret");
+    ::chmod(outside.native("passwd").c_str(), 0644);
+    fs::create_symlink(outside.native("passwd"), folder.native("to-file"));
+    fs::create_symlink(outside.native("missing"), folder.native("to-nothing"));
+    IOTest::write_text(folder.native("plain"), "old");
+    for (const char* name : {"to-file", "to-nothing", "plain", "new"}) {
+        SCOPED_TRACE(name);
+        replace_with(folder.path(Zelk::Strings::from_utf8(name)), std::string("picture of ") + name);
+        EXPECT_EQ(IOTest::read_text(folder.native(name)), std::string("picture of ") + name);
+        EXPECT_TRUE(S_ISREG(mode_of(folder.native(name))));
+        EXPECT_EQ(mode_of(folder.native(name)) & 07777, 0600u);
+    }
+    EXPECT_EQ(IOTest::read_text(outside.native("passwd")), "secret");
+    EXPECT_EQ(mode_of(outside.native("passwd")) & 07777, 0644u);
+    EXPECT_EQ(entries_of(outside.native()), (std::set<std::string>{"passwd"}));
+    EXPECT_EQ(entries_of(folder.native()), (std::set<std::string>{"to-file", "to-nothing", "plain", "new"}));
+}
+
+TEST(ReplacementFile, AnUncommittedOrFailedWriteLeavesTheOldFileAndNoTemporary)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("result.png"), "old picture");
+    replace_with(folder.path(L"result.png"), "half a pict", false);
+    EXPECT_EQ(IOTest::read_text(folder.native("result.png")), "old picture");
+
+    // A file that is destroyed without a release (an exception unwinding) takes its temporary file too.
+    try {
+        ReplacementFile file(folder.path(L"result.png"));
+        file.write(4, "half");
+        throw std::runtime_error("failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(IOTest::read_text(folder.native("result.png")), "old picture");
+
+    // A folder in the way: the rename fails, names the path, and removes the new file.
+    fs::create_directories(folder.native("busy/inner"));
+    const std::wstring busy = folder.path(L"busy");
+    EXPECT_NE(IOTest::message_of<Zelk::Exception>([&] { replace_with(busy, "x"); }).find(busy), std::wstring::npos);
+    EXPECT_EQ(entries_of(folder.native()), (std::set<std::string>{"result.png", "busy"}));
+    EXPECT_THROW(replace_with(folder.path(L"missing/result.png"), "x"), Zelk::SystemCallError);
+    EXPECT_THROW(replace_with(L"", "x"), FileNotFound);
+    EXPECT_THROW(replace_with(folder.path() + L"/", "x"), FileNotFound);
+}
+
+// A file-size limit makes the write fail with EFBIG (the signal that would end the process is ignored);
+// the old file stays and the temporary file goes. Run in a child, whose limit is its own; its SIGXFSZ keeps
+// the action the process started with until the first file opened for writing.
+TEST(ReplacementFile, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProcess)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("big.bmp"), "old");
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int status = 1;
+        try {
+            replace_with(folder.path(L"big.bmp"), std::string(10000, 'x'));
+        } catch (const IOError& error) {
+            status = error.get_error_code() == EFBIG ? 0 : 2;
+        } catch (...) {
+            status = 3;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(IOTest::read_text(folder.native("big.bmp")), "old");
+    EXPECT_EQ(entries_of(folder.native()), (std::set<std::string>{"big.bmp"}));
+}
+
+TEST(ReplacementFile, StaleTemporariesOfThisWriterAreRemovedAndNothingElse)
+{
+    TempFolder folder;
+    TempFolder outside;
+    fs::create_directories(folder.native("inner"));
+    const auto make = [](const std::string& path, mode_t mode, bool old) {
+        IOTest::write_text(path, "x");
+        ::chmod(path.c_str(), mode);
+        if (old) {
+            const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+            ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
+    };
+    make(folder.native("CachedInfos.xml"), 0600, false);
+    make(folder.native("CachedInfos.xml.aB3xYz"), 0600, true);  // stale
+    make(folder.native("CachedInfos.xml.Qw12Er"), 0600, false); // being written now
+    make(folder.native("CachedInfos.xml.shared"), 0644, true);  // not the writer's permissions
+    make(folder.native("orphan.aB3xYz"), 0600, true);           // nothing beside it
+    make(folder.native("CachedInfos.xml.toolong1"), 0600, true);
+    make(folder.native("inner/Oak.pvxml"), 0600, true);
+    make(folder.native("inner/Oak.pvxml.Zz9Zz9"), 0600, true);  // stale, one folder down
+    make(outside.native("Elm.pvxml"), 0600, true);
+    make(outside.native("Elm.pvxml.Zz9Zz9"), 0600, true);
+    fs::create_directory_symlink(outside.native(), folder.native("linked"));
+    fs::create_symlink(outside.native("Elm.pvxml.Zz9Zz9"), folder.native("CachedInfos.xml.Ln1Ln1"));
+
+    EXPECT_EQ(remove_stale_replacements(folder.path()), 2u);
+    EXPECT_EQ(entries_of(folder.native()),
+              (std::set<std::string>{"CachedInfos.xml", "CachedInfos.xml.Qw12Er", "CachedInfos.xml.shared", "orphan.aB3xYz",
+                                     "CachedInfos.xml.toolong1", "inner", "linked", "CachedInfos.xml.Ln1Ln1"}));
+    EXPECT_EQ(entries_of(folder.native("inner")), (std::set<std::string>{"Oak.pvxml"}));
+    EXPECT_EQ(entries_of(outside.native()), (std::set<std::string>{"Elm.pvxml", "Elm.pvxml.Zz9Zz9"}));
+    EXPECT_EQ(remove_stale_replacements(folder.path(L"missing")), 0u);
+}

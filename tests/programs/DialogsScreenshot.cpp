@@ -1,0 +1,193 @@
+// The application's dialogs on a real X server: every page of the options, the question box of kind 6, an
+// alert and the notice, each grabbed from the screen into "<folder>/<name>.png" for a person to look at, with a
+// few probes (text on every page, the buttons of the question box). Exit code 0 when the probes pass.
+//
+//   parvane_dialogs_screenshot <program folder> <output folder>
+#include "Application/Dialogs/AlertForm.h"
+#include "Application/Dialogs/MessageBoxForm.h"
+#include "Application/Dialogs/NotifyForm.h"
+#include "Application/Options/OptionsForm.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/NativeApplication.h"
+#include "Controls/PushButton.h"
+#include "Controls/Widgets/TabHeader.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace
+{
+
+std::string output_folder;
+int failures = 0;
+
+// The window as the screen shows it, with its frame.
+QImage grab_window(Controls::Form& form)
+{
+    QWidget* window = form.get_handle().get_window()->get_native_window();
+    const QRect frame = window->frameGeometry();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .toImage();
+}
+
+int dark_pixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            count += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+    return count;
+}
+
+void save(const QImage& image, const std::string& name)
+{
+    image.save(QString::fromStdString(output_folder + "/" + name + ".png"));
+}
+
+void expect(bool condition, const std::string& what)
+{
+    if (!condition)
+    {
+        std::fprintf(stderr, "probe failed: %s\n", what.c_str());
+        ++failures;
+    }
+}
+
+// Runs the form modally, calls the look once it is on screen, then ends the run.
+void while_shown(Controls::Form& form, const std::function<void()>& look)
+{
+    QTimer::singleShot(700, [&form, look] {
+        look();
+        form.set_modal_result(2);
+    });
+}
+
+void grab_options()
+{
+    PVN::OptionsForm options(nullptr);
+    Zelk::ReleaseGuard guard(options);
+    const char* const names[6] = {"options-interface", "options-filter-editor", "options-rendering",
+                                  "options-scripts",   "options-gamma",         "options-online"};
+    // Lives until the dialog's run ends: each page's grab schedules the next.
+    std::function<void(int)> page;
+    page = [&](int index) {
+            options.get_tab_header().select_tab(options.get_pages()[static_cast<std::size_t>(index)]);
+            QTimer::singleShot(300, [&, index] {
+                const QImage image = grab_window(options.get_form());
+                save(image, names[index]);
+                // Every page holds text in its upper half.
+                expect(dark_pixels(image, QRect(10, 70, image.width() - 20, 150)) > 300,
+                       std::string("text on ") + names[index]);
+                if (index + 1 < 6)
+                    page(index + 1);
+                else
+                    options.get_form().set_modal_result(2);
+            });
+    };
+    QTimer::singleShot(700, [&] { page(0); });
+    options.execute(PVN::OptionsForm::PAGE_INTERFACE);
+    guard.release();
+}
+
+void grab_question_box()
+{
+    PVN::MessageBoxForm box(nullptr, 6);
+    Zelk::ReleaseGuard guard(box);
+    while_shown(box.get_form(), [&] {
+        const QImage image = grab_window(box.get_form());
+        save(image, "message-box-kind-6");
+        expect(box.get_dont_save_button()->is_visible() && box.get_cancel_button()->is_visible(),
+               "the buttons of kind 6");
+        expect(dark_pixels(image, QRect(10, 10, image.width() - 20, 30)) > 100, "the question's text");
+    });
+    box.execute(L"Save changes to Night Sky?");
+    guard.release();
+}
+
+void grab_alert()
+{
+    PVNCommon::MessageBoxRequest request;
+    request.headline = L"Parvane";
+    request.message = L"Warning: all your current filters and settings will be replaced with those from the backup "
+                      L"file. This action cannot be undone. After restoration is complete, Parvane will restart "
+                      L"automatically.\nAre you sure you want to continue?";
+    request.icon = PVNCommon::MessageBoxIcon::caution;
+    request.buttons = PVNCommon::MessageBoxRequest::buttons_of_set(1);
+    request.default_button = 0;
+    PVN::AlertForm alert(PVN::LocalApplication::get_instance().get_environment(), nullptr, request);
+    Zelk::ReleaseGuard guard(alert);
+    while_shown(alert.get_form(), [&] {
+        const QImage image = grab_window(alert.get_form());
+        save(image, "alert");
+        // The message below the title and the buttons at the bottom.
+        expect(dark_pixels(image, QRect(70, 40, 340, 40)) > 200, "the alert's message");
+        expect(dark_pixels(image, QRect(200, image.height() - 40, 230, 30)) > 40, "the alert's buttons");
+    });
+    alert.execute();
+    guard.release();
+}
+
+void grab_notice()
+{
+    PVN::NotifyForm notice(nullptr);
+    Zelk::ReleaseGuard guard(notice);
+    while_shown(notice.get_form(), [&] { save(grab_window(notice.get_form()), "notice"); });
+    notice.run(L"This filter produces seamless output only when the image's proportions are those of whole "
+               L"numbers. [\rlink=help]\rDiscrete filters[\r/link]\r");
+    guard.release();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "Usage: %s program-folder output-folder\n", argv[0]);
+        return 2;
+    }
+    output_folder = argv[2];
+    std::filesystem::create_directories(output_folder);
+    // A home of its own, so that the user's settings are neither read nor written.
+    const std::filesystem::path home = std::filesystem::path(output_folder) / "home";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "tmp");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    setenv("PARVANE_PREFIX", argv[1], 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    Controls::NativeApplication native("parvane", L"Parvane", "parvane");
+    try
+    {
+        PVN::LocalApplication application(PVN::LocalApplication::Interface::none);
+        Zelk::ReleaseGuard guard(application);
+        grab_options();
+        grab_question_box();
+        grab_alert();
+        grab_notice();
+        guard.release();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        std::fprintf(stderr, "%ls\n", error.get_message().c_str());
+        ++failures;
+    }
+    std::filesystem::remove_all(home);
+    return failures == 0 ? 0 : 1;
+}

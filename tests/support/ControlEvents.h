@@ -1,0 +1,89 @@
+// Mouse records at points of a control's view as the window layer builds them, pixels of grabbed
+// views, and runs of an environment for a while, for the tests and programs of the controls.
+#pragma once
+
+#include "Controls/Control.h"
+#include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_UI/PlatformEvent.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/QtEvents.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace ParvaneTest {
+
+// Buttons of the native records: 1 left, 2 right, 4 middle.
+enum NativeButton : std::uint32_t { LEFT = 1, RIGHT = 2, MIDDLE = 4 };
+
+// A mouse record at a point of the control's view. The modifier flags are the platform's (PMF_*).
+inline bool send_mouse(Controls::Control& control, std::int32_t id, double x, double y, std::uint32_t button,
+                       std::uint64_t modifiers = 0, std::int64_t clicks = 1)
+{
+    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
+    auto event = std::make_shared<Zelk::PlatformEvent>();
+    event->type = id == Zelk::EC_EVENT_MOUSE_MOVED ? Zelk::PET_MOUSE_MOVED : Zelk::PET_LEFT_MOUSE_DOWN;
+    event->click_count = clicks;
+    event->modifier_flags = modifiers;
+    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, id, event);
+    record.set_unsigned(Zelk::EC_PARAM_BUTTON, button);
+    record.set_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS,
+                             id == Zelk::EC_EVENT_MOUSE_UP || id == Zelk::EC_EVENT_MOUSE_MOVED ? 0 : button);
+    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
+    return view.send_event(record);
+}
+
+// Red, green and blue of a pixel of a grabbed view (device pixels).
+inline std::array<int, 3> rgb_at(const QImage& image, int x, int y)
+{
+    const QRgb pixel = image.pixel(x, y);
+    return {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+}
+
+// Runs the environment's passes (its tasks step once per pass) for about the given seconds; with
+// pump_qt, Qt's window events are handled on each pass as the application's main loop does.
+class StopAfter : public Zelk::OS::Task, public Zelk::Features::NonAssignable
+{
+public:
+    explicit StopAfter(double seconds, bool pump_qt = false)
+        : m_end(Zelk::OS::get_time() + seconds), m_pump_qt(pump_qt)
+    {
+    }
+    StopAfter(const StopAfter& other)
+        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_end(other.m_end), m_pump_qt(other.m_pump_qt)
+    {
+    }
+    bool equals(const Zelk::OS::Task& other) const override { return this == &other; }
+    bool process(Zelk::OS::Environment& environment) override
+    {
+        if (m_pump_qt)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (Zelk::OS::get_time() >= m_end) {
+            environment.remove_task(*this);
+            environment.stop();
+        }
+        return true;
+    }
+    bool is_notification_required() const override { return true; }
+    StopAfter* clone() const override { return new StopAfter(*this); }
+
+private:
+    double m_end;
+    bool m_pump_qt;
+};
+
+inline void run_environment(Zelk::OS::Environment& environment, double seconds, bool pump_qt = false)
+{
+    environment.add_task(StopAfter(seconds, pump_qt), L"stop_after");
+    environment.run();
+}
+
+}  // namespace ParvaneTest
