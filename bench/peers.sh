@@ -151,6 +151,16 @@ row_flat() {
   peer gmic gmic -v - "$size,$size,1,3" fill_color 255,128,0 -o @OUT@
   peer magick "$magick" -size "${size}x${size}" "xc:rgb(255,128,0)" "${png_level9[@]}" PNG24:@OUT@
 }
+row_flat_tiff() {
+  row "flat colour fill, save 8-bit TIFF" tif 0.0040
+  ours empty FlatColor.pvxml TIFF \
+    '<BitDepth value="8"/><ImageCompression value="NONE"/><IncludeTransparency value="false"/>'
+  peer vips vips_fill "@OUT@[compression=none]"
+  peer gegl gegl -- gegl:color value=#ff8000 gegl:crop width="$size" height="$size" \
+    gegl:convert-format "format=R'G'B' u8" gegl:tiff-save path=@OUT@
+  peer gmic gmic -v - "$size,$size,1,3" fill_color 255,128,0 -o @OUT@,uchar
+  peer magick "$magick" -size "${size}x${size}" "xc:rgb(255,128,0)" -depth 8 -compress None TIFF:@OUT@
+}
 
 # Curves over a picture. Until the renderer applies a curve to a picture (an image input feeding a
 # curve-driven colour map and the root), these rows time in our place the hand-written loop of the same maths
@@ -770,7 +780,7 @@ row_large_16000() { large_row 16000 4; }
 row_large_30000() { large_row 30000 8; }
 large_rows=(row_large_16000 row_large_30000)
 
-rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
+rows=(row_png16 row_bmp row_tga row_flat row_flat_tiff row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add

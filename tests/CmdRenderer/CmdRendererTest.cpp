@@ -1094,7 +1094,7 @@ TEST_F(CmdRendererTest, PicturesLargerThanTheMemoryLimitRenderWithinItThroughThe
 // A pass-through of a picture far beyond the cache limit keeps within a part of that limit: the source is read
 // as the render reaches its rows, and the result is saved strip by strip while it renders, its cells leaving
 // memory once their rows are converted. One thread gives the same bytes as all, and so does the plain save
-// after the render (a result path that is a link is written through, not streamed).
+// after the render (a result path that is a link is left to it; it replaces the link).
 TEST_F(CmdRendererTest, LargePassThroughStreamsWithinBoundedMemory)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -1145,13 +1145,14 @@ TEST_F(CmdRendererTest, LargePassThroughStreamsWithinBoundedMemory)
     const std::string bytes = read_text(m_folder / "out/all.png");
     EXPECT_GT(bytes.size(), 100000u);
     EXPECT_TRUE(bytes == read_text(m_folder / "out/single.png"));
-    EXPECT_TRUE(fs::is_symlink(m_folder / "out/linked.png"));
-    EXPECT_TRUE(bytes == read_text(m_folder / "out/target.png"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_folder / "out/linked.png")));
+    EXPECT_TRUE(bytes == read_text(m_folder / "out/linked.png"));
+    EXPECT_FALSE(fs::exists(m_folder / "out/target.png"));
     // Nothing of the saves stays beside the results.
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_folder / "out"))
         ++files;
-    EXPECT_EQ(files, 4u);
+    EXPECT_EQ(files, 3u);
 }
 
 } // namespace

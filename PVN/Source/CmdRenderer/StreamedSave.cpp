@@ -48,8 +48,8 @@ std::unique_ptr<StreamedSave> StreamedSave::start(PVNLib::DataExchange& exchange
     if (result_path.empty())
         return nullptr;
     const std::string native = Zelk::IO::to_native_path(result_path);
-    // Only a missing path or a regular file of this user with one link is replaced by a new file: anything
-    // else (a link, a device, a shared file) is written through as the plain save does.
+    // Only a missing path or a regular file of this user with one link is replaced by a new file that keeps its
+    // permissions: anything else (a link, a device, a shared file) is left to the plain save after the render.
     struct stat status {};
     if (::lstat(native.c_str(), &status) == 0)
     {
@@ -171,6 +171,9 @@ void StreamedSave::finish()
         m_file = nullptr;
         if (::fchmod(m_descriptor, static_cast<mode_t>(m_mode)) != 0)
             throw Zelk::SystemCallError(Zelk::Strings::format(L"::fchmod(file '%ls')", m_result_path.c_str()), errno);
+        // On the disk before it takes the result's place, as the plain save's file is.
+        if (::fsync(m_descriptor) != 0)
+            throw Zelk::SystemCallError(Zelk::Strings::format(L"::fsync(file '%ls')", m_result_path.c_str()), errno);
         Zelk::IO::rename(Zelk::IO::from_native_path(m_native_path), m_result_path);
     }
     catch (...)

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -267,6 +270,47 @@ TEST(CacheStorageLimitTest, TakesTheShareOfTheTightestMemoryFact)
     }
     EXPECT_GE(CacheStorage::compute_process_limit(55), 1u);
     EXPECT_LE(CacheStorage::compute_process_limit(55), Zelk::OS::get_physical_memory_size() * 55 / 100);
+}
+
+// The process's limit is read when asked: lowering the address space (as `ulimit -v` does) lowers it to the
+// share of a quarter of that space. Measured in a child process, whose lowered limit ends with it.
+TEST(CacheStorageLimitTest, FollowsALoweredAddressSpaceLimit)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    using PVNLib::CacheStorage;
+    const std::uint64_t lowered = std::uint64_t(3) << 30;
+    const std::uint64_t bound = lowered / 4 * 55 / 100;
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        ::close(pipe_ends[0]);
+        const rlimit limit{lowered, lowered};
+        std::uint64_t value = 0;
+        if (::setrlimit(RLIMIT_AS, &limit) == 0)
+            value = CacheStorage::compute_process_limit(55);
+        const bool written = ::write(pipe_ends[1], &value, sizeof(value)) == sizeof(value);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    std::uint64_t child_limit = 0;
+    const bool read_whole = ::read(pipe_ends[0], &child_limit, sizeof(child_limit)) == sizeof(child_limit);
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(read_whole && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GE(child_limit, 1u);
+    EXPECT_LE(child_limit, bound);
+    // Where the machine has more room than the lowered space, the unlowered process gets more.
+    const std::uint64_t own = CacheStorage::compute_process_limit(55);
+    if (own > bound)
+    {
+        EXPECT_EQ(child_limit, bound);
+    }
 }
 
 } // namespace
