@@ -153,7 +153,7 @@ row_flat() {
 }
 row_flat_tiff() {
   row "flat colour fill, save 8-bit TIFF" tif 0.0040
-  ours empty FlatColor.pvxml TIFF \
+  ours empty FlatColor.pvxml TIF \
     '<BitDepth value="8"/><ImageCompression value="NONE"/><IncludeTransparency value="false"/>'
   peer vips vips_fill "@OUT@[compression=none]"
   peer gegl gegl -- gegl:color value=#ff8000 gegl:crop width="$size" height="$size" \
