@@ -231,6 +231,7 @@ constexpr int default_deflate_level = 6;
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
 using Lanes8 = std::int16_t __attribute__((vector_size(16)));
+using Sums8 = std::uint16_t __attribute__((vector_size(16)));
 
 Bytes16 load16(const png_byte* data)
 {
@@ -250,9 +251,9 @@ unsigned magnitude_sum(const png_byte* data, std::size_t length)
 {
     unsigned sum = 0;
     std::size_t i = 0;
-    // Eight 16-bit lane sums, each at most 2 x 128 a step, emptied every 128 steps.
+    // Eight unsigned 16-bit lane sums, each at most 2 x 128 a step, emptied every 128 steps (32768 at most).
     while (length - i >= 16) {
-        Lanes8 lanes{};
+        Sums8 lanes{};
         for (int steps = 0; steps < 128 && length - i >= 16; ++steps, i += 16) {
             const Bytes16 v = load16(data + i);
             const Bytes16 negated = Bytes16{} - v;
@@ -260,10 +261,10 @@ unsigned magnitude_sum(const png_byte* data, std::size_t length)
             Bytes8 low, high;
             std::memcpy(&low, &m, 8);
             std::memcpy(&high, reinterpret_cast<const std::uint8_t*>(&m) + 8, 8);
-            lanes += __builtin_convertvector(low, Lanes8) + __builtin_convertvector(high, Lanes8);
+            lanes += __builtin_convertvector(low, Sums8) + __builtin_convertvector(high, Sums8);
         }
         for (int k = 0; k < 8; ++k)
-            sum += static_cast<std::uint16_t>(lanes[k]);
+            sum += lanes[k];
     }
     for (; i < length; ++i) {
         const unsigned v = data[i];
