@@ -13,7 +13,7 @@ function(parvane_target_settings target)
 endfunction()
 
 # Records a module for the include-direction check (tests/support/check_includes.py): its name, its folder and
-# the modules it depends on ("X_all", the whole-archive form of module X, counts as X).
+# the modules it depends on ("X_all", the whole-archive form of module X, counts as X; the Controls modules count too).
 #   parvane_record_module(NAME DIR dir DEPENDS lib...)
 function(parvane_record_module name)
   cmake_parse_arguments(M "" "DIR" "DEPENDS" ${ARGN})

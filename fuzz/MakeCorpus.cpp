@@ -803,6 +803,24 @@ void zip_files()
     save(g_corpus / "zip_extract" / "unsafe_names.zip",
          make_zip({{"../x", "up"}, {"/etc/x", "root"}, {"a\\..\\..\\x", "back"}, {"ok.txt", "fine"}}));
 
+    // Project files: the 4-byte version entry (10.8, little-endian) first, then the work folder's layout.
+    const std::string version("\x0a\x00\x08\x00", 4);
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Project><Version><Major value=\"10\"/>"
+                            "<Minor value=\"8\"/></Version><Artboards/><Images/></Project>\r\n";
+    save(g_corpus / "project_archive" / "project.pvproj",
+         make_zip({{"version", version},
+                   {"project.xml", xml},
+                   {"Images/", ""},
+                   {"Images/3735928559.png", std::string(300, 'p')},
+                   {"Thumbnails/Artboards/0.png", "stored", 0}}));
+    save(g_corpus / "project_archive" / "older_version.pvproj",
+         make_zip({{"version", std::string("\x09\x00\x14\x00", 4)}, {"project.xml", xml}}));
+    save(g_corpus / "project_archive" / "unsafe_names.pvproj",
+         make_zip({{"version", version},
+                   {"Images/../../x", "up"},
+                   {"Images//x", "empty part"},
+                   {"Images\\x", "back"},
+                   {"ok.txt", "fine"}}));
     save(g_hostile_engine / "zip_parent_entry.zip", make_zip({{"../x", "escape"}}));
     save(g_hostile_engine / "zip_absolute_entry.zip", make_zip({{"/etc/x", "escape"}}));
     save(g_hostile_engine / "zip_backslash_parent_entry.zip", make_zip({{"a\\..\\..\\x", "escape"}}));

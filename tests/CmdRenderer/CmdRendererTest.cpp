@@ -889,8 +889,9 @@ TEST_F(CmdRendererTest, ConcurrentRendersToOnePathLeaveOneWholePicture)
         std::vector<TaskSpec> tasks(4, task);
         write_text(m_folder / ("tasks" + std::to_string(i) + ".xml"), tasks_xml(tasks));
     }
-    const std::string command = std::string("'") + PARVANE_CMDRENDERER + "' tasks0.xml & '" + PARVANE_CMDRENDERER +
-                                "' tasks1.xml & wait";
+    // Each renderer prints to its own file, so that their progress lines do not interleave.
+    const std::string command = std::string("'") + PARVANE_CMDRENDERER + "' tasks0.xml >out0.txt 2>&1 & '" +
+                                PARVANE_CMDRENDERER + "' tasks1.xml >out1.txt 2>&1 & wait; cat out0.txt out1.txt";
     ParvaneTest::ProgramSetting setting;
     setting.working_folder = m_folder;
     setting.home = m_folder / "home";

@@ -33,39 +33,10 @@ using ParvaneTest::LEFT;
 using ParvaneTest::MIDDLE;
 using ParvaneTest::RIGHT;
 using ParvaneTest::rgb_at;
+using ParvaneTest::send_key;
+using ParvaneTest::send_magnify;
 using ParvaneTest::send_mouse;
-
-inline bool send_wheel(Controls::Control& control, double delta, double x, double y)
-{
-    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
-    auto event = std::make_shared<Zelk::PlatformEvent>();
-    event->type = Zelk::PET_SCROLL_WHEEL;
-    event->scrolling_delta_y = delta;
-    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
-    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_WHEEL, event);
-    record.set_long(Zelk::EC_PARAM_WHEEL_KIND, 1);
-    return view.send_event(record);
-}
-
-inline bool send_magnify(Controls::Control& control, double magnification, bool first, double x, double y)
-{
-    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
-    auto event = std::make_shared<Zelk::PlatformEvent>();
-    event->type = Zelk::PET_MAGNIFY;
-    event->magnification = magnification;
-    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
-    return Zelk::send_magnify_event(view, event, first);
-}
-
-inline bool send_key(Controls::Form& form, char16_t character, std::uint64_t modifiers = 0)
-{
-    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN,
-                             std::make_shared<Zelk::PlatformEvent>());
-    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
-    record.set_char(Zelk::EC_PARAM_CHARACTER, character);
-    record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
-    return form.get_handle().get_window()->send_event(record);
-}
+using ParvaneTest::send_wheel;
 
 class PreviewFixture : public ::testing::Test
 {

@@ -3,13 +3,21 @@
 // user's runtime folder (pipes, instance lock) and temporary folder (the plug-in's log) of the processes.
 #include "PluginHost/TestHostDocument.h"
 
+#include "ProgramRun.h"
+
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_Graphics/FileFormatPNG.h"
+#include "Zelk_IO/File.h"
 #include "Zelk_IO/Pipe.h"
 #include "Zelk_Platform/Processes.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -538,6 +546,108 @@ TEST_F(PluginHostTest, PlantedPipesAreRefused)
     fs::create_directory_symlink(target, runtime_folder());
     expect_refused("a link in the place of the folder");
     EXPECT_TRUE(fs::is_empty(target));
+}
+
+// ---- The real application ----
+
+// The host runs the real library, which starts the real program of the build in host mode over a home of its
+// own. The host kept the settings of an earlier run in its parameters (no descriptor): the program applies that
+// filter to the host's picture at once, without a window, hands back every block and its own settings block, and the picture is the one the
+// command-line renderer makes of the same filter on the same image.
+TEST_F(PluginHostTest, TheApplicationAppliesTheRecordedFilterAsTheRendererRendersIt)
+{
+    const std::string filter = std::string(PARVANE_EXAMPLES_DIR) + "/filters/blends/BlendImageMultiply.pvxml";
+    // The settings block: the UTF-8 form of the id, then the filter's stream form (its file).
+    const std::string id = "example-blend-image-multiply";
+    const std::string filter_text = read_text(filter);
+    ASSERT_FALSE(filter_text.empty());
+    std::vector<std::uint8_t> block = {0xFF, 0xFF, 0, 0};
+    const std::uint16_t id_bytes = static_cast<std::uint16_t>(id.size());
+    std::memcpy(block.data() + 2, &id_bytes, 2);
+    block.insert(block.end(), id.begin(), id.end());
+    block.insert(block.end(), filter_text.begin(), filter_text.end());
+    const fs::path recorded = m_folder / "recorded.bin";
+    std::ofstream(recorded, std::ios::binary).write(reinterpret_cast<const char*>(block.data()),
+                                                    static_cast<std::streamsize>(block.size()));
+
+    const fs::path home = m_folder / "home";
+    fs::create_directories(home);
+    // Many cells of the result cache, so that blocks arrive one after another.
+    constexpr int width = 300;
+    constexpr int height = 200;
+    const HostRun run = run_host({"--mode", "rgb8", "--size", std::to_string(width), std::to_string(height),
+                                  "--parameters", recorded.string(), "--no-descriptors", "--runs", "repeat"},
+                                 {{"PARVANE_PLUGIN_APPLICATION", PARVANE_APPLICATION},
+                                  {"PARVANE_PREFIX", fs::path(PARVANE_APPLICATION).parent_path().string()},
+                                  {"PARVANE_PLUGIN_CONNECT_TIMEOUT", "60"},
+                                  {"HOME", home.string()},
+                                  {"XDG_DATA_HOME", (home / ".local/share").string()},
+                                  {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                  {"XDG_CACHE_HOME", (home / ".cache").string()},
+                                  {"QT_QPA_PLATFORM", "offscreen"},
+                                  {"PVN_FAKEAPP_REPORT", ""}});
+    expect_host_intact(run);
+    ASSERT_EQ(run.calls(), (std::vector<std::string>{"repeat 2 0", "repeat 3 0", "repeat 4 0", "repeat 5 0"}))
+        << run.report << run.log << run.error_output;
+    // The program kept the filter's id in the settings it handed back (its own block, in place of ours).
+    EXPECT_NE(lines_starting(run.report, "parameters "), std::vector<std::string>{std::to_string(block.size())});
+    ASSERT_EQ(run.before.size(), static_cast<std::size_t>(width * height * 3));
+    ASSERT_EQ(run.after.size(), run.before.size());
+    EXPECT_NE(run.after, run.before);
+    EXPECT_TRUE(contains(run.log, "ended with exit code 0")) << run.log;
+
+    // The renderer on the host's picture.
+    const fs::path folder = m_folder / "renderer";
+    fs::create_directories(folder);
+    {
+        Zelk::Graphics::BitmapRGBA_U8 picture(width, height);
+        for (int y = 0; y < height; ++y)
+        {
+            std::uint8_t* row = picture.get_row_data(y);
+            for (int x = 0; x < width; ++x)
+            {
+                std::memcpy(row + 4 * x, &run.before[static_cast<std::size_t>(y * width + x) * 3], 3);
+                row[4 * x + 3] = 255;
+            }
+        }
+        Zelk::IO::File file(Zelk::Strings::from_utf8((folder / "input.png").string()), Zelk::IO::File::mode_create);
+        Zelk::Graphics::write_png(picture, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                                  Zelk::Graphics::png_compression_default);
+        file.release();
+    }
+    std::ofstream(folder / "tasks.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks><GlobalSettings><Gamma><GammaValue value=\"2.2\"/>"
+           "<GammaCorrection value=\"true\"/></Gamma></GlobalSettings><Task><Image value=\"input.png\"/>"
+           "<Selection value=\"\"/><Result path=\"output.png\" format=\"PNG\"/><Filter value=\""
+        << filter << "\"/><Preset value=\"0\"/></Task></Tasks>\n";
+    const ParvaneTest::ProgramRun rendered = ParvaneTest::run_in_folder(PARVANE_CMDRENDERER, {"tasks.xml"}, folder);
+    ASSERT_EQ(rendered.status, 0) << rendered.output;
+    Zelk::Graphics::BitmapRGBA_U8 expected;
+    {
+        Zelk::IO::File file(Zelk::Strings::from_utf8((folder / "output.png").string()), Zelk::IO::File::mode_read);
+        ASSERT_TRUE(Zelk::Graphics::read_png(expected, file, false)) << rendered.output;
+        file.release();
+    }
+    ASSERT_EQ(expected.get_width(), width);
+    ASSERT_EQ(expected.get_height(), height);
+    int worst = 0;
+    int worst_x = 0;
+    int worst_y = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                const int difference = std::abs(int(expected.get_row_data(y)[4 * x + c]) -
+                                                int(run.after[static_cast<std::size_t>(y * width + x) * 3 + c]));
+                if (difference > worst)
+                {
+                    worst = difference;
+                    worst_x = x;
+                    worst_y = y;
+                }
+            }
+    // Both write 8-bit samples from the same render: at most the conversion's rounding apart.
+    EXPECT_LE(worst, 1) << "at " << worst_x << ", " << worst_y;
 }
 
 } // namespace

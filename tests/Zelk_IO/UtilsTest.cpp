@@ -3,8 +3,11 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <set>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +181,31 @@ TEST(FileSystem, NodeQueriesAndDeletion)
               0u);
     remove_directory(folder.path(L"e"));
     EXPECT_THROW(remove_directory(folder.path(L"e")), Zelk::SystemCallError);
+}
+
+// Several writers creating one folder chain at once all succeed; a file in the way still fails.
+TEST(FileSystem, CreateDirectoriesRacesWithOtherCreators)
+{
+    TempFolder folder;
+    for (int round = 0; round < 40; ++round) {
+        const std::wstring path = folder.path(L"r" + std::to_wstring(round) + L"/a/b/c");
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&] {
+                try {
+                    create_directories(path);
+                } catch (const Zelk::SystemCallError&) {
+                    ++failures;
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(failures.load(), 0) << round;
+        EXPECT_TRUE(directory_exists(path));
+    }
+    IOTest::write_text(folder.native("file"), "1");
+    EXPECT_THROW(create_directories(folder.path(L"file/sub")), Zelk::SystemCallError);
 }
 
 TEST(FileSystem, NodeListMasksFiltersAndErrors)

@@ -1,9 +1,10 @@
 // The application's dialogs on a real X server: every page of the options, the question box of kind 6, an
-// alert and the notice, each grabbed from the screen into "<folder>/<name>.png" for a person to look at, with a
+// alert, the notice and the colour picker (a plain colour, and an HDR colour without HSB values), each grabbed from the screen into "<folder>/<name>.png" for a person to look at, with a
 // few probes (text on every page, the buttons of the question box). Exit code 0 when the probes pass.
 //
 //   parvane_dialogs_screenshot <program folder> <output folder>
 #include "Application/Dialogs/AlertForm.h"
+#include "Application/Dialogs/ColorPickerForm.h"
 #include "Application/Dialogs/MessageBoxForm.h"
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Options/OptionsForm.h"
@@ -11,6 +12,7 @@
 
 #include "Controls/NativeApplication.h"
 #include "Controls/PushButton.h"
+#include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/TabHeader.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
@@ -149,6 +151,27 @@ void grab_notice()
     guard.release();
 }
 
+void grab_color_picker(const std::string& name, const Controls::RealColor& color)
+{
+    // The caller's swatch on a small form of its own.
+    auto owner = std::make_unique<Controls::Form>(&PVN::LocalApplication::get_instance().get_environment(),
+                                                  Controls::FORM_CLOSABLE);
+    Zelk::ReleaseGuard owner_guard(*owner);
+    auto* swatch = new Controls::ColorControl(owner.get(), true, true);
+    swatch->set_color(color);
+    PVN::ColorPickerForm picker(nullptr, true, true);
+    Zelk::ReleaseGuard guard(picker);
+    while_shown(picker.get_form(), [&] {
+        const QImage image = grab_window(picker.get_form());
+        save(image, name);
+        // The labels and fields of the rows on the right.
+        expect(dark_pixels(image, QRect(image.width() - 190, 100, 180, 200)) > 200, "the rows of " + name);
+    });
+    picker.execute(*swatch);
+    guard.release();
+    owner_guard.release();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -181,6 +204,8 @@ int main(int argc, char** argv)
         grab_question_box();
         grab_alert();
         grab_notice();
+        grab_color_picker("color-picker", {0.85, 0.45, 0.2, 1.0});
+        grab_color_picker("color-picker-hdr-mixed-signs", {2.0, -0.5, 0.3, 1.0});
         guard.release();
     }
     catch (const Zelk::Exception& error)

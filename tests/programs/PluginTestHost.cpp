@@ -3,6 +3,7 @@
 // the runs asked for:
 //
 //   pvn-testhost PLUGIN --out FOLDER --runs interactive,repeat,about,selector:N [document options]
+//                [--parameters FILE: the settings the host kept from an earlier run]
 //
 //   interactive   parameters, prepare, start, continue, finish (the host's filter with its dialog)
 //   repeat        prepare, start, continue, finish (the last filter again, with its recorded settings)

@@ -208,25 +208,63 @@ class Session:
         self.home = tempfile.mkdtemp(prefix="parvane-session-")
         for folder in ("config", "data", "cache", "runtime"):
             os.makedirs(os.path.join(self.home, folder), mode=0o700)
-        with self.step("start the X server", timeout=20):
-            read_end, write_end = os.pipe()
-            self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp"], "Xvfb",
-                        pass_fds=(write_end,))
-            os.close(write_end)
-            number = b""
-            while not number.endswith(b"\n"):
-                part = os.read(read_end, 16)
-                if not part:
-                    raise SessionError("Xvfb ended before it told its display (see %s)" % self._log_name("Xvfb"))
-                number += part
-            os.close(read_end)
-            self.display = ":" + number.decode().strip()
-        with self.step("start the window manager", timeout=20):
-            self._spawn(["openbox", "--sm-disable"], "openbox")
-            self._poll(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.environment(),
-                                              capture_output=True, text=True).stdout.count("window id") > 0,
-                       "openbox to manage the screen", 15)
-        return self
+        # Several sessions (and other X servers on the machine) may start at once: an X server that
+        # lost the race for its display, or a window manager that could not connect, is started again.
+        with self.step("start the X server and the window manager", timeout=60):
+            for attempt in range(3):
+                try:
+                    xvfb = self._start_x_server()
+                except SessionError:
+                    if attempt == 2:
+                        raise
+                    continue
+                for _ in range(3):
+                    openbox = self._spawn(["openbox", "--sm-disable"], "openbox")
+                    deadline = time.monotonic() + 10
+                    while time.monotonic() < deadline and openbox.poll() is None and xvfb.poll() is None:
+                        if self._window_manager_ready():
+                            return self
+                        time.sleep(0.05)
+                    if self._window_manager_ready():
+                        return self
+                    self._stop(openbox)
+                    if xvfb.poll() is not None:
+                        break
+                self._stop(xvfb)
+            raise SessionError("openbox did not manage the screen of a fresh X server in three tries (see %s)"
+                               % self._log_name("openbox"))
+
+    def _start_x_server(self):
+        read_end, write_end = os.pipe()
+        xvfb = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp"],
+                           "Xvfb", pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            part = os.read(read_end, 16)
+            if not part:
+                os.close(read_end)
+                raise SessionError("Xvfb ended before it told its display (see %s)" % self._log_name("Xvfb"))
+            number += part
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        return xvfb
+
+    def _window_manager_ready(self):
+        return subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.environment(),
+                              capture_output=True, text=True).stdout.count("window id") > 0
+
+    def _stop(self, process):
+        if process.poll() is None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(process.pid, signal.SIGTERM)
+            try:
+                process.wait(3)
+            except subprocess.TimeoutExpired:
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        self.processes.remove(process)
 
     def close(self):
         for process in reversed(self.processes):
@@ -356,10 +394,14 @@ class Session:
     def drag(self, window, start, end, steps=8, button=1):
         """Presses at start, moves to end in steps and releases (client coordinates)."""
         (x0, y0), (x1, y1) = window.to_screen(*start), window.to_screen(*end)
-        argv = ["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", str(button)]
+        # A busy window manager or program reads the pointer when it handles the press; pauses let
+        # it see the press where it happened and each step of the move as a step, as a hand gives them.
+        argv = ["xdotool", "mousemove", "--sync", str(x0), str(y0), "sleep", "0.1", "mousedown", str(button),
+                "sleep", "0.2"]
         for i in range(1, steps + 1):
-            argv += ["mousemove", "--sync", str(x0 + (x1 - x0) * i // steps), str(y0 + (y1 - y0) * i // steps)]
-        self.run(argv + ["mouseup", str(button)], "drag from %s to %s" % (start, end))
+            argv += ["mousemove", "--sync", str(x0 + (x1 - x0) * i // steps), str(y0 + (y1 - y0) * i // steps),
+                     "sleep", "0.05"]
+        self.run(argv + ["sleep", "0.2", "mouseup", str(button)], "drag from %s to %s" % (start, end))
 
     def type(self, text):
         self.run(["xdotool", "type", "--delay", "20", "--", text], "type %r" % text)

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "Controls/Control.h"
+#include "Controls/Form.h"
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_UI/PlatformEvent.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 
 #include <QCoreApplication>
@@ -39,6 +41,42 @@ inline bool send_mouse(Controls::Control& control, std::int32_t id, double x, do
                              id == Zelk::EC_EVENT_MOUSE_UP || id == Zelk::EC_EVENT_MOUSE_MOVED ? 0 : button);
     record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
     return view.send_event(record);
+}
+
+// A wheel record of a vertical delta at a point of the control's view: a notched wheel, or with
+// continuous a touchpad's scroll.
+inline bool send_wheel(Controls::Control& control, double delta, double x, double y, bool continuous = false)
+{
+    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
+    auto event = std::make_shared<Zelk::PlatformEvent>();
+    event->type = Zelk::PET_SCROLL_WHEEL;
+    event->scrolling_delta_y = delta;
+    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_WHEEL, event);
+    record.set_long(Zelk::EC_PARAM_WHEEL_KIND, continuous ? 2 : 1);
+    return view.send_event(record);
+}
+
+// A step of the zoom gesture at a point of the control's view; first starts the gesture.
+inline bool send_magnify(Controls::Control& control, double magnification, bool first, double x, double y)
+{
+    Zelk::NSView_Wrapper& view = *control.get_handle().get_view();
+    auto event = std::make_shared<Zelk::PlatformEvent>();
+    event->type = Zelk::PET_MAGNIFY;
+    event->magnification = magnification;
+    Zelk::QtPlatform::place_in_window(*event, view.get_native_view(), QPointF(x, y));
+    return Zelk::send_magnify_event(view, event, first);
+}
+
+// A key down through the form's window, which hands it to the focused control.
+inline bool send_key(Controls::Form& form, char16_t character, std::uint64_t modifiers = 0)
+{
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN,
+                             std::make_shared<Zelk::PlatformEvent>());
+    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
+    record.set_char(Zelk::EC_PARAM_CHARACTER, character);
+    record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
+    return form.get_handle().get_window()->send_event(record);
 }
 
 // Red, green and blue of a pixel of a grabbed view (device pixels).

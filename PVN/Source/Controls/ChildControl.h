@@ -126,6 +126,9 @@ public:
     // Shows the control's text in its form's current language; only localized controls can, the
     // others raise StateError.
     virtual void update_language();
+    // Commits an in-place edit in progress, which ends the control's editing session on its form's
+    // undo list; nothing here. Called when another control starts a session.
+    virtual void finish_editing() {}
 
     Form* get_form() const { return m_form; }
     // The place in the form's focus order; 0 leaves it.

@@ -694,8 +694,13 @@ void create_directories(const std::wstring& path)
         std::size_t end = absolute.find(L'/', begin);
         end = (end == std::wstring::npos) ? absolute.size() : end + 1;
         prefix += absolute.substr(begin, end - begin);
-        if (!directory_exists(prefix))
-            make_directory(prefix);
+        // Another process may create the same folder between the check and the call: a folder that
+        // exists afterwards is what was asked for.
+        if (!directory_exists(prefix) && ::mkdir(to_native_path(prefix).c_str(), 0777) != 0) {
+            const int error = errno;
+            if (error != EEXIST || !directory_exists(prefix))
+                Detail::raise_call_error<Zelk::SystemCallError>(error, L"::mkdir(path '%ls')", prefix.c_str());
+        }
         begin = end;
     }
 }

@@ -185,6 +185,8 @@ TEST_F(DocumentViewTest, RenderErrorsShowOneNoticePerKind)
 
 TEST_F(DocumentViewTest, PresetImageNoticesFollowTheLoading)
 {
+    // The notices' delays run on Qt's timers; the window is hidden, since nothing here is painted.
+    form->show(Controls::SHOW_HIDE);
     DocumentView* view = make_view();
     view->prepare_rendering(0);
     RecordingNotifyManager& board = notices(*view);

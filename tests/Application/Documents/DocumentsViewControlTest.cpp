@@ -42,6 +42,21 @@ public:
     int notifications = 0;
 };
 
+// Stops the environment at every finished render the control relays.
+struct FinishedRenders
+{
+    void progress(PVN::DocumentViewProgressEventArgs& arguments)
+    {
+        if (arguments.finished)
+        {
+            ++count;
+            environment->stop();
+        }
+    }
+    Zelk::OS::Environment* environment;
+    int count = 0;
+};
+
 class DocumentsViewControlTest : public ::testing::Test
 {
 protected:
@@ -58,6 +73,10 @@ protected:
     }
     ~DocumentsViewControlTest() override
     {
+        // Renders stop, and the tabs go (with the form) before their documents.
+        for (const auto& render : renders)
+            if (PVNLib::RenderingManager* manager = render->document->get_rendering_manager())
+                manager->stop_rendering();
         form->show(Controls::SHOW_HIDE);
         form->release();
         for (auto& document : documents)
@@ -91,11 +110,31 @@ protected:
         return lefts;
     }
     Document* current() const { return &*control->get_current_view().get_document(); }
+    // Tabs of documents rendering an example filter through the engine's manager, prepared with the pass count.
+    void add_rendering_tabs(int count, std::int32_t passes)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            renders.push_back(std::make_unique<ParvaneTest::DocumentRender>(
+                services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 64, 64, passes));
+            control->add_document(renders.back()->document.get());
+            control->get_current_view().prepare_rendering(passes);
+        }
+    }
+    void close_rendering_tabs()
+    {
+        for (const auto& render : renders)
+        {
+            render->document->get_rendering_manager()->stop_rendering();
+            control->close_document(render->document.get());
+        }
+    }
 
     ParvaneTest::DocumentTestServices services;
     std::unique_ptr<Controls::Form> form;
     DocumentsViewControl* control = nullptr;
     std::vector<std::unique_ptr<Document>> documents;
+    std::vector<std::unique_ptr<ParvaneTest::DocumentRender>> renders;
 };
 
 TEST_F(DocumentsViewControlTest, TabsShareTheStripWidth)
@@ -149,6 +188,25 @@ TEST_F(DocumentsViewControlTest, AddingAndClosingTabsPicksTheCurrentOne)
     EXPECT_FALSE(control->has_documents());
     EXPECT_THROW(control->get_current_view(), Zelk::StateError);
     EXPECT_EQ(&control->get_notify_manager(), services.notify_managers.front());
+}
+
+TEST_F(DocumentsViewControlTest, TabsInAnExportRunStayOpen)
+{
+    add(L"A");
+    Document* b = add(L"B");
+    add(L"C");
+    b->set_in_export_run(true);
+    control->close_document(b);
+    control->select_document(b);
+    control->close_current();
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_MOVED, 160, 10, 0);
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_DOWN, 160, 10, MIDDLE);
+    EXPECT_EQ(tab_names(), (std::vector<std::wstring>{L"A", L"B", L"C"}));
+    control->close_all();
+    EXPECT_EQ(tab_names(), std::vector<std::wstring>{L"B"});
+    b->set_in_export_run(false);
+    control->close_all();
+    EXPECT_FALSE(control->has_documents());
 }
 
 TEST_F(DocumentsViewControlTest, UniqueNamesAndRenaming)
@@ -267,14 +325,7 @@ TEST_F(DocumentsViewControlTest, TheGammaNoticeNamesTheGamma)
 TEST_F(DocumentsViewControlTest, ChangedOptionsReachEveryTab)
 {
     // Two render-ready tabs whose pass count differs from the option: both are rebuilt.
-    std::vector<std::unique_ptr<ParvaneTest::DocumentRender>> renders;
-    for (int i = 0; i < 2; ++i)
-    {
-        renders.push_back(std::make_unique<ParvaneTest::DocumentRender>(
-            services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 64, 64, 1));
-        control->add_document(renders.back()->document.get());
-        control->get_current_view().prepare_rendering(1);
-    }
+    add_rendering_tabs(2, 1);
     services.options().set_progressive_passes(4);
     const std::int32_t passes = services.options().get_progressive_passes();
     ASSERT_NE(passes, 1);
@@ -283,12 +334,33 @@ TEST_F(DocumentsViewControlTest, ChangedOptionsReachEveryTab)
     services.get_environment().send_event(changed);
     for (const auto& render : renders)
         EXPECT_EQ(render->document->get_preview_storage()->get_first_pass(), passes);
+    close_rendering_tabs();
+    EXPECT_FALSE(control->has_documents());
+}
+
+TEST_F(DocumentsViewControlTest, AFinishedRenderShowsItsTimeOnlyInABackgroundTab)
+{
+    services.options().set_show_rendering_complete_notice(true);
+    add_rendering_tabs(2, 0);
+    // The second tab is the current one; the first renders in the background. The views take the managers'
+    // events; the control relays their progress.
+    FinishedRenders finished{&services.get_environment()};
+    control->on_render_progress.subscribe(Zelk::Events::make_invoke_adapter(&finished, &FinishedRenders::progress));
     for (const auto& render : renders)
     {
-        render->document->get_rendering_manager()->stop_rendering();
-        control->close_document(render->document.get());
+        render->document->get_rendering_manager()->start_rendering();
+        services.get_environment().run();
     }
-    EXPECT_FALSE(control->has_documents());
+    EXPECT_EQ(finished.count, 2);
+    const auto timing = [&](std::size_t index) {
+        return static_cast<ParvaneTest::RecordingNotifyManager*>(
+                   control->find_view(renders[index]->document.get())->get_notify_manager())
+            ->find(L"TimingMessageID");
+    };
+    const std::wstring text = timing(0) != nullptr ? timing(0)->text : L"";
+    EXPECT_NE(text.find(L"Elapsed time: "), std::wstring::npos) << "no timing notice in the background tab";
+    EXPECT_EQ(timing(1), nullptr);
+    close_rendering_tabs();
 }
 
 } // namespace

@@ -183,6 +183,27 @@ TEST_F(ProjectFileTest, ASavedProjectReopensAsTheSameProject)
     EXPECT_EQ(fs::path(image.get_file_path()), root / "Reopened" / "Images" / "4242.png");
 }
 
+TEST_F(ProjectFileTest, AStoredLightingSelectionIsAcceptedAndIgnored)
+{
+    XProject& project = make_project("Selection");
+    auto* artboard = project.add_artboard(std::make_unique<Artboard>(&project));
+    artboard->get_filters_data().emplace(L"lib:1", PVN::FilterSession(PVNLib::Preset(), 5));
+    project.save_as((root / "saved.pvproj").wstring());
+    std::string xml = read_file(root / "Selection" / "project.xml");
+    const std::size_t end = xml.find("</SessionInfo>");
+    ASSERT_NE(end, std::string::npos) << xml;
+    xml.insert(end, "<SelectionInfo><HittestCode value=\"4\"/><SelectedLightIndex value=\"0\"/></SelectionInfo>");
+    const fs::path file = root / "selection.pvproj";
+    TestArchive::write(file.wstring(), {{"version", TestArchive::version(10, 8)}, {"project.xml", xml}});
+
+    XProject& reopened = make_project("Reopened");
+    ASSERT_TRUE(reopened.load(file.wstring())) << Zelk::Strings::narrow(last_message());
+    const PVN::FilterSession& state = reopened.get_artboards().at(0)->get_filters_data().at(L"lib:1");
+    EXPECT_EQ(state.get_channels_mask(), 5u);
+    EXPECT_EQ(state.get_selected_lighting_item(), 3);
+    EXPECT_EQ(state.get_selected_light_index(), -1);
+}
+
 TEST_F(ProjectFileTest, ProjectsOfNewerVersionsAreRefusedWithTheDownloadQuestion)
 {
     const std::string xml = saved_project_xml();
@@ -358,6 +379,10 @@ TEST_F(ProjectFileTest, ArchiveLimitsStopBombsBeforeTheyFillTheDisk)
     }
     extract({{"a", megabyte}, {"Images/b", "small"}});
     EXPECT_EQ(files_under(target), (std::set<std::string>{"a", "Images/b"}));
+    // A repeated name: each entry comes from its own record, the later one replacing the earlier.
+    PVN::WorkFolder::clear(target.wstring());
+    extract({{"a", "a longer first entry"}, {"a", "2nd"}});
+    EXPECT_EQ(read_file(target / "a"), "2nd");
 }
 
 TEST_F(ProjectFileTest, HostileProjectValuesAreRefusedWholly)
@@ -474,6 +499,37 @@ TEST_F(ProjectFileTest, TheWorkFolderIsEmptiedWithoutFollowingLinks)
     EXPECT_EQ(files_under(outside), std::set<std::string>{"precious.txt"});
     (void)project;
     (void)second;
+}
+
+TEST_F(ProjectFileTest, FoldersAreMadeOnlyInsideTheirBaseAndNeverThroughALinkThere)
+{
+    const fs::path base = root / "Base";
+    fs::create_directories(base);
+    fs::create_directory_symlink(root, base / "link");
+    for (const fs::path& outside : {base / "link" / "x", root / "Other", root / "Base2" / "x"})
+    {
+        EXPECT_THROW(PVN::WorkFolder::create(outside.wstring(), base.wstring()), Zelk::StateError) << outside;
+        EXPECT_FALSE(fs::exists(outside)) << outside;
+    }
+    PVN::WorkFolder::create((base / "a" / "b").wstring(), base.wstring());
+    EXPECT_TRUE(fs::is_directory(base / "a" / "b"));
+}
+
+TEST_F(ProjectFileTest, ATemporaryFolderReachedThroughALinkStillHoldsProjects)
+{
+    // The user's temporary folder may lie behind a link (a home folder mounted elsewhere): only links inside the
+    // work folder are refused.
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", root / "home");
+    XProject& project = make_project("home/Project");
+    EXPECT_TRUE(fs::is_directory(root / "elsewhere" / "Project" / "Thumbnails" / "Artboards"));
+    project.add_artboard(std::make_unique<Artboard>(&project));
+    const fs::path file = root / "linked.pvproj";
+    project.save_as(file.wstring());
+    ASSERT_TRUE(services.messages.empty()) << Zelk::Strings::narrow(last_message());
+    XProject& reopened = make_project("home/Reopened");
+    ASSERT_TRUE(reopened.load(file.wstring())) << Zelk::Strings::narrow(last_message());
+    EXPECT_EQ(reopened.get_artboards().size(), 1u);
 }
 
 TEST_F(ProjectFileTest, AProjectWithoutArtboardsStillWritesTheirElement)

@@ -8,6 +8,7 @@
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/PushButton.h"
+#include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/NumericEdit.h"
@@ -236,6 +237,53 @@ TEST_F(OptionsFormTest, AnOutOfRangeLuaLimitKeepsTheDialogFromOpening)
     application->get_options().set_lua_instructions_limit(150500000);
     EXPECT_TRUE(run({ok}));
     EXPECT_EQ(application->get_options().get_lua_instructions_limit(), 150000000u);
+}
+
+TEST_F(OptionsFormTest, TheBorderSwatchOpensThePickerBesideItAndACancelledPickerLeavesItsColour)
+{
+    const auto click = [](PVN::OptionsForm& form) {
+        Controls::ColorControl& swatch = form.get_border_color_swatch();
+        Controls::ControlNotificationEventArgs arguments(&swatch);
+        swatch.click_event.raise(arguments);
+    };
+    Controls::RealColor before;
+    Controls::RealColor after_cancel;
+    Controls::RealColor after_ok;
+    double picker_left = 0;
+    double swatch_right = 0;
+    run({[&](PVN::OptionsForm& form) {
+             before = form.get_border_color_swatch().get_color();
+             // The picker edits the swatch live, then is cancelled with Escape.
+             later({[&] {
+                        Controls::Form* picker = Controls::Form::get_running_form(application->get_environment());
+                        ASSERT_NE(picker, nullptr);
+                        EXPECT_EQ(picker->get_text(), L"Color Picker");
+                        picker_left = picker->get_bounds().left;
+                        Controls::ColorControl& swatch = form.get_border_color_swatch();
+                        swatch_right = swatch.client_to_screen({swatch.get_bounds().width(), 0}).x;
+                        swatch.set_color({0.1, 0.9, 0.1, 1.0});
+                    },
+                    [&] {
+                        press_key(*Controls::Form::get_running_form(application->get_environment()),
+                                  Qt::Key_Escape);
+                    }});
+             click(form);
+             after_cancel = form.get_border_color_swatch().get_color();
+             // Confirmed, the picker's colour stays.
+             later({[&] { form.get_border_color_swatch().set_color({0.1, 0.9, 0.1, 1.0}); },
+                    [&] {
+                        press_key(*Controls::Form::get_running_form(application->get_environment()),
+                                  Qt::Key_Return);
+                    }});
+             click(form);
+             after_ok = form.get_border_color_swatch().get_color();
+         },
+         cancel});
+    EXPECT_EQ(after_cancel.red, before.red);
+    EXPECT_EQ(after_cancel.green, before.green);
+    EXPECT_EQ(after_ok.green, 0.9);
+    // Placed beside the swatch (the shown window's frame may differ by its border).
+    EXPECT_NEAR(picker_left, swatch_right + 16, 3.0);
 }
 
 } // namespace

@@ -176,6 +176,10 @@ public:
     }
     void item_starting(const QueueItem& item) override
     {
+        // The item is in progress already; another in-progress item of its block writes the same cells.
+        for (const QueueItem& running : get_in_progress())
+            if (&running != &item && !(running == item) && running.is_identical(item))
+                ++overlapping_starts;
         ++starts[{item.origin_x, item.origin_y}];
         m_blocks.at({item.origin_x, item.origin_y})->reset();
     }
@@ -195,14 +199,18 @@ public:
         clear_completed();
         std::vector<QueueItem> items;
         for (const auto& entry : m_blocks)
-        {
-            QueueItem item;
-            item.origin_x = entry.first.first;
-            item.origin_y = entry.first.second;
-            item.source = m_source;
-            item.preset = preset;
-            items.push_back(item);
-        }
+            for (int32_t pass = 0; pass < passes_per_block; ++pass)
+            {
+                QueueItem item;
+                item.origin_x = entry.first.first;
+                item.origin_y = entry.first.second;
+                item.source = m_source;
+                item.preset = preset;
+                // The grid renders in one pass: the others end at once, but still start on a worker.
+                item.pass = pass;
+                item.ignore_invalid_pass = pass > 0;
+                items.push_back(item);
+            }
         set_queue(items);
     }
     bool is_result_exception(const Zelk::Exception& exception) const override
@@ -220,6 +228,9 @@ public:
     int32_t get_max_active() const { return m_max_active.load(); }
 
     std::map<Origin, int> starts;
+    int overlapping_starts = 0;
+    // Items queued per block (passes of one block are distinct items with one output place).
+    int32_t passes_per_block = 1;
     std::atomic<int> cleanups{0};
     std::atomic<int32_t> fail_column{-1};
     std::atomic<bool> workflow_failure{false};
@@ -447,6 +458,20 @@ TEST(RenderingManagerTest, RendersEveryItemOnceWithAtMostOneItemPerWorker)
         EXPECT_EQ(fixture.storage->get_completed().size(), fixture.storage->size());
         fixture.expect_image();
     }
+}
+
+// Several passes of each block queued at once: a worker that finishes never takes a pass of a block that
+// another worker is still rendering.
+TEST(RenderingManagerTest, ParallelWorkersNeverRenderOneBlockTwiceAtOnce)
+{
+    ManagerFixture fixture(4, 0x100);
+    fixture.storage->passes_per_block = 3;
+    fixture.map->work = 2000;
+    fixture.manager->start_rendering();
+    ASSERT_TRUE(fixture.pump_until_complete());
+    EXPECT_EQ(fixture.storage->overlapping_starts, 0);
+    EXPECT_EQ(fixture.storage->get_completed().size(), fixture.storage->size() * 3);
+    EXPECT_EQ(fixture.total_starts(), fixture.reports);
 }
 
 TEST(RenderingManagerTest, ParallelItemsAllSeePreparedComponents)

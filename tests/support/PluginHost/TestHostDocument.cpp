@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -186,6 +188,8 @@ DocumentSpec parse_document_arguments(const std::vector<std::string>& arguments,
             spec.advance_error_at = number();
             spec.advance_error = static_cast<std::int16_t>(number());
         }
+        else if (argument == "--parameters")
+            spec.parameters_file = next();
         else
             rest.push_back(argument);
     }
@@ -260,6 +264,14 @@ TestHostDocument::TestHostDocument(const DocumentSpec& spec) : m_spec(spec)
     m_suite.Convert8 = &convert8;
     m_suite.Convert16 = &convert16;
     s_current = this;
+    if (!spec.parameters_file.empty())
+    {
+        std::ifstream file(spec.parameters_file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (!file.eof() && !file.good())
+            throw std::runtime_error("cannot read " + spec.parameters_file);
+        m_record.parameters = new_handle(bytes);
+    }
     begin_run(true);
 }
 

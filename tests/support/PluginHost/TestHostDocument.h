@@ -42,9 +42,11 @@ struct DocumentSpec
     int abort_at = 0;             // abortProc answers true from its N-th call on (0: never)
     int advance_error_at = 0;     // advanceState answers `advance_error` at its N-th call (0: never)
     std::int16_t advance_error = 0;
+    // A file whose bytes the host keeps as the settings of an earlier run (none when empty).
+    std::string parameters_file;
 };
 
-// Reads "--mode rgb8 --size W H --selection L T R B --layer --mask ..." options; other arguments go to `rest`.
+// Reads "--mode rgb8 --size W H --selection L T R B --layer --mask --parameters FILE ..." options; other arguments go to `rest`.
 DocumentSpec parse_document_arguments(const std::vector<std::string>& arguments, std::vector<std::string>& rest);
 
 // Colour planes, bits per sample and colour space of a mode (0 colour planes for a mode the host knows but the

@@ -149,6 +149,11 @@ std::vector<ProjectArchive::Entry> ProjectArchive::check_entries(const Limits& l
                                     0) != UNZ_OK)
             raise_failed(L"unzGetCurrentFileInfo64");
         Entry entry;
+        unz64_file_pos position;
+        if (unzGetFilePos64(handle, &position) != UNZ_OK)
+            raise_failed(L"unzGetFilePos64");
+        entry.directory_offset = position.pos_in_zip_directory;
+        entry.file_number = position.num_of_file;
         entry.name.assign(raw.data(), info.size_filename);
         if (std::strlen(raw.data()) != info.size_filename)
             refuse(entry.name, L"its name holds a NUL character");
@@ -185,17 +190,18 @@ void ProjectArchive::extract_entry(const Entry& entry, const std::wstring& folde
     const std::wstring path = Zelk::IO::combine_path(folder, relative);
     if (entry.directory)
     {
-        WorkFolder::create(path);
+        WorkFolder::create(path, folder);
         return;
     }
     std::wstring parent;
     std::wstring file_name;
     Zelk::IO::split_path(path, parent, file_name);
-    WorkFolder::create(parent);
+    WorkFolder::create(parent, folder);
 
     unzFile handle = static_cast<unzFile>(m_handle);
-    if (unzLocateFile(handle, entry.name.c_str(), 1) != UNZ_OK)
-        raise_failed(L"unzLocateFile");
+    const unz64_file_pos position{entry.directory_offset, entry.file_number};
+    if (unzGoToFilePos64(handle, &position) != UNZ_OK)
+        raise_failed(L"unzGoToFilePos64");
     const std::string native = Zelk::IO::to_native_path(path);
     const int file = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0)

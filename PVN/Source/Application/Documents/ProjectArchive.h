@@ -46,6 +46,10 @@ private:
         std::string name;
         std::uint64_t size = 0;
         bool directory = false;
+        // Where the entry's record lies in the central directory, so that each entry is read from its own
+        // record (a name may repeat) without searching the directory again.
+        std::uint64_t directory_offset = 0;
+        std::uint64_t file_number = 0;
     };
 
     std::vector<Entry> check_entries(const Limits& limits);

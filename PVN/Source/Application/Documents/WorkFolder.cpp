@@ -102,11 +102,27 @@ void WorkFolder::clear(const std::wstring& folder)
     ::close(directory);
 }
 
-void WorkFolder::create(const std::wstring& folder)
+void WorkFolder::create(const std::wstring& folder, const std::wstring& base)
 {
+    std::string root = Zelk::IO::to_native_path(Zelk::IO::get_absolute_path(base));
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
     const std::string native = Zelk::IO::to_native_path(Zelk::IO::get_absolute_path(folder));
-    std::string path;
-    std::size_t start = 0;
+    const std::string prefix = root == "/" ? root : root + "/";
+    if (native != root && native.rfind(prefix, 0) != 0)
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"The folder %ls is not inside %ls.", folder.c_str(), base.c_str()));
+    struct stat status;
+    if (::stat(root.c_str(), &status) != 0)
+    {
+        if (errno != ENOENT)
+            raise_system(L"::stat", base, errno);
+        Zelk::IO::create_directories(Zelk::IO::from_native_path(root));
+    }
+    else if (!S_ISDIR(status.st_mode))
+        throw Zelk::StateError(Zelk::Strings::format(L"The path %ls is not a folder.", base.c_str()));
+    std::string path = root == "/" ? std::string() : root;
+    std::size_t start = native.size() > root.size() ? prefix.size() : native.size();
     int depth = 0;
     while (start < native.size())
     {
@@ -115,11 +131,10 @@ void WorkFolder::create(const std::wstring& folder)
             end = native.size();
         if (end > start)
         {
-            if (++depth > MAX_DEPTH + 64)
+            if (++depth > MAX_DEPTH)
                 throw Zelk::StateError(Zelk::Strings::format(L"The folder path %ls is too deep.", folder.c_str()));
             path += '/';
             path.append(native, start, end - start);
-            struct stat status;
             if (::lstat(path.c_str(), &status) != 0)
             {
                 if (errno != ENOENT)
@@ -147,7 +162,10 @@ void WorkFolder::prepare(const std::wstring& folder)
         if (::unlink(native.c_str()) != 0)
             raise_system(L"::unlink", folder, errno);
     }
-    create(folder);
+    std::wstring parent;
+    std::wstring name;
+    Zelk::IO::split_path(Zelk::IO::get_absolute_path(folder), parent, name);
+    create(folder, parent);
     clear(folder);
 }
 

@@ -352,7 +352,7 @@ void XProject::create_folders()
     for (const std::wstring& folder : {get_images_folder(), get_filters_folder(), get_thumbnails_folder(),
                                        get_image_thumbnails_folder(), Zelk::IO::combine_path(get_thumbnails_folder(), L"Filters"),
                                        get_artboard_thumbnails_folder()})
-        WorkFolder::create(folder);
+        WorkFolder::create(folder, m_work_folder);
 }
 
 void XProject::clear_work_folder()

@@ -1,5 +1,6 @@
 #include "Application/Options/OptionsForm.h"
 
+#include "Application/Dialogs/ColorPickerForm.h"
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Options/OptionsMapping.h"
 #include "Application/Options/TemporaryLocations.h"
@@ -221,6 +222,7 @@ void OptionsForm::build_interface_page(Controls::Panel* page)
     Controls::Label* color_label = label(border, L"Color", 16, 25);
     m_border_color = place(new Controls::ColorControl(border, false, false), right_of(color_label) + 8, 21, 38, 19, 10000);
     m_border_color->set_highlight_level(0.5);
+    m_border_color->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &OptionsForm::on_border_color_click));
     Controls::Label* opacity_label = label(border, L"Opacity", 16, 48);
     m_border_opacity = opacity_control(border, right_of(opacity_label) + 8, 43, 261 - 14, 10001);
 
@@ -557,6 +559,21 @@ void OptionsForm::on_scale_changed(Controls::ControlNotificationEventArgs&)
     const double left = right_of(m_ram_label) + 1;
     m_ram->set_bounds({left, bounds.top, left + bounds.width(), bounds.bottom});
     m_ram->update_layout();
+}
+
+void OptionsForm::on_border_color_click(Controls::ControlNotificationEventArgs& arguments)
+{
+    auto* swatch = Zelk::checked_cast<Controls::ColorControl>(arguments.sender);
+    const Controls::RealColor saved = swatch->get_color();
+    ColorPickerForm picker(m_form.get(), false, false);
+    Zelk::ReleaseGuard guard(picker);
+    // Beside the swatch: 16 right of its right edge, level with its top.
+    const Zelk::NativePoint corner = swatch->client_to_screen({swatch->get_bounds().width() + 16, 0});
+    const Controls::ControlRect frame = picker.get_form().get_bounds();
+    picker.get_form().set_bounds({corner.x, corner.y, corner.x + frame.width(), corner.y + frame.height()});
+    if (!picker.execute(*swatch))
+        swatch->set_color(saved);
+    guard.release();
 }
 
 void OptionsForm::on_cache_preservation_click(Controls::ControlNotificationEventArgs&)

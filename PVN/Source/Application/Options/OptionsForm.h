@@ -76,6 +76,7 @@ public:
     Controls::LinkLabel& get_help_link() { return *m_help_link; }
     Controls::RadioButton& get_connection_button(std::size_t index) { return *m_connection[index]; }
     Controls::Edit& get_host_edit() { return *m_host; }
+    Controls::ColorControl& get_border_color_swatch() { return *m_border_color; }
     Controls::Edit& get_port_edit() { return *m_port; }
     Controls::NumericEdit& get_gamma_edit() { return *m_gamma; }
     Controls::CheckBox& get_dither_box() { return *m_dither; }
@@ -98,6 +99,7 @@ private:
 
     void on_key(Controls::KeyboardEventArgs& arguments);
     void on_scale_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_border_color_click(Controls::ControlNotificationEventArgs& arguments);
     void on_cache_preservation_click(Controls::ControlNotificationEventArgs& arguments);
     void on_connection_type_click(Controls::ControlNotificationEventArgs& arguments);
     void on_temporary_location_change(Controls::ControlNotificationEventArgs& arguments);

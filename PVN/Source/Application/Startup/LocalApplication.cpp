@@ -1,15 +1,20 @@
 #include "Application/Startup/LocalApplication.h"
 
+#include "Application/Documents/Document.h"
+#include "Application/Documents/PreviewRenderingStorage.h"
+#include "Application/Documents/XProject.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ShowMessageEvent.h"
 #include "Application/Services/UrlManager.h"
+#include "Application/Startup/ApplicationDocumentServices.h"
 #include "Application/Startup/ApplicationEvents.h"
 #include "Application/Startup/BuildInfo.h"
 #include "Application/Startup/CacheLimit.h"
 #include "Application/Startup/FailedConstruction.h"
 #include "Application/Startup/FilterBrowserForm.h"
 #include "Application/Startup/FolderTree.h"
+#include "Application/Startup/HostApply.h"
 #include "Application/Startup/HostSettingsBlock.h"
 #include "Application/Startup/PrivateTemporaryFolder.h"
 #include "Application/Startup/StartArguments.h"
@@ -42,6 +47,7 @@
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Utils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace PVN
@@ -95,6 +101,9 @@ void LocalApplication::construct(Interface interface)
     PVNLib::ComponentDefaults::create_instance(get_user_data_path(L"ComponentDefaults.xml"));
     m_component_defaults_created = true;
     s_instance = this;
+    // Projects and documents reach the application through these from here on.
+    m_document_services = std::make_unique<ApplicationDocumentServices>(*this);
+    m_document_services->install();
 
     m_environment->add_handler(Handler<PVNCommon::ExternalCommandEvent>(&LocalApplication::on_external_command, this));
     m_environment->add_handler(
@@ -198,8 +207,10 @@ void LocalApplication::release()
     release_member(deferred, m_main_window);
     release_member(deferred, m_url_manager);
     release_member(deferred, m_help_manager);
-    // The documents go here once they exist: a failing document release ends the shut-down at once.
+    // A failing document ends the shut-down at once.
+    release_documents();
     release_member(deferred, m_own_data_exchange);
+    release_member(deferred, m_project);
     release_member(deferred, m_data_exchange_storage);
     deferred.run([&] {
         if (m_cache_storage)
@@ -219,6 +230,10 @@ void LocalApplication::release()
             m_component_defaults_created = false;
             PVNLib::ComponentDefaults::remove_instance();
         }
+    });
+    deferred.run([&] {
+        if (m_document_services)
+            m_document_services->uninstall();
     });
     deferred.run([&] {
         if (m_own_temporary_folder)
@@ -294,6 +309,8 @@ HelpManager& LocalApplication::get_help_manager()
 
 PVNLib::DataExchange& LocalApplication::get_data_exchange()
 {
+    if (m_active_document != nullptr && m_active_document->get_data_exchange() != nullptr)
+        return *m_active_document->get_data_exchange();
     return get_own_data_exchange();
 }
 
@@ -345,15 +362,193 @@ void LocalApplication::create_image_source()
     {
         m_own_data_exchange = std::make_unique<PVNLib::DataExchange>(
             exchange_name, m_cache_storage.get(), m_options.get_gamma_correction(), m_options.get_gamma());
-        return;
     }
-    m_own_data_exchange = std::make_unique<PVNLib::DataExchange>(m_cache_storage.get(), m_options.get_gamma_correction(),
-                                                                 m_options.get_gamma());
-    const std::wstring path = m_image_id_converter.get_standard_image_path(get_default_standard_image_id());
-    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
-    Zelk::IO::StreamCloser closer(file);
-    m_own_data_exchange->set_image(file);
-    closer.close();
+    else
+    {
+        m_own_data_exchange = std::make_unique<PVNLib::DataExchange>(
+            m_cache_storage.get(), m_options.get_gamma_correction(), m_options.get_gamma());
+        const std::wstring path = m_image_id_converter.get_standard_image_path(get_default_standard_image_id());
+        Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+        Zelk::IO::StreamCloser closer(file);
+        m_own_data_exchange->set_image(file);
+        closer.close();
+    }
+    create_first_document();
+}
+
+void LocalApplication::create_first_document()
+{
+    // The document's exchange shares the own exchange's caches and host connection.
+    Document* document = add_document(std::make_unique<Document>());
+    m_active_document = document;
+    document->set_data_exchange(std::make_unique<PVNLib::DataExchange>(*m_own_data_exchange));
+}
+
+Document* LocalApplication::add_document(std::unique_ptr<Document> document)
+{
+    if (!document)
+        throw Zelk::ArgumentError(L"No document to add.");
+    m_documents.push_back(std::move(document));
+    return m_documents.back().get();
+}
+
+void LocalApplication::remove_document(Document* document)
+{
+    const auto found = std::find_if(m_documents.begin(), m_documents.end(),
+                                    [&](const std::unique_ptr<Document>& listed) { return listed.get() == document; });
+    if (found == m_documents.end())
+        throw Zelk::ArgumentError(format(L"Document %p is not in the list.", static_cast<const void*>(document)));
+    if (m_active_document == document)
+        m_active_document = nullptr;
+    std::unique_ptr<Document> removed = std::move(*found);
+    m_documents.erase(found);
+    removed->release();
+}
+
+void LocalApplication::release_documents()
+{
+    m_active_document = nullptr;
+    while (!m_documents.empty())
+    {
+        std::unique_ptr<Document> document = std::move(m_documents.front());
+        m_documents.erase(m_documents.begin());
+        document->release();
+    }
+}
+
+namespace
+{
+
+bool is_ready_batch_document(const Document& document)
+{
+    return document.is_in_export_run() && document.is_render_ready();
+}
+
+} // namespace
+
+double LocalApplication::get_batch_document_count() const
+{
+    return static_cast<double>(std::count_if(m_documents.begin(), m_documents.end(),
+                                             [](const std::unique_ptr<Document>& d) { return is_ready_batch_document(*d); }));
+}
+
+double LocalApplication::get_batch_progress() const
+{
+    double progress = 0.0;
+    for (const std::unique_ptr<Document>& document : m_documents)
+        if (is_ready_batch_document(*document))
+            progress += document->get_rendering_manager()->get_rendering_storage().get_progress().first;
+    return progress;
+}
+
+bool LocalApplication::is_batch_complete() const
+{
+    return std::all_of(m_documents.begin(), m_documents.end(), [](const std::unique_ptr<Document>& document) {
+        return !is_ready_batch_document(*document) || document->get_rendering_manager()->is_rendering_complete();
+    });
+}
+
+void LocalApplication::begin_batch_rendering()
+{
+    for (const std::unique_ptr<Document>& document : m_documents)
+    {
+        PVNLib::RenderingManager* manager = document->get_rendering_manager();
+        if (document->is_in_export_run())
+        {
+            PVNLib::DataExchange* exchange = document->get_data_exchange();
+            const bool proxy = exchange != nullptr && exchange->is_proxy_mode();
+            document->set_saved_proxy_state(proxy);
+            if (proxy)
+                exchange->set_proxy_mode(false);
+            if (manager != nullptr)
+                manager->set_threads_priority(0);
+        }
+        else if (document->is_render_ready())
+            manager->set_threads_priority(1);
+    }
+}
+
+void LocalApplication::end_batch_rendering()
+{
+    for (const std::unique_ptr<Document>& document : m_documents)
+    {
+        if (!document->is_in_export_run())
+            continue;
+        if (document->get_saved_proxy_state() && document->get_data_exchange() != nullptr)
+            document->get_data_exchange()->set_proxy_mode(true);
+        if (document.get() != m_active_document && document->get_rendering_manager() != nullptr)
+            document->get_rendering_manager()->set_threads_priority(1);
+        document->set_saved_proxy_state(false);
+    }
+    if (m_active_document != nullptr && m_active_document->is_render_ready())
+        m_active_document->get_rendering_manager()->set_threads_priority(0);
+}
+
+void LocalApplication::suspend_preview_options()
+{
+    for (const std::unique_ptr<Document>& document : m_documents)
+    {
+        if (!document->is_in_export_run())
+            continue;
+        document->set_saved_draft_mode(document->is_draft_mode());
+        if (document->is_draft_mode())
+            document->set_draft_mode(false);
+    }
+}
+
+void LocalApplication::restore_preview_options()
+{
+    for (const std::unique_ptr<Document>& document : m_documents)
+    {
+        if (!document->is_in_export_run() || !document->get_saved_draft_mode())
+            continue;
+        document->set_draft_mode(true);
+        document->set_saved_draft_mode(false);
+    }
+}
+
+void LocalApplication::clear_batch()
+{
+    for (const std::unique_ptr<Document>& document : m_documents)
+        document->set_in_export_run(false);
+}
+
+XProject& LocalApplication::create_project()
+{
+    close_project();
+    m_project = std::make_unique<XProject>();
+    return *m_project;
+}
+
+XProject* LocalApplication::open_project(const std::wstring& path)
+{
+    close_project();
+    auto project = std::make_unique<XProject>();
+    bool loaded = false;
+    try
+    {
+        loaded = project->load(path);
+    }
+    catch (...)
+    {
+        project->release();
+        throw;
+    }
+    if (!loaded)
+    {
+        project->release();
+        return nullptr;
+    }
+    m_project = std::move(project);
+    return m_project.get();
+}
+
+void LocalApplication::close_project()
+{
+    if (!m_project)
+        return;
+    std::unique_ptr<XProject> project = std::move(m_project);
+    project->release();
 }
 
 void LocalApplication::read_host_settings_block()
@@ -399,7 +594,22 @@ bool LocalApplication::apply_temporary_files_location()
 
 void LocalApplication::apply_options()
 {
-    PVNLib::DataExchange& exchange = get_own_data_exchange();
+    // A document showing a project artboard keeps the artboard's image settings.
+    for (const std::unique_ptr<Document>& document : m_documents)
+        if (document->get_artboard() == nullptr && document->get_data_exchange() != nullptr)
+            apply_exchange_options(*document->get_data_exchange());
+    apply_exchange_options(get_own_data_exchange());
+    if (m_data_exchange_storage)
+    {
+        m_data_exchange_storage->set_gamma_correction(m_options.get_gamma_correction());
+        m_data_exchange_storage->set_gamma(m_options.get_gamma());
+    }
+    apply_temporary_files_location();
+    update_cache_limit();
+}
+
+void LocalApplication::apply_exchange_options(PVNLib::DataExchange& exchange)
+{
     PVNLib::DataExchange::Shade shade = exchange.get_shade();
     if (shade.m_dither != m_options.get_dither())
     {
@@ -411,13 +621,6 @@ void LocalApplication::apply_options()
     // Also when either is not a number.
     if (!(exchange.get_gamma() == m_options.get_gamma()))
         exchange.set_gamma(m_options.get_gamma());
-    if (m_data_exchange_storage)
-    {
-        m_data_exchange_storage->set_gamma_correction(m_options.get_gamma_correction());
-        m_data_exchange_storage->set_gamma(m_options.get_gamma());
-    }
-    apply_temporary_files_location();
-    update_cache_limit();
 }
 
 std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_manager(
@@ -436,7 +639,7 @@ std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_man
     const std::uint32_t workers = m_options.get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
     return std::make_unique<PVNLib::RenderingManager>(m_environment.get(), m_cache_storage.get(),
                                                       &get_environment_storage(), &source, &storage,
-                                                      &m_curve_presets->get_presets(), workers, false, false);
+                                                      &m_curve_presets->get_presets(), workers, false, true);
 }
 
 std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_manager(PVNLib::DataExchangeMap& source)
@@ -609,11 +812,18 @@ void LocalApplication::process()
     if (exchange.is_local())
         return;
     exchange.set_proxy_sampling_rate(1);
-    // The apply of a chosen filter over the host's picture needs the documents' apply storage; until then the
-    // host is told that nothing comes, so that it stops waiting.
-    if (m_result_filter)
-        Zelk::Kernel::log_message(L"The host apply is not available: the host editor's picture stays as it was.\n");
-    exchange.cancel_remote_processing();
+    if (!m_result_filter)
+    {
+        exchange.cancel_remote_processing();
+        return;
+    }
+    apply_for_host();
+}
+
+void LocalApplication::apply_for_host()
+{
+    HostApply apply(*this, m_rendering_error_shown);
+    apply.run(*m_result_filter, m_result_filter_offline_id);
 }
 
 } // namespace PVN

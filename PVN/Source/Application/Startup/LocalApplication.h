@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Controls
 {
@@ -65,8 +66,11 @@ class DownloadStorage;
 namespace PVN
 {
 
+class ApplicationDocumentServices;
+class Document;
 class FilterBrowserForm;
 class HelpManager;
+class XProject;
 class ShowMessageEvent;
 class UrlManager;
 
@@ -125,7 +129,7 @@ public:
     HelpManager& get_help_manager();
     FilterBrowserForm* get_main_window() { return m_main_window.get(); }
 
-    // The image source: the own data exchange (the documents' copies join it once documents exist).
+    // The current image source: the active document's exchange, else the own data exchange.
     PVNLib::DataExchange& get_data_exchange();
     PVNLib::DataExchange& get_own_data_exchange();
     // Whether the program works for the host editor (its image source is the host's).
@@ -143,8 +147,44 @@ public:
     // the download succeeded.
     void download_update_installer(Controls::Control* parent, const PVNLib::Version& version);
 
+    // Documents (the browser's tabs), each owned by the application; the first is made at construction with a
+    // copy of the own data exchange.
+    using Documents = std::vector<std::unique_ptr<Document>>;
+    const Documents& get_documents() const { return m_documents; }
+    Document* get_active_document() const { return m_active_document; }
+    // Not checked against the list.
+    void set_active_document(Document* document) { m_active_document = document; }
+    Document* add_document(std::unique_ptr<Document> document);
+    // Releases and deletes the listed document (ArgumentError for one not listed); removing the active one
+    // leaves no active document.
+    void remove_document(Document* document);
+
+    // Batch rendering of the documents of an export run (their in-export-run flag): ready documents are those
+    // whose renderer is set up.
+    double get_batch_document_count() const;
+    double get_batch_progress() const;
+    bool is_batch_complete() const;
+    // Batch documents render at full resolution and with the higher worker priority, the others with the lower;
+    // the end puts the proxy mode back and the active document first again.
+    void begin_batch_rendering();
+    void end_batch_rendering();
+    // Batch documents leave the draft preview for the run and get it back afterwards.
+    void suspend_preview_options();
+    void restore_preview_options();
+    void clear_batch();
+
+    // The open project, or null.
+    XProject* get_project() const { return m_project.get(); }
+    bool has_project() const { return static_cast<bool>(m_project); }
+    // Closes the open project first.
+    XProject& create_project();
+    // Null when the project could not be loaded (after the project's own message).
+    XProject* open_project(const std::wstring& path);
+    void close_project();
+
     // Rendering managers with the application's shared resources (owned by the caller): one worker per
     // processor with the option UseMultithreading, else one.
+    // Those over a map of images can unload their filter: thumbnail renderers load a filter per item.
     std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchange& data_exchange,
                                                                        PVNLib::DataExchangeStorageBase& storage,
                                                                        bool low_priority, bool reloadable);
@@ -198,6 +238,11 @@ private:
     // The image source of the first document; documents join once they exist.
     void create_image_source();
     void read_host_settings_block();
+    void create_first_document();
+    void apply_exchange_options(PVNLib::DataExchange& exchange);
+    void release_documents();
+    // Renders the result filter over the host's picture and hands it over.
+    void apply_for_host();
     void update_cache_limit();
 
     void on_preferences_changed(Zelk::Events::BaseEventArgs& arguments);
@@ -226,6 +271,12 @@ private:
     bool m_component_defaults_created = false;
     std::unique_ptr<UrlManager> m_url_manager;
     std::unique_ptr<PVNLib::DataExchange> m_own_data_exchange;
+    std::unique_ptr<ApplicationDocumentServices> m_document_services;
+    Documents m_documents;
+    Document* m_active_document = nullptr;
+    std::unique_ptr<XProject> m_project;
+    // The rendering error of the host apply is shown once per process.
+    bool m_rendering_error_shown = false;
     std::unique_ptr<HelpManager> m_help_manager;
     std::unique_ptr<FilterBrowserForm> m_main_window;
     bool m_show_interface = false;

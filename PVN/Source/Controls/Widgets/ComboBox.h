@@ -3,29 +3,12 @@
 #pragma once
 
 #include "Controls/ChildControl.h"
+#include "Controls/Lists/ListEventArgs.h"
 
 #include <cstdint>
 #include <string>
 
 namespace Controls {
-
-// Records of owner-drawn lists; the native pop-up button raises neither.
-class MeasureItemEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
-{
-public:
-    explicit MeasureItemEventArgs(Control* sender_control) : sender(sender_control) {}
-    Control* sender;
-    std::int32_t index = 0;
-    double height = 0.0;
-};
-
-class DrawItemEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
-{
-public:
-    explicit DrawItemEventArgs(Control* sender_control) : sender(sender_control) {}
-    Control* sender;
-    std::int32_t index = 0;
-};
 
 class ComboBox : public ChildControl
 {
@@ -69,6 +52,8 @@ public:
     // for all combo boxes.
     static void set_mouse_wheel_scrolling_in_scrollbox(bool flag) { s_mouse_wheel_in_scroll_box = flag; }
 
+    // Owner-drawn lists' records (MeasureItemEventArgs, DrawItemEventArgs); the native pop-up button raises
+    // neither.
     ControlEvent measure_item_event;
     ControlEvent draw_item_event;
     ControlEvent change_event;

@@ -872,7 +872,10 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
         else
             post_until_done(worker);
     }
-    else if (spread)
+    else if (spread || (flags & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
+        // With several workers at once, the freed worker (and any left idle while the only items left were
+        // blocks another worker was rendering) takes the next item whose block no worker is rendering: two
+        // passes of one block never write its cells at the same time.
         spread_items(0, m_threads_count);
     else
         post_until_done(worker);

@@ -1,0 +1,244 @@
+// What lies under a canvas point: a box or row body, a border of a resizable box, a connector, the
+// connection target of an input, or an entry of the group bar.
+#include "Controls/Workspace/FilterEditor.h"
+
+#include "Controls/Workspace/ComponentInfo.h"
+#include "Controls/Workspace/ConnectionPointInfo.h"
+#include "Controls/Workspace/GroupBar.h"
+#include "Controls/Workspace/InfoArea.h"
+
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/FilterComponent.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <cmath>
+
+namespace Controls
+{
+
+using WorkspaceMath::divide;
+
+namespace
+{
+
+bool empty_rect(const FilterEditor::Rect& rect)
+{
+    return !(rect.right > rect.left) || !(rect.bottom > rect.top);
+}
+
+// Whether bodies tested before cover the rectangle entirely (sampled on a one-point grid).
+bool covered_by(const FilterEditor::Rect& rect, const std::vector<FilterEditor::Rect>& bodies)
+{
+    if (bodies.empty())
+        return false;
+    for (double y = double(rect.top); y < double(rect.bottom); y += 1)
+        for (double x = double(rect.left); x < double(rect.right); x += 1)
+        {
+            bool inside = false;
+            for (const auto& body : bodies)
+                if (rect_contains(body, x, y))
+                {
+                    inside = true;
+                    break;
+                }
+            if (!inside)
+                return false;
+        }
+    return true;
+}
+
+FilterEditor::Rect enlarged(const FilterEditor::Rect& rect, double by)
+{
+    return {double(rect.left) - by, double(rect.top) - by, double(rect.right) + by, double(rect.bottom) + by};
+}
+
+double centre_distance(const FilterEditor::Rect& rect, const FilterEditor::Point& point)
+{
+    const double cx = double(rect.left) + divide(double(rect.right - rect.left), 2);
+    const double cy = double(rect.top) + divide(double(rect.bottom - rect.top), 2);
+    return std::hypot(cx - double(point.x), cy - double(point.y));
+}
+
+} // namespace
+
+void FilterEditor::hit_connection_target(ConnectionPointInfo& info, const Point& point, uint32_t purpose,
+                                         HitTestResult& result, const std::vector<Rect>& covered) const
+{
+    const ViewTransform view = make_view_transform();
+    if (!info.get_owner_info().is_hittable(view))
+        return;
+    const Rect own = info.get_target_rect(view);
+    if (empty_rect(own) || covered_by(own, covered))
+        return;
+    const Rect rect = (purpose & 1) != 0 ? enlarged(own, divide(10, view.divisor())) : own;
+    if (!rect_contains(rect, double(point.x), double(point.y)))
+        return;
+    if (result.kind == HITTEST_CONNECTION_TARGET && result.object != nullptr)
+    {
+        auto* old = dynamic_cast<ConnectionPointInfo*>(result.object);
+        auto open = [&](ConnectionPointInfo& target) -> int {
+            if (m_state.m_mode == MODE_CONNECTING)
+                if (auto* source = dynamic_cast<ComponentInfo*>(m_state.m_item))
+                    if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(&source->get_component()))
+                        return target.get_connection_point().check_connection(renderable) == 0 ? 1 : 0;
+            return -1;
+        };
+        const int new_open = open(info);
+        const int old_open = old != nullptr ? open(*old) : -1;
+        if (new_open >= 0 && old_open >= 0 && new_open != old_open)
+        {
+            if (new_open == 0)
+                return;
+        }
+        else if (old != nullptr &&
+                 centre_distance(rect, point) >= centre_distance(enlarged(old->get_target_rect(view),
+                                                                          (purpose & 1) != 0 ? divide(10, view.divisor()) : 0),
+                                                                 point))
+            return;
+    }
+    result.kind = HITTEST_CONNECTION_TARGET;
+    result.object = &info;
+    result.area = 0;
+}
+
+void FilterEditor::hit_connector(FilterItemInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
+                                 const std::vector<Rect>& covered) const
+{
+    if (!info.has_connector())
+        return;
+    const bool component = dynamic_cast<ComponentInfo*>(&info) != nullptr;
+    if (!component && dynamic_cast<ConnectionPointInfo*>(&info) == nullptr)
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Unexpected filter item info type %ls.", Zelk::describe_object(&info).c_str()));
+    const ViewTransform view = make_view_transform();
+    const Rect own = info.get_connector_rect(view);
+    if (empty_rect(own) || covered_by(own, covered))
+        return;
+    const Rect rect = (purpose & 2) != 0 ? enlarged(own, divide(component ? 15 : 10, view.divisor())) : own;
+    if (!rect_contains(rect, double(point.x), double(point.y)))
+        return;
+    if (result.kind == HITTEST_CONNECTOR && result.object != nullptr)
+    {
+        const Rect old = result.object->get_connector_rect(view);
+        if (centre_distance(rect, point) >= centre_distance(old, point))
+            return;
+    }
+    result.kind = HITTEST_CONNECTOR;
+    result.object = &info;
+    result.area = 0;
+}
+
+bool FilterEditor::hit_body(FilterEditorItemData& info, const Point& point, HitTestResult& result,
+                            std::vector<Rect>& covered) const
+{
+    const ViewTransform view = make_view_transform();
+    if (!info.is_hittable(view))
+        return false;
+    const Rect rect = info.get_view_rect(view);
+    covered.push_back(rect);
+    if (result.kind != HITTEST_NONE)
+        return true;
+    const double x = double(point.x);
+    const double y = double(point.y);
+    if (info.is_resizable())
+    {
+        int32_t mask = 0;
+        const double l = double(rect.left);
+        const double t = double(rect.top);
+        const double r = double(rect.right);
+        const double b = double(rect.bottom);
+        if (y >= t - 6 && y < b + 6)
+        {
+            if (x >= l - 6 && x < l)
+                mask |= 1;
+            else if (x >= r && x < r + 6)
+                mask |= 4;
+        }
+        if (x >= l - 6 && x < r + 6)
+        {
+            if (y >= t - 6 && y < t)
+                mask |= 2;
+            else if (y >= b && y < b + 6)
+                mask |= 8;
+        }
+        if (mask != 0)
+        {
+            auto* item = dynamic_cast<FilterItemInfo*>(&info);
+            if (item == nullptr)
+                throw Zelk::LogicError(
+                    L"Unable to store resizable border hittest info for non-FilterItemInfo component.");
+            result.kind = HITTEST_RESIZABLE_BORDER;
+            result.object = item;
+            result.area = 0;
+            result.border_mask = mask;
+            return true;
+        }
+    }
+    if (!rect_contains(rect, x, y))
+        return false;
+    const PVNLib::FilterItem* item = info.get_filter_item();
+    if (dynamic_cast<const PVNLib::FilterComponent*>(item) != nullptr)
+        result.kind = HITTEST_COMPONENT;
+    else if (dynamic_cast<const PVNLib::ConnectionPoint*>(item) != nullptr)
+        result.kind = HITTEST_CONNECTION_POINT;
+    else
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected filter item info type for filter item '%ls'(%ls).",
+                                                     item != nullptr ? item->get_name().c_str() : L"",
+                                                     Zelk::describe_object(&info).c_str()));
+    result.area = int32_t(info.get_info_area_index());
+    if (auto* owner = dynamic_cast<FilterItemInfo*>(&info))
+        result.object = owner;
+    else
+        result.object = &Zelk::checked_cast<InfoArea>(&info)->get_owner_info();
+    return true;
+}
+
+bool FilterEditor::hit_info(FilterItemInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
+                            std::vector<Rect>& covered) const
+{
+    auto single = [&](FilterEditorItemData& data) {
+        if (auto* row = dynamic_cast<ConnectionPointInfo*>(&data); row != nullptr && (purpose == 1 || purpose == 3))
+            hit_connection_target(*row, point, purpose, result, covered);
+        if (auto* owner = dynamic_cast<FilterItemInfo*>(&data); owner != nullptr && purpose != 1)
+            hit_connector(*owner, point, purpose, result, covered);
+        hit_body(data, point, result, covered);
+    };
+    single(info);
+    for (const auto& area : info.get_info_areas())
+        single(*area);
+    return result.kind != HITTEST_NONE;
+}
+
+FilterEditor::HitTestResult FilterEditor::hit_test(const Point& point, uint32_t purpose) const
+{
+    HitTestResult result;
+    result.point = point;
+    if (!m_current_group.empty() && m_current_group != L"__Undefined_Group")
+    {
+        const int32_t entry = m_group_bar->hit_test(double(point.x), double(point.y));
+        if (entry != -1)
+        {
+            result.kind = HITTEST_GROUP_BAR;
+            result.area = entry;
+            return result;
+        }
+    }
+    std::vector<Rect> covered;
+    for (GeneralComponentInfo* info : m_z_order)
+    {
+        if (auto* box = dynamic_cast<ComponentInfo*>(info))
+        {
+            for (const auto& row : box->get_connection_point_infos())
+                if (hit_info(*row, point, purpose, result, covered))
+                    return result;
+        }
+        if (hit_info(*info, point, purpose, result, covered))
+            return result;
+    }
+    return result;
+}
+
+} // namespace Controls

@@ -1,0 +1,940 @@
+// The workspace's item infos, selection, z-order, groups, locks and thumbnail requests.
+#include "Controls/Workspace/FilterEditor.h"
+
+#include "Controls/Workspace/ComponentInfo.h"
+#include "Controls/Workspace/ConnectionPointInfo.h"
+#include "Controls/Workspace/EditorMarks.h"
+#include "Controls/Workspace/GroupBar.h"
+#include "Controls/Workspace/InfoArea.h"
+#include "Controls/Workspace/NoteComponentInfo.h"
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentInterface.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/GroupInfo.h"
+#include "PVNLib/Graph/NoteComponent.h"
+#include "PVNLib/Graph/RootComponent.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+
+namespace Controls
+{
+
+namespace
+{
+
+// The chain of groups enclosing a component, innermost first; a loop or an absurd depth in a damaged
+// filter ends the walk with an error instead of hanging.
+std::vector<std::wstring> enclosing_groups(const PVNLib::ComponentManager& manager, const std::wstring& group)
+{
+    std::vector<std::wstring> chain;
+    std::wstring current = group;
+    while (!current.empty())
+    {
+        if (std::find(chain.begin(), chain.end(), current) != chain.end() || chain.size() >= GroupBar::max_depth)
+            throw Zelk::StateError(Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", current.c_str()));
+        chain.push_back(current);
+        const PVNLib::FilterComponent* component = manager.find_component(current);
+        if (component == nullptr)
+            break;
+        current = component->get_group_name();
+    }
+    return chain;
+}
+
+} // namespace
+
+void FilterEditor::invalidate_info(FilterEditorItemData&)
+{
+    refresh();
+}
+
+void FilterEditor::for_each_item_data(
+    const std::function<void(FilterEditorItemData&, GeneralComponentInfo*)>& visit) const
+{
+    for (GeneralComponentInfo* info : m_z_order)
+    {
+        if (auto* component = dynamic_cast<ComponentInfo*>(info))
+            for (const auto& row : component->get_connection_point_infos())
+            {
+                visit(static_cast<FilterEditorItemData&>(*row), info);
+                for (const auto& area : row->get_info_areas())
+                    visit(static_cast<FilterEditorItemData&>(*area), info);
+            }
+        visit(static_cast<FilterEditorItemData&>(*info), info);
+        for (const auto& area : info->get_info_areas())
+            visit(static_cast<FilterEditorItemData&>(*area), info);
+    }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Item infos
+
+void FilterEditor::set_component_manager(PVNLib::ComponentManager* manager)
+{
+    m_component_manager = manager;
+    m_current_group.clear();
+    m_zoom_level = 0;
+    m_origin_x = m_origin_y = 0;
+    m_viewports.clear();
+    m_group_item_infos.clear();
+    m_z_order.clear();
+    m_stale_connection_infos.clear();
+    m_item_infos.clear();
+    m_group_bar->rebuild_items();
+    if (manager == nullptr)
+        return;
+    for (const auto& [name, component] : manager->get_components())
+        if (!component->is_service_component())
+            add_item_info(*component, true);
+    select_group_root();
+    update_items(false);
+}
+
+GeneralComponentInfo& FilterEditor::add_item_info(PVNLib::FilterComponent& component, bool add_to_z_order)
+{
+    std::unique_ptr<GeneralComponentInfo> info;
+    if (dynamic_cast<PVNLib::NoteComponent*>(&component) != nullptr)
+        info = std::make_unique<NoteComponentInfo>(this, component);
+    else
+        info = std::make_unique<ComponentInfo>(this, component);
+    if (dynamic_cast<PVNLib::RootComponent*>(&component) != nullptr)
+        info->add_info_area({L"Filter Controls", 0, 1}, false);
+    GeneralComponentInfo& result = *info;
+    m_item_infos[component.get_name()] = std::move(info);
+    if (component.get_group_name() == m_current_group)
+    {
+        m_group_item_infos[component.get_name()] = &result;
+        if (add_to_z_order)
+            m_z_order.push_back(&result);
+    }
+    return result;
+}
+
+void FilterEditor::add_missing_item_infos()
+{
+    if (m_component_manager == nullptr)
+        return;
+    for (const auto& [name, component] : m_component_manager->get_components())
+        if (!component->is_service_component() && !has_item_info(name))
+            add_item_info(*component, true);
+    update_items(false);
+    repaint();
+}
+
+void FilterEditor::recreate_item_info(PVNLib::FilterComponent& component)
+{
+    const std::wstring name = component.get_name();
+    auto found = m_item_infos.find(name);
+    if (found == m_item_infos.end())
+        throw Zelk::StateError(Zelk::Strings::format(L"Unable to find component info for component '%ls'.", name.c_str()));
+    std::unique_ptr<GeneralComponentInfo> old = std::move(found->second);
+    m_item_infos.erase(found);
+    m_group_item_infos.erase(name);
+    const Rect rect = old->get_bounds();
+    const bool selected = old->is_selected();
+    const int32_t lock = old->get_lock_state();
+    std::vector<InfoAreaDescriptor> areas;
+    for (const auto& area : old->get_info_areas())
+        areas.push_back(area->get_descriptor());
+    GeneralComponentInfo& fresh = add_item_info(component, false);
+    fresh.set_position({rect.left, rect.top});
+    if (fresh.is_resizable())
+        fresh.set_bounds(rect);
+    fresh.set_selected(selected);
+    fresh.set_lock_state(lock);
+    for (size_t index = 0; index < areas.size(); ++index)
+    {
+        if (index < fresh.get_info_area_count())
+            fresh.set_info_area(uint32_t(index + 1), areas[index]);
+        else
+            fresh.add_info_area(areas[index], false);
+    }
+    fresh.update_group_marks();
+    auto place = std::find(m_z_order.begin(), m_z_order.end(), old.get());
+    const bool current = component.get_group_name() == m_current_group;
+    if (place != m_z_order.end())
+    {
+        if (current)
+            *place = &fresh;
+        else
+            m_z_order.erase(place);
+    }
+    else if (current)
+        m_z_order.push_back(&fresh);
+    std::erase_if(m_stale_connection_infos,
+                  [&](ConnectionPointInfo* row) { return row->get_component_info() == old.get(); });
+    old.reset();
+    repaint();
+}
+
+void FilterEditor::recreate_item_infos_of_class(const std::wstring& class_name)
+{
+    if (m_component_manager == nullptr)
+        throw Zelk::StateError(L"Component manager is not initialized.");
+    std::vector<PVNLib::FilterComponent*> components;
+    for (const auto& [name, component] : m_component_manager->get_components())
+        if (component->get_class_info().get_class_name() == class_name && has_item_info(name))
+            components.push_back(component);
+    for (PVNLib::FilterComponent* component : components)
+        recreate_item_info(*component);
+}
+
+void FilterEditor::remove_item_info(const std::wstring& name)
+{
+    auto found = m_item_infos.find(name);
+    if (found == m_item_infos.end())
+        throw Zelk::StateError(Zelk::Strings::format(L"Unable to find component info for component '%ls'.", name.c_str()));
+    GeneralComponentInfo* info = found->second.get();
+    if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(&info->get_component()))
+        for (PVNLib::ConnectionPoint* point : renderable->get_outgoing_connections())
+        {
+            const PVNLib::FilterComponent* owner = point->get_component();
+            if (owner == nullptr || !has_item_info(owner->get_name()))
+                continue;
+            auto* box = dynamic_cast<ComponentInfo*>(&find_item_info(owner->get_name()));
+            if (box == nullptr)
+                continue;
+            for (const auto& row : box->get_connection_point_infos())
+                if (&row->get_connection_point() == point)
+                {
+                    box->update_connection_point_info(*row);
+                    m_stale_connection_infos.insert(row.get());
+                }
+        }
+    std::erase(m_z_order, info);
+    m_group_item_infos.erase(name);
+    std::erase_if(m_stale_connection_infos, [&](ConnectionPointInfo* row) { return row->get_component_info() == info; });
+    m_item_infos.erase(found);
+    repaint();
+}
+
+GeneralComponentInfo& FilterEditor::find_item_info(const std::wstring& name) const
+{
+    auto found = m_item_infos.find(name);
+    if (found == m_item_infos.end())
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Unable to find component info for component '%ls'.", name.c_str()));
+    return *found->second;
+}
+
+ConnectionPointInfo& FilterEditor::find_connection_point_info(const std::wstring& component,
+                                                              const std::wstring& point) const
+{
+    if (auto* box = dynamic_cast<ComponentInfo*>(&find_item_info(component)))
+        for (const auto& row : box->get_connection_point_infos())
+            if (row->get_connection_point().get_name() == point)
+                return *row;
+    throw Zelk::ArgumentError(Zelk::Strings::format(
+        L"Unable to find connection point info for connection point '%ls' (component '%ls').", point.c_str(),
+        component.c_str()));
+}
+
+FilterItemInfo& FilterEditor::find_info_of_item(const PVNLib::FilterItem& item) const
+{
+    if (const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(&item))
+        return find_item_info(component->get_name());
+    if (const auto* point = dynamic_cast<const PVNLib::ConnectionPoint*>(&item))
+        return find_connection_point_info(point->get_component()->get_name(), point->get_name());
+    throw Zelk::ArgumentError(
+        Zelk::Strings::format(L"Unexpected filter item type %ls.", Zelk::describe_object(&item).c_str()));
+}
+
+GeneralComponentInfo& FilterEditor::as_component_info(FilterEditorItemData& info)
+{
+    auto* result = dynamic_cast<GeneralComponentInfo*>(&info);
+    if (result == nullptr)
+    {
+        const PVNLib::FilterItem* item = info.get_filter_item();
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Cannot convert filter item info to component info for filter item '%ls'(%ls).",
+            item != nullptr ? item->get_name().c_str() : L"", Zelk::describe_object(&info).c_str()));
+    }
+    return *result;
+}
+
+ConnectionPointInfo& FilterEditor::as_connection_point_info(FilterEditorItemData& info)
+{
+    auto* result = dynamic_cast<ConnectionPointInfo*>(&info);
+    if (result == nullptr)
+    {
+        const PVNLib::FilterItem* item = info.get_filter_item();
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Cannot convert filter item info to connection point info for filter item '%ls'(%ls).",
+            item != nullptr ? item->get_name().c_str() : L"", Zelk::describe_object(&info).c_str()));
+    }
+    return *result;
+}
+
+void FilterEditor::update_items(bool force)
+{
+    if (!force && m_update_count > 0)
+        return;
+    for (auto& [name, info] : m_item_infos)
+        info->update_group_marks();
+}
+
+void FilterEditor::update_item_of_component(const PVNLib::FilterComponent& component)
+{
+    GeneralComponentInfo& info = find_item_info(component.get_name());
+    info.mark_dirty();
+    invalidate_info(info);
+    update_items(false);
+}
+
+void FilterEditor::update_all_item_drawings()
+{
+    for (auto& [name, info] : m_item_infos)
+    {
+        info->mark_dirty();
+        if (auto* box = dynamic_cast<ComponentInfo*>(info.get()))
+            for (const auto& row : box->get_connection_point_infos())
+                row->mark_dirty();
+    }
+    refresh();
+    update_items(false);
+}
+
+void FilterEditor::update_connection_point_info(PVNLib::ConnectionPoint& point, bool notify_owner)
+{
+    ConnectionPointInfo& info = as_connection_point_info(find_info_of_item(point));
+    if (notify_owner)
+        info.get_component_info()->update_connection_point_info(info);
+    info.mark_dirty();
+    repaint();
+}
+
+void FilterEditor::refresh_stale_connections()
+{
+    for (ConnectionPointInfo* row : m_stale_connection_infos)
+        row->update_warnings();
+    m_stale_connection_infos.clear();
+    update_items(false);
+}
+
+FilterEditor::Rect FilterEditor::get_item_rectangle(const PVNLib::FilterItem& item) const
+{
+    FilterItemInfo& info = find_info_of_item(item);
+    return info.get_component_info()->get_bounds();
+}
+
+FilterEditor::Point FilterEditor::get_item_position(const PVNLib::FilterItem& item) const
+{
+    return find_info_of_item(item).get_component_info()->get_position();
+}
+
+void FilterEditor::set_item_rectangle(const PVNLib::FilterItem& item, const Rect& rect,
+                                      const std::set<std::wstring>* groups)
+{
+    if (m_component_manager == nullptr)
+        throw Zelk::StateError(L"Component manager in the filter editor is not yet initialized");
+    if (groups == nullptr)
+    {
+        find_info_of_item(item).get_component_info()->set_bounds(rect);
+        repaint();
+        return;
+    }
+    const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(&item);
+    if (component == nullptr)
+        return;
+    PVNLib::ComponentManager::NameSet names;
+    m_component_manager->get_counterpart_names(component->get_name(),
+                                               std::vector<std::wstring>(groups->begin(), groups->end()), names);
+    for (const std::wstring& name : names)
+        if (has_item_info(name))
+            find_item_info(name).set_bounds(rect);
+    repaint();
+}
+
+void FilterEditor::set_component_bounds(const PVNLib::FilterComponent& component, const Rect& bounds,
+                                        const std::set<std::wstring>* groups)
+{
+    set_item_rectangle(component, bounds, groups);
+}
+
+FilterEditor::Rect FilterEditor::get_components_bounding_rectangle(
+    const std::set<PVNLib::FilterComponent*>& components) const
+{
+    if (components.empty())
+        throw Zelk::ArgumentError(L"List of components cannot be empty");
+    bool first = true;
+    Rect result{0, 0, 0, 0};
+    for (const PVNLib::FilterComponent* component : components)
+    {
+        const Rect rect = find_item_info(component->get_name()).get_bounds();
+        result = first ? rect : unite_rects(result, rect);
+        first = false;
+    }
+    return result;
+}
+
+std::map<std::wstring, FilterEditor::Rect> FilterEditor::get_item_rectangles() const
+{
+    std::map<std::wstring, Rect> result;
+    for (const auto& [name, info] : m_item_infos)
+        result[name] = info->get_bounds();
+    return result;
+}
+
+void FilterEditor::align_item_to_grid(FilterEditorItemData& info)
+{
+    if (info.is_resizable())
+    {
+        const Rect rect = info.get_bounds();
+        const Point top_left = snap_to_grid({rect.left, rect.top});
+        const Point bottom_right = snap_to_grid({rect.right, rect.bottom});
+        info.set_bounds({top_left.x, top_left.y, bottom_right.x, bottom_right.y});
+    }
+    else
+        info.set_position(snap_to_grid(info.get_position()));
+}
+
+void FilterEditor::align_component_to_grid(const std::wstring& name)
+{
+    align_item_to_grid(find_item_info(name));
+}
+
+std::map<const PVNLib::FilterComponent*, bool> FilterEditor::get_component_selection() const
+{
+    std::map<const PVNLib::FilterComponent*, bool> result;
+    for (const auto& [name, info] : m_item_infos)
+        result[&info->get_component()] = info->is_selected();
+    return result;
+}
+
+uint32_t FilterEditor::get_info_area_kind(const PVNLib::FilterItem& item, uint32_t area) const
+{
+    if (area == 0)
+        return 0;
+    return static_cast<uint32_t>(find_info_of_item(item).get_component_info()->get_info_area(area).get_kind());
+}
+
+PVNLib::RenderingBlock& FilterEditor::get_preview_block(const PVNLib::FilterComponent& component)
+{
+    return find_item_info(component.get_name()).get_rendering_block();
+}
+
+void FilterEditor::update_thumbnail(const PVNLib::FilterComponent& component)
+{
+    GeneralComponentInfo& info = find_item_info(component.get_name());
+    info.update_thumbnail();
+    invalidate_info(info);
+}
+
+bool FilterEditor::needs_thumbnail(const std::wstring& name) const
+{
+    return find_item_info(name).has_thumbnail();
+}
+
+bool FilterEditor::is_thumbnail_visible(const std::wstring& name) const
+{
+    return find_item_info(name).is_thumbnail_visible();
+}
+
+void FilterEditor::request_thumbnails(bool force)
+{
+    std::vector<PVNLib::RenderableComponent*> components;
+    for (auto& [name, info] : m_item_infos)
+    {
+        PVNLib::FilterComponent& component = info->get_component();
+        if (dynamic_cast<PVNLib::NonRenderableComponent*>(&component) != nullptr || !info->has_thumbnail())
+            continue;
+        if (!info->is_thumbnail_up_to_date(force))
+            components.push_back(Zelk::checked_cast<PVNLib::RenderableComponent>(&component));
+    }
+    ComponentThumbnailRequestEventArgs arguments(this, std::move(components));
+    m_on_component_thumbnail_request.raise(arguments);
+}
+
+void FilterEditor::set_thumbnail_size(uint32_t kind)
+{
+    if (!m_marks->set_thumbnail_size_kind(static_cast<int32_t>(kind)) || m_component_manager == nullptr)
+        return;
+    std::vector<PVNLib::FilterComponent*> components;
+    for (auto& [name, info] : m_item_infos)
+        if (dynamic_cast<PVNLib::NonRenderableComponent*>(&info->get_component()) == nullptr)
+            components.push_back(&info->get_component());
+    for (PVNLib::FilterComponent* component : components)
+        recreate_item_info(*component);
+    repaint();
+}
+
+void FilterEditor::show_items(const std::vector<std::wstring>& names)
+{
+    for (const std::wstring& name : names)
+        find_item_info(name);
+    center_on_components(names);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Selection
+
+FilterEditor::SelectionState FilterEditor::get_selection_state() const
+{
+    SelectionState state;
+    for_each_item_data([&](FilterEditorItemData& data, GeneralComponentInfo* owner) {
+        if (!data.is_selectable())
+            return;
+        auto place = std::find(m_z_order.begin(), m_z_order.end(), owner);
+        if (place == m_z_order.end())
+            throw Zelk::StateError(Zelk::Strings::format(L"Cannot find z-order information for component '%ls'(%ls).",
+                                                         owner->get_component().get_name().c_str(),
+                                                         Zelk::describe_object(&owner->get_component()).c_str()));
+        state.insert({data.get_filter_item(), data.is_selected(), uint64_t(place - m_z_order.begin()),
+                      int32_t(data.get_info_area_index())});
+    });
+    return state;
+}
+
+void FilterEditor::set_selected(PVNLib::FilterItem& item, int32_t area, bool selected, bool additive)
+{
+    if (!selected && !additive)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid FilterEditor::set_selected() parameters in control %p.",
+                                                        static_cast<const void*>(this)));
+    FilterItemInfo& info = find_info_of_item(item);
+    if (!additive)
+        deselect_all();
+    if (area > 0)
+        info.get_info_area(uint32_t(area)).set_selected(selected);
+    else
+    {
+        info.set_selected(selected);
+        invalidate_info(info);
+    }
+    if (selected)
+        bring_to_front(info, m_move_subtree);
+}
+
+void FilterEditor::select(PVNLib::FilterItem& item)
+{
+    set_selected(item, 0, true, false);
+    repaint();
+}
+
+void FilterEditor::select_group_root()
+{
+    if (m_component_manager == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Unable to set selection for the root component because of filter editor %p is not initialized.",
+            static_cast<const void*>(this)));
+    PVNLib::FilterComponent* root = nullptr;
+    if (m_current_group.empty())
+        root = m_component_manager->find_component(L"result");
+    else if (PVNLib::FilterComponent* group = m_component_manager->find_component(m_current_group))
+        if (group->is_a_group() && group->get_group_info().has_root_component())
+            root = group->get_group_info().get_root_component();
+    if (root != nullptr && has_item_info(root->get_name()))
+        set_selected(*root, 0, true, false);
+    repaint();
+}
+
+void FilterEditor::select_filter_controls()
+{
+    if (m_component_manager == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Unable to set selection for the root component because of filter editor %p is not initialized.",
+            static_cast<const void*>(this)));
+    set_selected(*m_component_manager->get_component(L"result"), 1, true, false);
+    repaint();
+}
+
+void FilterEditor::select_components(const std::vector<std::wstring>& names)
+{
+    deselect_all();
+    for (const std::wstring& name : names)
+        set_selected(find_item_info(name).get_component(), 0, true, true);
+    repaint();
+}
+
+void FilterEditor::deselect_all()
+{
+    for_each_item_data([](FilterEditorItemData& data, GeneralComponentInfo*) {
+        if (data.is_selectable() && data.is_selected())
+            data.set_selected(false);
+    });
+}
+
+void FilterEditor::select_all()
+{
+    const SelectionState before = get_selection_state();
+    for_each_item_data([](FilterEditorItemData& data, GeneralComponentInfo*) {
+        if (data.is_selectable())
+            data.set_selected(true);
+    });
+    raise_selection_change(before);
+    repaint();
+}
+
+void FilterEditor::set_selection_state(const SelectionState& snapshot)
+{
+    const SelectionState current = get_selection_state();
+    if (current.size() == snapshot.size() &&
+        std::equal(current.begin(), current.end(), snapshot.begin(), [](const SelectionEntry& a, const SelectionEntry& b) {
+            return a.item == b.item && a.selected == b.selected && a.z_index == b.z_index && a.area == b.area;
+        }))
+        return;
+    std::vector<SelectionEntry> entries(snapshot.begin(), snapshot.end());
+    std::stable_sort(entries.begin(), entries.end(), [](const SelectionEntry& a, const SelectionEntry& b) {
+        if (a.z_index != b.z_index)
+            return a.z_index < b.z_index;
+        const bool a_component = dynamic_cast<const PVNLib::FilterComponent*>(a.item) != nullptr;
+        const bool b_component = dynamic_cast<const PVNLib::FilterComponent*>(b.item) != nullptr;
+        if (a_component != b_component)
+            return a_component;
+        if (a.area != b.area)
+            return a.area < b.area;
+        return SelectionOrder()(a, b);
+    });
+    for (size_t index = 1; index < entries.size(); ++index)
+        if (entries[index].item == entries[index - 1].item && entries[index].area == entries[index - 1].area)
+            throw Zelk::StateError(L"Detected duplicated items in the selection.");
+    deselect_all();
+    m_z_order.clear();
+    struct RaiseGuard
+    {
+        bool& flag;
+        ~RaiseGuard() { flag = true; }
+    } guard{m_raise_on_select};
+    for (const SelectionEntry& entry : entries)
+    {
+        if (entry.item == nullptr)
+            continue;
+        m_raise_on_select = false;
+        set_selected(*entry.item, entry.area, entry.selected, true);
+        FilterItemInfo& info = find_info_of_item(*entry.item);
+        auto* component = dynamic_cast<GeneralComponentInfo*>(&info);
+        if (component != nullptr && entry.area == 0 && component->get_component().get_group_name() == m_current_group &&
+            std::find(m_z_order.begin(), m_z_order.end(), component) == m_z_order.end())
+            m_z_order.push_back(component);
+    }
+    // Boxes the snapshot did not name (none in a full snapshot) keep a place at the back.
+    for (auto& [name, info] : m_group_item_infos)
+        if (std::find(m_z_order.begin(), m_z_order.end(), info) == m_z_order.end())
+            m_z_order.push_back(info);
+    repaint();
+}
+
+void FilterEditor::drop_unselectable_selection()
+{
+    for_each_item_data([](FilterEditorItemData& data, GeneralComponentInfo*) { data.drop_selection_if_unselectable(); });
+}
+
+namespace
+{
+
+const FilterEditor::SelectionEntry* single_selected(const FilterEditor::SelectionState& state)
+{
+    const FilterEditor::SelectionEntry* found = nullptr;
+    for (const auto& entry : state)
+        if (entry.selected)
+        {
+            if (found != nullptr)
+                return nullptr;
+            found = &entry;
+        }
+    return found;
+}
+
+} // namespace
+
+bool FilterEditor::can_select_subtree() const
+{
+    const SelectionEntry* entry = single_selected(get_selection_state());
+    if (entry == nullptr || entry->area != 0)
+        return false;
+    const auto* renderable = dynamic_cast<const PVNLib::RenderableComponent*>(entry->item);
+    if (renderable == nullptr)
+        return false;
+    for (const PVNLib::ConnectionPoint* point : renderable->get_interface())
+        if (point->is_connected())
+            return true;
+    return false;
+}
+
+void FilterEditor::select_subtree(PVNLib::FilterComponent& component)
+{
+    if (!can_select_subtree())
+        throw Zelk::StateError(L"Could not select component subtree because of invalid selection in filter editor control.");
+    const SelectionState before = get_selection_state();
+    deselect_all();
+    std::set<PVNLib::FilterComponent*> visited;
+    std::vector<std::pair<PVNLib::FilterComponent*, bool>> pending{{&component, true}};
+    struct RaiseGuard
+    {
+        bool& flag;
+        ~RaiseGuard() { flag = true; }
+    } guard{m_raise_on_select};
+    while (!pending.empty())
+    {
+        auto [current, raise] = pending.back();
+        pending.pop_back();
+        if (!visited.insert(current).second || dynamic_cast<PVNLib::NonRenderableComponent*>(current) != nullptr)
+            continue;
+        if (has_item_info(current->get_name()))
+        {
+            GeneralComponentInfo& info = find_item_info(current->get_name());
+            if (info.is_selectable() && !info.is_selected())
+            {
+                m_raise_on_select = raise;
+                set_selected(*current, 0, true, true);
+                m_raise_on_select = true;
+            }
+        }
+        if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(current))
+            for (PVNLib::ConnectionPoint* point : renderable->get_interface())
+                if (point->is_visible() && point->is_connected())
+                    pending.push_back({point->get_connected_component(), false});
+    }
+    raise_selection_change(before);
+    repaint();
+}
+
+std::wstring FilterEditor::get_selected_group_name() const
+{
+    const SelectionEntry* entry = single_selected(get_selection_state());
+    if (entry == nullptr)
+        return std::wstring();
+    const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(entry->item);
+    return component != nullptr && component->is_a_group() ? component->get_name() : std::wstring();
+}
+
+bool FilterEditor::is_group_selected() const
+{
+    const SelectionEntry* entry = single_selected(get_selection_state());
+    if (entry == nullptr || entry->area != 0)
+        return false;
+    const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(entry->item);
+    return component != nullptr && component->is_a_group();
+}
+
+void FilterEditor::bring_to_front(FilterEditorItemData& info, bool with_upstream)
+{
+    if (!m_raise_on_select)
+        return;
+    FilterEditorItemData* target = &info;
+    if (auto* row = dynamic_cast<ConnectionPointInfo*>(&info))
+        target = row->get_component_info();
+    else if (auto* area = dynamic_cast<InfoArea*>(&info))
+        target = area->get_component_info();
+    auto* box = dynamic_cast<GeneralComponentInfo*>(target);
+    if (box == nullptr)
+    {
+        const PVNLib::FilterItem* item = info.get_filter_item();
+        throw Zelk::StateError(Zelk::Strings::format(L"Cannot bring to front filter item '%ls'(%ls).",
+                                                     item != nullptr ? item->get_name().c_str() : L"",
+                                                     Zelk::describe_object(&info).c_str()));
+    }
+    auto place = std::find(m_z_order.begin(), m_z_order.end(), box);
+    if (place == m_z_order.end())
+        throw Zelk::StateError(Zelk::Strings::format(L"Cannot find z-order information for component '%ls'(%ls).",
+                                                     box->get_component().get_name().c_str(),
+                                                     Zelk::describe_object(&box->get_component()).c_str()));
+    m_z_order.erase(place);
+    m_z_order.insert(m_z_order.begin(), box);
+    auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(&box->get_component());
+    if (!with_upstream || renderable == nullptr)
+        return;
+    std::set<const PVNLib::RenderableComponent*> upstream;
+    renderable->collect_upstream(upstream);
+    upstream.insert(renderable);
+    std::vector<GeneralComponentInfo*> front;
+    std::vector<GeneralComponentInfo*> back;
+    for (GeneralComponentInfo* entry : m_z_order)
+    {
+        const auto* component = dynamic_cast<const PVNLib::RenderableComponent*>(&entry->get_component());
+        if (component != nullptr && upstream.count(component) == 0)
+            back.push_back(entry);
+        else
+            front.push_back(entry);
+    }
+    front.insert(front.end(), back.begin(), back.end());
+    m_z_order = std::move(front);
+}
+
+namespace
+{
+
+const PVNLib::FilterComponent& single_component(const FilterEditor::SelectionState& state, const wchar_t* message)
+{
+    const FilterEditor::SelectionEntry* entry = single_selected(state);
+    const auto* component = entry != nullptr && entry->area == 0
+                                ? dynamic_cast<const PVNLib::FilterComponent*>(entry->item)
+                                : nullptr;
+    if (component == nullptr)
+        throw Zelk::RuntimeError(message);
+    return *component;
+}
+
+} // namespace
+
+bool FilterEditor::can_save_default_values() const
+{
+    const SelectionEntry* entry = single_selected(get_selection_state());
+    const auto* component =
+        entry != nullptr && entry->area == 0 ? dynamic_cast<const PVNLib::FilterComponent*>(entry->item) : nullptr;
+    return component != nullptr && component->supports_default_values();
+}
+
+void FilterEditor::save_default_values()
+{
+    const PVNLib::FilterComponent& component =
+        single_component(get_selection_state(), L"Cannot find component to save default values.");
+    const auto* renderable = dynamic_cast<const PVNLib::RenderableComponent*>(&component);
+    if (renderable == nullptr)
+        throw Zelk::LogicError(L"Non-renderable component cannot save a default values.");
+    const std::wstring class_name = component.get_class_info().get_class_name();
+    PVNLib::Serialization::DataItem item(class_name);
+    renderable->store_defaults(item);
+    PVNLib::ComponentDefaults::get_instance().set_defaults(class_name, item);
+}
+
+bool FilterEditor::can_reset_default_values() const
+{
+    const SelectionEntry* entry = single_selected(get_selection_state());
+    const auto* component =
+        entry != nullptr && entry->area == 0 ? dynamic_cast<const PVNLib::FilterComponent*>(entry->item) : nullptr;
+    return component != nullptr && PVNLib::ComponentDefaults::has_instance() &&
+           PVNLib::ComponentDefaults::get_instance().has_defaults(component->get_class_info().get_class_name());
+}
+
+void FilterEditor::reset_default_values()
+{
+    const PVNLib::FilterComponent& component =
+        single_component(get_selection_state(), L"Cannot find component to reset default values.");
+    if (dynamic_cast<const PVNLib::RenderableComponent*>(&component) == nullptr)
+        throw Zelk::LogicError(L"Non-renderable component cannot reset a default values.");
+    PVNLib::ComponentDefaults::get_instance().remove_defaults(component.get_class_info().get_class_name());
+}
+
+// ------------------------------------------------------------------------------------------------
+// Locks and groups
+
+void FilterEditor::set_locked_component(const std::wstring& name)
+{
+    m_locked_component = name;
+    apply_component_lock();
+}
+
+void FilterEditor::apply_component_lock()
+{
+    if (m_component_manager == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Unable set component lock because the component manager is not initialized for the filter editor %p .",
+            static_cast<const void*>(this)));
+    std::vector<std::wstring> chain;
+    if (!m_locked_component.empty())
+        if (const PVNLib::FilterComponent* locked = m_component_manager->find_component(m_locked_component))
+            chain = enclosing_groups(*m_component_manager, locked->get_group_name());
+    for (auto& [name, info] : m_item_infos)
+    {
+        int32_t state = GeneralComponentInfo::Unlocked;
+        if (!m_locked_component.empty())
+        {
+            if (name == m_locked_component)
+                state = GeneralComponentInfo::Locked;
+            else if (std::find(chain.begin(), chain.end(), name) != chain.end())
+                state = GeneralComponentInfo::LockedInsideGroup;
+        }
+        info->set_lock_state(state);
+    }
+    repaint();
+}
+
+void FilterEditor::rebuild_group_items()
+{
+    m_group_item_infos.clear();
+    m_z_order.clear();
+    for (auto& [name, info] : m_item_infos)
+        if (info->get_component().get_group_name() == m_current_group)
+        {
+            m_group_item_infos[name] = info.get();
+            m_z_order.push_back(info.get());
+        }
+}
+
+void FilterEditor::set_current_group(const std::wstring& group)
+{
+    if (group == m_current_group)
+        return;
+    deselect_all();
+    if (m_component_manager != nullptr && m_current_group != L"__Undefined_Group")
+        save_viewport();
+    m_current_group = group;
+    m_group_bar->rebuild_items();
+    m_group_bar->layout_items(m_client_width - (m_side_panel_shown ? m_side_panel_width : 0));
+    rebuild_group_items();
+    if (Viewport* viewport = m_component_manager != nullptr ? find_viewport(group) : nullptr)
+    {
+        m_origin_x = viewport->origin_x;
+        m_origin_y = viewport->origin_y;
+        m_zoom_level = viewport->zoom_level;
+    }
+    else
+    {
+        if (m_component_manager == nullptr)
+            throw Zelk::StateError(Zelk::Strings::format(
+                L"Unable to set selection for the root component because of filter editor %p is not initialized.",
+                static_cast<const void*>(this)));
+        if (!m_z_order.empty())
+            fit_view();
+    }
+    update_items(false);
+    repaint();
+}
+
+ConnectionPointInfo* FilterEditor::find_warning_in_group(const std::wstring& group) const
+{
+    for (const auto& [name, info] : m_item_infos)
+    {
+        std::wstring current = info->get_component().get_group_name();
+        std::set<std::wstring> visited;
+        bool inside = false;
+        while (!current.empty())
+        {
+            if (current == group)
+            {
+                inside = true;
+                break;
+            }
+            if (!visited.insert(current).second || visited.size() > GroupBar::max_depth)
+                throw Zelk::StateError(
+                    Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", current.c_str()));
+            auto found = m_item_infos.find(current);
+            if (found == m_item_infos.end())
+                throw Zelk::StateError(Zelk::Strings::format(L"Cannot find group %ls in editor storage.", current.c_str()));
+            current = found->second->get_component().get_group_name();
+        }
+        if (!inside)
+            continue;
+        if (ConnectionPointInfo* row = info->find_connection_point_info_with_warnings())
+            return row;
+    }
+    return nullptr;
+}
+
+void FilterEditor::set_side_panel(bool shown)
+{
+    if (shown == m_side_panel_shown)
+        return;
+    m_side_panel_shown = shown;
+    if (!m_current_group.empty() && m_offscreen)
+        m_group_bar->layout_items(m_client_width - (m_side_panel_shown ? m_side_panel_width : 0));
+    repaint();
+}
+
+void FilterEditor::set_side_panel_width(double width)
+{
+    if (width == m_side_panel_width)
+        return;
+    m_side_panel_width = width;
+    repaint();
+}
+
+} // namespace Controls

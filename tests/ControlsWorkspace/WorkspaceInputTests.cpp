@@ -1,0 +1,404 @@
+// The workspace's gestures through the window layer's event records: clicks, moves past the
+// threshold, connecting and disconnecting, resizing a note, the wheel, the pinch, keys and the loss of
+// focus in the middle of a drag.
+#include "WorkspaceTestSupport.h"
+
+#include "support/LayeredPlacement.h"
+
+#include "Controls/Workspace/ComponentInfo.h"
+#include "Controls/Workspace/ConnectionPointInfo.h"
+#include "Controls/Workspace/GeneralComponentInfo.h"
+#include "Controls/Workspace/GroupBar.h"
+
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+
+#include <cmath>
+
+namespace
+{
+
+using namespace WorkspaceTests;
+using ParvaneTest::LEFT;
+using ParvaneTest::RIGHT;
+using ParvaneTest::send_mouse;
+using Editor = Controls::FilterEditor;
+using Rect = Editor::Rect;
+
+// Counts what the workspace reports.
+class Recorder
+{
+public:
+    void on_selection(Editor::SelectionChangeEventArgs&) { ++selections; }
+    void on_connect(Editor::ComponentConnectDisconnectEventArgs& arguments)
+    {
+        source = arguments.source;
+        from = arguments.from;
+        to = arguments.to;
+        ++connects;
+    }
+    void on_move_end(Controls::ControlNotificationEventArgs&) { ++move_ends; }
+    void on_lock(Editor::ComponentLockPreviewEventArgs& arguments) { locked = arguments.name; }
+    void on_delete(Controls::ControlNotificationEventArgs&) { ++deletes; }
+    void on_zoom_request(Editor::ZoomRequestEventArgs& arguments) { arguments.allow = allow_zoom; }
+
+    int selections = 0;
+    int connects = 0;
+    int move_ends = 0;
+    int deletes = 0;
+    bool allow_zoom = true;
+    std::wstring locked;
+    PVNLib::RenderableComponent* source = nullptr;
+    PVNLib::ConnectionPoint* from = nullptr;
+    PVNLib::ConnectionPoint* to = nullptr;
+};
+
+class InputFixture : public WorkspaceFixture
+{
+protected:
+    void start()
+    {
+        open("blends/BlendMultiply.pvxml");
+        form->show(Controls::SHOW_NORMAL);
+        ParvaneTest::place_layered(*editor);
+        editor->set_origin({-40, -40});
+        editor->m_on_selection_change.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_selection));
+        editor->m_on_component_connect_disconnect.set_handler(
+            Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_connect));
+        editor->m_on_move_resize_end.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_move_end));
+        editor->m_on_component_lock_preview.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_lock));
+        editor->m_on_delete_request.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_delete));
+        editor->m_on_zoom_request.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_zoom_request));
+    }
+    using Rect = Editor::Rect;
+    Rect view_rect(const std::wstring& name)
+    {
+        return editor->find_item_info(name).get_view_rect(editor->make_view_transform());
+    }
+    Recorder recorder;
+};
+
+TEST_F(InputFixture, ClickSelectsAndAMoveOfThreePointsDragsSnapped)
+{
+    start();
+    const Rect box = view_rect(L"warm");
+    const double x = double(box.left) + 30;
+    const double y = double(box.top) + 8;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y, LEFT);
+    EXPECT_TRUE(editor->find_item_info(L"warm").is_selected());
+    EXPECT_EQ(recorder.selections, 1);
+
+    const auto before = editor->find_item_info(L"warm").get_position();
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x + 2, y + 2, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_ITEM_PRESSED);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x + 3, y, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_MOVING);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x + 45, y + 20, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x + 45, y + 20, LEFT);
+    const auto after = editor->find_item_info(L"warm").get_position();
+    // Moved by 45 x 20 and aligned to the 16-point grid when the drag ended.
+    EXPECT_EQ(double(after.x), double(editor->snap_to_grid({double(before.x) + 45, 0}).x));
+    EXPECT_EQ(double(after.y), double(editor->snap_to_grid({0, double(before.y) + 20}).y));
+    EXPECT_EQ(recorder.move_ends, 1);
+    EXPECT_TRUE(editor->is_idle());
+}
+
+TEST_F(InputFixture, DraggingFromAnOutputConnectsAndFromAnInputDisconnects)
+{
+    start();
+    const auto view = editor->make_view_transform();
+    auto& warm = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"warm"));
+    const Rect nose = warm.get_connector_rect(view);
+    auto& root = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result"));
+    Controls::ConnectionPointInfo& input = *root.get_connection_point_infos().front();
+    const Rect target = input.get_target_rect(view);
+    const double nx = double(nose.left) + 5;
+    const double ny = double(nose.top) + 5;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, nx, ny, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_CONNECTOR_PRESSED);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, nx + 10, ny, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_CONNECTING);
+    const double tx = double(target.left) + 10;
+    const double ty = (double(target.top) + double(target.bottom)) / 2;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, tx, ty, LEFT);
+    EXPECT_TRUE(input.is_highlight_on());
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, tx, ty, LEFT);
+    EXPECT_EQ(recorder.connects, 1);
+    EXPECT_EQ(recorder.source, manager->get_component(L"warm"));
+    EXPECT_EQ(recorder.from, nullptr);
+    EXPECT_EQ(recorder.to, &input.get_connection_point());
+    EXPECT_FALSE(input.is_highlight_on());
+
+    // Taking hold of the connected input and letting go over nothing asks for a disconnection.
+    const Rect arrow = input.get_connector_rect(view);
+    const double ax = double(arrow.left) + 4;
+    const double ay = double(arrow.top) + 4;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, ax, ay, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, ax + 60, ay + 200, LEFT);
+    EXPECT_TRUE(input.is_highlight_on());
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, ax + 60, ay + 200, LEFT);
+    EXPECT_EQ(recorder.connects, 2);
+    EXPECT_EQ(recorder.source, nullptr);
+    EXPECT_EQ(recorder.to, &input.get_connection_point());
+    EXPECT_FALSE(input.is_highlight_on());
+}
+
+TEST_F(InputFixture, LosingFocusInTheMiddleOfAConnectingDragLeavesNothingHighlighted)
+{
+    start();
+    const auto view = editor->make_view_transform();
+    auto& root = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result"));
+    Controls::ConnectionPointInfo& input = *root.get_connection_point_infos().front();
+    const Rect arrow = input.get_connector_rect(view);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, double(arrow.left) + 4, double(arrow.top) + 4, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, double(arrow.left) + 40, double(arrow.top) + 80, LEFT);
+    ASSERT_EQ(editor->get_state().m_mode, Editor::MODE_CONNECTING);
+    Zelk::NativeEvent lost(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED);
+    lost.set_long(Zelk::EC_PARAM_FOCUSED, 0);
+    editor->get_handle().get_view()->send_event(lost);
+    EXPECT_TRUE(editor->is_idle());
+    EXPECT_FALSE(input.is_highlight_on());
+    EXPECT_FALSE(editor->is_auto_scrolling());
+    EXPECT_EQ(recorder.connects, 0);
+}
+
+TEST_F(InputFixture, WheelZoomsPinchStepsAndContinuousScrollPans)
+{
+    start();
+    editor->set_zoom(2, editor->get_origin());
+    const double px = 100;
+    const double py = 100;
+    send_wheel(*editor, 1, px, py, false);
+    EXPECT_EQ(editor->get_zoom_level(), 1u);
+    send_wheel(*editor, -1, px, py, false);
+    EXPECT_EQ(editor->get_zoom_level(), 2u);
+    editor->set_invert_wheel_zoom(true);
+    send_wheel(*editor, 1, px, py, false);
+    EXPECT_EQ(editor->get_zoom_level(), 3u);
+    send_wheel(*editor, -1, px, py, false);
+    EXPECT_EQ(editor->get_zoom_level(), 2u);
+    editor->set_invert_wheel_zoom(false);
+    recorder.allow_zoom = false;
+    send_wheel(*editor, 1, px, py, false);
+    EXPECT_EQ(editor->get_zoom_level(), 2u);
+    recorder.allow_zoom = true;
+    const auto origin = editor->get_origin();
+    send_wheel(*editor, 5, px, py, true);
+    EXPECT_EQ(editor->get_zoom_level(), 2u);
+    EXPECT_EQ(double(editor->get_origin().y), double(origin.y) - 5 * 4);
+    // A pinch of +0.6 at its start is two steps in (at 1.6 and 1.35).
+    send_magnify(*editor, 0.6, true, px, py);
+    EXPECT_EQ(editor->get_zoom_level(), 0u);
+}
+
+TEST_F(InputFixture, KeysRequestLockPreviewAndDeletion)
+{
+    start();
+    editor->select(*manager->get_component(L"warm"));
+    editor->set_focus();
+    send_key(*form, 13);
+    EXPECT_EQ(recorder.locked, L"warm");
+    send_key(*form, 63272);
+    EXPECT_EQ(recorder.deletes, 1);
+    send_key(*form, 127);  // Backspace outside any group does nothing
+    EXPECT_EQ(recorder.deletes, 1);
+}
+
+TEST_F(InputFixture, RightPressWithoutMoveSelectsAndARightDragPans)
+{
+    start();
+    const Rect box = view_rect(L"cool");
+    const double x = double(box.left) + 30;
+    const double y = double(box.top) + 8;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, RIGHT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y, RIGHT);
+    EXPECT_TRUE(editor->find_item_info(L"cool").is_selected());
+    const auto origin = editor->get_origin();
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, 300, 300, RIGHT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, 310, 320, RIGHT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, 310, 320, RIGHT);
+    EXPECT_EQ(double(editor->get_origin().x), double(origin.x) - 10);
+    EXPECT_EQ(double(editor->get_origin().y), double(origin.y) - 20);
+}
+
+TEST_F(InputFixture, BandSelectionSelectsWhatItTouches)
+{
+    start();
+    const Rect a = view_rect(L"warm");
+    const Rect b = view_rect(L"cool");
+    const double left = std::min(double(a.left), double(b.left)) - 60;
+    const double top = std::min(double(a.top), double(b.top)) - 10;
+    const double bottom = std::max(double(a.top), double(b.top)) + 10;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, left, top, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, left + 100, bottom, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_BAND_SELECT);
+    {
+        // The band: a light line along its edges over the canvas.
+        Controls::BitmapWrapper& bitmap = editor->paint_offscreen();
+        const auto edge = canvas_rgb(bitmap, left + 50, top);
+        EXPECT_EQ(edge[0], edge[2]);
+        EXPECT_GE(edge[0], 205);
+        EXPECT_LE(canvas_rgb(bitmap, left + 50, top - 4)[0], 140);
+    }
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, left + 100, bottom, LEFT);
+    EXPECT_TRUE(editor->find_item_info(L"warm").is_selected());
+    EXPECT_TRUE(editor->find_item_info(L"cool").is_selected());
+    EXPECT_FALSE(editor->find_item_info(L"result").is_selected());
+    EXPECT_EQ(recorder.selections, 1);
+    // A selected box wears the pale yellow frame just outside its top edge; the unselected root does not.
+    Controls::BitmapWrapper& bitmap = editor->paint_offscreen();
+    const auto framed = [&](const wchar_t* name) {
+        const Rect box = view_rect(name);
+        const double x = (double(box.left) + double(box.right)) / 2;
+        for (double y = double(box.top) - 8; y < double(box.top); y += 0.5)
+            if (canvas_rgb(bitmap, x, y) == std::array<int, 3>{255, 255, 180})
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(framed(L"warm"));
+    EXPECT_TRUE(framed(L"cool"));
+    EXPECT_FALSE(framed(L"result"));
+}
+
+TEST_F(InputFixture, ABandHeldAboveTheCanvasScrollsUpAndKeepsItsAnchor)
+{
+    start();
+    editor->set_zoom(1, editor->get_origin());
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, 780, 580, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, 760, -20, LEFT);
+    ASSERT_EQ(editor->get_state().m_mode, Editor::MODE_BAND_SELECT);
+    EXPECT_TRUE(editor->is_auto_scrolling());
+    const double origin = double(editor->get_origin().y);
+    const double anchor = origin + 2 * double(editor->get_state().m_press_point.y);
+    ParvaneTest::run_environment(environment, 0.2);
+    // 12 view points, 24 workspace units at level 1, per tick of 15 ms; x stays (the pointer is inside).
+    const double scrolled = origin - double(editor->get_origin().y);
+    EXPECT_GE(scrolled, 24 * 3);
+    EXPECT_EQ(std::fmod(scrolled, 24), 0);
+    EXPECT_EQ(double(editor->get_origin().y) + 2 * double(editor->get_state().m_press_point.y), anchor);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, 760, -20, LEFT);
+    EXPECT_FALSE(editor->is_auto_scrolling());
+    EXPECT_TRUE(editor->is_idle());
+}
+
+// Records the requests to change the group shown.
+struct NavigationRecorder
+{
+    void on_navigate(Editor::GroupNavigateEventArgs& arguments)
+    {
+        requests.push_back(arguments.current_group + L" -> " + arguments.target_group +
+                           (arguments.direction == 1 ? L" in" : L" out"));
+    }
+    std::vector<std::wstring> requests;
+};
+
+TEST_F(InputFixture, DoubleClickOpensAGroupAndBackspaceOrTheBarLeadsOut)
+{
+    open("groups/GroupedBlend.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    editor->load_layout(root->get_item(L"FilterEditor"));
+    editor->restore_top_level_view(false);
+    NavigationRecorder navigation;
+    editor->m_on_group_navigate.set_handler(Zelk::Events::make_invoke_adapter(&navigation, &NavigationRecorder::on_navigate));
+    const Rect group = view_rect(L"tinted noise");
+    const double x = double(group.left) + 30;
+    const double y = double(group.top) + 8;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y, LEFT);
+    EXPECT_TRUE(navigation.requests.empty()); // one click only selects
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT, 0, 2);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y, LEFT);
+    ASSERT_EQ(navigation.requests, (std::vector<std::wstring>{L" -> tinted noise in"}));
+
+    // The form answers by showing the group; Backspace then asks for the enclosing level.
+    editor->set_current_group(L"tinted noise");
+    editor->set_focus();
+    send_key(*form, 127);
+    ASSERT_EQ(navigation.requests.size(), 2u);
+    EXPECT_EQ(navigation.requests[1], L"tinted noise ->  out");
+    // So does a click on the bar's "Top".
+    const auto& top = editor->get_group_bar().get_items()[1].rect;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, (double(top.left) + double(top.right)) / 2, 16, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, (double(top.left) + double(top.right)) / 2, 16, LEFT);
+    ASSERT_EQ(navigation.requests.size(), 3u);
+    EXPECT_EQ(navigation.requests[2], L"tinted noise ->  out");
+}
+
+TEST_F(InputFixture, DraggingANoteBorderResizesItWithinItsLimits)
+{
+    open("groups/GroupedBlend.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    editor->load_layout(root->get_item(L"FilterEditor"));
+    editor->restore_top_level_view(false);
+    editor->m_on_move_resize_end.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_move_end));
+    Controls::GeneralComponentInfo& note = editor->find_item_info(L"note 01");
+    ASSERT_TRUE(note.is_resizable());
+    const Rect before = note.get_bounds();
+    const Rect box = note.get_view_rect(editor->make_view_transform());
+    // The bottom border strip lies just below the box.
+    const double x = (double(box.left) + double(box.right)) / 2;
+    const double y = double(box.bottom) + 2;
+    EXPECT_EQ(editor->hit_test({x, y}, 2).kind, Editor::HITTEST_RESIZABLE_BORDER);
+    EXPECT_EQ(editor->hit_test({x, y}, 2).border_mask, 8);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_RESIZING);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x, y + 37, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y + 37, LEFT);
+    const Rect after = note.get_bounds();
+    EXPECT_EQ(double(after.top), double(before.top));
+    // Taller by the drag, the bottom edge aligned to the grid at the end.
+    EXPECT_EQ(double(after.bottom), double(editor->snap_to_grid({0, double(before.bottom) + 37}).y));
+    EXPECT_EQ(recorder.move_ends, 1);
+    // Shrinking stops at the smallest height.
+    const Rect now = note.get_view_rect(editor->make_view_transform());
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, double(now.bottom) + 2, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x, double(now.top) - 200, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, double(now.top) - 200, LEFT);
+    EXPECT_EQ(note.get_height(), note.get_size_constraints().min_height);
+}
+
+TEST_F(InputFixture, InLeftToRightModeTheLeftBorderMovesTheRightEdge)
+{
+    open("groups/GroupedBlend.pvxml", true);
+    form->show(Controls::SHOW_NORMAL);
+    editor->load_layout(root->get_item(L"FilterEditor"));
+    editor->restore_top_level_view(false);
+    Controls::GeneralComponentInfo& note = editor->find_item_info(L"note 01");
+    const Rect before = note.get_bounds();
+    const Rect box = note.get_view_rect(editor->make_view_transform());
+    const double x = double(box.left) - 3;
+    const double y = (double(box.top) + double(box.bottom)) / 2;
+    ASSERT_EQ(editor->hit_test({x, y}, 2).kind, Editor::HITTEST_RESIZABLE_BORDER);
+    // Dragging the left border leftwards widens the box toward larger workspace x: the right edge moves.
+    const double c = double(1 << editor->get_zoom_level());
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x - 40, y, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x - 40, y, LEFT);
+    const Rect after = note.get_bounds();
+    EXPECT_EQ(double(after.left), double(before.left));
+    EXPECT_EQ(double(after.top), double(before.top));
+    EXPECT_EQ(double(after.right), double(editor->snap_to_grid({double(before.right) + 40 * c, 0}).x));
+    // On screen the box grew to the left and kept its right side.
+    const Rect shown = note.get_view_rect(editor->make_view_transform());
+    EXPECT_EQ(double(shown.right), double(box.right));
+    EXPECT_LT(double(shown.left), double(box.left) - 30);
+}
+
+TEST_F(InputFixture, DropTargetsFollowWhatTheClassTakes)
+{
+    start();
+    const auto view = editor->make_view_transform();
+    auto& root = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result"));
+    const Rect target = root.get_connection_point_infos().front()->get_target_rect(view);
+    const Editor::Point over{double(target.left) + 6, (double(target.top) + double(target.bottom)) / 2};
+    // A blend can feed the root's map input.
+    EXPECT_EQ(editor->get_drop_target(over, L"Blend6"), &root.get_connection_point_infos().front()->get_connection_point());
+    // A note is never dropped onto anything.
+    EXPECT_EQ(editor->get_drop_target(over, L"Note"), nullptr);
+    EXPECT_TRUE(editor->is_idle());
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// Boxes, rows, marks and shadows of the workspace, on example filters.
+#include "WorkspaceTestSupport.h"
+
+#include "support/ExceptionMessage.h"
+#include "support/LayeredPlacement.h"
+
+#include "Controls/MaskedBitmap.h"
+#include "Controls/Workspace/ComponentInfo.h"
+#include "Controls/Workspace/ConnectionPointInfo.h"
+#include "Controls/Workspace/EditorMarks.h"
+#include "Controls/Workspace/GeneralComponentInfo.h"
+#include "Controls/Workspace/InfoArea.h"
+#include "Controls/Workspace/ShadowBitmapCache.h"
+
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <set>
+
+namespace
+{
+
+using namespace WorkspaceTests;
+using ParvaneTest::message_of;
+
+TEST_F(WorkspaceFixture, BoxesTakeTheSizesOfTheirRowsAndThumbnails)
+{
+    open("blends/BlendMultiply.pvxml");
+    ASSERT_EQ(editor->get_item_infos().size(), 4u);
+    auto& noise = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"warm"));
+    auto& blend = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"blend"));
+    // A box is at least the header, the 64-point thumbnail zone and its frame tall, and its width is
+    // the widest caption, the fixed parts and the zone rounded up to 16.
+    const double noise_rows = 22 + 16.0 * double(noise.get_connection_point_infos().size()) + 3;
+    EXPECT_EQ(noise.get_height(), std::max(19.0 + 64 + 11, noise_rows));
+    EXPECT_EQ(int(noise.get_width()) % 16, 0);
+    EXPECT_GE(blend.get_connection_point_infos().size(), 2u);
+    const double rows_bottom = 22 + 16.0 * double(blend.get_connection_point_infos().size()) + 3;
+    EXPECT_EQ(blend.get_height(), std::max(94.0, rows_bottom));
+    // Rows stand beside the box at 18 points and follow it.
+    blend.set_position({100, 200});
+    const auto& first = *blend.get_connection_point_infos().front();
+    EXPECT_EQ(double(first.get_position().x), 100 + blend.get_width() + 18);
+    EXPECT_EQ(double(first.get_position().y), 200 + 22);
+    // The root shows "Filter Controls" under it and has no output connector.
+    auto& root = editor->find_item_info(L"result");
+    EXPECT_EQ(root.get_info_area_count(), 1u);
+    EXPECT_EQ(root.get_info_area(1).get_name(), L"Filter Controls");
+    EXPECT_FALSE(root.has_connector());
+    EXPECT_EQ(message_of([&] { root.get_connector_origin(); }),
+              L"Unable to return connector origin for component which has no connector.");
+    EXPECT_EQ(message_of([&] { root.get_info_area(2); }), L"Invalid info area index 2.");
+    // The output connector sits 14 points left of the box at the thumbnail's middle.
+    EXPECT_EQ(double(blend.get_connector_origin().x), 100 - 14);
+    EXPECT_EQ(double(blend.get_connector_origin().y), 200 + 24 + 32);
+}
+
+TEST_F(WorkspaceFixture, ThumbnailSizeRebuildsTheBoxes)
+{
+    open("blends/BlendMultiply.pvxml");
+    const double before = editor->find_item_info(L"warm").get_width();
+    editor->set_thumbnail_size(2);
+    EXPECT_EQ(editor->get_marks().get_thumbnail_size_kind(), 2);
+    EXPECT_EQ(editor->find_item_info(L"warm").get_width(), before + 64);
+    EXPECT_FALSE(editor->get_marks().set_thumbnail_size_kind(2));
+}
+
+TEST_F(WorkspaceFixture, ShadowsAreSharedByBoxesOfOneSizeAndReleasedWithThem)
+{
+    open("blends/BlendMultiply.pvxml");
+    Controls::ShadowBitmapCache& cache = editor->get_shadow_cache();
+    auto& warm = editor->find_item_info(L"warm");
+    auto& cool = editor->find_item_info(L"cool");
+    ASSERT_EQ(warm.get_width(), cool.get_width());
+    const Controls::MaskedBitmap& first = cache.acquire(&warm);
+    const Controls::MaskedBitmap& second = cache.acquire(&cool);
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(cache.get_count(0, warm.get_width() + 64, warm.get_height() + 64), 2);
+    cache.acquire(&warm);  // a second acquire of one item does not count again
+    EXPECT_EQ(cache.get_count(0, warm.get_width() + 64, warm.get_height() + 64), 2);
+    cache.release(&warm);
+    EXPECT_EQ(cache.get_count(0, warm.get_width() + 64, warm.get_height() + 64), 1);
+    EXPECT_NE(message_of([&] { cache.release(&warm); }).find(L"Shadow bitmap request for item"), std::wstring::npos);
+    cache.release(&cool);
+    EXPECT_EQ(cache.get_bitmap_count(), 0u);
+}
+
+TEST(ShadowDrawing, BlurZeroDrawsAOnePixelRing)
+{
+    Controls::MaskedBitmap bitmap(20, 12, 1, 0);
+    Controls::ShadowBitmapCache::draw_shadow(bitmap, 4, 3, 10, 5, 0, 24);
+    const auto alpha = [&](int x, int y) { return int(bitmap.get_row_data(y)[4 * x + 3]); };
+    EXPECT_EQ(alpha(4, 3), 61);   // round(0.24 * 255)
+    EXPECT_EQ(alpha(14, 8), 61);
+    EXPECT_EQ(alpha(8, 5), 0);    // the item covers the inside
+    EXPECT_EQ(alpha(2, 2), 0);
+}
+
+TEST_F(WorkspaceFixture, ATransparentMapThumbnailShowsTheCheckerboardInCellsOfSeven)
+{
+    open("blends/BlendMultiply.pvxml");
+    PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
+    PVNLib::RenderingBlock& block = editor->get_preview_block(warm);
+    // Every sample 0: fully transparent.
+    for (int32_t y = 0; y < block.get_height(); ++y)
+        for (int32_t x = 0; x < block.get_width(); ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                if (block.is_high_precision())
+                    block.get_high_precision_bitmap().get_row(y)[x].channels[c] = 0;
+                else
+                    block.get_low_precision_bitmap().get_row(y)[x].channels[c] = 0;
+            }
+    editor->update_thumbnail(warm);
+    const auto& info = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"warm"));
+    ASSERT_TRUE(info.is_thumbnail_valid());
+    Controls::MaskedBitmap& box = editor->find_item_info(L"warm").get_cached_bitmap();
+    const Controls::FilterEditor::Rect zone =
+        editor->get_marks().get_thumbnail_rect(false, info.get_width(), info.get_height());
+    // The thumbnail is stretched from its block into the zone; probe the middles of the first two cells
+    // of the first row, white then 0.8 grey (red and blue swapped in the box, so compare grey levels).
+    const double scale = double(block.get_width()) / (double(zone.right) - double(zone.left));
+    const auto grey = [&](double block_x, double block_y) {
+        const int x = int(double(zone.left) + block_x / scale);
+        const int y = int(double(zone.top) + block_y / scale);
+        const uint8_t* p = box.get_row_data(y) + 4 * x;
+        EXPECT_EQ(p[0], p[2]);
+        return int(p[1]);
+    };
+    EXPECT_EQ(grey(3.5, 3.5), 255);
+    EXPECT_EQ(grey(10.5, 3.5), 204);
+    EXPECT_EQ(grey(10.5, 10.5), 255);
+}
+
+TEST_F(WorkspaceFixture, MarksHaveTheirSizesAtBothScales)
+{
+    open("blends/BlendMultiply.pvxml");
+    for (int scale : {1, 2})
+    {
+        Controls::EditorMarks marks;
+        marks.load_marks(PARVANE_WORKSPACE_MARKS_DIR, scale);
+        struct Case
+        {
+            const Controls::MaskedBitmap& mark;
+            int width;
+            int height;
+        };
+        const Case cases[] = {{marks.get_connector_nose_mark(0, false), 14, 15},
+                              {marks.get_nose_drag_mark(1, true), 9, 17},
+                              {marks.get_connector_arrow_mark(2, false), 11, 9},
+                              {marks.get_lock_preview_mark(), 16, 16},
+                              {marks.get_connection_warning_mark(), 11, 11},
+                              {marks.get_hdr_input_highlight_mark(true), 7, 13},
+                              {marks.get_hdr_output_highlight_mark(false), 5, 33},
+                              {marks.get_small_arc_mark(3), 6, 6},
+                              {marks.get_large_arc_mark(0), 18, 18},
+                              {marks.get_connector_bar_mark(1, true), 3, 13}};
+        for (const Case& entry : cases)
+        {
+            const int s = std::max(entry.mark.get_display_scale(), 1);
+            EXPECT_EQ(entry.mark.get_width() / s, entry.width);
+            EXPECT_EQ(entry.mark.get_height() / s, entry.height);
+        }
+        // A mirrored nose is the loaded one with each row reversed, in the same colour.
+        const Controls::MaskedBitmap& nose = marks.get_connector_nose_mark(0, false);
+        const Controls::MaskedBitmap& mirrored = marks.get_connector_nose_mark(0, true);
+        const int w = nose.get_width();
+        for (int y = 0; y < nose.get_height(); y += 3)
+            for (int x = 0; x < w; x += 2)
+                for (int byte = 0; byte < 4; ++byte)
+                    EXPECT_EQ(nose.get_row_data(y)[4 * x + byte], mirrored.get_row_data(y)[4 * (w - 1 - x) + byte]);
+        EXPECT_EQ(nose.get_row_data(7)[4 * 7 + 2], 105);  // tinted with the map colour (red byte)
+        marks.release();
+    }
+}
+
+TEST_F(WorkspaceFixture, PotentialStateHidesTheConnectorAndRepaintsTheRowOnce)
+{
+    open("blends/BlendMultiply.pvxml");
+    auto& blend = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"blend"));
+    Controls::ConnectionPointInfo& row = *blend.get_connection_point_infos().front();
+    EXPECT_TRUE(row.has_connector());
+    EXPECT_NE(message_of([&] { row.get_potential_state(); }).find(L"Cannot get potential connection state"),
+              std::wstring::npos);
+    row.set_potential_state(false);
+    EXPECT_FALSE(row.has_connector());
+    EXPECT_FALSE(row.get_potential_state());
+    row.clear_potential_state();
+    EXPECT_TRUE(row.has_connector());
+    EXPECT_EQ(row.get_caption_width(), row.get_caption_width());
+    EXPECT_GT(row.get_caption_width(), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(WorkspaceFixture, ASecondInstanceOfAGroupClassMarksBothBoxes)
+{
+    open("groups/GroupedBlend.pvxml");
+    const auto first_area = [&](const wchar_t* name) {
+        const Controls::GeneralComponentInfo& info = editor->find_item_info(name);
+        return info.get_info_area_count() == 0 ? std::wstring() : info.get_info_area(1).get_name();
+    };
+    EXPECT_EQ(editor->find_item_info(L"tinted noise").find_info_area(L"Instance"), 0u);
+    PVNLib::FilterComponent* second = manager->create_component(L"MapGroup01", L"second noise");
+    editor->add_item_info(*second, true);
+    editor->update_items(true);
+    EXPECT_EQ(first_area(L"tinted noise"), L"Instance");
+    EXPECT_EQ(first_area(L"second noise"), L"Instance");
+    editor->remove_item_info(L"second noise");
+    manager->remove_component(L"second noise");
+    editor->update_items(true);
+    EXPECT_EQ(editor->find_item_info(L"tinted noise").find_info_area(L"Instance"), 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(WorkspaceFixture, ALockedMemberLocksItsGroupBoxAndClearingUnlocksEveryLevel)
+{
+    open("groups/GroupedBlend.pvxml");
+    using Info = Controls::GeneralComponentInfo;
+    const auto state = [&](const wchar_t* name) { return editor->find_item_info(name).get_lock_state(); };
+    editor->set_locked_component(L"cool");
+    EXPECT_EQ(state(L"cool"), Info::Locked);
+    EXPECT_EQ(state(L"tinted noise"), Info::LockedInsideGroup);
+    EXPECT_EQ(state(L"blend"), Info::Unlocked);
+    editor->set_locked_component(L"blend");
+    EXPECT_EQ(state(L"cool"), Info::Unlocked);
+    EXPECT_EQ(state(L"tinted noise"), Info::Unlocked);
+    EXPECT_EQ(state(L"blend"), Info::Locked);
+    editor->set_locked_component(L"");
+    for (const auto& [name, info] : editor->get_item_infos())
+        EXPECT_EQ(info->get_lock_state(), Info::Unlocked) << std::string(name.begin(), name.end());
+}
+
+} // namespace
+
+namespace
+{
+
+// The names of the components that a thumbnail request lists.
+struct ThumbnailRequests
+{
+    void on_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
+    {
+        names.clear();
+        for (const PVNLib::RenderableComponent* component : arguments.components)
+            names.insert(component->get_name());
+    }
+    std::set<std::wstring> names;
+};
+
+TEST_F(WorkspaceFixture, ThumbnailRequestsListWhatChangedSinceItWasDrawn)
+{
+    open("blends/BlendMultiply.pvxml");
+    ThumbnailRequests requests;
+    editor->m_on_component_thumbnail_request.set_handler(
+        Zelk::Events::make_invoke_adapter(&requests, &ThumbnailRequests::on_request));
+    const std::set<std::wstring> all{L"blend", L"cool", L"result", L"warm"};
+    editor->request_thumbnails(false);
+    EXPECT_EQ(requests.names, all);  // nothing drawn yet
+    for (const std::wstring& name : all)
+        editor->update_thumbnail(*manager->get_component(name));
+    editor->request_thumbnails(false);
+    EXPECT_TRUE(requests.names.empty());
+    editor->request_thumbnails(true);
+    EXPECT_EQ(requests.names, all);
+    editor->request_thumbnails(false);
+    EXPECT_TRUE(requests.names.empty());
+    // A changed value asks for that component's thumbnail again.
+    PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
+    PVNLib::Property scale = warm.get_property(L"Scale", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    scale.set_real(scale.get_real() / 2);
+    warm.set_property(scale);
+    editor->request_thumbnails(false);
+    EXPECT_EQ(requests.names.count(L"warm"), 1u);
+    EXPECT_EQ(requests.names.count(L"cool"), 0u);
+    editor->m_on_component_thumbnail_request.set_handler(nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(WorkspaceFixture, WarningSquaresFollowTheControlOfARow)
+{
+    open("engine/classes/IntSliderControl.pvxml");
+    Controls::ConnectionPointInfo& row = editor->find_connection_point_info(L"top", L"RepeatH");
+    const auto areas = [&] {
+        std::vector<std::wstring> names;
+        for (const auto& area : row.get_info_areas())
+            names.push_back(area->get_name());
+        return names;
+    };
+    using Names = std::vector<std::wstring>;
+    EXPECT_EQ(areas(), Names{});
+    // A slider reaching past what the input takes: the clamp warning.
+    auto& slider = *Zelk::checked_cast<PVNLib::ControlComponent>(manager->get_component(L"int"));
+    slider.set_unsigned_range(1000);
+    row.update_warnings();
+    EXPECT_EQ(areas(), Names{L"Clamp Warning"});
+    // A control the input makes no sense of: only that warning.
+    PVNLib::FilterComponent* other = manager->create_component(L"SliderControl", L"slider");
+    PVNLib::ConnectionPoint& point = row.get_connection_point();
+    point.connect(Zelk::checked_cast<PVNLib::RenderableComponent>(other));
+    row.update_warnings();
+    EXPECT_EQ(areas(), Names{L"Ridicolous Warning"});
+    EXPECT_TRUE(row.has_warnings());
+    // Sensible again: that warning goes, the clamp warning is back.
+    point.connect(Zelk::checked_cast<PVNLib::RenderableComponent>(&slider));
+    row.update_warnings();
+    EXPECT_EQ(areas(), Names{L"Clamp Warning"});
+    slider.set_unsigned_range(10);
+    row.update_warnings();
+    EXPECT_EQ(areas(), Names{});
+    EXPECT_FALSE(row.has_warnings());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(WorkspaceFixture, AColourControlOutsideTheRangeShowsItsHighPrecisionSwatch)
+{
+    open("engine/classes/ColorControl.pvxml");
+    ParvaneTest::place_layered(*editor);
+    editor->set_origin({-40, -40});
+    auto& control = *Zelk::checked_cast<PVNLib::ControlComponent>(manager->get_component(L"color"));
+    const auto probe = [&](double x) {
+        editor->update_item_of_component(control);
+        const Controls::FilterEditor::Rect box =
+            editor->find_item_info(L"color").get_view_rect(editor->make_view_transform());
+        return canvas_rgb(editor->paint_offscreen(), double(box.left) + x, double(box.top) + 36);
+    };
+    // In range: one flat colour across the swatch (8 to 45 points in the box).
+    EXPECT_EQ(probe(14), probe(40));
+    const auto flat = probe(26);
+    EXPECT_EQ(std::set<int>(flat.begin(), flat.end()), (std::set<int>{26, 102, 255}));
+    // Beyond 1: the normalised colour on one side, the clipped one on the other.
+    control.set_color({2.0, 0.8, 0.2, 1.0});
+    EXPECT_NE(probe(14), probe(40));
+}
+
+} // namespace

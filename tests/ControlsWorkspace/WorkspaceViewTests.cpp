@@ -1,0 +1,515 @@
+// The workspace's view, stored layout, selection and painting on example filters.
+#include "WorkspaceTestSupport.h"
+
+#include "support/ExceptionMessage.h"
+#include "support/LayeredPlacement.h"
+
+#include "Controls/Workspace/ComponentInfo.h"
+#include "Controls/Workspace/ConnectionPointInfo.h"
+#include "Controls/Workspace/EditorMarks.h"
+#include "Controls/Workspace/GroupBar.h"
+#include "Controls/Workspace/InfoArea.h"
+
+#include "PVNLib/Graph/FilterComponent.h"
+
+namespace
+{
+
+using namespace WorkspaceTests;
+using ParvaneTest::message_of;
+using Rect = Controls::FilterEditor::Rect;
+
+bool same_rect(const Rect& a, const Rect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(WorkspaceFixture, LayoutRoundTripsThroughTheFilterItem)
+{
+    open("blends/BlendMultiply.pvxml");
+    ParvaneTest::place_layered(*editor);
+    editor->set_item_rectangle(*manager->get_component(L"warm"), {-400.7, 33.2, 0, 0});
+    editor->set_zoom(2, {-100, -50});
+    editor->save_viewport();
+    PVNLib::Serialization::DataItem layout(L"FilterEditor");
+    editor->save_layout(layout);
+    const auto rectangles = editor->get_item_rectangles();
+
+    editor->set_component_manager(manager.get());
+    for (const auto& [name, rect] : editor->get_item_rectangles())
+        EXPECT_EQ(double(rect.left), 0) << std::string(name.begin(), name.end());
+    editor->load_layout(layout);
+    for (const auto& [name, rect] : editor->get_item_rectangles())
+    {
+        const Rect& expected = rectangles.at(name);
+        // Positions come back truncated to whole units.
+        EXPECT_EQ(double(rect.left), double(int(double(expected.left))));
+        EXPECT_EQ(double(rect.top), double(int(double(expected.top))));
+    }
+    Controls::FilterEditor::Viewport* top = editor->find_viewport(L"");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->zoom_level, 2u);
+    EXPECT_EQ(top->origin_x, -100);
+    EXPECT_TRUE(layout.has_item(L"ThumbnailSize"));
+}
+
+TEST_F(WorkspaceFixture, DamagedLayoutEntriesAreSkippedAndZoomIsClamped)
+{
+    open("blends/BlendMultiply.pvxml");
+    PVNLib::Serialization::DataItem layout(L"FilterEditor");
+    auto& canvas = layout.add_unique_item(L"Canvas");
+    canvas.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"left").set_integer(10);
+    canvas.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"top").set_integer(20);
+    canvas.add_parameter(PVNLib::Serialization::TYPE_UNSIGNED, L"zoom_factor").set_unsigned(31);
+    auto& unknown = layout.add_item(L"Item");
+    unknown.add_parameter(PVNLib::Serialization::TYPE_ID, L"id").set_id(L"no such component");
+    auto& warm = layout.add_item(L"Item");
+    warm.add_parameter(PVNLib::Serialization::TYPE_ID, L"id").set_id(L"warm");
+    auto& position = warm.add_unique_item(L"Position");
+    position.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"left").set_integer(48);
+    position.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"top").set_integer(-32);
+    auto& bare = layout.add_item(L"Item");
+    bare.add_parameter(PVNLib::Serialization::TYPE_ID, L"id").set_id(L"cool");
+    editor->load_layout(layout);
+    EXPECT_EQ(editor->find_viewport(L"")->zoom_level, 4u);
+    EXPECT_EQ(double(editor->find_item_info(L"warm").get_position().x), 48);
+    EXPECT_EQ(double(editor->find_item_info(L"cool").get_position().x), 0);
+
+    // A zoom that is not a number leaves the view to be fitted.
+    PVNLib::Serialization::DataItem worded(L"FilterEditor");
+    auto& words = worded.add_unique_item(L"Canvas");
+    words.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"left").set_integer(10);
+    words.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"top").set_integer(20);
+    words.add_parameter(PVNLib::Serialization::TYPE_STRING, L"zoom_factor").set_string(Zelk::LocalizedString(L"near"));
+    editor->load_layout(worded);
+    EXPECT_EQ(editor->find_viewport(L""), nullptr);
+}
+
+TEST_F(WorkspaceFixture, ZoomKeepsThePointUnderThePointerAndFitChoosesTheLevel)
+{
+    open("blends/BlendMultiply.pvxml");
+    ParvaneTest::place_layered(*editor);
+    editor->set_zoom(1, {0, 0});
+    const Controls::FilterEditor::ViewTransform view = editor->make_view_transform();
+    const Rect bounds = editor->get_items_screen_bounds(view);
+    const Controls::FilterEditor::Point inside{double(bounds.left) + 10, double(bounds.top) + 10};
+    // The workspace point under the pointer before and after one step in.
+    const double wx = 0 + double(inside.x) * 2;
+    editor->zoom_in_at(inside);
+    EXPECT_EQ(editor->get_zoom_level(), 0u);
+    EXPECT_EQ(double(editor->get_origin().x) + double(inside.x), wx);
+    editor->zoom_in_at(inside);  // nothing at level 0
+    EXPECT_EQ(editor->get_zoom_level(), 0u);
+
+    // Wide items in an 800 point client: the smallest level at which they fit.
+    editor->set_item_rectangle(*manager->get_component(L"warm"), {-3000, 0, 0, 0});
+    editor->fit_view();
+    const double width = double(editor->get_items_screen_bounds({0, 0, 800, 600, 0, false}).right -
+                                editor->get_items_screen_bounds({0, 0, 800, 600, 0, false}).left);
+    uint32_t expected = 0;
+    while (int(width) / (1 << expected) > 800)
+        ++expected;
+    EXPECT_EQ(editor->get_zoom_level(), expected);
+    EXPECT_EQ(message_of([&] { editor->set_zoom(5, {0, 0}); }), L"Invalid scale factor 5.");
+}
+
+TEST_F(WorkspaceFixture, VisibleRectIsMeasuredInWorkspaceUnitsAndMirrored)
+{
+    for (bool left_to_right : {false, true})
+    {
+        open("blends/BlendMultiply.pvxml", left_to_right);
+        ParvaneTest::place_layered(*editor);
+        editor->set_zoom(2, {100, 50});
+        const Rect visible = editor->get_visible_rect();
+        EXPECT_TRUE(same_rect(visible, {100, 50, 100 + 800 * 4, 50 + 600 * 4})) << left_to_right;
+        // A box lies in that rectangle exactly when it shows on the canvas, one inside and one outside.
+        const auto& info = editor->find_item_info(L"blend");
+        for (double x : {150.0, -900.0})
+        {
+            editor->set_item_rectangle(*manager->get_component(L"blend"), {x, 60, 0, 0});
+            const Rect box = editor->get_item_rectangle(*manager->get_component(L"blend"));
+            const Rect shown = info.get_view_rect(editor->make_view_transform());
+            EXPECT_EQ(Controls::rects_intersect(box, visible), Controls::rects_intersect(shown, {0, 0, 800, 600}))
+                << left_to_right << " " << x;
+        }
+        editor->set_component_manager(nullptr);
+        editor->release();
+        editor.reset();
+        manager->release();
+        manager.reset();
+    }
+}
+
+TEST_F(WorkspaceFixture, ItemsTooWideForEveryLevelAreCentredAtTheLast)
+{
+    open("blends/BlendMultiply.pvxml");
+    ParvaneTest::place_layered(*editor);
+    editor->set_item_rectangle(*manager->get_component(L"warm"), {-40000, 0, 0, 0});
+    editor->fit_view();
+    EXPECT_EQ(editor->get_zoom_level(), 4u);
+    const Rect bounds = editor->get_items_screen_bounds(editor->make_view_transform());
+    EXPECT_NEAR((double(bounds.left) + double(bounds.right)) / 2, 400, 1);
+    EXPECT_NEAR((double(bounds.top) + double(bounds.bottom)) / 2, 300, 1);
+}
+
+TEST_F(WorkspaceFixture, CentringAveragesOnlyTheBoxesFound)
+{
+    open("blends/BlendMultiply.pvxml");
+    ParvaneTest::place_layered(*editor);
+    editor->set_origin({5000, 5000});
+    editor->center_on_components({L"blend", L"no such box"});
+    const Rect box = editor->find_item_info(L"blend").get_bounding_rect(editor->make_view_transform());
+    const double cx = (double(box.left) + double(box.right)) / 2;
+    const double cy = (double(box.top) + double(box.bottom)) / 2;
+    EXPECT_NEAR(cx, 400, 1);
+    EXPECT_NEAR(cy, 300, 1);
+    const auto origin = editor->get_origin();
+    editor->center_on_components({L"no such box"});
+    EXPECT_EQ(double(editor->get_origin().x), double(origin.x));
+}
+
+TEST_F(WorkspaceFixture, SelectingBringsTheBoxAndItsSourcesToTheFront)
+{
+    open("blends/BlendMultiply.pvxml");
+    editor->set_move_subtree(true);
+    editor->select(*manager->get_component(L"result"));
+    const auto& order = editor->get_z_order();
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[0]->get_component().get_name(), L"result");
+    // The root's sources follow it, the unconnected stay behind.
+    std::vector<std::wstring> names;
+    for (const auto* info : order)
+        names.push_back(info->get_component().get_name());
+    EXPECT_EQ(names.size(), 4u);
+    const auto state = editor->get_selection_state();
+    int selected = 0;
+    for (const auto& entry : state)
+        selected += entry.selected ? 1 : 0;
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(message_of([&] { editor->set_selected(*manager->get_component(L"warm"), 0, false, false); })
+                  .rfind(L"Invalid FilterEditor::set_selected() parameters", 0),
+              0u);
+    editor->select_filter_controls();
+    EXPECT_TRUE(editor->find_item_info(L"result").get_info_area(1).is_selected());
+    EXPECT_FALSE(editor->find_item_info(L"result").is_selected());
+}
+
+TEST_F(WorkspaceFixture, SelectionStateRestoresTheZOrder)
+{
+    open("blends/BlendMultiply.pvxml");
+    editor->select(*manager->get_component(L"warm"));
+    const auto snapshot = editor->get_selection_state();
+    std::vector<const Controls::GeneralComponentInfo*> order(editor->get_z_order().begin(), editor->get_z_order().end());
+    editor->select(*manager->get_component(L"cool"));
+    editor->set_selection_state(snapshot);
+    EXPECT_TRUE(std::equal(order.begin(), order.end(), editor->get_z_order().begin()));
+    EXPECT_TRUE(editor->find_item_info(L"warm").is_selected());
+    EXPECT_FALSE(editor->find_item_info(L"cool").is_selected());
+}
+
+TEST_F(WorkspaceFixture, SnappingRoundsHalvesTowardPositiveInfinity)
+{
+    open("blends/BlendMultiply.pvxml");
+    const double cases[][2] = {{8, 16}, {-8, 0}, {-24, -16}, {23.9, 16}, {7, 0}, {-9, -16}, {0, 0}};
+    for (const auto& entry : cases)
+        EXPECT_EQ(double(editor->snap_to_grid({entry[0], entry[0]}).x), entry[1]) << entry[0];
+    editor->set_snap_to_grid(false);
+    EXPECT_EQ(double(editor->snap_to_grid({8, 8}).x), 8);
+}
+
+TEST_F(WorkspaceFixture, PaintingShowsGridBoxesAndWires)
+{
+    open("blends/BlendMultiply.pvxml");
+    ParvaneTest::place_layered(*editor);
+    editor->set_origin({-40, -40});
+    Controls::BitmapWrapper& bitmap = editor->paint_offscreen();
+    EXPECT_FALSE(editor->is_nothing_visible());
+    // The grid: workspace multiples of 16 in the lighter grey, the rest background.
+    const double gx = double(Controls::workspace_to_screen({-32, -40}, editor->make_view_transform()).x);
+    EXPECT_EQ(canvas_rgb(bitmap, gx, 5), (std::array<int, 3>{131, 131, 131}));
+    EXPECT_EQ(canvas_rgb(bitmap, gx + 3, 7), (std::array<int, 3>{124, 124, 124}));
+    // A map box's header is green.
+    const Rect box = editor->find_item_info(L"blend").get_view_rect(editor->make_view_transform());
+    const auto header = canvas_rgb(bitmap, double(box.left) + 30, double(box.top) + 10);
+    EXPECT_GT(header[1], header[0] + 60);
+    // The wire from the blend's output to the root's input runs in the map colour.
+    auto& root = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result"));
+    const auto& row = *root.get_connection_point_infos().front();
+    const auto view = editor->make_view_transform();
+    const auto from = editor->find_item_info(L"blend").get_connector_origin_in_view(view);
+    const auto to = row.get_connector_origin_in_view(view);
+    const double mid_x = (double(from.x) + double(to.x)) / 2;
+    const double mid_y = double(from.y) + (double(to.y) - double(from.y)) * (mid_x - double(from.x)) /
+                                              (double(to.x) - double(from.x));
+    bool found = false;
+    for (int dy = -2; dy <= 2 && !found; ++dy)
+        found = canvas_rgb(bitmap, mid_x, mid_y + dy) == std::array<int, 3>{85, 215, 70};
+    EXPECT_TRUE(found);
+
+    // With every box out of view the orange notice shows, on the side of the items.
+    editor->set_origin({-20000, 5000});
+    Controls::BitmapWrapper& empty = editor->paint_offscreen();
+    EXPECT_TRUE(editor->is_nothing_visible());
+    const Rect notice = editor->get_notice_rect();
+    EXPECT_EQ(canvas_rgb(empty, double(notice.left) + 5, double(notice.top) + 5), (std::array<int, 3>{255, 128, 0}));
+}
+
+TEST_F(WorkspaceFixture, GroupBarShowsTheChainOverAShadedBandAndLeadsBack)
+{
+    open("groups/GroupedBlend.pvxml");
+    editor->set_current_group(L"tinted noise");
+    const Controls::GroupBar& bar = editor->get_group_bar();
+    ASSERT_EQ(bar.get_items().size(), 3u);
+    EXPECT_EQ(bar.get_items()[0].label, L"Back");
+    EXPECT_EQ(bar.get_items()[1].label, L"Top");
+    EXPECT_EQ(bar.get_items()[2].label, L"Group 'Tinted noise'");
+    Controls::BitmapWrapper& bitmap = editor->paint_offscreen();
+    // The bar: a light grey band over the canvas, then a shadow that fades downwards.
+    const double x = 790;
+    const auto band = canvas_rgb(bitmap, x, 5);
+    EXPECT_EQ(band[0], band[1]);
+    EXPECT_GE(band[0], 153);
+    EXPECT_LE(band[0], 157);
+    EXPECT_LT(canvas_rgb(bitmap, x, Controls::GroupBar::bar_height)[0], 123);
+    // Back and Top lead to the top level; the current group's own entry takes no click.
+    const auto centre = [&](size_t index) {
+        const auto& rect = bar.get_items()[index].rect;
+        return bar.hit_test((double(rect.left) + double(rect.right)) / 2, 16);
+    };
+    EXPECT_EQ(centre(0), 0);
+    EXPECT_EQ(centre(1), 1);
+    EXPECT_EQ(centre(2), -1);
+    EXPECT_EQ(bar.hit_test(5, Controls::GroupBar::bar_height + 2), -1);
+    EXPECT_EQ(bar.get_item_target(0), L"");
+    EXPECT_EQ(bar.get_item_target(1), L"");
+    // One point too narrow for the chain: the groups after "Top" go, leaving the placeholder; at the
+    // full width everything shows again.
+    const double full = double(bar.get_items()[2].rect.right);
+    Controls::GroupBar narrow(editor.get());
+    narrow.rebuild_items();
+    narrow.layout_items(full - 1);
+    EXPECT_TRUE(narrow.is_collapsed());
+    EXPECT_TRUE(narrow.get_items()[0].visible && narrow.get_items()[1].visible);
+    EXPECT_FALSE(narrow.get_items()[2].visible);
+    narrow.layout_items(full);
+    EXPECT_FALSE(narrow.is_collapsed());
+    EXPECT_TRUE(narrow.get_items()[2].visible);
+    narrow.release();
+    // At the top level there is no bar.
+    editor->set_current_group(L"");
+    EXPECT_LT(editor->get_group_bar().get_items().size(), 3u);
+    const auto plain = canvas_rgb(editor->paint_offscreen(), x, 5);
+    EXPECT_LE(plain[0], 131);
+}
+
+TEST_F(WorkspaceFixture, EachLevelKeepsItsOwnView)
+{
+    open("groups/GroupedBlend.pvxml");
+    editor->set_origin({-123, 45});
+    const uint32_t top_zoom = editor->get_zoom_level();
+    // A group seen for the first time is fitted; the top level's view is kept for the way back.
+    editor->set_current_group(L"tinted noise");
+    editor->set_origin({310, -70});
+    editor->set_current_group(L"");
+    EXPECT_EQ(double(editor->get_origin().x), -123);
+    EXPECT_EQ(double(editor->get_origin().y), 45);
+    EXPECT_EQ(editor->get_zoom_level(), top_zoom);
+    editor->set_current_group(L"tinted noise");
+    EXPECT_EQ(double(editor->get_origin().x), 310);
+    EXPECT_EQ(double(editor->get_origin().y), -70);
+    // Only the members of the group shown take part in the z-order.
+    ASSERT_FALSE(editor->get_z_order().empty());
+    for (const Controls::GeneralComponentInfo* info : editor->get_z_order())
+        EXPECT_EQ(dynamic_cast<const PVNLib::FilterComponent&>(*info->get_filter_item()).get_group_name(), L"tinted noise");
+    // A second instance of the group's class shows the view left in the first.
+    editor->set_zoom(3, {200, -30});
+    editor->set_current_group(L"");
+    PVNLib::FilterComponent* second = manager->create_component(L"MapGroup01", L"second noise");
+    editor->add_item_info(*second, true);
+    editor->set_current_group(L"second noise");
+    EXPECT_EQ(editor->get_zoom_level(), 3u);
+    EXPECT_EQ(double(editor->get_origin().x), 200);
+    EXPECT_EQ(double(editor->get_origin().y), -30);
+}
+
+TEST_F(WorkspaceFixture, HitTestingFindsBodiesConnectorsTargetsAndBorders)
+{
+    open("blends/BlendMultiply.pvxml");
+    ParvaneTest::place_layered(*editor);
+    editor->set_origin({-40, -40});
+    const auto view = editor->make_view_transform();
+    auto& blend = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"blend"));
+    const Rect body = blend.get_view_rect(view);
+    const Rect nose = blend.get_connector_rect(view);
+    const auto& row = *dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result"))
+                           .get_connection_point_infos()
+                           .front();
+    const Rect target = row.get_target_rect(view);
+    struct Case
+    {
+        double x;
+        double y;
+        uint32_t purpose;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {double(body.left) + 20, double(body.top) + 5, 0, Controls::FilterEditor::HITTEST_COMPONENT},
+        {double(body.right), double(body.top) + 5, 0, Controls::FilterEditor::HITTEST_NONE},  // half-open
+        {double(nose.left) + 3, double(nose.top) + 3, 2, Controls::FilterEditor::HITTEST_CONNECTOR},
+        {double(nose.left) - 12, double(nose.top) + 3, 2, Controls::FilterEditor::HITTEST_CONNECTOR},
+        {double(nose.left) - 12, double(nose.top) + 3, 0, Controls::FilterEditor::HITTEST_NONE},
+        {double(nose.left) + 3, double(nose.top) + 3, 1, Controls::FilterEditor::HITTEST_NONE},
+        {double(target.left) + 5, double(target.top) + 4, 1, Controls::FilterEditor::HITTEST_CONNECTION_TARGET},
+        {double(target.left) + 5, double(target.top) + 4, 0, Controls::FilterEditor::HITTEST_COMPONENT},
+        {-50, -50, 2, Controls::FilterEditor::HITTEST_NONE},
+    };
+    for (const Case& entry : cases)
+        EXPECT_EQ(editor->hit_test({entry.x, entry.y}, entry.purpose).kind, entry.kind)
+            << entry.x << "," << entry.y << " purpose " << entry.purpose;
+}
+
+TEST_F(WorkspaceFixture, NoteBorderStripsAreHalfOpenAndCornersTakeTwoEdges)
+{
+    open("groups/GroupedBlend.pvxml");
+    editor->load_layout(root->get_item(L"FilterEditor"));
+    editor->restore_top_level_view(false);
+    editor->set_zoom(0, editor->get_origin());
+    const Rect box = editor->find_item_info(L"note 01").get_view_rect(editor->make_view_transform());
+    const double l = double(box.left);
+    const double t = double(box.top);
+    const double r = double(box.right);
+    const double b = double(box.bottom);
+    const double mx = (l + r) / 2;
+    const double my = (t + b) / 2;
+    struct Case
+    {
+        const char* what;
+        double x;
+        double y;
+        int32_t kind;
+        int32_t mask;
+    };
+    using E = Controls::FilterEditor;
+    const Case cases[] = {
+        {"six points left of the box", l - 6, my, E::HITTEST_RESIZABLE_BORDER, 1},
+        {"seven points left of the box", l - 7, my, E::HITTEST_NONE, 0},
+        {"the right edge itself", r, my, E::HITTEST_RESIZABLE_BORDER, 4},
+        {"six points right of the box", r + 6, my, E::HITTEST_NONE, 0},
+        {"above the top", mx, t - 3, E::HITTEST_RESIZABLE_BORDER, 2},
+        {"below the bottom", mx, b + 3, E::HITTEST_RESIZABLE_BORDER, 8},
+        {"top-left corner square", l - 3, t - 3, E::HITTEST_RESIZABLE_BORDER, 3},
+        {"bottom-right corner square", r + 3, b + 3, E::HITTEST_RESIZABLE_BORDER, 12},
+        {"inside the note", mx, my, E::HITTEST_COMPONENT, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const auto result = editor->hit_test({c.x, c.y}, 0);
+        EXPECT_EQ(result.kind, c.kind) << c.what;
+        EXPECT_EQ(result.kind == E::HITTEST_RESIZABLE_BORDER ? result.border_mask : 0, c.mask) << c.what;
+    }
+}
+
+TEST_F(WorkspaceFixture, SelectionCallsThatCannotBeMetAreRefused)
+{
+    open("groups/GroupedBlend.pvxml");
+    PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
+    editor->select(warm);
+    EXPECT_NE(message_of([&] { editor->set_selected(warm, 0, false, false); }).find(L"Invalid FilterEditor::set_selected() parameters"),
+              std::wstring::npos);
+    EXPECT_TRUE(editor->find_item_info(L"warm").is_selected());
+    // Default values belong to one renderable component.
+    editor->select_components({L"warm", L"blend"});
+    EXPECT_EQ(message_of([&] { editor->save_default_values(); }), L"Cannot find component to save default values.");
+    editor->select_components({L"note 01"});
+    EXPECT_EQ(message_of([&] { editor->save_default_values(); }), L"Non-renderable component cannot save a default values.");
+    // The filter controls are area 1 of the root, not the root itself.
+    editor->select_filter_controls();
+    bool root_area = false;
+    for (const auto& entry : editor->get_selection_state())
+        if (entry.selected)
+        {
+            EXPECT_EQ(entry.area, 1);
+            root_area = entry.area == 1;
+        }
+    EXPECT_TRUE(root_area);
+}
+
+TEST_F(WorkspaceFixture, EndUpdateUnderflowIsAnError)
+{
+    open("blends/BlendMultiply.pvxml");
+    editor->begin_update();
+    editor->begin_update();
+    editor->end_update();
+    editor->end_update();
+    EXPECT_NE(message_of([&] { editor->end_update(); }).find(L"Update count underflow in Filter Editor control"),
+              std::wstring::npos);
+    EXPECT_EQ(message_of([] { Controls::FilterEditor::get_caption_text(1); }), L"Unexpected caption type 1.");
+    EXPECT_EQ(Controls::FilterEditor::get_caption_text(0), L"Untitled");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(WorkspaceFixture, EditCommandsFollowWhatIsSelected)
+{
+    open("blends/BlendMultiply.pvxml");
+    ParvaneTest::place_layered(*editor);
+    PVNLib::FilterComponent& root = *manager->get_component(L"result");
+    PVNLib::FilterComponent& blend = *manager->get_component(L"blend");
+    const uint32_t all = Controls::EDIT_SELECT_ALL;
+    const uint32_t removable = Controls::EDIT_CLEAR | Controls::EDIT_CUT | Controls::EDIT_COPY;
+    struct Case
+    {
+        const char* what;
+        std::vector<PVNLib::FilterComponent*> selected;
+        uint32_t bits;
+    };
+    for (const Case& c : {Case{"nothing", {}, all}, Case{"the root alone", {&root}, all},
+                          Case{"a component", {&blend}, all | removable},
+                          Case{"the root and a component", {&root, &blend}, all | removable}})
+    {
+        editor->deselect_all();
+        for (PVNLib::FilterComponent* component : c.selected)
+            editor->set_selected(*component, 0, true, true);
+        EXPECT_EQ(editor->get_edit_commands().get_bits(), c.bits) << c.what;
+    }
+    editor->select_all();
+    EXPECT_EQ(editor->get_edit_commands().get_bits() & all, 0u);
+}
+
+TEST_F(WorkspaceFixture, TheZoomToolShowsWhetherItCanZoomFurther)
+{
+    open("blends/BlendMultiply.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    editor->set_tool(Controls::FilterEditor::TOOL_ZOOM);
+    struct Case
+    {
+        uint32_t level;
+        bool zoom_out;
+    };
+    const auto cursor_at = [&](const Case& c) {
+        editor->set_zoom(c.level, {0, 0});
+        editor->set_zoom_out_modifier(!c.zoom_out);
+        editor->set_zoom_out_modifier(c.zoom_out);
+        return editor->get_cursor();
+    };
+    // Nothing further: at level 4 zooming out, at level 0 zooming in.
+    const Zelk::NSCursor_Wrapper* empty = cursor_at({4, true});
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(cursor_at({0, false}), empty);
+    const Zelk::NSCursor_Wrapper* out = cursor_at({2, true});
+    const Zelk::NSCursor_Wrapper* in = cursor_at({2, false});
+    EXPECT_NE(out, empty);
+    EXPECT_NE(in, empty);
+    EXPECT_NE(in, out);
+    // The same tool again leaves the cursor alone.
+    editor->set_cursor(nullptr);
+    editor->set_tool(Controls::FilterEditor::TOOL_ZOOM);
+    EXPECT_EQ(editor->get_cursor(), nullptr);
+    editor->set_tool(Controls::FilterEditor::TOOL_HAND);
+    EXPECT_NE(editor->get_cursor(), nullptr);
+}
+
+} // namespace
