@@ -62,6 +62,44 @@ TEST_F(PreviewFixture, FitCentreAndTheVisibleImageArea)
     EXPECT_EQ(preview->get_scroll_point().x, 60);
 }
 
+// A picture that fits the view has no scroll range on that axis: the margin shrinks to the room left and
+// the picture sits in the middle. A picture larger than the view keeps the whole margin to scroll past.
+TEST_F(PreviewFixture, ScrollBarsOnlyWhereThePictureDoesNotFit)
+{
+    struct Case
+    {
+        int width, height, zoom;
+        bool horizontal, vertical;
+    };
+    // The view is 400 × 300 points; the margins are 60 on each side.
+    const Case cases[] = {
+        {360, 250, 1, false, false},  // fits, though not with the whole margins
+        {200, 150, 1, false, false},  // fits with the whole margins
+        {600, 200, 1, true, false},   // wider: the horizontal bar narrows the room below, still no vertical
+        {360, 250, 2, true, true},    // zoomed in past the view
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.zoom));
+        preview->set_image_size(c.width, c.height);
+        preview->set_zoom(c.zoom);
+        EXPECT_EQ(preview->is_scroll_bar_shown(SCROLL_HORIZONTAL), c.horizontal);
+        EXPECT_EQ(preview->is_scroll_bar_shown(SCROLL_VERTICAL), c.vertical);
+        const Zelk::NativeSize range = preview->get_scroll_range();
+        EXPECT_EQ(range.width > 0, c.horizontal);
+        EXPECT_EQ(range.height > 0, c.vertical);
+    }
+
+    // The fitting picture lies in the middle of the view, its first pixel under the view point (20, 25).
+    preview->set_image_size(360, 250);
+    preview->set_zoom(1);
+    const Zelk::Graphics::IntPoint first = preview->view_to_image_pixel({20, 25});
+    EXPECT_EQ(first.x, 0);
+    EXPECT_EQ(first.y, 0);
+    const Zelk::Graphics::IntPoint before = preview->view_to_image_pixel({19, 24});
+    EXPECT_EQ(before.x, -1);
+    EXPECT_EQ(before.y, -1);
+}
+
 // A new image puts the split view's divider at three quarters of the image as shown, whatever the
 // zoom it is shown at.
 TEST_F(PreviewFixture, ANewImageSplitsAtThreeQuartersOfItsShownWidth)

@@ -1,21 +1,27 @@
 // The application's dialogs on a real X server: every page of the options, the question box of kind 6, an
-// alert, the notice and the colour picker (a plain colour, and an HDR colour without HSB values), each grabbed from the screen into "<folder>/<name>.png" for a person to look at, with a
+// alert, the notice, the colour picker (a plain colour, and an HDR colour without HSB values) and the curve
+// preset lists with their thumbnails and one list opened, each grabbed from the screen into "<folder>/<name>.png" for a person to look at, with a
 // few probes (text on every page, the buttons of the question box). Exit code 0 when the probes pass.
 //
 //   parvane_dialogs_screenshot <program folder> <output folder>
 #include "Application/Dialogs/AlertForm.h"
 #include "Application/Dialogs/ColorPickerForm.h"
+#include "Application/Dialogs/CurvePresetsRenderer.h"
+#include "Application/Dialogs/CurvePresetsViewControl.h"
 #include "Application/Dialogs/MessageBoxForm.h"
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Options/OptionsForm.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/NativeApplication.h"
+#include "PVNLib/Graph/CurvePresets.h"
 #include "Controls/PushButton.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/TabHeader.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -26,7 +32,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -172,6 +181,66 @@ void grab_color_picker(const std::string& name, const Controls::RealColor& color
     owner_guard.release();
 }
 
+// Three curve preset lists on a small form, each with another preset chosen, and the first list opened; the
+// grab waits until the renderer has made every thumbnail.
+void grab_curve_presets()
+{
+    PVN::LocalApplication& application = PVN::LocalApplication::get_instance();
+    PVN::CurvePresetsRenderer& renderer = application.get_curve_presets_renderer();
+    auto form = std::make_unique<Controls::Form>(&application.get_environment(), Controls::FORM_CLOSABLE);
+    Zelk::ReleaseGuard guard(*form);
+    form->set_text(L"Curve presets");
+    form->set_client_rect({0, 0, 252, 220});
+    const std::vector<std::pair<std::wstring, std::wstring>> presets = {
+        {L"Linear", L"Linear"}, {L"Camouflage", L"Camouflage"}, {L"Electricity", L"Electricity"},
+        {L"Ghost", L"Ghost"},   {L"Organic", L"Organic"},       {L"Ripples", L"Ripples"},
+        {L"Maze", L"Maze"},     {L"Flowers", L"Flowers"}};
+    const int selected[3] = {5, 1, 7};
+    std::vector<PVN::CurvePresetsViewControl*> views;
+    for (int row = 0; row < 3; ++row)
+    {
+        const double top = 16 + row * 34;
+        auto* view = new PVN::CurvePresetsViewControl(form.get(), &renderer);
+        view->set_bounds({16, top, 236, top + 22});
+        for (const auto& [caption, key] : presets)
+            view->add_preset(caption, key);
+        view->set_selected_index(selected[row]);
+        views.push_back(view);
+    }
+    const auto all_cached = [&] {
+        for (const auto& entry : presets)
+            if (!renderer.get_cache().has_bitmap(entry.second))
+                return false;
+        return true;
+    };
+    std::function<void(int)> look;
+    look = [&](int tries) {
+        if (!all_cached() && tries > 0)
+        {
+            QTimer::singleShot(200, [&, tries] { look(tries - 1); });
+            return;
+        }
+        expect(all_cached(), "every curve preset thumbnail rendered");
+        save(grab_window(*form), "curve-presets");
+        auto* box = qobject_cast<QComboBox*>(views[2]->get_handle().get_view()->get_native_view());
+        box->showPopup();
+        QTimer::singleShot(400, [&, box] {
+            QWidget* window = form->get_handle().get_window()->get_native_window();
+            const QRect area = window->frameGeometry().united(box->view()->window()->frameGeometry());
+            const QImage image =
+                QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+            save(image, "curve-presets-open");
+            box->hidePopup();
+            form->set_modal_result(2);
+        });
+    };
+    QTimer::singleShot(700, [&] { look(50); });
+    form->show_modal(Controls::SHOW_NORMAL);
+    for (PVN::CurvePresetsViewControl* view : views)
+        expect(view->has_item_image(static_cast<std::uint32_t>(view->get_selected_index())), "the chosen preset's picture");
+    guard.release();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,6 +275,7 @@ int main(int argc, char** argv)
         grab_notice();
         grab_color_picker("color-picker", {0.85, 0.45, 0.2, 1.0});
         grab_color_picker("color-picker-hdr-mixed-signs", {2.0, -0.5, 0.3, 1.0});
+        grab_curve_presets();
         guard.release();
     }
     catch (const Zelk::Exception& error)

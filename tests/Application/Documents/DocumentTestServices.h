@@ -142,6 +142,7 @@ public:
     }
 
     Zelk::OS::Environment& get_environment() override { return m_environment; }
+    PVNLib::CurvePresetsCache& get_curve_presets() { return *m_curve_presets; }
     PVNLib::CacheStorage* get_cache_storage() override { return m_cache_storage.get(); }
     const PVNCommon::Options& get_options() override { return m_options; }
     const PVNCommon::Preferences& get_preferences() override { return m_preferences; }

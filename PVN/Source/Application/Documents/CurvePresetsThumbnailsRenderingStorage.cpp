@@ -2,6 +2,7 @@
 
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/SamplableComponent.h"
 
 #include "Zelk_Core/Strings.h"
 
@@ -47,24 +48,45 @@ void CurvePresetsThumbnailsRenderingStorage::set_component_manager(PVNLib::Compo
 bool CurvePresetsThumbnailsRenderingStorage::add_preset(const std::wstring& name)
 {
     check_manager();
-    if (std::find(m_names.begin(), m_names.end(), name) != m_names.end())
+    if (std::any_of(m_names.begin(), m_names.end(), [&](const Listed& listed) { return listed.name == name; }))
         return false;
-    // The component is looked up before the name is listed: a missing one leaves the list as it was.
-    auto* component = dynamic_cast<PVNLib::RenderableComponent*>(m_manager->find_component(name));
+    // The component is looked up before the name is listed: a missing one leaves the list as it was. The
+    // curve presets of a blank filter are no named components; they come through the manager's references.
+    const bool curve_preset = m_manager->is_curve_preset(name);
+    PVNLib::RenderableComponent* component = nullptr;
+    if (curve_preset)
+        component = m_manager->get_curve_preset(name);
+    else
+        component = dynamic_cast<PVNLib::RenderableComponent*>(m_manager->find_component(name));
     if (component == nullptr)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Curve preset component '%ls' could not be found in curve "
                                                         L"presets rendering storage %p.",
                                                         name.c_str(), static_cast<const void*>(this)));
-    const bool added = add_queue_item(0, 0, nullptr, component, 0, nullptr, m_names.size());
-    m_names.push_back(name);
+    bool added = false;
+    try
+    {
+        added = add_queue_item(0, 0, nullptr, component, 0, nullptr, m_names.size());
+        m_names.push_back({name, curve_preset});
+    }
+    catch (...)
+    {
+        if (curve_preset)
+            m_manager->unreference_curve_preset(name);
+        throw;
+    }
     return added;
 }
 
 void CurvePresetsThumbnailsRenderingStorage::clear()
 {
     check_manager();
-    for (const std::wstring& name : m_names)
-        m_manager->remove_component(name);
+    for (const Listed& listed : m_names)
+    {
+        if (listed.curve_preset)
+            m_manager->unreference_curve_preset(listed.name);
+        else
+            m_manager->remove_component(listed.name);
+    }
     m_names.clear();
 }
 
@@ -74,7 +96,7 @@ const std::wstring& CurvePresetsThumbnailsRenderingStorage::get_preset_name(std:
         throw Zelk::StateError(Zelk::Strings::format(L"Curve preset index %llu is out of range for rendering storage %p.",
                                                      static_cast<unsigned long long>(index),
                                                      static_cast<const void*>(this)));
-    return m_names[index];
+    return m_names[index].name;
 }
 
 void CurvePresetsThumbnailsRenderingStorage::do_rebuild_queue(std::int32_t, std::uint64_t)

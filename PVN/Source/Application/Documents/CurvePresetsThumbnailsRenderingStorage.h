@@ -1,5 +1,6 @@
-// Thumbnails of the curve presets: each preset is a component that the owner's component manager holds while
-// it is listed here; the storage renders them in the order they were added.
+// Thumbnails of the curve presets: each listed preset holds a reference to its component in the owner's
+// component manager (a curve preset of the manager's presets document, or a component of that name) until
+// the list is cleared; the storage renders them in the order they were added.
 #pragma once
 
 #include "Application/Documents/ThumbnailRenderingStorage.h"
@@ -30,10 +31,11 @@ public:
 
     // Clears the presets of a previous manager first.
     void set_component_manager(PVNLib::ComponentManager* manager);
-    // False for a listed name; ArgumentError when the manager has no component of that name (nothing is
-    // listed then).
+    // False for a listed name. A curve preset key takes a reference to the preset's component; any other name
+    // must name a component of the manager. ArgumentError when neither is there (nothing is listed then).
     bool add_preset(const std::wstring& name);
-    // Removes the listed presets' components from the manager and empties the list.
+    // Gives back the references to the listed curve presets, removes the other listed components from the
+    // manager and empties the list.
     void clear();
     const std::wstring& get_preset_name(std::uint64_t index) const;
 
@@ -43,8 +45,15 @@ protected:
 private:
     void check_manager() const;
 
+    struct Listed
+    {
+        std::wstring name;
+        // Held through the manager's curve preset references rather than by component name.
+        bool curve_preset = false;
+    };
+
     PVNLib::ComponentManager* m_manager = nullptr;
-    std::vector<std::wstring> m_names;
+    std::vector<Listed> m_names;
 };
 
 } // namespace PVN

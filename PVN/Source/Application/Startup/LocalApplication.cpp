@@ -1,5 +1,6 @@
 #include "Application/Startup/LocalApplication.h"
 
+#include "Application/Dialogs/CurvePresetsRenderer.h"
 #include "Application/Documents/Document.h"
 #include "Application/Documents/PreviewRenderingStorage.h"
 #include "Application/Documents/XProject.h"
@@ -150,6 +151,8 @@ void LocalApplication::construct(Interface interface)
     };
     m_environment_storage = std::make_unique<PVNLib::MainEnvironmentStorage>(get_application_path(L"Environments"),
                                                                              get_user_data_path(L"My Environments"));
+    m_curve_presets_renderer = std::make_unique<CurvePresetsRenderer>(
+        m_cache_storage.get(), m_environment.get(), m_environment_storage.get(), *m_curve_presets, m_options.get_gamma());
 
     PVNLib::DataExchange::Shade shade = get_data_exchange().get_shade();
     shade.m_dither = m_options.get_dither();
@@ -207,6 +210,7 @@ void LocalApplication::release()
     release_member(deferred, m_main_window);
     release_member(deferred, m_url_manager);
     release_member(deferred, m_help_manager);
+    release_member(deferred, m_curve_presets_renderer);
     // A failing document ends the shut-down at once.
     release_documents();
     release_member(deferred, m_own_data_exchange);
@@ -284,6 +288,13 @@ PVNCommon::ExternalRequestsManager& LocalApplication::get_external_requests_mana
     if (!m_external_requests_manager)
         throw Zelk::StateError(L"No external requests manager available.");
     return *m_external_requests_manager;
+}
+
+CurvePresetsRenderer& LocalApplication::get_curve_presets_renderer()
+{
+    if (!m_curve_presets_renderer)
+        throw Zelk::StateError(L"No curve presets renderer available.");
+    return *m_curve_presets_renderer;
 }
 
 PVNLib::MainEnvironmentStorage& LocalApplication::get_environment_storage()

@@ -67,6 +67,7 @@ namespace PVN
 {
 
 class ApplicationDocumentServices;
+class CurvePresetsRenderer;
 class Document;
 class FilterBrowserForm;
 class HelpManager;
@@ -125,6 +126,8 @@ public:
     PVNLib::DataExchangeStorage* get_data_exchange_storage() { return m_data_exchange_storage.get(); }
     PVNLib::MainEnvironmentStorage& get_environment_storage();
     PVNLib::CurvePresetsCache& get_curve_presets() { return *m_curve_presets; }
+    // StateError "No curve presets renderer available." before start-up made it and after shut-down.
+    CurvePresetsRenderer& get_curve_presets_renderer();
     UrlManager& get_url_manager();
     HelpManager& get_help_manager();
     FilterBrowserForm* get_main_window() { return m_main_window.get(); }
@@ -268,6 +271,7 @@ private:
     std::unique_ptr<PVNLib::DataExchangeStorage> m_data_exchange_storage;
     std::unique_ptr<PVNLib::MainEnvironmentStorage> m_environment_storage;
     std::unique_ptr<PVNLib::CurvePresetsCache> m_curve_presets;
+    std::unique_ptr<CurvePresetsRenderer> m_curve_presets_renderer;
     bool m_component_defaults_created = false;
     std::unique_ptr<UrlManager> m_url_manager;
     std::unique_ptr<PVNLib::DataExchange> m_own_data_exchange;

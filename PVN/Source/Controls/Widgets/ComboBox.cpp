@@ -3,7 +3,14 @@
 #include "Controls/Widgets/ViewAttachment.h"
 #include "Zelk_Core/Strings.h"
 
+#include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 #include "Zelk_UI_Qt/NSPopUpButton_Wrapper.h"
 
 namespace Controls {
@@ -125,6 +132,29 @@ std::wstring ComboBox::get_item_text(std::uint32_t index) const
         raise_index(index);
     auto* popup = static_cast<Zelk::NSPopUpButton_Wrapper*>(get_handle().get_view());
     return Zelk::Strings::from_utf16(popup->get_item_title(static_cast<std::int32_t>(index)));
+}
+
+void ComboBox::set_item_image(std::uint32_t index, const Zelk::Graphics::BitmapRGBA_U8& image)
+{
+    if (index >= static_cast<std::uint32_t>(get_count()))
+        raise_index(index);
+    auto* box = qobject_cast<QComboBox*>(get_handle().get_view()->get_native_view());
+    if (box == nullptr)
+        return;
+    const QImage picture(image.get_data(), image.get_width(), image.get_height(),
+                         static_cast<qsizetype>(image.get_pitch()),
+                         QImage::Format_RGBX8888);
+    const int side = std::max(1, static_cast<int>(std::lround(m_item_height)));
+    box->setIconSize(QSize(side, side));
+    box->setItemIcon(static_cast<int>(index), QIcon(QPixmap::fromImage(picture.copy())));
+}
+
+bool ComboBox::has_item_image(std::uint32_t index) const
+{
+    if (index >= static_cast<std::uint32_t>(get_count()))
+        raise_index(index);
+    auto* box = qobject_cast<QComboBox*>(get_handle().get_view()->get_native_view());
+    return box != nullptr && !box->itemIcon(static_cast<int>(index)).isNull();
 }
 
 std::int32_t ComboBox::find_item(const std::wstring& title) const

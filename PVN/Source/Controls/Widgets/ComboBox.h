@@ -4,6 +4,7 @@
 
 #include "Controls/ChildControl.h"
 #include "Controls/Lists/ListEventArgs.h"
+#include "Zelk_Graphics/Bitmap.h"
 
 #include <cstdint>
 #include <string>
@@ -43,6 +44,10 @@ public:
     std::wstring get_item_text(std::uint32_t index) const;
     // The first item with exactly that title; -1 for none.
     std::int32_t find_item(const std::wstring& title) const;
+    // Shows the picture (red, green, blue, opaque fourth byte) before the item's title, scaled to a square
+    // of the item height; Zelk::ArgumentError "Invalid index %u for control %ls." outside the items.
+    void set_item_image(std::uint32_t index, const Zelk::Graphics::BitmapRGBA_U8& image);
+    bool has_item_image(std::uint32_t index) const;
     double get_item_height() const { return m_item_height; }
     void set_item_height(double height) { m_item_height = height; }
     std::int32_t get_type() const { return m_type; }
