@@ -34,15 +34,25 @@ inline void sample_source_at(const ColorInput& source, SampleRecord& record, dou
     record.alpha = fresh.alpha;
 }
 
-// The row path of a transform whose last step reads Source at the point it works out (sample_source_at), while
-// no other input is fed by a map this pass: `transform(record, read_at)` is the transform's own step at one
-// point of the run, read_at(record, x, y, hdr) standing for that last read. The points of a stretch of the run
-// are worked out first, then Source's colours at all of them are read at once (Map::compute_points). False
-// while another input is fed by a map or Source answers single samples only.
-template <class Transform>
-bool transform_span(const ColorInput& source, std::initializer_list<const Map*> other_maps, double* rgba,
-                    int32_t count, double x, double dx, double y, SamplingContext& context, uint64_t key,
-                    const Transform& transform)
+// A transform's sample: engine.transform(record, context, states, key, read_at) is its own step at the
+// record's point, ending with read_at(record, x, y, hdr) for the read of Source at the point it works out.
+template <class Engine>
+void transform_sample(Engine& engine, const ColorInput& source, SampleRecord& record, SamplingContext& context,
+                      const MetadataStack* states, uint64_t key)
+{
+    engine.transform(record, context, states, key, [&](SampleRecord& at, double x, double y, bool hdr) {
+        sample_source_at(source, at, x, y, context, states, key, hdr);
+    });
+}
+
+// The row path of such a transform (Map::compute_span) while no other input is fed by a map this pass: the
+// points of a stretch of the run are worked out first by the transform's own step, then Source's colours at all
+// of them are read at once (Map::compute_points). False while another input is fed by a map or Source answers
+// single samples only.
+template <class Engine>
+bool transform_span(Engine& engine, const ColorInput& source, std::initializer_list<const Map*> other_maps,
+                    double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                    uint64_t key)
 {
     for (const Map* map : other_maps)
         if (map != nullptr)
@@ -59,7 +69,7 @@ bool transform_span(const ColorInput& source, std::initializer_list<const Map*> 
             SampleRecord record;
             record.x = x;
             record.y = y;
-            transform(record, [&](SampleRecord&, double at_x, double at_y, bool at_hdr) {
+            engine.transform(record, context, nullptr, key, [&](SampleRecord&, double at_x, double at_y, bool at_hdr) {
                 xs[k] = at_x;
                 ys[k] = at_y;
                 hdr = at_hdr;
