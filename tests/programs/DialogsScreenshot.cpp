@@ -10,9 +10,12 @@
 #include "Application/Dialogs/CurvePresetsViewControl.h"
 #include "Application/Dialogs/MessageBoxForm.h"
 #include "Application/Dialogs/NotifyForm.h"
+#include "Application/Dialogs/UpdateFiltersForm.h"
 #include "Application/Options/OptionsForm.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Label.h"
+#include "Controls/Lists/ListView.h"
 #include "Controls/NativeApplication.h"
 #include "PVNLib/Graph/CurvePresets.h"
 #include "Controls/PushButton.h"
@@ -30,7 +33,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <list>
 #include <functional>
 #include <memory>
 #include <string>
@@ -241,6 +246,111 @@ void grab_curve_presets()
     guard.release();
 }
 
+// Five updates as the library would list them: three with their small previews, one that needs a newer
+// program, one already seen.
+class DemoUpdates : public PVN::UpdatesSource
+{
+public:
+    DemoUpdates()
+    {
+        const struct
+        {
+            std::int32_t family, state;
+            const wchar_t* name;
+            const wchar_t* author;
+            int hue;
+        } rows[] = {{512, 3, L"Rusty Metal Plates", L"Ivan Kuckir", 0},
+                    {498, 3, L"Northern Lights Over Frozen Lake", L"Mara Lindqvist", 1},
+                    {477, 4, L"Neon Grid", L"Sam Ortega", -1},
+                    {450, 3, L"Cracked Earth", L"Ivan Kuckir", 2},
+                    {431, 1, L"Soft Watercolor Paper", L"Anna Berg", -1}};
+        for (const auto& row : rows)
+        {
+            Update update;
+            update.family_id = row.family;
+            update.state = row.state;
+            update.version = 2;
+            update.name = row.name;
+            update.author = row.author;
+            if (row.hue >= 0)
+            {
+                auto& picture = m_pictures.emplace_back(48, 48);
+                for (int y = 0; y < 48; ++y)
+                    for (int x = 0; x < 48; ++x)
+                    {
+                        const double wave = 0.5 + 0.5 * std::sin((x + y * (row.hue + 1)) * 0.25);
+                        auto& pixel = picture.get_row(y)[x];
+                        pixel.channels[0] = static_cast<std::uint8_t>(row.hue == 1 ? 120 + 130 * wave : 40 + 60 * wave);
+                        pixel.channels[1] = static_cast<std::uint8_t>(row.hue == 1 ? 90 + 120 * wave : 60 + 70 * wave);
+                        pixel.channels[2] = static_cast<std::uint8_t>(row.hue == 1 ? 30 + 40 * wave : 120 + 120 * wave);
+                    }
+                update.small_preview = &picture;
+            }
+            if (row.family == 498)
+            {
+                update.has_info = true;
+                update.description = L"Green and violet curtains of light above a lake that freezes as they move.";
+                update.update_notes = L"Smoother curtains; the lake's ice now follows the light's colour.";
+            }
+            m_updates.push_back(update);
+        }
+    }
+
+    void abort() override {}
+    void reset_update_queue() override {}
+    void count_library_window() override {}
+    void set_handler(Handler) override {}
+    std::int32_t connect(Controls::Control*) override { return CONNECTED; }
+    bool fetch_updates(Controls::Control*) override { return true; }
+    std::vector<const Update*> get_updates() override
+    {
+        std::vector<const Update*> list;
+        for (const Update& update : m_updates)
+            list.push_back(&update);
+        return list;
+    }
+    void drop_requests() override {}
+    bool is_viewed(const Update& update) const override { return update.family_id == 450; }
+    void set_viewed(const Update&) override {}
+    bool local_family_has_presets(std::int32_t) const override { return true; }
+    void request_info(const Update&, std::int32_t) override {}
+    void request_small_preview(const Update&, std::int32_t) override {}
+    void queue_download(const Update&) override {}
+    void download_queued(Controls::Control*) override {}
+    void start_program_update() override {}
+
+private:
+    std::list<Zelk::Graphics::BitmapBGR_U8> m_pictures;
+    std::list<Update> m_updates;
+};
+
+// The filter updates window with one update selected, then with two of which one needs a newer program.
+void grab_filter_updates()
+{
+    DemoUpdates source;
+    PVN::UpdateFiltersForm form(nullptr, source);
+    Zelk::ReleaseGuard guard(form);
+    QTimer::singleShot(700, [&] {
+        form.get_list().model().set_selected_index(1);
+        QTimer::singleShot(300, [&] {
+            const QImage image = grab_window(form.get_form());
+            save(image, "filter-updates");
+            expect(dark_pixels(image, QRect(70, 40, 120, 300)) > 200, "the names in the updates list");
+            form.get_list().model().set_selected_indices({2});
+            form.get_list().invalidate();
+            QTimer::singleShot(300, [&] {
+                const QImage several = grab_window(form.get_form());
+                save(several, "filter-updates-several");
+                expect(form.get_warning_label().is_visible(), "the newer-program warning");
+                form.get_form().set_modal_result(2);
+            });
+        });
+    });
+    std::uint32_t count = 0;
+    form.run(count);
+    guard.release();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -276,6 +386,7 @@ int main(int argc, char** argv)
         grab_color_picker("color-picker", {0.85, 0.45, 0.2, 1.0});
         grab_color_picker("color-picker-hdr-mixed-signs", {2.0, -0.5, 0.3, 1.0});
         grab_curve_presets();
+        grab_filter_updates();
         guard.release();
     }
     catch (const Zelk::Exception& error)

@@ -15,6 +15,10 @@ EXAMPLE_FILTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", 
                               "FlatColor.pvxml")
 
 
+TITLE = "Parvane 10.0"
+TOOLS_MENU = (250, 10)
+
+
 def shared_tmp_entries():
     return set(glob.glob("/tmp/Parvane 10*"))
 
@@ -41,7 +45,7 @@ def drive(session):
 
     first = session.launch([session.program], env=env, name="first",
                            responses=["file %s" % backup, "file %s" % backup, "button Ok"])
-    window = session.wait_window("Parvane")
+    window = session.wait_window(TITLE)
     session.wait_screenshot("main-window", lambda image: None if image.dark_pixels(0, 0, 400, 300) > 100
                             else "no picture in the window", window)
 
@@ -66,31 +70,34 @@ def drive(session):
         os.makedirs(os.path.join(data, "System"), exist_ok=True)
         with open(os.path.join(data, "System", "Version"), "wb") as file:
             file.write(struct.pack("<ii", 10, 8))
-        session.click(window, 15, 10)
-        session.key("Down", "Down", "Return")
+        # Tools, the sixth menu of the bar (the fonts are pinned, so it has its place): its first enabled item is
+        # the backup, the next the restore.
+        session.click(window, TOOLS_MENU[0], TOOLS_MENU[1])
+        session.key("Down", "Return")
         first.wait_output(r"^backup written: ", timeout=20)
         with open(marker, "w") as file:
             file.write("after")
 
     with session.step("restore it: the program ends and starts again", timeout=60):
-        window = session.wait_window("Parvane")
+        window = session.wait_window(TITLE)
         # Another point than before: the pointer must move for the click to be sent.
-        session.click(window, 18, 11)
-        session.key("Down", "Down", "Down", "Return")
+        session.click(window, TOOLS_MENU[0] + 3, TOOLS_MENU[1] + 1)
+        session.key("Down", "Down", "Return")
         first.wait_output(r"^restore unpacked: ", timeout=20)
         if first.wait_exit(timeout=20) != 0:
             raise ps.SessionError("the restoring instance did not end with 0")
         session.wait_until(lambda: open(marker).read() == "before", "the restored data folder", timeout=10)
-        window = session.wait_window("Parvane", timeout=20)
+        window = session.wait_window(TITLE, timeout=20)
         session.screenshot("after-restart", window)
 
     with session.step("Ctrl+Q quits and the settings and the window's place are kept", timeout=30):
         frame = window.frame_area()
         session.key("ctrl+q")
         session.wait_until(lambda: not subprocess_window_exists(session), "the restarted window to close", timeout=15)
+        # The window goes first; the program then shuts down (its library and search index too) and writes its
+        # settings last.
         for name in ("Preferences.xml", "Options.xml"):
-            if not os.path.exists(os.path.join(data, name)):
-                raise ps.SessionError("%s was not written" % name)
+            session.wait_until(lambda: os.path.exists(os.path.join(data, name)), "%s to be written" % name, timeout=15)
         with open(os.path.join(data, "Preferences.xml"), encoding="utf-8") as file:
             preferences = file.read()
         if "BrowserWindow" not in preferences or "Rectangle" not in preferences:
@@ -104,7 +111,7 @@ def drive(session):
 
 def subprocess_window_exists(session):
     import subprocess
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Parvane$"], env=session.environment(),
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Parvane 10\\.0$"], env=session.environment(),
                             capture_output=True, text=True)
     return bool(result.stdout.split())
 

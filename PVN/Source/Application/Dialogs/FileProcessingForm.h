@@ -1,6 +1,6 @@
-// Stand-in for the progress window of the import and export dialogs, which replaces this class: a modal window
-// with a line of text, a progress bar and a Cancel button (Escape cancels too), which long work over a worker
-// thread shows while the worker reports its progress and ends when it finishes.
+// The small modal window that long work shows while it runs in the background: a line of text, a progress bar
+// and a Cancel button (Escape without modifiers cancels too). It does no work itself: the owner's handlers of the
+// work's events move the bar and end the run with complete(); Cancel or Escape end it cancelled.
 #pragma once
 
 #include "Controls/Form.h"
@@ -18,6 +18,7 @@ class ControlNotificationEventArgs;
 class KeyboardEventArgs;
 class Label;
 class ProgressBar;
+class PushButton;
 } // namespace Controls
 
 namespace PVN
@@ -31,33 +32,57 @@ public:
     void release() override;
     void dispose() override {}
 
-    // Runs modally with the text until completed, aborted or cancelled.
-    void run(const std::wstring& text);
-    void run_backup() { run(L"Backup in progress..."); }
-    void run_unpacking() { run(L"Unpacking your filters and settings..."); }
-    void run_change_location() { run(L"Changing Custom Location..."); }
-    void run_add_location() { run(L"Add New Custom Location"); }
+    // Modal runs with their texts; those with a result answer the modal result (1 completed, 2 cancelled).
+    std::int32_t execute_saving() { return execute(L"Saving..."); }
+    std::int32_t execute_saving_export() { return execute(L"Saving..."); }
+    std::int32_t execute_importing() { return execute(L"Importing..."); }
+    std::int32_t execute_copying() { return execute(L"Copying..."); }
+    std::int32_t execute_backup() { return execute(L"Backup in progress..."); }
+    std::int32_t execute_unpacking() { return execute(L"Unpacking your filters and settings..."); }
+    std::int32_t execute_loading() { return execute(L"Loading..."); }
+    void execute_changing_location();
+    void execute_adding_location();
+    void execute_downloading_update() { execute(L"Downloading update..."); }
+    void execute_rendering(std::uint32_t initial_percentage);
+    // True only when the run ended by complete().
+    bool execute_hdri_import();
+    // A run with the owner's own text (the other runs are this with their texts).
+    std::int32_t execute(const std::wstring& text);
+    // The older names of the runs.
+    void run(const std::wstring& text) { execute(text); }
+    void run_backup() { execute_backup(); }
+    void run_unpacking() { execute_unpacking(); }
+    void run_change_location() { execute_changing_location(); }
+    void run_add_location() { execute_adding_location(); }
 
-    // End the run: finished (not cancelled) or aborted (cancelled).
+    // Ends the run completed, or cancelled (as Cancel does).
     void complete();
-    void abort();
-    // True once the user cancelled or the run was aborted, until the next run; read by workers.
+    void cancel();
+    void abort() { cancel(); }
+    // Whether the last run ended other than by complete(); read by workers.
     bool is_cancelled() const { return m_cancelled.load(); }
-    // Done of total, in thousandths; done itself when the total is 0.
+    // Done of total in thousandths (halves to even), or done itself when the total is 0.
     void set_progress(std::uint32_t done, std::uint32_t total);
-    std::int32_t get_position() const { return m_position; }
+    // set_progress, then "Loading image: " and the file name as the text.
+    void set_loading_progress(std::uint32_t done, std::uint32_t total, const std::wstring& file_name);
+    void set_status_text(const std::wstring& text);
+
+    std::int32_t get_position() const;
+    std::wstring get_status_text() const;
     Controls::Form& get_form() { return *m_form; }
+    Controls::ProgressBar& get_progress_bar() { return *m_progress; }
+    Controls::PushButton& get_cancel_button() { return *m_cancel; }
 
 private:
+    std::int32_t run_modal(const std::wstring& title, const std::wstring& text);
     void on_cancel(Controls::ControlNotificationEventArgs& arguments);
     void on_key(Controls::KeyboardEventArgs& arguments);
-    void cancel();
 
     std::unique_ptr<Controls::Form> m_form;
-    Controls::Label* m_text = nullptr;
     Controls::ProgressBar* m_progress = nullptr;
+    Controls::Label* m_text = nullptr;
+    Controls::PushButton* m_cancel = nullptr;
     std::atomic<bool> m_cancelled{false};
-    std::int32_t m_position = 0;
 };
 
 } // namespace PVN

@@ -13,7 +13,7 @@
 #include "Application/Startup/BuildInfo.h"
 #include "Application/Startup/CacheLimit.h"
 #include "Application/Startup/FailedConstruction.h"
-#include "Application/Startup/FilterBrowserForm.h"
+#include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Startup/FolderTree.h"
 #include "Application/Startup/HostApply.h"
 #include "Application/Startup/HostSettingsBlock.h"

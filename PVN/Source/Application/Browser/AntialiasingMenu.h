@@ -1,0 +1,31 @@
+// What the Anti-Aliasing submenu's items mean for the rendering settings: the sample count and edges-only radio
+// groups, jittered sampling and the diagnostics output.
+#pragma once
+
+#include "PVNLib/Graph/RenderingSettings.h"
+
+#include <cstdint>
+
+namespace PVN
+{
+
+class AntialiasingMenu
+{
+public:
+    // Sample counts (52 to 59) and edges only / all pixels (61, 62); ArgumentError "Unexpected item id %i for
+    // antialiasing menu item." for another item.
+    static void apply_item(std::uint32_t item_id, PVNLib::RenderingSettings& settings);
+    // Jitter 0 % to 100 % (64 to 69); ArgumentError "Unexpected item id %i for jittering menu item.".
+    static void apply_jitter_item(std::uint32_t item_id, PVNLib::RenderingSettings& settings);
+    // The output type of a Show Diagnostics item (72 to 74 give 0 to 2); ArgumentError "Unexpected item id %i for
+    // debug menu item.".
+    static std::int32_t diagnostics_output_type(std::uint32_t item_id);
+
+    // The checked items for the settings. Kernel 1 is no menu choice: StateError "Unexpected supersampling kernel
+    // %i.".
+    static std::uint32_t samples_item(const PVNLib::RenderingSettings& settings);
+    static std::uint32_t edges_item(const PVNLib::RenderingSettings& settings);
+    static std::uint32_t jitter_item(const PVNLib::RenderingSettings& settings);
+};
+
+} // namespace PVN

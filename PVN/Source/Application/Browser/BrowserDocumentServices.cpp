@@ -1,0 +1,39 @@
+#include "Application/Browser/BrowserDocumentServices.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+namespace PVN
+{
+
+BrowserDocumentServices::BrowserDocumentServices(FilterStorageVisual* visual)
+    : m_base(DocumentServices::get()), m_visual(visual)
+{
+    DocumentServices::install(this);
+}
+
+BrowserDocumentServices::~BrowserDocumentServices()
+{
+    DocumentServices::install(&m_base);
+}
+
+PVNLib::DataExchangeStorage* BrowserDocumentServices::get_data_exchange_storage()
+{
+    return m_storage != nullptr ? m_storage : m_base.get_data_exchange_storage();
+}
+
+std::unique_ptr<PVNLib::RenderingManager> BrowserDocumentServices::create_rendering_manager(
+    PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage)
+{
+    return m_base.create_rendering_manager(
+        data_exchange, data_exchange_storage != nullptr ? data_exchange_storage : get_data_exchange_storage());
+}
+
+PVNLib::FilterStorageBase* BrowserDocumentServices::get_filter_storage()
+{
+    return m_visual != nullptr ? &m_visual->get_filter_storage() : m_base.get_filter_storage();
+}
+
+} // namespace PVN

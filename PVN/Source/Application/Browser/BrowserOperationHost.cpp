@@ -1,0 +1,157 @@
+#include "Application/Browser/BrowserOperationHost.h"
+
+#include "Application/Browser/FileProcessingFormShowEvent.h"
+#include "Application/Dialogs/FileProcessingForm.h"
+
+#include "Controls/Control.h"
+
+#include "PVNLib/Imaging/FileProcessingEvents.h"
+
+#include "Zelk_Core/Environment.h"
+
+#include <chrono>
+
+namespace PVN
+{
+
+namespace
+{
+
+template <class Event>
+using Handler = Zelk::OS::MethodEventHandler<Event, BrowserOperationHost>;
+
+} // namespace
+
+BrowserOperationHost::BrowserOperationHost(Zelk::OS::Environment& environment, Controls::Control& window,
+                                           FileProcessingForm& form, std::function<void()> pending)
+    : m_environment(environment), m_window(window), m_form(form), m_pending(std::move(pending))
+{
+}
+
+BrowserOperationHost::~BrowserOperationHost()
+{
+    if (m_operation != nullptr)
+        unsubscribe(*m_operation);
+    join_worker();
+}
+
+double BrowserOperationHost::now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void BrowserOperationHost::post(const Zelk::OS::Event& event)
+{
+    m_environment.post_event(event);
+}
+
+void BrowserOperationHost::run_worker(void* host)
+{
+    static_cast<BrowserOperationHost*>(host)->m_body();
+}
+
+void BrowserOperationHost::start_worker(const std::string& name, std::function<void()> body)
+{
+    join_worker();
+    m_body = std::move(body);
+    m_thread = Zelk::Threading::create_thread(&BrowserOperationHost::run_worker, this, 1, name);
+    m_has_thread = true;
+}
+
+void BrowserOperationHost::join_worker()
+{
+    if (!m_has_thread)
+        return;
+    m_has_thread = false;
+    Zelk::Threading::wait_thread(m_thread);
+}
+
+void BrowserOperationHost::subscribe(FileProcessingOperation& operation)
+{
+    m_operation = &operation;
+    m_environment.add_handler(Handler<PVNLib::FileProcessingProcessEvent>(&BrowserOperationHost::on_progress, this));
+    m_environment.add_handler(Handler<PVNLib::FileProcessingCompleteEvent>(&BrowserOperationHost::on_complete, this));
+    m_environment.add_handler(Handler<PVNLib::FileProcessingErrorEvent>(&BrowserOperationHost::on_error, this));
+    m_environment.add_handler(Handler<FileProcessingFormShowEvent>(&BrowserOperationHost::on_form_show, this));
+}
+
+void BrowserOperationHost::unsubscribe(FileProcessingOperation&)
+{
+    const auto remove = [&](const Zelk::OS::EventHandler& handler) {
+        if (m_environment.has_handler(handler))
+            m_environment.remove_handler(handler);
+    };
+    remove(Handler<PVNLib::FileProcessingProcessEvent>(&BrowserOperationHost::on_progress, this));
+    remove(Handler<PVNLib::FileProcessingCompleteEvent>(&BrowserOperationHost::on_complete, this));
+    remove(Handler<PVNLib::FileProcessingErrorEvent>(&BrowserOperationHost::on_error, this));
+    remove(Handler<FileProcessingFormShowEvent>(&BrowserOperationHost::on_form_show, this));
+    m_operation = nullptr;
+}
+
+void BrowserOperationHost::set_window_enabled(bool enabled)
+{
+    m_window.set_enabled(enabled);
+}
+
+void BrowserOperationHost::set_progress(std::uint32_t done, std::uint32_t total)
+{
+    m_form.set_progress(done, total);
+}
+
+void BrowserOperationHost::end_progress_form()
+{
+    if (m_form_running)
+        m_form.complete();
+}
+
+void BrowserOperationHost::process_pending_requests()
+{
+    if (m_pending)
+        m_pending();
+}
+
+bool BrowserOperationHost::on_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+{
+    if (m_operation != nullptr)
+        m_operation->on_progress(event);
+    return true;
+}
+
+bool BrowserOperationHost::on_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+{
+    if (m_operation != nullptr)
+        m_operation->on_complete(event);
+    return true;
+}
+
+bool BrowserOperationHost::on_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+{
+    if (m_operation != nullptr)
+        m_operation->on_error(event);
+    return true;
+}
+
+bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+{
+    FileProcessingOperation* operation = m_operation;
+    if (operation == nullptr || !operation->should_show_form(event.m_operation))
+        return true;
+    m_form_running = true;
+    std::int32_t result = 0;
+    try
+    {
+        result = m_form.execute(FileProcessingOperation::form_text(operation->get_kind()));
+    }
+    catch (...)
+    {
+        m_form_running = false;
+        throw;
+    }
+    m_form_running = false;
+    // A run that ended other than by the operation's end is the user's Cancel: the worker stops at its next report.
+    if (result != 1 && m_operation == operation && operation->get_state() == FileProcessingOperation::State::running)
+        operation->cancel();
+    return true;
+}
+
+} // namespace PVN

@@ -1,0 +1,54 @@
+// The row under the preview of the main window: Draft Mode, the render channels (segments or a drop-down list,
+// whichever fits), the channels button and the render progress. Hidden while no filter is loaded.
+#pragma once
+
+#include "Controls/Control.h"
+
+#include <cstdint>
+
+namespace Controls
+{
+class Bevel;
+class ComboBox;
+class Panel;
+class ProgressBar;
+class PushButton;
+class SegmentedControl;
+} // namespace Controls
+
+namespace PVN
+{
+
+class BrowserRenderStrip
+{
+public:
+    // Built hidden in the bottom band of the parent, from its left edge.
+    BrowserRenderStrip(Controls::Control* parent, const Controls::ControlRect& band);
+    BrowserRenderStrip(const BrowserRenderStrip&) = delete;
+    BrowserRenderStrip& operator=(const BrowserRenderStrip&) = delete;
+
+    // Places the channel selector, the button and the progress bar so that the strip stays clear of the button
+    // whose left edge is given; does nothing while hidden unless forced.
+    void layout(double apply_button_left, bool force);
+    // Offers the colour channel of the filter's result and shows the strip.
+    void show_channels();
+    void hide();
+    void set_progress(std::int32_t percent);
+    std::int32_t get_progress() const;
+
+    Controls::Panel& get_panel() const { return *m_strip; }
+    Controls::PushButton& get_draft_mode_button() const { return *m_draft_mode_button; }
+    Controls::ComboBox& get_channels_combo() const { return *m_channels_combo; }
+    Controls::SegmentedControl& get_channels_segments() const { return *m_channels_segments; }
+
+private:
+    Controls::Panel* m_strip = nullptr;
+    Controls::PushButton* m_draft_mode_button = nullptr;
+    Controls::Bevel* m_bevel = nullptr;
+    Controls::ComboBox* m_channels_combo = nullptr;
+    Controls::PushButton* m_channels_button = nullptr;
+    Controls::ProgressBar* m_progress = nullptr;
+    Controls::SegmentedControl* m_channels_segments = nullptr;
+};
+
+} // namespace PVN

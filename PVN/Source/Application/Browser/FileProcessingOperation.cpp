@@ -1,0 +1,230 @@
+#include "Application/Browser/FileProcessingOperation.h"
+
+#include "Application/Browser/FileProcessingFormShowEvent.h"
+
+#include "PVNLib/Imaging/FileProcessingEvents.h"
+
+#include "Zelk_Core/Math.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageFile.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+std::atomic<std::int32_t> g_next_serial{1};
+
+constexpr std::uint32_t COPY_BAR_UNITS = 600;
+
+} // namespace
+
+FileProcessingOperation::FileProcessingOperation(Kind kind, const void* source, Host& host)
+    : m_kind(kind), m_source(source), m_host(host), m_serial(g_next_serial.fetch_add(1))
+{
+}
+
+FileProcessingOperation::~FileProcessingOperation()
+{
+    if (m_state == State::pending || m_state == State::running)
+    {
+        // The window goes while the work runs: stop the worker before its record goes.
+        m_cancelled.store(true);
+        m_host.join_worker();
+        m_host.unsubscribe(*this);
+    }
+}
+
+std::string FileProcessingOperation::thread_name(Kind kind)
+{
+    switch (kind)
+    {
+    case Kind::save_image:
+        return "Save image";
+    case Kind::export_channels:
+        return "Export channels";
+    case Kind::copy_image:
+        return "Copy image";
+    case Kind::backup:
+        return "Backup filters and settings";
+    case Kind::restore:
+        return "Restore filters and settings";
+    case Kind::load_images:
+        return "Load images";
+    }
+    return "File processing";
+}
+
+std::wstring FileProcessingOperation::form_text(Kind kind)
+{
+    switch (kind)
+    {
+    case Kind::save_image:
+    case Kind::export_channels:
+        return L"Saving...";
+    case Kind::copy_image:
+        return L"Copying...";
+    case Kind::backup:
+        return L"Backup in progress...";
+    case Kind::restore:
+        return L"Unpacking your filters and settings...";
+    case Kind::load_images:
+        return L"Loading...";
+    }
+    return L"";
+}
+
+std::wstring FileProcessingOperation::cancel_message(Kind kind)
+{
+    switch (kind)
+    {
+    case Kind::backup:
+        return L"Backup has been cancelled";
+    case Kind::restore:
+        return L"Restore has been cancelled";
+    case Kind::copy_image:
+        return L"Copying has been cancelled";
+    case Kind::load_images:
+        return L"Loading has been cancelled";
+    case Kind::save_image:
+    case Kind::export_channels:
+        return L"Saving has been cancelled";
+    }
+    return L"";
+}
+
+void FileProcessingOperation::start(Work work, Finish finish)
+{
+    if (m_state == State::pending || m_state == State::running)
+        throw Zelk::StateError(L"The operation is already running.");
+    m_work = std::move(work);
+    m_finish = std::move(finish);
+    m_cancelled.store(false);
+    m_outcome = Outcome::none;
+    m_host.subscribe(*this);
+    m_start_time = m_host.now();
+    m_state = State::pending;
+    m_host.set_window_enabled(false);
+    try
+    {
+        m_host.start_worker(thread_name(m_kind), [this] { worker_body(); });
+    }
+    catch (...)
+    {
+        m_state = State::idle;
+        m_host.unsubscribe(*this);
+        m_host.set_window_enabled(true);
+        throw;
+    }
+}
+
+void FileProcessingOperation::worker_body()
+{
+    const Progress progress = [this](std::uint32_t step, std::uint32_t step_count, std::uint64_t stage,
+                                     std::uint64_t stage_count) {
+        if (m_cancelled.load())
+            throw Zelk::FileProcessingCanceled(cancel_message(m_kind));
+        PVNLib::FileProcessingProcessEvent event(m_source, m_serial, 0, static_cast<std::int32_t>(step),
+                                                 static_cast<std::int32_t>(step_count), L"", L"");
+        event.m_first_extra = stage;
+        event.m_second_extra = stage_count;
+        m_host.post(event);
+    };
+    try
+    {
+        m_work(progress);
+        m_host.post(PVNLib::FileProcessingCompleteEvent(m_source, m_serial, 0, true, {}));
+    }
+    catch (const Zelk::FileProcessingCanceled&)
+    {
+        m_host.post(PVNLib::FileProcessingCompleteEvent(m_source, m_serial, 0, false, {}));
+    }
+    catch (const Zelk::Exception& error)
+    {
+        m_host.post(PVNLib::FileProcessingErrorEvent(m_source, m_serial, 0, error, L"", L""));
+    }
+    catch (const std::exception& error)
+    {
+        m_host.post(PVNLib::FileProcessingErrorEvent(
+            m_source, m_serial, 0, Zelk::RuntimeError(Zelk::Strings::from_utf8(error.what())), L"", L""));
+    }
+}
+
+bool FileProcessingOperation::is_mine(const void* source, std::int32_t serial) const
+{
+    return source == m_source && serial == m_serial && (m_state == State::pending || m_state == State::running);
+}
+
+bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEvent& event)
+{
+    if (!is_mine(event.m_requester, event.m_serial) || event.m_done < 0 || event.m_total <= 0)
+        return true;
+    const auto step = static_cast<std::uint32_t>(event.m_done);
+    const auto count = static_cast<std::uint32_t>(event.m_total);
+    double fraction = static_cast<double>(step + 1) / count;
+    switch (m_kind)
+    {
+    case Kind::save_image:
+    case Kind::load_images:
+        m_host.set_progress(std::min(step + 1, count), count);
+        break;
+    case Kind::backup:
+    case Kind::restore:
+    case Kind::export_channels:
+        m_host.set_progress(std::min(step, count), count);
+        break;
+    case Kind::copy_image:
+    {
+        const double stages = event.m_second_extra == 0 ? 1.0 : static_cast<double>(event.m_second_extra);
+        fraction = (static_cast<double>(event.m_first_extra) + fraction) / stages;
+        m_host.set_progress(static_cast<std::uint32_t>(
+                                std::clamp(Zelk::Math::round_to_int(fraction * COPY_BAR_UNITS), 0,
+                                           static_cast<std::int32_t>(COPY_BAR_UNITS))),
+                            COPY_BAR_UNITS);
+        break;
+    }
+    }
+    if (m_state == State::pending && m_host.now() - m_start_time > FORM_DELAY)
+    {
+        m_state = State::running;
+        if (fraction < FORM_FRACTION)
+            m_host.post(FileProcessingFormShowEvent(this));
+    }
+    return true;
+}
+
+bool FileProcessingOperation::on_complete(const PVNLib::FileProcessingCompleteEvent& event)
+{
+    if (!is_mine(event.m_requester, event.m_serial))
+        return true;
+    end(event.m_completed ? Outcome::completed : Outcome::cancelled, nullptr);
+    return true;
+}
+
+bool FileProcessingOperation::on_error(const PVNLib::FileProcessingErrorEvent& event)
+{
+    if (!is_mine(event.m_requester, event.m_serial))
+        return true;
+    end(Outcome::failed, event.m_exception.get());
+    return true;
+}
+
+void FileProcessingOperation::end(Outcome outcome, const Zelk::Exception* error)
+{
+    m_state = State::ended;
+    m_outcome = outcome;
+    Zelk::DeferredException deferred;
+    deferred.run([&] { m_host.end_progress_form(); });
+    deferred.run([&] { m_host.join_worker(); });
+    deferred.run([&] { m_host.unsubscribe(*this); });
+    deferred.run([&] { m_host.set_window_enabled(true); });
+    deferred.run([&] {
+        if (m_finish)
+            m_finish(outcome, error);
+    });
+    deferred.run([&] { m_host.process_pending_requests(); });
+    deferred.raise_if_any();
+}
+
+} // namespace PVN

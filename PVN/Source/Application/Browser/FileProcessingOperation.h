@@ -1,0 +1,150 @@
+// One long file operation of the main window (saving or exporting images, copying, backing up, restoring,
+// loading): the work runs on a worker thread and reports through events posted to the user-interface environment;
+// the window stays responsive and shows the progress window only when the work is slow (still under three
+// quarters done after 2 seconds).
+//
+// The worker posts its completion itself once its work has returned (and its output is closed); progress events
+// only move the bar, so work of zero or one step ends like any other. Every event carries the window as its source
+// and the operation's serial, and each handler takes only the events of its own operation. The cancel request is
+// an atomic flag of the operation, read by the worker's progress callback, which then throws
+// Zelk::FileProcessingCanceled; the worker touches nothing else of the window.
+#pragma once
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Zelk::OS
+{
+class Event;
+}
+
+namespace PVNLib
+{
+class FileProcessingCompleteEvent;
+class FileProcessingErrorEvent;
+class FileProcessingProcessEvent;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class FileProcessingOperation : public Zelk::Features::NonCopyable
+{
+public:
+    enum class Kind
+    {
+        save_image,
+        export_channels,
+        copy_image,
+        backup,
+        restore,
+        load_images,
+    };
+
+    enum class State
+    {
+        idle,
+        // Running; whether to show the progress window is not decided yet.
+        pending,
+        // Running; the window was requested or will not be.
+        running,
+        ended,
+    };
+
+    enum class Outcome
+    {
+        none,
+        completed,
+        failed,
+        cancelled,
+    };
+
+    // What the operation needs of the window and the program; the window implements it over its environment,
+    // progress window and worker threads, tests over fakes.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        // Seconds of a steady clock.
+        virtual double now() = 0;
+        // Posts the event to the user-interface environment (any thread).
+        virtual void post(const Zelk::OS::Event& event) = 0;
+        // Runs the body on a new worker thread of the name; join_worker waits until it has ended.
+        virtual void start_worker(const std::string& name, std::function<void()> body) = 0;
+        virtual void join_worker() = 0;
+        // Registers and removes the operation's event handlers with the user-interface environment.
+        virtual void subscribe(FileProcessingOperation& operation) = 0;
+        virtual void unsubscribe(FileProcessingOperation& operation) = 0;
+        virtual void set_window_enabled(bool enabled) = 0;
+        // The progress window: its bar, and the end of its modal run.
+        virtual void set_progress(std::uint32_t done, std::uint32_t total) = 0;
+        virtual void end_progress_form() = 0;
+        virtual void process_pending_requests() = 0;
+    };
+
+    // The worker's progress report: step of step_count (zero-based step), and for staged work the stage of
+    // stage_count. Throws Zelk::FileProcessingCanceled once the operation was cancelled.
+    using Progress = std::function<void(std::uint32_t step, std::uint32_t step_count, std::uint64_t stage,
+                                        std::uint64_t stage_count)>;
+    using Work = std::function<void(const Progress& progress)>;
+    // Runs on the user-interface thread after the operation ended: the outcome and, when it failed, the failure.
+    using Finish = std::function<void(Outcome outcome, const Zelk::Exception* error)>;
+
+    // The source is the window whose events these are.
+    FileProcessingOperation(Kind kind, const void* source, Host& host);
+    ~FileProcessingOperation();
+
+    // Registers the handlers, disables the window and starts the worker. StateError "The operation is already
+    // running." while it runs.
+    void start(Work work, Finish finish);
+    // Asks the worker to stop at its next progress report (any thread).
+    void cancel() { m_cancelled.store(true); }
+    bool is_cancel_requested() const { return m_cancelled.load(); }
+
+    // The handlers of the operation's events (user-interface thread); each answers true.
+    bool on_progress(const PVNLib::FileProcessingProcessEvent& event);
+    bool on_complete(const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_error(const PVNLib::FileProcessingErrorEvent& event);
+    // The request to show the progress window reached the event loop: whether the window is to be shown (the
+    // operation may have ended in between).
+    bool should_show_form(const void* operation) const { return operation == this && m_state == State::running; }
+
+    Kind get_kind() const { return m_kind; }
+    State get_state() const { return m_state; }
+    Outcome get_outcome() const { return m_outcome; }
+    std::int32_t get_serial() const { return m_serial; }
+    const void* get_source() const { return m_source; }
+    // The thread name and the progress window's text of the operation.
+    static std::string thread_name(Kind kind);
+    static std::wstring form_text(Kind kind);
+    static std::wstring cancel_message(Kind kind);
+
+    // The seconds after which a slow operation shows its progress window, and how far it may be by then.
+    static constexpr double FORM_DELAY = 2.0;
+    static constexpr double FORM_FRACTION = 0.75;
+
+private:
+    bool is_mine(const void* source, std::int32_t serial) const;
+    void worker_body();
+    void end(Outcome outcome, const Zelk::Exception* error);
+
+    const Kind m_kind;
+    const void* const m_source;
+    Host& m_host;
+    const std::int32_t m_serial;
+    State m_state = State::idle;
+    Outcome m_outcome = Outcome::none;
+    double m_start_time = 0;
+    std::atomic<bool> m_cancelled{false};
+    Work m_work;
+    Finish m_finish;
+};
+
+} // namespace PVN

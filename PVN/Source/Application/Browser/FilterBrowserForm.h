@@ -1,0 +1,348 @@
+// The main window: the filter library by category (tree, list with thumbnails, search), the documents with the
+// preview of the selected filter rendered on the source image, the side pages (presets, settings, lighting,
+// about), the project artboards column and the menu bar. In plug-in mode it runs modally for the host editor and
+// ends with Apply (1) or Cancel (2).
+#pragma once
+
+#include "Application/Browser/FileProcessingOperation.h"
+#include "Application/Browser/FilterSessionStore.h"
+#include "Application/Browser/LoadProblemMessages.h"
+#include "Application/Browser/ViewingTime.h"
+
+#include "Controls/Form.h"
+
+#include "PVNLib/Library/FilterSearchRequests.h"
+
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Controls
+{
+class Bevel;
+class CheckBox;
+class CloseQueryEventArgs;
+class ComboBox;
+class DrawItemEventArgs;
+class Edit;
+class FocusEventArgs;
+class KeyboardEventArgs;
+class Label;
+class LinkLabel;
+class ListBox;
+class MenuItem;
+class MenuPopupEventArgs;
+class Panel;
+class ProgressBar;
+class PushButton;
+class SegmentedControl;
+class ShowEventArgs;
+class Splitter;
+class TimerEventArgs;
+class TabHeader;
+class TimerWrapper;
+class TreeView;
+} // namespace Controls
+
+namespace PVNCommon
+{
+class ExternalCommandEvent;
+class ExternalFilterLoadEvent;
+class ExternalProjectLoadEvent;
+} // namespace PVNCommon
+
+namespace PVNLib
+{
+class DataExchangeMap;
+class DataExchangeStorage;
+class FilterCategory;
+class FilterCategoryItem;
+class FilterInfo;
+class RenderCompleteEventArgs;
+class RenderExceptionEventArgs;
+class RenderingManager;
+struct RenderingSettings;
+namespace FilterSearch
+{
+class FilterSearchIndexer;
+} // namespace FilterSearch
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class BrowserDocumentServices;
+class BrowserRenderStrip;
+class Document;
+class DocumentsViewControl;
+class DocumentViewEventArgs;
+class DocumentViewPresetImagesLoadingCompleteEventArgs;
+class DocumentViewProgressEventArgs;
+class FileProcessingForm;
+class FilterImageIds;
+class FilterStorageVisual;
+class FilterThumbnailsRenderingStorage;
+class ListBoxVisibleItems;
+class OptionsChangedEvent;
+class PreferencesChangedEvent;
+
+class FilterBrowserForm : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    explicit FilterBrowserForm(Controls::Control* parent);
+    ~FilterBrowserForm() override;
+    // The teardown: every step runs even when an earlier one failed; the first failure is rethrown at the end.
+    void release() override;
+    void dispose() override {}
+
+    // Runs the window modally (maximised when it was left so); the modal result: 1 Apply, 2 Cancel or closed.
+    std::int32_t run_modal();
+    std::int32_t run() { return run_modal(); }
+    Controls::Form& get_form() { return *m_form; }
+    void bring_to_front();
+    // The open requests of other starts and of the desktop, oldest first: they wait until the program opens
+    // filters and projects from outside, and are listed in a one-line notice.
+    const std::vector<std::wstring>& get_requests() const { return m_requests; }
+
+    // ---- Commands the start-up offers directly ----
+    void show_options(std::uint32_t page);
+    void backup_filters_and_settings();
+    void restore_filters_and_settings();
+
+    // ---- Library column ----
+    void rebuild_category_tree();
+    // Selects the category in the tree (the list follows); false when it has no entry.
+    bool select_category(const PVNLib::FilterCategory* category);
+    PVNLib::FilterCategory* get_current_category() const;
+    // Where the window starts when the library remembers no category.
+    PVNLib::FilterCategory* get_first_start_category() const;
+    void fill_filter_list(PVNLib::FilterCategoryItem* select);
+    // The single selected row's item, or null.
+    PVNLib::FilterCategoryItem* get_current_item() const;
+    // The text of an empty list of the category (what the list shows instead of rows).
+    static std::wstring get_empty_list_text(const PVNLib::FilterCategory* category, bool no_project_filters);
+    // Posts a search of the text (the placeholder and an empty text are no search); kind 0 from the pause in
+    // typing, 1 from Return.
+    void start_filter_search(const std::wstring& text, std::int32_t request_kind);
+
+    // ---- Filter and preview ----
+    // Loads the filter into the active document and starts its preview.
+    void select_filter(PVNLib::FilterInfo* filter);
+    void leave_filter();
+    void restart_preview();
+    void set_show_original(bool on);
+    // Answers true (and changes nothing) when the library holds no filter at all.
+    bool set_show_border(bool show);
+    void update_zoom_commands();
+    void update_caption();
+    void update_preview_size();
+    void layout_render_strip(bool force);
+    void layout_library_links();
+
+    // ---- State for tests and sessions ----
+    Document* get_active_document() const { return m_document; }
+    FilterStorageVisual& get_visual() { return *m_visual; }
+    Controls::TreeView& get_category_tree() { return *m_category_tree; }
+    Controls::ListBox& get_filter_list() { return *m_filter_list; }
+    Controls::Edit& get_search_edit() { return *m_search_edit; }
+    Controls::PushButton& get_back_button() { return *m_back_button; }
+    Controls::PushButton& get_forward_button() { return *m_forward_button; }
+    Controls::Label& get_side_tabs_label() { return *m_side_tabs_label; }
+    Controls::Label& get_about_text() { return *m_about_text; }
+    DocumentsViewControl& get_documents_view() { return *m_documents_view; }
+    Controls::PushButton& get_apply_button() { return *m_apply_button; }
+    Controls::PushButton& get_close_button() { return *m_close_button; }
+    Controls::CheckBox& get_show_border_check() { return *m_show_border_check; }
+    BrowserRenderStrip& get_render_strip() { return *m_render_strip; }
+    bool is_standalone() const { return m_standalone; }
+    const FilterSessionStore& get_sessions() const { return m_filter_sessions; }
+    bool has_search_timers() const { return m_search_timer != nullptr || m_search_commit_timer != nullptr; }
+    // Counts of the handlers reached (tests check that none is reached after release).
+    int get_handled_event_count() const { return m_handled_events; }
+    bool is_preview_complete() const { return m_preview_complete; }
+    // The current render's completed percentage.
+    std::int32_t get_render_progress() const;
+
+    static constexpr const wchar_t* SEARCH_PLACEHOLDER = L"Search filters...";
+
+private:
+    class LoadProblemHost;
+    class OperationHost;
+
+    // ---- Construction ----
+    void build_menu();
+    void build_controls();
+    void build_library_column();
+    void build_side_tabs();
+    void build_documents_view();
+    void create_thumbnail_renderer();
+    void create_image_storages();
+    void create_first_document();
+    void place_window();
+    void remember_place();
+    void subscribe_environment();
+    void unsubscribe_environment();
+    void remove_external_request_handlers();
+
+    // ---- Menu ----
+    void on_menu(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
+    void on_jitter_menu_popup(Controls::MenuPopupEventArgs& arguments);
+    void on_antialiasing_item(std::uint32_t id);
+    void on_jitter_item(std::uint32_t id);
+    void on_clip_hdr_item();
+    void on_diagnostics_item(std::uint32_t id);
+    void on_preview_size_item(std::uint32_t id);
+    void check_menu_item(std::uint32_t id, bool checked);
+    void enable_menu_item(std::uint32_t id, bool enabled);
+
+    // ---- Library column ----
+    void on_tree_selection_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_list_selection_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_tree_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_back(Controls::ControlNotificationEventArgs& arguments);
+    void on_forward(Controls::ControlNotificationEventArgs& arguments);
+    void update_navigation_buttons();
+    void on_search_text_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_search_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_search_focus(Controls::FocusEventArgs& arguments);
+    void on_search_timer(Controls::TimerEventArgs& arguments);
+    void on_search_commit_timer(Controls::TimerEventArgs& arguments);
+    void release_search_timers();
+    bool on_search_complete(
+        Zelk::OS::Environment& environment,
+        PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>& event);
+    void show_about(PVNLib::FilterInfo* filter);
+    void update_side_tabs_label();
+
+    // ---- Thumbnails ----
+    void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments);
+    void on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments);
+    void repaint_filter_row(const PVNLib::FilterInfo* filter);
+
+    // ---- Documents and preview ----
+    void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
+    void on_render_progress(DocumentViewProgressEventArgs& arguments);
+    void on_zoom_changed(DocumentViewEventArgs& arguments);
+    void on_show_border_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_show_original_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_actual_pixels_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_tool_selected(Controls::ControlNotificationEventArgs& arguments);
+    void on_close_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_apply_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_help_link(Controls::ControlNotificationEventArgs& arguments);
+    void rebuild_channel_controls();
+    void store_filter_session();
+    // Writes the settings when they differ; true when they did.
+    bool write_settings(const PVNLib::RenderingSettings& settings);
+    bool is_render_ready() const;
+
+    // ---- Window ----
+    void on_close_query(Controls::CloseQueryEventArgs& arguments);
+    void on_form_shown(Controls::ShowEventArgs& arguments);
+    void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
+    bool on_preferences_changed(Zelk::OS::Environment& environment, PreferencesChangedEvent& event);
+    bool on_options_changed(Zelk::OS::Environment& environment, OptionsChangedEvent& event);
+    bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
+    bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
+    bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
+    void add_request(const std::wstring& text);
+    bool run_settings_operation(bool restore);
+    void report_load_problem();
+
+    std::unique_ptr<Controls::Form> m_form;
+    bool m_standalone = true;
+
+    // Owned by the window.
+    std::unique_ptr<FilterStorageVisual> m_visual;
+    std::unique_ptr<BrowserDocumentServices> m_services;
+    // The images that filters load: the documents' filters may name the user's image files when they are the
+    // user's own; the thumbnails' library filters only built-in and project images.
+    std::unique_ptr<FilterImageIds> m_document_image_ids;
+    std::unique_ptr<FilterImageIds> m_thumbnail_image_ids;
+    std::unique_ptr<PVNLib::DataExchangeStorage> m_document_images;
+    std::unique_ptr<PVNLib::DataExchangeStorage> m_thumbnail_images_storage;
+    std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> m_search;
+    std::unique_ptr<PVNLib::DataExchangeMap> m_thumbnail_images;
+    std::unique_ptr<PVNLib::RenderingManager> m_thumbnails_renderer;
+    std::unique_ptr<ListBoxVisibleItems> m_visible_filters;
+    std::unique_ptr<FilterThumbnailsRenderingStorage> m_thumbnails_storage;
+    std::unique_ptr<FileProcessingForm> m_progress_form;
+    std::unique_ptr<Controls::TimerWrapper> m_search_timer;
+    std::unique_ptr<Controls::TimerWrapper> m_search_commit_timer;
+    Document* m_document = nullptr;
+    FilterSessionStore m_filter_sessions;
+    ViewingTime m_viewing;
+
+    // Controls, owned by their parents.
+    Controls::Bevel* m_top_bevel = nullptr;
+    Controls::Panel* m_artboards_panel = nullptr;
+    Controls::Panel* m_main_panel = nullptr;
+    Controls::Splitter* m_artboards_splitter = nullptr;
+    Controls::Label* m_artboards_label = nullptr;
+    Controls::Panel* m_artboards_frame = nullptr;
+    Controls::ListBox* m_artboards_list = nullptr;
+    Controls::PushButton* m_imported_images_button = nullptr;
+    Controls::LinkLabel* m_projects_help_link = nullptr;
+    Controls::Label* m_requests_label = nullptr;
+    Controls::Panel* m_library_column = nullptr;
+    Controls::Panel* m_library_panel = nullptr;
+    Controls::PushButton* m_back_button = nullptr;
+    Controls::PushButton* m_forward_button = nullptr;
+    Controls::Panel* m_search_panel = nullptr;
+    Controls::Edit* m_search_edit = nullptr;
+    Controls::Panel* m_filters_area = nullptr;
+    Controls::Splitter* m_side_tabs_splitter = nullptr;
+    Controls::Panel* m_side_tabs_panel = nullptr;
+    Controls::Panel* m_tree_panel = nullptr;
+    Controls::Panel* m_tree_frame = nullptr;
+    Controls::TreeView* m_category_tree = nullptr;
+    Controls::Splitter* m_tree_splitter = nullptr;
+    Controls::Panel* m_filter_list_panel = nullptr;
+    Controls::Panel* m_filter_list_frame = nullptr;
+    Controls::ListBox* m_filter_list = nullptr;
+    Controls::Label* m_side_tabs_label = nullptr;
+    Controls::Label* m_empty_list_label = nullptr;
+    Controls::TabHeader* m_side_tabs = nullptr;
+    Controls::Panel* m_presets_panel = nullptr;
+    Controls::Panel* m_settings_panel = nullptr;
+    Controls::Panel* m_lighting_panel = nullptr;
+    Controls::Panel* m_about_panel = nullptr;
+    Controls::Label* m_presets_text = nullptr;
+    Controls::Label* m_settings_text = nullptr;
+    Controls::Label* m_lighting_text = nullptr;
+    Controls::Label* m_about_text = nullptr;
+    DocumentsViewControl* m_documents_view = nullptr;
+    Controls::Splitter* m_documents_splitter = nullptr;
+    Controls::SegmentedControl* m_tool_buttons = nullptr;
+    Controls::PushButton* m_actual_pixels_button = nullptr;
+    Controls::CheckBox* m_show_border_check = nullptr;
+    Controls::CheckBox* m_show_original_check = nullptr;
+    Controls::LinkLabel* m_download_filters_link = nullptr;
+    Controls::LinkLabel* m_filter_library_link = nullptr;
+    Controls::PushButton* m_filter_editor_button = nullptr;
+    Controls::PushButton* m_close_button = nullptr;
+    Controls::PushButton* m_apply_button = nullptr;
+    std::unique_ptr<BrowserRenderStrip> m_render_strip;
+
+    std::vector<std::wstring> m_requests;
+    bool m_environment_subscribed = false;
+    bool m_external_handlers_registered = false;
+    bool m_ready_for_requests = false;
+    bool m_shown_once = false;
+    bool m_no_documents = false;
+    bool m_filling_list = false;
+    bool m_preview_complete = false;
+    bool m_released = false;
+    int m_handled_events = 0;
+    std::int32_t m_output_type = 0;
+    // The file of the last backup or restore; whether its work failed.
+    std::wstring m_backup_path;
+    bool m_operation_failed = false;
+};
+
+} // namespace PVN

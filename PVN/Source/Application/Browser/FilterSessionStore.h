@@ -1,0 +1,36 @@
+// The state in which the user left each filter since the program started (outside a project): the preset, the
+// chosen channels and the lighting selection, keyed by the filter's identifier.
+#pragma once
+
+#include "Application/Documents/ArtboardFilterState.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace PVN
+{
+
+class FilterSessionStore
+{
+public:
+    // The lighting selection names a light (item 4) with an index of 0 or more, or anything else with index -1;
+    // ArgumentError "Invalid selected light index = %d" or "Invalid combination of selected light index = %d and
+    // selected lighting item = %d" otherwise.
+    static void check_lighting_selection(std::int32_t item, std::int32_t light_index);
+
+    // Inserts or overwrites the record of the filter.
+    void store(const std::wstring& filter_id, const ArtboardFilterState& record);
+    // The first record of the filter whose result goes back to the host editor; RuntimeError "Cannot store session
+    // info for result filter." (the store unchanged) when the filter already has one.
+    void store_result_filter(const std::wstring& filter_id, const ArtboardFilterState& record);
+    // The filter's record, or null.
+    const ArtboardFilterState* find(const std::wstring& filter_id) const;
+    void clear() { m_records.clear(); }
+    std::size_t size() const { return m_records.size(); }
+
+private:
+    std::map<std::wstring, ArtboardFilterState> m_records;
+};
+
+} // namespace PVN

@@ -1,0 +1,36 @@
+#include "Application/Browser/PreviewSize.h"
+
+#include "Zelk_Core/Math.h"
+
+#include <cmath>
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr double SMALL_IMAGE_PIXELS = 16385;
+constexpr double PREVIEW_PIXELS = 360000;
+
+} // namespace
+
+PreviewSize::Decision PreviewSize::decide(std::uint32_t width, std::uint32_t height, bool reduce_option)
+{
+    Decision decision;
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    if (pixels < SMALL_IMAGE_PIXELS)
+        return decision;
+    decision.can_reduce = true;
+    const std::int32_t factor = Zelk::Math::round_to_int(std::sqrt(pixels / PREVIEW_PIXELS));
+    if (factor < 2)
+    {
+        decision.factor = 2;
+        return decision;
+    }
+    decision.factor = factor;
+    decision.reduced = reduce_option;
+    return decision;
+}
+
+} // namespace PVN

@@ -1,0 +1,106 @@
+// A long operation of the main window for real: the worker on its thread, the events through the application's
+// environment, the progress window only for slow work, and its Cancel stopping the worker at its next report.
+#include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Dialogs/FileProcessingForm.h"
+
+#include "Application/DialogTestSupport.h"
+
+#include "Controls/PushButton.h"
+
+#include "support/ControlEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+using Operation = PVN::FileProcessingOperation;
+
+class BrowserOperationTest : public ApplicationFixture
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        window = std::make_unique<Controls::Form>(&application->get_environment());
+        form = std::make_unique<PVN::FileProcessingForm>(window.get());
+        host = std::make_unique<PVN::BrowserOperationHost>(application->get_environment(), *window, *form,
+                                                           [this] { ++pending_runs; });
+    }
+    void TearDown() override
+    {
+        host.reset();
+        form->release();
+        form.reset();
+        window->release();
+        window.reset();
+        ApplicationFixture::TearDown();
+    }
+    void run_until_ended(Operation& operation)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (operation.get_state() != Operation::State::ended && std::chrono::steady_clock::now() < deadline)
+            ParvaneTest::run_environment(application->get_environment(), 0.05, true);
+    }
+
+    std::unique_ptr<Controls::Form> window;
+    std::unique_ptr<PVN::FileProcessingForm> form;
+    std::unique_ptr<PVN::BrowserOperationHost> host;
+    int pending_runs = 0;
+};
+
+TEST_F(BrowserOperationTest, QuickWorkEndsWithoutTheProgressWindow)
+{
+    Operation operation(Operation::Kind::backup, this, *host);
+    Operation::Outcome outcome = Operation::Outcome::none;
+    bool disabled_while_running = false;
+    operation.start([](const Operation::Progress& progress) { progress(0, 1, 0, 0); },
+                    [&](Operation::Outcome result, const Zelk::Exception*) { outcome = result; });
+    disabled_while_running = !window->is_enabled();
+    run_until_ended(operation);
+    EXPECT_TRUE(disabled_while_running);
+    EXPECT_EQ(outcome, Operation::Outcome::completed);
+    EXPECT_TRUE(window->is_enabled());
+    EXPECT_FALSE(form->get_form().is_visible());
+    EXPECT_EQ(pending_runs, 1);
+}
+
+TEST_F(BrowserOperationTest, SlowWorkShowsTheProgressWindowAndItsCancelStopsTheWorker)
+{
+    Operation operation(Operation::Kind::save_image, this, *host);
+    Operation::Outcome outcome = Operation::Outcome::none;
+    std::atomic<int> reports{0};
+    std::atomic<bool> shown{false};
+    // Cancel as soon as the progress window is up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (form->get_form().is_visible() && !shown.exchange(true))
+            click_native(form->get_cancel_button());
+    });
+    poll.start(20);
+    operation.start(
+        [&](const Operation::Progress& progress) {
+            for (std::uint32_t step = 0; step < 40; ++step)
+            {
+                progress(step, 40, 0, 0);
+                ++reports;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        },
+        [&](Operation::Outcome result, const Zelk::Exception*) { outcome = result; });
+    run_until_ended(operation);
+    poll.stop();
+    EXPECT_TRUE(shown.load());
+    EXPECT_EQ(outcome, Operation::Outcome::cancelled);
+    EXPECT_LT(reports.load(), 40);
+    EXPECT_TRUE(window->is_enabled());
+}
+
+} // namespace

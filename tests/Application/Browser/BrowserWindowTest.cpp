@@ -1,0 +1,306 @@
+// The main window offscreen over the application object and a small example library in a temporary home: its
+// buttons and menu in their first state, the library in the tree and the list, the search, a selected filter
+// rendered in the document, thumbnails, and a release after which no handler runs.
+#include "Application/Browser/BrowserMenu.h"
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Documents/Document.h"
+#include "Application/Startup/ApplicationEvents.h"
+
+#include "Application/ApplicationTestSupport.h"
+
+#include "Controls/Label.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/Menu.h"
+#include "Controls/PushButton.h"
+#include "Controls/Widgets/Edit.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "support/ControlEvents.h"
+#include "support/FixtureLibrary.h"
+
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+namespace Ids = PVN::BrowserMenuIds;
+
+class BrowserWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        try
+        {
+            ParvaneTest::write_fixture_library(wide(home.data_folder()), PARVANE_EXAMPLES_DIR);
+            application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
+            window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            FAIL() << Zelk::Strings::to_utf8(error.get_message());
+        }
+    }
+    void TearDown() override
+    {
+        try
+        {
+            if (window && window->get_release_count() == 0)
+                window->release();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+        }
+        window.reset();
+        if (application && application->get_release_count() == 0)
+            application->release();
+        application.reset();
+    }
+
+    // Runs the application's environment (and Qt's events) until the condition holds or the time is up.
+    // Qt's own events (timers, painting) only where the test needs them: Qt's threaded raster fills synchronise in
+    // ways ThreadSanitizer cannot see.
+    bool run_until(const std::function<bool()>& condition, double seconds = 60, bool pump_qt = true)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            ParvaneTest::run_environment(application->get_environment(), 0.05, pump_qt);
+        }
+        return true;
+    }
+
+    PVNLib::FilterStorage& storage() { return window->get_visual().get_filter_storage(); }
+    PVNLib::FilterCategory* library_category(const std::wstring& name)
+    {
+        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
+            if (PVNLib::FilterCategory* found = group->find_subcategory_by_name(name))
+                return found;
+        return nullptr;
+    }
+    std::vector<std::wstring> list_texts()
+    {
+        std::vector<std::wstring> texts;
+        Controls::ListBox& list = window->get_filter_list();
+        for (int index = 0; index < list.get_item_count(); ++index)
+            texts.push_back(list.model().get_item(index).text);
+        return texts;
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<PVN::LocalApplication> application;
+    std::unique_ptr<PVN::FilterBrowserForm> window;
+};
+
+TEST_F(BrowserWindowTest, StandaloneButtonsAndTheMenusFirstState)
+{
+    EXPECT_EQ(window->get_form().get_text(), L"Parvane 10.0");
+    EXPECT_EQ(window->get_close_button().get_text(), L"Close");
+    EXPECT_EQ(window->get_apply_button().get_text(), L"Save Image As...");
+    const Controls::ControlRect close = window->get_close_button().get_bounds();
+    const Controls::ControlRect apply = window->get_apply_button().get_bounds();
+    EXPECT_EQ(close.width(), 73);
+    EXPECT_EQ(apply.width(), 115);
+    EXPECT_EQ(apply.right, close.left - 7);
+
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    struct Item
+    {
+        std::uint32_t id;
+        const wchar_t* caption;
+        bool enabled;
+        bool checked;
+    };
+    const Item items[] = {
+        {Ids::QUIT, L"Quit", true, false},
+        {Ids::OPTIONS, L"Options...", true, false},
+        {Ids::BACKUP, L"Backup Filters and Settings...", true, false},
+        {Ids::RESTORE, L"Restore Filters and Settings...", true, false},
+        {Ids::HELP_CONTENTS, L"Parvane Help", true, false},
+        {Ids::SHOW_BORDER, L"Show Border", false, true},
+        {Ids::SHOW_ORIGINAL, L"Show Original", true, false},
+        {Ids::ACTUAL_PIXELS, L"Actual Pixels", false, false},
+        {Ids::SAMPLES_5, L"5 Samples", true, true},
+        {Ids::EDGES_ONLY, L"Edges Only", true, true},
+        {Ids::JITTER_OFF, L"Off", true, true},
+        {Ids::DIAGNOSTICS_OFF, L"Off", true, true},
+        {Ids::SAVE_PROJECT, L"Save Project", false, false},
+        {Ids::FIND_FILTERS, L"Find Filters...", true, false},
+    };
+    for (const Item& item : items)
+    {
+        Controls::MenuItem* found = menu.get_item(item.id);
+        ASSERT_NE(found, nullptr) << item.id;
+        EXPECT_EQ(found->get_caption(), item.caption) << item.id;
+        EXPECT_EQ(found->is_enabled(), item.enabled) << item.id;
+        EXPECT_EQ(found->is_checked(), item.checked) << item.id;
+    }
+    // The commands that come later are there, disabled.
+    for (const std::uint32_t id : PVN::BrowserMenu::not_yet_offered())
+    {
+        ASSERT_NE(menu.get_item(id), nullptr) << id;
+        EXPECT_FALSE(menu.get_item(id)->is_enabled()) << id;
+    }
+    // The empty recent lists hold only their disabled placeholder.
+    for (const std::uint32_t placeholder : {Ids::RECENT_PROJECTS_FIRST, Ids::RECENT_IMAGES_FIRST})
+    {
+        ASSERT_NE(menu.get_item(placeholder), nullptr);
+        EXPECT_EQ(menu.get_item(placeholder)->get_caption(), L"Empty");
+        EXPECT_FALSE(menu.get_item(placeholder)->is_enabled());
+    }
+}
+
+TEST_F(BrowserWindowTest, TheLibraryFillsTheTreeAndTheList)
+{
+    EXPECT_FALSE(window->get_side_tabs_label().is_visible());
+    EXPECT_EQ(storage().get_library_filters_count(), ParvaneTest::fixture_filters().size());
+    Controls::TreeModel& tree = window->get_category_tree().model();
+    ASSERT_GE(tree.get_root_count(), 1u);
+    EXPECT_EQ(tree.get_root(0)->text, L"Library Filters");
+
+    struct Case
+    {
+        const wchar_t* category;
+        std::vector<std::wstring> rows;
+    };
+    const Case cases[] = {
+        {L"Gradients", {L"Linear Sunset", L"Radial Glow", L"Three Colour Bands"}},
+        {L"Noises", {L"Cell Mosaic"}},
+        {L"Patterns", {L"Chequer Board"}},
+    };
+    for (const Case& test : cases)
+    {
+        PVNLib::FilterCategory* category = library_category(test.category);
+        ASSERT_NE(category, nullptr) << test.category;
+        ASSERT_TRUE(window->select_category(category));
+        EXPECT_EQ(window->get_current_category(), category);
+        std::vector<std::wstring> rows = list_texts();
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, test.rows) << test.category;
+    }
+    // The selections so far are the history the Back and Forward buttons walk.
+    ASSERT_TRUE(window->get_back_button().is_enabled());
+    EXPECT_FALSE(window->get_forward_button().is_enabled());
+    window->get_back_button().perform_click();
+    EXPECT_EQ(window->get_current_category(), library_category(L"Noises"));
+    EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Cell Mosaic"});
+    ASSERT_TRUE(window->get_forward_button().is_enabled());
+    window->get_forward_button().perform_click();
+    EXPECT_EQ(window->get_current_category(), library_category(L"Patterns"));
+
+    // The empty texts of the roots that have none of their own items.
+    ASSERT_TRUE(window->select_category(storage().get_search_root()));
+    EXPECT_TRUE(list_texts().empty());
+    EXPECT_EQ(PVN::FilterBrowserForm::get_empty_list_text(storage().get_search_root(), true), L"Enter your search term.");
+}
+
+TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfterThePause)
+{
+    // Typed before the index is ready: answered once it is.
+    window->start_filter_search(L"cells", 1);
+    ASSERT_TRUE(run_until([&] {
+        PVNLib::FilterCategory* category = window->get_current_category();
+        return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;
+    }));
+    EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Cell Mosaic"});
+
+    // The placeholder and an empty text are no search.
+    const int handled = window->get_handled_event_count();
+    window->start_filter_search(PVN::FilterBrowserForm::SEARCH_PLACEHOLDER, 1);
+    window->start_filter_search(L"", 1);
+    run_until([] { return false; }, 0.5);
+    EXPECT_EQ(window->get_handled_event_count(), handled);
+
+    // Typing arms the pause; the search starts when the pause is over.
+    window->get_form().show(Controls::SHOW_NORMAL);
+    auto* field = qobject_cast<QLineEdit*>(window->get_search_edit().get_handle().get_view()->get_native_view());
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    QTest::keyClicks(field, "gradient");
+    EXPECT_TRUE(window->has_search_timers());
+    ASSERT_TRUE(run_until([&] { return list_texts().size() == 3; }, 20));
+    std::vector<std::wstring> rows = list_texts();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::wstring>{L"Linear Sunset", L"Radial Glow", L"Three Colour Bands"}));
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserWindowTest, ASelectedFilterShowsItsPreviewInTheDocumentAndLeavesItsSession)
+{
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    PVNLib::FilterInfo* filter = gradients->get_filters().front();
+    window->select_filter(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    PVN::Document* document = window->get_active_document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->get_filter(), filter);
+    EXPECT_TRUE(document->get_rendering_manager()->is_rendering_complete());
+    EXPECT_EQ(window->get_render_progress(), 100);
+    EXPECT_NE(window->get_about_text().get_text().find(filter->get_name()), std::wstring::npos);
+    // Selecting it again changes nothing.
+    const int handled = window->get_handled_event_count();
+    window->select_filter(filter);
+    EXPECT_TRUE(document->get_rendering_manager()->is_rendering_complete());
+    EXPECT_EQ(window->get_handled_event_count(), handled);
+
+    // Leaving the filter keeps its session.
+    window->leave_filter();
+    EXPECT_EQ(document->get_filter(), nullptr);
+    EXPECT_NE(window->get_sessions().find(filter->get_offline_id()), nullptr);
+}
+
+TEST_F(BrowserWindowTest, TheShownRowsGetTheirThumbnails)
+{
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    // The list's rows are painted offscreen; their thumbnails are queued and rendered.
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] {
+        for (PVNLib::FilterInfo* each : gradients->get_filters())
+            if (storage().get_filter_thumbnail(*each) == nullptr)
+                return false;
+        return true;
+    }));
+    const PVNLib::FilterBinaryCache::Picture* thumbnail = storage().get_filter_thumbnail(*gradients->get_filters()[0]);
+    EXPECT_EQ(thumbnail->get_width(), 48);
+    EXPECT_EQ(thumbnail->get_height(), 48);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserWindowTest, NoHandlerRunsAfterRelease)
+{
+    window->release();
+    const int handled = window->get_handled_event_count();
+    Zelk::OS::Environment& environment = application->get_environment();
+    environment.post_event(PVN::PreferencesChangedEvent());
+    environment.post_event(PVN::OptionsChangedEvent());
+    environment.post_event(PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>(
+        L"cells", {}, 1));
+    dispatch_posted_events(environment);
+    EXPECT_EQ(window->get_handled_event_count(), handled);
+    // A second release removes nothing and fails nothing.
+    window->release();
+}
+
+} // namespace

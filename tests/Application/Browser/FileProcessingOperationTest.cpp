@@ -1,0 +1,282 @@
+// The long-operation protocol of the main window with a fake clock and a worker that runs when the test says:
+// completion comes from the worker, the progress window only for slow work, events of other operations ignored,
+// a cancel stops the worker at its next report and leaves the target file as it was.
+#include "Application/Browser/FileProcessingFormShowEvent.h"
+#include "Application/Browser/FileProcessingOperation.h"
+
+#include "Application/Documents/SafeFileReplace.h"
+
+#include "PVNLib/Imaging/FileProcessingEvents.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace
+{
+
+using Operation = PVN::FileProcessingOperation;
+
+class FakeHost : public Operation::Host
+{
+public:
+    double now() override { return clock; }
+    void post(const Zelk::OS::Event& event) override
+    {
+        forms_requested += dynamic_cast<const PVN::FileProcessingFormShowEvent*>(&event) != nullptr ? 1 : 0;
+        queue.emplace_back(event.clone());
+    }
+    void start_worker(const std::string& name, std::function<void()> body) override
+    {
+        thread_name = name;
+        worker = std::move(body);
+    }
+    void join_worker() override { ++joins; }
+    void subscribe(Operation&) override { ++subscribed; }
+    void unsubscribe(Operation&) override { --subscribed; }
+    void set_window_enabled(bool enabled) override { window_enabled = enabled; }
+    void set_progress(std::uint32_t done, std::uint32_t total) override { bar.emplace_back(done, total); }
+    void end_progress_form() override { ++forms_ended; }
+    void process_pending_requests() override { ++pending_processed; }
+
+    void run_worker()
+    {
+        auto body = std::move(worker);
+        worker = nullptr;
+        body();
+    }
+    // Dispatches the queued events in order, as the user-interface environment would.
+    void dispatch(Operation& operation)
+    {
+        while (!queue.empty())
+        {
+            std::unique_ptr<Zelk::OS::Event> event = std::move(queue.front());
+            queue.pop_front();
+            if (auto* progress = dynamic_cast<PVNLib::FileProcessingProcessEvent*>(event.get()))
+                operation.on_progress(*progress);
+            else if (auto* complete = dynamic_cast<PVNLib::FileProcessingCompleteEvent*>(event.get()))
+                operation.on_complete(*complete);
+            else if (auto* error = dynamic_cast<PVNLib::FileProcessingErrorEvent*>(event.get()))
+                operation.on_error(*error);
+            else if (auto* show = dynamic_cast<PVN::FileProcessingFormShowEvent*>(event.get()))
+                forms_shown += operation.should_show_form(show->m_operation) ? 1 : 0;
+        }
+    }
+
+    double clock = 0;
+    std::deque<std::unique_ptr<Zelk::OS::Event>> queue;
+    std::function<void()> worker;
+    std::string thread_name;
+    int joins = 0;
+    int subscribed = 0;
+    bool window_enabled = true;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> bar;
+    int forms_ended = 0;
+    int forms_requested = 0;
+    int forms_shown = 0;
+    int pending_processed = 0;
+};
+
+struct Finished
+{
+    int calls = 0;
+    Operation::Outcome outcome = Operation::Outcome::none;
+    std::wstring error;
+
+    Operation::Finish record()
+    {
+        return [this](Operation::Outcome result, const Zelk::Exception* failure) {
+            ++calls;
+            outcome = result;
+            error = failure != nullptr ? failure->get_message() : L"";
+        };
+    }
+};
+
+const int SOURCE = 0;
+
+TEST(FileProcessingOperationTest, EveryStepCountEndsOnceWithTheWorkersOutcome)
+{
+    struct Case
+    {
+        std::uint32_t steps;
+        bool fail_after_last;
+        Operation::Outcome outcome;
+    };
+    const Case cases[] = {
+        {0, false, Operation::Outcome::completed},
+        {1, false, Operation::Outcome::completed},
+        {3, false, Operation::Outcome::completed},
+        // A failure after the last step is reported, not taken for a completion.
+        {3, true, Operation::Outcome::failed},
+    };
+    for (const Case& test : cases)
+    {
+        FakeHost host;
+        Operation operation(Operation::Kind::save_image, &SOURCE, host);
+        Finished finished;
+        operation.start(
+            [&](const Operation::Progress& progress) {
+                for (std::uint32_t step = 0; step < test.steps; ++step)
+                    progress(step, test.steps, 0, 0);
+                if (test.fail_after_last)
+                    throw Zelk::RuntimeError(L"The disk is full.");
+            },
+            finished.record());
+        EXPECT_EQ(host.thread_name, "Save image");
+        EXPECT_FALSE(host.window_enabled);
+        EXPECT_EQ(host.subscribed, 1);
+        EXPECT_EQ(operation.get_state(), Operation::State::pending);
+        host.run_worker();
+        host.dispatch(operation);
+
+        EXPECT_EQ(finished.calls, 1) << test.steps;
+        EXPECT_EQ(finished.outcome, test.outcome) << test.steps;
+        EXPECT_EQ(finished.error, test.fail_after_last ? L"The disk is full." : L"");
+        EXPECT_EQ(operation.get_state(), Operation::State::ended);
+        EXPECT_TRUE(host.window_enabled);
+        EXPECT_EQ(host.subscribed, 0);
+        EXPECT_EQ(host.joins, 1);
+        EXPECT_EQ(host.forms_ended, 1);
+        EXPECT_EQ(host.pending_processed, 1);
+        EXPECT_EQ(host.forms_requested, 0);
+        EXPECT_EQ(host.bar.size(), test.steps);
+    }
+}
+
+TEST(FileProcessingOperationTest, OnlySlowWorkShowsTheProgressWindowOnce)
+{
+    struct Case
+    {
+        std::uint32_t step_at_2_5_seconds; // of 10
+        int forms;
+    };
+    for (const Case& test : {Case{7, 0}, Case{4, 1}, Case{0, 1}})
+    {
+        FakeHost host;
+        Operation operation(Operation::Kind::backup, &SOURCE, host);
+        Finished finished;
+        operation.start(
+            [&](const Operation::Progress& progress) {
+                for (std::uint32_t step = 0; step < 10; ++step)
+                    progress(step, 10, 0, 0);
+            },
+            finished.record());
+        host.run_worker();
+        // Events before 2 seconds decide nothing; the first one after decides for good.
+        for (std::uint32_t index = 0; index < test.step_at_2_5_seconds; ++index)
+        {
+            host.clock = 1.0;
+            auto event = std::move(host.queue.front());
+            host.queue.pop_front();
+            operation.on_progress(dynamic_cast<PVNLib::FileProcessingProcessEvent&>(*event));
+        }
+        EXPECT_EQ(operation.get_state(), Operation::State::pending);
+        host.clock = 2.5;
+        host.dispatch(operation);
+        EXPECT_EQ(host.forms_requested, test.forms) << test.step_at_2_5_seconds;
+        // The work ended before the request reached the event loop: the window is not opened after the end.
+        EXPECT_EQ(host.forms_shown, 0);
+        EXPECT_EQ(finished.outcome, Operation::Outcome::completed);
+    }
+}
+
+TEST(FileProcessingOperationTest, BarPositionsPerKind)
+{
+    struct Case
+    {
+        Operation::Kind kind;
+        std::uint32_t step, count;
+        std::uint64_t stage, stages;
+        std::pair<std::uint32_t, std::uint32_t> bar;
+    };
+    const Case cases[] = {
+        {Operation::Kind::save_image, 1, 4, 0, 0, {2, 4}},
+        {Operation::Kind::backup, 1, 4, 0, 0, {1, 4}}, // one step behind
+        {Operation::Kind::restore, 1, 4, 0, 0, {1, 4}},
+        {Operation::Kind::copy_image, 0, 2, 0, 3, {100, 600}},
+        {Operation::Kind::copy_image, 1, 2, 0, 3, {200, 600}},
+        {Operation::Kind::copy_image, 1, 2, 2, 3, {600, 600}},
+    };
+    for (const Case& test : cases)
+    {
+        FakeHost host;
+        Operation operation(test.kind, &SOURCE, host);
+        operation.start([&](const Operation::Progress& progress) { progress(test.step, test.count, test.stage, test.stages); },
+                        nullptr);
+        host.run_worker();
+        host.dispatch(operation);
+        ASSERT_EQ(host.bar.size(), 1u);
+        EXPECT_EQ(host.bar[0], test.bar) << Operation::thread_name(test.kind) << " " << test.step;
+    }
+}
+
+TEST(FileProcessingOperationTest, EventsOfOtherSourcesAndOperationsAreIgnored)
+{
+    FakeHost host;
+    Operation operation(Operation::Kind::backup, &SOURCE, host);
+    Operation other(Operation::Kind::backup, &SOURCE, host);
+    Finished finished;
+    operation.start([](const Operation::Progress&) {}, finished.record());
+    const int stranger = 0;
+    operation.on_error(PVNLib::FileProcessingErrorEvent(&stranger, operation.get_serial(), 0,
+                                                        Zelk::RuntimeError(L"not mine"), L"", L""));
+    operation.on_complete(PVNLib::FileProcessingCompleteEvent(&SOURCE, other.get_serial(), 0, true, {}));
+    operation.on_progress(PVNLib::FileProcessingProcessEvent(&stranger, operation.get_serial(), 0, 0, 1, L"", L""));
+    EXPECT_EQ(finished.calls, 0);
+    EXPECT_TRUE(host.bar.empty());
+    EXPECT_EQ(operation.get_state(), Operation::State::pending);
+
+    host.run_worker();
+    host.dispatch(operation);
+    // A second terminal event of the ended operation finds nothing to end.
+    operation.on_error(PVNLib::FileProcessingErrorEvent(&SOURCE, operation.get_serial(), 0,
+                                                        Zelk::RuntimeError(L"late"), L"", L""));
+    EXPECT_EQ(finished.calls, 1);
+    EXPECT_EQ(finished.outcome, Operation::Outcome::completed);
+}
+
+TEST(FileProcessingOperationTest, CancelStopsTheWorkerAndKeepsTheTargetWhole)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "parvane-operation-test";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path target = folder / "picture.png";
+    std::ofstream(target) << "the earlier picture";
+
+    FakeHost host;
+    Operation operation(Operation::Kind::save_image, &SOURCE, host);
+    Finished finished;
+    int reports_after_cancel = 0;
+    operation.start(
+        [&](const Operation::Progress& progress) {
+            PVN::SafeFileReplace output(Zelk::Strings::from_utf8(target.string()));
+            std::ofstream(Zelk::Strings::to_utf8(output.get_temporary_path())) << "half a pic";
+            progress(0, 4, 0, 0);
+            operation.cancel(); // the user pressed Cancel in the progress window
+            progress(1, 4, 0, 0);
+            ++reports_after_cancel;
+            output.commit();
+        },
+        finished.record());
+    host.run_worker();
+    host.dispatch(operation);
+
+    EXPECT_EQ(reports_after_cancel, 0);
+    EXPECT_EQ(finished.outcome, Operation::Outcome::cancelled);
+    std::ifstream kept(target);
+    std::string content;
+    std::getline(kept, content);
+    EXPECT_EQ(content, "the earlier picture");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++files;
+    EXPECT_EQ(files, 1u);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

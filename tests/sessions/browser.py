@@ -1,0 +1,174 @@
+"""The main window at a new user's first start on the shipped library: the library's first category with its
+thumbnails, a click on another category, a search typed into the search box, a filter chosen from the results, and
+its preview compared point by point with the command-line renderer's picture of the same filter on the same built-in
+image."""
+
+import os
+import re
+import struct
+import subprocess
+import zlib
+
+import parvane_session as ps
+
+CHECKERBOARD = None
+
+
+def read_png(path):
+    """The RGB(A) pixels of an 8-bit PNG file: (width, height, channels, rows of bytes)."""
+    with open(path, "rb") as file:
+        data = file.read()
+    position, idat = 8, b""
+    width = height = channels = 0
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, color = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or color not in (2, 6):
+                raise ps.SessionError("%s: a PNG of depth %d and colour type %d" % (path, depth, color))
+            channels = 3 if color == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        position += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+def render_with_cmdrenderer(session, renderer, filter_path, image_path, output):
+    tasks = os.path.join(session.home, "tasks.xml")
+    with open(tasks, "w", encoding="utf-8") as file:
+        file.write('<?xml version="1.0" encoding="utf-8"?>\n<Tasks>\n\t<Task>\n\t\t<Image value="%s" width="0" '
+                   'height="0"/>\n\t\t<Selection value=""/>\n\t\t<Result path="%s" format="PNG"/>\n\t\t<Filter value="%s"/>\n\t\t<Preset value="0"/>\n'
+                   '\t</Task>\n</Tasks>\n' % (image_path, output, filter_path))
+    result = subprocess.run([renderer, tasks], env=session.environment(), capture_output=True, text=True, timeout=120)
+    if result.returncode != 0 or not os.path.exists(output):
+        raise ps.SessionError("the renderer failed: %s %s" % (result.stdout, result.stderr))
+    return read_png(output)
+
+
+def find_picture(shot, reference, area):
+    """The offset (x, y) in the screenshot where the reference picture lies, searched in the area."""
+    width, height, channels, rows = reference
+    samples = [(width * i // 9, height * j // 9) for i in range(1, 9) for j in range(1, 9)]
+
+    def expected(x, y):
+        row = rows[y]
+        return row[channels * x], row[channels * x + 1], row[channels * x + 2]
+
+    best, best_offset = None, None
+    left, top, right, bottom = area
+    for oy in range(top, bottom - height + 1):
+        for ox in range(left, right - width + 1):
+            error = 0
+            for x, y in samples[:12]:
+                a, b = shot.pixel(ox + x, oy + y), expected(x, y)
+                error += sum(abs(a[c] - b[c]) for c in range(3))
+                if best is not None and error >= best:
+                    break
+            if best is None or error < best:
+                best, best_offset = error, (ox, oy)
+    return best_offset
+
+
+def drive(session):
+    program_folder = os.path.dirname(os.path.abspath(session.program))
+    program = session.launch([session.program], name="parvane")
+    window = session.wait_window("Parvane 10.0", timeout=30)
+    loaded = program.wait_output(r"^library loaded: (\d+) library filters$", timeout=30)
+    if int(loaded.group(1)) < 50:
+        raise ps.SessionError("only %s library filters at the first start" % loaded.group(1))
+    client_x, client_y, client_width, client_height = window.client_area()
+    frame_x, frame_y, _, _ = window.frame_area()
+    # Screenshots hold the window with its frame: client points move by the frame's border.
+    border_x, border_y = client_x - frame_x, client_y - frame_y
+
+    # The column of the library starts right of the artboards (250 and a splitter of 9); its tree and list lie
+    # under the search row (39) in the filters area.
+    # The menu bar lies above the window's own area of 734 points.
+    menu = client_height - 734
+    column = 259
+    tree = (column + 9, menu + 2 + 39)
+    filter_list = (column + 9 + 150 + 9, menu + 2 + 39)
+
+    with session.step("the first category shows its filters with thumbnails", timeout=60):
+        first = program.wait_output(r"^category selected: (.*)$", timeout=10).group(1)
+        # A thumbnail is a picture: many colours in the first row's 48-point square.
+        def thumbnails(image):
+            x, y = border_x + filter_list[0] + 4, border_y + filter_list[1] + 4
+            colours = {image.pixel(x + i, y + j) for i in range(4, 44, 4) for j in range(4, 44, 4)}
+            return None if len(colours) > 6 else "no thumbnail in the first row yet (%d colours)" % len(colours)
+        session.wait_screenshot("1-first-category", thumbnails, window, timeout=20)
+
+    with session.step("click another category", timeout=30):
+        # The rows of the tree: Library Filters, Textures, then its categories.
+        session.click(window, tree[0] + 60, tree[1] + 3 * 20 + 10)
+        program.wait_output(r"^category selected: (?!%s$)" % re.escape(first), timeout=10)
+        session.wait_screenshot("2-category", lambda image: None if image.dark_pixels(
+            border_x + filter_list[0] + 58, border_y + filter_list[1] + 4, 120, 40) > 30 else "no filter name in the list", window, timeout=20)
+
+    with session.step("type a search and see the results after the pause", timeout=30):
+        session.click(window, column + 68 + 100, menu + 2 + 9 + 10)
+        session.type("voronoi")
+        program.wait_output(r"^search results: voronoi: [1-9]", timeout=15)
+        session.wait_screenshot("3-search", lambda image: None if image.dark_pixels(
+            border_x + filter_list[0] + 58, border_y + filter_list[1] + 4, 120, 40) > 30 else "no result in the list", window, timeout=20)
+
+    with session.step("select the first result and wait for its preview", timeout=90):
+        session.click(window, filter_list[0] + 80, filter_list[1] + 26)
+        selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10)
+        program.wait_output(r"^preview rendered: ", timeout=60)
+        shot = session.screenshot("4-preview", window)
+
+    with session.step("the preview shows what the renderer renders", timeout=120):
+        filter_path = selected.group(2)
+        image_path = os.path.join(program_folder, "Previews", "StandardImageOpaque1Lifesaver.tga")
+        reference = render_with_cmdrenderer(session, os.path.join(program_folder, "pvn-cmdrenderer"), filter_path,
+                                            image_path, os.path.join(session.home, "reference.png"))
+        view_left = border_x + column + 373 + 9
+        area = (view_left, border_y + menu + 2 + 31 + 39 - 10, view_left + 558, border_y + client_height - 40)
+        offset = find_picture(shot, reference, area)
+        if offset is None:
+            raise ps.SessionError("the picture was not found in the preview")
+        width, height, channels, rows = reference
+        mismatches, probes = [], 0
+        for i in range(1, 20):
+            for j in range(1, 20):
+                x, y = width * i // 20, height * j // 20
+                probes += 1
+                got = shot.pixel(offset[0] + x, offset[1] + y)
+                want = tuple(rows[y][channels * x + c] for c in range(3))
+                if max(abs(got[c] - want[c]) for c in range(3)) > 12:
+                    mismatches.append(((x, y), got, want))
+        print("picture at %s; %d of %d probes differ" % (offset, len(mismatches), probes))
+        if len(mismatches) > probes // 50:
+            raise ps.SessionError("the preview differs from the renderer at %d of %d points, first %s"
+                                  % (len(mismatches), probes, mismatches[:3]))
+
+    session.key("ctrl+q")
+    if program.wait_exit(timeout=20) != 0:
+        raise ps.SessionError("parvane did not end with 0")
+
+
+ps.run_session(drive)
