@@ -1,6 +1,7 @@
 #include "support/QtTestApplication.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_UI/Screens.h"
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/QtEvents.h"
@@ -260,4 +261,16 @@ TEST_F(WindowTest, RequestsBeforeStartUpAreDeliveredOnceAfterIt)
         EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_APPLICATION_OPEN_DOCUMENTS}));
         EXPECT_EQ(recorder.texts, (std::vector<std::u16string>{u"/tmp/a.pvxml", u"/tmp/b.pvproj"}));
     }
+}
+
+TEST(ScreensQueryTest, OffscreenDisplayIsListedPrimaryFirst)
+{
+    const std::vector<Zelk::NativeRect> frames = Zelk::get_screens_visible_frames();
+    ASSERT_FALSE(frames.empty());
+    const Zelk::NativeRect primary = Zelk::NSWindow_Wrapper::get_main_screen_visible_frame();
+    EXPECT_EQ(frames.front().x, primary.x);
+    EXPECT_EQ(frames.front().y, primary.y);
+    EXPECT_EQ(frames.front().width, primary.width);
+    EXPECT_EQ(frames.front().height, primary.height);
+    EXPECT_GT(primary.width, 0);
 }

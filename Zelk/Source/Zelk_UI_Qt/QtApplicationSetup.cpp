@@ -2,13 +2,16 @@
 
 #include "Zelk_UI/MainThread.h"
 #include "Zelk_UI/NativeColor.h"
+#include "Zelk_UI/Screens.h"
 #include "Zelk_UI_Qt/QtEvents.h"
+#include "Zelk_UI_Qt/QtHelpers.h"
 #include "Zelk_UI_Qt/QtPasteboard.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
 #include <QPalette>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QThread>
 
@@ -111,6 +114,17 @@ void apply_application_look(QApplication& application)
     static QtDispatcher dispatcher;
     set_main_thread_dispatcher(&dispatcher);
     install_system_pasteboard();
+    // The displays' available areas, the primary one first.
+    set_screens_query([] {
+        std::vector<NativeRect> frames;
+        QScreen* primary = QGuiApplication::primaryScreen();
+        if (primary != nullptr)
+            frames.push_back(QtPlatform::to_native_rect(primary->availableGeometry()));
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen != primary)
+                frames.push_back(QtPlatform::to_native_rect(screen->availableGeometry()));
+        return frames;
+    });
     (void)application;
 }
 

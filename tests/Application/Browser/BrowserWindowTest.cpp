@@ -10,6 +10,7 @@
 
 #include "Application/ApplicationTestSupport.h"
 
+#include "Controls/BitmapWrapper.h"
 #include "Controls/Label.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/TreeView.h"
@@ -25,6 +26,8 @@
 
 #include "support/ControlEvents.h"
 #include "support/FixtureLibrary.h"
+
+#include "Zelk_UI/Screens.h"
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
@@ -304,3 +307,59 @@ TEST_F(BrowserWindowTest, NoHandlerRunsAfterRelease)
 }
 
 } // namespace
+
+// A place stored while another display was attached comes back on the primary display; one on it stays.
+TEST_F(BrowserWindowTest, StoredPlaceComesBackOnAVisibleDisplay)
+{
+    const std::vector<Zelk::NativeRect> screens = Zelk::get_screens_visible_frames();
+    ASSERT_FALSE(screens.empty());
+    const Zelk::NativeRect primary = screens.front();
+    struct Case
+    {
+        const char* what;
+        double left, top;
+    };
+    const Case cases[] = {
+        {"left of every display", primary.x - 5000, primary.y + 10},
+        {"right of every display", primary.x + primary.width + 3000, primary.y + 10},
+        {"above every display", primary.x, primary.y - 4000},
+    };
+    for (const Case& test : cases)
+    {
+        window->release();
+        window.reset();
+        application->get_preferences().set_browser_window_rectangle(
+            {test.left, test.top, test.left + 1106, test.top + 578});
+        window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+        const Controls::ControlRect bounds = window->get_form().get_bounds();
+        EXPECT_GE(bounds.left, primary.x) << test.what;
+        EXPECT_LT(bounds.left, primary.x + primary.width) << test.what;
+        EXPECT_GE(bounds.top, primary.y) << test.what;
+        EXPECT_LT(bounds.top, primary.y + primary.height) << test.what;
+    }
+}
+
+TEST_F(BrowserWindowTest, CategoryPicturesAndOverlayIconsAreLoadedAtBothScales)
+{
+    PVN::FilterStorageVisual& visual = window->get_visual();
+    for (std::int32_t type = 1; type <= 24; ++type)
+    {
+        const int points = type <= 9 ? 48 : 16;
+        EXPECT_EQ(visual.get_thumbnail(type, 1).get_bitmap().get_width(), points) << type;
+        EXPECT_EQ(visual.get_thumbnail(type, 2).get_bitmap().get_width(), 2 * points) << type;
+    }
+    EXPECT_EQ(visual.get_dice_over_icon(2).get_bitmap().get_height(), 18);
+    EXPECT_EQ(visual.get_lock_icon(1).get_bitmap().get_width(), 8);
+    for (const std::int32_t type : {0, 25})
+    {
+        try
+        {
+            visual.get_thumbnail(type, 1);
+            ADD_FAILURE() << type;
+        }
+        catch (const Zelk::ArgumentError& error)
+        {
+            EXPECT_EQ(error.get_message(), Zelk::Strings::format(L"Unknown thumbnail type %d.", type));
+        }
+    }
+}

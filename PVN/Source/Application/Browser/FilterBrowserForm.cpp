@@ -1,5 +1,9 @@
 #include "Application/Browser/FilterBrowserForm.h"
 
+#include "Application/Browser/BrowserBitmaps.h"
+#include "Application/Browser/CategoryImages.h"
+#include "Controls/BitmapWrapper.h"
+
 #include "Application/Browser/AntialiasingMenu.h"
 #include "Application/Browser/BrowserCaption.h"
 #include "Application/Browser/BrowserDocumentServices.h"
@@ -78,8 +82,10 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
+#include "Zelk_UI/Screens.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -150,6 +156,21 @@ Controls::PushButton* make_button(Controls::Control* parent, const std::wstring&
     button->set_text(text);
     button->set_focus_order(focus_order);
     return place(button, bounds, anchors);
+}
+
+// An image button with the picture of the name (".bmp") and its disabled form ("Disabled.png").
+Controls::PushButton* make_image_button(Controls::Control* parent, const std::wstring& resources,
+                                        const std::wstring& name, const std::wstring& tooltip,
+                                        const Controls::ControlRect& bounds, std::uint32_t anchors,
+                                        std::uint32_t focus_order)
+{
+    auto* button = new Controls::PushButton(parent, true);
+    place(button, bounds, anchors);
+    button->load_image(Zelk::IO::combine_path(resources, name + L".bmp"));
+    button->load_disabled_image(Zelk::IO::combine_path(resources, name + L"Disabled.png"));
+    button->set_tooltip_provider([tooltip](const Zelk::NativePoint&) { return tooltip; });
+    button->set_focus_order(focus_order);
+    return button;
 }
 
 Controls::Label* make_label(Controls::Control* parent, const std::wstring& text, const Controls::ControlRect& bounds,
@@ -240,6 +261,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         application.get_environment().add_handler(
             Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
 
+        m_bitmaps = std::make_unique<BrowserBitmaps>();
         build_menu();
         build_controls();
         create_first_document();
@@ -343,10 +365,12 @@ void FilterBrowserForm::build_controls()
 void FilterBrowserForm::build_library_column()
 {
     m_library_panel = make_panel(m_library_column, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
-    m_back_button = make_button(m_library_panel, L"\u25C0", {9, 7, 34, 32}, L | T, 3);
+    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    m_back_button = make_image_button(m_library_panel, resources, L"BackButton", L"Back", {9, 7, 34, 32}, L | T, 3);
     m_back_button->set_enabled(false);
     m_back_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_back));
-    m_forward_button = make_button(m_library_panel, L"\u25B6", {35, 7, 60, 32}, L | T, 4);
+    m_forward_button =
+        make_image_button(m_library_panel, resources, L"ForwardButton", L"Forward", {35, 7, 60, 32}, L | T, 4);
     m_forward_button->set_enabled(false);
     m_forward_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_forward));
     m_search_panel = make_panel(m_library_panel, {68, 9, 363, 30}, L | T | R);
@@ -455,9 +479,15 @@ void FilterBrowserForm::build_documents_view()
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_zoom_changed));
 
     m_tool_buttons = place(new Controls::SegmentedControl(m_documents_view, 3, false), {8, 37, 89, 64}, L | T);
-    m_tool_buttons->set_segment_text(0, L"\u2194", L"Pan");
-    m_tool_buttons->set_segment_text(1, L"\u2295", L"Zoom");
-    m_tool_buttons->set_segment_text(2, L"\u25CE", L"Inspect");
+    const wchar_t* const tools[3][2] = {{L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}, {L"InspectButton", L"Inspect"}};
+    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    for (std::uint32_t segment = 0; segment < 3; ++segment)
+    {
+        m_tool_buttons->set_segment_text(segment, L"", tools[segment][1]);
+        m_tool_buttons->set_segment_image(segment, Zelk::IO::combine_path(resources, tools[segment][0] + std::wstring(L".bmp")));
+        m_tool_buttons->set_segment_disabled_image(
+            segment, Zelk::IO::combine_path(resources, tools[segment][0] + std::wstring(L"Disabled.png")));
+    }
     m_tool_buttons->set_selected_segment(0);
     m_tool_buttons->set_focus_order(7000001);
     m_tool_buttons->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tool_selected));
@@ -502,6 +532,7 @@ void FilterBrowserForm::build_documents_view()
     m_form->set_default_button(m_apply_button);
     m_render_strip = std::make_unique<BrowserRenderStrip>(m_documents_view,
                                                           Controls::ControlRect{0, PANEL_HEIGHT - 45, VIEW_WIDTH, PANEL_HEIGHT});
+    m_bitmaps->load(LocalApplication::get_instance().get_resource_path(L""), m_form->get_scale_factor());
     layout_library_links();
 }
 
@@ -688,6 +719,10 @@ void FilterBrowserForm::release()
     }
     m_services.reset();
     deferred.run([&] {
+        if (m_bitmaps)
+            m_bitmaps->release();
+    });
+    deferred.run([&] {
         if (m_visual)
             m_visual->release();
     });
@@ -703,7 +738,11 @@ void FilterBrowserForm::place_window()
         const auto& rectangle = preferences.get_browser_window_rectangle();
         if (rectangle.right - rectangle.left > 0 && rectangle.bottom - rectangle.top > 0)
         {
-            m_form->set_bounds({rectangle.left, rectangle.top, rectangle.right, rectangle.bottom});
+            // A place stored on a display that is gone or smaller now comes back on a visible one.
+            const Zelk::NativeRect placed = Zelk::clamp_to_screens(
+                Zelk::NativeRect::from_corners(rectangle.left, rectangle.top, rectangle.right, rectangle.bottom),
+                Zelk::get_screens_visible_frames());
+            m_form->set_bounds({placed.x, placed.y, placed.x + placed.width, placed.y + placed.height});
             return;
         }
     }
@@ -1197,18 +1236,27 @@ void FilterBrowserForm::on_tree_draw_item(Controls::DrawItemEventArgs& arguments
     const Controls::ControlRect& rect = arguments.item_rect;
     Controls::Utils::fill_rect(*arguments.context, {rect.left, rect.top, rect.right, rect.bottom}, background);
     const double indent = 18 + Controls::TreeModel::INDENT * m_category_tree->model().get_depth(item);
+    const double middle = std::floor((rect.top + rect.bottom) / 2);
+    if (!item->children.empty())
+    {
+        // The expander of an entry with sub-folders.
+        const Controls::BitmapWrapper& triangle = m_bitmaps->get_triangle(
+            item->expanded ? BrowserBitmaps::TRIANGLE_DOWN : BrowserBitmaps::TRIANGLE_RIGHT);
+        triangle.draw(*arguments.context, {rect.left + indent - 17, middle - 8, rect.left + indent - 1, middle + 8}, {0, 0});
+    }
+    double text_left = rect.left + indent;
+    if (category != nullptr)
+        if (const std::int32_t type = CategoryImages::tree_type(*category); type != 0)
+        {
+            m_visual->get_thumbnail(type, scale).draw(*arguments.context,
+                                                      {text_left, middle - 8, text_left + 16, middle + 8}, {0, 0});
+            text_left += 21;
+        }
     std::wstring caption = item->text;
     if (new_filters > 0)
         caption += format(L" (%u)", new_filters);
-    Controls::Utils::draw_text(*arguments.context, caption, {rect.left + indent, rect.top, rect.right - 2, rect.bottom},
+    Controls::Utils::draw_text(*arguments.context, caption, {text_left, rect.top, rect.right - 2, rect.bottom},
                                font, text, 0x154);
-    if (!item->children.empty())
-    {
-        // The disclosure mark of an entry with sub-folders.
-        Controls::Utils::draw_text(*arguments.context, item->expanded ? L"\u25BE" : L"\u25B8",
-                                   {rect.left + indent - 14, rect.top, rect.left + indent, rect.bottom}, font, text,
-                                   0x154);
-    }
 }
 
 void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments)
@@ -1246,7 +1294,10 @@ void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& ar
     const double text_left = rect.left + 58;
     if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(item))
     {
-        Controls::Utils::frame_rect(context, {rect.left + 4, rect.top + 6, rect.left + 48, rect.top + 46}, secondary);
+        const std::int32_t type = CategoryImages::row_type(*folder);
+        const double top = std::floor((rect.top + rect.bottom) / 2) - 24;
+        if (type != 0)
+            m_visual->get_thumbnail(type, scale).draw(context, {rect.left + 4, top, rect.left + 52, top + 48}, {0, 0});
         Controls::Utils::draw_text(context, folder->get_name(), {text_left, rect.top, rect.right - 4, rect.bottom},
                                    m_visual->get_font(false, scale), text, 0x154);
         return;

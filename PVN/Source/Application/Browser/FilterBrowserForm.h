@@ -74,6 +74,7 @@ class FilterSearchIndexer;
 namespace PVN
 {
 
+class BrowserBitmaps;
 class BrowserDocumentServices;
 class BrowserRenderStrip;
 class Document;
@@ -259,6 +260,7 @@ private:
 
     // Owned by the window.
     std::unique_ptr<FilterStorageVisual> m_visual;
+    std::unique_ptr<BrowserBitmaps> m_bitmaps;
     std::unique_ptr<BrowserDocumentServices> m_services;
     // The images that filters load: the documents' filters may name the user's image files when they are the
     // user's own; the thumbnails' library filters only built-in and project images.

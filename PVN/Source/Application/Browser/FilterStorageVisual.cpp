@@ -10,6 +10,7 @@
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/FileFormatBMP.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
@@ -23,6 +24,9 @@ namespace
 constexpr double THUMBNAIL = 48;
 constexpr double PRESET_THUMBNAIL = 84;
 constexpr double BADGE = 11;
+constexpr double SMALL_THUMBNAIL = 16;
+constexpr double OVERLAY_WIDTH = 8;
+constexpr double OVERLAY_HEIGHT = 9;
 
 enum FontSlot
 {
@@ -79,6 +83,28 @@ FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, con
         load_picture(L"FavoritesIcon.bmp", BADGE, BADGE, L"Invalid favorites icon bitmap dimensions.", m_badges[0]);
         load_picture(L"SearchIcon.bmp", BADGE, BADGE, L"Invalid search icon bitmap dimensions.", m_badges[1]);
         load_picture(L"RecentIcon.bmp", BADGE, BADGE, L"Invalid recent icon bitmap dimensions.", m_badges[2]);
+        static const wchar_t* const thumbnails[THUMBNAIL_TYPES] = {
+            L"FolderThumbnail.png",          L"ProjectFolderThumbnail.png",
+            L"LibraryFolderThumbnail.png",   L"FavoritesFolderThumbnail.png",
+            L"SearchFolderThumbnail.png",    L"RecentFolderThumbnail.png",
+            L"DefaultFolderThumbnail.png",   L"ProjectDefaultFolderThumbnail.png",
+            L"FavoritesDefaultFolderThumbnail.png", L"FolderThumbnailSmall.png",
+            L"ProjectFolderThumbnailSmall.png",     L"LibraryFolderThumbnailSmall.png",
+            L"FavoritesFolderThumbnailSmall.png",   L"SearchFolderThumbnailSmall.png",
+            L"RecentFolderThumbnailSmall.png",      L"DefaultFolderThumbnailSmall.png",
+            L"ProjectDefaultFolderThumbnailSmall.png", L"FavoritesDefaultFolderThumbnailSmall.png",
+            L"CustomThumbnailRoot.png",      L"ProjectFolderThumbnailRoot.png",
+            L"LibraryThumbnailRoot.png",     L"FavoritesFolderThumbnailRoot.png",
+            L"SearchFolderThumbnailRoot.png", L"RecentFolderThumbnailRoot.png"};
+        for (std::int32_t type = 0; type < THUMBNAIL_TYPES; ++type)
+        {
+            const double size = type < 9 ? THUMBNAIL : SMALL_THUMBNAIL;
+            load_image(thumbnails[type], size, size, type);
+        }
+        load_image(L"lock.png", OVERLAY_WIDTH, OVERLAY_HEIGHT, LOCK);
+        load_image(L"lock-over.png", OVERLAY_WIDTH, OVERLAY_HEIGHT, LOCK_OVER);
+        load_image(L"unlock-over.png", OVERLAY_WIDTH, OVERLAY_HEIGHT, UNLOCK_OVER);
+        load_image(L"dice-over.png", OVERLAY_WIDTH, OVERLAY_HEIGHT, DICE_OVER);
     }
     catch (...)
     {
@@ -101,6 +127,13 @@ void FilterStorageVisual::release()
             Controls::free_font(font);
         cache.clear();
     }
+    for (auto& slot : m_images)
+        for (auto& image : slot)
+            if (image)
+            {
+                deferred.run([&] { image->release(); });
+                image.reset();
+            }
     deferred.run([&] {
         if (m_storage && m_storage->get_release_count() == 0)
             m_storage->release();
@@ -124,6 +157,38 @@ void FilterStorageVisual::load_picture(const std::wstring& name, double width, d
     PictureSize::check(static_cast<std::uint32_t>(picture->get_width()),
                        static_cast<std::uint32_t>(picture->get_height()), 2, width, height, message);
     slot[1] = std::move(picture);
+}
+
+void FilterStorageVisual::load_image(const std::wstring& name, double width, double height, std::int32_t slot)
+{
+    const std::wstring message = PictureSize::thumbnail_message(name);
+    for (unsigned scale : {1u, 2u})
+    {
+        const std::wstring path =
+            Zelk::IO::combine_path(m_resources_folder, scale == 1 ? name : scaled_name(name));
+        if (scale == 2 && !Zelk::IO::file_exists(path))
+            return;
+        Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+        Zelk::IO::StreamCloser closer(file);
+        auto image = std::make_unique<Controls::BitmapWrapper>(file, scale, true);
+        closer.close();
+        const auto& pixels = image->get_bitmap();
+        PictureSize::check(static_cast<std::uint32_t>(pixels.get_width()),
+                           static_cast<std::uint32_t>(pixels.get_height()), scale, width, height, message);
+        m_images[slot][scale - 1] = std::move(image);
+    }
+}
+
+const Controls::BitmapWrapper& FilterStorageVisual::overlay(std::int32_t slot, double scale) const
+{
+    return scale != 1 && m_images[slot][1] ? *m_images[slot][1] : *m_images[slot][0];
+}
+
+const Controls::BitmapWrapper& FilterStorageVisual::get_thumbnail(std::int32_t type, double scale) const
+{
+    if (type < 1 || type > THUMBNAIL_TYPES)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Unknown thumbnail type %d.", static_cast<int>(type)));
+    return overlay(type - 1, scale);
 }
 
 const PVNLib::FilterBinaryCache::Picture& FilterStorageVisual::get_error_filter_thumbnail(double scale) const

@@ -1,5 +1,6 @@
 // The filter library as the windows see it: the library on disk, the pictures with which the windows draw it
-// (the error thumbnails of filters and presets, the favourites, search and recent badges) and its fonts. The
+// (the error thumbnails of filters and presets, the favourites, search and recent badges, the category pictures
+// and the lock and dice overlay icons) and its fonts. The
 // library's messages reach the user through the application's environment; its load problem through
 // LoadProblemMessages.
 #pragma once
@@ -20,6 +21,11 @@
 namespace Zelk
 {
 class GraphicsContext;
+}
+
+namespace Controls
+{
+class BitmapWrapper;
 }
 
 namespace Zelk::OS
@@ -65,6 +71,14 @@ public:
     // RuntimeError "Missing error filter thumbnail in the filter storage." (or preset) when none was loaded.
     const PVNLib::FilterBinaryCache::Picture& get_error_filter_thumbnail(double scale) const;
     const PVNLib::FilterBinaryCache::Picture& get_error_preset_thumbnail(double scale) const;
+    // The category picture of a type 1 to 24 (1-9 large, 10-18 small, 19-24 roots) at the scale (2 when loaded,
+    // else 1); ArgumentError "Unknown thumbnail type %d." for another type.
+    const Controls::BitmapWrapper& get_thumbnail(std::int32_t type, double scale) const;
+    // The 8 x 9 overlay icons of the filter controls, same scale rule.
+    const Controls::BitmapWrapper& get_lock_icon(double scale) const { return overlay(LOCK, scale); }
+    const Controls::BitmapWrapper& get_lock_over_icon(double scale) const { return overlay(LOCK_OVER, scale); }
+    const Controls::BitmapWrapper& get_unlock_over_icon(double scale) const { return overlay(UNLOCK_OVER, scale); }
+    const Controls::BitmapWrapper& get_dice_over_icon(double scale) const { return overlay(DICE_OVER, scale); }
     // The fonts of the lists and trees, one per scale asked for, kept until release.
     Zelk::NativeFont& get_font(bool bold, double scale);
     Zelk::NativeFont& get_small_font(double scale);
@@ -81,11 +95,22 @@ public:
     bool report_load_problem(LoadProblemMessages::Host& host);
 
 private:
+    enum : std::int32_t
+    {
+        THUMBNAIL_TYPES = 24,
+        LOCK = THUMBNAIL_TYPES,
+        LOCK_OVER,
+        UNLOCK_OVER,
+        DICE_OVER,
+        IMAGE_SLOTS,
+    };
     using Picture = PVNLib::FilterBinaryCache::Picture;
     using FontCache = std::map<double, Zelk::NativeFont*>;
 
     void load_picture(const std::wstring& name, double width, double height, const std::wstring& message,
                       std::unique_ptr<Picture> (&slot)[2]);
+    void load_image(const std::wstring& name, double width, double height, std::int32_t slot);
+    const Controls::BitmapWrapper& overlay(std::int32_t slot, double scale) const;
     Zelk::NativeFont& font_of(FontCache& cache, double size, std::int32_t style, double scale);
     void on_storage_message(const PVNLib::ShowMessageEventArgs& arguments);
 
@@ -95,6 +120,8 @@ private:
     std::unique_ptr<Picture> m_error_filter[2];
     std::unique_ptr<Picture> m_error_preset[2];
     std::unique_ptr<Picture> m_badges[3][2];
+    // Category pictures, then the overlay icons; at scale 1 and, when the resources have it, scale 2.
+    std::unique_ptr<Controls::BitmapWrapper> m_images[IMAGE_SLOTS][2];
     FontCache m_fonts[5];
     Controls::RGBColor m_placeholder_color;
     Controls::RGBColor m_frame_color;
