@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Times our command-line renderer against the peer tools that do the same operation (libvips, GEGL, G'MIC,
 # ImageMagick, from Debian; installed here when missing, the tests never need them) at 4096 x 4096, with one
-# thread and with all threads, one run each, and prints a table: seconds per tool, our rendering time alone
-# (the renderer reports it; the rest of our time is loading and saving), and our time divided by the best
-# peer's. Where the operations are the same the pictures are compared with pvn-imgcmp (tolerance per row);
-# otherwise the row says "timing only".
+# thread and with all threads, one run each, and prints a table: per tool the wall time and the CPU time (user
+# + system of the tool and every process it ran), our rendering time alone (the renderer reports it; the rest
+# of our time is loading and saving), and our wall and CPU times divided by the best peer's. The large-picture
+# rows add each tool's peak resident memory. The peers run at nice 5, as our rendering threads do (our loading
+# and saving run at 0). Where the operations are the same the pictures are compared with pvn-imgcmp (tolerance
+# per row); otherwise the row says "timing only". The load average is printed before and after the rows: on a
+# shared machine compare the ratios within one run, and the CPU times rather than the wall times.
 #
 # Usage: bench/peers.sh [row ...]   (row function names, default: every row of the table below)
-# PARVANE_BUILD_DIR chooses the build folder (default: build); BENCH_SIZE the image side (default 4096).
+# PARVANE_BUILD_DIR chooses the build folder (default: build); BENCH_SIZE the image side (default 4096). The
+# large-picture rows (row_large_16000, row_large_30000) run only when named, with all threads only.
 #
 # Adding a row: write a function that calls `row`, then `ours` and one `peer` per peer tool (see the rows
 # below), and add its name to `rows`. Where no peer does the operation, time a hand-written C loop of the same
@@ -59,7 +63,29 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/tmp" "$work/out"
 
-seconds_since() { awk -v start="$1" -v now="$(date +%s.%N)" 'BEGIN { printf "%.3f", now - start }'; }
+# timed RESULT NICENESS COMMAND...: runs the command at that niceness and writes "wall cpu peak" to RESULT: seconds,
+# user + system seconds of the command and all it waited for, and the peak resident KiB of the largest of its
+# processes. A shell function of this script runs in a shell of its own that knows the script's functions and
+# the variables they read. Exits with the command's status.
+timed() {
+  local result=$1 niceness=$2
+  shift 2
+  if declare -F "$1" >/dev/null; then
+    set -- bash -c "$(declare -f); $(declare -p size work magick); \"\$@\"" bash "$@"
+  fi
+  python3 - "$result" "$niceness" "$@" <<'PYTHON'
+import os, resource, subprocess, sys, time
+result, niceness, command = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+start = time.monotonic()
+status = subprocess.call(command, preexec_fn=lambda: os.nice(niceness))
+wall = time.monotonic() - start
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+with open(result, "w") as f:
+    f.write(f"{wall:.3f} {usage.ru_utime + usage.ru_stime:.3f} {usage.ru_maxrss}\n")
+sys.exit(status)
+PYTHON
+}
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # The source picture of the loading rows: a 16-bit RGB plasma fractal, like a photograph in how it compresses.
 source="$work/source.png"
@@ -76,15 +102,16 @@ source="$work/source.png"
 # peer NAME COMMAND...            a peer's command; @IN@ and @OUT@ in its words stand for the source picture and
 #                                 the result file. NAME is the table's column.
 
-# PNG rows: RGB without alpha, compressed with zlib level 9 (our default, "BEST"): libvips "compression=9",
-# GEGL "compression=9", ImageMagick "-quality 95" (level 9, adaptive filters); G'MIC has no setting and
-# writes at zlib's default level.
+# PNG rows: RGB without alpha, compressed with zlib level 9 (our default, "BEST") over rows filtered adaptively
+# (each row with the filter whose bytes sum smallest, as libpng chooses): libvips "compression=9,filter=all",
+# GEGL "compression=9" (libpng's adaptive filtering by default), ImageMagick "-quality 95" (level 9, adaptive
+# filters); G'MIC has no setting and writes at zlib's default level with libpng's default filtering.
 png_level9=(-quality 95)
 row_png16() {
   row "load 16-bit PNG, save 16-bit PNG" png 0.00005
   ours image ImagePassThrough.pvxml PNG \
     '<BitDepth value="16"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
-  peer vips vips copy @IN@ "@OUT@[compression=9]"
+  peer vips vips copy @IN@ "@OUT@[compression=9,filter=all]"
   peer gegl gegl -- gegl:load path=@IN@ gegl:png-save path=@OUT@ compression=9 bitdepth=16
   peer gmic gmic -v - @IN@ -o @OUT@
   peer magick "$magick" @IN@ "${png_level9[@]}" @OUT@
@@ -118,11 +145,21 @@ row_flat() {
   row "flat colour fill, save 8-bit PNG" png 0.0040
   ours empty FlatColor.pvxml PNG \
     '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
-  peer vips vips_fill "@OUT@[compression=9]"
+  peer vips vips_fill "@OUT@[compression=9,filter=all]"
   peer gegl gegl -- gegl:color value=#ff8000 gegl:crop width="$size" height="$size" \
     gegl:png-save path=@OUT@ bitdepth=8 compression=9
   peer gmic gmic -v - "$size,$size,1,3" fill_color 255,128,0 -o @OUT@
   peer magick "$magick" -size "${size}x${size}" "xc:rgb(255,128,0)" "${png_level9[@]}" PNG24:@OUT@
+}
+row_flat_tiff() {
+  row "flat colour fill, save 8-bit TIFF" tif 0.0040
+  ours empty FlatColor.pvxml TIF \
+    '<BitDepth value="8"/><ImageCompression value="NONE"/><IncludeTransparency value="false"/>'
+  peer vips vips_fill "@OUT@[compression=none]"
+  peer gegl gegl -- gegl:color value=#ff8000 gegl:crop width="$size" height="$size" \
+    gegl:convert-format "format=R'G'B' u8" gegl:tiff-save path=@OUT@
+  peer gmic gmic -v - "$size,$size,1,3" fill_color 255,128,0 -o @OUT@,uchar
+  peer magick "$magick" -size "${size}x${size}" "xc:rgb(255,128,0)" -depth 8 -compress None TIFF:@OUT@
 }
 
 # Curves over a picture. Until the renderer applies a curve to a picture (an image input feeding a
@@ -132,7 +169,7 @@ row_flat() {
 row_gamma() {
   row "gamma 2.2, 16-bit PNG (loop)" png 0.0001
   loop gamma 2.2
-  peer vips vips gamma @IN@ "@OUT@[compression=9]" --exponent 2.2
+  peer vips vips gamma @IN@ "@OUT@[compression=9,filter=all]" --exponent 2.2
   peer gegl gegl -- gegl:load path=@IN@ gegl:gamma value=0.45454545454545453 \
     gegl:png-save path=@OUT@ compression=9 bitdepth=16
   peer gmic gmic -v - @IN@ div 65535 pow 0.45454545454545453 mul 65535 round -o @OUT@
@@ -147,7 +184,7 @@ row_tone_curve() {
   [[ -f $work/table.png ]] || "$curve_loop" table "$root/resources" Smooth2 65536 "$work/table.png"
   [[ -f $work/table4096.png ]] || "$curve_loop" table "$root/resources" Smooth2 4096 "$work/table4096.png"
   loop preset "$root/resources" Smooth2
-  peer vips vips maplut @IN@ "@OUT@[compression=9]" "$work/table.png"
+  peer vips vips maplut @IN@ "@OUT@[compression=9,filter=all]" "$work/table.png"
   peer gmic gmic -v - @IN@ "$work/table.png" channels[1] 0 map[0] [1],0 rm[1] -o @OUT@
   peer magick "$magick" @IN@ "$work/table4096.png" -clut "${png_level9[@]}" @OUT@
 }
@@ -175,7 +212,7 @@ vips_to_8bit() {
 }
 perlin_peers() {
   build_floor
-  peer vips vips_to_8bit perlin "@OUT@[compression=9]" --cell-size 128
+  peer vips vips_to_8bit perlin "@OUT@[compression=9,filter=all]" --cell-size 128
   peer gegl gegl -- gegl:perlin-noise n=3 gegl:crop width="$size" height="$size" \
     gegl:png-save path=@OUT@ bitdepth=8 compression=9
   peer gmic gmic -v - "$size,$size,1,1" noise_perlin 3%,3% normalize 0,255 -o @OUT@
@@ -195,7 +232,7 @@ row_perlin_no_edges() {
 # Cells F1 in one flat octave (Details 0, Flat on, Smooth off) against libvips' Worley noise and GEGL's cell
 # noise, both F1 of a Poisson point scatter: timing only (each tool scatters its own points).
 cells_peers() {
-  peer vips vips_to_8bit worley "@OUT@[compression=9]" --cell-size 128
+  peer vips vips_to_8bit worley "@OUT@[compression=9,filter=all]" --cell-size 128
   peer gegl gegl -- gegl:cell-noise scale=4 shape=2 rank=1 iterations=1 gegl:crop width="$size" height="$size" \
     gegl:png-save path=@OUT@ bitdepth=8 compression=9
 }
@@ -221,7 +258,7 @@ vips_ramp() {
 row_linear_gradient() {
   row "linear gradient black to white, save 8-bit PNG" png 0.0040
   ours empty gradients/LinearPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
-  peer vips vips_ramp "@OUT@[compression=9]"
+  peer vips vips_ramp "@OUT@[compression=9,filter=all]"
   peer gegl gegl -- gegl:linear-gradient start-x=0 start-y=0 end-x="$size" end-y=0 start-color=black end-color=white \
     gegl:crop width="$size" height="$size" gegl:png-save path=@OUT@ bitdepth=8 compression=9
   peer magick "$magick" -size "${size}x${size}" -define gradient:direction=east gradient:black-white \
@@ -255,7 +292,7 @@ row_elevation_gradient() {
   [[ -f $work/orange4096.png ]] ||
     "$magick" -size 4096x1 -define gradient:direction=east "gradient:black-rgb(255,128,0)" -depth 16 "$work/orange4096.png"
   ours image gradients/ElevationPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
-  peer vips vips_elevation "@OUT@[compression=9]" @IN@
+  peer vips vips_elevation "@OUT@[compression=9,filter=all]" @IN@
   peer magick "$magick" @IN@ -separate -evaluate-sequence mean "$work/orange4096.png" -clut \
     "${png_level9[@]}" PNG24:@OUT@
 }
@@ -272,7 +309,7 @@ vips_levels() {
 row_levels() {
   row "levels 0.2 .. 0.8" png 0.0040
   ours image color/LevelsLinear.pvxml PNG "${png16[@]}"
-  peer vips vips_levels @IN@ "@OUT@[compression=9]"
+  peer vips vips_levels @IN@ "@OUT@[compression=9,filter=all]"
   peer gegl gegl -- gegl:load path=@IN@ gegl:levels in-low=0.2 in-high=0.8 out-low=0 out-high=1 \
     gegl:png-save path=@OUT@ compression=9 bitdepth=16
   peer magick "$magick" @IN@ -level 20%,80% "${png_level9[@]}" @OUT@
@@ -300,7 +337,7 @@ row_hue_saturation() {
 row_invert() {
   row "invert" png 0.0040
   ours image color/Invert.pvxml PNG "${png16[@]}"
-  peer vips vips invert @IN@ "@OUT@[compression=9]"
+  peer vips vips invert @IN@ "@OUT@[compression=9,filter=all]"
   peer gegl gegl -- gegl:load path=@IN@ gegl:invert-gamma gegl:png-save path=@OUT@ compression=9 bitdepth=16
   peer magick "$magick" @IN@ -negate "${png_level9[@]}" @OUT@
 }
@@ -311,7 +348,7 @@ row_desaturate() {
   row "desaturate" png "timing only"
   ours image color/Desaturate.pvxml PNG "${png16[@]}"
   peer magick "$magick" @IN@ -grayscale Rec601Luma -type TrueColor "${png_level9[@]}" @OUT@
-  peer vips vips colourspace @IN@ "@OUT@[compression=9]" b-w
+  peer vips vips colourspace @IN@ "@OUT@[compression=9,filter=all]" b-w
   peer gegl gegl -- gegl:load path=@IN@ gegl:gray gegl:png-save path=@OUT@ compression=9 bitdepth=16
 }
 
@@ -319,7 +356,7 @@ row_desaturate() {
 row_gamma_adjustment() {
   row "gamma (square root)" png 0.0040
   ours image color/GammaSquareRoot.pvxml PNG "${png16[@]}"
-  peer vips vips gamma @IN@ "@OUT@[compression=9]" --exponent 2
+  peer vips vips gamma @IN@ "@OUT@[compression=9,filter=all]" --exponent 2
   peer magick "$magick" @IN@ -gamma 2 "${png_level9[@]}" @OUT@
 }
 
@@ -366,7 +403,7 @@ blend_row() {
   row "$1, 8-bit PNG" png 0.0080
   make_blend_constant
   ours image "blends/$2" PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
-  peer vips vips composite2 @IN@ "$blend_constant" "@OUT@[compression=9]" "$3"
+  peer vips vips composite2 @IN@ "$blend_constant" "@OUT@[compression=9,filter=all]" "$3"
   peer gegl gegl -- gegl:load path=@IN@ "$5" aux=[ gegl:color value=#ff9933 ] \
     gegl:crop width="$size" height="$size" gegl:png-save path=@OUT@ bitdepth=8 compression=9
   peer magick "$magick" @IN@ \( -size "${size}x${size}" "xc:#ff9933" \) -compose "$4" -composite -depth 8 \
@@ -391,7 +428,7 @@ vips_multiply_add() {
 row_multiply_add() {
   row "multiply and add a colour, 16-bit PNG to 8-bit PNG" png 0.0040
   ours image maths/MultiplyAddPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
-  peer vips vips_multiply_add "@OUT@[compression=9]" @IN@
+  peer vips vips_multiply_add "@OUT@[compression=9,filter=all]" @IN@
   peer gmic gmic -v - @IN@ div 65535 s c mul[0] 0.5 mul[1] 0.75 mul[2] 1.25 add[0] 0.1 add[1] 0.05 a c \
     cut 0,1 mul 255 round -o @OUT@
   peer magick "$magick" @IN@ -channel R -evaluate multiply 0.5 -evaluate add 10% -channel G -evaluate multiply 0.75 \
@@ -428,7 +465,7 @@ row_map_switch() {
   row "map switch, ten stops, 8-bit PNG" png 0.0400
   make_switch_lut
   ours image blends/PeerMapSwitch.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
-  peer vips vips_map_switch "@OUT@[compression=9]" @IN@ "$switch_lut"
+  peer vips vips_map_switch "@OUT@[compression=9,filter=all]" @IN@ "$switch_lut"
   peer magick "$magick" @IN@ -grayscale Average "$switch_lut" -clut -depth 8 "${png_level9[@]}" PNG24:@OUT@
 }
 
@@ -460,7 +497,7 @@ row_shape_disc() {
   row "shape: disc with a thin linear bevel, 8-bit PNG" png "timing only"
   ours empty shapes/DiscPeer.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
   build_shapes_floor
-  peer vips vips_disc "@OUT@[compression=9]"
+  peer vips vips_disc "@OUT@[compression=9,filter=all]"
   peer gmic gmic -v - "$size,$size,1,3" ellipse "$half,$half,$radius,$radius,0,1,255,255,255" -o @OUT@
   peer magick "$magick" -size "${size}x${size}" xc:black -fill white -draw "circle $half,$half $((half + radius)),$half" \
     "${png_level9[@]}" PNG24:@OUT@
@@ -547,7 +584,7 @@ row_frame() {
 row_flip() {
   row "flip left to right" png 0
   ours image geometry/PeerFlip.pvxml PNG "${png16[@]}"
-  peer vips vips flip @IN@ "@OUT@[compression=9]" horizontal
+  peer vips vips flip @IN@ "@OUT@[compression=9,filter=all]" horizontal
   peer gmic gmic -v - @IN@ mirror x -o @OUT@
   peer magick "$magick" @IN@ -flop "${png_level9[@]}" @OUT@
 }
@@ -556,7 +593,7 @@ row_flip() {
 row_offset() {
   row "offset by half, wrapped" png 0
   ours image geometry/PeerOffset.pvxml PNG "${png16[@]}"
-  peer vips vips wrap @IN@ "@OUT@[compression=9]"
+  peer vips vips wrap @IN@ "@OUT@[compression=9,filter=all]"
   peer gmic gmic -v - @IN@ shift 50%,50%,0,0,2 -o @OUT@
   peer magick "$magick" @IN@ -roll "+$((size / 2))+$((size / 2))" "${png_level9[@]}" @OUT@
 }
@@ -565,7 +602,7 @@ row_offset() {
 row_rotate() {
   row "rotate 39.6 degrees about the middle" png "timing only"
   ours image geometry/PeerRotate.pvxml PNG "${png16[@]}"
-  peer vips vips rotate @IN@ "@OUT@[compression=9]" 39.6 --interpolate nearest
+  peer vips vips rotate @IN@ "@OUT@[compression=9,filter=all]" 39.6 --interpolate nearest
   peer gegl gegl -- gegl:load path=@IN@ gegl:rotate-on-center degrees=39.6 sampler=nearest \
     gegl:png-save path=@OUT@ compression=9 bitdepth=16
   peer magick "$magick" @IN@ -virtual-pixel edge -filter point -distort SRT 39.6 "${png_level9[@]}" @OUT@
@@ -575,7 +612,7 @@ row_rotate() {
 row_scale() {
   row "scale to half about the middle" png "timing only"
   ours image geometry/PeerScale.pvxml PNG "${png16[@]}"
-  peer vips vips affine @IN@ "@OUT@[compression=9]" "0.5 0 0 0.5" --interpolate nearest
+  peer vips vips affine @IN@ "@OUT@[compression=9,filter=all]" "0.5 0 0 0.5" --interpolate nearest
   peer gegl gegl -- gegl:load path=@IN@ gegl:scale-ratio x=0.5 y=0.5 sampler=nearest \
     gegl:png-save path=@OUT@ compression=9 bitdepth=16
   peer magick "$magick" @IN@ -virtual-pixel edge -filter point -distort SRT 0.5,0 "${png_level9[@]}" @OUT@
@@ -666,7 +703,7 @@ blur_sigma=10.488
 row_gaussian_blur() {
   row "Gaussian blur, sigma 10.5" png 0.03
   ours image blurs/GaussianPeer.pvxml PNG "${png16[@]}"
-  peer vips vips gaussblur @IN@ "@OUT@[compression=9]" "$blur_sigma"
+  peer vips vips gaussblur @IN@ "@OUT@[compression=9,filter=all]" "$blur_sigma"
   peer gegl gegl -- gegl:load path=@IN@ gegl:gaussian-blur std-dev-x="$blur_sigma" std-dev-y="$blur_sigma" \
     gegl:png-save path=@OUT@ compression=9 bitdepth=16
   peer gmic gmic -v - @IN@ blur "$blur_sigma",1,1 -o @OUT@
@@ -697,7 +734,7 @@ row_unsharp_mask() {
 row_median() {
   row "median 7 x 7" png 0.0045
   ours image blurs/MedianPeer.pvxml PNG "${png16[@]}"
-  peer vips vips rank @IN@ "@OUT@[compression=9]" 7 7 24
+  peer vips vips rank @IN@ "@OUT@[compression=9,filter=all]" 7 7 24
   peer gegl gegl -- gegl:load path=@IN@ gegl:median-blur radius=3 neighborhood=square \
     gegl:png-save path=@OUT@ compression=9 bitdepth=16
   peer magick "$magick" @IN@ -statistic Median 7x7 "${png_level9[@]}" @OUT@
@@ -706,7 +743,7 @@ row_median() {
 row_minimum() {
   row "minimum 7 x 7" png 0.0001
   ours image blurs/MinimumPeer.pvxml PNG "${png16[@]}"
-  peer vips vips rank @IN@ "@OUT@[compression=9]" 7 7 0
+  peer vips vips rank @IN@ "@OUT@[compression=9,filter=all]" 7 7 0
   peer magick "$magick" @IN@ -statistic Minimum 7x7 "${png_level9[@]}" @OUT@
 }
 
@@ -714,11 +751,36 @@ row_minimum() {
 row_edges() {
   row "Sobel edges" png "timing only"
   ours image blurs/EdgesPeer.pvxml PNG "${png16[@]}"
-  peer vips vips sobel @IN@ "@OUT@[compression=9]"
+  peer vips vips sobel @IN@ "@OUT@[compression=9,filter=all]"
   peer gegl gegl -- gegl:load path=@IN@ gegl:edge algorithm=sobel gegl:png-save path=@OUT@ compression=9 bitdepth=16
 }
 
-rows=(row_png16 row_bmp row_tga row_flat row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
+# ---- Large pictures: an 8-bit RGB PNG passed through to an 8-bit PNG, with the peak resident memory ----
+# The source is the plasma picture's top bytes, cropped to an eighth (a quarter) of the side and repeated, so
+# that it compresses like a photograph; it is made once per size by libvips in a few hundred MB.
+large_source() {
+  local side=$1 repeat=$2 file="$work/large$1.png"
+  if [[ ! -f $file ]]; then
+    local tile=$((side / repeat))
+    vips msb "$source" "$work/top.v" && vips crop "$work/top.v" "$work/tile.v" 0 0 "$tile" "$tile" &&
+      vips replicate "$work/tile.v" "$file[compression=1]" "$repeat" "$repeat"
+    rm -f "$work/top.v" "$work/tile.v"
+  fi
+  echo "$file"
+}
+large_row() {
+  local side=$1 repeat=$2
+  row "pass-through ${side}x${side} 8-bit PNG" png "not compared"
+  peer_source=$(large_source "$side" "$repeat")
+  ours "image:$peer_source" ImagePassThrough.pvxml PNG \
+    '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
+  peer vips vips copy @IN@ "@OUT@[compression=9,filter=all]"
+}
+row_large_16000() { large_row 16000 4; }
+row_large_30000() { large_row 30000 8; }
+large_rows=(row_large_16000 row_large_30000)
+
+rows=(row_png16 row_bmp row_tga row_flat row_flat_tiff row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
   row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
@@ -744,9 +806,11 @@ row() {
 }
 
 ours() {
-  local kind=$1 filter=$2 format=$3 options=${4:-} image out="$work/out/ours.$extension" output start
+  local kind=$1 filter=$2 format=$3 options=${4:-} image out="$work/out/ours.$extension" output
   if [[ $kind == image ]]; then
     image="<Image value=\"$source\"/>"
+  elif [[ $kind == image:* ]]; then
+    image="<Image value=\"${kind#image:}\"/>"
   else
     image="<Image value=\"\" width=\"$size\" height=\"$size\"/>"
   fi
@@ -768,8 +832,8 @@ ours() {
 </Tasks>
 TASKS
   rm -f "$out"
-  start=$(date +%s.%N)
-  output=$(cd "$work" && HOME="$work/home" TMPDIR="$work/tmp" "$renderer" tasks.xml 2>&1 | tr '\r' '\n') || true
+  output=$(cd "$work" && HOME="$work/home" TMPDIR="$work/tmp" timed "$work/time" 0 "$renderer" tasks.xml 2>&1 |
+    tr '\r' '\n') || true
   if [[ ! -f "$out" ]] || ! grep -q 'Tasks completed 1\. Tasks failed 0\.' <<<"$output"; then
     echo "peers.sh: our renderer failed on \"$current\":" >&2
     echo "$output" | grep -v '% completed' >&2
@@ -777,7 +841,7 @@ TASKS
     cell["$current,$threads,render"]=failed
     return
   fi
-  cell["$current,$threads,ours"]=$(seconds_since "$start")
+  cell["$current,$threads,ours"]=$(cat "$work/time")
   cell["$current,$threads,render"]=$(grep -o 'Rendering completed in [0-9.e+-]* secs' <<<"$output" |
     awk '{ printf "%.3f", $4 }')
 }
@@ -785,23 +849,22 @@ TASKS
 # loop ARGS...                    in our place, pvn-curve-loop with ARGS, then the thread count, the source
 #                                 picture and the result; its mapping time goes to the render column.
 loop() {
-  local out="$work/out/ours.$extension" output start
+  local out="$work/out/ours.$extension" output
   rm -f "$out"
-  start=$(date +%s.%N)
-  if ! output=$("$curve_loop" "$@" "$threads" "$source" "$out" 2>&1); then
+  if ! output=$(timed "$work/time" 0 "$curve_loop" "$@" "$threads" "$source" "$out" 2>&1); then
     echo "peers.sh: the loop failed on \"$current\":" >&2
     echo "$output" >&2
     cell["$current,$threads,ours"]=failed
     cell["$current,$threads,render"]=failed
     return
   fi
-  cell["$current,$threads,ours"]=$(seconds_since "$start")
+  cell["$current,$threads,ours"]=$(cat "$work/time")
   cell["$current,$threads,render"]=$(grep -o 'Mapping completed in [0-9.e+-]* secs' <<<"$output" |
     awk '{ printf "%.3f", $4 }')
 }
 
 peer() {
-  local name=$1 word out="$work/out/$1.$extension" start
+  local name=$1 word out="$work/out/$1.$extension"
   shift
   [[ " ${columns[*]} " == *" $name "* ]] || columns+=("$name")
   local program=${peer_program[$name]:-$1}
@@ -811,27 +874,26 @@ peer() {
   fi
   local command=()
   for word in "$@"; do
-    word=${word//@IN@/$source}
+    word=${word//@IN@/$peer_source}
     command+=("${word//@OUT@/$out}")
   done
   rm -f "$out"
-  start=$(date +%s.%N)
   if ! (export VIPS_CONCURRENCY=$threads GEGL_THREADS=$threads OMP_NUM_THREADS=$threads \
           MAGICK_THREAD_LIMIT=$threads
-        cd "$work/tmp" && "${command[@]}") >"$work/peer.log" 2>&1 || [[ ! -s "$out" ]]; then
+        cd "$work/tmp" && timed "$work/time" 5 "${command[@]}") >"$work/peer.log" 2>&1 || [[ ! -s "$out" ]]; then
     echo "peers.sh: $name failed on \"$current\":" >&2
     cat "$work/peer.log" >&2
     cell["$current,$threads,$name"]=failed
     return
   fi
-  cell["$current,$threads,$name"]=$(seconds_since "$start")
+  cell["$current,$threads,$name"]=$(cat "$work/time")
 }
 
 # Compares every peer's picture of the row's last run with ours.
 check_pictures() {
   local ours_out="$work/out/ours.$extension" name verdict="" result
-  if [[ $tolerance == "timing only" ]]; then
-    check["$current"]="timing only"
+  if [[ $tolerance == "timing only" || $tolerance == "not compared" ]]; then
+    check["$current"]=$tolerance
     return
   fi
   if [[ ! -f $ours_out ]]; then
@@ -852,47 +914,83 @@ check_pictures() {
 selected=("$@")
 [[ $# -gt 0 ]] || selected=("${rows[@]}")
 done_rows=()
+declare -A row_threads=()   # row title -> the thread counts it ran with
+declare -A row_memory=()    # row title -> 1 when the table shows its peak memory
+load_before=$(load_average)
 for function in "${selected[@]}"; do
   if ! declare -F "$function" >/dev/null; then
-    echo "peers.sh: no row $function (rows: ${rows[*]})" >&2
+    echo "peers.sh: no row $function (rows: ${rows[*]} ${large_rows[*]})" >&2
     exit 1
   fi
-  for threads in "$all_threads" 1; do
+  counts=("$all_threads" 1)
+  large=0
+  [[ " ${large_rows[*]} " == *" $function "* ]] && large=1 && counts=("$all_threads")
+  for threads in "${counts[@]}"; do
+    peer_source=$source
     "$function"
-    if [[ $threads != 1 ]]; then
+    if [[ $threads == "${counts[0]}" ]]; then
       check_pictures
     fi
   done
   rm -f "$work"/out/*
   done_rows+=("$current")
+  row_threads["$current"]=${counts[*]}
+  [[ $large == 1 ]] && row_memory["$current"]=1
 done
+load_after=$(load_average)
 
 # ---- The table ----
 
-printf 'image %dx%d, %d processors, one run each; seconds (render: our rendering time without loading and saving)\n\n' \
+# A cell "wall cpu peak" as "wall/cpu" (and "/peak MiB" in the memory rows); other values as they are.
+format_cell() {
+  local value=$1 memory=$2
+  if [[ $value =~ ^[0-9.]+\ [0-9.]+\ [0-9]+$ ]]; then
+    read -r wall cpu peak <<<"$value"
+    if [[ $memory == 1 ]]; then
+      printf '%s/%s/%dM' "$wall" "$cpu" $((peak / 1024))
+    else
+      printf '%s/%s' "$wall" "$cpu"
+    fi
+  else
+    printf '%s' "$value"
+  fi
+}
+# Field 1 (wall) or 2 (cpu) of a cell, empty for a cell without times.
+field() { [[ $1 =~ ^[0-9.]+\ [0-9.]+\ [0-9]+$ ]] && cut -d' ' -f"$2" <<<"$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+
+printf 'image %dx%d, %d processors, one run each; wall/CPU seconds (CPU: user + system; render: our rendering time\n' \
   "$size" "$size" "$all_threads"
-header=$(printf '%-34s %7s %8s %8s' operation threads ours render)
-for name in "${columns[@]}"; do header+=$(printf ' %8s' "$name"); done
-header+=$(printf ' %10s  %s' ours/best pictures)
+printf 'without loading and saving; memory rows add the peak resident MiB); load average %s before, %s after\n\n' \
+  "$load_before" "$load_after"
+header=$(printf '%-34s %7s %22s %8s' operation threads ours render)
+for name in "${columns[@]}"; do header+=$(printf ' %22s' "$name"); done
+header+=$(printf ' %9s %9s  %s' wall/best cpu/best pictures)
 echo "$header"
 for title in "${done_rows[@]}"; do
-  for threads in 1 "$all_threads"; do
-    line=$(printf '%-34s %7s %8s %8s' "$title" "$threads" "${cell[$title,$threads,ours]}" \
-      "${cell[$title,$threads,render]}")
-    best=""
+  memory=${row_memory[$title]:-0}
+  for threads in $(tr ' ' '\n' <<<"${row_threads[$title]}" | sort -n); do
+    ours_cell=${cell[$title,$threads,ours]:-n/a}
+    line=$(printf '%-34s %7s %22s %8s' "$title" "$threads" "$(format_cell "$ours_cell" "$memory")" \
+      "${cell[$title,$threads,render]:-}")
+    best_wall="" best_cpu=""
     for name in "${columns[@]}"; do
       value=${cell[$title,$threads,$name]:-n/a}
-      line+=$(printf ' %8s' "$value")
-      if [[ $value =~ ^[0-9.]+$ ]] && { [[ -z $best ]] || awk -v a="$value" -v b="$best" 'BEGIN { exit !(a < b) }'; }; then
-        best=$value
+      line+=$(printf ' %22s' "$(format_cell "$value" "$memory")")
+      wall=$(field "$value" 1 || true)
+      cpu=$(field "$value" 2 || true)
+      if [[ -n $wall ]]; then
+        if [[ -z $best_wall ]] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then best_wall=$wall; fi
+        if [[ -z $best_cpu ]] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then best_cpu=$cpu; fi
       fi
     done
-    ratio=n/a
-    if [[ -n $best && ${cell[$title,$threads,ours]} =~ ^[0-9.]+$ ]]; then
-      ratio=$(awk -v a="${cell[$title,$threads,ours]}" -v b="$best" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')
+    wall_ratio=n/a cpu_ratio=n/a
+    if [[ -n $best_wall ]] && ours_wall=$(field "$ours_cell" 1); then
+      wall_ratio=$(ratio "$ours_wall" "$best_wall")
+      cpu_ratio=$(ratio "$(field "$ours_cell" 2)" "$best_cpu")
     fi
-    line+=$(printf ' %10s' "$ratio")
-    [[ $threads == 1 ]] && line+="  ${check[$title]:-}"
+    line+=$(printf ' %9s %9s' "$wall_ratio" "$cpu_ratio")
+    [[ $threads == 1 || " ${row_threads[$title]} " != *" 1 "* ]] && line+="  ${check[$title]:-}"
     echo "$line"
   done
 done

@@ -1092,4 +1092,68 @@ TEST_F(CmdRendererTest, PicturesLargerThanTheMemoryLimitRenderWithinItThroughThe
     }
 }
 
+// A pass-through of a picture far beyond the cache limit keeps within a part of that limit: the source is read
+// as the render reaches its rows, and the result is saved strip by strip while it renders, its cells leaving
+// memory once their rows are converted. One thread gives the same bytes as all, and so does the plain save
+// after the render (a result path that is a link is left to it; it replaces the link).
+TEST_F(CmdRendererTest, LargePassThroughStreamsWithinBoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    // 3 GiB of address space give a cache limit of 422 MiB; the result of 9000 x 9000 pixels takes 1.3 GB in
+    // its cells and the source 324 MB.
+    write_text(m_folder / "squares.png", square_png(9000, 9000));
+    fs::copy_file(std::string(PARVANE_EXAMPLES_DIR) + "/filters/ImagePassThrough.pvxml",
+                  m_folder / "filters/ImagePassThrough.pvxml");
+    TaskSpec all;
+    all.filter = "filters/ImagePassThrough.pvxml";
+    all.image = "squares.png";
+    all.result = "out/all.png";
+    TaskSpec single = all;
+    single.result = "out/single.png";
+    single.extra = "\t\t<RenderingOptions><UseMultithreading value=\"false\"/></RenderingOptions>\n";
+    TaskSpec linked = all;
+    linked.result = "out/linked.png";
+    fs::create_directories(m_folder / "out");
+    fs::create_directories(m_folder / "tmp");
+    fs::create_symlink("target.png", m_folder / "out/linked.png");
+    ParvaneTest::ProgramSetting setting;
+    setting.working_folder = m_folder;
+    setting.home = m_folder / "home";
+    setting.temp = m_folder / "tmp";
+    fs::create_directories(setting.home);
+    setting.address_space_limit = std::uint64_t(3) << 30;
+    TaskSpec tiny;
+    tiny.width = 16;
+    tiny.height = 16;
+    tiny.result = "tiny/tiny.png";
+    write_text(m_folder / "tiny.xml", tasks_xml({tiny}));
+    const RunResult base = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tiny.xml"}, setting);
+    ASSERT_EQ(base.status, 0) << base.output;
+    // On one thread: with many, the threads' stacks and heaps take more address space than the limit leaves.
+    write_text(m_folder / "tasks.xml", tasks_xml({single}));
+    const RunResult run = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tasks.xml"}, setting);
+    ASSERT_NE(run.output.find("Tasks completed 1. Tasks failed 0.\n"), std::string::npos) << run.output;
+    // The plain save would hold the whole limit; the streamed one holds the source's budget (a quarter of the
+    // limit), a few strips of converted rows and the cells the threads render.
+    EXPECT_LT(run.peak_kib, base.peak_kib + 422 * 1024 * 3 / 5) << run.peak_kib << " over " << base.peak_kib;
+
+    setting.address_space_limit = 0;
+    write_text(m_folder / "tasks.xml", tasks_xml({all, linked}));
+    const RunResult others = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tasks.xml"}, setting);
+    ASSERT_NE(others.output.find("Tasks completed 2. Tasks failed 0.\n"), std::string::npos) << others.output;
+    const std::string bytes = read_text(m_folder / "out/all.png");
+    EXPECT_GT(bytes.size(), 100000u);
+    EXPECT_TRUE(bytes == read_text(m_folder / "out/single.png"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_folder / "out/linked.png")));
+    EXPECT_TRUE(bytes == read_text(m_folder / "out/linked.png"));
+    EXPECT_FALSE(fs::exists(m_folder / "out/target.png"));
+    // Nothing of the saves stays beside the results.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_folder / "out"))
+        ++files;
+    EXPECT_EQ(files, 3u);
+}
+
 } // namespace

@@ -223,3 +223,67 @@ TEST(ScratchFile, LargeBlocksKeepTheirBytesThroughStoreAndReload)
     delete_all(*file, {a, b});
     IOTest::release(file);
 }
+
+TEST(ScratchFile, AsynchronousWritesKeepTheContract)
+{
+    TempFolder folder;
+    const std::wstring path = folder.path(L"async");
+    auto file = std::make_unique<ScratchFile>(path, block_size, true);
+    const std::uint32_t a = file->create_block();
+    const std::uint32_t b = file->create_block();
+
+    // Stored, then loaded back at once (the write may still wait): the same bytes, and a buffer given back
+    // unchanged right after keeps them too, whether or not its write had run.
+    fill(file->load_block(a), 'a');
+    file->unload_block(a, true);
+    EXPECT_TRUE(file->has_block_data(a));
+    EXPECT_EQ(file->load_block(a)[block_size - 1], 'a');
+    file->unload_block(a, false);
+    EXPECT_EQ(file->load_block(a)[0], 'a');
+    file->unload_block(a, false);
+    file->flush();
+    EXPECT_EQ(file_size_of(path), block_size);
+
+    // Discarded while its write waits: the slot is given back and nothing is written after the truncation.
+    fill(file->load_block(b), 'b');
+    file->unload_block(b, true);
+    file->discard_block(b);
+    file->flush();
+    EXPECT_FALSE(file->has_block_data(b));
+    EXPECT_EQ(file_size_of(path), block_size);
+
+    // Many blocks from several threads, each checked after every round trip.
+    constexpr int threads = 6;
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < threads * 3; ++i)
+        ids.push_back(file->create_block());
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < 60; ++round)
+                for (int k = 0; k < 3; ++k) {
+                    const std::uint32_t id = ids[t * 3 + k];
+                    const auto value = static_cast<std::uint8_t>(t * 16 + k + round);
+                    fill(file->load_block(id), value);
+                    file->unload_block(id, true);
+                    if (round % 2 == 0)
+                        file->flush();
+                    const std::uint8_t* back = file->load_block(id);
+                    if (back[0] != value || back[block_size - 1] != value)
+                        ++mismatches;
+                    if (round % 5 == 0)
+                        file->discard_block(id);
+                    else
+                        file->unload_block(id, false);
+                }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    delete_all(*file, {a, b});
+    for (const std::uint32_t id : ids)
+        file->delete_block(id);
+    EXPECT_EQ(file_size_of(path), 0);
+    IOTest::release(file);
+}

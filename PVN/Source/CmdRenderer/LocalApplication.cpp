@@ -90,9 +90,9 @@ LocalApplication::LocalApplication()
     // The same per-user folder as the filter storage's, so both share defaults and environments.
     m_user_data_folder = Zelk::IO::get_absolute_path(PVNLib::get_user_data_folder());
     m_environment = std::make_unique<Zelk::OS::Environment>();
-    const uint64_t memory = Zelk::OS::get_physical_memory_size();
-    const uint64_t quarter = Zelk::OS::get_address_space_size() / 4;
-    m_cache_storage = std::make_unique<PVNLib::CacheStorage>(std::min(memory, quarter) * 55 / 100,
+    // 55 % of what the machine can give when the run starts, so that a task that cannot fit is refused
+    // before it allocates instead of running into the kernel's out-of-memory killer.
+    m_cache_storage = std::make_unique<PVNLib::CacheStorage>(PVNLib::CacheStorage::compute_process_limit(55),
                                                              Zelk::IO::get_temp_directory());
     m_image_id_converter = std::make_unique<CmdRendererImageIDConverter>(m_application_folder);
     m_curve_presets = std::make_unique<PVNLib::CurvePresetsCache>(m_resources_folder);
@@ -440,27 +440,17 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
         m_data_exchange->set_gamma(task.gamma_value);
         if (!task.image_path.empty())
         {
-            Zelk::IO::File file(task.image_path, Zelk::IO::File::mode_read);
-            try
-            {
-                print(L"\r Loading input image");
-                line_open = true;
-                const std::wstring refusal = check_picture_memory(task, &file);
-                if (!refusal.empty())
-                {
-                    file.release();
-                    return skip(refusal);
-                }
-                m_data_exchange->set_image(file);
-            }
-            catch (...)
-            {
-                file.release();
-                throw;
-            }
+            // The picture is read while it renders, as far as the render needs it: its size and format now,
+            // its rows as the render reaches them (the exchange keeps the file until the read ends).
+            Zelk::SharedObjectRef<Zelk::IO::Stream> file(new Zelk::IO::File(task.image_path, Zelk::IO::File::mode_read));
+            print(L"\r Loading input image");
+            line_open = true;
+            const std::wstring refusal = check_picture_memory(task, file.get());
+            if (!refusal.empty())
+                return skip(refusal);
+            m_data_exchange->set_image_streamed(std::move(file));
             print(L"\r                     ");
             line_open = false;
-            file.release();
         }
         else
         {
@@ -630,6 +620,9 @@ bool LocalApplication::apply_temporary_files_location(const std::wstring& folder
 void LocalApplication::finish_task()
 {
     Zelk::DeferredException deferred;
+    // Workers waiting for a streamed save go on, so that the render stops.
+    if (m_streamed_save)
+        m_streamed_save->get_result().stop();
     deferred.run([&] {
         if (!m_rendering_manager)
             return;
@@ -638,6 +631,7 @@ void LocalApplication::finish_task()
         m_rendering_manager->release();
         m_rendering_manager.reset();
     });
+    deferred.run([&] { end_streamed_save(); });
     deferred.run([&] {
         if (!m_output_storage)
             return;
@@ -706,10 +700,67 @@ void LocalApplication::on_render_start(PVNLib::RenderStartEventArgs&)
 {
     print(L"\r  0% completed...");
     m_start_time = Zelk::OS::get_time();
+    start_streamed_save();
 }
 
-void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs&)
+void LocalApplication::start_streamed_save()
 {
+    end_streamed_save();
+    const uint64_t channels = m_output_storage->get_export_channels();
+    if (ChannelInfo::count_channels(channels) != 1)
+        return;
+    const TasksList::Task& task = *m_current_task;
+    ensure_result_caches(channels);
+    PVNLib::ResultBitmapCache& cache = get_result_cache(m_result_caches.front().first);
+    std::wstring folder;
+    std::wstring name;
+    Zelk::IO::split_path(task.result_path, folder, name);
+    try
+    {
+        if (!folder.empty())
+            Zelk::IO::create_directories(folder);
+        m_streamed_save = StreamedSave::start(*m_data_exchange, cache, task.result_path,
+                                              task.create_format_options(m_tasks_list->get_file_format_options()),
+                                              task.gamma_correction);
+    }
+    catch (const Zelk::Exception&)
+    {
+        // The plain save after the render reports what fails.
+        m_streamed_save.reset();
+    }
+    if (m_streamed_save)
+        m_output_storage->set_streamed_result(&m_streamed_save->get_result(),
+                                              &m_rendering_manager->get_renderer().get_execution_context());
+}
+
+void LocalApplication::end_streamed_save()
+{
+    if (m_output_storage)
+        m_output_storage->set_streamed_result(nullptr, nullptr);
+    m_streamed_save.reset();
+}
+
+bool LocalApplication::finish_source_read()
+{
+    try
+    {
+        m_data_exchange->finish_image_read();
+        return true;
+    }
+    catch (const Zelk::Exception&)
+    {
+        // As a picture that fails while it loads before the render.
+        print(L"\n Loading input image");
+        skip_task(L"\n");
+        return false;
+    }
+}
+
+void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
+{
+    // An item that comes back unrendered goes back to the queue.
+    if (m_streamed_save && arguments.result != PVNLib::Renderer::RESULT_DONE)
+        m_streamed_save->get_result().item_returned(arguments.item.origin_y);
     // Blocks that end after a render exception belong to a task that is already counted as failed.
     if (m_task_counted)
         return;
@@ -725,6 +776,8 @@ void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs&)
     m_last_percentage = 0;
     m_start_time = Zelk::OS::get_time() - m_start_time;
     print(format(L"\rRendering completed in %g secs.\n", m_start_time));
+    if (!finish_source_read())
+        return;
     // A result that cannot be saved fails its task alone.
     try
     {
@@ -747,6 +800,15 @@ void LocalApplication::save_results()
     Zelk::IO::split_path(task.result_path, folder, name);
     if (!folder.empty())
         Zelk::IO::create_directories(folder);
+    if (m_streamed_save)
+    {
+        // Most of the result is saved by now: the writer gets the last strips and the file takes its place.
+        print(format(L"Saving render to '%ls'.\n", task.result_path.c_str()));
+        std::unique_ptr<StreamedSave> save = std::move(m_streamed_save);
+        m_output_storage->set_streamed_result(nullptr, nullptr);
+        save->finish();
+        return;
+    }
     ChannelInfo::for_each_channel(m_rendering_manager->get_rendering_storage().get_export_channels(), [&](uint64_t bit) {
         print(format(L"Saving render to '%ls'.\n", task.result_path.c_str()));
         // Written beside the result and renamed over it: a link there is replaced, not written through, a
@@ -810,6 +872,8 @@ void LocalApplication::on_render_exception(PVNLib::RenderExceptionEventArgs& arg
         write_error_log(arguments.exception.get_message());
     }
     Zelk::Kernel::handle_caught_exception(arguments.exception);
+    if (m_streamed_save)
+        m_streamed_save->get_result().stop();
     if (m_rendering_manager->has_rendering_storage())
         m_rendering_manager->stop_rendering();
 }

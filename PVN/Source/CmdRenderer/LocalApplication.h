@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CmdRenderer/OutputRenderingStorage.h"
+#include "CmdRenderer/StreamedSave.h"
 #include "CmdRenderer/TasksList.h"
 
 #include "PVNCommon/Preferences/Options.h"
@@ -143,6 +144,12 @@ private:
     void on_preset_images_loading_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void save_results();
     static void write_result_image(void* application, Zelk::Graphics::BitmapBase& bitmap);
+    // Starts saving the result while it renders, where the task allows (one exported channel).
+    void start_streamed_save();
+    // Abandons the streamed save of a task that did not finish, once no worker uses it.
+    void end_streamed_save();
+    // Waits until the source picture is read whole: false when its read failed, reported as a failed load.
+    bool finish_source_read();
     void write_error_log(const std::wstring& message);
 
     std::wstring m_resources_folder;
@@ -159,6 +166,7 @@ private:
     std::unique_ptr<PVNLib::FilterInfo> m_current_filter;
     ResultCacheList m_result_caches;
     std::unique_ptr<OutputRenderingStorage> m_output_storage;
+    std::unique_ptr<StreamedSave> m_streamed_save;
     std::unique_ptr<PVNLib::RenderingManager> m_rendering_manager;
     std::unique_ptr<TasksList> m_tasks_list;
     std::wstring m_task_file_path;

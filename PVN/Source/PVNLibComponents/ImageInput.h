@@ -19,6 +19,10 @@ public:
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t caller_key) override;
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t caller_key) override;
+    bool compute_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext& context,
+                        uint64_t caller_key) override;
     // The image's pixels are read, not computed: there are no edges to smooth.
     bool needs_no_antialiasing() const override { return true; }
 
@@ -37,6 +41,12 @@ protected:
     BitmapCache* get_working_cache() const override { return m_image_cache.get(); }
 
 private:
+    // The interpolated colour into the record, limited to 0..1 when the generation clamps.
+    void finish_color(SampleRecord& out, const double* color) const;
+    // The row path's reads: the colours at point_at(k, x, y), k = 0 .. count - 1, read through one run reader.
+    template <class PointAt>
+    bool read_points(double* rgba, int32_t count, const PointAt& point_at);
+
     bool m_clamps;
     Zelk::SharedObjectRef<ImageBitmapCache> m_image_cache;
 };

@@ -46,6 +46,22 @@ void ImageInputMap::forget_working_data()
     m_image_cache.reset();
 }
 
+void ImageInputMap::finish_color(SampleRecord& out, const double* color) const
+{
+    if (m_clamps)
+    {
+        out.red = limit_channel(color[0]);
+        out.green = limit_channel(color[1]);
+        out.blue = limit_channel(color[2]);
+        out.alpha = limit_channel(color[3]);
+        return;
+    }
+    out.red = color[0];
+    out.green = color[1];
+    out.blue = color[2];
+    out.alpha = color[3];
+}
+
 void ImageInputMap::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                    uint64_t caller_key)
 {
@@ -53,20 +69,49 @@ void ImageInputMap::compute_sample(SampleRecord& record, SamplingContext& contex
     const bool mirror = is_mirrored();
     sample_picture<4>(
         record, [cache, mirror](int32_t i, int32_t j, double* color) { cache->get_color(color, i, j, mirror); },
-        [this](SampleRecord& out, const double* color) {
-            if (m_clamps)
-            {
-                out.red = limit_channel(color[0]);
-                out.green = limit_channel(color[1]);
-                out.blue = limit_channel(color[2]);
-                out.alpha = limit_channel(color[3]);
-                return;
-            }
-            out.red = color[0];
-            out.green = color[1];
-            out.blue = color[2];
-            out.alpha = color[3];
-        });
+        [this](SampleRecord& out, const double* color) { finish_color(out, color); });
+}
+
+template <class PointAt>
+bool ImageInputMap::read_points(double* rgba, int32_t count, const PointAt& point_at)
+{
+    if (!m_image_cache)
+        return false;
+    ImageBitmapCache::RunReader reader(*m_image_cache, is_mirrored());
+    const auto read = [&reader](int32_t i, int32_t j, double* color) { reader.read(color, i, j); };
+    const auto finish = [this](SampleRecord& out, const double* color) { finish_color(out, color); };
+    for (int32_t k = 0; k < count; ++k)
+    {
+        SampleRecord record;
+        point_at(k, record.x, record.y);
+        sample_picture<4>(record, read, finish);
+        double* out = rgba + 4 * std::ptrdiff_t(k);
+        out[0] = record.red;
+        out[1] = record.green;
+        out[2] = record.blue;
+        out[3] = record.alpha;
+    }
+    return true;
+}
+
+bool ImageInputMap::compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext&,
+                                 uint64_t)
+{
+    // x advances by repeated addition, as the passes step.
+    return read_points(rgba, count, [&x, dx, y](int32_t, double& at_x, double& at_y) {
+        at_x = x;
+        at_y = y;
+        x += dx;
+    });
+}
+
+bool ImageInputMap::compute_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext&,
+                                   uint64_t)
+{
+    return read_points(rgba, count, [xs, ys](int32_t k, double& at_x, double& at_y) {
+        at_x = xs[k];
+        at_y = ys[k];
+    });
 }
 
 ComponentInterfaceDescription ImageInputMap::get_class_interface_description()

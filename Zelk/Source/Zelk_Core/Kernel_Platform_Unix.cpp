@@ -12,7 +12,11 @@
 #include <x86intrin.h>
 #endif
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -263,6 +267,137 @@ std::uint64_t get_address_space_size()
         static_cast<std::uint64_t>(limit.rlim_cur) < size)
         size = static_cast<std::uint64_t>(limit.rlim_cur);
     return size;
+}
+
+namespace {
+
+// The first line of a small text file, empty when it cannot be read.
+std::string read_first_line(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "re");
+    if (file == nullptr)
+        return {};
+    char line[256];
+    std::string text;
+    if (std::fgets(line, sizeof(line), file) != nullptr)
+        text = line;
+    std::fclose(file);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// A byte count written in decimal, or none ("max", garbage, or an empty file).
+std::optional<std::uint64_t> parse_bytes(const std::string& text)
+{
+    if (text.empty() || text.size() > 20)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+std::optional<std::uint64_t> read_bytes(const std::string& path)
+{
+    return parse_bytes(read_first_line(path));
+}
+
+// "MemAvailable:  123456 kB" of a meminfo file, in bytes; 0 when absent.
+std::uint64_t read_available_memory(const std::string& meminfo_path)
+{
+    std::FILE* file = std::fopen(meminfo_path.c_str(), "re");
+    if (file == nullptr)
+        return 0;
+    char line[256];
+    std::uint64_t available = 0;
+    while (std::fgets(line, sizeof(line), file) != nullptr) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+            if (kib <= UINT64_MAX / 1024)
+                available = static_cast<std::uint64_t>(kib) * 1024;
+            break;
+        }
+    }
+    std::fclose(file);
+    return available;
+}
+
+// A group limit in bytes; 0 for none (v1 writes "no limit" as a huge multiple of the page size).
+std::uint64_t group_limit(const std::string& path)
+{
+    const std::optional<std::uint64_t> limit = read_bytes(path);
+    return limit && *limit < (std::uint64_t(1) << 62) ? std::max<std::uint64_t>(*limit, 1) : 0;
+}
+
+}  // namespace
+
+MemoryRoom read_memory_room(const std::string& meminfo_path, const std::string& cgroup_list_path,
+                            const std::string& cgroup_root)
+{
+    MemoryRoom room;
+    room.available = read_available_memory(meminfo_path);
+    std::FILE* list = std::fopen(cgroup_list_path.c_str(), "re");
+    if (list == nullptr)
+        return room;
+    // Lines "hierarchy:controllers:path": "0::/path" for the unified (v2) hierarchy, a list naming "memory"
+    // for the v1 memory controller. The tightest limit of the group and its parents counts.
+    char line[4096];
+    std::string unified, v1;
+    while (std::fgets(line, sizeof(line), list) != nullptr) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const std::size_t first = text.find(':');
+        const std::size_t second = first == std::string::npos ? std::string::npos : text.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string controllers = text.substr(first + 1, second - first - 1);
+        const std::string path = text.substr(second + 1);
+        if (path.empty() || path[0] != '/' || path.find("/..") != std::string::npos)
+            continue;
+        if (controllers.empty() && text.compare(0, first, "0") == 0)
+            unified = path;
+        else if (("," + controllers + ",").find(",memory,") != std::string::npos)
+            v1 = path;
+    }
+    std::fclose(list);
+    // The tightest limit of the group and of the groups above it counts. The group's usage is left aside: it
+    // counts the page cache, which the kernel gives back under pressure.
+    const auto tightest = [](const std::string& root, const std::string& base, const char* limit_name) {
+        std::uint64_t best = 0;
+        std::string path = base;
+        for (;;) {
+            const std::uint64_t limit = group_limit(root + (path == "/" ? "" : path) + "/" + limit_name);
+            if (limit != 0 && (best == 0 || limit < best))
+                best = limit;
+            if (path == "/" || path.empty())
+                break;
+            const std::size_t slash = path.rfind('/');
+            path = slash == 0 ? "/" : path.substr(0, slash);
+        }
+        return best;
+    };
+    // The unified hierarchy is mounted at the root, or beside the v1 controllers in "unified".
+    if (!unified.empty()) {
+        room.group_limit = tightest(cgroup_root, unified, "memory.max");
+        if (room.group_limit == 0)
+            room.group_limit = tightest(cgroup_root + "/unified", unified, "memory.max");
+    }
+    if (room.group_limit == 0 && !v1.empty())
+        room.group_limit = tightest(cgroup_root + "/memory", v1, "memory.limit_in_bytes");
+    return room;
+}
+
+MemoryRoom get_memory_room()
+{
+    return read_memory_room("/proc/meminfo", "/proc/self/cgroup", "/sys/fs/cgroup");
 }
 
 double get_time()

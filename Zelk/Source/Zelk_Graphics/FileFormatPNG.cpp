@@ -226,10 +226,47 @@ constexpr std::size_t window_bytes = std::size_t(32) << 10;
 // zlib's level for Z_DEFAULT_COMPRESSION.
 constexpr int default_deflate_level = 6;
 
-unsigned absolute_sum(const png_byte* data, std::size_t length, unsigned limit)
+// Sixteen bytes and eight 16-bit lanes in the compiler's vector types, so that the filters below run sixteen
+// bytes at a time on any target.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+using Lanes8 = std::int16_t __attribute__((vector_size(16)));
+using Sums8 = std::uint16_t __attribute__((vector_size(16)));
+
+Bytes16 load16(const png_byte* data)
+{
+    Bytes16 v;
+    std::memcpy(&v, data, sizeof(v));
+    return v;
+}
+
+void store16(png_byte* data, Bytes16 v)
+{
+    std::memcpy(data, &v, sizeof(v));
+}
+
+// The sum of the bytes' magnitudes read as signed bytes (v below 128 counts v, else 256 - v): the measure
+// libpng's filter choice minimises.
+unsigned magnitude_sum(const png_byte* data, std::size_t length)
 {
     unsigned sum = 0;
-    for (std::size_t i = 0; i < length && sum <= limit; ++i) {
+    std::size_t i = 0;
+    // Eight unsigned 16-bit lane sums, each at most 2 x 128 a step, emptied every 128 steps (32768 at most).
+    while (length - i >= 16) {
+        Sums8 lanes{};
+        for (int steps = 0; steps < 128 && length - i >= 16; ++steps, i += 16) {
+            const Bytes16 v = load16(data + i);
+            const Bytes16 negated = Bytes16{} - v;
+            const Bytes16 m = v < negated ? v : negated;
+            Bytes8 low, high;
+            std::memcpy(&low, &m, 8);
+            std::memcpy(&high, reinterpret_cast<const std::uint8_t*>(&m) + 8, 8);
+            lanes += __builtin_convertvector(low, Sums8) + __builtin_convertvector(high, Sums8);
+        }
+        for (int k = 0; k < 8; ++k)
+            sum += lanes[k];
+    }
+    for (; i < length; ++i) {
         const unsigned v = data[i];
         sum += v < 128 ? v : 256 - v;
     }
@@ -246,33 +283,90 @@ png_byte paeth(unsigned a, unsigned b, unsigned c)
     return static_cast<png_byte>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-// Appends the filter byte and the filtered row; `previous` is the raw row above (zeros for the first).
+// The Paeth predictor of eight bytes at once, in 16-bit lanes.
+Lanes8 paeth8(Lanes8 a, Lanes8 b, Lanes8 c)
+{
+    const Lanes8 p = b - c;
+    const Lanes8 q = a - c;
+    const Lanes8 r = p + q;
+    const Lanes8 pa = p < 0 ? -p : p;
+    const Lanes8 pb = q < 0 ? -q : q;
+    const Lanes8 pc = r < 0 ? -r : r;
+    return (pa <= pb) & (pa <= pc) ? a : (pb <= pc ? b : c);
+}
+
+Lanes8 widen(const png_byte* data)
+{
+    Bytes8 v;
+    std::memcpy(&v, data, 8);
+    return __builtin_convertvector(v, Lanes8);
+}
+
+// Filter f (0 sub, 1 up, 2 average, 3 Paeth) of the bytes [begin, end) of the row into out; `previous` is the
+// raw row above. The bytes of the first pixel have no left neighbour (taken as 0).
+void filter_bytes(int f, const png_byte* row, const png_byte* previous, std::size_t begin, std::size_t end,
+                  std::size_t bpp, png_byte* out)
+{
+    std::size_t i = begin;
+    for (; i < end && i < bpp; ++i) {
+        const unsigned b = previous[i];
+        out[i] = static_cast<png_byte>(f == 0 ? row[i] : f == 2 ? row[i] - (b >> 1) : row[i] - b);
+    }
+    switch (f) {
+    case 0:
+        for (; i + 16 <= end; i += 16)
+            store16(out + i, load16(row + i) - load16(row + i - bpp));
+        for (; i < end; ++i)
+            out[i] = static_cast<png_byte>(row[i] - row[i - bpp]);
+        break;
+    case 1:
+        for (; i + 16 <= end; i += 16)
+            store16(out + i, load16(row + i) - load16(previous + i));
+        for (; i < end; ++i)
+            out[i] = static_cast<png_byte>(row[i] - previous[i]);
+        break;
+    case 2:
+        for (; i + 16 <= end; i += 16) {
+            // The floor of the mean of two bytes without leaving eight bits.
+            const Bytes16 a = load16(row + i - bpp);
+            const Bytes16 b = load16(previous + i);
+            store16(out + i, load16(row + i) - ((a & b) + ((a ^ b) >> 1)));
+        }
+        for (; i < end; ++i)
+            out[i] = static_cast<png_byte>(row[i] - ((unsigned(row[i - bpp]) + previous[i]) >> 1));
+        break;
+    default:
+        for (; i + 8 <= end; i += 8) {
+            const Lanes8 predicted = paeth8(widen(row + i - bpp), widen(previous + i), widen(previous + i - bpp));
+            const Lanes8 filtered = widen(row + i) - predicted;
+            const Bytes8 bytes = __builtin_convertvector(filtered & 0xFF, Bytes8);
+            std::memcpy(out + i, &bytes, 8);
+        }
+        for (; i < end; ++i)
+            out[i] = static_cast<png_byte>(row[i] - paeth(row[i - bpp], previous[i], previous[i - bpp]));
+        break;
+    }
+}
+
+// Appends the filter byte and the filtered row; `previous` is the raw row above (zeros for the first). Every
+// filter is tried in the order none, sub, up, average, Paeth and the first with the smallest magnitude sum
+// kept, as libpng chooses; a filter is given up as soon as its sum so far exceeds the best one's, piece by
+// piece of the row.
 void filter_row(const png_byte* row, const png_byte* previous, std::size_t length, std::size_t bpp,
                 std::vector<png_byte> (&trial)[4], std::vector<png_byte>& out)
 {
-    for (auto& t : trial)
-        t.resize(length);
-    png_byte* sub = trial[0].data();
-    png_byte* up = trial[1].data();
-    png_byte* average = trial[2].data();
-    png_byte* predicted = trial[3].data();
-    const std::size_t head = std::min(bpp, length);
-    for (std::size_t i = 0; i < head; ++i) {
-        sub[i] = row[i];
-        up[i] = static_cast<png_byte>(row[i] - previous[i]);
-        average[i] = static_cast<png_byte>(row[i] - (previous[i] >> 1));
-        predicted[i] = static_cast<png_byte>(row[i] - previous[i]);
-    }
-    for (std::size_t i = head; i < length; ++i) {
-        sub[i] = static_cast<png_byte>(row[i] - row[i - bpp]);
-        up[i] = static_cast<png_byte>(row[i] - previous[i]);
-        average[i] = static_cast<png_byte>(row[i] - ((unsigned(row[i - bpp]) + previous[i]) >> 1));
-        predicted[i] = static_cast<png_byte>(row[i] - paeth(row[i - bpp], previous[i], previous[i - bpp]));
-    }
-    unsigned best_sum = absolute_sum(row, length, ~0u);
+    constexpr std::size_t piece = 512;
+    unsigned best_sum = magnitude_sum(row, length);
     int best = 0;
     for (int f = 0; f < 4; ++f) {
-        const unsigned sum = absolute_sum(trial[f].data(), length, best_sum);
+        trial[f].resize(length);
+        png_byte* bytes = trial[f].data();
+        unsigned sum = 0;
+        for (std::size_t begin = 0; begin < length && sum <= best_sum; begin += piece) {
+            const std::size_t end = std::min(begin + piece, length);
+            filter_bytes(f, row, previous, begin, end, bpp, bytes);
+            sum += magnitude_sum(bytes + begin, end - begin);
+        }
         if (sum < best_sum) {
             best_sum = sum;
             best = f + 1;

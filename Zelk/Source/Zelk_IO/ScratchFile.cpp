@@ -9,6 +9,12 @@
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
 #include <csignal>
 #include <fcntl.h>
 #include <new>
@@ -19,6 +25,74 @@ namespace Zelk::IO
 {
 
 using Zelk::Strings::format;
+
+namespace
+{
+
+// Mapped buffers given back by the scratch files of the process, kept for the next buffer of the same size: the
+// cells of a cache are all of one size, so a cell leaving memory hands its pages to the next one coming in
+// without unmapping them (which interrupts every thread of the process) and faulting fresh ones in again. At
+// most 4 MiB wait here, beyond any cache limit.
+class BufferPool
+{
+public:
+    static constexpr std::size_t capacity = std::size_t(4) << 20;
+
+    // Never destroyed: scratch files released by static destructors still give their buffers back.
+    static BufferPool& get()
+    {
+        static BufferPool* const pool = new BufferPool;
+        return *pool;
+    }
+
+    // A buffer of the size from the pool, zeroed as fresh pages are, or null.
+    std::uint8_t* take(std::size_t size)
+    {
+        std::uint8_t* buffer = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            for (std::size_t i = 0; i < m_buffers.size(); ++i)
+                if (m_buffers[i].size == size) {
+                    buffer = m_buffers[i].buffer;
+                    m_buffers[i] = m_buffers.back();
+                    m_buffers.pop_back();
+                    m_bytes -= size;
+                    break;
+                }
+        }
+        if (buffer != nullptr)
+            std::memset(buffer, 0, size);
+        return buffer;
+    }
+
+    // Keeps the buffer when there is room; false leaves it to the caller.
+    bool give(std::uint8_t* buffer, std::size_t size)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_bytes + size > capacity)
+            return false;
+        try {
+            m_buffers.push_back({buffer, size});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_bytes += size;
+        return true;
+    }
+
+private:
+    struct Entry
+    {
+        std::uint8_t* buffer;
+        std::size_t size;
+    };
+
+    std::mutex m_mutex;
+    std::vector<Entry> m_buffers;
+    std::size_t m_bytes = 0;
+};
+
+}  // namespace
 
 class ScratchFile::Implementation : public Zelk::Object, public Zelk::Features::NonCopyable
 {
@@ -32,7 +106,9 @@ public:
     std::uint8_t* allocate_buffer() const;
     void free_buffer(std::uint8_t* buffer) const;
     std::uint8_t* read_slot(std::uint32_t slot);
+    // Writes the buffer to the slot and frees it (kept on failure).
     void write_slot(std::uint32_t slot, std::uint8_t* buffer);
+    void write_slot_data(std::uint32_t slot, const std::uint8_t* buffer);
     void truncate(std::uint32_t slot_count);
     std::uint64_t get_slot_offset(std::uint32_t slot) const
     {
@@ -57,8 +133,10 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
         throw Zelk::ArgumentError(format(L"Zero block size for scratch file '%ls'.", path.c_str()));
     Zelk::OS::ignore_write_signal(SIGXFSZ);
     const std::string native = to_native_path(path);
+    // Writes go through the page cache: the file is unlinked and read back by this process alone, so nothing
+    // needs its bytes on the disk, and a cell leaving memory does not wait for the device.
     const int descriptor = Detail::retry_on_interrupt(
-        [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_SYNC | O_CLOEXEC, 0600); });
+        [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
     if (descriptor == -1)
         Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::open(scratch file '%ls')", path.c_str());
     m_descriptor = descriptor;
@@ -89,9 +167,10 @@ void ScratchFile::Implementation::dispose()
     Detail::close_descriptor_silently(m_descriptor);
 }
 
-// Large buffers are mapped pages of their own, handed back to the system when the block is unloaded: from the
-// allocator's heaps, buffers freed on one thread and allocated on another stay with the process, and a cache
-// that keeps within its limit would still grow in resident memory. The pages are populated by the mapping call
+// Large buffers are mapped pages of their own, handed back to the system when the block is unloaded (but for the
+// few the buffer pool keeps for the next block): from the allocator's heaps, buffers freed on one thread and
+// allocated on another stay with the process, and a cache that keeps within its limit would still grow in
+// resident memory. The pages are populated by the mapping call
 // itself: every block is written whole right after, and faulting them in one by one makes the threads that
 // fill cells queue on the process's address-space lock behind each other's mappings.
 std::uint8_t* ScratchFile::Implementation::allocate_buffer() const
@@ -99,6 +178,8 @@ std::uint8_t* ScratchFile::Implementation::allocate_buffer() const
     const auto size = static_cast<std::size_t>(m_block_size);
     if (size < mapped_buffer_size)
         return new std::uint8_t[size];
+    if (std::uint8_t* pooled = BufferPool::get().take(size))
+        return pooled;
     void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (pages == MAP_FAILED)
         throw std::bad_alloc();
@@ -112,7 +193,7 @@ void ScratchFile::Implementation::free_buffer(std::uint8_t* buffer) const
     const auto size = static_cast<std::size_t>(m_block_size);
     if (size < mapped_buffer_size)
         delete[] buffer;
-    else
+    else if (!BufferPool::get().give(buffer, size))
         ::munmap(buffer, size);
 }
 
@@ -146,6 +227,12 @@ std::uint8_t* ScratchFile::Implementation::read_slot(std::uint32_t slot)
 
 void ScratchFile::Implementation::write_slot(std::uint32_t slot, std::uint8_t* buffer)
 {
+    write_slot_data(slot, buffer);
+    free_buffer(buffer);
+}
+
+void ScratchFile::Implementation::write_slot_data(std::uint32_t slot, const std::uint8_t* buffer)
+{
     const int descriptor = get_descriptor();
     const auto size = static_cast<std::size_t>(m_block_size);
     const std::uint64_t offset = get_slot_offset(slot);
@@ -161,7 +248,6 @@ void ScratchFile::Implementation::write_slot(std::uint32_t slot, std::uint8_t* b
         }
         done += static_cast<std::size_t>(result);
     }
-    free_buffer(buffer);
 }
 
 void ScratchFile::Implementation::truncate(std::uint32_t slot_count)
@@ -174,8 +260,9 @@ void ScratchFile::Implementation::truncate(std::uint32_t slot_count)
 
 // ---- ScratchFile ----
 
-ScratchFile::ScratchFile(const std::wstring& path, int block_size)
-    : m_implementation(new Implementation(path, block_size)), m_block_size(block_size)
+ScratchFile::ScratchFile(const std::wstring& path, int block_size, bool asynchronous_writes)
+    : m_implementation(new Implementation(path, block_size)), m_block_size(block_size),
+      m_asynchronous(asynchronous_writes)
 {
 }
 
@@ -231,11 +318,32 @@ bool ScratchFile::has_block_data(std::uint32_t id)
     return block.buffer != nullptr || block.slot != -1;
 }
 
+bool ScratchFile::settle_write(Block& block)
+{
+    if (!block.pending)
+        return false;
+    if (!block.writing) {
+        // The writer skips a block that is no longer pending.
+        block.pending = false;
+        block.dirty = true;
+        std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
+        m_pending_bytes -= static_cast<std::size_t>(m_block_size);
+        return true;
+    }
+    block.keep = true;
+    m_written.wait(*block.lock, [&] { return !block.pending; });
+    return false;
+}
+
 std::uint8_t* ScratchFile::load_block(std::uint32_t id)
 {
     Zelk::Threading::Mutex::Lock file_lock(m_lock);
     Block& block = find_block(id);
     Zelk::Threading::Mutex::Guard block_guard(*block.lock);
+    if (block.pending) {
+        file_lock.unlock();
+        settle_write(block);
+    }
     if (block.buffer != nullptr)
         return block.buffer;
     // The transfer runs under the block's lock only, so other blocks move in parallel.
@@ -250,25 +358,139 @@ void ScratchFile::unload_block(std::uint32_t id, bool store)
     Zelk::Threading::Mutex::Lock file_lock(m_lock);
     Block& block = find_block(id);
     Zelk::Threading::Mutex::Guard block_guard(*block.lock);
-    if (block.buffer == nullptr)
+    if (block.buffer == nullptr || block.pending)
         return;
-    if (store) {
-        if (block.slot == -1) {
-            if (!m_free_slots.empty()) {
-                block.slot = static_cast<std::int32_t>(*m_free_slots.begin());
-                m_free_slots.erase(m_free_slots.begin());
-            } else {
-                block.slot = static_cast<std::int32_t>(m_slot_count);
-                ++m_slot_count;
-            }
-        }
-        file_lock.unlock();
-        m_implementation->write_slot(static_cast<std::uint32_t>(block.slot), block.buffer);  // frees on success
-    } else {
+    store = store || block.dirty;
+    if (!store) {
         file_lock.unlock();
         m_implementation->free_buffer(block.buffer);
+        block.buffer = nullptr;
+        return;
     }
+    if (block.slot == -1) {
+        if (!m_free_slots.empty()) {
+            block.slot = static_cast<std::int32_t>(*m_free_slots.begin());
+            m_free_slots.erase(m_free_slots.begin());
+        } else {
+            block.slot = static_cast<std::int32_t>(m_slot_count);
+            ++m_slot_count;
+        }
+    }
+    file_lock.unlock();
+    if (m_asynchronous) {
+        std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
+        if (m_write_error)
+            std::rethrow_exception(std::exchange(m_write_error, nullptr));
+        const auto size = static_cast<std::size_t>(m_block_size);
+        if (m_pending_bytes + size <= std::max(max_pending_bytes, 4 * size)) {
+            if (!m_writer.joinable()) {
+                queue_lock.unlock();
+                start_writer();
+                queue_lock.lock();
+            }
+            if (m_writer.joinable()) {
+                m_queue.push_back(id);
+                m_pending_bytes += size;
+                block.pending = true;
+                queue_lock.unlock();
+                m_queue_changed.notify_one();
+                return;
+            }
+        }
+    }
+    m_implementation->write_slot(static_cast<std::uint32_t>(block.slot), block.buffer);  // frees on success
     block.buffer = nullptr;
+    block.dirty = false;
+}
+
+void ScratchFile::start_writer()
+{
+    std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
+    if (m_writer.joinable() || m_stopping)
+        return;
+    try {
+        m_writer = std::thread([this] { run_writer(); });
+    } catch (const std::system_error&) {
+        // No thread: the callers write themselves.
+    }
+}
+
+void ScratchFile::run_writer()
+{
+    for (;;) {
+        std::uint32_t id = 0;
+        {
+            std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
+            m_writer_busy = false;
+            if (m_queue.empty())
+                m_queue_idle.notify_all();
+            m_queue_changed.wait(queue_lock, [&] { return !m_queue.empty() || m_stopping; });
+            if (m_queue.empty())
+                return;
+            id = m_queue.front();
+            m_queue.pop_front();
+            m_writer_busy = true;
+        }
+        Block* block = nullptr;
+        std::uint8_t* buffer = nullptr;
+        std::uint32_t slot = 0;
+        {
+            Zelk::Threading::Mutex::Guard guard(m_lock);
+            const auto found = m_blocks.find(id);
+            if (found == m_blocks.end())
+                continue;
+            block = &found->second;
+            Zelk::Threading::Mutex::Guard block_guard(*block->lock);
+            if (!block->pending || block->writing)
+                continue;  // cancelled by a load or a discard
+            block->writing = true;
+            buffer = block->buffer;
+            slot = static_cast<std::uint32_t>(block->slot);
+        }
+        // The block stays in the map while it is being written: deleting it waits for the write.
+        std::exception_ptr error;
+        try {
+            m_implementation->write_slot_data(slot, buffer);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            Zelk::Threading::Mutex::Guard block_guard(*block->lock);
+            block->writing = false;
+            block->pending = false;
+            if (error) {
+                block->dirty = true;  // the buffer stays as the block's data
+                block->keep = false;
+            } else if (block->keep) {
+                block->keep = false;
+            } else {
+                m_implementation->free_buffer(block->buffer);
+                block->buffer = nullptr;
+            }
+            std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
+            m_pending_bytes -= static_cast<std::size_t>(m_block_size);
+            if (error && !m_write_error)
+                m_write_error = error;
+        }
+        m_written.notify_all();
+    }
+}
+
+void ScratchFile::flush()
+{
+    std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
+    m_queue_idle.wait(queue_lock, [&] { return !m_writer.joinable() || (m_queue.empty() && !m_writer_busy); });
+}
+
+void ScratchFile::stop_writer()
+{
+    {
+        std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
+        m_stopping = true;
+    }
+    m_queue_changed.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
 }
 
 void ScratchFile::discard_block(std::uint32_t id)
@@ -277,10 +499,12 @@ void ScratchFile::discard_block(std::uint32_t id)
     drop_block_data(find_block(id));
 }
 
-// Frees the block's buffer and gives its slot back; runs under the file lock.
 void ScratchFile::drop_block_data(Block& block)
 {
     Zelk::Threading::Mutex::Guard block_guard(*block.lock);
+    // A write under way ends first (its slot is about to be given back); a waiting one is cancelled.
+    settle_write(block);
+    block.dirty = false;
     if (block.buffer != nullptr) {
         m_implementation->free_buffer(block.buffer);
         block.buffer = nullptr;
@@ -311,6 +535,7 @@ void ScratchFile::free_block(std::uint32_t offset)
 void ScratchFile::release()
 {
     Zelk::DeferredException deferred;
+    stop_writer();
     {
         Zelk::Threading::Mutex::Guard guard(m_lock);
         if (!m_blocks.empty())
@@ -330,6 +555,7 @@ void ScratchFile::release()
 
 void ScratchFile::dispose()
 {
+    stop_writer();
     if (m_implementation != nullptr) {
         for (auto& entry : m_blocks) {
             m_implementation->free_buffer(entry.second.buffer);

@@ -1,16 +1,24 @@
 // Temporary file of fixed-size blocks, the backing store of memory caches.
 // The file is created exclusively and unlinked at once. Blocks occupy slots of
 // the file; free slots are reused smallest first and trailing ones cut off.
+// With asynchronous writes a stored block's buffer goes to a writer thread of
+// the file and the caller goes on at once; loading the block again takes the
+// buffer back (waiting only for a write already under way).
 #pragma once
 
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Threading.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace Zelk::IO
 {
@@ -18,7 +26,7 @@ namespace Zelk::IO
 class ScratchFile : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
 public:
-    ScratchFile(const std::wstring& path, int block_size);
+    ScratchFile(const std::wstring& path, int block_size, bool asynchronous_writes = false);
     ~ScratchFile() override;
 
     const std::wstring& get_path() const;
@@ -31,13 +39,24 @@ public:
     // The block's buffer, read from its slot when stored; the content of a
     // block never stored is undefined.
     std::uint8_t* load_block(std::uint32_t id);
-    // Frees the buffer, writing it to the block's slot first when `store` is set.
+    // Frees the buffer, writing it to the block's slot first when `store` is set
+    // (or when a cancelled write left the buffer newer than the slot). With
+    // asynchronous writes the writer thread writes and frees it, unless more
+    // than max_pending_bytes already wait: then the caller writes. A failed
+    // asynchronous write keeps the buffer as the block's loaded data and is
+    // raised by the next unload that stores.
     void unload_block(std::uint32_t id, bool store);
     // Frees buffer and slot; the block stays, without data.
     void discard_block(std::uint32_t id);
 
+    // Waits until every asynchronous write has ended.
+    void flush();
+
     void release() override;
     void dispose() override;
+
+    // Bytes of buffers that may wait for the writer thread at once.
+    static constexpr std::size_t max_pending_bytes = std::size_t(16) << 20;
 
     class Implementation;
 
@@ -46,11 +65,26 @@ private:
         std::uint8_t* buffer = nullptr;
         std::int32_t slot = -1;
         std::unique_ptr<Zelk::Threading::Mutex> lock;
+        // Asynchronous writes, under the block's lock: the buffer waits for the
+        // writer (pending), is being written (writing), goes back to a loader
+        // after the write (keep), or is newer than its slot (dirty).
+        bool pending = false;
+        bool writing = false;
+        bool keep = false;
+        bool dirty = false;
     };
 
     Block& find_block(std::uint32_t id);
+    // Frees the block's buffer and gives its slot back; runs under the file lock.
     void drop_block_data(Block& block);
     void free_block(std::uint32_t slot);
+    // Under the block's lock: cancels a write that has not started, or waits
+    // for the one under way; true when a write was cancelled (the buffer is then
+    // the block's loaded data again, newer than its slot).
+    bool settle_write(Block& block);
+    void start_writer();
+    void stop_writer();
+    void run_writer();
 
     Implementation* m_implementation = nullptr;
     int m_block_size = 0;
@@ -59,6 +93,20 @@ private:
     std::set<std::uint32_t> m_free_slots;
     std::uint32_t m_slot_count = 0;
     Zelk::Threading::Mutex m_lock;
+
+    // The writer thread and its queue of block ids.
+    bool m_asynchronous = false;
+    std::thread m_writer;
+    std::mutex m_queue_mutex;
+    std::condition_variable m_queue_changed;  // the writer waits for work
+    std::condition_variable m_queue_idle;     // flush waits for the writer
+    std::deque<std::uint32_t> m_queue;
+    std::size_t m_pending_bytes = 0;
+    bool m_writer_busy = false;
+    bool m_stopping = false;
+    std::exception_ptr m_write_error;
+    // Signalled after each asynchronous write, waited on with a block's lock.
+    std::condition_variable_any m_written;
 };
 
 }  // namespace Zelk::IO

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <functional>
@@ -207,6 +209,74 @@ TEST_F(DataExchangeTest, TheHistogramThreadAddsTheRowsInOrder)
     EXPECT_EQ(loaded.get_blue(), expected.get_blue());
     EXPECT_EQ(loaded.get_gray(), expected.get_gray());
     exchange.release();
+}
+
+// A picture read while it is read from: threads reading cells anywhere wait for their rows and see the pixels
+// and the histogram of a whole read; a damaged picture fails its finish and its histogram; a picture replaced
+// half-way stops its read.
+TEST_F(DataExchangeTest, StreamedPicturesGiveThePixelsAndTheHistogramOfAWholeRead)
+{
+    G::BitmapRGBA_U8 picture(700, 530);
+    for (int y = 0; y < 530; ++y)
+        for (int x = 0; x < 700; ++x)
+            picture.get_row(y)[x] = {{static_cast<std::uint8_t>(x * 37 + y * 101), static_cast<std::uint8_t>(x * y % 251),
+                                      static_cast<std::uint8_t>((x ^ y) * 3), 255}};
+    const PictureFile file = PictureFile::png(picture);
+    const auto stream_of = [](const std::vector<std::uint8_t>& bytes) {
+        return Zelk::SharedObjectRef<Zelk::IO::Stream>(
+            new Zelk::IO::MemoryStream(const_cast<std::uint8_t*>(bytes.data()), static_cast<std::int64_t>(bytes.size())));
+    };
+    DataExchange whole(&storage, true, 2.2);
+    PictureFile(file).read([&](Zelk::IO::Stream& stream) { whole.set_image(stream); });
+
+    DataExchange exchange(&storage, true, 2.2);
+    exchange.set_image_streamed(stream_of(file.bytes));
+    std::int32_t width = 0, height = 0;
+    exchange.get_image_size(width, height);
+    EXPECT_EQ(width, 700);
+    EXPECT_EQ(height, 530);
+    // From the bottom up and across, on several threads at once.
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            auto cache = exchange.get_image_cache();
+            for (int y = 529 - t; y >= 0; y -= 7)
+                for (int x = t; x < 700; x += 13)
+                {
+                    double color[4];
+                    cache->get_color(color, x, y, false);
+                    const auto& pixel = picture.get_row(y)[x].channels;
+                    if (std::lround(color[0] * 255) != pixel[0] || std::lround(color[2] * 255) != pixel[2])
+                        ++mismatches;
+                }
+            cache->release_current_cell();
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    exchange.finish_image_read();
+    const Histogram& expected = whole.get_histogram(nullptr);
+    const Histogram& streamed = exchange.get_histogram(nullptr);
+    EXPECT_EQ(streamed.get_red_mean(), expected.get_red_mean());
+    EXPECT_EQ(streamed.get_blue_mean(), expected.get_blue_mean());
+    EXPECT_EQ(streamed.get_gray_count(), expected.get_gray_count());
+    EXPECT_EQ(streamed.get_red(), expected.get_red());
+    EXPECT_EQ(streamed.get_gray(), expected.get_gray());
+
+    // The rows of a damaged file end early: the size is read, the read fails when it ends.
+    std::vector<std::uint8_t> damaged(file.bytes.begin(), file.bytes.begin() + file.bytes.size() / 2);
+    exchange.set_image_streamed(stream_of(damaged));
+    EXPECT_THROW(exchange.finish_image_read(), Zelk::Exception);
+    EXPECT_THROW(exchange.get_histogram(nullptr), Zelk::Exception);
+    // A file no reader takes fails at once, as set_image does.
+    const std::vector<std::uint8_t> noise(64, 7);
+    EXPECT_THROW(exchange.set_image_streamed(stream_of(noise)), Zelk::Exception);
+    // Replaced while its read waits for readers: the read stops.
+    exchange.set_image_streamed(stream_of(file.bytes));
+    exchange.create_image(8, 8, std::vector<double>{1, 0, 0, 1}.data());
+    exchange.release();
+    whole.release();
 }
 
 TEST_F(DataExchangeTest, HighDynamicRangePicturesAreGammaCorrected)

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -180,6 +183,36 @@ TEST_F(CacheStorageTest, LoweringTheLimitEvictsAtOnce)
     EXPECT_EQ(storage.get_used_size(), 0u);
 }
 
+// A cache with a budget of its own gives up its least recently used unlocked items beyond it, whatever room
+// the limit leaves; other caches' items stay.
+TEST_F(CacheStorageTest, ACacheBudgetEvictsThatCacheAlone)
+{
+    RecordingCache other{&storage};
+    int d = 0;
+    storage.add_item(&d, &other, 10);
+    storage.unlock_item(&d);
+    storage.set_cache_budget(&cache, 50);
+    storage.add_item(&a, &cache, 30);
+    storage.unlock_item(&a);
+    storage.add_item(&b, &cache, 30);  // 60 of 50: a leaves, d (older, other cache) stays
+    EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
+    EXPECT_TRUE(other.evicted.empty());
+    EXPECT_EQ(storage.get_cache_used_size(&cache), 30u);
+    // A locked item stays; growing the one held goes beyond the budget until it is unlocked.
+    storage.add_item(&c, &cache, 30);
+    EXPECT_EQ(storage.get_cache_used_size(&cache), 60u);
+    storage.unlock_item(&b);
+    storage.set_item_size(&c, 35);
+    EXPECT_EQ(cache.evicted, (std::vector<const void*>{&a, &b}));
+    EXPECT_EQ(storage.get_cache_used_size(&cache), 35u);
+    // Without a budget nothing is counted; the limit alone rules again.
+    storage.set_cache_budget(&cache, 0);
+    EXPECT_EQ(storage.get_cache_used_size(&cache), 0u);
+    storage.unlock_item(&c);
+    storage.drop_item(&d);
+    other.release();
+}
+
 TEST_F(CacheStorageTest, ReleaseWithItemsFailsWithBothCounts)
 {
     storage.add_item(&a, &cache, 10);
@@ -200,6 +233,84 @@ TEST_F(CacheStorageTest, RefusedTemporaryFolderKeepsThePrevious)
     // The probe leaves nothing behind.
     EXPECT_TRUE(std::filesystem::is_empty(own));
     std::filesystem::remove_all(own);
+}
+
+} // namespace
+
+namespace
+{
+
+// The limit is the share of the smallest of the physical memory, a quarter of the address space, the memory
+// available and the control group's limit; unknown facts (0) do not count.
+TEST(CacheStorageLimitTest, TakesTheShareOfTheTightestMemoryFact)
+{
+    using PVNLib::CacheStorage;
+    const std::uint64_t gib = std::uint64_t(1) << 30;
+    const std::uint64_t unlimited = 0x7FFFFFFFFFFFFFFFull;
+    struct Case
+    {
+        std::uint64_t physical, address_space, available, group;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {16 * gib, unlimited, 0, 0, 16 * gib * 55 / 100},
+        {24 * gib, unlimited, 10 * gib, 0, 10 * gib * 55 / 100},
+        {24 * gib, unlimited, 10 * gib, 4 * gib, 4 * gib * 55 / 100},
+        {24 * gib, 3 * gib, 10 * gib, 4 * gib, 3 * gib / 4 * 55 / 100},
+        {24 * gib, unlimited, 0, 6 * gib, 6 * gib * 55 / 100},
+        // Tiny facts still give a limit a storage takes; the largest sizes do not overflow.
+        {24 * gib, unlimited, 1, 0, 1},
+        {unlimited, unlimited, 0, 0, 1268213655067531673ull},
+    };
+    for (const Case& c : cases)
+    {
+        const Zelk::OS::MemoryRoom room{c.available, c.group};
+        EXPECT_EQ(CacheStorage::compute_limit(c.physical, c.address_space, room, 55), c.expected)
+            << c.physical << " " << c.address_space << " " << c.available << " " << c.group;
+    }
+    EXPECT_GE(CacheStorage::compute_process_limit(55), 1u);
+    EXPECT_LE(CacheStorage::compute_process_limit(55), Zelk::OS::get_physical_memory_size() * 55 / 100);
+}
+
+// The process's limit is read when asked: lowering the address space (as `ulimit -v` does) lowers it to the
+// share of a quarter of that space. Measured in a child process, whose lowered limit ends with it.
+TEST(CacheStorageLimitTest, FollowsALoweredAddressSpaceLimit)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    using PVNLib::CacheStorage;
+    const std::uint64_t lowered = std::uint64_t(3) << 30;
+    const std::uint64_t bound = lowered / 4 * 55 / 100;
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        ::close(pipe_ends[0]);
+        const rlimit limit{lowered, lowered};
+        std::uint64_t value = 0;
+        if (::setrlimit(RLIMIT_AS, &limit) == 0)
+            value = CacheStorage::compute_process_limit(55);
+        const bool written = ::write(pipe_ends[1], &value, sizeof(value)) == sizeof(value);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    std::uint64_t child_limit = 0;
+    const bool read_whole = ::read(pipe_ends[0], &child_limit, sizeof(child_limit)) == sizeof(child_limit);
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(read_whole && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GE(child_limit, 1u);
+    EXPECT_LE(child_limit, bound);
+    // Where the machine has more room than the lowered space, the unlowered process gets more.
+    const std::uint64_t own = CacheStorage::compute_process_limit(55);
+    if (own > bound)
+    {
+        EXPECT_EQ(child_limit, bound);
+    }
 }
 
 } // namespace

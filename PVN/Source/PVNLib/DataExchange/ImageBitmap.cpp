@@ -160,8 +160,9 @@ private:
     std::exception_ptr m_error;
 };
 
-ImageBitmap::ImageBitmap(DataExchange* data_exchange, DataExchange::ProgressCallback callback, void* user_data)
-    : m_data_exchange(data_exchange), m_progress_callback(callback), m_user_data(user_data)
+ImageBitmap::ImageBitmap(DataExchange* data_exchange, DataExchange::ProgressCallback callback, void* user_data,
+                         Observer* observer)
+    : m_data_exchange(data_exchange), m_progress_callback(callback), m_user_data(user_data), m_observer(observer)
 {
 }
 
@@ -185,6 +186,12 @@ void ImageBitmap::free_cache()
         return;
     ImageBitmapCache* cache = m_cache;
     m_cache = nullptr;
+    if (m_shared_cache)
+    {
+        // Others read it: it goes with the last of them.
+        m_shared_cache.reset();
+        return;
+    }
     Zelk::DeferredException deferred;
     deferred.run([&] { cache->release(); });
     delete cache;
@@ -205,6 +212,9 @@ void ImageBitmap::mark_loaded(ImageBlock& block, void*)
 void ImageBitmap::reset(int width, int height, int pixel_format, bool)
 {
     const std::int32_t channel_format = G::pixel_format_channel_format(pixel_format);
+    if (m_shared_cache)
+        throw Zelk::StateError(format(L"Cannot reset image bitmap %p while its cache is read, data exchange %p.",
+                                      static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     set_dimensions(width, height);
     m_histogram_feed.reset();
     free_cache();
@@ -213,10 +223,20 @@ void ImageBitmap::reset(int width, int height, int pixel_format, bool)
     const BitmapCache::Size size{width, height};
     m_cache = new ImageBitmapCache(m_data_exchange->get_cache_storage(), &ImageBitmap::mark_loaded, this,
                                    channel_format, BitmapCache::calculate_cell_size(size), size, true);
-    m_histogram = std::make_shared<Histogram>(channel_format);
     m_scanline_count = 0;
-    if (height > 1)
-        m_histogram_feed = HistogramFeed::create(*m_histogram, width, ImageBlock::get_pixel_size(channel_format));
+    // A reader on other threads builds the histogram when it is first asked for.
+    if (m_observer == nullptr)
+    {
+        m_histogram = std::make_shared<Histogram>(channel_format);
+        if (height > 1)
+            m_histogram_feed =
+                HistogramFeed::create(*m_histogram, width, ImageBlock::get_pixel_size(channel_format));
+    }
+    if (m_observer != nullptr)
+    {
+        m_shared_cache = Zelk::SharedObjectRef<ImageBitmapCache>(m_cache);
+        m_observer->cache_created(m_shared_cache);
+    }
 }
 
 void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, bool gamma)
@@ -226,7 +246,7 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
                                       static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
                                       static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     ImageBitmapCache& cache = get_cache();
-    Histogram* histogram = m_histogram_feed ? nullptr : &get_histogram();
+    Histogram* histogram = m_histogram_feed || !m_histogram ? nullptr : m_histogram.get();
     std::uint8_t* copy = m_histogram_feed ? m_histogram_feed->next_row() : nullptr;
     const double exponent = gamma ? 1.0 / m_data_exchange->get_gamma() : 1.0;
     const std::int32_t pixel_size = G::pixel_format_size(pixel_format);
@@ -244,7 +264,7 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
             std::memcpy(copy + static_cast<std::size_t>(rect.left) * stored, block.get_row(row - rect.top),
                         count * stored);
         }
-        else
+        else if (histogram != nullptr)
             histogram->add_rgba_pixels(block.get_row(row - rect.top), count);
         x = rect.right;
     }
@@ -253,6 +273,8 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
     if (m_progress_callback != nullptr)
         m_progress_callback(m_user_data, m_scanline_count, get_height());
     ++m_scanline_count;
+    if (m_observer != nullptr)
+        m_observer->row_stored(row);
 }
 
 void ImageBitmap::store_scanline(void*, int, int, bool)
@@ -287,7 +309,8 @@ Zelk::SharedObjectRef<ImageBitmapCache> ImageBitmap::take_cache()
                                       static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     m_cache->set_context(nullptr);
     m_cache->release_current_cell();
-    Zelk::SharedObjectRef<ImageBitmapCache> result(m_cache);
+    Zelk::SharedObjectRef<ImageBitmapCache> result =
+        m_shared_cache ? std::move(m_shared_cache) : Zelk::SharedObjectRef<ImageBitmapCache>(m_cache);
     m_cache = nullptr;
     return result;
 }

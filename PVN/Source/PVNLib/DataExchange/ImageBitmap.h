@@ -15,7 +15,22 @@ namespace PVNLib
 class ImageBitmap : public Zelk::Graphics::BitmapBase, public virtual Zelk::Features::NonAssignable
 {
 public:
-    ImageBitmap(DataExchange* data_exchange, DataExchange::ProgressCallback callback, void* user_data);
+    // A reader of the cache on other threads while the rows come in: told of the cache once it exists (shared
+    // from then on, so that a second reset is refused) and of every row once it is in the cache, on the
+    // reading thread; row_stored may wait, and raise to end the reading. With an observer the bitmap builds no
+    // histogram (take_histogram gives null).
+    class Observer
+    {
+    public:
+        virtual void cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>& cache) = 0;
+        virtual void row_stored(std::int32_t row) = 0;
+
+    protected:
+        ~Observer() = default;
+    };
+
+    ImageBitmap(DataExchange* data_exchange, DataExchange::ProgressCallback callback, void* user_data,
+                Observer* observer = nullptr);
     ~ImageBitmap() override;
 
     int get_channel_format() const override { return 5; }
@@ -45,7 +60,10 @@ private:
     DataExchange* m_data_exchange;
     DataExchange::ProgressCallback m_progress_callback;
     void* m_user_data;
+    Observer* m_observer;
     ImageBitmapCache* m_cache = nullptr;
+    // The cache once it was shared with an observer (then not freed here).
+    Zelk::SharedObjectRef<ImageBitmapCache> m_shared_cache;
     std::shared_ptr<Histogram> m_histogram;
     std::int32_t m_scanline_count = 0;
     // The thread adding the rows to the histogram; none for rows too wide to queue, or without a thread.

@@ -1,5 +1,7 @@
 #include "PVNLib/DataExchange/ResultBitmap.h"
 
+#include "PVNLib/DataExchange/StreamedResult.h"
+
 #include "PVNLib/Imaging/OutputConversion.h"
 #include "PVNLib/Imaging/RenderPasses.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
@@ -9,6 +11,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace PVNLib
 {
@@ -17,9 +20,10 @@ using Zelk::Strings::format;
 namespace G = Zelk::Graphics;
 
 ResultBitmap::ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache,
-                           DataExchange::ProgressCallback callback, void* user_data, std::uint32_t threads)
+                           DataExchange::ProgressCallback callback, void* user_data, std::uint32_t threads,
+                           StreamedResult* stream)
     : m_data_exchange(data_exchange), m_cache(cache), m_progress_callback(callback), m_user_data(user_data),
-      m_workers(threads)
+      m_workers(threads), m_stream(stream)
 {
     const BitmapCache::Size size = cache->get_wrap_size();
     set_dimensions(size.width, size.height);
@@ -48,6 +52,15 @@ template <class BitmapType>
 void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBlock& block, void* buffer, int row,
                                    const RowSettings& settings)
 {
+    const auto& r = block.get_rectangle();
+    BitmapType working(r.x1 - r.x0, 1);
+    store_block_row(source, block, buffer, row, settings, working);
+}
+
+template <class BitmapType>
+void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBlock& block, void* buffer, int row,
+                                   const RowSettings& settings, BitmapType& working)
+{
     const int pixel_format = settings.pixel_format;
     using Channel = typename BitmapType::pixel_type::channel_type;
     const auto& r = block.get_rectangle();
@@ -68,7 +81,6 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
             throw Zelk::RuntimeError(L"Cannot calculate previuos pass value for an invalid rendering pass.");
         usable = current + 1;
     }
-    BitmapType working(width, 1);
     auto* target = working.get_row(0);
     if (block.is_complete() || usable < 2)
         std::copy(source.get_row(block_row), source.get_row(block_row) + width, target);
@@ -101,6 +113,23 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
     working.store_row(static_cast<std::uint8_t*>(buffer) +
                           static_cast<std::ptrdiff_t>(r.x0) * G::pixel_format_size(pixel_format),
                       pixel_format, 0);
+}
+
+void ResultBitmap::store_block_rows(const RenderingBlock& block, std::uint8_t* rows, std::size_t row_bytes,
+                                    std::int32_t top, const RowSettings& settings)
+{
+    const auto& r = block.get_rectangle();
+    // One working row for the whole block.
+    const auto store = [&](const auto& source) {
+        std::remove_cvref_t<decltype(source)> working(r.x1 - r.x0, 1);
+        for (std::int32_t row = r.y0; row < r.y1; ++row)
+            store_block_row(source, block, rows + row_bytes * static_cast<std::size_t>(row - top), row, settings,
+                            working);
+    };
+    if (block.is_high_precision())
+        store(block.get_high_precision_bitmap());
+    else
+        store(block.get_low_precision_bitmap());
 }
 
 void ResultBitmap::store_row(void* buffer, int row, std::int32_t left, std::int32_t right,
@@ -170,6 +199,24 @@ void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool 
         static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(pixel_format));
     if (row < 0 || row >= get_height())
         raise_invalid_scanline(row);
+    if (m_stream != nullptr && m_stream_mode != 2)
+    {
+        if (m_stream_mode == 0)
+        {
+            const RowSettings settings{pixel_format, gamma, gamma ? m_data_exchange->get_gamma() : 1.0,
+                                       m_data_exchange->get_shade()};
+            m_stream_mode = m_stream->start_rows(row, settings) ? 1 : 2;
+        }
+        if (m_stream_mode == 1)
+        {
+            m_stream->read_row(static_cast<std::uint8_t*>(buffer), row, pixel_format, gamma);
+            m_last_row = row;
+            if (m_progress_callback != nullptr)
+                m_progress_callback(m_user_data, m_scanline_count, get_height());
+            ++m_scanline_count;
+            return;
+        }
+    }
     if (row < m_batch_first || row >= m_batch_first + m_batch_rows || pixel_format != m_batch_format ||
         gamma != m_batch_gamma)
     {

@@ -15,13 +15,29 @@ namespace PVNLib
 {
 
 class ResultBitmapCache;
+class StreamedResult;
 
 class ResultBitmap : public Zelk::Graphics::BitmapBase, public virtual Zelk::Features::NonAssignable
 {
 public:
-    // `threads` convert batches of rows ahead of the writer (1: the writer's own thread only).
+    // What every converted row of one save shares.
+    struct RowSettings
+    {
+        int pixel_format;
+        bool gamma;
+        double exponent;
+        DataExchange::Shade shade;
+    };
+
+    // `threads` convert batches of rows ahead of the writer (1: the writer's own thread only). With `stream` the
+    // rows are those of a render still going on (StreamedResult).
     ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache, DataExchange::ProgressCallback callback,
-                 void* user_data, std::uint32_t threads = 1);
+                 void* user_data, std::uint32_t threads = 1, StreamedResult* stream = nullptr);
+
+    // Every row of the block converted as the save converts it, into the rows of the whole picture's width that
+    // start at `rows` with the picture's row `top`.
+    static void store_block_rows(const class RenderingBlock& block, std::uint8_t* rows, std::size_t row_bytes,
+                                 std::int32_t top, const RowSettings& settings);
 
     int get_channel_format() const override { return 4; }
     int get_channel_size() const override { return 4; }
@@ -34,18 +50,13 @@ public:
     int get_encoding_threads() const override { return static_cast<int>(m_workers.get_threads()); }
 
 private:
-    // What every row of one batch shares.
-    struct RowSettings
-    {
-        int pixel_format;
-        bool gamma;
-        double exponent;
-        DataExchange::Shade shade;
-    };
-
     template <class BitmapType>
-    void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int row,
-                         const RowSettings& settings);
+    static void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int row,
+                                const RowSettings& settings);
+    // The same through the caller's working row of the block's width (every pixel of it written).
+    template <class BitmapType>
+    static void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int row,
+                                const RowSettings& settings, BitmapType& working);
     // Columns left..right (cell bounds) of a row into the buffer of the whole row.
     void store_row(void* buffer, int row, std::int32_t left, std::int32_t right, const RowSettings& settings);
     // Converts the batch of rows around `row` (below it when the writer goes upward) into m_batch.
@@ -64,6 +75,9 @@ private:
     int m_batch_format = -1;
     bool m_batch_gamma = false;
     std::int32_t m_last_row = -1;
+    StreamedResult* m_stream;
+    // With a stream: 0 before the first row, 1 when its rows stream, 2 once the whole render is in.
+    int m_stream_mode = 0;
 };
 
 } // namespace PVNLib

@@ -168,8 +168,50 @@ struct ColorInput : CachedInput
         record.alpha = color[3];
     }
 
+    // The row path of the reading step (Map::compute_span): the colours of a run of points as count RGBA
+    // quadruples; false when the feeding map samples one point at a time.
+    bool sample_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                     uint64_t key, bool hdr) const
+    {
+        if (map != nullptr)
+            return map->sample_span(rgba, count, x, dx, y, context, input_sample_key(*point, key), hdr);
+        fill_constant(rgba, count);
+        return true;
+    }
+
+    // The same at a list of points (Map::compute_points).
+    bool sample_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext& context,
+                       uint64_t key, bool hdr) const
+    {
+        if (map != nullptr)
+            return map->sample_points(rgba, count, xs, ys, context, input_sample_key(*point, key), hdr);
+        fill_constant(rgba, count);
+        return true;
+    }
+
+    // The reading step's colour at one point of a span read with `hdr` set: clamped as the cached read hands it
+    // out unless `hdr`.
+    void read_span_point(SampleRecord& record, const double* rgba, bool hdr) const
+    {
+        const bool clamped = !hdr && map != nullptr && map->hands_out_clamped();
+        const auto value = [clamped](double v) { return clamped ? (v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0)) : v; };
+        record.red = value(rgba[0]);
+        record.green = value(rgba[1]);
+        record.blue = value(rgba[2]);
+        record.alpha = value(rgba[3]);
+    }
+
     double color[4] = {0.0, 0.0, 0.0, 1.0};
     Map* map = nullptr;
+
+private:
+    // The constant colour at every point of a run.
+    void fill_constant(double* rgba, int32_t count) const
+    {
+        for (int32_t k = 0; k < count; ++k)
+            for (int c = 0; c < 4; ++c)
+                rgba[4 * k + c] = color[c];
+    }
 };
 
 struct ValueInput : CachedInput

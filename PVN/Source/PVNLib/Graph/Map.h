@@ -215,6 +215,54 @@ public:
         copy_out(record, entry.unclamped, entry.checksum);
     }
 
+    // ---- Row path ----
+    // The colours compute_sample gives at the points (x + k dx, y), k = 0 .. count - 1, x advanced by repeated
+    // addition as the passes step, written as count RGBA quadruples into `rgba`. Only a map whose colours depend
+    // on the point and the caller key alone (no dependency state or pixel metadata) answers; the others return
+    // false and write nothing, and their callers sample one point at a time. Checksums are not produced: the row
+    // path serves the passes that keep colours only.
+    virtual bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                              uint64_t caller_key)
+    {
+        return false;
+    }
+    // The same for sample_export; the base answers as compute_span (its sample_export is compute_sample).
+    virtual bool export_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                             uint64_t caller_key)
+    {
+        return compute_span(rgba, count, x, dx, y, context, caller_key);
+    }
+    // The colours compute_sample gives at the points (xs[k], ys[k]), k = 0 .. count - 1: the row path of the
+    // readers that work out a point of their own for each of theirs (the coordinate transforms). Only the maps
+    // that answer compute_span answer here; the base declines.
+    virtual bool compute_points(double* rgba, int32_t count, const double* xs, const double* ys,
+                                SamplingContext& context, uint64_t caller_key)
+    {
+        return false;
+    }
+    // compute_points, clamped as sample_cached hands it out unless `hdr`.
+    bool sample_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext& context,
+                       uint64_t caller_key, bool hdr)
+    {
+        if (!compute_points(rgba, count, xs, ys, context, caller_key))
+            return false;
+        if (!hdr)
+            clamp_run(rgba, count);
+        return true;
+    }
+    // Whether sample_cached hands out colours clamped to 0..1 this pass.
+    bool hands_out_clamped() const { return m_clamps_output; }
+    // The row path of the cached reads: compute_span, clamped as sample_cached hands it out unless `hdr`.
+    bool sample_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                     uint64_t caller_key, bool hdr)
+    {
+        if (!compute_span(rgba, count, x, dx, y, context, caller_key))
+            return false;
+        if (!hdr)
+            clamp_run(rgba, count);
+        return true;
+    }
+
     // The unit surface normal of the map read as a height field, scaled by height_scale.
     void sample_normal(Normal& normal, SampleRecord& record, SamplingContext& context, uint64_t caller_key,
                        double height_scale);
@@ -274,6 +322,14 @@ private:
         if (!(entry.x == record.x && entry.y == record.y && entry.states.matches(states)))
             compute_entry(entry, record, context, states, caller_key);
         return entry;
+    }
+
+    // A run's colours clamped to 0..1 as sample_cached hands them out, when the map clamps this pass.
+    void clamp_run(double* rgba, int32_t count) const
+    {
+        if (m_clamps_output)
+            for (double* v = rgba; v != rgba + 4 * std::ptrdiff_t(count); ++v)
+                *v = *v > 1.0 ? 1.0 : (*v > 0.0 ? *v : 0.0);
     }
 
     static void copy_out(SampleRecord& record, const double (&color)[4], uint32_t checksum)

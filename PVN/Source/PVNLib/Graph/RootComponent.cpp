@@ -1807,6 +1807,104 @@ void RootComponent::sample_export(SampleRecord& record, SamplingContext& context
     std::copy(std::begin(sample.further_results), std::end(sample.further_results), std::begin(record.further_results));
 }
 
+namespace
+{
+
+// The row path of a value input read as a grey colour (sample_value then set_grey), 1 - value when inverted.
+bool sample_grey_span(const ValueInput& input, bool invert, double* rgba, int32_t count, double x, double dx,
+                      double y, SamplingContext& context, uint64_t key)
+{
+    if (input.map != nullptr &&
+        !input.map->sample_span(rgba, count, x, dx, y, context, input_sample_key(*input.point, key), false))
+        return false;
+    for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
+    {
+        const double value =
+            input.map != nullptr ? gray_value(pixel[0], pixel[1], pixel[2], pixel[3]) : input.constant;
+        set_grey(pixel, invert ? 1.0 - value : value);
+    }
+    return true;
+}
+
+} // namespace
+
+bool RootComponent::compute_channel_span(double* rgba, int32_t count, double x, double dx, double y,
+                                         SamplingContext& context, uint64_t key)
+{
+    const uint64_t channel = uint64_t(1) << m_export_channel;
+    switch (m_type_in_force)
+    {
+    case 0:
+        return m_color_in_use != nullptr && m_color_in_use->sample_span(rgba, count, x, dx, y, context, key, true);
+    case 1:
+        switch (channel)
+        {
+        case KERNEL_DIFFUSE:
+            return m_surface_color.sample_span(rgba, count, x, dx, y, context, key, true);
+        case KERNEL_BUMP:
+            return sample_grey_span(m_height, false, rgba, count, x, dx, y, context, key);
+        case KERNEL_SPECULAR_STRENGTH:
+            return sample_grey_span(m_reflectivity, false, rgba, count, x, dx, y, context, key);
+        case KERNEL_SPECULAR_EXPONENT:
+            return sample_grey_span(m_reflection_blur, true, rgba, count, x, dx, y, context, key);
+        case KERNEL_METALLIC:
+            return sample_grey_span(m_metallic, false, rgba, count, x, dx, y, context, key);
+        default:
+            return false;
+        }
+    case 2:
+        switch (channel)
+        {
+        case KERNEL_PBR_ALBEDO:
+            return m_pbr_albedo.sample_span(rgba, count, x, dx, y, context, key, false);
+        case KERNEL_PBR_HEIGHT:
+            return sample_grey_span(m_pbr_height, false, rgba, count, x, dx, y, context, key);
+        case KERNEL_PBR_ROUGHNESS:
+            return sample_grey_span(m_pbr_roughness, false, rgba, count, x, dx, y, context, key);
+        case KERNEL_PBR_METALLIC:
+            return sample_grey_span(m_pbr_metallic, false, rgba, count, x, dx, y, context, key);
+        case KERNEL_PBR_EMISSION:
+            return m_pbr_emission.sample_span(rgba, count, x, dx, y, context, key, true);
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+bool RootComponent::export_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                                uint64_t caller_key)
+{
+    if (!m_layout || m_layout->entries.empty() || m_several_kernel_channels || m_export_channel == NO_KERNEL_CHANNEL)
+        return false;
+    if (!compute_channel_span(rgba, count, x, dx, y, context, caller_key))
+        return false;
+    uint32_t checksum = 0;
+    for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
+    {
+        // As compute_sample: the colour is blended with the source where that changes it, and clipped.
+        if (!m_composite_active || (pixel[3] == 1.0 && m_composite_keeps_opaque))
+        {
+            if (m_clip_colors)
+                for (int k = 0; k < 3; ++k)
+                    pixel[k] = std::clamp(pixel[k], 0.0, 1.0);
+        }
+        else
+        {
+            composite(pixel, checksum, x, y);
+            clip(pixel, checksum);
+        }
+        // Unused components are 0, inverted ones 1 - value.
+        for (int k = 0; k < 4; ++k)
+        {
+            const double used = m_export_used[k] ? pixel[k] : 0.0;
+            pixel[k] = m_export_invert[k] ? 1.0 - used : used;
+        }
+    }
+    return true;
+}
+
 void RootComponent::sample_export_multidata(ExportRenderingMultidata& output, SamplingContext& context,
                                             const MetadataStack* states, uint64_t caller_key)
 {

@@ -79,6 +79,12 @@ public:
     void unbind_sampling_context(SamplingContext& context) override;
     void sample_export(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                        uint64_t caller_key) override;
+    // The row path of a filter exporting one kernel channel that reads one input as it is (the colour of a simple
+    // filter; diffuse colour, bump, specular strength and exponent, metallic of a legacy one; albedo, height,
+    // roughness, metallic and emission of a PBR one): the input's span, blended with the source, clipped and
+    // mapped to the export channel as sample_export does. The shaded, normal and occlusion channels decline.
+    bool export_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                     uint64_t caller_key) override;
     void sample_export_multidata(ExportRenderingMultidata& data, SamplingContext& context, const MetadataStack* states,
                                  uint64_t caller_key) override;
     // Every kernel channel whose bit the data's mask holds, each input sampled once.
@@ -164,6 +170,10 @@ private:
                                bool reflective, double& ambient_value, double& reflective_value) const;
     void compute_legacy_channel(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                 uint64_t key);
+    // The exported kernel channel's colours over a span, as compute_sample gives them before blending; false
+    // for a channel that needs more than one input read as it is.
+    bool compute_channel_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                              uint64_t key);
     void compute_pbr_channel(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                              uint64_t key);
     // The shaded final colour of a PBR filter (the surface's every term).

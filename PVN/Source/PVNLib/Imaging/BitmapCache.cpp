@@ -89,8 +89,9 @@ BitmapCache::BitmapCache(CacheStorage* storage, const Size& cell_size, const Wra
             const std::wstring name =
                 format(L"Parvane Bitmap Cache %llu %p.tmp", static_cast<unsigned long long>(Zelk::OS::get_process_id()),
                        static_cast<const void*>(this));
+            // Cells leave memory under the storage's lock: their writes go to the file's writer thread.
             m_scratch_file = std::make_unique<Zelk::IO::ScratchFile>(
-                Zelk::IO::combine_path(storage->get_temporary_path(), name), scratch_block_size);
+                Zelk::IO::combine_path(storage->get_temporary_path(), name), scratch_block_size, true);
         }
         if (wrapping_region.width == 0 || wrapping_region.height == 0)
             return;
@@ -133,6 +134,8 @@ void BitmapCache::release()
 {
     Zelk::DeferredException deferred;
     deferred.run([this] { destroy_cells(); });
+    if (m_storage != nullptr)
+        deferred.run([this] { m_storage->set_cache_budget(this, 0); });
     if (m_scratch_file)
     {
         deferred.run([this] { m_scratch_file->release(); });
@@ -264,6 +267,7 @@ BitmapCache::Cell& BitmapCache::get_cell_slow(int32_t x, int32_t y, void* fill_a
     if (cell == nullptr)
         throw Zelk::ArgumentError(format(L"Invalid cell rectagle point (%i;%i) for bitmap cache %ls.", x, y,
                                          Zelk::describe_object(this).c_str()));
+    await_cell(*cell);
     if (prepare_cell(*cell, fill_argument))
         return *cell;
     // The fill may have held other cells of this cache on this thread: the record is taken as it is now.

@@ -32,6 +32,25 @@ CacheStorage::CacheStorage(std::uint64_t limit, const std::wstring& temporary_pa
     }
 }
 
+std::uint64_t CacheStorage::compute_limit(std::uint64_t physical, std::uint64_t address_space,
+                                          const Zelk::OS::MemoryRoom& room, std::uint32_t percent)
+{
+    std::uint64_t memory = std::min(physical, address_space / 4);
+    if (room.available != 0)
+        memory = std::min(memory, room.available);
+    if (room.group_limit != 0)
+        memory = std::min(memory, room.group_limit);
+    // In two steps, so that no size of memory overflows the product.
+    const std::uint64_t limit = memory / 100 * percent + memory % 100 * percent / 100;
+    return std::max<std::uint64_t>(limit, 1);
+}
+
+std::uint64_t CacheStorage::compute_process_limit(std::uint32_t percent)
+{
+    return compute_limit(Zelk::OS::get_physical_memory_size(), Zelk::OS::get_address_space_size(),
+                         Zelk::OS::get_memory_room(), percent);
+}
+
 CacheStorage::~CacheStorage()
 {
     prepare_destruction();
@@ -76,6 +95,41 @@ std::size_t CacheStorage::get_item_count()
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     return m_items.size();
+}
+
+void CacheStorage::set_cache_budget(const Cache* cache, std::uint64_t budget)
+{
+    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
+    if (budget == 0)
+    {
+        m_budgets.erase(cache);
+        return;
+    }
+    Budget& entry = m_budgets[cache];
+    entry.limit = budget;
+    entry.used = 0;
+    for (const auto& [item, info] : m_items)
+        if (info.cache == cache)
+            entry.used += info.size;
+    purge_budget(cache);
+}
+
+std::uint64_t CacheStorage::get_cache_used_size(const Cache* cache)
+{
+    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
+    const auto found = m_budgets.find(cache);
+    return found == m_budgets.end() ? 0 : found->second.used;
+}
+
+void CacheStorage::count_budget(const Cache* cache, std::uint64_t size, bool added)
+{
+    if (m_budgets.empty())
+        return;
+    const auto found = m_budgets.find(cache);
+    if (found == m_budgets.end())
+        return;
+    Budget& budget = found->second;
+    budget.used = added ? budget.used + size : budget.used - std::min(size, budget.used);
 }
 
 void CacheStorage::set_temporary_path(const std::wstring& path)
@@ -175,7 +229,9 @@ void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, 
         throw;
     }
     m_used_size += size;
+    count_budget(cache, size, true);
     purge_surplus();
+    purge_budget(cache);
 }
 
 void CacheStorage::lock_item(const void* item)
@@ -231,10 +287,15 @@ void CacheStorage::set_item_size(const void* item, std::uint64_t size)
         return;
     const bool grown = size > info.size;
     m_used_size = m_used_size - info.size + size;
+    count_budget(info.cache, info.size, false);
+    count_budget(info.cache, size, true);
     info.size = size;
     m_lru.splice(m_lru.begin(), m_lru, info.position);
     if (grown)
+    {
         purge_surplus();
+        purge_budget(info.cache);
+    }
 }
 
 void CacheStorage::remove_item(const void* item)
@@ -247,6 +308,7 @@ void CacheStorage::remove_item(const void* item)
             format(L"Cannot remove inconsistently locked item %p (cache %ls, lock count %i) from cache storage %p.",
                    item, describe_cache(info).c_str(), info.lock_count, static_cast<const void*>(this)));
     m_used_size -= info.size;
+    count_budget(info.cache, info.size, false);
     m_lru.erase(info.position);
     m_items.erase(found);
 }
@@ -261,6 +323,7 @@ void CacheStorage::drop_item(const void* item)
             format(L"Cannot drop locked item %p (cache %ls, lock count %i) from cache storage %p.", item,
                    describe_cache(info).c_str(), info.lock_count, static_cast<const void*>(this)));
     m_used_size -= info.size;
+    count_budget(info.cache, info.size, false);
     m_lru.erase(info.position);
     m_items.erase(found);
 }
@@ -278,31 +341,55 @@ std::int32_t CacheStorage::get_lock_count(const void* item)
     return found == m_items.end() ? 0 : found->second.lock_count;
 }
 
+bool CacheStorage::try_evict(std::list<const void*>::iterator& location)
+{
+    auto current = std::prev(location);
+    const void* item = *current;
+    const auto found = m_items.find(item);
+    if (found == m_items.end())
+        Zelk::Helpers::raise_check_failed("info.position == --location.base()", L"mismatching LRU cache position",
+                                          "purge_surplus", __FILE__, __LINE__);
+    ItemInfo& info = found->second;
+    if (info.lock_count != 0 || !info.cache->try_evict_item(item))
+    {
+        location = current;
+        return false;
+    }
+    if (info.position != current)
+        Zelk::Helpers::raise_check_failed("info.position == --location.base()", L"mismatching LRU cache position",
+                                          "purge_surplus", __FILE__, __LINE__);
+    m_used_size -= info.size;
+    count_budget(info.cache, info.size, false);
+    m_items.erase(found);
+    location = m_lru.erase(current);
+    return true;
+}
+
 void CacheStorage::purge_surplus()
 {
     // From the least recently used end towards the most recently used one; locked items and items whose cache
     // refuses stay, so the storage may remain above its limit until a later purge.
     auto location = m_lru.end();
     while (m_used_size > m_limit && location != m_lru.begin())
+        try_evict(location);
+}
+
+void CacheStorage::purge_budget(const Cache* cache)
+{
+    if (m_budgets.empty())
+        return;
+    const auto found = m_budgets.find(cache);
+    if (found == m_budgets.end())
+        return;
+    const Budget& budget = found->second;
+    auto location = m_lru.end();
+    while (budget.used > budget.limit && location != m_lru.begin())
     {
-        auto current = std::prev(location);
-        const void* item = *current;
-        const auto found = m_items.find(item);
-        if (found == m_items.end())
-            Zelk::Helpers::raise_check_failed("info.position == --location.base()", L"mismatching LRU cache position",
-                                              "purge_surplus", __FILE__, __LINE__);
-        ItemInfo& info = found->second;
-        if (info.lock_count != 0 || !info.cache->try_evict_item(item))
-        {
-            location = current;
-            continue;
-        }
-        if (info.position != current)
-            Zelk::Helpers::raise_check_failed("info.position == --location.base()", L"mismatching LRU cache position",
-                                              "purge_surplus", __FILE__, __LINE__);
-        m_used_size -= info.size;
-        m_items.erase(found);
-        location = m_lru.erase(current);
+        const auto info = m_items.find(*std::prev(location));
+        if (info != m_items.end() && info->second.cache != cache)
+            --location;
+        else
+            try_evict(location);
     }
 }
 

@@ -2,6 +2,7 @@
 // every cache, with eviction of unlocked items above a byte limit, and the folder for scratch files.
 #pragma once
 
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Threading.h"
 
@@ -19,6 +20,14 @@ class CacheStorage : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
     CacheStorage(std::uint64_t limit, const std::wstring& temporary_path);
+
+    // The byte limit of a storage that takes `percent` of the memory the process can have: the smallest of the
+    // physical memory, a quarter of the address space, the memory available (where known) and the control
+    // group's limit (where there is one); at least 1.
+    static std::uint64_t compute_limit(std::uint64_t physical, std::uint64_t address_space,
+                                       const Zelk::OS::MemoryRoom& room, std::uint32_t percent);
+    // The same from this process's facts as they are now.
+    static std::uint64_t compute_process_limit(std::uint32_t percent);
     ~CacheStorage() override;
 
     void release() override;
@@ -29,6 +38,12 @@ public:
     std::uint64_t get_limit();
     std::uint64_t get_used_size();
     std::size_t get_item_count();
+
+    // A byte budget of one cache below the limit: once its items take more, its least recently used items that
+    // nobody holds leave memory first (to its scratch file), whatever room the limit leaves. 0 removes it.
+    void set_cache_budget(const Cache* cache, std::uint64_t budget);
+    // Bytes the cache's items take now (counted for caches with a budget only).
+    std::uint64_t get_cache_used_size(const Cache* cache);
 
     // Probes the folder with a scratch file before it takes it; on failure the old folder stays.
     void set_temporary_path(const std::wstring& path);
@@ -71,8 +86,21 @@ private:
 
     using ItemMap = std::map<const void*, ItemInfo>;
 
+    struct Budget
+    {
+        std::uint64_t limit = 0;
+        std::uint64_t used = 0;
+    };
+
     ItemMap::iterator find_item(const void* item);
     void purge_surplus();
+    // Counts an item's bytes to its cache's budget (added or taken away).
+    void count_budget(const Cache* cache, std::uint64_t size, bool added);
+    // Evicts the cache's least recently used unlocked items until it keeps within its budget.
+    void purge_budget(const Cache* cache);
+    // Evicts one unlocked item whose cache lets it go; the position of the next older item, or `location`
+    // unchanged when the item stays.
+    bool try_evict(std::list<const void*>::iterator& location);
     std::wstring describe_cache(const ItemInfo& info) const;
 
     Zelk::Threading::Mutex m_items_mutex;
@@ -81,6 +109,7 @@ private:
     std::uint64_t m_used_size = 0; // items and reservations
     std::uint64_t m_reserved_size = 0;
     std::uint64_t m_limit = 0;
+    std::map<const Cache*, Budget> m_budgets;
     std::wstring m_temporary_path;
     Zelk::Threading::Mutex m_path_mutex;
 };

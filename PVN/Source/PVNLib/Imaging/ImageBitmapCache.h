@@ -5,6 +5,7 @@
 #include "PVNLib/Imaging/BitmapCache.h"
 #include "PVNLib/Imaging/ImageBlock.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace PVNLib
@@ -15,6 +16,17 @@ class ImageBitmapCache : public BitmapCache, public virtual Zelk::Features::NonC
 public:
     // Fills a block: it must leave valid pixels and mark the block complete.
     using ImageBlockCallback = void (*)(ImageBlock& block, void* context);
+
+    // The rows of a picture still being read into the cache: a thread about to take a cell waits until the
+    // rows [top, bottom) are in (the thread that reads them into the cache never waits).
+    class RowArrival
+    {
+    public:
+        virtual void await_rows(int32_t top, int32_t bottom) = 0;
+
+    protected:
+        ~RowArrival() = default;
+    };
 
     // With `use_scratch_file` evicted blocks are saved to a scratch file and read back.
     ImageBitmapCache(CacheStorage* storage, ImageBlockCallback callback, void* context, int32_t channel_format,
@@ -34,6 +46,8 @@ public:
     int32_t get_channel_format() const { return m_channel_format; }
     void* get_context() const { return m_context; }
     void set_context(void* context);
+    // Null once every row is in.
+    void set_row_arrival(RowArrival* arrival) { m_row_arrival.store(arrival, std::memory_order_release); }
 
     ImageBlock& get_image_block(int32_t x, int32_t y);
     ImageBlock& get_target_image_block(int32_t x, int32_t y);
@@ -56,6 +70,59 @@ public:
         const ImageBlock& block = *static_cast<const ImageBlock*>(get_data(cell));
         block.read_color(color, x - block.get_rect().left, y - block.get_rect().top);
     }
+
+    // Reads of a run of points on the calling thread, with the colours of get_color: the block of the cell last
+    // read stays at hand, so that points inside it need no cell lookup. That cell is the thread's current cell
+    // of the cache until another one is asked for, so the reader stays valid while the thread reads the cache
+    // through it alone.
+    class RunReader
+    {
+    public:
+        RunReader(ImageBitmapCache& cache, bool mirror) : m_cache(cache), m_mirror(mirror)
+        {
+            if (cache.m_callback != nullptr)
+            {
+                const WrappingRegion& region = cache.get_wrapping_region();
+                if (region.width == 0 || region.height == 0)
+                    cache.get_wrap_size();
+                m_width = region.width;
+                m_height = region.height;
+            }
+        }
+
+        void read(double color[4], int32_t x, int32_t y)
+        {
+            if (m_cache.m_callback == nullptr)
+            {
+                for (int i = 0; i < 4; ++i)
+                    color[i] = m_cache.m_color[i];
+                return;
+            }
+            x = fold(x, m_width, m_mirror);
+            y = fold(y, m_height, m_mirror);
+            if (m_block == nullptr || x < m_left || x >= m_right || y < m_top || y >= m_bottom)
+            {
+                m_block = static_cast<const ImageBlock*>(m_cache.get_data(m_cache.get_folded_cell(x, y)));
+                const Zelk::Graphics::IntRect& rect = m_block->get_rect();
+                m_left = rect.left;
+                m_top = rect.top;
+                m_right = rect.right;
+                m_bottom = rect.bottom;
+            }
+            m_block->read_color(color, x - m_left, y - m_top);
+        }
+
+    private:
+        ImageBitmapCache& m_cache;
+        bool m_mirror;
+        int32_t m_width = 0;
+        int32_t m_height = 0;
+        const ImageBlock* m_block = nullptr;
+        int32_t m_left = 0;
+        int32_t m_top = 0;
+        int32_t m_right = 0;
+        int32_t m_bottom = 0;
+    };
 
     static int32_t fold(int32_t c, int32_t n, bool mirror)
     {
@@ -87,8 +154,14 @@ protected:
     void save_cell_state(void* data, void* buffer) override;
     bool is_cell_data_complete(const void* data) const override;
     bool fill_cell(void* data, void* argument) override;
+    void await_cell(const Cell& cell) override
+    {
+        if (RowArrival* arrival = m_row_arrival.load(std::memory_order_acquire))
+            arrival->await_rows(cell.get_rect().top, cell.get_rect().bottom);
+    }
 
 private:
+    std::atomic<RowArrival*> m_row_arrival{nullptr};
     ImageBlockCallback m_callback = nullptr;
     void* m_context = nullptr;
     int32_t m_channel_format = 5;

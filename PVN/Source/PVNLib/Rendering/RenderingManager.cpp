@@ -104,6 +104,7 @@ int32_t RenderingTask::render_item(const RenderingStartEvent& event)
             throw Zelk::StateError(
                 Zelk::Strings::format(L"Unexpected sampling source component type %ls.",
                                       Zelk::describe_object(component != nullptr ? component : item.source).c_str()));
+        storage.item_rendered(item);
     }
     catch (...)
     {

@@ -265,4 +265,13 @@ bool BlurBase::sample_blurred(SampleRecord& record, SamplingContext& context, ui
     return true;
 }
 
+bool BlurBase::sample_blurred_span(double* rgba, int32_t count, double x, double dx, double y,
+                                   SamplingContext& context, uint64_t key)
+{
+    if ((m_first.is_pass_through() && m_second.is_pass_through()) || !m_caches[RESULT])
+        return m_source.sample_span(rgba, count, x, dx, y, context, key, m_generation >= 2);
+    sample_points(rgba, count, x, dx, y, [&](SampleRecord& record) { sample_blurred(record, context, key); });
+    return true;
+}
+
 } // namespace PVNLib

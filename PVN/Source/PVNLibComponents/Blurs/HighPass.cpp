@@ -53,10 +53,33 @@ public:
         this->refuse_loops();
         if (!this->sample_blurred(record, context, key))
             return;
+        combine(record, context, states, key, mono, [&](SampleRecord& at, bool hdr) {
+            this->m_source.sample(at, context, nullptr, key, hdr);
+        });
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        if (m_monochrome.map != nullptr || m_contrast.map != nullptr)
+            return false;
+        this->refuse_loops();
+        return this->combine_blurred_span(rgba, count, x, dx, y, context, key,
+                                          [&](SampleRecord& record, const auto& read_source) {
+                                              combine(record, context, nullptr, key, m_monochrome.constant,
+                                                      read_source);
+                                          });
+    }
+
+    // The high-pass colour from the blurred one in the record and Source's, read through read_source.
+    template <class ReadSource>
+    void combine(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key, bool mono,
+                 const ReadSource& read_source)
+    {
         const double inverse[3] = {1.0 - record.red, 1.0 - record.green, 1.0 - record.blue};
         const bool late_contrast = GENERATION <= 2 && m_contrast.map != nullptr;
         double c = late_contrast ? 0.0 : m_contrast.sample(record, context, states, key, false);
-        this->m_source.sample(record, context, nullptr, key, false);
+        read_source(record, false);
         record.red = (inverse[0] - record.red) * 0.5 + record.red;
         record.green = (inverse[1] - record.green) * 0.5 + record.green;
         record.blue = (inverse[2] - record.blue) * 0.5 + record.blue;

@@ -221,4 +221,13 @@ void PercentileBase::sample_percentile(SampleRecord& record, SamplingContext& co
     record.alpha = result[3] > 1.0 ? 1.0 : (result[3] > 0.0 ? result[3] : 0.0);
 }
 
+bool PercentileBase::sample_percentile_span(double* rgba, int32_t count, double x, double dx, double y,
+                                            SamplingContext& context, uint64_t key)
+{
+    if (m_implementation.is_zero_radius() || !m_caches[RESULT])
+        return m_source.sample_span(rgba, count, x, dx, y, context, key, false);
+    sample_points(rgba, count, x, dx, y, [&](SampleRecord& record) { sample_percentile(record, context, key); });
+    return true;
+}
+
 } // namespace PVNLib

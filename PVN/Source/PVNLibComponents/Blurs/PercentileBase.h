@@ -31,6 +31,10 @@ protected:
     void initialize_percentile(const ValueInput* percentile_input, bool high_precision_histogram, bool supersampling,
                                double percentile, double radius);
     void sample_percentile(SampleRecord& record, SamplingContext& context, uint64_t key);
+    // The row path of sample_percentile; false when the source is read at the points and answers single
+    // samples only.
+    bool sample_percentile_span(double* rgba, int32_t count, double x, double dx, double y,
+                                SamplingContext& context, uint64_t key);
 
 private:
     void clear_inputs() override;

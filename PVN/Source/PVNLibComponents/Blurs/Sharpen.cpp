@@ -52,8 +52,29 @@ public:
         const double amount = m_amount.sample(record, context, states, key, false);
         if (!this->sample_blurred(record, context, key))
             return;
+        combine(record, preserve, amount, [&](SampleRecord& at, bool hdr) {
+            this->m_source.sample(at, context, nullptr, key, hdr);
+        });
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        if (m_preserve.map != nullptr || m_amount.map != nullptr)
+            return false;
+        this->refuse_loops();
+        return this->combine_blurred_span(rgba, count, x, dx, y, context, key,
+                                          [&](SampleRecord& record, const auto& read_source) {
+                                              combine(record, m_preserve.constant, m_amount.constant, read_source);
+                                          });
+    }
+
+    // The sharpened colour from the blurred one in the record and Source's, read through read_source.
+    template <class ReadSource>
+    void combine(SampleRecord& record, bool preserve, double amount, const ReadSource& read_source) const
+    {
         const double blurred[3] = {record.red, record.green, record.blue};
-        this->m_source.sample(record, context, nullptr, key, GENERATION >= 2);
+        read_source(record, GENERATION >= 2);
         const double k = 5.0 * amount;
         if (k < 1e-10)
             return;

@@ -50,6 +50,16 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
+            m_source.sample(at, context, states, key, hdr);
+        });
+    }
+
+    // The adjustment at the record's point, Source read through read_source(record, hdr).
+    template <class ReadSource>
+    void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                const ReadSource& read_source)
+    {
         const bool preserve = m_preserve_color.sample(record, context, states, key);
         const double brightness = m_brightness.sample(record, context, states, key, false);
         const double contrast = m_contrast.sample(record, context, states, key, false);
@@ -61,7 +71,7 @@ public:
         const double lo = 0.5 - h;
         const double hi = h + 0.5;
 
-        m_source.sample(record, context, states, key, false);
+        read_source(record, false);
         if (preserve && GENERATION == 1)
         {
             const double y = line(
@@ -81,6 +91,15 @@ public:
         }
         for (double* channel : {&record.red, &record.green, &record.blue})
             *channel = ColorAdjustments::clamp_unit(line(record, *channel, lo, hi, slope) + shift);
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        return ColorAdjustments::adjust_span(m_source, {m_preserve_color.map, m_brightness.map, m_contrast.map}, rgba, count, x, dx, y, context, key,
+                                             [&](SampleRecord& record, const auto& read_source) {
+                                                 adjust(record, context, nullptr, key, read_source);
+                                             });
     }
 
     static const ClassInfo& get_class_info_static()

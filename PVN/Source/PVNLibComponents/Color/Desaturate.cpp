@@ -70,7 +70,17 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        m_source.sample(record, context, states, key, GENERATION >= 2);
+        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
+            m_source.sample(at, context, states, key, hdr);
+        });
+    }
+
+    // The adjustment at the record's point, Source read through read_source(record, hdr).
+    template <class ReadSource>
+    void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                const ReadSource& read_source)
+    {
+        read_source(record, GENERATION >= 2);
         const uint32_t method = m_method.sample(record, context, states, key);
         if (GENERATION == 2)
             for (double* channel : {&record.red, &record.green, &record.blue})
@@ -80,6 +90,15 @@ public:
         record.red = grey;
         record.green = grey;
         record.blue = grey;
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        return ColorAdjustments::adjust_span(m_source, {m_method.map}, rgba, count, x, dx, y, context, key,
+                                             [&](SampleRecord& record, const auto& read_source) {
+                                                 adjust(record, context, nullptr, key, read_source);
+                                             });
     }
 
     static const ClassInfo& get_class_info_static()

@@ -40,14 +40,33 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
+            m_source.sample(at, context, states, key, hdr);
+        });
+    }
+
+    // The adjustment at the record's point, Source read through read_source(record, hdr).
+    template <class ReadSource>
+    void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                const ReadSource& read_source)
+    {
         const double g = m_gamma.sample(record, context, states, key, false);
         const double p = Zelk::Math::pow(0.1, 2.0 * g - 1.0);
-        m_source.sample(record, context, states, key, GENERATION >= 2);
+        read_source(record, GENERATION >= 2);
         for (double* channel : {&record.red, &record.green, &record.blue})
         {
             const double power = Zelk::Math::pow(Zelk::Math::abs(*channel), p);
             *channel = *channel > 0.0 ? power : -power;
         }
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        return ColorAdjustments::adjust_span(m_source, {m_gamma.map}, rgba, count, x, dx, y, context, key,
+                                             [&](SampleRecord& record, const auto& read_source) {
+                                                 adjust(record, context, nullptr, key, read_source);
+                                             });
     }
 
     static const ClassInfo& get_class_info_static()

@@ -46,10 +46,30 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
+            m_source.sample(at, context, states, key, hdr);
+        });
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        return ColorAdjustments::adjust_span(m_source, {m_hue.map, m_saturation.map, m_lightness.map}, rgba, count,
+                                             x, dx, y, context, key,
+                                             [&](SampleRecord& record, const auto& read_source) {
+                                                 adjust(record, context, nullptr, key, read_source);
+                                             });
+    }
+
+    // The adjustment at the record's point, Source read through read_source(record, hdr).
+    template <class ReadSource>
+    void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                const ReadSource& read_source)
+    {
         const double hue = m_hue.sample(record, context, states, key, false);
         const double saturation = m_saturation.sample(record, context, states, key, false);
         const double lightness = m_lightness.sample(record, context, states, key, false);
-        m_source.sample(record, context, states, key, false);
+        read_source(record, false);
 
         double h = 0.0, l = 0.0, s = 0.0, a = 0.0;
         Utils::rgba_to_hlsa(record.red, record.green, record.blue, record.alpha, h, l, s, a);

@@ -35,13 +35,32 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
+            m_source.sample(at, context, states, key, hdr);
+        });
+    }
+
+    // The adjustment at the record's point, Source read through read_source(record, hdr).
+    template <class ReadSource>
+    void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                const ReadSource& read_source)
+    {
         const bool invert = m_invert.sample(record, context, states, key);
-        m_source.sample(record, context, states, key, false);
+        read_source(record, false);
         if (!invert)
             return;
         record.red = 1.0 - record.red;
         record.green = 1.0 - record.green;
         record.blue = 1.0 - record.blue;
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        return ColorAdjustments::adjust_span(m_source, {m_invert.map}, rgba, count, x, dx, y, context, key,
+                                             [&](SampleRecord& record, const auto& read_source) {
+                                                 adjust(record, context, nullptr, key, read_source);
+                                             });
     }
 
     static const ClassInfo& get_class_info_static()

@@ -63,10 +63,20 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
+            m_source.sample(at, context, states, key, hdr);
+        });
+    }
+
+    // The adjustment at the record's point, Source read through read_source(record, hdr).
+    template <class ReadSource>
+    void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                const ReadSource& read_source)
+    {
         const bool preserve = m_preserve_color.sample(record, context, states, key);
         if (m_is_identity)
         {
-            m_source.sample(record, context, states, key, false);
+            read_source(record, false);
             return;
         }
         const double black = m_black_point.sample(record, context, states, key, false);
@@ -85,7 +95,7 @@ public:
         const double gamma = m_gamma.sample(record, context, states, key, false);
         const double exponent = Zelk::Math::pow(0.1, (gamma + gamma) - 1.0);
 
-        m_source.sample(record, context, states, key, GENERATION >= 2);
+        read_source(record, GENERATION >= 2);
         double* const channels[3] = {&record.red, &record.green, &record.blue};
         if (GENERATION >= 2)
             for (double* channel : channels)
@@ -107,6 +117,15 @@ public:
         }
         for (double* channel : channels)
             *channel = remap(record, *channel, lo, hi, scale, exponent);
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        return ColorAdjustments::adjust_span(m_source, {m_preserve_color.map, m_black_point.map, m_white_point.map, m_gamma.map}, rgba, count, x, dx, y, context, key,
+                                             [&](SampleRecord& record, const auto& read_source) {
+                                                 adjust(record, context, nullptr, key, read_source);
+                                             });
     }
 
     static const ClassInfo& get_class_info_static()

@@ -68,7 +68,17 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        m_source.sample(record, context, states, key, false);
+        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
+            m_source.sample(at, context, states, key, hdr);
+        });
+    }
+
+    // The adjustment at the record's point, Source read through read_source(record, hdr).
+    template <class ReadSource>
+    void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                const ReadSource& read_source)
+    {
+        read_source(record, false);
         const double m = (record.red + record.green + record.blue) / 3.0;
         const double t = m_threshold.sample(record, context, states, key, false);
         const double h = m_smooth.sample(record, context, states, key, false) * 0.5;
@@ -127,6 +137,15 @@ public:
         record.green = (high[1] - record.green) * f + record.green;
         record.blue = (high[2] - record.blue) * f + record.blue;
         record.alpha = (high[3] - record.alpha) * f + record.alpha;
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        return ColorAdjustments::adjust_span(m_source, {m_threshold.map, m_smooth.map, m_low.map, m_high.map}, rgba, count, x, dx, y, context, key,
+                                             [&](SampleRecord& record, const auto& read_source) {
+                                                 adjust(record, context, nullptr, key, read_source);
+                                             });
     }
 
     static const ClassInfo& get_class_info_static()

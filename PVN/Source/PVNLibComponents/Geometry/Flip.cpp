@@ -67,6 +67,22 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        transform_sample(*this, m_source, record, context, states, key);
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        return transform_span(*this, m_source,
+                              {m_mode.map, m_flip_x.map, m_flip_y.map, m_origin_x.map, m_origin_y.map},
+                              rgba, count, x, dx, y, context, key);
+    }
+
+    // The transform at the record's point, ending with read_at(record, x, y, hdr): Source read at (x, y).
+    template <class ReadAt>
+    void transform(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                   const ReadAt& read_at)
+    {
         const XYAnchor anchor = anchor_at(m_mode, m_generation == 3, L"Flip3", record, context, states, key);
         // The first generation never takes a map, so its flags are the constants read by initialize.
         const bool flip_x = m_flip_x.sample(record, context, states, key);
@@ -84,7 +100,7 @@ public:
             dx = -dx;
         if (flip_y)
             dy = -dy;
-        sample_source_at(m_source, record, ox + dx, oy + dy, context, states, key, true);
+        read_at(record, ox + dx, oy + dy, true);
     }
 
 protected:

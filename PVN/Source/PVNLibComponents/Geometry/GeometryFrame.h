@@ -9,7 +9,9 @@
 
 #include "PVNLib/Graph/ComponentPerks.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace PVNLib
 {
@@ -30,6 +32,54 @@ inline void sample_source_at(const ColorInput& source, SampleRecord& record, dou
     record.green = fresh.green;
     record.blue = fresh.blue;
     record.alpha = fresh.alpha;
+}
+
+// A transform's sample: engine.transform(record, context, states, key, read_at) is its own step at the
+// record's point, ending with read_at(record, x, y, hdr) for the read of Source at the point it works out.
+template <class Engine>
+void transform_sample(Engine& engine, const ColorInput& source, SampleRecord& record, SamplingContext& context,
+                      const MetadataStack* states, uint64_t key)
+{
+    engine.transform(record, context, states, key, [&](SampleRecord& at, double x, double y, bool hdr) {
+        sample_source_at(source, at, x, y, context, states, key, hdr);
+    });
+}
+
+// The row path of such a transform (Map::compute_span) while no other input is fed by a map this pass: the
+// points of a stretch of the run are worked out first by the transform's own step, then Source's colours at all
+// of them are read at once (Map::compute_points). False while another input is fed by a map or Source answers
+// single samples only.
+template <class Engine>
+bool transform_span(Engine& engine, const ColorInput& source, std::initializer_list<const Map*> other_maps,
+                    double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                    uint64_t key)
+{
+    for (const Map* map : other_maps)
+        if (map != nullptr)
+            return false;
+    constexpr int32_t stretch = 64;
+    double xs[stretch];
+    double ys[stretch];
+    for (int32_t done = 0; done < count;)
+    {
+        const int32_t n = count - done < stretch ? count - done : stretch;
+        bool hdr = false;
+        for (int32_t k = 0; k < n; ++k, x += dx)
+        {
+            SampleRecord record;
+            record.x = x;
+            record.y = y;
+            engine.transform(record, context, nullptr, key, [&](SampleRecord&, double at_x, double at_y, bool at_hdr) {
+                xs[k] = at_x;
+                ys[k] = at_y;
+                hdr = at_hdr;
+            });
+        }
+        if (!source.sample_points(rgba + 4 * std::ptrdiff_t(done), n, xs, ys, context, key, hdr))
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 // The own perks of a transform: sizable and the base flag; the rotations, the scalings and the first polar

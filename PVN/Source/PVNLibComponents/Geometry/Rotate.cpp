@@ -50,6 +50,22 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        transform_sample(*this, m_source, record, context, states, key);
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        return transform_span(*this, m_source,
+                              {m_mode.map, m_rotation.map, m_percentage.map, m_origin_x.map, m_origin_y.map},
+                              rgba, count, x, dx, y, context, key);
+    }
+
+    // The transform at the record's point, ending with read_at(record, x, y, hdr): Source read at (x, y).
+    template <class ReadAt>
+    void transform(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                   const ReadAt& read_at)
+    {
         const XYAnchor anchor = anchor_at(m_mode, m_generation == 2, L"Rotate2", record, context, states, key);
         const double r = m_rotation.sample(record, context, states, key, true);
         const double p = m_percentage.sample(record, context, states, key, false);
@@ -66,7 +82,7 @@ public:
         double s = 0.0;
         double c = 1.0;
         Zelk::Math::sin_cos(theta, s, c);
-        sample_source_at(m_source, record, c * dx + s * dy + ox, c * dy - s * dx + oy, context, states, key, true);
+        read_at(record, c * dx + s * dy + ox, c * dy - s * dx + oy, true);
     }
 
 protected:

@@ -75,6 +75,23 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        transform_sample(*this, m_source, record, context, states, key);
+    }
+
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        return transform_span(*this, m_source,
+                              {m_mode.map, m_scale.map, m_squash.map, m_percentage.map, m_origin_x.map,
+                               m_origin_y.map},
+                              rgba, count, x, dx, y, context, key);
+    }
+
+    // The transform at the record's point, ending with read_at(record, x, y, hdr): Source read at (x, y).
+    template <class ReadAt>
+    void transform(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                   const ReadAt& read_at)
+    {
         const XYAnchor anchor = anchor_at(m_mode, m_generation == 2, L"Scale", record, context, states, key);
         const double s = m_scale.sample(record, context, states, key, true);
         const double q = m_squash.sample(record, context, states, key, false);
@@ -92,7 +109,7 @@ public:
         }
         const double sx = made_finite((record.x - ox) / kx + ox);
         const double sy = made_finite((record.y - oy) / ky + oy);
-        sample_source_at(m_source, record, sx, sy, context, states, key, true);
+        read_at(record, sx, sy, true);
     }
 
 protected:

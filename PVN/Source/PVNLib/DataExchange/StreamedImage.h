@@ -1,0 +1,96 @@
+// A source picture read from its file on a thread of its own while the render reads it: the rows are decoded
+// as far as the render has asked for them and one strip of cells beyond, so that a picture of any size enters
+// memory as the render goes. A thread taking a cell of the image cache whose rows are not in yet waits for
+// them (the reading thread goes on while anyone waits). The cells of the picture keep within a budget of
+// their own in the cache storage; those that leave it go to the scratch file and come back from it. The
+// metadata and the outcome of the read are known once every row is in (finish); the histogram is built from
+// the cache when it is first asked for, with the sums of the rows one after the other as a reading builds it.
+#pragma once
+
+#include "PVNLib/DataExchange/ImageBitmap.h"
+#include "PVNLib/Imaging/ImageBitmapCache.h"
+
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Threading.h"
+#include "Zelk_Graphics/ImageFile.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Zelk::IO
+{
+class Stream;
+}
+
+namespace PVNLib
+{
+
+class DataExchange;
+class Histogram;
+
+class StreamedImage : private ImageBitmap::Observer, private ImageBitmapCache::RowArrival
+{
+public:
+    // Resident bytes the picture's cells keep to (less with a small cache limit; two strips of cells at least).
+    static constexpr std::uint64_t resident_budget = std::uint64_t(256) << 20;
+
+    // Reads the stream from its current position (owned from here on, released at the end of the read).
+    // Returns once the picture's size is read and its cache exists; a stream that no reader accepts raises
+    // what DataExchange::set_image raises.
+    StreamedImage(DataExchange* exchange, Zelk::SharedObjectRef<Zelk::IO::Stream> stream, bool gamma_correction);
+    // Ends the read where it is and waits for its thread.
+    ~StreamedImage();
+    StreamedImage(const StreamedImage&) = delete;
+    StreamedImage& operator=(const StreamedImage&) = delete;
+
+    const Zelk::SharedObjectRef<ImageBitmapCache>& get_cache() const { return m_cache; }
+    // Reads every row still missing and waits for the end of the read; raises its failure (each time).
+    void finish();
+    // finish, then the histogram of every row (built on the calling thread the first time).
+    std::shared_ptr<Histogram> get_histogram();
+    // After finish: the reader's metadata and whether it corrected the gamma.
+    const Zelk::Graphics::ImageMetaDataPtr& get_metadata() const { return m_metadata; }
+    bool is_gamma_applied() const { return m_gamma_applied; }
+
+private:
+    static void thread_procedure(void* parameter);
+    void read();
+    void cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>& cache) override;
+    void row_stored(std::int32_t row) override;
+    void await_rows(std::int32_t top, std::int32_t bottom) override;
+    bool is_strip_in(std::size_t strip) const;
+
+    DataExchange* m_exchange;
+    Zelk::SharedObjectRef<Zelk::IO::Stream> m_stream;
+    bool m_gamma_correction;
+    ImageBitmap m_bitmap;
+    Zelk::SharedObjectRef<ImageBitmapCache> m_cache;
+    Zelk::Threading::ThreadHandle m_thread{};
+    bool m_started = false;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::int32_t m_height = 0;
+    std::int32_t m_strip_height = 1;
+    // Rows in per strip of cells, and in all.
+    std::vector<std::int32_t> m_strip_rows;
+    std::int32_t m_rows = 0;
+    // The reader goes on while fewer rows than this are in, while someone waits for rows, or once finishing.
+    std::int32_t m_demand = 0;
+    std::int32_t m_waiting = 0;
+    bool m_finishing = false;
+    bool m_cancelled = false;
+    bool m_done = false;
+    std::exception_ptr m_error;
+
+    std::mutex m_histogram_mutex;
+    std::shared_ptr<Histogram> m_histogram;
+    Zelk::Graphics::ImageMetaDataPtr m_metadata;
+    bool m_gamma_applied = false;
+};
+
+} // namespace PVNLib
