@@ -78,11 +78,13 @@ TEST_F(BrowserOperationTest, SlowWorkShowsTheProgressWindowAndItsCancelStopsTheW
     Operation::Outcome outcome = Operation::Outcome::none;
     std::atomic<int> reports{0};
     std::atomic<bool> shown{false};
-    // Cancel as soon as the progress window is up.
+    // Cancel as soon as the progress window is up (again on the next tick while it stays up).
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (form->get_form().is_visible() && !shown.exchange(true))
+        if (form->get_form().is_visible()) {
+            shown = true;
             click_native(form->get_cancel_button());
+        }
     });
     poll.start(20);
     // The work would take a minute, so that a busy machine still shows the window long before it ends.
