@@ -4,6 +4,7 @@
 #include "Controls/TimerWrapper.h"
 #include "support/ExceptionMessage.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Controls;
@@ -187,6 +188,29 @@ TEST_F(PreviewFixture, TheSplitViewShowsTheSourceLeftOfTheDivider)
     const int top = 20 + preview->get_image_offset().y;
     EXPECT_EQ(rgb_at(split, divider - 3, top + 40), (Rgb{0, 255, 0}));
     EXPECT_EQ(rgb_at(split, divider + 3, top + 40), (Rgb{255, 0, 0}));
+}
+
+// The divider's "Before" and "After" labels move below the zoom label, which sits at the top centre too.
+TEST_F(PreviewFixture, TheSplitLabelsGoBelowTheZoomLabel)
+{
+    preview->set_margin(20);
+    preview->set_image_size(64, 64);
+    preview->set_view_mode(FilterPreview::VIEW_SPLIT);
+    preview->set_zoom_label(L"200%");
+    const auto band_differs = [&](const QImage& a, const QImage& b, int top, int bottom) {
+        const int divider = preview->get_divider_x();
+        for (int y = top; y < bottom; ++y)
+            for (int x = std::max(0, divider - 40); x < divider + 40 && x < a.width(); ++x)
+                if (!(rgb_at(a, x, y) == rgb_at(b, x, y)))
+                    return true;
+        return false;
+    };
+    preview->set_zoom_label_visible(false);
+    const QImage alone = grab();
+    preview->set_zoom_label_visible(true);
+    const QImage with_zoom = grab();
+    // The labels leave the top row to the zoom label and stand in the row below it.
+    EXPECT_TRUE(band_differs(alone, with_zoom, 27, 40));
 }
 
 TEST_F(PreviewFixture, ToolsActOnPressesWheelsAndGestures)
