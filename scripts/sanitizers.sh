@@ -14,12 +14,13 @@ kinds=("$@")
 [[ ${#kinds[@]} -gt 0 ]] || kinds=(address replay thread)
 
 # Sanitizer builds test the code, not its speed: -O1 keeps them quick to build
-# and run while keeping stack traces readable. Benchmarks are not built.
+# and run while keeping stack traces readable; -g1 keeps the line tables the
+# reports need and leaves out the variables' descriptions. Benchmarks are not built.
 configure() {
   local dir=$1 kind=$2 fuzz=ON
   [[ $kind == thread ]] && fuzz=OFF
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DPARVANE_SANITIZE="$kind" -DPARVANE_WERROR=ON -DPARVANE_BUILD_BENCH=OFF -DPARVANE_BUILD_FUZZ=$fuzz >/dev/null
 }
 

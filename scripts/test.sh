@@ -3,7 +3,9 @@
 # Stages: the normal suite, then the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the threading tests under ThreadSanitizer, and
 # the fuzz corpora replayed under AddressSanitizer (scripts/sanitizers.sh).
-# PARVANE_SANITIZERS=0 stops after the normal suite.
+# PARVANE_SANITIZERS=0 stops after the normal suite. PARVANE_DISCARD_BUILDS=1 (set
+# by CI) removes each build tree once its stages have passed, so that a machine
+# never holds more than one of them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PARVANE_BUILD_DIR:-$root/build}
@@ -22,9 +24,19 @@ normal_suite() {
 }
 
 bash "$root/scripts/setup.sh"
+discard() {
+  if [[ ${PARVANE_DISCARD_BUILDS:-0} == 1 ]]; then
+    rm -rf "$1"
+    echo "test.sh: removed $1"
+  fi
+}
+
 stage normal normal_suite
+discard "$build"
 if [[ ${PARVANE_SANITIZERS:-1} != 0 ]]; then
   stage address bash "$root/scripts/sanitizers.sh" address
-  stage thread bash "$root/scripts/sanitizers.sh" thread
   stage replay bash "$root/scripts/sanitizers.sh" replay
+  discard "${PARVANE_ASAN_DIR:-$root/build-asan}"
+  stage thread bash "$root/scripts/sanitizers.sh" thread
+  discard "${PARVANE_TSAN_DIR:-$root/build-tsan}"
 fi
