@@ -166,6 +166,34 @@ def drive(session):
             raise ps.SessionError("the preview differs from the renderer at %d of %d points, first %s"
                                   % (len(mismatches), probes, mismatches[:3]))
 
+    with session.step("the pointer over an expander highlights it", timeout=20):
+        # The expander of the first root lies left of its picture; the screenshot before had no pointer there.
+        expander = (border_x + tree[0] + 1, border_y + tree[1] + 2, 16, 16)
+        before = shot.crop(*expander)
+        sx, sy = window.to_screen(tree[0] + 9, tree[1] + 10)
+        session.run(["xdotool", "mousemove", "--sync", str(sx), str(sy)], "hover over the expander")
+
+        def highlighted(image):
+            now = image.crop(*expander)
+            changed = sum(1 for x in range(16) for y in range(16) if now.pixel(x, y) != before.pixel(x, y))
+            return None if changed > 10 else "the expander did not change (%d pixels)" % changed
+        session.wait_screenshot("5-expander-hover", highlighted, window, timeout=10)
+
+    with session.step("duplicate the tab: the copy renders the same filter", timeout=90):
+        start = len(program.lines)
+        session.key("ctrl+d")
+        program.wait_output(r"^tab activated: Image1$", timeout=10, start=start)
+        program.wait_output(r"^preview rendered: ", timeout=60, start=start)
+        session.screenshot("6-duplicated-tab", window)
+
+    with session.step("close both tabs", timeout=30):
+        start = len(program.lines)
+        session.key("ctrl+w")
+        program.wait_output(r"^tab activated: Image$", timeout=10, start=start)
+        session.key("ctrl+w")
+        program.wait_output(r"^tab closed$", timeout=10, start=program.lines.index("tab closed", start) + 1)
+        session.screenshot("7-no-tabs", window)
+
     session.key("ctrl+q")
     if program.wait_exit(timeout=20) != 0:
         raise ps.SessionError("parvane did not end with 0")
