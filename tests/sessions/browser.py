@@ -166,25 +166,12 @@ def drive(session):
             raise ps.SessionError("the preview differs from the renderer at %d of %d points, first %s"
                                   % (len(mismatches), probes, mismatches[:3]))
 
-    with session.step("the pointer over an expander highlights it", timeout=20):
-        # The expander of the first root lies left of its picture; the screenshot before had no pointer there.
-        expander = (border_x + tree[0] + 1, border_y + tree[1] + 2, 16, 16)
-        before = shot.crop(*expander)
-        sx, sy = window.to_screen(tree[0] + 9, tree[1] + 10)
-        session.run(["xdotool", "mousemove", "--sync", str(sx), str(sy)], "hover over the expander")
-
-        def highlighted(image):
-            now = image.crop(*expander)
-            changed = sum(1 for x in range(16) for y in range(16) if now.pixel(x, y) != before.pixel(x, y))
-            return None if changed > 10 else "the expander did not change (%d pixels)" % changed
-        session.wait_screenshot("5-expander-hover", highlighted, window, timeout=10)
-
     with session.step("duplicate the tab: the copy renders the same filter", timeout=90):
         start = len(program.lines)
         session.key("ctrl+d")
         program.wait_output(r"^tab activated: Image1$", timeout=10, start=start)
         program.wait_output(r"^preview rendered: ", timeout=60, start=start)
-        session.screenshot("6-duplicated-tab", window)
+        session.screenshot("5-duplicated-tab", window)
 
     with session.step("close both tabs", timeout=30):
         start = len(program.lines)
@@ -192,7 +179,20 @@ def drive(session):
         program.wait_output(r"^tab activated: Image$", timeout=10, start=start)
         session.key("ctrl+w")
         program.wait_output(r"^tab closed$", timeout=10, start=program.lines.index("tab closed", start) + 1)
-        session.screenshot("7-no-tabs", window)
+        session.screenshot("6-no-tabs", window)
+
+    with session.step("a new tab shows the built-in image again", timeout=30):
+        start = len(program.lines)
+        session.key("ctrl+t")
+        program.wait_output(r"^tab activated: Image$", timeout=10, start=start)
+        view_left = border_x + column + 373 + 9
+
+        def whole_picture(image):
+            # The source image fills the preview down to its lower part, not the background only.
+            background = image.pixel(view_left + 5, border_y + menu + 2 + 450)
+            filled = sum(1 for x in range(150, 450, 30) if image.pixel(view_left + x, border_y + menu + 2 + 560) != background)
+            return None if filled >= 8 else "the picture is not complete yet"
+        session.wait_screenshot("7-new-tab", whole_picture, window, timeout=20)
 
     session.key("ctrl+q")
     if program.wait_exit(timeout=20) != 0:

@@ -8,6 +8,7 @@
 #include "Application/Documents/DocumentsViewControl.h"
 
 #include "Controls/Label.h"
+#include "Controls/SystemServices.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Edit.h"
@@ -142,6 +143,29 @@ TEST_F(BrowserLibraryEditingTest, CommandKeysStepTheHistoryClimbToTheParentAndOp
         key(open, open == KEY_DOWN ? std::uint64_t{Zelk::PMF_COMMAND} : 0);
         EXPECT_EQ(window->get_current_category(), first) << int(open);
     }
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserLibraryEditingTest, ThePointerOverAnExpanderDarkensItsTriangle)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    Controls::TreeView& tree = window->get_category_tree();
+    tree.set_scroll_position(Controls::SCROLL_VERTICAL, 0);
+    // The first root ("Library Filters") is expanded: its triangle points down in the middle of its expander.
+    const auto triangle_colour = [&] {
+        const QImage image = tree.get_handle().get_view()->get_native_view()->grab().toImage();
+        return ParvaneTest::rgb_at(image, 8, 8);
+    };
+    const auto move_to = [&](double x, double y) {
+        Controls::Utils::set_cursor_position(tree.client_to_screen({x, y}));
+        ParvaneTest::send_mouse(tree, Zelk::EC_EVENT_MOUSE_MOVED, x, y, 0);
+    };
+    move_to(100, 10);
+    const std::array<int, 3> plain = triangle_colour();
+    move_to(8, 10);
+    ASSERT_EQ(tree.model().get_hot_zone(), 1);
+    const std::array<int, 3> hot = triangle_colour();
+    EXPECT_LT(hot[0] + hot[1] + hot[2], plain[0] + plain[1] + plain[2] - 120);
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
@@ -299,6 +323,17 @@ TEST_F(BrowserLibraryEditingTest, TabsAreDuplicatedSwitchedAndClosedDownToNone)
         EXPECT_FALSE(menu.get_item(id)->is_enabled()) << id;
     window->duplicate_tab();
     EXPECT_TRUE(application->get_documents().empty());
+
+    // A new tab brings back a document over the program's image, ready for a filter.
+    window->new_tab();
+    ASSERT_EQ(application->get_documents().size(), 1u);
+    EXPECT_FALSE(window->has_no_documents());
+    ASSERT_NE(window->get_active_document(), nullptr);
+    EXPECT_EQ(window->get_active_document()->get_name(), L"Image");
+    EXPECT_TRUE(menu.get_item(Ids::CLOSE_TAB)->is_enabled());
+    EXPECT_TRUE(menu.get_item(Ids::SHOW_ORIGINAL)->is_enabled());
+    window->select_filter(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }
 
 TEST_F(BrowserLibraryEditingTest, MissingLightingEnvironmentsShowOneAlertForTheFirstName)

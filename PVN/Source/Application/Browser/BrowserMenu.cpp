@@ -62,7 +62,7 @@ const std::set<std::uint32_t>& BrowserMenu::not_yet_offered()
     static const std::set<std::uint32_t> items = {
         // Projects, tabs and artboards.
         Ids::NEW_PROJECT, Ids::OPEN_PROJECT, Ids::RECENT_PROJECTS, Ids::SAVE_PROJECT, Ids::SAVE_PROJECT_AS,
-        Ids::CLOSE_PROJECT, Ids::NEW_TAB, Ids::RENAME_TABS,
+        Ids::CLOSE_PROJECT, Ids::RENAME_TABS,
         // Saving, exporting, the clipboard and other source images.
         Ids::SAVE_IMAGE_AS, Ids::EXPORT, Ids::COPY_IMAGE, Ids::PASTE_IMAGE, Ids::BLANK_IMAGE, Ids::OPEN_IMAGE,
         Ids::RECENT_IMAGES, Ids::BUILT_IN_PREVIEWS, Ids::USE_TRANSPARENCY, Ids::SELECTION, Ids::OPEN_SELECTION,

@@ -507,6 +507,8 @@ void FilterBrowserForm::build_documents_view()
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_zoom_changed));
     m_documents_view->on_current_changed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_activated));
+    m_documents_view->on_new_tab_request.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_new_tab_request));
     m_documents_view->on_duplicate_request.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_duplicated));
     m_documents_view->on_document_closed.subscribe(
@@ -624,22 +626,27 @@ void FilterBrowserForm::create_thumbnail_renderer()
 void FilterBrowserForm::create_first_document()
 {
     // The application made the first document over its image source (the host editor's picture in plug-in mode).
-    LocalApplication& application = LocalApplication::get_instance();
-    m_document = application.get_active_document();
-    if (m_document == nullptr)
+    Document* document = LocalApplication::get_instance().get_active_document();
+    if (document == nullptr)
     {
         m_no_documents = true;
         return;
     }
-    if (m_standalone && m_document->get_standard_image_id().empty())
-        m_document->set_standard_image_id(get_default_standard_image_id());
+    open_tab(document);
+}
+
+void FilterBrowserForm::open_tab(Document* document)
+{
+    m_document = document;
+    if (m_standalone && document->get_standard_image_id().empty())
+        document->set_standard_image_id(get_default_standard_image_id());
     update_preview_size();
-    if (m_document->get_rendering_manager() == nullptr)
-        m_document->create_rendering_manager();
-    m_documents_view->add_document(m_document);
+    if (document->get_rendering_manager() == nullptr)
+        document->create_rendering_manager();
+    m_documents_view->add_document(document);
     m_documents_view->refresh_current_preview();
     // Until a filter is chosen the preview shows the source image.
-    if (DocumentView* view = m_documents_view->find_view(m_document))
+    if (DocumentView* view = m_documents_view->find_view(document))
     {
         view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
         view->get_preview()->zoom_to_fit();
@@ -866,6 +873,9 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
         break;
     case Ids::FIND_FILTERS:
         m_search_edit->set_focus();
+        break;
+    case Ids::NEW_TAB:
+        new_tab();
         break;
     case Ids::DUPLICATE_TAB:
         duplicate_tab();
@@ -1094,10 +1104,12 @@ bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category)
         return false;
     for (Controls::TreeView::Item* parent = item->parent; parent != nullptr; parent = parent->parent)
         m_category_tree->model().expand(parent);
+    const bool changed = m_category_tree->model().get_selected_item() != item;
     m_category_tree->model().select_item(item);
     m_category_tree->model().ensure_visible(item);
-    if (get_current_category() == category)
-        fill_filter_list(m_visual->get_filter_storage().get_position(category));
+    // The selection handler fills the list; a category selected already is filled again.
+    if (!changed)
+        fill_filter_list(get_shown_filter_in(category));
     return true;
 }
 
@@ -1120,6 +1132,12 @@ PVNLib::FilterCategory* FilterBrowserForm::get_first_start_category() const
     std::vector<PVNLib::FilterCategoryRoot*> roots;
     storage.get_roots(roots);
     return roots.empty() ? nullptr : static_cast<PVNLib::FilterCategory*>(roots.front());
+}
+
+PVNLib::FilterInfo* FilterBrowserForm::get_shown_filter_in(const PVNLib::FilterCategory* category) const
+{
+    PVNLib::FilterInfo* filter = m_document != nullptr ? m_document->get_filter() : nullptr;
+    return filter != nullptr && category != nullptr && category->contains(filter, false) ? filter : nullptr;
 }
 
 PVNLib::FilterCategory* FilterBrowserForm::get_current_category() const
@@ -1224,11 +1242,7 @@ void FilterBrowserForm::on_tree_selection_changed(Controls::ControlNotificationE
     if (m_document != nullptr)
         if (DocumentView* view = m_documents_view->find_view(m_document))
             view->filter_category = category;
-    PVNLib::FilterCategoryItem* select = nullptr;
-    if (m_document != nullptr && m_document->get_filter() != nullptr && category != nullptr &&
-        category->contains(m_document->get_filter(), false))
-        select = m_document->get_filter();
-    fill_filter_list(select);
+    fill_filter_list(get_shown_filter_in(category));
     update_navigation_buttons();
     if (category != nullptr)
         say(L"category selected: " + category->get_name());
@@ -2020,6 +2034,21 @@ void FilterBrowserForm::duplicate_tab()
         m_documents_view->request_duplicate(nullptr);
 }
 
+void FilterBrowserForm::new_tab()
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    auto document = std::make_unique<Document>(m_documents_view->make_unique_name());
+    document->set_data_exchange(std::make_unique<PVNLib::DataExchange>(application.get_own_data_exchange()));
+    open_tab(application.add_document(std::move(document)));
+}
+
+void FilterBrowserForm::on_new_tab_request(DocumentViewEventArgs&)
+{
+    ++m_handled_events;
+    if (!m_released)
+        new_tab();
+}
+
 void FilterBrowserForm::close_tab()
 {
     if (!m_no_documents && m_documents_view->has_documents())
@@ -2046,7 +2075,13 @@ void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
         m_viewing.set_viewed_filter(0);
     application.set_active_document(document);
     m_document = document;
-    m_no_documents = false;
+    if (m_no_documents)
+    {
+        m_no_documents = false;
+        m_tool_buttons->set_enabled(true);
+        m_show_original_check->set_enabled(true);
+        enable_menu_item(Ids::SHOW_ORIGINAL, true);
+    }
 
     // The tab's category and filter come back in the library column.
     PVNLib::FilterCategory* category = view->filter_category;
@@ -2055,9 +2090,6 @@ void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
     if (category == nullptr || !select_category(category))
         select_category(get_first_start_category());
     PVNLib::FilterInfo* filter = document->get_filter();
-    PVNLib::FilterCategory* current = get_current_category();
-    if (current != nullptr)
-        fill_filter_list(filter != nullptr && current->contains(filter, false) ? filter : nullptr);
 
     Controls::FilterPreview& preview = *view->get_preview();
     m_show_border_check->set_checked(preview.is_border_visible());
@@ -2158,6 +2190,9 @@ void FilterBrowserForm::enter_no_documents()
     enable_menu_item(Ids::SHOW_BORDER, false);
     enable_menu_item(Ids::ACTUAL_PIXELS, false);
     m_actual_pixels_button->set_enabled(false);
+    m_tool_buttons->set_enabled(false);
+    m_show_original_check->set_enabled(false);
+    enable_menu_item(Ids::SHOW_ORIGINAL, false);
     update_caption();
     update_tab_commands();
 }

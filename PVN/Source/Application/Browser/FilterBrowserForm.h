@@ -146,6 +146,8 @@ public:
 
     // ---- Tabs ----
     // The documents' tabs: Duplicate Tab and Close Tab act on the active one.
+    // A new tab over the program's image source.
+    void new_tab();
     void duplicate_tab();
     void close_tab();
     bool has_no_documents() const { return m_no_documents; }
@@ -203,6 +205,8 @@ private:
     void create_thumbnail_renderer();
     void create_image_storages();
     void create_first_document();
+    // Shows the document in a tab of its own, made active, with its source image until a filter is chosen.
+    void open_tab(Document* document);
     void place_window();
     void remember_place();
     void subscribe_environment();
@@ -229,6 +233,8 @@ private:
     void on_back(Controls::ControlNotificationEventArgs& arguments);
     void on_forward(Controls::ControlNotificationEventArgs& arguments);
     void update_navigation_buttons();
+    // The active document's filter when the category lists it: the row the list shows selected.
+    PVNLib::FilterInfo* get_shown_filter_in(const PVNLib::FilterCategory* category) const;
     void on_tree_key_down(Controls::KeyboardEventArgs& arguments);
     void on_filter_list_key_down(Controls::KeyboardEventArgs& arguments);
     // The keys the tree and the list share; true when the key was taken.
@@ -261,6 +267,7 @@ private:
     // ---- Documents and preview ----
     void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
     void on_document_activated(DocumentViewEventArgs& arguments);
+    void on_new_tab_request(DocumentViewEventArgs& arguments);
     void on_document_duplicated(DocumentViewEventArgs& arguments);
     void on_document_closed(DocumentViewEventArgs& arguments);
     // Every tab gone: the preview commands and the filter's pages have nothing to work on.
