@@ -166,6 +166,11 @@ def drive(session):
             raise ps.SessionError("the preview differs from the renderer at %d of %d points, first %s"
                                   % (len(mismatches), probes, mismatches[:3]))
 
+    with session.step("Ctrl+[ in the list goes back to the category before", timeout=20):
+        start = len(program.lines)
+        session.key("ctrl+bracketleft")
+        program.wait_output(r"^category selected: ", timeout=10, start=start)
+
     with session.step("duplicate the tab: the copy renders the same filter", timeout=90):
         start = len(program.lines)
         session.key("ctrl+d")

@@ -1496,7 +1496,8 @@ void FilterBrowserForm::commit_tree_rename()
     if (!category->rename(name, m_visual->get_filter_storage()))
         return;
     end_rename(true);
-    m_category_tree->model().find_item_by_data(category)->text = category->get_name();
+    if (Controls::TreeView::Item* entry = m_category_tree->model().find_item_by_data(category))
+        entry->text = category->get_name();
     m_category_tree->invalidate();
     say(L"category renamed: " + category->get_name());
 }
