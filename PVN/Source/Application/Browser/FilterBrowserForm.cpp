@@ -1368,10 +1368,15 @@ bool FilterBrowserForm::start_tree_rename()
     m_category_tree->model().ensure_visible(item);
     const double top = m_category_tree->model().get_item_top(item) -
                        m_category_tree->get_scroll_position(Controls::SCROLL_VERTICAL);
-    const double left = TREE_TEXT_INDENT + Controls::TreeModel::INDENT * m_category_tree->model().get_depth(item);
+    // Over the entry's name: the tree indents the row, and the entry's drawing indents its expander, picture
+    // and name once more.
+    const double left = TREE_TEXT_INDENT + 2 * Controls::TreeModel::INDENT * m_category_tree->model().get_depth(item);
     const double row = m_category_tree->model().get_line_height();
     const double edit_top = top + std::floor((row - RENAME_HEIGHT) / 2);
-    m_tree_rename_edit->set_bounds({left, edit_top, left + RENAME_WIDTH, edit_top + RENAME_HEIGHT});
+    // A narrow tree keeps the whole edit in view.
+    const double room = m_category_tree->get_client_rect().width() - left - 2;
+    const double width = std::clamp(room, std::min(RENAME_WIDTH, 60.0), RENAME_WIDTH);
+    m_tree_rename_edit->set_bounds({left, edit_top, left + width, edit_top + RENAME_HEIGHT});
     m_tree_rename_edit->set_text(category->get_name());
     m_rename_target = category;
     m_tree_rename_edit->set_visible(true);
