@@ -70,7 +70,6 @@
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ComponentManager.h"
-#include "PVNLib/Rendering/RenderingStorage.h"
 #include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Library/FilterCategory.h"
@@ -78,6 +77,7 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Rendering/RenderingStorage.h"
 #include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_Core/Exception.h"
