@@ -336,7 +336,7 @@ TEST_F(BrowserLibraryEditingTest, TabsAreDuplicatedSwitchedAndClosedDownToNone)
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }
 
-TEST_F(BrowserLibraryEditingTest, MissingLightingEnvironmentsShowOneAlertForTheFirstName)
+TEST_F(BrowserLibraryEditingTest, UnknownLightingNamedByPresetsShowsOneAlertForTheFirstName)
 {
     PVNLib::FilterCategory* gradients = library_category(L"Gradients");
     ASSERT_TRUE(window->select_category(gradients));
@@ -359,7 +359,7 @@ TEST_F(BrowserLibraryEditingTest, MissingLightingEnvironmentsShowOneAlertForTheF
     EXPECT_TRUE(take_messages().empty());
 }
 
-TEST_F(BrowserLibraryEditingTest, TheFiltersLocksReachItsControlsWhenItsImagesAreLoaded)
+TEST_F(BrowserLibraryEditingTest, AControlTheUserFixedStaysFixedWhenTheFilterIsChosenAgain)
 {
     PVNLib::FilterInfo* filter = make_user_filter(L"engine/classes/ValueControl.pvxml");
     ASSERT_NE(filter, nullptr);
