@@ -186,9 +186,11 @@ def drive(session):
         program.wait_output(r"^tab closed$", timeout=10, start=program.lines.index("tab closed", start) + 1)
         session.screenshot("6-no-tabs", window)
 
-    with session.step("a new tab shows the built-in image again", timeout=30):
+    with session.step("the link of the empty view opens a new tab with the built-in image", timeout=30):
+        # The empty view's link "Open a new tab.", centred 100 points below the tab row.
         start = len(program.lines)
-        session.key("ctrl+t")
+        view_middle = column + 373 + 9 + 558 // 2
+        session.click(window, view_middle + 50, menu + 2 + 100 + 6)
         program.wait_output(r"^tab activated: Image$", timeout=10, start=start)
         view_left = border_x + column + 373 + 9
 

@@ -509,6 +509,8 @@ void FilterBrowserForm::build_documents_view()
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_activated));
     m_documents_view->on_new_tab_request.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_new_tab_request));
+    m_documents_view->on_empty_link.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_open_new_tab_link));
     m_documents_view->on_duplicate_request.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_duplicated));
     m_documents_view->on_document_closed.subscribe(
@@ -2051,6 +2053,14 @@ void FilterBrowserForm::new_tab()
 void FilterBrowserForm::on_new_tab_request(DocumentViewEventArgs&)
 {
     ++m_handled_events;
+    if (!m_released)
+        new_tab();
+}
+
+void FilterBrowserForm::on_open_new_tab_link(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    // Without a project the link of the empty documents view is "Open a new tab.".
     if (!m_released)
         new_tab();
 }

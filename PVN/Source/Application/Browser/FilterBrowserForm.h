@@ -268,6 +268,7 @@ private:
     void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
     void on_document_activated(DocumentViewEventArgs& arguments);
     void on_new_tab_request(DocumentViewEventArgs& arguments);
+    void on_open_new_tab_link(Controls::ControlNotificationEventArgs& arguments);
     void on_document_duplicated(DocumentViewEventArgs& arguments);
     void on_document_closed(DocumentViewEventArgs& arguments);
     // Every tab gone: the preview commands and the filter's pages have nothing to work on.
