@@ -2,13 +2,12 @@
 // Filter menu fills when it opens, the channel configuration dialog opened by the render strip's button (a
 // confirmed choice becomes the document's channels and is rendered, Cancel changes nothing), and the fixed
 // sampling of the controls' previews.
+#include "Application/Browser/BrowserFixture.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
-#include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Documents/Document.h"
 #include "Application/Documents/PreviewRenderingStorage.h"
 
-#include "Application/ApplicationTestSupport.h"
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/Menu.h"
@@ -19,13 +18,7 @@
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
-#include "support/ControlEvents.h"
-#include "support/FixtureLibrary.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <functional>
+#include <stdexcept>
 
 namespace
 {
@@ -47,45 +40,18 @@ T* find_control(Controls::Control& control, const std::wstring& text = std::wstr
     return nullptr;
 }
 
-class BrowserChannelsTest : public ::testing::Test
+class BrowserChannelsTest : public BrowserFixture
 {
 protected:
     void SetUp() override
     {
-        try
-        {
-            ParvaneTest::write_fixture_library(wide(home.data_folder()), PARVANE_EXAMPLES_DIR);
-            application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
-            window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
-            PVNLib::Version version;
-            ASSERT_EQ(surface.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml", version),
-                      PVNLib::FILTER_READ_OK);
-            surface.set_offline_id(L"LitSurfaceTest");
-        }
-        catch (const Zelk::Exception& error)
-        {
-            FAIL() << Zelk::Strings::to_utf8(error.get_message());
-        }
-    }
-    void TearDown() override
-    {
-        if (window && window->get_release_count() == 0)
-            window->release();
-        window.reset();
-        if (application && application->get_release_count() == 0)
-            application->release();
-        application.reset();
-    }
-    bool run_until(const std::function<bool()>& condition, double seconds = 60)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            ParvaneTest::run_environment(application->get_environment(), 0.05, false);
-        }
-        return true;
+        BrowserFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        PVNLib::Version version;
+        ASSERT_EQ(surface.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml", version),
+                  PVNLib::FILTER_READ_OK);
+        surface.set_offline_id(L"LitSurfaceTest");
     }
     void select_surface()
     {
@@ -124,9 +90,6 @@ protected:
         return *found;
     }
 
-    TemporaryHome home;
-    std::unique_ptr<PVN::LocalApplication> application;
-    std::unique_ptr<PVN::FilterBrowserForm> window;
     PVNLib::FilterInfo surface;
 };
 

@@ -1,11 +1,10 @@
 // The main window in plug-in mode, offscreen: the picture comes from a host editor over the host exchange (the test
 // host in a process of its own), the window offers Apply and Cancel, Cancel ends its run with 2 and Apply with 1,
 // handing the chosen filter to the host.
-#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFixture.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Document.h"
 
-#include "Application/ApplicationTestSupport.h"
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/PushButton.h"
@@ -19,56 +18,31 @@
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "PVNLib/HostExchange/TestHostProcess.h"
-#include "support/FixtureLibrary.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {
 
 using namespace ParvaneApplicationTest;
 
-class BrowserPluginModeTest : public ::testing::Test
+class BrowserPluginModeTest : public BrowserFixture
 {
 protected:
-    void SetUp() override
+    // The picture of the host editor, as the application takes it when the plug-in starts it.
+    void before_window() override
     {
-        try
-        {
-            set_up();
-        }
-        catch (const Zelk::Exception& error)
-        {
-            FAIL() << Zelk::Strings::to_utf8(error.get_message());
-        }
-    }
-    void set_up()
-    {
-        ParvaneTest::write_fixture_library(wide(home.data_folder()), PARVANE_EXAMPLES_DIR);
-        application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
-        // The picture of the host editor, as the application takes it when the plug-in starts it.
         host = std::make_unique<PVNLibTest::HostProcess>(std::vector<std::string>{"--size", "64", "48"}, false);
         PVNCommon::Options& options = application->get_options();
         application->get_active_document()->set_data_exchange(std::make_unique<PVNLib::DataExchange>(
             L"42/42", host->location(), &application->get_cache_storage(), options.get_gamma_correction(),
             options.get_gamma()));
-        window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
     }
     void TearDown() override
     {
-        if (window && window->get_release_count() == 0)
-            window->release();
-        window.reset();
-        if (application && application->get_release_count() == 0)
-            application->release();
-        application.reset();
+        BrowserFixture::TearDown();
         host.reset();
     }
 
-    TemporaryHome home;
-    std::unique_ptr<PVN::LocalApplication> application;
     std::unique_ptr<PVNLibTest::HostProcess> host;
-    std::unique_ptr<PVN::FilterBrowserForm> window;
 };
 
 TEST_F(BrowserPluginModeTest, CancelEndsTheRunWithTwoAndApplyWithOneHandingOverTheChosenFilter)
