@@ -247,6 +247,8 @@ TEST_F(ConfigureChannelsFormTest, VariantRowsRenameTheirChannelAndFollowTheirTic
     std::wstring tooltip;
     bool combo_after_untick = true;
     bool ok_after_variant = false;
+    bool toggled_by_row = false;
+    bool toggled_back_by_name = false;
     std::size_t variant_row = 0;
     bool found = false;
     const Run result = run(
@@ -276,6 +278,16 @@ TEST_F(ConfigureChannelsFormTest, VariantRowsRenameTheirChannelAndFollowTheirTic
              combo_after_untick = row(variant_row).get_variants_combo().is_enabled();
              click_check(variant_row);
          },
+         [&] {
+             // A click on the row's free space or on its name toggles it as the box does.
+             PVN::ConfigureChannelControl& clicked = row(variant_row);
+             ParvaneTest::send_mouse(clicked, Zelk::EC_EVENT_MOUSE_DOWN, 200, 30, ParvaneTest::LEFT);
+             ParvaneTest::send_mouse(clicked, Zelk::EC_EVENT_MOUSE_UP, 200, 30, ParvaneTest::LEFT);
+             toggled_by_row = !clicked.is_checked();
+             ParvaneTest::send_mouse(clicked.get_label(), Zelk::EC_EVENT_MOUSE_DOWN, 2, 2, ParvaneTest::LEFT);
+             ParvaneTest::send_mouse(clicked.get_label(), Zelk::EC_EVENT_MOUSE_UP, 2, 2, ParvaneTest::LEFT);
+             toggled_back_by_name = clicked.is_checked();
+         },
          [&] { form->get_ok_button().perform_click(); }});
     ASSERT_TRUE(found) << "the set offers a ticked channel with variants";
     for (const Seen& seen : combos)
@@ -288,6 +300,8 @@ TEST_F(ConfigureChannelsFormTest, VariantRowsRenameTheirChannelAndFollowTheirTic
     EXPECT_NE(name_after, name_before);
     EXPECT_TRUE(ok_after_variant);
     EXPECT_FALSE(combo_after_untick);
+    EXPECT_TRUE(toggled_by_row);
+    EXPECT_TRUE(toggled_back_by_name);
     EXPECT_TRUE(result.confirmed);
     EXPECT_EQ(result.settings.set, initial.set);
     EXPECT_NE(result.settings.variant, initial.variant);

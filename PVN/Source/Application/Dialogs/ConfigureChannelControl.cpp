@@ -144,11 +144,8 @@ void ConfigureChannelControl::toggle()
 void ConfigureChannelControl::notify()
 {
     m_combo->set_enabled(m_check->is_checked());
-    if (!m_suppress_check_event)
-    {
-        Controls::ControlNotificationEventArgs arguments(this);
-        check_changed_event.raise(arguments);
-    }
+    Controls::ControlNotificationEventArgs arguments(this);
+    check_changed_event.raise(arguments);
 }
 
 void ConfigureChannelControl::on_check_click(Controls::ControlNotificationEventArgs&)
@@ -185,11 +182,8 @@ void ConfigureChannelControl::on_variant_changed(Controls::ControlNotificationEv
     m_settings->variant |= chosen;
     PVNLib::ExportRenderingInfo::update_channel_info(*m_settings, *m_channel);
     m_label->set_text(m_channel->second.DisplayName);
-    if (!m_suppress_variant_event)
-    {
-        Controls::ControlNotificationEventArgs arguments(this);
-        variant_changed_event.raise(arguments);
-    }
+    Controls::ControlNotificationEventArgs arguments(this);
+    variant_changed_event.raise(arguments);
 }
 
 bool ConfigureChannelControl::on_render(Zelk::GraphicsContext& context, const Controls::Region&)

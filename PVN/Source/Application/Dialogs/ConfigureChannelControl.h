@@ -59,11 +59,10 @@ public:
     // The tooltip of the name.
     const std::wstring& get_tooltip() const { return m_tooltip; }
 
-    // Raised after the check box changed, and after a variant was chosen; the sender is the row.
+    // Raised after the check box changed, and after a variant was chosen, unless suppressed; the sender is the
+    // row.
     Controls::ControlEvent check_changed_event;
     Controls::ControlEvent variant_changed_event;
-    bool m_suppress_check_event = false;
-    bool m_suppress_variant_event = false;
 
 private:
     void layout_children();
