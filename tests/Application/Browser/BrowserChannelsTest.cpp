@@ -93,7 +93,7 @@ protected:
     PVNLib::FilterInfo surface;
 };
 
-TEST_F(BrowserChannelsTest, TheFilterMenuFillsRenderChannelsWithTheDocumentsChannels)
+TEST_F(BrowserChannelsTest, TheFilterMenuListsTheDocumentsChannelsInItsChannelsSubmenu)
 {
     Controls::MenuItem& empty = open_render_channels();
     EXPECT_TRUE(empty.is_enabled());
