@@ -16,6 +16,7 @@
 #include "Application/Browser/PreviewSize.h"
 #include "Application/Browser/RenderStripLayout.h"
 #include "Application/Browser/ThumbnailSettings.h"
+#include "Application/Dialogs/ConfigureChannelsForm.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/ProgressOperation.h"
 #include "Application/Documents/Document.h"
@@ -570,6 +571,9 @@ void FilterBrowserForm::build_documents_view()
     m_form->set_default_button(m_apply_button);
     m_render_strip = std::make_unique<BrowserRenderStrip>(m_documents_view,
                                                           Controls::ControlRect{0, PANEL_HEIGHT - 45, VIEW_WIDTH, PANEL_HEIGHT});
+    m_render_strip->get_channels_button().click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_channels_button));
+    m_render_strip->get_channels_button().set_enabled(true);
     m_bitmaps->load(LocalApplication::get_instance().get_resource_path(L""), m_form->get_scale_factor());
     layout_library_links();
 }
@@ -832,7 +836,7 @@ void FilterBrowserForm::update_caption()
 
 void FilterBrowserForm::check_menu_item(std::uint32_t id, bool checked)
 {
-    if (Controls::MenuItem* item = m_form->get_main_menu().get_item(id))
+    if (Controls::MenuItem* item = BrowserMenu::find_item(m_form->get_main_menu(), id))
         item->set_checked(checked);
 }
 
@@ -840,7 +844,7 @@ void FilterBrowserForm::enable_menu_item(std::uint32_t id, bool enabled)
 {
     if (BrowserMenu::not_yet_offered().count(id) != 0)
         return;
-    if (Controls::MenuItem* item = m_form->get_main_menu().get_item(id))
+    if (Controls::MenuItem* item = BrowserMenu::find_item(m_form->get_main_menu(), id))
         item->set_enabled(enabled);
 }
 
@@ -926,6 +930,9 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
     case Ids::CLIP_HDR:
         on_clip_hdr_item();
         break;
+    case Ids::CONFIGURE_CHANNELS:
+        configure_channels();
+        break;
     default:
         if ((id >= Ids::ANTIALIASING_OFF && id <= Ids::SAMPLES_65) || id == Ids::EDGES_ONLY || id == Ids::ALL_PIXELS)
             on_antialiasing_item(id);
@@ -933,6 +940,8 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
             on_jitter_item(id);
         else if (id >= Ids::DIAGNOSTICS_OFF && id <= Ids::DIAGNOSTICS_EDGES)
             on_diagnostics_item(id);
+        else if (id >= Ids::RENDER_CHANNEL_FIRST && id <= Ids::RENDER_CHANNEL_LAST)
+            on_render_channel_item(id);
         break;
     }
 }
@@ -940,6 +949,135 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
 void FilterBrowserForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
 {
     ++m_handled_events;
+    fill_render_channels_menu();
+}
+
+void FilterBrowserForm::fill_render_channels_menu()
+{
+    Controls::MenuItem* submenu = m_form->get_main_menu().get_item(Ids::RENDER_CHANNELS);
+    if (submenu == nullptr)
+        return;
+    submenu->clear();
+    if (!is_render_ready() || m_document->get_filter() == nullptr)
+        return;
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    m_document->get_rendering_manager()->get_export_channels(channels);
+    const PVNLib::RenderingSettings::ChannelsSettings& settings = m_document->get_channels_settings();
+    const Document::ChannelSet& entry = m_document->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+    const auto bind = [this](Controls::MenuItem& item) {
+        item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_menu));
+    };
+    for (std::size_t index = 0; index < channels.size(); ++index)
+    {
+        const std::uint64_t mask = channels[index].first;
+        const std::uint32_t number = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_index(mask);
+        Controls::MenuItem* item =
+            submenu->add_item(channels[index].second.DisplayName, Ids::RENDER_CHANNEL_FIRST + number, true, 1);
+        bind(*item);
+        item->set_enabled((entry.mask & mask) == mask);
+        if (entry.current == mask)
+            item->set_checked(true);
+        if (index == 0)
+            submenu->add_separator();
+    }
+    if (channels.size() > 1)
+        submenu->add_separator();
+    bind(*submenu->add_item(L"Configure Channels...", Ids::CONFIGURE_CHANNELS));
+}
+
+void FilterBrowserForm::on_render_channel_item(std::uint32_t id)
+{
+    const std::uint32_t number = id - Ids::RENDER_CHANNEL_FIRST;
+    if (id < Ids::RENDER_CHANNEL_FIRST || number >= static_cast<std::uint32_t>(PVNLib::ExportRenderingInfo::EXPORT_CHANNEL_COUNT))
+        throw Zelk::ArgumentError(
+            format(L"Unexpected item id %i for render channels menu item.", static_cast<int>(id)));
+    check_menu_item(id, true);
+    select_render_channel(std::uint64_t(1) << number, true);
+}
+
+void FilterBrowserForm::on_channels_button(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    configure_channels();
+}
+
+namespace
+{
+
+// The display name of the channel among the document's export channels (empty when it offers no such channel).
+std::wstring channel_name(PVNLib::RenderingManager& manager, std::uint64_t channel)
+{
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    manager.get_export_channels(channels);
+    for (const auto& [mask, info] : channels)
+        if (mask == channel)
+            return info.DisplayName;
+    return std::wstring();
+}
+
+} // namespace
+
+void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
+{
+    if (!is_render_ready())
+        return;
+    const std::size_t set = static_cast<std::size_t>(m_document->get_channels_settings().set);
+    Document::ChannelSet& entry = m_document->get_channel_sets().at(set);
+    if (entry.current == channel)
+        return;
+    PVNLib::RenderingManager& manager = *m_document->get_rendering_manager();
+    const bool offered = (entry.mask & channel) == channel;
+    entry.current = channel;
+    entry.mask |= channel;
+    DocumentView* view = m_documents_view->find_view(m_document);
+    if (!offered)
+    {
+        // A channel that was not rendered yet: render the offered ones again with it.
+        manager.stop_rendering();
+        m_document->get_preview_storage()->set_export_channels(entry.mask);
+    }
+    if (view != nullptr)
+        view->get_preview()->set_channels(entry.mask, channel, channel_name(manager, channel));
+    if (!offered)
+        restart_preview();
+}
+
+void FilterBrowserForm::configure_channels()
+{
+    if (!is_render_ready())
+        return;
+    PVNLib::RenderingSettings::ChannelsSettings settings = m_document->get_channels_settings();
+    const Document::ChannelSet& current = m_document->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+    std::uint64_t mask = current.mask;
+    std::uint64_t active = current.current;
+    ConfigureChannelsForm dialog(m_form.get());
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (!dialog.execute(mask, active, settings))
+            return;
+        PVNLib::RenderingManager& manager = *m_document->get_rendering_manager();
+        manager.stop_rendering();
+        m_document->set_channels_settings(settings);
+        Document::ChannelSet& entry = m_document->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+        entry.mask = mask;
+        entry.current = active;
+        entry.initialised = true;
+        store_filter_session();
+        m_document->get_preview_storage()->set_export_channels(mask);
+        if (DocumentView* view = m_documents_view->find_view(m_document))
+            view->get_preview()->set_channels(mask, active, channel_name(manager, active));
+        rebuild_channel_controls();
+        restart_preview();
+    });
+    deferred.run([&] { dialog.release(); });
+    deferred.raise_if_any();
+}
+
+void FilterBrowserForm::reset_sampling_settings(PVNLib::RenderingContext& controls_context)
+{
+    PVNLib::RenderingSettings settings = controls_context.get_settings(false);
+    AntialiasingMenu::apply_controls_sampling(settings);
+    controls_context.set_settings(settings);
 }
 
 void FilterBrowserForm::on_jitter_menu_popup(Controls::MenuPopupEventArgs&)

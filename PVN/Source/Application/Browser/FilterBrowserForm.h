@@ -63,6 +63,7 @@ class FilterCategoryItem;
 class FilterInfo;
 class RenderCompleteEventArgs;
 class RenderExceptionEventArgs;
+class RenderingContext;
 class RenderingManager;
 struct RenderingSettings;
 namespace FilterSearch
@@ -161,6 +162,14 @@ public:
     // Answers true (and changes nothing) when the library holds no filter at all.
     bool set_show_border(bool show);
     void update_zoom_commands();
+    // Runs the channel configuration dialog for the active document; a confirmed choice becomes the document's
+    // channels and the preview renders them.
+    void configure_channels();
+    // Makes the channel the one the preview shows; it joins the offered channels when it was not among them.
+    void select_render_channel(std::uint64_t channel, bool remember);
+    // The controls' previews sample the same way whatever the Anti-Aliasing menu says: 5 samples on edges, HDR
+    // clipped before averaging, no cache preservation.
+    static void reset_sampling_settings(PVNLib::RenderingContext& controls_context);
     void update_caption();
     void update_preview_size();
     void layout_render_strip(bool force);
@@ -222,6 +231,9 @@ private:
     void on_clip_hdr_item();
     void on_diagnostics_item(std::uint32_t id);
     void on_preview_size_item(std::uint32_t id);
+    void fill_render_channels_menu();
+    void on_render_channel_item(std::uint32_t id);
+    void on_channels_button(Controls::ControlNotificationEventArgs& arguments);
     void check_menu_item(std::uint32_t id, bool checked);
     void enable_menu_item(std::uint32_t id, bool enabled);
 
