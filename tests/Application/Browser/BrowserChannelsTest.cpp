@@ -2,7 +2,7 @@
 // Filter menu fills when it opens, the channel configuration dialog opened by the render strip's button (a
 // confirmed choice becomes the document's channels and is rendered, Cancel changes nothing), and the fixed
 // sampling of the controls' previews.
-#include "Application/Browser/BrowserFixture.h"
+#include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Documents/Document.h"
@@ -40,12 +40,12 @@ T* find_control(Controls::Control& control, const std::wstring& text = std::wstr
     return nullptr;
 }
 
-class BrowserChannelsTest : public BrowserFixture
+class BrowserChannelsTest : public BrowserWindowTest
 {
 protected:
     void SetUp() override
     {
-        BrowserFixture::SetUp();
+        BrowserWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         PVNLib::Version version;
@@ -58,7 +58,7 @@ protected:
         try
         {
             window->select_filter(&surface);
-            ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }));
+            ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
         }
         catch (const Zelk::Exception& error)
         {
@@ -127,7 +127,7 @@ TEST_F(BrowserChannelsTest, TheFilterMenuListsTheDocumentsChannelsInItsChannelsS
     EXPECT_EQ(entry().current, other);
     EXPECT_EQ(entry().mask & other, other);
     EXPECT_EQ(document().get_preview_storage()->get_export_channels() & other, other);
-    EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }));
+    EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     open_render_channels();
     EXPECT_TRUE(window->get_form()
                     .get_main_menu()
@@ -172,7 +172,7 @@ TEST_F(BrowserChannelsTest, TheConfiguredChannelsBecomeTheDocumentsAndCancelKeep
     EXPECT_EQ(document().get_preview_storage()->get_export_channels(), default_mask);
     ASSERT_NE(window->get_sessions().find(surface.get_offline_id()), nullptr);
     EXPECT_EQ(window->get_sessions().find(surface.get_offline_id())->get_channels_mask(), entry().current);
-    EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }));
+    EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }
 
 TEST_F(BrowserChannelsTest, TheControlsPreviewsSampleFiveTimesOnEdgesWithHdrClipped)

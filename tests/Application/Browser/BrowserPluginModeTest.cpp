@@ -1,7 +1,7 @@
 // The main window in plug-in mode, offscreen: the picture comes from a host editor over the host exchange (the test
 // host in a process of its own), the window offers Apply and Cancel, Cancel ends its run with 2 and Apply with 1,
 // handing the chosen filter to the host.
-#include "Application/Browser/BrowserFixture.h"
+#include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Document.h"
 
@@ -24,7 +24,7 @@ namespace
 
 using namespace ParvaneApplicationTest;
 
-class BrowserPluginModeTest : public BrowserFixture
+class BrowserPluginModeTest : public BrowserWindowTest
 {
 protected:
     // The picture of the host editor, as the application takes it when the plug-in starts it.
@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        BrowserFixture::TearDown();
+        BrowserWindowTest::TearDown();
         host.reset();
     }
 

@@ -1,5 +1,6 @@
 // The main window offscreen over the application object and the small example library in a temporary home,
-// shared by the window's tests.
+// shared by the window's tests. A test prepares what the application needs before the window is made
+// (before_window) and may run the application's events until a condition holds.
 #pragma once
 
 #include "Application/Browser/FilterBrowserForm.h"
@@ -36,6 +37,7 @@ protected:
         {
             ParvaneTest::write_fixture_library(wide(home.data_folder()), PARVANE_EXAMPLES_DIR);
             application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
+            before_window();
             window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
         }
         catch (const Zelk::Exception& error)
@@ -59,6 +61,9 @@ protected:
             application->release();
         application.reset();
     }
+
+    // What the application gets before the window is made.
+    virtual void before_window() {}
 
     // Runs the application's environment (and Qt's events) until the condition holds or the time is up.
     // Qt's own events (timers, painting) only where the test needs them: Qt's threaded raster fills synchronise in
