@@ -259,7 +259,8 @@ private:
     bool m_standalone = true;
 
     // Owned by the window.
-    std::unique_ptr<FilterStorageVisual> m_visual;
+    // The application's filter library.
+    FilterStorageVisual* m_visual = nullptr;
     std::unique_ptr<BrowserBitmaps> m_bitmaps;
     std::unique_ptr<BrowserDocumentServices> m_services;
     // The images that filters load: the documents' filters may name the user's image files when they are the
