@@ -33,7 +33,7 @@ using PVN::UpdatesSource;
 
 const char* const MINIMAL_FILTER = PARVANE_TEST_DATA_DIR "/PVNLib/filters/minimal_filter.pvxml";
 
-class LibraryUpdatesTest : public OnlineLibraryFixture
+class LibraryUpdatesTls : public OnlineLibraryFixture
 {
 protected:
     void SetUp() override
@@ -167,7 +167,7 @@ protected:
     std::shared_ptr<bool> polling = std::make_shared<bool>(true);
 };
 
-TEST_F(LibraryUpdatesTest, TheConnectionWindowAnswersWhatTheServiceSays)
+TEST_F(LibraryUpdatesTls, TheConnectionWindowAnswersWhatTheServiceSays)
 {
     const PVNLib::Version& program = PVNLib::get_application_version();
     struct Case
@@ -212,7 +212,7 @@ TEST_F(LibraryUpdatesTest, TheConnectionWindowAnswersWhatTheServiceSays)
     EXPECT_EQ(program_updates[0].get_major(), program.get_major() + 1);
 }
 
-TEST_F(LibraryUpdatesTest, TheListComesInLibraryOrderAndMissingDataArrivesForItsUpdate)
+TEST_F(LibraryUpdatesTls, TheListComesInLibraryOrderAndMissingDataArrivesForItsUpdate)
 {
     offer_updates();
     // Opened often enough that the library's new versions count as unseen.
@@ -261,7 +261,7 @@ TEST_F(LibraryUpdatesTest, TheListComesInLibraryOrderAndMissingDataArrivesForIts
     EXPECT_TRUE(updates[2]->has_info);
 }
 
-TEST_F(LibraryUpdatesTest, TheWindowDownloadsTheSelectedUpdatesIntoTheLibrary)
+TEST_F(LibraryUpdatesTls, TheWindowDownloadsTheSelectedUpdatesIntoTheLibrary)
 {
     offer_updates();
     source.reset();

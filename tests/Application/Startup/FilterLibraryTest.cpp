@@ -19,7 +19,12 @@ namespace
 
 using namespace ParvaneApplicationTest;
 
-TEST_F(OnlineLibraryFixture, TheLibraryIsTheApplicationsOneAndConnectsOnlyWhenAsked)
+// Its library's client runs a thread of its own and talks TLS to the test service.
+class FilterLibraryTls : public OnlineLibraryFixture
+{
+};
+
+TEST_F(FilterLibraryTls, TheLibraryIsTheApplicationsOneAndConnectsOnlyWhenAsked)
 {
     EXPECT_FALSE(application->has_filter_storage_visual());
     EXPECT_EQ(application->get_filter_storage(), nullptr);
@@ -65,7 +70,7 @@ TEST_F(OnlineLibraryFixture, TheLibraryIsTheApplicationsOneAndConnectsOnlyWhenAs
     EXPECT_FALSE(application->has_filter_storage_visual());
 }
 
-TEST_F(OnlineLibraryFixture, ProjectsBringTheirFiltersIntoTheLibraryAndTakeThemAway)
+TEST_F(FilterLibraryTls, ProjectsBringTheirFiltersIntoTheLibraryAndTakeThemAway)
 {
     // Without a library a project is made all the same.
     application->create_project();

@@ -146,6 +146,8 @@ void LibraryUpdatesSource::finish(std::int32_t result, std::int32_t status, cons
 
 std::int32_t LibraryUpdatesSource::connect(Controls::Control* parent)
 {
+    // The client drops its records for the new answers: the list made of them goes first.
+    m_entries.clear();
     m_parent = parent;
     return run_window(
         parent, L"Connecting to the server", Waiting::handshake, [this] { m_storage.handshake(false); },
@@ -154,6 +156,7 @@ std::int32_t LibraryUpdatesSource::connect(Controls::Control* parent)
 
 bool LibraryUpdatesSource::fetch_updates(Controls::Control* parent)
 {
+    m_entries.clear();
     const std::int32_t result = run_window(
         parent, L"Getting the list of filters", Waiting::check, [this] { m_storage.check_filter_updates(false); },
         [this] { m_storage.abort(); });
