@@ -33,7 +33,7 @@ using PVN::UpdatesSource;
 
 const char* const MINIMAL_FILTER = PARVANE_TEST_DATA_DIR "/PVNLib/filters/minimal_filter.pvxml";
 
-class LibraryUpdatesTls : public OnlineLibraryFixture
+class LibraryUpdatesTest : public OnlineLibraryFixture
 {
 protected:
     void SetUp() override
@@ -93,11 +93,19 @@ protected:
     }
 
     // Installed: 100 v2, 102 v1, 104 v1. Offered: 100 up to v3, 102 v2, 104 v2 for a newer program, all in
-    // the group "Effects": 100 and 104 in "Glows" (5), 102 in "Blurs" (6).
-    void offer_updates()
+    // the group "Effects": 100 and 104 in "Glows" (5), 102 in "Blurs" (6). The factory library's families
+    // stay known unless forgotten: the service does not offer them, so the check then asks for the full update.
+    void offer_updates(bool forget_factory_families)
     {
         const int major = PVNLib::get_application_version().get_major();
         PVNLib::LibraryStructure& store = library->get_library_structure();
+        if (forget_factory_families)
+        {
+            std::vector<PVNLib::LibraryStructure::FilterKey> known;
+            for (const auto& [key, filter] : store.get_filters())
+                known.push_back(key);
+            store.remove_filters(known);
+        }
         store.put_group({Zelk::LocalizedString(L"Effects"), 1, PVNLib::FilterType(1), 3});
         store.put_category({Zelk::LocalizedString(L"Glows"), 5, 1});
         store.put_category({Zelk::LocalizedString(L"Blurs"), 6, 1});
@@ -167,7 +175,37 @@ protected:
     std::shared_ptr<bool> polling = std::make_shared<bool>(true);
 };
 
-TEST_F(LibraryUpdatesTls, TheConnectionWindowAnswersWhatTheServiceSays)
+// Tests with the connection windows run without ThreadSanitizer (Qt paints them with helper threads it cannot
+// follow); these drive the client's check themselves and run under it too.
+class LibraryUpdatesTls : public LibraryUpdatesTest
+{
+protected:
+    // The update check as the list window runs it, without the window.
+    void check_updates()
+    {
+        bool answered = false;
+        struct Waiter
+        {
+            bool* answered;
+            bool on_check(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event)
+            {
+                EXPECT_EQ(event.m_result.m_status, PVNLib::DownloadResult::STATUS_OK);
+                EXPECT_EQ(event.m_code, PVNLib::CheckUpdatesReadyEvent::CODE_OFFERS_READY);
+                *answered = true;
+                return true;
+            }
+        } waiter{&answered};
+        const Zelk::OS::MethodEventHandler<PVNLib::CheckUpdatesReadyEvent, Waiter> handler(&Waiter::on_check, &waiter);
+        application->get_environment().add_handler(handler);
+        storage->check_filter_updates(false);
+        for (int pass = 0; pass < 400 && !answered; ++pass)
+            ParvaneTest::run_environment(application->get_environment(), 0.05);
+        application->get_environment().remove_handler(handler);
+        ASSERT_TRUE(answered);
+    }
+};
+
+TEST_F(LibraryUpdatesTest, TheConnectionWindowAnswersWhatTheServiceSays)
 {
     const PVNLib::Version& program = PVNLib::get_application_version();
     struct Case
@@ -214,13 +252,11 @@ TEST_F(LibraryUpdatesTls, TheConnectionWindowAnswersWhatTheServiceSays)
 
 TEST_F(LibraryUpdatesTls, TheListComesInLibraryOrderAndMissingDataArrivesForItsUpdate)
 {
-    offer_updates();
+    offer_updates(true);
     // Opened often enough that the library's new versions count as unseen.
     source->count_library_window();
     source->count_library_window();
-    close_running_window_after(20000);
-    ASSERT_EQ(source->connect(nullptr), UpdatesSource::CONNECTED);
-    ASSERT_TRUE(source->fetch_updates(nullptr));
+    check_updates();
 
     const std::vector<const UpdatesSource::Update*> updates = source->get_updates();
     std::vector<std::string> listed;
@@ -261,9 +297,10 @@ TEST_F(LibraryUpdatesTls, TheListComesInLibraryOrderAndMissingDataArrivesForItsU
     EXPECT_TRUE(updates[2]->has_info);
 }
 
-TEST_F(LibraryUpdatesTls, TheWindowDownloadsTheSelectedUpdatesIntoTheLibrary)
+TEST_F(LibraryUpdatesTest, TheWindowDownloadsTheSelectedUpdatesIntoTheLibrary)
 {
-    offer_updates();
+    // The check finds known families the service no longer offers: the list comes after the full update.
+    offer_updates(false);
     source.reset();
     PVN::FilterStorageVisual& visual = application->get_filter_storage_visual();
     PVN::LibraryUpdatesSource real(application->get_environment(), *storage, *library, visual.get_placeholder_color(),

@@ -19,12 +19,18 @@ namespace
 
 using namespace ParvaneApplicationTest;
 
-// Its library's client runs a thread of its own and talks TLS to the test service.
+// The connection runs a window, which Qt paints with helper threads of its own that ThreadSanitizer cannot
+// follow: these tests stay out of its stage.
+class FilterLibraryTest : public OnlineLibraryFixture
+{
+};
+
+// Without windows: the library's client, its thread and its shut-down, under ThreadSanitizer too.
 class FilterLibraryTls : public OnlineLibraryFixture
 {
 };
 
-TEST_F(FilterLibraryTls, TheLibraryIsTheApplicationsOneAndConnectsOnlyWhenAsked)
+TEST_F(FilterLibraryTest, TheLibraryIsTheApplicationsOneAndConnectsOnlyWhenAsked)
 {
     EXPECT_FALSE(application->has_filter_storage_visual());
     EXPECT_EQ(application->get_filter_storage(), nullptr);
