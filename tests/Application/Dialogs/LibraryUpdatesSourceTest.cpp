@@ -12,6 +12,8 @@
 #include "Controls/Lists/ListView.h"
 #include "Controls/PushButton.h"
 
+#include "PVNCommon/Preferences/Options.h"
+
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/LibraryStructure.h"
@@ -208,27 +210,40 @@ protected:
 TEST_F(LibraryUpdatesTest, TheConnectionWindowAnswersWhatTheServiceSays)
 {
     const PVNLib::Version& program = PVNLib::get_application_version();
+    const std::wstring unreachable = L"Unable to connect to the server. Please make sure you are connected to the Internet.";
     struct Case
     {
         const char* what;
         int major;
         int minor;
         bool reachable;
+        // The connection options of the program: 0 as they are, 1 direct, 2 through the proxy (a port nobody
+        // listens at).
+        std::uint32_t connection;
         std::int32_t result;
         std::int32_t event;
     };
+    const int major = program.get_major();
+    const int minor = program.get_minor();
     const Case cases[] = {
-        {"the program's version", program.get_major(), program.get_minor(), true, UpdatesSource::CONNECTED, 0},
-        {"a newer service", program.get_major() + 1, 0, true, UpdatesSource::NEEDS_NEWER_PROGRAM, 0},
-        {"an older service", 2, 1, true, 2, 0},
-        {"nobody listening", 0, 0, false, 2, UpdatesSource::EVENT_CONNECTION_FAILURE},
+        {"the program's version", major, minor, true, 0, UpdatesSource::CONNECTED, 0},
+        {"a newer service", major + 1, 0, true, 0, UpdatesSource::NEEDS_NEWER_PROGRAM, 0},
+        {"an older service", 2, 1, true, 0, 2, 0},
+        {"nobody listening", major, minor, false, 0, 2, UpdatesSource::EVENT_CONNECTION_FAILURE},
+        {"a proxy nobody listens at", major, minor, true, 2, 2, UpdatesSource::EVENT_CONNECTION_FAILURE},
+        {"direct again", major, minor, true, 1, UpdatesSource::CONNECTED, 0},
     };
+    PVNCommon::Options& options = application->get_options();
+    options.set_proxy_host(L"127.0.0.1");
+    options.set_proxy_port(1);
     for (const Case& test : cases)
     {
         events.clear();
         answer_version(test.major, test.minor);
         storage->set_library_url(test.reachable ? Zelk::Strings::from_utf8(service->url())
                                                 : std::wstring(L"https://127.0.0.1:1"));
+        // Changed options reach the client the next time it connects.
+        options.set_internet_connection_type(test.connection);
         close_running_window_after(20000);
         EXPECT_EQ(source->connect(nullptr), test.result) << test.what;
         if (test.event == 0)
@@ -238,8 +253,9 @@ TEST_F(LibraryUpdatesTest, TheConnectionWindowAnswersWhatTheServiceSays)
         }
         ASSERT_EQ(events.size(), 1u) << test.what;
         EXPECT_EQ(events[0].kind, test.event) << test.what;
-        EXPECT_EQ(events[0].text, L"Unable to connect to the server. Please make sure you are connected to the Internet.");
+        EXPECT_EQ(events[0].text, unreachable) << test.what;
     }
+    options.set_internet_connection_type(0);
     // The program update asks for the newest version the service reported.
     storage->set_library_url(Zelk::Strings::from_utf8(service->url()));
     answer_version(program.get_major() + 1, 0);

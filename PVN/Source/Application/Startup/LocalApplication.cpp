@@ -689,10 +689,25 @@ void LocalApplication::apply_options()
 
 void LocalApplication::update_connection_settings()
 {
-    std::lock_guard lock(m_connection_lock);
-    m_connection.type = m_options.get_internet_connection_type();
-    m_connection.proxy_host = m_options.get_proxy_host();
-    m_connection.proxy_port = m_options.get_proxy_port();
+    {
+        std::lock_guard lock(m_connection_lock);
+        m_connection.type = m_options.get_internet_connection_type();
+        m_connection.proxy_host = m_options.get_proxy_host();
+        m_connection.proxy_port = m_options.get_proxy_port();
+    }
+    // The client asks for the options only when it makes its connection, once a run: changed ones are given
+    // to it here.
+    if (!m_filter_storage_visual)
+        return;
+    try
+    {
+        apply_internet_connection_settings(m_filter_storage_visual->get_download_storage());
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(
+            format(L"The connection options are not used: %ls\n", error.get_message().c_str()));
+    }
 }
 
 void LocalApplication::apply_exchange_options(PVNLib::DataExchange& exchange)
