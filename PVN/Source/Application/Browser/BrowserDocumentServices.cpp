@@ -1,15 +1,11 @@
 #include "Application/Browser/BrowserDocumentServices.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
-
-#include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 namespace PVN
 {
 
-BrowserDocumentServices::BrowserDocumentServices(FilterStorageVisual* visual)
-    : m_base(DocumentServices::get()), m_visual(visual)
+BrowserDocumentServices::BrowserDocumentServices() : m_base(DocumentServices::get())
 {
     DocumentServices::install(this);
 }
@@ -29,11 +25,6 @@ std::unique_ptr<PVNLib::RenderingManager> BrowserDocumentServices::create_render
 {
     return m_base.create_rendering_manager(
         data_exchange, data_exchange_storage != nullptr ? data_exchange_storage : get_data_exchange_storage());
-}
-
-PVNLib::FilterStorageBase* BrowserDocumentServices::get_filter_storage()
-{
-    return m_visual != nullptr ? &m_visual->get_filter_storage() : m_base.get_filter_storage();
 }
 
 } // namespace PVN

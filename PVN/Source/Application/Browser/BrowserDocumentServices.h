@@ -1,5 +1,5 @@
-// What the documents need of the running program while the main window lives: the application's answers, with the
-// window's filter library and the image storage through which the documents' filters load their images.
+// What the documents need of the running program while the main window lives: the application's answers (the
+// filter library among them), with the image storage through which the documents' filters load their images.
 // Installed over the application's services at the window's construction; those come back when it goes.
 #pragma once
 
@@ -9,13 +9,10 @@
 namespace PVN
 {
 
-class FilterStorageVisual;
-
 class BrowserDocumentServices : public DocumentServices
 {
 public:
-    // The visual may be null (no library).
-    explicit BrowserDocumentServices(FilterStorageVisual* visual);
+    BrowserDocumentServices();
     ~BrowserDocumentServices() override;
     BrowserDocumentServices(const BrowserDocumentServices&) = delete;
     BrowserDocumentServices& operator=(const BrowserDocumentServices&) = delete;
@@ -39,7 +36,7 @@ public:
     PVNLib::DataExchange* get_data_exchange() override { return m_base.get_data_exchange(); }
     XProject* get_project() override { return m_base.get_project(); }
     void clear_export_run_flags() override { m_base.clear_export_run_flags(); }
-    PVNLib::FilterStorageBase* get_filter_storage() override;
+    PVNLib::FilterStorageBase* get_filter_storage() override { return m_base.get_filter_storage(); }
     std::wstring get_resource_path(const std::wstring& relative) override { return m_base.get_resource_path(relative); }
     std::uint32_t show_message_box(const std::wstring& message, std::uint32_t button_set, std::int32_t icon_kind,
                                    std::int32_t default_button) override
@@ -65,7 +62,6 @@ public:
 
 private:
     DocumentServices& m_base;
-    FilterStorageVisual* m_visual;
     PVNLib::DataExchangeStorage* m_storage = nullptr;
 };
 

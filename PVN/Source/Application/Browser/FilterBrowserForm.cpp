@@ -264,11 +264,9 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         update_caption();
         m_form->set_size_limits(1106, 578, 0, 0);
 
-        m_visual = std::make_unique<FilterStorageVisual>(application.get_environment(),
-                                                         application.get_user_data_path(L""),
-                                                         application.get_resource_path(L""),
-                                                         &application.get_cache_storage());
-        m_services = std::make_unique<BrowserDocumentServices>(m_visual.get());
+        // The library is the application's: made with the interface, or here when this window is the first.
+        m_visual = &application.open_filter_library();
+        m_services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
         m_search = std::make_unique<PVNLib::FilterSearch::FilterSearchIndexer>(
             &application.get_environment(), application.get_user_data_path(L"SearchIndex"),
@@ -769,10 +767,7 @@ void FilterBrowserForm::release()
         if (m_bitmaps)
             m_bitmaps->release();
     });
-    deferred.run([&] {
-        if (m_visual)
-            m_visual->release();
-    });
+    m_visual = nullptr;
     Zelk::Object::release();
     deferred.raise_if_any();
 }

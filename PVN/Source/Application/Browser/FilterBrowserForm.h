@@ -322,8 +322,9 @@ private:
     std::unique_ptr<Controls::Form> m_form;
     bool m_standalone = true;
 
+    // The application's filter library.
+    FilterStorageVisual* m_visual = nullptr;
     // Owned by the window.
-    std::unique_ptr<FilterStorageVisual> m_visual;
     std::unique_ptr<BrowserBitmaps> m_bitmaps;
     std::unique_ptr<BrowserDocumentServices> m_services;
     // The images that filters load: the documents' filters may name the user's image files when they are the

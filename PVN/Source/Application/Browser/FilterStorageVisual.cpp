@@ -8,6 +8,7 @@
 #include "Controls/SystemColors.h"
 
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Online/DownloadStorage.h"
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Strings.h"
@@ -63,19 +64,25 @@ std::wstring FilterStorageVisual::get_factory_folder(const std::wstring& resourc
 }
 
 FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, const std::wstring& library_folder,
-                                         const std::wstring& resources_folder, PVNLib::CacheStorage* cache_storage)
+                                         const std::wstring& resources_folder, PVNLib::CacheStorage* cache_storage,
+                                         PVNLib::CurvePresetsCache& curve_presets, std::int64_t voter_id,
+                                         const std::wstring& library_url)
     : m_environment(environment), m_resources_folder(resources_folder)
 {
     try
     {
         m_storage = std::make_unique<PVNLib::FilterStorage>(environment, library_folder,
                                                             get_factory_folder(resources_folder), cache_storage, false);
+        m_download_storage =
+            std::make_unique<PVNLib::DownloadStorage>(environment, curve_presets, *m_storage, voter_id);
         m_storage->get_show_message_event().bind(
             Zelk::Events::make_invoke_adapter(this, &FilterStorageVisual::on_storage_message));
         m_storage->create_roots();
         m_storage->load(true);
         m_placeholder_color = Controls::Utils::get_system_color(1000);
         m_frame_color = Controls::Utils::get_system_color(0);
+        if (!library_url.empty())
+            m_download_storage->set_library_url(library_url);
         load_picture(L"ErrorFilterThumbnail.bmp", THUMBNAIL, THUMBNAIL,
                      L"Invalid dimensions for error filter thumbnail bitmap.", m_error_filter);
         load_picture(L"ErrorPresetThumbnail.bmp", PRESET_THUMBNAIL, PRESET_THUMBNAIL,
@@ -127,6 +134,11 @@ void FilterStorageVisual::release()
             Controls::free_font(font);
         cache.clear();
     }
+    // The online client stops its thread before the library it works on goes.
+    deferred.run([&] {
+        if (m_download_storage && m_download_storage->get_release_count() == 0)
+            m_download_storage->release();
+    });
     for (auto& slot : m_images)
         for (auto& image : slot)
             if (image)

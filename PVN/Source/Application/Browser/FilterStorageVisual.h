@@ -1,4 +1,5 @@
-// The filter library as the windows see it: the library on disk, the pictures with which the windows draw it
+// The filter library as the windows see it: the library on disk with the client of the online library, the
+// pictures with which the windows draw it
 // (the error thumbnails of filters and presets, the favourites, search and recent badges, the category pictures
 // and the lock and dice overlay icons) and its fonts. The
 // library's messages reach the user through the application's environment; its load problem through
@@ -36,6 +37,8 @@ class Environment;
 namespace PVNLib
 {
 class CacheStorage;
+class CurvePresetsCache;
+class DownloadStorage;
 class FilterStorage;
 class ShowMessageEventArgs;
 } // namespace PVNLib
@@ -56,9 +59,13 @@ public:
 
     // Loads the library of the folder; the resources folder holds the pictures and, when the program ships one,
     // the factory library's "System" folder that a new or older library folder takes. A missing picture or one
-    // of the wrong size stops the construction.
+    // of the wrong size stops the construction. The online library's client answers in the environment and
+    // sends the voter id with its download notices; it connects on its first request only, to the library
+    // address when one is given, else to its default.
     FilterStorageVisual(Zelk::OS::Environment& environment, const std::wstring& library_folder,
-                        const std::wstring& resources_folder, PVNLib::CacheStorage* cache_storage);
+                        const std::wstring& resources_folder, PVNLib::CacheStorage* cache_storage,
+                        PVNLib::CurvePresetsCache& curve_presets, std::int64_t voter_id,
+                        const std::wstring& library_url);
     ~FilterStorageVisual() override;
     void release() override;
     void dispose() override {}
@@ -67,6 +74,7 @@ public:
     static std::wstring get_factory_folder(const std::wstring& resources_folder);
 
     PVNLib::FilterStorage& get_filter_storage() { return *m_storage; }
+    PVNLib::DownloadStorage& get_download_storage() { return *m_download_storage; }
     // The error thumbnail of filters (48 points) and presets (84 points) at the scale (2 when loaded, else 1).
     // RuntimeError "Missing error filter thumbnail in the filter storage." (or preset) when none was loaded.
     const PVNLib::FilterBinaryCache::Picture& get_error_filter_thumbnail(double scale) const;
@@ -117,6 +125,8 @@ private:
     Zelk::OS::Environment& m_environment;
     std::wstring m_resources_folder;
     std::unique_ptr<PVNLib::FilterStorage> m_storage;
+    // Declared after the library it works on: it goes first.
+    std::unique_ptr<PVNLib::DownloadStorage> m_download_storage;
     std::unique_ptr<Picture> m_error_filter[2];
     std::unique_ptr<Picture> m_error_preset[2];
     std::unique_ptr<Picture> m_badges[3][2];

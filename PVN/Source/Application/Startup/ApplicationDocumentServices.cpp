@@ -9,6 +9,7 @@
 #include "Application/Startup/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
@@ -115,8 +116,8 @@ void ApplicationDocumentServices::clear_export_run_flags()
 
 PVNLib::FilterStorageBase* ApplicationDocumentServices::get_filter_storage()
 {
-    // The filter library arrives with the browser window; until then documents work without one.
-    return nullptr;
+    // Documents work without a library until the application has made one.
+    return m_application.get_filter_storage();
 }
 
 std::wstring ApplicationDocumentServices::get_resource_path(const std::wstring& relative)

@@ -14,6 +14,7 @@
 #include "Application/Startup/CacheLimit.h"
 #include "Application/Startup/FailedConstruction.h"
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Startup/FolderTree.h"
 #include "Application/Startup/HostApply.h"
 #include "Application/Startup/HostSettingsBlock.h"
@@ -37,6 +38,7 @@
 #include "PVNLib/Graph/ComponentDefaults.h"
 #include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Online/DownloadStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -50,6 +52,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace PVN
 {
@@ -139,6 +142,7 @@ void LocalApplication::construct(Interface interface)
         m_preferences.get_use_wiki_help() ? HelpManager::WIKI_HELP : HelpManager::LOCAL_HELP,
         m_folders.get_application_folder(), m_url_manager->get_host());
     m_options.set_changed_handler(Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_options_changed));
+    update_connection_settings();
 
     create_image_source();
     m_data_exchange_storage = std::make_unique<PVNLib::DataExchangeStorage>(
@@ -214,8 +218,10 @@ void LocalApplication::release()
     // A failing document ends the shut-down at once.
     release_documents();
     release_member(deferred, m_own_data_exchange);
+    deferred.run([&] { close_project(); });
     release_member(deferred, m_project);
     release_member(deferred, m_data_exchange_storage);
+    release_member(deferred, m_filter_storage_visual);
     deferred.run([&] {
         if (m_cache_storage)
             m_cache_storage->release();
@@ -316,6 +322,41 @@ HelpManager& LocalApplication::get_help_manager()
     if (!m_help_manager)
         throw Zelk::StateError(L"No help manager available.");
     return *m_help_manager;
+}
+
+FilterStorageVisual& LocalApplication::get_filter_storage_visual()
+{
+    if (!m_filter_storage_visual)
+        throw Zelk::StateError(L"No filter storage available.");
+    return *m_filter_storage_visual;
+}
+
+PVNLib::FilterStorage* LocalApplication::get_filter_storage()
+{
+    return m_filter_storage_visual ? &m_filter_storage_visual->get_filter_storage() : nullptr;
+}
+
+FilterStorageVisual& LocalApplication::open_filter_library()
+{
+    if (m_filter_storage_visual)
+        return *m_filter_storage_visual;
+    // Not a lasting identity: a number of this run, so that the library can tell one run's notices apart
+    // without recognising the user across runs.
+    std::random_device random;
+    const std::int64_t voter_id =
+        static_cast<std::int64_t>(((static_cast<std::uint64_t>(random()) << 32) | random()) >> 1);
+    m_filter_storage_visual = std::make_unique<FilterStorageVisual>(
+        *m_environment, get_user_data_path(L""), get_resource_path(L""), m_cache_storage.get(), *m_curve_presets,
+        voter_id, m_preferences.get_use_debug_library());
+    m_filter_storage_visual->get_download_storage().set_soap_created_callback(&LocalApplication::on_library_connection,
+                                                                           this);
+    return *m_filter_storage_visual;
+}
+
+void LocalApplication::on_library_connection(void* application)
+{
+    auto& self = *static_cast<LocalApplication*>(application);
+    self.apply_internet_connection_settings(self.get_filter_storage_visual().get_download_storage());
 }
 
 PVNLib::DataExchange& LocalApplication::get_data_exchange()
@@ -528,7 +569,27 @@ XProject& LocalApplication::create_project()
 {
     close_project();
     m_project = std::make_unique<XProject>();
+    open_project_filters();
     return *m_project;
+}
+
+void LocalApplication::open_project_filters()
+{
+    if (!m_filter_storage_visual)
+        return;
+    try
+    {
+        m_filter_storage_visual->get_filter_storage().open_project(m_project->get_filters_folder(),
+                                                                   m_cache_storage.get());
+    }
+    catch (...)
+    {
+        // Nothing of the project stays open: neither its category nor the project.
+        Zelk::DeferredException deferred;
+        deferred.run([&] { m_filter_storage_visual->get_filter_storage().close_project(); });
+        release_member(deferred, m_project);
+        throw;
+    }
 }
 
 XProject* LocalApplication::open_project(const std::wstring& path)
@@ -551,6 +612,7 @@ XProject* LocalApplication::open_project(const std::wstring& path)
         return nullptr;
     }
     m_project = std::move(project);
+    open_project_filters();
     return m_project.get();
 }
 
@@ -558,8 +620,13 @@ void LocalApplication::close_project()
 {
     if (!m_project)
         return;
-    std::unique_ptr<XProject> project = std::move(m_project);
-    project->release();
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (m_filter_storage_visual)
+            m_filter_storage_visual->get_filter_storage().close_project();
+    });
+    release_member(deferred, m_project);
+    deferred.raise_if_any();
 }
 
 void LocalApplication::read_host_settings_block()
@@ -617,6 +684,30 @@ void LocalApplication::apply_options()
     }
     apply_temporary_files_location();
     update_cache_limit();
+    update_connection_settings();
+}
+
+void LocalApplication::update_connection_settings()
+{
+    {
+        std::lock_guard lock(m_connection_lock);
+        m_connection.type = m_options.get_internet_connection_type();
+        m_connection.proxy_host = m_options.get_proxy_host();
+        m_connection.proxy_port = m_options.get_proxy_port();
+    }
+    // The client asks for the options only when it makes its connection, once a run: changed ones are given
+    // to it here.
+    if (!m_filter_storage_visual)
+        return;
+    try
+    {
+        apply_internet_connection_settings(m_filter_storage_visual->get_download_storage());
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(
+            format(L"The connection options are not used: %ls\n", error.get_message().c_str()));
+    }
 }
 
 void LocalApplication::apply_exchange_options(PVNLib::DataExchange& exchange)
@@ -725,7 +816,12 @@ Controls::NativeHandle LocalApplication::get_modal_parent_handle()
 
 void LocalApplication::apply_internet_connection_settings(PVNLib::DownloadStorage& storage)
 {
-    switch (m_options.get_internet_connection_type())
+    ConnectionSettings settings;
+    {
+        std::lock_guard lock(m_connection_lock);
+        settings = m_connection;
+    }
+    switch (settings.type)
     {
     case 0:
         return;
@@ -733,11 +829,10 @@ void LocalApplication::apply_internet_connection_settings(PVNLib::DownloadStorag
         storage.clear_proxy();
         return;
     case 2:
-        storage.set_proxy(m_options.get_proxy_host(), m_options.get_proxy_port());
+        storage.set_proxy(settings.proxy_host, settings.proxy_port);
         return;
     default:
-        throw Zelk::StateError(format(L"Invalid internet connection type %i.",
-                                      static_cast<int>(m_options.get_internet_connection_type())));
+        throw Zelk::StateError(format(L"Invalid internet connection type %i.", static_cast<int>(settings.type)));
     }
 }
 
@@ -797,6 +892,7 @@ void LocalApplication::open_main_window()
 {
     if (m_main_window)
         return;
+    open_filter_library();
     m_drag_copy_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"DragCopy"), 4.0f, 4.0f);
     m_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"Drag"), 4.0f, 4.0f);
     m_declined_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"DeclinedDrag"), 4.0f, 4.0f);
@@ -817,6 +913,12 @@ void LocalApplication::process()
         release_member(deferred, m_main_window);
         release_member(deferred, m_url_manager);
         release_member(deferred, m_help_manager);
+        deferred.run([&] {
+            // The project stays for the host's answer; its filters leave the library that goes now.
+            if (m_filter_storage_visual)
+                m_filter_storage_visual->get_filter_storage().close_project();
+        });
+        release_member(deferred, m_filter_storage_visual);
         deferred.raise_if_any();
     }
     PVNLib::DataExchange& exchange = get_data_exchange();

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ class CurvePresetsCache;
 class DataExchange;
 class DataExchangeStorage;
 class FilterInfo;
+class FilterStorage;
 class MainEnvironmentStorage;
 class RenderingManager;
 class DataExchangeMap;
@@ -70,6 +72,7 @@ class ApplicationDocumentServices;
 class CurvePresetsRenderer;
 class Document;
 class FilterBrowserForm;
+class FilterStorageVisual;
 class HelpManager;
 class XProject;
 class ShowMessageEvent;
@@ -132,6 +135,17 @@ public:
     HelpManager& get_help_manager();
     FilterBrowserForm* get_main_window() { return m_main_window.get(); }
 
+    // The filter library with its online client and the pictures the windows draw it with: one per
+    // application, made when the interface starts (or by the first window that asks for it) and kept until
+    // the run ends. StateError "No filter storage available." while there is none.
+    FilterStorageVisual& get_filter_storage_visual();
+    bool has_filter_storage_visual() const { return static_cast<bool>(m_filter_storage_visual); }
+    // Makes the filter library when there is none yet; the online client takes the connection options
+    // whenever it connects.
+    FilterStorageVisual& open_filter_library();
+    // The library on disk, or null while there is no filter library.
+    PVNLib::FilterStorage* get_filter_storage();
+
     // The current image source: the active document's exchange, else the own data exchange.
     PVNLib::DataExchange& get_data_exchange();
     PVNLib::DataExchange& get_own_data_exchange();
@@ -179,10 +193,12 @@ public:
     // The open project, or null.
     XProject* get_project() const { return m_project.get(); }
     bool has_project() const { return static_cast<bool>(m_project); }
-    // Closes the open project first.
+    // Closes the open project first. The project's filters join the filter library (when there is one) as
+    // its project category; a project whose filters cannot be opened is not kept.
     XProject& create_project();
     // Null when the project could not be loaded (after the project's own message).
     XProject* open_project(const std::wstring& path);
+    // The filter library closes the project category first.
     void close_project();
 
     // Rendering managers with the application's shared resources (owned by the caller): one worker per
@@ -224,8 +240,9 @@ public:
     // The run: the main window modally until it closes, then the host's answer; returns when the program is
     // to end.
     void process();
-    // Gives the library client's download storage the connection options; StateError "Invalid internet
-    // connection type %i." for an unknown type.
+    // Gives the library client's download storage the connection options as they were last applied (any
+    // thread: the client asks from its own whenever it connects); StateError "Invalid internet connection
+    // type %i." for an unknown type.
     void apply_internet_connection_settings(PVNLib::DownloadStorage& storage);
 
     // Points the cache storage's scratch files to the temporary folder of the options; false (the storage keeps
@@ -247,6 +264,11 @@ private:
     // Renders the result filter over the host's picture and hands it over.
     void apply_for_host();
     void update_cache_limit();
+    // Takes the connection options for the library client.
+    void update_connection_settings();
+    // Opens the project's filters in the filter library, or gives the project up when that fails.
+    void open_project_filters();
+    static void on_library_connection(void* application);
 
     void on_preferences_changed(Zelk::Events::BaseEventArgs& arguments);
     void on_options_changed(Zelk::Events::BaseEventArgs& arguments);
@@ -282,6 +304,7 @@ private:
     // The rendering error of the host apply is shown once per process.
     bool m_rendering_error_shown = false;
     std::unique_ptr<HelpManager> m_help_manager;
+    std::unique_ptr<FilterStorageVisual> m_filter_storage_visual;
     std::unique_ptr<FilterBrowserForm> m_main_window;
     bool m_show_interface = false;
     std::wstring m_result_filter_offline_id;
@@ -295,6 +318,15 @@ private:
     // The host editor's window (".WH"), kept for the plug-in's window format.
     unsigned long long m_host_window_handle = 0;
     bool m_handlers_registered = false;
+    // The connection options as the library client's thread reads them.
+    struct ConnectionSettings
+    {
+        std::uint32_t type = 0;
+        std::wstring proxy_host;
+        std::uint32_t proxy_port = 0;
+    };
+    std::mutex m_connection_lock;
+    ConnectionSettings m_connection;
 };
 
 } // namespace PVN
