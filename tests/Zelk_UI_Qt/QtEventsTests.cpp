@@ -35,6 +35,10 @@ TEST(QtKeyTranslationTest, CtrlIsCommandAndTypesTheLetter)
     EXPECT_EQ(shifted.modifier_flags, std::uint64_t(PMF_COMMAND | PMF_SHIFT));
     EXPECT_EQ(shifted.characters, u"W");
 
+    // Ctrl+[ and Ctrl+] type control codes too; the record carries the brackets.
+    EXPECT_EQ(key(QEvent::KeyPress, Qt::Key_BracketLeft, Qt::ControlModifier, QString(QChar(0x1B))).characters, u"[");
+    EXPECT_EQ(key(QEvent::KeyPress, Qt::Key_BracketRight, Qt::ControlModifier, QString(QChar(0x1D))).characters, u"]");
+
     const PlatformEvent alt_super = key(QEvent::KeyRelease, Qt::Key_1, Qt::AltModifier | Qt::MetaModifier, "1");
     EXPECT_EQ(alt_super.type, PET_KEY_UP);
     EXPECT_EQ(alt_super.modifier_flags, std::uint64_t(PMF_OPTION | PMF_CONTROL));

@@ -166,6 +166,41 @@ def drive(session):
             raise ps.SessionError("the preview differs from the renderer at %d of %d points, first %s"
                                   % (len(mismatches), probes, mismatches[:3]))
 
+    with session.step("Ctrl+[ in the list goes back to the category before", timeout=20):
+        start = len(program.lines)
+        session.key("ctrl+bracketleft")
+        program.wait_output(r"^category selected: ", timeout=10, start=start)
+
+    with session.step("duplicate the tab: the copy renders the same filter", timeout=90):
+        start = len(program.lines)
+        session.key("ctrl+d")
+        program.wait_output(r"^tab activated: Image1$", timeout=10, start=start)
+        program.wait_output(r"^preview rendered: ", timeout=60, start=start)
+        session.screenshot("5-duplicated-tab", window)
+
+    with session.step("close both tabs", timeout=30):
+        start = len(program.lines)
+        session.key("ctrl+w")
+        program.wait_output(r"^tab activated: Image$", timeout=10, start=start)
+        session.key("ctrl+w")
+        program.wait_output(r"^tab closed$", timeout=10, start=program.lines.index("tab closed", start) + 1)
+        session.screenshot("6-no-tabs", window)
+
+    with session.step("the link of the empty view opens a new tab with the built-in image", timeout=30):
+        # The empty view's link "Open a new tab.", centred 100 points below the tab row.
+        start = len(program.lines)
+        view_middle = column + 373 + 9 + 558 // 2
+        session.click(window, view_middle + 50, menu + 2 + 100 + 6)
+        program.wait_output(r"^tab activated: Image$", timeout=10, start=start)
+        view_left = border_x + column + 373 + 9
+
+        def whole_picture(image):
+            # The source image fills the preview down to its lower part, not the background only.
+            background = image.pixel(view_left + 5, border_y + menu + 2 + 450)
+            filled = sum(1 for x in range(150, 450, 30) if image.pixel(view_left + x, border_y + menu + 2 + 560) != background)
+            return None if filled >= 8 else "the picture is not complete yet"
+        session.wait_screenshot("7-new-tab", whole_picture, window, timeout=20)
+
     session.key("ctrl+q")
     if program.wait_exit(timeout=20) != 0:
         raise ps.SessionError("parvane did not end with 0")

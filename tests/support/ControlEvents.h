@@ -86,42 +86,77 @@ inline std::array<int, 3> rgb_at(const QImage& image, int x, int y)
     return {qRed(pixel), qGreen(pixel), qBlue(pixel)};
 }
 
+// The form whose modal run is the innermost one of the environment, or null.
+inline const Controls::Form* running_form(Zelk::OS::Environment& environment)
+{
+    try {
+        return Controls::Form::get_running_form(environment);
+    } catch (const Zelk::OS::TaskNotFound&) {
+        return nullptr;
+    }
+}
+
 // Runs the environment's passes (its tasks step once per pass) for about the given seconds; with
 // pump_qt, Qt's window events are handled on each pass as the application's main loop does.
+//
+// Once the time is up the task asks for the stop on every pass until the run it was added for has returned:
+// the environment keeps one stop flag for all its nested runs, so a single request can be taken by a modal
+// run that ends in the same pass (its own end stops it as well) and the outer run would go on for ever. A
+// modal run that began inside this one is left to end by itself; the task stops again once it has.
 class StopAfter : public Zelk::OS::Task, public Zelk::Features::NonAssignable
 {
 public:
-    explicit StopAfter(double seconds, bool pump_qt = false)
-        : m_end(Zelk::OS::get_time() + seconds), m_pump_qt(pump_qt)
+    explicit StopAfter(double seconds, bool pump_qt = false, const Controls::Form* running_form = nullptr)
+        : m_end(Zelk::OS::get_time() + seconds), m_pump_qt(pump_qt), m_running_form(running_form),
+          m_serial(next_serial())
     {
     }
     StopAfter(const StopAfter& other)
-        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_end(other.m_end), m_pump_qt(other.m_pump_qt)
+        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_end(other.m_end), m_pump_qt(other.m_pump_qt),
+          m_running_form(other.m_running_form), m_serial(other.m_serial)
     {
     }
-    bool equals(const Zelk::OS::Task& other) const override { return this == &other; }
+    bool equals(const Zelk::OS::Task& other) const override
+    {
+        const auto* same = dynamic_cast<const StopAfter*>(&other);
+        return same != nullptr && same->m_serial == m_serial;
+    }
     bool process(Zelk::OS::Environment& environment) override
     {
         if (m_pump_qt)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (Zelk::OS::get_time() >= m_end) {
-            environment.remove_task(*this);
+        if (Zelk::OS::get_time() >= m_end && running_form(environment) == m_running_form)
             environment.stop();
-        }
         return true;
     }
     bool is_notification_required() const override { return true; }
     StopAfter* clone() const override { return new StopAfter(*this); }
 
 private:
+    static std::uint64_t next_serial()
+    {
+        static std::uint64_t serial = 0;
+        return ++serial;
+    }
+
     double m_end;
     bool m_pump_qt;
+    const Controls::Form* m_running_form;
+    std::uint64_t m_serial;
 };
 
 inline void run_environment(Zelk::OS::Environment& environment, double seconds, bool pump_qt = false)
 {
-    environment.add_task(StopAfter(seconds, pump_qt), L"stop_after");
-    environment.run();
+    const StopAfter task(seconds, pump_qt, running_form(environment));
+    environment.add_task(task);
+    try {
+        environment.run();
+    } catch (...) {
+        if (environment.has_task(task))
+            environment.remove_task(task);
+        throw;
+    }
+    environment.remove_task(task);
 }
 
 }  // namespace ParvaneTest

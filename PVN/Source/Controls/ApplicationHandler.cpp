@@ -63,8 +63,9 @@ void perform_menu_command(const Zelk::NativeEvent& event)
             control = form->get_parent();
         }
     }
-    throw Zelk::RuntimeError(Zelk::Strings::format(L"Failed to find menu item (id %x, root menu %p).", command,
-                                                   event.get_pointer(Zelk::EC_PARAM_SOURCE)));
+    void* const source = event.has_parameter(Zelk::EC_PARAM_SOURCE) ? event.get_pointer(Zelk::EC_PARAM_SOURCE) : nullptr;
+    throw Zelk::RuntimeError(
+        Zelk::Strings::format(L"Failed to find menu item (id %x, root menu %p).", command, source));
 }
 
 // The application's services; RuntimeError before the application installed them.

@@ -277,6 +277,9 @@ std::vector<Zelk::OS::Environment*> Form::get_environments()
 
 Form* Form::get_running_form(Zelk::OS::Environment& environment)
 {
+    // No modal form runs: no task of that name.
+    if (!environment.has_named_task(FORM_TASK_NAME))
+        return nullptr;
     const std::unique_ptr<Zelk::OS::Task> task(environment.get_task(FORM_TASK_NAME));
     if (!task)
         return nullptr;

@@ -147,6 +147,9 @@ char16_t key_character_from_qt(int key, Qt::KeyboardModifiers modifiers, const Q
         const char16_t base = (modifiers & Qt::ShiftModifier) ? u'A' : u'a';
         return static_cast<char16_t>(base + (key - Qt::Key_A));
     }
+    // So do "[", "]" and the other keys of the ASCII range: the record carries the key's own character.
+    if (key > Qt::Key_Space && key < 0x7F && (text.isEmpty() || text.at(0).unicode() < 0x20))
+        return static_cast<char16_t>(key);
     return text.isEmpty() ? 0 : text.at(0).unicode();
 }
 

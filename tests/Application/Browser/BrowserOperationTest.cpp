@@ -74,11 +74,6 @@ TEST_F(BrowserOperationTest, QuickWorkEndsWithoutTheProgressWindow)
 
 TEST_F(BrowserOperationTest, SlowWorkShowsTheProgressWindowAndItsCancelStopsTheWorker)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // In the sanitizer builds this run has been seen to stop making progress inside the progress window's
-    // modal loop when every core is busy with other tests; the normal build runs it until that is found.
-    GTEST_SKIP() << "known stall in the sanitizer builds under full load";
-#endif
     Operation operation(Operation::Kind::save_image, this, *host);
     Operation::Outcome outcome = Operation::Outcome::none;
     std::atomic<int> reports{0};
@@ -89,6 +84,9 @@ TEST_F(BrowserOperationTest, SlowWorkShowsTheProgressWindowAndItsCancelStopsTheW
         if (form->get_form().is_visible()) {
             shown = true;
             click_native(form->get_cancel_button());
+            // The click is handled slowly, as on a loaded machine: the time slice of the loop around the window
+            // runs out in the same pass in which the window closes, and that loop must still end.
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
         }
     });
     poll.start(20);

@@ -8,7 +8,7 @@
 #include "Application/Documents/Document.h"
 #include "Application/Startup/ApplicationEvents.h"
 
-#include "Application/ApplicationTestSupport.h"
+#include "Application/Browser/BrowserWindowFixture.h"
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/Label.h"
@@ -44,76 +44,6 @@ namespace
 
 using namespace ParvaneApplicationTest;
 namespace Ids = PVN::BrowserMenuIds;
-
-class BrowserWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        try
-        {
-            ParvaneTest::write_fixture_library(wide(home.data_folder()), PARVANE_EXAMPLES_DIR);
-            application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
-            window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
-        }
-        catch (const Zelk::Exception& error)
-        {
-            FAIL() << Zelk::Strings::to_utf8(error.get_message());
-        }
-    }
-    void TearDown() override
-    {
-        try
-        {
-            if (window && window->get_release_count() == 0)
-                window->release();
-        }
-        catch (const Zelk::Exception& error)
-        {
-            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-        }
-        window.reset();
-        if (application && application->get_release_count() == 0)
-            application->release();
-        application.reset();
-    }
-
-    // Runs the application's environment (and Qt's events) until the condition holds or the time is up.
-    // Qt's own events (timers, painting) only where the test needs them: Qt's threaded raster fills synchronise in
-    // ways ThreadSanitizer cannot see.
-    bool run_until(const std::function<bool()>& condition, double seconds = 60, bool pump_qt = true)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            ParvaneTest::run_environment(application->get_environment(), 0.05, pump_qt);
-        }
-        return true;
-    }
-
-    PVNLib::FilterStorage& storage() { return window->get_visual().get_filter_storage(); }
-    PVNLib::FilterCategory* library_category(const std::wstring& name)
-    {
-        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
-            if (PVNLib::FilterCategory* found = group->find_subcategory_by_name(name))
-                return found;
-        return nullptr;
-    }
-    std::vector<std::wstring> list_texts()
-    {
-        std::vector<std::wstring> texts;
-        Controls::ListBox& list = window->get_filter_list();
-        for (int index = 0; index < list.get_item_count(); ++index)
-            texts.push_back(list.model().get_item(index).text);
-        return texts;
-    }
-
-    TemporaryHome home;
-    std::unique_ptr<PVN::LocalApplication> application;
-    std::unique_ptr<PVN::FilterBrowserForm> window;
-};
 
 TEST_F(BrowserWindowTest, StandaloneButtonsAndTheMenusFirstState)
 {

@@ -37,6 +37,9 @@ TEST(FilterFileSavingTest, FileNamesFromFilterNames)
 
     EXPECT_EQ(make_filter_file_path(L"a\tb\x7f" L"c<>|\"*\\", folder.path()), folder.file(L"a_b_c______.pvxml"));
     EXPECT_EQ(make_filter_file_path(L" Bl\u00e4tter . ", folder.path()), folder.file(L" Bl\u00e4tter . .pvxml"));
+    // Leading dots would hide the file from the folder's listing.
+    EXPECT_EQ(make_filter_file_path(L"..", folder.path()), folder.file(L"__.pvxml"));
+    EXPECT_EQ(make_filter_file_path(L".Dusk.v2", folder.path()), folder.file(L"_Dusk.v2.pvxml"));
     // An empty name would name a file beside the folder.
     EXPECT_THROW(make_filter_file_path(L"", folder.path()), Zelk::ArgumentError);
 }

@@ -24,6 +24,14 @@ void AntialiasingMenu::apply_item(std::uint32_t item_id, PVNLib::RenderingSettin
             format(L"Unexpected item id %i for antialiasing menu item.", static_cast<int>(item_id)));
 }
 
+void AntialiasingMenu::apply_controls_sampling(PVNLib::RenderingSettings& settings)
+{
+    settings.supersampling_kernel = 2;
+    settings.full_antialiasing = false;
+    settings.clip_hdr_for_result = true;
+    settings.use_cache_preservation = false;
+}
+
 void AntialiasingMenu::apply_jitter_item(std::uint32_t item_id, PVNLib::RenderingSettings& settings)
 {
     if (item_id < Ids::JITTER_OFF || item_id > Ids::JITTER_100)

@@ -21,6 +21,10 @@ public:
     // debug menu item.".
     static std::int32_t diagnostics_output_type(std::uint32_t item_id);
 
+    // The fixed sampling of the filter controls' small previews: 5 samples on edges only, HDR values clipped before
+    // averaging, no cache preservation; the other fields stay.
+    static void apply_controls_sampling(PVNLib::RenderingSettings& settings);
+
     // The checked items for the settings. Kernel 1 is no menu choice: StateError "Unexpected supersampling kernel
     // %i.".
     static std::uint32_t samples_item(const PVNLib::RenderingSettings& settings);

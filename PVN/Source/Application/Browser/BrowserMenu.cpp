@@ -4,6 +4,8 @@
 
 #include "Controls/Menu.h"
 
+#include "Zelk_Core/Exception.h"
+
 namespace PVN
 {
 
@@ -57,16 +59,29 @@ private:
 
 } // namespace
 
+Controls::MenuItem* BrowserMenu::find_item(Controls::MainMenu& menu, std::uint32_t id)
+{
+    // The menu answers a missing identifier with a StateError.
+    try
+    {
+        return menu.get_item(id);
+    }
+    catch (const Zelk::StateError&)
+    {
+        return nullptr;
+    }
+}
+
 const std::set<std::uint32_t>& BrowserMenu::not_yet_offered()
 {
     static const std::set<std::uint32_t> items = {
         // Projects, tabs and artboards.
         Ids::NEW_PROJECT, Ids::OPEN_PROJECT, Ids::RECENT_PROJECTS, Ids::SAVE_PROJECT, Ids::SAVE_PROJECT_AS,
-        Ids::CLOSE_PROJECT, Ids::NEW_TAB, Ids::DUPLICATE_TAB, Ids::RENAME_TABS, Ids::CLOSE_TAB,
+        Ids::CLOSE_PROJECT, Ids::RENAME_TABS,
         // Saving, exporting, the clipboard and other source images.
         Ids::SAVE_IMAGE_AS, Ids::EXPORT, Ids::COPY_IMAGE, Ids::PASTE_IMAGE, Ids::BLANK_IMAGE, Ids::OPEN_IMAGE,
         Ids::RECENT_IMAGES, Ids::BUILT_IN_PREVIEWS, Ids::USE_TRANSPARENCY, Ids::SELECTION, Ids::OPEN_SELECTION,
-        Ids::RECENT_SELECTIONS, Ids::RENDER_CHANNELS,
+        Ids::RECENT_SELECTIONS,
         // Category and filter commands, editing and the library hand-over.
         Ids::ADD_TO_FAVORITES, Ids::LOCATE_CATEGORY, Ids::LOCATE_FILE, Ids::DELETE_FILTER, Ids::NEW_FILTER,
         Ids::EDIT_FILTER, Ids::SUBMIT_TO_LIBRARY, Ids::IMPORT_INTO_PROJECT,
@@ -200,7 +215,7 @@ void BrowserMenu::build(Controls::MainMenu& menu, const State& state,
     b.command(*help, L"About...", L"", Ids::ABOUT);
 
     for (const std::uint32_t id : not_yet_offered())
-        if (Controls::MenuItem* item = menu.get_item(id))
+        if (Controls::MenuItem* item = find_item(menu, id))
             item->set_enabled(false);
 }
 

@@ -37,6 +37,8 @@ public:
     // Builds the menu; the binder gets every command item (not submenus, not separators).
     static void build(Controls::MainMenu& menu, const State& state,
                       const std::function<void(Controls::MenuItem& item)>& bind);
+    // The item of the identifier, or null when the menu has none (plug-in mode leaves some out).
+    static Controls::MenuItem* find_item(Controls::MainMenu& menu, std::uint32_t id);
     // The items whose commands the program does not offer yet: disabled whatever their state.
     static const std::set<std::uint32_t>& not_yet_offered();
 };

@@ -70,6 +70,10 @@ enum : std::uint32_t
     DIAGNOSTICS_ZONES = 73,
     DIAGNOSTICS_EDGES = 74,
     RENDER_CHANNELS = 75,
+    // The Render Channels items: 77 plus the channel's number, then "Configure Channels...".
+    RENDER_CHANNEL_FIRST = 77,
+    RENDER_CHANNEL_LAST = 94,
+    CONFIGURE_CHANNELS = 97,
     TOOLS_MENU = 98,
     BACKUP = 99,
     RESTORE = 100,

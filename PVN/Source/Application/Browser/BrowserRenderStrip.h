@@ -40,6 +40,7 @@ public:
     Controls::PushButton& get_draft_mode_button() const { return *m_draft_mode_button; }
     Controls::ComboBox& get_channels_combo() const { return *m_channels_combo; }
     Controls::SegmentedControl& get_channels_segments() const { return *m_channels_segments; }
+    Controls::PushButton& get_channels_button() const { return *m_channels_button; }
 
 private:
     Controls::Panel* m_strip = nullptr;

@@ -12,9 +12,11 @@
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/InPlaceRename.h"
 #include "Application/Browser/PreviewSize.h"
 #include "Application/Browser/RenderStripLayout.h"
 #include "Application/Browser/ThumbnailSettings.h"
+#include "Application/Dialogs/ConfigureChannelsForm.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/ProgressOperation.h"
 #include "Application/Documents/Document.h"
@@ -68,6 +70,7 @@
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Library/FilterCategory.h"
@@ -75,6 +78,7 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Rendering/RenderingStorage.h"
 #include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_Core/Exception.h"
@@ -88,6 +92,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <set>
 
 namespace PVN
 {
@@ -120,6 +125,18 @@ constexpr std::uint64_t SEARCH_COMMIT_TIMER_ID = 198;
 constexpr std::uint32_t SEARCH_PAUSE_MS = 400;
 constexpr std::uint32_t SEARCH_COMMIT_MS = 10000;
 constexpr std::int32_t RETURN_KEY = 13;
+constexpr std::int32_t ESCAPE_KEY = 27;
+constexpr std::int32_t KEY_F2 = 0xF705;
+constexpr std::int32_t KEY_UP = 0xF700;
+constexpr std::int32_t KEY_DOWN = 0xF701;
+constexpr std::uint32_t OPTION_BIT = 1;
+constexpr std::uint32_t CONTROL_BIT = 2;
+constexpr std::uint32_t SHIFT_BIT = 4;
+// The in-place rename edits, and where the texts of tree entries and list rows start.
+constexpr double RENAME_WIDTH = 140;
+constexpr double RENAME_HEIGHT = 21;
+constexpr double TREE_TEXT_INDENT = 18 + 21 - 3;
+constexpr double LIST_TEXT_LEFT = 58;
 constexpr std::size_t SHOWN_REQUESTS = 4;
 
 constexpr std::uint32_t L = Controls::ANCHOR_LEFT;
@@ -399,6 +416,11 @@ void FilterBrowserForm::build_library_column()
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tree_selection_changed));
     m_category_tree->m_draw_item_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tree_draw_item));
+    m_category_tree->m_key_press_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tree_key_down));
+    m_category_tree->m_scroll_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_scrolled));
+    m_tree_rename_edit = make_rename_edit(m_category_tree);
     const double list_left = 9 + TREE_WIDTH + SPACING;
     m_tree_splitter = place(new Controls::Splitter(m_filters_area, Controls::SPLITTER_VERTICAL, 1),
                             {9 + TREE_WIDTH, 0, list_left, area_height}, L | T | B);
@@ -416,6 +438,13 @@ void FilterBrowserForm::build_library_column()
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_selection_changed));
     m_filter_list->m_draw_item_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_draw_item));
+    m_filter_list->m_key_press_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_key_down));
+    m_filter_list->m_item_double_click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_double_click));
+    m_filter_list->m_scroll_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_scrolled));
+    m_filter_rename_edit = make_rename_edit(m_filter_list);
     m_empty_list_label = make_label(m_filter_list, L"", {6, 12, list_client.width() - 6, 60}, L | T | R, true);
     m_empty_list_label->set_alignment(1);
     m_empty_list_label->set_visible(false);
@@ -477,6 +506,16 @@ void FilterBrowserForm::build_documents_view()
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_render_progress));
     m_documents_view->on_current_zoom_changed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_zoom_changed));
+    m_documents_view->on_current_changed.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_activated));
+    m_documents_view->on_new_tab_request.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_new_tab_request));
+    m_documents_view->on_empty_link.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_open_new_tab_link));
+    m_documents_view->on_duplicate_request.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_duplicated));
+    m_documents_view->on_document_closed.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_closed));
 
     m_tool_buttons = place(new Controls::SegmentedControl(m_documents_view, 3, false), {8, 37, 89, 64}, L | T);
     const wchar_t* const tools[3][2] = {{L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}, {L"InspectButton", L"Inspect"}};
@@ -532,6 +571,9 @@ void FilterBrowserForm::build_documents_view()
     m_form->set_default_button(m_apply_button);
     m_render_strip = std::make_unique<BrowserRenderStrip>(m_documents_view,
                                                           Controls::ControlRect{0, PANEL_HEIGHT - 45, VIEW_WIDTH, PANEL_HEIGHT});
+    m_render_strip->get_channels_button().click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_channels_button));
+    m_render_strip->get_channels_button().set_enabled(true);
     m_bitmaps->load(LocalApplication::get_instance().get_resource_path(L""), m_form->get_scale_factor());
     layout_library_links();
 }
@@ -590,22 +632,27 @@ void FilterBrowserForm::create_thumbnail_renderer()
 void FilterBrowserForm::create_first_document()
 {
     // The application made the first document over its image source (the host editor's picture in plug-in mode).
-    LocalApplication& application = LocalApplication::get_instance();
-    m_document = application.get_active_document();
-    if (m_document == nullptr)
+    Document* document = LocalApplication::get_instance().get_active_document();
+    if (document == nullptr)
     {
         m_no_documents = true;
         return;
     }
-    if (m_standalone && m_document->get_standard_image_id().empty())
-        m_document->set_standard_image_id(get_default_standard_image_id());
+    open_tab(document);
+}
+
+void FilterBrowserForm::open_tab(Document* document)
+{
+    m_document = document;
+    if (m_standalone && document->get_standard_image_id().empty())
+        document->set_standard_image_id(get_default_standard_image_id());
     update_preview_size();
-    if (m_document->get_rendering_manager() == nullptr)
-        m_document->create_rendering_manager();
-    m_documents_view->add_document(m_document);
+    if (document->get_rendering_manager() == nullptr)
+        document->create_rendering_manager();
+    m_documents_view->add_document(document);
     m_documents_view->refresh_current_preview();
     // Until a filter is chosen the preview shows the source image.
-    if (DocumentView* view = m_documents_view->find_view(m_document))
+    if (DocumentView* view = m_documents_view->find_view(document))
     {
         view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
         view->get_preview()->zoom_to_fit();
@@ -789,7 +836,7 @@ void FilterBrowserForm::update_caption()
 
 void FilterBrowserForm::check_menu_item(std::uint32_t id, bool checked)
 {
-    if (Controls::MenuItem* item = m_form->get_main_menu().get_item(id))
+    if (Controls::MenuItem* item = BrowserMenu::find_item(m_form->get_main_menu(), id))
         item->set_checked(checked);
 }
 
@@ -797,7 +844,7 @@ void FilterBrowserForm::enable_menu_item(std::uint32_t id, bool enabled)
 {
     if (BrowserMenu::not_yet_offered().count(id) != 0)
         return;
-    if (Controls::MenuItem* item = m_form->get_main_menu().get_item(id))
+    if (Controls::MenuItem* item = BrowserMenu::find_item(m_form->get_main_menu(), id))
         item->set_enabled(enabled);
 }
 
@@ -832,6 +879,15 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
         break;
     case Ids::FIND_FILTERS:
         m_search_edit->set_focus();
+        break;
+    case Ids::NEW_TAB:
+        new_tab();
+        break;
+    case Ids::DUPLICATE_TAB:
+        duplicate_tab();
+        break;
+    case Ids::CLOSE_TAB:
+        close_tab();
         break;
     case Ids::SHOW_BORDER:
         set_show_border(!m_show_border_check->is_checked());
@@ -874,6 +930,9 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
     case Ids::CLIP_HDR:
         on_clip_hdr_item();
         break;
+    case Ids::CONFIGURE_CHANNELS:
+        configure_channels();
+        break;
     default:
         if ((id >= Ids::ANTIALIASING_OFF && id <= Ids::SAMPLES_65) || id == Ids::EDGES_ONLY || id == Ids::ALL_PIXELS)
             on_antialiasing_item(id);
@@ -881,6 +940,8 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
             on_jitter_item(id);
         else if (id >= Ids::DIAGNOSTICS_OFF && id <= Ids::DIAGNOSTICS_EDGES)
             on_diagnostics_item(id);
+        else if (id >= Ids::RENDER_CHANNEL_FIRST && id <= Ids::RENDER_CHANNEL_LAST)
+            on_render_channel_item(id);
         break;
     }
 }
@@ -888,6 +949,135 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
 void FilterBrowserForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
 {
     ++m_handled_events;
+    fill_render_channels_menu();
+}
+
+void FilterBrowserForm::fill_render_channels_menu()
+{
+    Controls::MenuItem* submenu = m_form->get_main_menu().get_item(Ids::RENDER_CHANNELS);
+    if (submenu == nullptr)
+        return;
+    submenu->clear();
+    if (!is_render_ready() || m_document->get_filter() == nullptr)
+        return;
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    m_document->get_rendering_manager()->get_export_channels(channels);
+    const PVNLib::RenderingSettings::ChannelsSettings& settings = m_document->get_channels_settings();
+    const Document::ChannelSet& entry = m_document->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+    const auto bind = [this](Controls::MenuItem& item) {
+        item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_menu));
+    };
+    for (std::size_t index = 0; index < channels.size(); ++index)
+    {
+        const std::uint64_t mask = channels[index].first;
+        const std::uint32_t number = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_index(mask);
+        Controls::MenuItem* item =
+            submenu->add_item(channels[index].second.DisplayName, Ids::RENDER_CHANNEL_FIRST + number, true, 1);
+        bind(*item);
+        item->set_enabled((entry.mask & mask) == mask);
+        if (entry.current == mask)
+            item->set_checked(true);
+        if (index == 0)
+            submenu->add_separator();
+    }
+    if (channels.size() > 1)
+        submenu->add_separator();
+    bind(*submenu->add_item(L"Configure Channels...", Ids::CONFIGURE_CHANNELS));
+}
+
+void FilterBrowserForm::on_render_channel_item(std::uint32_t id)
+{
+    const std::uint32_t number = id - Ids::RENDER_CHANNEL_FIRST;
+    if (id < Ids::RENDER_CHANNEL_FIRST || number >= static_cast<std::uint32_t>(PVNLib::ExportRenderingInfo::EXPORT_CHANNEL_COUNT))
+        throw Zelk::ArgumentError(
+            format(L"Unexpected item id %i for render channels menu item.", static_cast<int>(id)));
+    check_menu_item(id, true);
+    select_render_channel(std::uint64_t(1) << number, true);
+}
+
+void FilterBrowserForm::on_channels_button(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    configure_channels();
+}
+
+namespace
+{
+
+// The display name of the channel among the document's export channels (empty when it offers no such channel).
+std::wstring channel_name(PVNLib::RenderingManager& manager, std::uint64_t channel)
+{
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    manager.get_export_channels(channels);
+    for (const auto& [mask, info] : channels)
+        if (mask == channel)
+            return info.DisplayName;
+    return std::wstring();
+}
+
+} // namespace
+
+void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
+{
+    if (!is_render_ready())
+        return;
+    const std::size_t set = static_cast<std::size_t>(m_document->get_channels_settings().set);
+    Document::ChannelSet& entry = m_document->get_channel_sets().at(set);
+    if (entry.current == channel)
+        return;
+    PVNLib::RenderingManager& manager = *m_document->get_rendering_manager();
+    const bool offered = (entry.mask & channel) == channel;
+    entry.current = channel;
+    entry.mask |= channel;
+    DocumentView* view = m_documents_view->find_view(m_document);
+    if (!offered)
+    {
+        // A channel that was not rendered yet: render the offered ones again with it.
+        manager.stop_rendering();
+        m_document->get_preview_storage()->set_export_channels(entry.mask);
+    }
+    if (view != nullptr)
+        view->get_preview()->set_channels(entry.mask, channel, channel_name(manager, channel));
+    if (!offered)
+        restart_preview();
+}
+
+void FilterBrowserForm::configure_channels()
+{
+    if (!is_render_ready())
+        return;
+    PVNLib::RenderingSettings::ChannelsSettings settings = m_document->get_channels_settings();
+    const Document::ChannelSet& current = m_document->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+    std::uint64_t mask = current.mask;
+    std::uint64_t active = current.current;
+    ConfigureChannelsForm dialog(m_form.get());
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (!dialog.execute(mask, active, settings))
+            return;
+        PVNLib::RenderingManager& manager = *m_document->get_rendering_manager();
+        manager.stop_rendering();
+        m_document->set_channels_settings(settings);
+        Document::ChannelSet& entry = m_document->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+        entry.mask = mask;
+        entry.current = active;
+        entry.initialised = true;
+        store_filter_session();
+        m_document->get_preview_storage()->set_export_channels(mask);
+        if (DocumentView* view = m_documents_view->find_view(m_document))
+            view->get_preview()->set_channels(mask, active, channel_name(manager, active));
+        rebuild_channel_controls();
+        restart_preview();
+    });
+    deferred.run([&] { dialog.release(); });
+    deferred.raise_if_any();
+}
+
+void FilterBrowserForm::reset_sampling_settings(PVNLib::RenderingContext& controls_context)
+{
+    PVNLib::RenderingSettings settings = controls_context.get_settings(false);
+    AntialiasingMenu::apply_controls_sampling(settings);
+    controls_context.set_settings(settings);
 }
 
 void FilterBrowserForm::on_jitter_menu_popup(Controls::MenuPopupEventArgs&)
@@ -1054,10 +1244,12 @@ bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category)
         return false;
     for (Controls::TreeView::Item* parent = item->parent; parent != nullptr; parent = parent->parent)
         m_category_tree->model().expand(parent);
+    const bool changed = m_category_tree->model().get_selected_item() != item;
     m_category_tree->model().select_item(item);
     m_category_tree->model().ensure_visible(item);
-    if (get_current_category() == category)
-        fill_filter_list(m_visual->get_filter_storage().get_position(category));
+    // The selection handler fills the list; a category selected already is filled again.
+    if (!changed)
+        fill_filter_list(get_shown_filter_in(category));
     return true;
 }
 
@@ -1080,6 +1272,12 @@ PVNLib::FilterCategory* FilterBrowserForm::get_first_start_category() const
     std::vector<PVNLib::FilterCategoryRoot*> roots;
     storage.get_roots(roots);
     return roots.empty() ? nullptr : static_cast<PVNLib::FilterCategory*>(roots.front());
+}
+
+PVNLib::FilterInfo* FilterBrowserForm::get_shown_filter_in(const PVNLib::FilterCategory* category) const
+{
+    PVNLib::FilterInfo* filter = m_document != nullptr ? m_document->get_filter() : nullptr;
+    return filter != nullptr && category != nullptr && category->contains(filter, false) ? filter : nullptr;
 }
 
 PVNLib::FilterCategory* FilterBrowserForm::get_current_category() const
@@ -1126,9 +1324,9 @@ void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
         if (category != nullptr)
         {
             for (PVNLib::FilterCategory* subcategory : category->get_subcategories())
-                m_filter_list->add_item(subcategory->get_name(), subcategory);
+                m_filter_list->add_item_with_data(subcategory->get_name(), subcategory);
             for (PVNLib::FilterInfo* filter : category->get_filters())
-                m_filter_list->add_item(filter->get_name(), filter);
+                m_filter_list->add_item_with_data(filter->get_name(), filter);
             if (select != nullptr)
                 for (int index = 0; index < m_filter_list->get_item_count(); ++index)
                     if (m_filter_list->model().get_item_data(index) == static_cast<void*>(select))
@@ -1181,11 +1379,10 @@ void FilterBrowserForm::on_tree_selection_changed(Controls::ControlNotificationE
         if (remembered)
             storage.set_active_category(category);
     }
-    PVNLib::FilterCategoryItem* select = nullptr;
-    if (m_document != nullptr && m_document->get_filter() != nullptr && category != nullptr &&
-        category->contains(m_document->get_filter(), false))
-        select = m_document->get_filter();
-    fill_filter_list(select);
+    if (m_document != nullptr)
+        if (DocumentView* view = m_documents_view->find_view(m_document))
+            view->filter_category = category;
+    fill_filter_list(get_shown_filter_in(category));
     update_navigation_buttons();
     if (category != nullptr)
         say(L"category selected: " + category->get_name());
@@ -1197,20 +1394,324 @@ void FilterBrowserForm::update_navigation_buttons()
     m_forward_button->set_enabled(m_category_tree->model().can_go_forward());
 }
 
-void FilterBrowserForm::on_back(Controls::ControlNotificationEventArgs&)
+void FilterBrowserForm::navigate_back()
 {
-    ++m_handled_events;
     if (m_category_tree->model().can_go_back())
         m_category_tree->model().go_back();
     update_navigation_buttons();
 }
 
-void FilterBrowserForm::on_forward(Controls::ControlNotificationEventArgs&)
+void FilterBrowserForm::navigate_forward()
 {
-    ++m_handled_events;
     if (m_category_tree->model().can_go_forward())
         m_category_tree->model().go_forward();
     update_navigation_buttons();
+}
+
+void FilterBrowserForm::on_back(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    navigate_back();
+}
+
+void FilterBrowserForm::on_forward(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    navigate_forward();
+}
+
+// ---- Keys and renaming in place ----
+
+void FilterBrowserForm::open_current_item()
+{
+    if (m_filter_list->model().get_marked_indices().size() != 1)
+        return;
+    // Filters open in the editor, which the browser does not offer yet.
+    if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(get_current_item()))
+        select_category(folder);
+}
+
+bool FilterBrowserForm::on_navigation_key(Controls::KeyboardEventArgs& arguments)
+{
+    Controls::KeyboardEvent& event = arguments.event;
+    const std::uint32_t modifiers = event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
+    if (modifiers == 0 && event.key == KEY_F2)
+    {
+        if (arguments.sender == m_filter_list ? start_list_rename() : start_tree_rename())
+            event.set_handled();
+        return true;
+    }
+    if (modifiers != CONTROL_BIT)
+        return false;
+    switch (event.key)
+    {
+    case '[':
+        navigate_back();
+        break;
+    case ']':
+        navigate_forward();
+        break;
+    case KEY_UP:
+        if (Controls::TreeView::Item* item = m_category_tree->model().get_selected_item())
+            if (item->parent != nullptr)
+                select_category(static_cast<PVNLib::FilterCategory*>(item->parent->data));
+        break;
+    case KEY_DOWN:
+        open_current_item();
+        break;
+    default:
+        return false;
+    }
+    event.set_handled();
+    return true;
+}
+
+void FilterBrowserForm::on_tree_key_down(Controls::KeyboardEventArgs& arguments)
+{
+    ++m_handled_events;
+    on_navigation_key(arguments);
+}
+
+void FilterBrowserForm::on_filter_list_key_down(Controls::KeyboardEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (on_navigation_key(arguments))
+        return;
+    const std::uint32_t modifiers = arguments.event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
+    if (modifiers == 0 && arguments.event.key == RETURN_KEY)
+        open_current_item();
+}
+
+void FilterBrowserForm::on_filter_list_double_click(Controls::MouseEventArgs&)
+{
+    ++m_handled_events;
+    open_current_item();
+}
+
+Controls::Edit* FilterBrowserForm::make_rename_edit(Controls::Control* parent)
+{
+    Controls::EditOptions options;
+    auto* edit = place(new Controls::Edit(parent, options), {0, 0, RENAME_WIDTH, RENAME_HEIGHT}, L | T, false);
+    edit->set_max_length(100);
+    edit->key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_key));
+    edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_focus));
+    return edit;
+}
+
+bool FilterBrowserForm::start_tree_rename()
+{
+    Controls::TreeView::Item* item = m_category_tree->model().get_selected_item();
+    auto* category = item != nullptr ? static_cast<PVNLib::FilterCategory*>(item->data) : nullptr;
+    if (category == nullptr || !InPlaceRename::is_renamable_category(*category))
+        return false;
+    end_rename(false);
+    m_category_tree->model().ensure_visible(item);
+    const double top = m_category_tree->model().get_item_top(item) -
+                       m_category_tree->get_scroll_position(Controls::SCROLL_VERTICAL);
+    // Over the entry's name: the tree indents the row, and the entry's drawing indents its expander, picture
+    // and name once more.
+    const double left = TREE_TEXT_INDENT + 2 * Controls::TreeModel::INDENT * m_category_tree->model().get_depth(item);
+    const double row = m_category_tree->model().get_line_height();
+    const double edit_top = top + std::floor((row - RENAME_HEIGHT) / 2);
+    // A narrow tree keeps the whole edit in view.
+    const double room = m_category_tree->get_client_rect().width() - left - 2;
+    const double width = std::clamp(room, std::min(RENAME_WIDTH, 60.0), RENAME_WIDTH);
+    m_tree_rename_edit->set_bounds({left, edit_top, left + width, edit_top + RENAME_HEIGHT});
+    m_tree_rename_edit->set_text(category->get_name());
+    m_rename_target = category;
+    m_tree_rename_edit->set_visible(true);
+    m_tree_rename_edit->set_focus();
+    m_tree_rename_edit->select_all(true);
+    return true;
+}
+
+bool FilterBrowserForm::start_list_rename()
+{
+    PVNLib::FilterCategoryItem* item = get_current_item();
+    if (item == nullptr || m_filter_list->model().get_marked_indices().size() != 1 ||
+        !InPlaceRename::is_renamable_row(*item, get_current_category()))
+        return false;
+    end_rename(false);
+    const int index = m_filter_list->get_selected_index();
+    m_filter_list->model().ensure_visible(index);
+    const double top =
+        m_filter_list->model().get_item_top(index) - m_filter_list->get_scroll_position(Controls::SCROLL_VERTICAL);
+    // Over the row's name: the folder's name in the middle, the filter's on its upper line.
+    const bool folder = dynamic_cast<PVNLib::FilterCategory*>(item) != nullptr;
+    const double edit_top = folder ? top + std::floor((LIST_ROW_HEIGHT - RENAME_HEIGHT) / 2) : top + 6;
+    m_filter_rename_edit->set_bounds({LIST_TEXT_LEFT - 3, edit_top, LIST_TEXT_LEFT - 3 + RENAME_WIDTH,
+                                      edit_top + RENAME_HEIGHT});
+    const auto* category = dynamic_cast<PVNLib::FilterCategory*>(item);
+    m_filter_rename_edit->set_text(category != nullptr ? category->get_name()
+                                                       : dynamic_cast<PVNLib::FilterInfo*>(item)->get_name());
+    m_rename_target = item;
+    m_filter_rename_edit->set_visible(true);
+    m_filter_rename_edit->set_focus();
+    m_filter_rename_edit->select_all(true);
+    return true;
+}
+
+void FilterBrowserForm::end_rename(bool focus_window)
+{
+    m_rename_target = nullptr;
+    // Hiding a focused edit moves the focus: that is no second commit.
+    for (Controls::Edit* edit : {m_tree_rename_edit, m_filter_rename_edit})
+    {
+        edit->focus_event.set_suppressed(true);
+        edit->set_visible(false);
+        edit->focus_event.set_suppressed(false);
+    }
+    if (focus_window)
+        m_form->set_focus();
+}
+
+void FilterBrowserForm::leave_rename(bool commit)
+{
+    if (m_rename_target == nullptr)
+        return;
+    for (Controls::Edit* edit : {m_tree_rename_edit, m_filter_rename_edit})
+        edit->focus_event.set_suppressed(true);
+    Zelk::DeferredException deferred;
+    if (commit)
+        deferred.run([&] {
+            if (m_tree_rename_edit->is_visible())
+                commit_tree_rename();
+            else
+                commit_list_rename(true);
+        });
+    for (Controls::Edit* edit : {m_tree_rename_edit, m_filter_rename_edit})
+        edit->focus_event.set_suppressed(false);
+    end_rename(true);
+    deferred.raise_if_any();
+}
+
+void FilterBrowserForm::on_rename_key(Controls::KeyboardEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (m_rename_target == nullptr)
+        return;
+    const std::int32_t key = arguments.event.key;
+    if (key != ESCAPE_KEY && key != RETURN_KEY)
+        return;
+    arguments.event.set_handled();
+    arguments.event.propagate = false;
+    auto* edit = dynamic_cast<Controls::Edit*>(arguments.sender);
+    edit->focus_event.set_suppressed(true);
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (key == ESCAPE_KEY)
+            end_rename(true);
+        else if (edit == m_tree_rename_edit)
+            commit_tree_rename();
+        else
+            commit_list_rename(false);
+    });
+    edit->focus_event.set_suppressed(false);
+    deferred.raise_if_any();
+}
+
+void FilterBrowserForm::on_rename_focus(Controls::FocusEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (!arguments.event.focused)
+        leave_rename(true);
+}
+
+void FilterBrowserForm::on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments)
+{
+    ++m_handled_events;
+    const bool tree = arguments.sender == m_category_tree;
+    if ((tree ? m_tree_rename_edit : m_filter_rename_edit)->is_visible())
+        leave_rename(true);
+}
+
+void FilterBrowserForm::commit_tree_rename()
+{
+    auto* category = dynamic_cast<PVNLib::FilterCategory*>(m_rename_target);
+    if (category == nullptr || !InPlaceRename::is_renamable_category(*category))
+        return;
+    const std::wstring name = InPlaceRename::clean_name(m_tree_rename_edit->get_text());
+    if (name == category->get_name())
+    {
+        end_rename(true);
+        return;
+    }
+    // A refused name (empty, a forbidden character, "." or "..", taken) is explained by the library; the edit
+    // stays open for another try.
+    if (!category->rename(name, m_visual->get_filter_storage()))
+        return;
+    end_rename(true);
+    if (Controls::TreeView::Item* entry = m_category_tree->model().find_item_by_data(category))
+        entry->text = category->get_name();
+    m_category_tree->invalidate();
+    say(L"category renamed: " + category->get_name());
+}
+
+void FilterBrowserForm::commit_list_rename(bool leaving)
+{
+    if (m_rename_target == nullptr)
+        return;
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    const std::wstring name = InPlaceRename::clean_name(m_filter_rename_edit->get_text());
+    if (auto* category = dynamic_cast<PVNLib::FilterCategory*>(m_rename_target))
+    {
+        if (!InPlaceRename::is_renamable_category(*category))
+            return;
+        if (name == category->get_name())
+        {
+            end_rename(true);
+            return;
+        }
+        if (!category->rename(name, storage))
+        {
+            m_form->set_focus();
+            return;
+        }
+        end_rename(true);
+        if (Controls::TreeView::Item* entry = m_category_tree->model().find_item_by_data(category))
+            entry->text = category->get_name();
+        m_category_tree->invalidate();
+        if (category->get_parent() == get_current_category())
+            fill_filter_list(category);
+        say(L"category renamed: " + category->get_name());
+        return;
+    }
+    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(m_rename_target);
+    if (filter == nullptr)
+        return;
+    if (name == filter->get_name())
+    {
+        end_rename(!leaving);
+        return;
+    }
+    if (name.empty())
+    {
+        if (!leaving)
+        {
+            show_message_box(m_form->get_handle(), L"Please specify the filter name.", 0, 0, 0, 1);
+            m_form->set_focus();
+        }
+        return;
+    }
+    Zelk::LocalizedString localized = filter->get_localized_name();
+    localized.set_value(name);
+    const std::wstring former_key = PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter);
+    PVNLib::FilterCategory* category = get_current_category();
+    if (category != nullptr &&
+        (category->get_type() == PVNLib::CATEGORY_PROJECT || category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT))
+        storage.rename_project_filter(*filter, localized);
+    else
+    {
+        storage.rename_user_filter(*filter, localized);
+        if (m_search)
+            m_search->update_filters({former_key}, {PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter)});
+    }
+    end_rename(!leaving);
+    fill_filter_list(filter);
+    m_category_tree->invalidate();
+    if (m_document != nullptr && m_document->get_filter() == filter)
+        show_about(filter);
+    say(L"filter renamed: " + filter->get_name() + L" in " + filter->get_path());
 }
 
 void FilterBrowserForm::on_tree_draw_item(Controls::DrawItemEventArgs& arguments)
@@ -1229,10 +1730,20 @@ void FilterBrowserForm::on_tree_draw_item(Controls::DrawItemEventArgs& arguments
         new_filters = m_visual->get_filter_storage().count_new_filters(category);
     Zelk::NativeFont& font =
         root || new_filters > 0 ? m_visual->get_tree_bold_font(scale) : m_visual->get_tree_font(scale);
-    const Controls::RGBColor background =
-        arguments.selected ? Controls::Utils::get_system_color(4) : Controls::Utils::get_system_color(0);
-    const Controls::RGBColor text =
-        arguments.selected ? Controls::Utils::get_system_color(1001) : Controls::Utils::get_system_color(1000);
+    const Controls::TreeModel& model = m_category_tree->model();
+    const bool hot = model.get_hot_item() == item;
+    const bool focused = m_category_tree->is_focused();
+    const Controls::RGBColor control = Controls::Utils::get_system_color(0);
+    const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
+    Controls::RGBColor background = hot ? Controls::Utils::blend_colors(control, selection, 10) : control;
+    Controls::RGBColor text = Controls::Utils::get_system_color(1000);
+    if (arguments.selected && focused)
+    {
+        background = hot ? Controls::Utils::blend_colors(control, selection, 90) : selection;
+        text = Controls::Utils::get_system_color(1001);
+    }
+    else if (arguments.selected)
+        background = Controls::Utils::blend_colors(control, selection, hot ? 15 : 20);
     const Controls::ControlRect& rect = arguments.item_rect;
     Controls::Utils::fill_rect(*arguments.context, {rect.left, rect.top, rect.right, rect.bottom}, background);
     const double indent = 18 + Controls::TreeModel::INDENT * m_category_tree->model().get_depth(item);
@@ -1240,8 +1751,12 @@ void FilterBrowserForm::on_tree_draw_item(Controls::DrawItemEventArgs& arguments
     if (!item->children.empty())
     {
         // The expander of an entry with sub-folders.
-        const Controls::BitmapWrapper& triangle = m_bitmaps->get_triangle(
-            item->expanded ? BrowserBitmaps::TRIANGLE_DOWN : BrowserBitmaps::TRIANGLE_RIGHT);
+        // The pointer over the expander shows its highlighted form.
+        const bool over_expander = hot && model.get_hot_zone() == 1;
+        const BrowserBitmaps::Triangle kind =
+            item->expanded ? (over_expander ? BrowserBitmaps::TRIANGLE_DOWN_SELECTED : BrowserBitmaps::TRIANGLE_DOWN)
+                           : (over_expander ? BrowserBitmaps::TRIANGLE_RIGHT_SELECTED : BrowserBitmaps::TRIANGLE_RIGHT);
+        const Controls::BitmapWrapper& triangle = m_bitmaps->get_triangle(kind);
         triangle.draw(*arguments.context, {rect.left + indent - 17, middle - 8, rect.left + indent - 1, middle + 8}, {0, 0});
     }
     double text_left = rect.left + indent;
@@ -1352,11 +1867,7 @@ void FilterBrowserForm::on_filter_list_selection_changed(Controls::ControlNotifi
     if (item == nullptr)
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(item))
-    {
-        select_category(folder);
-        return;
-    }
+    // A folder row opens with Return, a double click or Ctrl+Down.
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
     if (filter == nullptr)
         return;
@@ -1600,7 +2111,11 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     manager.set_settings(settings);
     m_document->set_filter(filter);
 
+    if (view != nullptr)
+        view->filter_category = get_current_category();
     const ArtboardFilterState* session = m_filter_sessions.find(filter->get_offline_id());
+    if (session == nullptr)
+        report_missing_environments(*filter);
     PVNLib::Preset stored;
     PVNLib::Preset* preset = &filter->get_preset(0);
     if (session != nullptr)
@@ -1651,9 +2166,220 @@ void FilterBrowserForm::on_filter_images_loaded(DocumentViewPresetImagesLoadingC
     ++m_handled_events;
     if (m_document == nullptr || m_document->get_filter() == nullptr)
         throw Zelk::StateError(L"Cached filter info is not set");
+    apply_filter_locks();
     if (m_thumbnails_storage && !m_thumbnails_storage->is_queue_empty())
         m_thumbnails_renderer->update_rendering();
     restart_preview();
+}
+
+// ---- Tabs ----
+
+void FilterBrowserForm::duplicate_tab()
+{
+    if (!m_no_documents)
+        m_documents_view->request_duplicate(nullptr);
+}
+
+void FilterBrowserForm::new_tab()
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    auto document = std::make_unique<Document>(m_documents_view->make_unique_name());
+    document->set_data_exchange(std::make_unique<PVNLib::DataExchange>(application.get_own_data_exchange()));
+    open_tab(application.add_document(std::move(document)));
+}
+
+void FilterBrowserForm::on_new_tab_request(DocumentViewEventArgs&)
+{
+    ++m_handled_events;
+    if (!m_released)
+        new_tab();
+}
+
+void FilterBrowserForm::on_open_new_tab_link(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    // Without a project the link of the empty documents view is "Open a new tab.".
+    if (!m_released)
+        new_tab();
+}
+
+void FilterBrowserForm::close_tab()
+{
+    if (!m_no_documents && m_documents_view->has_documents())
+        m_documents_view->close_current();
+}
+
+void FilterBrowserForm::update_tab_commands()
+{
+    const bool any = !m_no_documents && m_documents_view->has_documents();
+    enable_menu_item(Ids::DUPLICATE_TAB, any);
+    enable_menu_item(Ids::CLOSE_TAB, any);
+}
+
+void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
+{
+    ++m_handled_events;
+    Document* document = arguments.document;
+    DocumentView* view = arguments.view;
+    if (document == nullptr || view == nullptr || m_released)
+        return;
+    LocalApplication& application = LocalApplication::get_instance();
+    // The tab left behind keeps its filter and its rendering; its viewing time ends here.
+    if (m_document != nullptr && m_document != document)
+        m_viewing.set_viewed_filter(0);
+    application.set_active_document(document);
+    m_document = document;
+    if (m_no_documents)
+    {
+        m_no_documents = false;
+        m_tool_buttons->set_enabled(true);
+        m_show_original_check->set_enabled(true);
+        enable_menu_item(Ids::SHOW_ORIGINAL, true);
+    }
+
+    // The tab's category and filter come back in the library column.
+    PVNLib::FilterCategory* category = view->filter_category;
+    if (category == nullptr || find_category_entry(*m_category_tree, category) == nullptr)
+        category = m_visual->get_filter_storage().get_active_category();
+    if (category == nullptr || !select_category(category))
+        select_category(get_first_start_category());
+    PVNLib::FilterInfo* filter = document->get_filter();
+
+    Controls::FilterPreview& preview = *view->get_preview();
+    m_show_border_check->set_checked(preview.is_border_visible());
+    check_menu_item(Ids::SHOW_BORDER, preview.is_border_visible());
+    update_zoom_commands();
+    PVNLib::DataExchange& exchange = *document->get_data_exchange();
+    enable_menu_item(Ids::PREVIEW_REDUCED, exchange.get_proxy_sampling_rate() > 1);
+    check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
+    m_tool_buttons->set_selected_segment(preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_ZOOM      ? 1
+                                         : preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_INSPECT ? 2
+                                                                                                              : 0);
+    const bool ready = document->is_render_ready() && filter != nullptr;
+    m_preview_complete = ready && document->get_rendering_manager()->is_rendering_complete();
+    m_render_strip->set_progress(
+        !ready ? 0
+        : m_preview_complete
+            ? 100
+            : static_cast<std::int32_t>(document->get_preview_storage()->get_progress().first * 100));
+    rebuild_channel_controls();
+    show_about(filter);
+    m_show_border_check->set_enabled(filter != nullptr);
+    enable_menu_item(Ids::SHOW_BORDER, filter != nullptr);
+    if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
+        m_viewing.set_viewed_filter(library->get_library_id());
+    if (filter != nullptr)
+        set_show_original(preview.get_view_mode() == Controls::FilterPreview::VIEW_SOURCE);
+    else
+    {
+        // Until a filter is chosen the preview shows the source image.
+        check_menu_item(Ids::SHOW_ORIGINAL, false);
+        m_show_original_check->set_checked(false);
+        preview.set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
+    }
+    update_caption();
+    update_tab_commands();
+    say(L"tab activated: " + document->get_display_name());
+}
+
+void FilterBrowserForm::on_document_duplicated(DocumentViewEventArgs& arguments)
+{
+    ++m_handled_events;
+    Document* original = arguments.document;
+    if (original == nullptr || m_released)
+        return;
+    if (original == m_document && is_render_ready())
+        store_filter_session();
+    LocalApplication& application = LocalApplication::get_instance();
+    std::unique_ptr<Document> copy = original->clone(m_documents_view->make_unique_name());
+    PVNLib::FilterInfo* filter = original->get_filter();
+    // The copy loads its filter anew.
+    copy->replace_filter(nullptr);
+    Document* added = application.add_document(std::move(copy));
+    added->create_rendering_manager();
+    m_documents_view->add_document(added, arguments.view, true, true);
+    m_documents_view->select_document(added);
+    if (DocumentView* view = m_documents_view->find_view(added))
+    {
+        view->filter_category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
+        view->get_preview()->zoom_to_fit();
+    }
+    if (filter == nullptr)
+        return;
+    PVNLib::FilterCategory* category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
+    if (category != nullptr && select_category(category) && category->contains(filter, false))
+        fill_filter_list(filter);
+    select_filter(filter);
+}
+
+void FilterBrowserForm::on_document_closed(DocumentViewEventArgs& arguments)
+{
+    ++m_handled_events;
+    Document* document = arguments.document;
+    if (document == nullptr || m_released)
+        return;
+    LocalApplication& application = LocalApplication::get_instance();
+    if (document == m_document)
+    {
+        if (is_render_ready())
+            store_filter_session();
+        m_viewing.set_viewed_filter(0);
+        m_document = nullptr;
+    }
+    application.remove_document(document);
+    // The documents view activates the next tab itself, when there is one.
+    if (application.get_documents().empty())
+        enter_no_documents();
+    say(L"tab closed");
+}
+
+void FilterBrowserForm::enter_no_documents()
+{
+    m_no_documents = true;
+    m_document = nullptr;
+    m_preview_complete = false;
+    show_about(nullptr);
+    m_render_strip->hide();
+    m_show_border_check->set_enabled(false);
+    enable_menu_item(Ids::SHOW_BORDER, false);
+    enable_menu_item(Ids::ACTUAL_PIXELS, false);
+    m_actual_pixels_button->set_enabled(false);
+    m_tool_buttons->set_enabled(false);
+    m_show_original_check->set_enabled(false);
+    enable_menu_item(Ids::SHOW_ORIGINAL, false);
+    update_caption();
+    update_tab_commands();
+}
+
+void FilterBrowserForm::apply_filter_locks()
+{
+    if (!is_render_ready() || m_document->get_filter() == nullptr)
+        return;
+    PVNLib::FilterInfo& filter = *m_document->get_filter();
+    PVNLib::ComponentManager& components = m_document->get_rendering_manager()->get_component_manager();
+    // A downloaded filter's author's locks first, then the user's own.
+    if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(&filter))
+    {
+        PVNLib::LocksInfo& author = library->PVNLib::FilterInfo::get_locks();
+        author.apply_locks(components);
+        author.take_from_components(components);
+    }
+    filter.get_locks().apply_locks(components);
+    filter.get_locks().take_from_components(components);
+}
+
+void FilterBrowserForm::report_missing_environments(const PVNLib::FilterInfo& filter)
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    if (!application.get_preferences().get_check_missed_environments())
+        return;
+    const std::set<std::wstring> missing = filter.get_missing_environments(application.get_environment_storage());
+    if (missing.empty())
+        return;
+    show_message_box(m_form->get_handle(),
+                     format(L"Lighting environment '%ls' is missing. A default lighting environment will be used.",
+                            missing.begin()->c_str()),
+                     0, 2, 0, 1);
 }
 
 void FilterBrowserForm::restart_preview()

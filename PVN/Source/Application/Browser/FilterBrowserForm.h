@@ -63,6 +63,7 @@ class FilterCategoryItem;
 class FilterInfo;
 class RenderCompleteEventArgs;
 class RenderExceptionEventArgs;
+class RenderingContext;
 class RenderingManager;
 struct RenderingSettings;
 namespace FilterSearch
@@ -128,6 +129,29 @@ public:
     // Posts a search of the text (the placeholder and an empty text are no search); kind 0 from the pause in
     // typing, 1 from Return.
     void start_filter_search(const std::wstring& text, std::int32_t request_kind);
+    // Steps the tree's selection history without recording a new entry.
+    void navigate_back();
+    void navigate_forward();
+    // Opens the single selected row: a sub-folder becomes the current category.
+    void open_current_item();
+    // Starts renaming the tree's current category, or the list's current row, in place; false when the item
+    // takes no new name there.
+    bool start_tree_rename();
+    bool start_list_rename();
+    // Apply the rename edit's text; a refused name keeps the edit open.
+    void commit_tree_rename();
+    void commit_list_rename(bool leaving);
+    const PVNLib::FilterCategoryItem* get_rename_target() const { return m_rename_target; }
+    Controls::Edit& get_tree_rename_edit() { return *m_tree_rename_edit; }
+    Controls::Edit& get_filter_rename_edit() { return *m_filter_rename_edit; }
+
+    // ---- Tabs ----
+    // The documents' tabs: Duplicate Tab and Close Tab act on the active one.
+    // A new tab over the program's image source.
+    void new_tab();
+    void duplicate_tab();
+    void close_tab();
+    bool has_no_documents() const { return m_no_documents; }
 
     // ---- Filter and preview ----
     // Loads the filter into the active document and starts its preview.
@@ -138,6 +162,14 @@ public:
     // Answers true (and changes nothing) when the library holds no filter at all.
     bool set_show_border(bool show);
     void update_zoom_commands();
+    // Runs the channel configuration dialog for the active document; a confirmed choice becomes the document's
+    // channels and the preview renders them.
+    void configure_channels();
+    // Makes the channel the one the preview shows; it joins the offered channels when it was not among them.
+    void select_render_channel(std::uint64_t channel, bool remember);
+    // The controls' previews sample the same way whatever the Anti-Aliasing menu says: 5 samples on edges, HDR
+    // clipped before averaging, no cache preservation.
+    static void reset_sampling_settings(PVNLib::RenderingContext& controls_context);
     void update_caption();
     void update_preview_size();
     void layout_render_strip(bool force);
@@ -182,6 +214,8 @@ private:
     void create_thumbnail_renderer();
     void create_image_storages();
     void create_first_document();
+    // Shows the document in a tab of its own, made active, with its source image until a filter is chosen.
+    void open_tab(Document* document);
     void place_window();
     void remember_place();
     void subscribe_environment();
@@ -197,6 +231,9 @@ private:
     void on_clip_hdr_item();
     void on_diagnostics_item(std::uint32_t id);
     void on_preview_size_item(std::uint32_t id);
+    void fill_render_channels_menu();
+    void on_render_channel_item(std::uint32_t id);
+    void on_channels_button(Controls::ControlNotificationEventArgs& arguments);
     void check_menu_item(std::uint32_t id, bool checked);
     void enable_menu_item(std::uint32_t id, bool enabled);
 
@@ -208,6 +245,20 @@ private:
     void on_back(Controls::ControlNotificationEventArgs& arguments);
     void on_forward(Controls::ControlNotificationEventArgs& arguments);
     void update_navigation_buttons();
+    // The active document's filter when the category lists it: the row the list shows selected.
+    PVNLib::FilterInfo* get_shown_filter_in(const PVNLib::FilterCategory* category) const;
+    void on_tree_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_filter_list_key_down(Controls::KeyboardEventArgs& arguments);
+    // The keys the tree and the list share; true when the key was taken.
+    bool on_navigation_key(Controls::KeyboardEventArgs& arguments);
+    void on_filter_list_double_click(Controls::MouseEventArgs& arguments);
+    void on_rename_key(Controls::KeyboardEventArgs& arguments);
+    void on_rename_focus(Controls::FocusEventArgs& arguments);
+    void on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments);
+    // The edit loses its item: a commit when asked, then the edit hides and the window takes the focus.
+    void leave_rename(bool commit);
+    void end_rename(bool focus_window);
+    Controls::Edit* make_rename_edit(Controls::Control* parent);
     void on_search_text_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_search_key_down(Controls::KeyboardEventArgs& arguments);
     void on_search_focus(Controls::FocusEventArgs& arguments);
@@ -227,6 +278,19 @@ private:
 
     // ---- Documents and preview ----
     void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
+    void on_document_activated(DocumentViewEventArgs& arguments);
+    void on_new_tab_request(DocumentViewEventArgs& arguments);
+    void on_open_new_tab_link(Controls::ControlNotificationEventArgs& arguments);
+    void on_document_duplicated(DocumentViewEventArgs& arguments);
+    void on_document_closed(DocumentViewEventArgs& arguments);
+    // Every tab gone: the preview commands and the filter's pages have nothing to work on.
+    void enter_no_documents();
+    void update_tab_commands();
+    // The filter's own locks (a downloaded filter's library locks first) on its controls in the document.
+    void apply_filter_locks();
+    // One box for the first (in sorted order) lighting environment that the filter's presets name and the
+    // program does not have.
+    void report_missing_environments(const PVNLib::FilterInfo& filter);
     void on_render_progress(DocumentViewProgressEventArgs& arguments);
     void on_zoom_changed(DocumentViewEventArgs& arguments);
     void on_show_border_click(Controls::ControlNotificationEventArgs& arguments);
@@ -308,6 +372,10 @@ private:
     Controls::Panel* m_filter_list_frame = nullptr;
     Controls::ListBox* m_filter_list = nullptr;
     Controls::Label* m_side_tabs_label = nullptr;
+    Controls::Edit* m_tree_rename_edit = nullptr;
+    Controls::Edit* m_filter_rename_edit = nullptr;
+    // The item whose name is edited in place, or none.
+    PVNLib::FilterCategoryItem* m_rename_target = nullptr;
     Controls::Label* m_empty_list_label = nullptr;
     Controls::TabHeader* m_side_tabs = nullptr;
     Controls::Panel* m_presets_panel = nullptr;

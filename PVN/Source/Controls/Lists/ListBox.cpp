@@ -256,6 +256,10 @@ void ListBox::on_key_down(KeyboardEvent& event)
     }
     KeyboardEventArgs arguments(this, event);
     m_key_press_event.raise(arguments);
+    event.processed = true;
+    // A key the owner took is not the list's.
+    if (event.handled)
+        return;
     const ListBoxModel::KeyResult result = m_model.key_down(event.key, event.modifiers);
     event.processed = true;
     if (result.stop) {

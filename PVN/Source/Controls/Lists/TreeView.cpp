@@ -218,6 +218,11 @@ void TreeView::on_key_down(KeyboardEvent& event)
     if (!is_drag_pending()) {
         KeyboardEventArgs arguments(this, event);
         m_key_press_event.raise(arguments);
+        // A key the owner took is not the tree's.
+        if (event.handled) {
+            event.processed = true;
+            return;
+        }
         const TreeModel::KeyResult result = m_model.key_down(event.key, event.modifiers);
         if (result.handled)
             event.set_handled();

@@ -1,0 +1,383 @@
+// The main window's library column under the keyboard (history, parent, opening folders), renaming folders and
+// the user's filters in place, the document tabs (duplicate, switch, close), the filter's locks and the alert
+// for lighting environments the program does not have.
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/InPlaceRename.h"
+#include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Documents/Document.h"
+#include "Application/Documents/DocumentsViewControl.h"
+
+#include "Controls/Label.h"
+#include "Controls/SystemServices.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/Menu.h"
+#include "Controls/Widgets/Edit.h"
+
+#include "PVNCommon/MessageBox.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/LightingSettings.h"
+#include "PVNLib/Library/UserStorages.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "support/ControlEvents.h"
+
+#include "Zelk_IO/Utils.h"
+
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <filesystem>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+namespace Ids = PVN::BrowserMenuIds;
+
+constexpr char16_t KEY_UP = 0xF700;
+constexpr char16_t KEY_DOWN = 0xF701;
+constexpr char16_t KEY_F2 = 0xF705;
+
+class BrowserLibraryEditingTest : public BrowserWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserWindowTest::SetUp();
+        previous_presenter = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
+    }
+    void TearDown() override
+    {
+        PVNCommon::set_message_box_presenter(std::move(previous_presenter));
+        BrowserWindowTest::TearDown();
+    }
+    // The messages shown since the last call.
+    std::vector<std::wstring> take_messages()
+    {
+        auto* presenter = static_cast<PVNCommon::ScriptedMessageBoxPresenter*>(
+            PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>()).release());
+        std::vector<std::wstring> messages;
+        for (const PVNCommon::MessageBoxRequest& request : presenter->get_requests())
+            messages.push_back(request.message);
+        delete presenter;
+        return messages;
+    }
+    PVNLib::FilterCategory* my_filters()
+    {
+        return static_cast<PVNLib::FilterCategoryUserRoot*>(storage().get_user_root())->get_default_category();
+    }
+    // A user folder inside "My Filters", shown in the tree.
+    PVNLib::FilterCategory* make_user_folder()
+    {
+        PVNLib::FilterCategory* folder = my_filters()->create_subcategory();
+        window->rebuild_category_tree();
+        return folder;
+    }
+    // An example filter saved as the user's own into "My Filters".
+    PVNLib::FilterInfo* make_user_filter(const std::wstring& example)
+    {
+        PVNLib::FilterInfo source;
+        PVNLib::Version version;
+        if (source.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/" + example, version) != PVNLib::FILTER_READ_OK)
+            return nullptr;
+        PVNLib::FilterInfo* saved = storage().save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters());
+        window->rebuild_category_tree();
+        return saved;
+    }
+    bool key(char16_t character, std::uint64_t modifiers = Zelk::PMF_COMMAND)
+    {
+        return ParvaneTest::send_key(window->get_form(), character, modifiers);
+    }
+    std::wstring folder_of(const std::wstring& path)
+    {
+        return std::filesystem::path(path).parent_path().lexically_normal().wstring();
+    }
+
+    std::unique_ptr<PVNCommon::MessageBoxPresenter> previous_presenter;
+};
+
+TEST_F(BrowserLibraryEditingTest, CommandKeysStepTheHistoryClimbToTheParentAndOpenFolders)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    PVNLib::FilterCategory* group = gradients->get_parent();
+    ASSERT_TRUE(window->select_category(noises));
+    ASSERT_TRUE(window->select_category(gradients));
+    ASSERT_TRUE(window->get_category_tree().set_focus());
+
+    struct Case
+    {
+        const char* what;
+        char16_t key;
+        PVNLib::FilterCategory* expected;
+    };
+    const Case tree_cases[] = {
+        {"Ctrl+[ goes back", u'[', noises},
+        {"Ctrl+] goes forward", u']', gradients},
+        // The tree's own Up would move to the entry above.
+        {"Ctrl+Up climbs to the parent", KEY_UP, group},
+        {"Ctrl+Up on a root stays", KEY_UP, group->get_parent()},
+        {"... and stays there", KEY_UP, group->get_parent()},
+    };
+    for (const Case& test : tree_cases)
+    {
+        key(test.key);
+        EXPECT_EQ(window->get_current_category(), test.expected) << test.what;
+    }
+
+    // The list of a group shows its categories: Ctrl+Down and Return open the selected one.
+    ASSERT_TRUE(window->select_category(group));
+    Controls::ListBox& list = window->get_filter_list();
+    ASSERT_TRUE(list.set_focus());
+    for (const char16_t open : {KEY_DOWN, u'\r'})
+    {
+        ASSERT_TRUE(window->select_category(group));
+        list.set_selected_index(0);
+        auto* first = dynamic_cast<PVNLib::FilterCategory*>(window->get_current_item());
+        ASSERT_NE(first, nullptr);
+        key(open, open == KEY_DOWN ? std::uint64_t{Zelk::PMF_COMMAND} : 0);
+        EXPECT_EQ(window->get_current_category(), first) << int(open);
+    }
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserLibraryEditingTest, ThePointerOverAnExpanderDarkensItsTriangle)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    Controls::TreeView& tree = window->get_category_tree();
+    tree.set_scroll_position(Controls::SCROLL_VERTICAL, 0);
+    // The first root ("Library Filters") is expanded: its triangle points down in the middle of its expander.
+    const auto triangle_colour = [&] {
+        const QImage image = tree.get_handle().get_view()->get_native_view()->grab().toImage();
+        return ParvaneTest::rgb_at(image, 8, 8);
+    };
+    const auto move_to = [&](double x, double y) {
+        Controls::Utils::set_cursor_position(tree.client_to_screen({x, y}));
+        ParvaneTest::send_mouse(tree, Zelk::EC_EVENT_MOUSE_MOVED, x, y, 0);
+    };
+    move_to(100, 10);
+    const std::array<int, 3> plain = triangle_colour();
+    move_to(8, 10);
+    ASSERT_EQ(tree.model().get_hot_zone(), 1);
+    const std::array<int, 3> hot = triangle_colour();
+    EXPECT_LT(hot[0] + hot[1] + hot[2], plain[0] + plain[1] + plain[2] - 120);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserLibraryEditingTest, AFolderTakesItsNewNameInPlaceAndARefusedNameKeepsTheEditOpen)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterCategory* folder = make_user_folder();
+    const std::wstring parent = folder_of(folder->get_path());
+    ASSERT_TRUE(window->select_category(folder));
+    // Library categories and storage folders take no new name here.
+    ASSERT_TRUE(window->select_category(library_category(L"Noises")));
+    EXPECT_FALSE(window->start_tree_rename());
+    ASSERT_TRUE(window->select_category(my_filters()));
+    EXPECT_FALSE(window->start_tree_rename());
+
+    ASSERT_TRUE(window->select_category(folder));
+    ASSERT_TRUE(window->start_tree_rename());
+    Controls::Edit& edit = window->get_tree_rename_edit();
+    EXPECT_TRUE(edit.is_visible());
+    EXPECT_EQ(edit.get_text(), L"New Folder");
+    EXPECT_EQ(window->get_rename_target(), folder);
+
+    // Names that would leave the folder, or name none, are refused by the library with its reason.
+    for (const std::wstring refused : {L"..", L".", L"a/b", L"../Escaped", L"   "})
+    {
+        edit.set_text(refused);
+        window->commit_tree_rename();
+        EXPECT_TRUE(edit.is_visible()) << Zelk::Strings::to_utf8(refused);
+        EXPECT_EQ(folder->get_name(), L"New Folder");
+        EXPECT_EQ(take_messages().size(), 1u) << Zelk::Strings::to_utf8(refused);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(parent).parent_path() / "Escaped"));
+
+    // A pasted control character never reaches the folder's name.
+    edit.set_text(std::wstring(L" Wood\0s\n ", 9));
+    key(u'\r', 0);
+    EXPECT_FALSE(edit.is_visible());
+    EXPECT_EQ(window->get_rename_target(), nullptr);
+    EXPECT_EQ(folder->get_name(), L"Woods");
+    EXPECT_EQ(folder_of(folder->get_path()), parent);
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(parent) / "Woods"));
+    EXPECT_EQ(window->get_category_tree().model().get_selected_item()->text, L"Woods");
+
+    // Escape leaves the name; its own name closes the edit without asking the library.
+    ASSERT_TRUE(window->start_tree_rename());
+    edit.set_text(L"Other");
+    key(0x1B, 0);
+    EXPECT_FALSE(edit.is_visible());
+    EXPECT_EQ(folder->get_name(), L"Woods");
+    ASSERT_TRUE(window->start_tree_rename());
+    window->commit_tree_rename();
+    EXPECT_FALSE(edit.is_visible());
+    EXPECT_TRUE(take_messages().empty());
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserLibraryEditingTest, AUserFilterRenamedInPlaceKeepsItsFileInItsFolder)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterInfo* filter = make_user_filter(L"gradients/FreeGradientLinear.pvxml");
+    ASSERT_NE(filter, nullptr);
+    const std::wstring folder = folder_of(filter->get_path());
+    ASSERT_TRUE(window->select_category(my_filters()));
+    Controls::ListBox& list = window->get_filter_list();
+
+    // Downloaded filters take no new name in place.
+    ASSERT_TRUE(window->select_category(library_category(L"Noises")));
+    list.set_selected_index(0);
+    EXPECT_FALSE(window->start_list_rename());
+
+    const std::wstring names[] = {L"Evening", L"a/b", L"..", L".", L"../../Escaped", std::wstring(L"Tab\0le", 6)};
+    for (const std::wstring& name : names)
+    {
+        ASSERT_TRUE(window->select_category(my_filters()));
+        window->fill_filter_list(filter);
+        ASSERT_TRUE(window->start_list_rename()) << Zelk::Strings::to_utf8(name);
+        window->get_filter_rename_edit().set_text(name);
+        window->commit_list_rename(false);
+        EXPECT_FALSE(window->get_filter_rename_edit().is_visible());
+        EXPECT_EQ(filter->get_name(), PVN::InPlaceRename::clean_name(name)) << Zelk::Strings::to_utf8(name);
+        EXPECT_EQ(folder_of(filter->get_path()), folder) << Zelk::Strings::to_utf8(name);
+        EXPECT_TRUE(std::filesystem::is_regular_file(filter->get_path())) << Zelk::Strings::to_utf8(name);
+        // A hidden file would not be listed at the next start.
+        EXPECT_NE(Zelk::IO::get_file_name(filter->get_path()).front(), L'.') << Zelk::Strings::to_utf8(name);
+        EXPECT_EQ(window->get_current_item(), filter);
+    }
+    EXPECT_EQ(my_filters()->get_filters().size(), 1u);
+
+    // An empty name: Return explains and keeps the edit; leaving closes it and keeps the name. Focus changes
+    // reach the controls of the active window only.
+    QWidget* field = window->get_filter_rename_edit().get_handle().get_view()->get_native_view();
+    QApplication::setActiveWindow(field->window());
+    ASSERT_TRUE(window->start_list_rename());
+    window->get_filter_rename_edit().set_text(L"  ");
+    window->commit_list_rename(false);
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"Please specify the filter name."});
+    EXPECT_TRUE(window->get_filter_rename_edit().is_visible());
+    const std::wstring kept = filter->get_name();
+    ASSERT_TRUE(window->get_category_tree().set_focus());
+    run_until([&] { return !window->get_filter_rename_edit().is_visible(); }, 2);
+    EXPECT_FALSE(window->get_filter_rename_edit().is_visible());
+    EXPECT_EQ(filter->get_name(), kept);
+    EXPECT_TRUE(take_messages().empty());
+
+    // F2 in the list starts the rename of the selected row.
+    ASSERT_TRUE(list.set_focus());
+    window->fill_filter_list(filter);
+    key(KEY_F2, 0);
+    EXPECT_TRUE(window->get_filter_rename_edit().is_visible());
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserLibraryEditingTest, TabsAreDuplicatedSwitchedAndClosedDownToNone)
+{
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    PVNLib::FilterInfo* filter = gradients->get_filters().front();
+    window->select_filter(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    PVN::Document* original = window->get_active_document();
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    EXPECT_TRUE(menu.get_item(Ids::DUPLICATE_TAB)->is_enabled());
+    EXPECT_TRUE(menu.get_item(Ids::CLOSE_TAB)->is_enabled());
+
+    // The copy loads the filter afresh and renders it; the list shows it selected.
+    window->duplicate_tab();
+    ASSERT_EQ(application->get_documents().size(), 2u);
+    PVN::Document* copy = window->get_active_document();
+    ASSERT_NE(copy, original);
+    EXPECT_EQ(copy->get_filter(), filter);
+    EXPECT_EQ(original->get_filter(), filter);
+    EXPECT_EQ(window->get_current_item(), filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_TRUE(copy->get_rendering_manager()->is_rendering_complete());
+
+    // Back on the first tab: its filter, its finished render and its category.
+    ASSERT_TRUE(window->select_category(library_category(L"Noises")));
+    window->get_documents_view().select_document(original);
+    EXPECT_EQ(window->get_active_document(), original);
+    EXPECT_EQ(application->get_active_document(), original);
+    EXPECT_EQ(window->get_current_category(), gradients);
+    EXPECT_EQ(window->get_current_item(), filter);
+    EXPECT_EQ(window->get_render_progress(), 100);
+    EXPECT_NE(window->get_about_text().get_text().find(filter->get_name()), std::wstring::npos);
+
+    // Closing both leaves no document and nothing to act on.
+    window->close_tab();
+    EXPECT_EQ(window->get_active_document(), copy);
+    EXPECT_FALSE(window->has_no_documents());
+    window->close_tab();
+    EXPECT_TRUE(application->get_documents().empty());
+    EXPECT_TRUE(window->has_no_documents());
+    EXPECT_EQ(window->get_active_document(), nullptr);
+    for (const std::uint32_t id : {Ids::DUPLICATE_TAB, Ids::CLOSE_TAB, Ids::SHOW_BORDER})
+        EXPECT_FALSE(menu.get_item(id)->is_enabled()) << id;
+    window->duplicate_tab();
+    EXPECT_TRUE(application->get_documents().empty());
+
+    // A new tab brings back a document over the program's image, ready for a filter.
+    window->new_tab();
+    ASSERT_EQ(application->get_documents().size(), 1u);
+    EXPECT_FALSE(window->has_no_documents());
+    ASSERT_NE(window->get_active_document(), nullptr);
+    EXPECT_EQ(window->get_active_document()->get_name(), L"Image");
+    EXPECT_TRUE(menu.get_item(Ids::CLOSE_TAB)->is_enabled());
+    EXPECT_TRUE(menu.get_item(Ids::SHOW_ORIGINAL)->is_enabled());
+    window->select_filter(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+}
+
+TEST_F(BrowserLibraryEditingTest, UnknownLightingNamedByPresetsShowsOneAlertForTheFirstName)
+{
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    PVNLib::FilterInfo* filter = gradients->get_filters().front();
+    PVNLib::ensure_filter_loaded(*filter);
+    for (const wchar_t* name : {L"Zenith Sky", L"Amber Dome"})
+    {
+        PVNLib::Preset& preset = name[0] == L'Z' ? filter->get_preset(0) : filter->add_preset();
+        PVNLib::LightingSettings lighting = preset.get_lighting();
+        lighting.m_environment.m_name = name;
+        preset.set_lighting(lighting);
+    }
+    window->select_filter(filter);
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"Lighting environment 'Amber Dome' is missing. A default "
+                                                         L"lighting environment will be used."});
+    // The filter's session is kept from here on: no second alert for it.
+    window->select_filter(gradients->get_filters()[1]);
+    take_messages();
+    window->select_filter(filter);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+TEST_F(BrowserLibraryEditingTest, AControlTheUserFixedStaysFixedWhenTheFilterIsChosenAgain)
+{
+    PVNLib::FilterInfo* filter = make_user_filter(L"engine/classes/ValueControl.pvxml");
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(window->select_category(my_filters()));
+    window->select_filter(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    // The lock table lists the filter's controls once its controls are built.
+    PVNLib::LocksInfo::ControlLocks& locks = filter->get_locks().get_control_locks();
+    ASSERT_FALSE(locks.empty());
+    const std::wstring control = locks.begin()->first;
+    EXPECT_FALSE(locks.begin()->second);
+    locks[control] = true;
+
+    window->select_filter(library_category(L"Gradients")->get_filters().front());
+    window->select_filter(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    // Applied to the controls first, so the table read back from them keeps the lock.
+    EXPECT_TRUE(filter->get_locks().get_control_locks()[control]);
+}
+
+} // namespace
