@@ -344,8 +344,8 @@ std::unique_ptr<RenderingBlock> ComponentBench::render_root(int32_t width, int32
     auto block = std::make_unique<RenderingBlock>(RenderingBlock::Rectangle{0, 0, width, height}, true, false);
     RenderTarget target;
     target.add(1, block.get());
-    renderer->render(target, root(), 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false, false, false,
-                     true, 1, 0);
+    const RenderPass pass = full_resolution_pass ? 1 : RENDER_PASS_FINAL;
+    renderer->render(target, root(), 0, pass, pass, pass, false, false, false, true, 1, 0);
     return block;
 }
 

@@ -180,6 +180,9 @@ public:
     uint32_t lua_instructions_limit = 0;
     // Draft rendering (no antialiasing, reduced input caches) in the passes and renders that follow.
     bool antialiasing_off = false;
+    // Renders of the root run the full-resolution pass alone, one sample per pixel as a render without
+    // antialiasing does, instead of the final pass with its edge search.
+    bool full_resolution_pass = false;
     // A map's cached read at (x, y) in the started pass: sample_cached, or sample_hdr_cached.
     PVNLib::SampleRecord sample(PVNLib::Map& map, double x, double y, bool hdr = false, uint64_t key = 0);
     PVNLib::SampleRecord cached(PVNLib::Map& map, double x, double y, bool hdr) { return sample(map, x, y, hdr); }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <span>
@@ -220,11 +221,16 @@ public:
     // addition as the passes step, written as count RGBA quadruples into `rgba`. Only a map whose colours depend
     // on the point and the caller key alone (no dependency state or pixel metadata) answers; the others return
     // false and write nothing, and their callers sample one point at a time. Checksums are not produced: the row
-    // path serves the passes that keep colours only.
+    // path serves the passes that keep colours only. The base answers with compute_sample at each point while
+    // depends_on_point_alone holds.
     virtual bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                               uint64_t caller_key)
     {
-        return false;
+        if (!answers_by_point())
+            return false;
+        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
+            sample_alone(pixel, x, y, context, caller_key);
+        return true;
     }
     // The same for sample_export; the base answers as compute_span (its sample_export is compute_sample).
     virtual bool export_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
@@ -234,11 +240,15 @@ public:
     }
     // The colours compute_sample gives at the points (xs[k], ys[k]), k = 0 .. count - 1: the row path of the
     // readers that work out a point of their own for each of theirs (the coordinate transforms). Only the maps
-    // that answer compute_span answer here; the base declines.
+    // that answer compute_span answer here; the base answers as its compute_span does.
     virtual bool compute_points(double* rgba, int32_t count, const double* xs, const double* ys,
                                 SamplingContext& context, uint64_t caller_key)
     {
-        return false;
+        if (!answers_by_point())
+            return false;
+        for (int32_t k = 0; k < count; ++k)
+            sample_alone(rgba + 4 * std::ptrdiff_t(k), xs[k], ys[k], context, caller_key);
+        return true;
     }
     // compute_points, clamped as sample_cached hands it out unless `hdr`.
     bool sample_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext& context,
@@ -306,6 +316,23 @@ public:
     double get_sampling_delta() const { return m_sampling_delta; }
 
 protected:
+    // True while this pass the class's colour depends on the point (and the caller key) alone: it reads no
+    // dependency state or pixel metadata itself, and none of its inputs is fed by a map or by a curve that
+    // depends on the position (inputs_fixed). The base's row path then runs compute_sample at each point.
+    virtual bool depends_on_point_alone() const { return false; }
+    // Whether none of the sources an input record holds (its map or curve, null where it has none) depends on
+    // the position.
+    static bool inputs_fixed(std::initializer_list<const SamplableComponent*> sources)
+    {
+        for (const SamplableComponent* source : sources)
+            if (source != nullptr && source->depends_on_position())
+                return false;
+        return true;
+    }
+    // Whether the row path answers by the point: no dependency state passes through the map and its colour
+    // depends on the point alone.
+    bool answers_by_point() const { return get_pass_through_keys().empty() && depends_on_point_alone(); }
+
     // Forgets the stored bound.
     void reset_bound() { m_bound.reset(); }
     // For a map that reads a data exchange whose image changed under the same cache (a new revision that
@@ -315,6 +342,19 @@ protected:
                                      const wchar_t* check_message, const char* file, unsigned line);
 
 private:
+    // compute_sample at one point, in a fresh record as the cached read computes it, its colour written to `rgba`.
+    void sample_alone(double* rgba, double x, double y, SamplingContext& context, uint64_t caller_key)
+    {
+        SampleRecord record;
+        record.x = x;
+        record.y = y;
+        compute_sample(record, context, nullptr, caller_key);
+        rgba[0] = record.red;
+        rgba[1] = record.green;
+        rgba[2] = record.blue;
+        rgba[3] = record.alpha;
+    }
+
     const CacheEntry& read_entry(const SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                  uint64_t caller_key)
     {

@@ -1880,6 +1880,10 @@ bool RootComponent::export_span(double* rgba, int32_t count, double x, double dx
         return false;
     if (!compute_channel_span(rgba, count, x, dx, y, context, caller_key))
         return false;
+    // Every component used and none inverted leaves the colours as they are.
+    bool plain_export = true;
+    for (int k = 0; k < 4; ++k)
+        plain_export = plain_export && m_export_used[k] && !m_export_invert[k];
     uint32_t checksum = 0;
     for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
     {
@@ -1896,11 +1900,12 @@ bool RootComponent::export_span(double* rgba, int32_t count, double x, double dx
             clip(pixel, checksum);
         }
         // Unused components are 0, inverted ones 1 - value.
-        for (int k = 0; k < 4; ++k)
-        {
-            const double used = m_export_used[k] ? pixel[k] : 0.0;
-            pixel[k] = m_export_invert[k] ? 1.0 - used : used;
-        }
+        if (!plain_export)
+            for (int k = 0; k < 4; ++k)
+            {
+                const double used = m_export_used[k] ? pixel[k] : 0.0;
+                pixel[k] = m_export_invert[k] ? 1.0 - used : used;
+            }
     }
     return true;
 }

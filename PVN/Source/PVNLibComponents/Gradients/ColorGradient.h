@@ -141,6 +141,15 @@ public:
             clamp_color(record);
     }
 
+protected:
+    bool depends_on_point_alone() const override
+    {
+        for (const Stop& stop : m_stops)
+            if (!this->inputs_fixed({stop.color.map}))
+                return false;
+        return this->inputs_fixed({m_transition.curve, m_direction.rotate.map, m_direction.repeat.map});
+    }
+
 private:
     // The class named by the rotate errors, by generation.
     static const wchar_t* class_name()

@@ -265,6 +265,13 @@ public:
         blend_colors(record, low, high, m_profile.sample(record, context, states, key, t));
     }
 
+protected:
+    bool depends_on_point_alone() const override
+    {
+        return this->inputs_fixed({m_color1.map, m_color2.map, m_start_x.map, m_start_y.map, m_end_x.map, m_end_y.map,
+                                   m_mode.map, m_continuation.map, m_type.map, m_profile.curve});
+    }
+
 private:
     // The start point and the direction to the end, anchored by the mode (0 none, 1 the smaller side, 2 each
     // side); a direction shorter than 2^-52 becomes (2^-52, 2^-52).

@@ -125,6 +125,13 @@ public:
             clamp_color(record);
     }
 
+protected:
+    bool depends_on_point_alone() const override
+    {
+        return this->inputs_fixed({m_color1.map, m_color2.map, m_offset.map, m_direction.rotate.map,
+                                   m_direction.repeat.map, m_mirror.map, m_profile.curve});
+    }
+
 private:
     static const wchar_t* class_name()
     {

@@ -54,6 +54,13 @@ protected:
         return 2.0 * m_octave_curve_input->sample(record, context, states, key, t) - 1.0;
     }
     double roughness_constant() const { return m_roughness_input ? m_roughness_input->constant : 0.0; }
+    // Whether the inputs every noise reads the same way (Roughness and the Profile curve, where the class has
+    // them) are fixed this pass (Map::inputs_fixed).
+    bool noise_inputs_fixed() const
+    {
+        return inputs_fixed({m_roughness_input ? m_roughness_input->map : nullptr,
+                             m_octave_curve_input ? m_octave_curve_input->curve : nullptr});
+    }
     bool roughness_is_mapped() const { return m_roughness_input && m_roughness_input->map != nullptr; }
 
     std::optional<ValueInput> m_roughness_input;

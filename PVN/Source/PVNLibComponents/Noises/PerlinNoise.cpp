@@ -130,6 +130,12 @@ public:
         composite_noise(record, noise, background, clamp_unit(l), !HDR);
     }
 
+protected:
+    bool depends_on_point_alone() const override
+    {
+        return this->noise_inputs_fixed() && this->inputs_fixed({m_noise.map, m_background.map, m_contrast.map});
+    }
+
 private:
     ColorInput m_noise;
     ColorInput m_background;

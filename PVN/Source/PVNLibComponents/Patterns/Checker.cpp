@@ -123,70 +123,13 @@ public:
         const uint32_t nv = m_repeat_v.sample(record, context, states, key);
         const bool inclined = m_inclined.sample(record, context, states, key);
         const bool solid = m_solid.sample(record, context, states, key);
-        double x = record.x;
-        double y = record.y;
-        if (wraps_indices())
-            wrap_point(x, y);
-        const double fx = Zelk::Math::positive_fraction(x);
-        const double fy = Zelk::Math::positive_fraction(y);
-        const double two_h = static_cast<double>(2u * nh);
-        const double two_v = static_cast<double>(2u * nv);
-
-        bool first;
-        uint32_t cell;
-        double cu = 0.0;
-        double cv = 0.0;
-        const double rh = 1.0 / two_h;
-        const double rv = 1.0 / two_v;
-        if (!inclined)
-        {
-            const int32_t a = truncate_to_int(fx * two_h);
-            const int32_t b = truncate_to_int(fy * two_v);
-            first = ((static_cast<uint32_t>(a) ^ static_cast<uint32_t>(b)) & 1u) == 0;
-            const uint32_t tile = ((static_cast<uint32_t>(floor_to_int(x)) & 0x7FFFu) << 15) |
-                                  (static_cast<uint32_t>(floor_to_int(y)) & 0x7FFFu);
-            cell = (static_cast<uint32_t>(truncate_to_int(b * two_h)) + static_cast<uint32_t>(a)) ^ tile;
-            cu = rh * (a + 0.5) + floor(x);
-            cv = rv * (b + 0.5) + floor(y);
-        }
-        else
-        {
-            const double sx = fx * nh;
-            const double frac_x = Zelk::Math::fraction(sx);
-            int32_t i = Zelk::Math::round_to_int(floor(x) * nh + (sx - frac_x));
-            const double sy = fy * nv;
-            const double frac_y = Zelk::Math::fraction(sy);
-            int32_t j = Zelk::Math::round_to_int(floor(y) * nv + (sy - frac_y));
-            const double e = m_tolerance;
-            const bool upper_half = e + frac_x >= frac_y;
-            if (frac_x - e + frac_y <= 1.0)
-            {
-                if (upper_half)
-                {
-                    j = (wraps_indices() && j <= 0) ? m_wrap_y : decrement(j);
-                    first = true;
-                }
-                else
-                {
-                    i = (wraps_indices() && i <= 0) ? m_wrap_x : decrement(i);
-                    first = false;
-                }
-            }
-            else
-                first = !upper_half;
-            cell = static_cast<uint32_t>(i) + nh * static_cast<uint32_t>(j);
-            if (first)
-                cell ^= 0x80000000u;
-            cu = rh * (first ? 2.0 * i + 1.0 : 2.0 * i + 2.0);
-            cv = rv * (first ? 2.0 * j + 2.0 : 2.0 * j + 1.0);
-        }
-
-        const ColorInput& colour = first ? m_color1 : m_color2;
+        const Choice choice = choose<true>(record.x, record.y, nh, nv, inclined);
+        const ColorInput& colour = choice.first ? m_color1 : m_color2;
         if (solid && colour.map != nullptr)
         {
             SampleRecord centre = fresh_sample_record(record);
-            centre.x = cu;
-            centre.y = cv;
+            centre.x = choice.cu;
+            centre.y = choice.cv;
             colour.map->sample_hdr_cached(centre, context, states, input_sample_key(*colour.point, key));
             record.checksum = merge_sample_checksum(record.checksum, centre.checksum);
             record.red = centre.red;
@@ -196,10 +139,48 @@ public:
         }
         else
             colour.sample(record, context, states, key, m_generation != 1);
-        merge_choice(record, cell);
+        merge_choice(record, choice.cell);
+    }
+
+    // The row path with every input fixed: each point takes one of the two constant colours. Upright cells
+    // of an unwrapped board have their row band worked out once for the run.
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext&,
+                      uint64_t) override
+    {
+        if (!answers_by_point())
+            return false;
+        double* const end = rgba + 4 * std::ptrdiff_t(count);
+        if (m_inclined.constant || wraps_indices())
+        {
+            for (double* pixel = rgba; pixel != end; pixel += 4, x += dx)
+                paint_fixed(pixel, x, y);
+            return true;
+        }
+        const uint32_t b = static_cast<uint32_t>(band(y, m_repeat_v.constant));
+        for (double* pixel = rgba; pixel != end; pixel += 4, x += dx)
+        {
+            const uint32_t a = static_cast<uint32_t>(band(x, m_repeat_h.constant));
+            copy_colour(pixel, ((a ^ b) & 1u) == 0);
+        }
+        return true;
+    }
+
+    bool compute_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext&,
+                        uint64_t) override
+    {
+        if (!answers_by_point())
+            return false;
+        for (int32_t k = 0; k < count; ++k)
+            paint_fixed(rgba + 4 * std::ptrdiff_t(k), xs[k], ys[k]);
+        return true;
     }
 
 protected:
+    bool depends_on_point_alone() const override
+    {
+        return inputs_fixed({m_color1.map, m_color2.map, m_solid.map, m_inclined.map, m_repeat_h.map, m_repeat_v.map});
+    }
+
     CheckerEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
         : MapEngine(manager, params, describe(generation)), m_generation(generation)
     {
@@ -235,6 +216,103 @@ protected:
     }
 
 private:
+    // Which colour a point takes, the cell it lies in (merged into the checksum) and the cell's centre; the last
+    // two only when `Full`.
+    struct Choice
+    {
+        bool first;
+        uint32_t cell;
+        double cu;
+        double cv;
+    };
+
+    // The colour of a point while every input is fixed: a constant colour, no centre read.
+    void paint_fixed(double* rgba, double x, double y) const
+    {
+        copy_colour(rgba, choose<false>(x, y, m_repeat_h.constant, m_repeat_v.constant, m_inclined.constant).first);
+    }
+
+    void copy_colour(double* rgba, bool first) const
+    {
+        const double* colour = first ? m_color1.color : m_color2.color;
+        rgba[0] = colour[0];
+        rgba[1] = colour[1];
+        rgba[2] = colour[2];
+        rgba[3] = colour[3];
+    }
+
+    // The band of upright cells a coordinate falls in: 2 n bands per unit.
+    static int32_t band(double v, uint32_t n)
+    {
+        return truncate_to_int(Zelk::Math::positive_fraction(v) * static_cast<double>(2u * n));
+    }
+
+    template <bool Full>
+    Choice choose(double x, double y, uint32_t nh, uint32_t nv, bool inclined) const
+    {
+        if (wraps_indices())
+            wrap_point(x, y);
+        const double two_h = static_cast<double>(2u * nh);
+        const double two_v = static_cast<double>(2u * nv);
+
+        bool first;
+        uint32_t cell = 0;
+        double cu = 0.0;
+        double cv = 0.0;
+        const double rh = 1.0 / two_h;
+        const double rv = 1.0 / two_v;
+        if (!inclined)
+        {
+            const int32_t a = band(x, nh);
+            const int32_t b = band(y, nv);
+            first = ((static_cast<uint32_t>(a) ^ static_cast<uint32_t>(b)) & 1u) == 0;
+            if constexpr (!Full)
+                return {first, cell, cu, cv};
+            const uint32_t tile = ((static_cast<uint32_t>(floor_to_int(x)) & 0x7FFFu) << 15) |
+                                  (static_cast<uint32_t>(floor_to_int(y)) & 0x7FFFu);
+            cell = (static_cast<uint32_t>(truncate_to_int(b * two_h)) + static_cast<uint32_t>(a)) ^ tile;
+            cu = rh * (a + 0.5) + floor(x);
+            cv = rv * (b + 0.5) + floor(y);
+        }
+        else
+        {
+            const double fx = Zelk::Math::positive_fraction(x);
+            const double fy = Zelk::Math::positive_fraction(y);
+            const double sx = fx * nh;
+            const double frac_x = Zelk::Math::fraction(sx);
+            const double sy = fy * nv;
+            const double frac_y = Zelk::Math::fraction(sy);
+            const double e = m_tolerance;
+            const bool upper_half = e + frac_x >= frac_y;
+            const bool lower_left = frac_x - e + frac_y <= 1.0;
+            if constexpr (!Full)
+                return {lower_left ? upper_half : !upper_half, cell, cu, cv};
+            int32_t i = Zelk::Math::round_to_int(floor(x) * nh + (sx - frac_x));
+            int32_t j = Zelk::Math::round_to_int(floor(y) * nv + (sy - frac_y));
+            if (lower_left)
+            {
+                if (upper_half)
+                {
+                    j = (wraps_indices() && j <= 0) ? m_wrap_y : decrement(j);
+                    first = true;
+                }
+                else
+                {
+                    i = (wraps_indices() && i <= 0) ? m_wrap_x : decrement(i);
+                    first = false;
+                }
+            }
+            else
+                first = !upper_half;
+            cell = static_cast<uint32_t>(i) + nh * static_cast<uint32_t>(j);
+            if (first)
+                cell ^= 0x80000000u;
+            cu = rh * (first ? 2.0 * i + 1.0 : 2.0 * i + 2.0);
+            cv = rv * (first ? 2.0 * j + 2.0 : 2.0 * j + 1.0);
+        }
+        return {first, cell, cu, cv};
+    }
+
     // The two oldest generations wrap the point into the seamless region and the diamond indices at 0 by
     // the region's last column and row (also outside seamless renders, as they always did).
     bool wraps_indices() const { return m_generation <= 2; }

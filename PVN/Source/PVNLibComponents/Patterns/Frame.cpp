@@ -225,6 +225,13 @@ protected:
         });
     }
 
+protected:
+    bool depends_on_point_alone() const override
+    {
+        return inputs_fixed({m_margins.map, m_contents.map, m_outer_frame.map, m_inner_frame.map, m_margin_width.map,
+                             m_frame_width.map, m_corners.map, m_bevel.curve});
+    }
+
 private:
     void paint_margin(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                       bool hdr) const

@@ -114,6 +114,13 @@ void PatternEngine::update_seamless_counts()
         m_layout.update_periods(get_seamless_region_x(), get_seamless_region_y());
 }
 
+bool PatternEngine::depends_on_point_alone() const
+{
+    return inputs_fixed({m_inputs.color.map, m_inputs.mortar.map, m_inputs.mortar_width.map, m_inputs.bevel_width.map,
+                         m_inputs.corners.map, m_inputs.bevel.curve, m_hue_range.map, m_lightness_range.map,
+                         m_saturation_range.map, m_fill_mode.map});
+}
+
 void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                    uint64_t key)
 {

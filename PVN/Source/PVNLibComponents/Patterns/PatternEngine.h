@@ -35,6 +35,8 @@ protected:
     // The seamless periods of the bond just set (in seamless renders only).
     void update_seamless_counts();
 
+    bool depends_on_point_alone() const override;
+
 private:
     // The fill mode of a first-generation component: StateError when it is above 2.
     uint32_t read_fill_mode() const;
