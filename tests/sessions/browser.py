@@ -128,6 +128,14 @@ def drive(session):
         session.wait_screenshot("2-category", lambda image: None if image.dark_pixels(
             border_x + filter_list[0] + 58, border_y + filter_list[1] + 4, 120, 40) > 30 else "no filter name in the list", window, timeout=20)
 
+    with session.step("the pointer over a category row lights the row", timeout=20):
+        # The sixth row, not the selected one; its top line is background beside the name.
+        probe = (border_x + tree[0] + 100, border_y + tree[1] + 5 * 20 + 1)
+        unlit = session.screenshot("2a-before-hover", window).pixel(*probe)
+        session.move(window, tree[0] + 100, tree[1] + 5 * 20 + 10)
+        session.wait_screenshot("2b-hover", lambda image: None if image.pixel(*probe) != unlit
+                                else "the row under the pointer is not lit (%s)" % (image.pixel(*probe),), window)
+
     with session.step("type a search and see the results after the pause", timeout=30):
         session.click(window, column + 68 + 100, menu + 2 + 9 + 10)
         session.type("voronoi")

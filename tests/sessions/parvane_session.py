@@ -386,6 +386,11 @@ class Session:
         sx, sy = window.to_screen(x, y)
         self.run(["xdotool", "mousemove", "--sync", str(sx), str(sy), "click", str(button)], "click at %d, %d" % (x, y))
 
+    def move(self, window, x, y):
+        """Moves the pointer to a point of the window's client area, no button pressed."""
+        sx, sy = window.to_screen(x, y)
+        self.run(["xdotool", "mousemove", "--sync", str(sx), str(sy)], "move to %d, %d" % (x, y))
+
     def click_rect(self, window, rect, button=1):
         """A click in the middle of a rectangle (x, y, width, height) of the client area."""
         x, y, width, height = rect

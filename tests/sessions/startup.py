@@ -71,9 +71,9 @@ def drive(session):
         with open(os.path.join(data, "System", "Version"), "wb") as file:
             file.write(struct.pack("<ii", 10, 8))
         # Tools, the sixth menu of the bar (the fonts are pinned, so it has its place): its first enabled item is
-        # the backup, the next the restore.
+        # Filter Updates, the next the backup, then the restore.
         session.click(window, TOOLS_MENU[0], TOOLS_MENU[1])
-        session.key("Down", "Return")
+        session.key("Down", "Down", "Return")
         first.wait_output(r"^backup written: ", timeout=20)
         with open(marker, "w") as file:
             file.write("after")
@@ -82,7 +82,7 @@ def drive(session):
         window = session.wait_window(TITLE)
         # Another point than before: the pointer must move for the click to be sent.
         session.click(window, TOOLS_MENU[0] + 3, TOOLS_MENU[1] + 1)
-        session.key("Down", "Down", "Return")
+        session.key("Down", "Down", "Down", "Return")
         first.wait_output(r"^restore unpacked: ", timeout=20)
         if first.wait_exit(timeout=20) != 0:
             raise ps.SessionError("the restoring instance did not end with 0")

@@ -135,6 +135,9 @@ void NSView_Wrapper::link_view()
         framework->set_control_events_delegate(this);
     m_view_delegate = std::make_unique<ViewDelegate>(this);
     m_view->installEventFilter(m_view_delegate.get());
+    // Qt drops a pointer move without a button at the first widget on its way up that does not track the
+    // mouse, so the window (which raises the moves for the controls) would never see one over a view.
+    m_view->setMouseTracking(true);
 }
 
 NSView_Wrapper::~NSView_Wrapper()

@@ -6,18 +6,30 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Documents/Document.h"
+#include "Application/Documents/DocumentView.h"
+#include "Application/Documents/DocumentsViewControl.h"
 #include "Application/Documents/PreviewRenderingStorage.h"
 
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/Menu.h"
 #include "Controls/PushButton.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Preview/PreviewBitmapCache.h"
 #include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/SegmentedControl.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+#include <cstring>
 #include <stdexcept>
 
 namespace
@@ -38,6 +50,15 @@ T* find_control(Controls::Control& control, const std::wstring& text = std::wstr
             return found;
     }
     return nullptr;
+}
+
+// The red, green and blue of a preview cache's pixel.
+std::array<int, 3> cache_rgb(Controls::PreviewBitmapCache& cache, int x, int y)
+{
+    Controls::PreviewBitmapCache::CellData& cell = cache.get_cell_data(x, y);
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, cell.bitmap.get_row_data(y - cell.rect.top) + (x - cell.rect.left) * 4, 4);
+    return {bytes[0], bytes[1], bytes[2]};
 }
 
 class BrowserChannelsTest : public BrowserWindowTest
@@ -134,6 +155,73 @@ TEST_F(BrowserChannelsTest, TheFilterMenuListsTheDocumentsChannelsInItsChannelsS
                     .get_item(Ids::RENDER_CHANNEL_FIRST +
                               PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_index(other))
                     ->is_checked());
+}
+
+TEST_F(BrowserChannelsTest, TheRenderStripOffersTheFiltersChannelsAndShowsTheChosenOneInThePreview)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    select_surface();
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    document().get_rendering_manager()->get_export_channels(channels);
+    ASSERT_GE(channels.size(), 2u);
+    PVN::BrowserRenderStrip& strip = window->get_render_strip();
+    Controls::ComboBox& combo = strip.get_channels_combo();
+    // Every channel the filter exports is offered, in the list's order, the current one chosen.
+    ASSERT_EQ(combo.get_count(), static_cast<std::int32_t>(channels.size()));
+    ASSERT_EQ(strip.get_channels_segments().get_segment_count(), channels.size());
+    for (std::size_t index = 0; index < channels.size(); ++index)
+    {
+        EXPECT_EQ(combo.get_item_text(static_cast<std::uint32_t>(index)), channels[index].second.DisplayName);
+        EXPECT_EQ(entry().mask & channels[index].first, channels[index].first);
+    }
+    EXPECT_EQ(channels[static_cast<std::size_t>(combo.get_selected_index())].first, entry().current);
+
+    // Choosing another channel in the combo box shows it, in both selectors, without a new render.
+    const std::size_t chosen = channels.size() - 1;
+    const std::uint64_t channel = channels[chosen].first;
+    ASSERT_NE(entry().current, channel);
+    combo.set_selected_index(static_cast<std::int32_t>(chosen));
+    EXPECT_EQ(entry().current, channel);
+    EXPECT_TRUE(strip.get_channels_segments().is_segment_selected(static_cast<std::uint32_t>(chosen)));
+    EXPECT_TRUE(window->is_preview_complete());
+    Controls::FilterPreview& preview = *window->get_documents_view().find_view(&document())->get_preview();
+    EXPECT_EQ(preview.get_active_channel(), channel);
+
+    // The painted preview at actual pixels is that channel's render, which is not the final image.
+    preview.reset_zoom();
+    preview.scroll_to_start(true);
+    run_until([] { return false; }, 0.2, false);
+    const QImage painted = preview.get_handle().get_view()->get_native_view()->grab().toImage();
+    Controls::PreviewBitmapCache& shown = *preview.caches().find_channel_caches(channel).result[0];
+    Controls::PreviewBitmapCache& final_image = *preview.caches().find_channel_caches(channels.front().first).result[0];
+    const PVNLib::BitmapCache::Size image = preview.get_image_size();
+    int probes = 0, unlike_final = 0;
+    for (int y = 10; y < painted.height(); y += 37)
+        for (int x = 10; x < painted.width(); x += 23)
+        {
+            const Zelk::Graphics::IntPoint pixel = preview.view_to_image_pixel({double(x), double(y)});
+            if (pixel.x < 0 || pixel.y < 0 || pixel.x >= image.width || pixel.y >= image.height)
+                continue;
+            const QRgb rgb = painted.pixel(x, y);
+            const std::array<int, 3> want = cache_rgb(shown, pixel.x, pixel.y);
+            EXPECT_NEAR(qRed(rgb), want[0], 2) << x << "," << y;
+            EXPECT_NEAR(qGreen(rgb), want[1], 2) << x << "," << y;
+            EXPECT_NEAR(qBlue(rgb), want[2], 2) << x << "," << y;
+            ++probes;
+            unlike_final += cache_rgb(final_image, pixel.x, pixel.y) != want;
+        }
+    ASSERT_GE(probes, 8);
+    EXPECT_GT(unlike_final, 0) << "the chosen channel's picture equals the final image at every probe";
+
+    // A segment chooses too; the strip's own selection changes report nothing.
+    const int handled = window->get_handled_event_count();
+    strip.select_channel(0);
+    EXPECT_EQ(window->get_handled_event_count(), handled);
+    EXPECT_EQ(entry().current, channel);
+    strip.get_channels_segments().set_selected_segment(0);
+    EXPECT_EQ(entry().current, channels.front().first);
+    EXPECT_EQ(preview.get_active_channel(), channels.front().first);
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 TEST_F(BrowserChannelsTest, TheConfiguredChannelsBecomeTheDocumentsAndCancelKeepsThem)

@@ -7,6 +7,7 @@
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Document.h"
 #include "Application/Startup/ApplicationEvents.h"
+#include "Application/DialogTestSupport.h"
 
 #include "Application/Browser/BrowserWindowFixture.h"
 
@@ -22,6 +23,7 @@
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Online/DownloadStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "support/ControlEvents.h"
@@ -101,6 +103,25 @@ TEST_F(BrowserWindowTest, StandaloneButtonsAndTheMenusFirstState)
         EXPECT_EQ(menu.get_item(placeholder)->get_caption(), L"Empty");
         EXPECT_FALSE(menu.get_item(placeholder)->is_enabled());
     }
+}
+
+TEST_F(BrowserWindowTest, FilterUpdatesOpensTheUpdatesWindow)
+{
+    Controls::MenuItem* item = window->get_form().get_main_menu().get_item(Ids::FILTER_UPDATES);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->is_enabled());
+    // Nothing leaves the machine: the library's address is a port nobody listens at.
+    window->get_visual().get_download_storage().set_library_url(L"https://127.0.0.1:1");
+    std::wstring title;
+    later({[&] {
+        Controls::Form* running = Controls::Form::get_running_form(application->get_environment());
+        ASSERT_NE(running, nullptr);
+        title = running->get_text();
+        running->set_modal_result(2);
+    }});
+    item->click();
+    EXPECT_EQ(title, L"Filter Updates");
+    EXPECT_EQ(Controls::Form::get_running_form(application->get_environment()), nullptr);
 }
 
 TEST_F(BrowserWindowTest, TheLibraryFillsTheTreeAndTheList)

@@ -86,7 +86,7 @@ const std::set<std::uint32_t>& BrowserMenu::not_yet_offered()
         Ids::ADD_TO_FAVORITES, Ids::LOCATE_CATEGORY, Ids::LOCATE_FILE, Ids::DELETE_FILTER, Ids::NEW_FILTER,
         Ids::EDIT_FILTER, Ids::SUBMIT_TO_LIBRARY, Ids::IMPORT_INTO_PROJECT,
         // Updates, the online library and the web pages.
-        Ids::UPDATES, Ids::FILTER_UPDATES, Ids::HDRI_IMPORT, Ids::WEBSITE, Ids::FORUMS, Ids::CONTACT, Ids::ABOUT,
+        Ids::UPDATES, Ids::HDRI_IMPORT, Ids::WEBSITE, Ids::FORUMS, Ids::CONTACT, Ids::ABOUT,
     };
     return items;
 }

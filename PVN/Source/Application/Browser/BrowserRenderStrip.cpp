@@ -66,19 +66,93 @@ BrowserRenderStrip::BrowserRenderStrip(Controls::Control* parent, const Controls
     segments.bottom = places.draft_button.bottom;
     segments.right = segments.left + 60;
     m_channels_segments = place(new Controls::SegmentedControl(m_strip, 1, false), to_control(segments), LT);
+    m_channels_segments->change_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserRenderStrip::on_segment_changed));
+    m_channels_combo->change_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserRenderStrip::on_combo_changed));
 }
 
-void BrowserRenderStrip::show_channels()
+void BrowserRenderStrip::show_channels(const std::vector<Channel>& channels, std::size_t selected)
 {
-    m_channels_combo->clear();
-    m_channels_combo->add_item(L"Image");
-    m_channels_combo->set_selected_index(0);
-    m_channels_segments->begin_update();
-    m_channels_segments->set_segment_text(0, L"Image", L"The filter's result");
-    m_channels_segments->end_update();
-    m_channels_segments->fit_to_segments();
-    m_channels_segments->set_selected_segment(0);
+    const bool quiet = m_quiet;
+    m_quiet = true;
+    try
+    {
+        m_channels_combo->clear();
+        for (const Channel& channel : channels)
+            m_channels_combo->add_item(channel.label);
+        // The segment count is fixed when a segmented control is made: a new one replaces the old.
+        const std::uint32_t count = static_cast<std::uint32_t>(std::max<std::size_t>(channels.size(), 1));
+        if (m_channels_segments->get_segment_count() != count)
+        {
+            const Controls::ControlRect bounds = m_channels_segments->get_bounds();
+            Controls::SegmentedControl* old = m_channels_segments;
+            m_channels_segments = nullptr;
+            old->release();
+            m_strip->remove_child(old);
+            delete old;
+            m_channels_segments = place(new Controls::SegmentedControl(m_strip, count, false), bounds, LT);
+            m_channels_segments->set_focus_order(8000003);
+            m_channels_segments->change_event.set_handler(
+                Zelk::Events::make_invoke_adapter(this, &BrowserRenderStrip::on_segment_changed));
+        }
+        m_channels_segments->begin_update();
+        for (std::size_t index = 0; index < channels.size(); ++index)
+            m_channels_segments->set_segment_text(static_cast<std::uint32_t>(index), channels[index].label,
+                                                  channels[index].tooltip);
+        m_channels_segments->end_update();
+        m_channels_segments->fit_to_segments();
+        select_channel(selected);
+    }
+    catch (...)
+    {
+        m_quiet = quiet;
+        throw;
+    }
+    m_quiet = quiet;
     m_strip->set_visible(true);
+}
+
+void BrowserRenderStrip::select_channel(std::size_t position)
+{
+    const bool quiet = m_quiet;
+    m_quiet = true;
+    try
+    {
+        if (static_cast<std::int32_t>(position) < m_channels_combo->get_count())
+            m_channels_combo->set_selected_index(static_cast<std::int32_t>(position));
+        if (position < m_channels_segments->get_segment_count())
+            m_channels_segments->set_selected_segment(static_cast<std::uint32_t>(position));
+    }
+    catch (...)
+    {
+        m_quiet = quiet;
+        throw;
+    }
+    m_quiet = quiet;
+}
+
+void BrowserRenderStrip::on_combo_changed(Controls::ControlNotificationEventArgs&)
+{
+    const std::int32_t index = m_channels_combo->get_selected_index();
+    if (index >= 0)
+        report(static_cast<std::size_t>(index));
+}
+
+void BrowserRenderStrip::on_segment_changed(Controls::ControlNotificationEventArgs&)
+{
+    for (std::uint32_t index = 0; index < m_channels_segments->get_segment_count(); ++index)
+        if (m_channels_segments->is_segment_selected(index))
+        {
+            report(index);
+            return;
+        }
+}
+
+void BrowserRenderStrip::report(std::size_t position)
+{
+    if (!m_quiet && m_channel_handler)
+        m_channel_handler(position);
 }
 
 void BrowserRenderStrip::hide()

@@ -4,7 +4,11 @@
 
 #include "Controls/Control.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace Controls
 {
@@ -30,8 +34,19 @@ public:
     // Places the channel selector, the button and the progress bar so that the strip stays clear of the button
     // whose left edge is given; does nothing while hidden unless forced.
     void layout(double apply_button_left, bool force);
-    // Offers the colour channel of the filter's result and shows the strip.
-    void show_channels();
+    struct Channel
+    {
+        std::wstring label;
+        std::wstring tooltip;
+    };
+
+    // Offers the channels in their order, the one at the position chosen, and shows the strip. The segments are
+    // made anew, one per channel.
+    void show_channels(const std::vector<Channel>& channels, std::size_t selected);
+    // Chooses the position in the combo box and the segments; neither reports the change.
+    void select_channel(std::size_t position);
+    // Called with the position the user chose in the combo box or the segments.
+    void set_channel_handler(std::function<void(std::size_t position)> handler) { m_channel_handler = std::move(handler); }
     void hide();
     void set_progress(std::int32_t percent);
     std::int32_t get_progress() const;
@@ -43,6 +58,10 @@ public:
     Controls::PushButton& get_channels_button() const { return *m_channels_button; }
 
 private:
+    void on_combo_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_segment_changed(Controls::ControlNotificationEventArgs& arguments);
+    void report(std::size_t position);
+
     Controls::Panel* m_strip = nullptr;
     Controls::PushButton* m_draft_mode_button = nullptr;
     Controls::Bevel* m_bevel = nullptr;
@@ -50,6 +69,9 @@ private:
     Controls::PushButton* m_channels_button = nullptr;
     Controls::ProgressBar* m_progress = nullptr;
     Controls::SegmentedControl* m_channels_segments = nullptr;
+    std::function<void(std::size_t)> m_channel_handler;
+    // Set while the strip itself changes the selectors.
+    bool m_quiet = false;
 };
 
 } // namespace PVN

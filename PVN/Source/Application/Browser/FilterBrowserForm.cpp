@@ -18,6 +18,7 @@
 #include "Application/Browser/ThumbnailSettings.h"
 #include "Application/Dialogs/ConfigureChannelsForm.h"
 #include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Dialogs/ProgressOperation.h"
 #include "Application/Documents/Document.h"
 #include "Application/Documents/DocumentView.h"
@@ -25,6 +26,7 @@
 #include "Application/Documents/DocumentsViewControl.h"
 #include "Application/Documents/FetchingManager.h"
 #include "Application/Documents/FilterThumbnailsRenderingStorage.h"
+#include "Application/Documents/NotifyManagerNotices.h"
 #include "Application/Documents/ListBoxVisibleItems.h"
 #include "Application/Documents/PreviewRenderingStorage.h"
 #include "Application/Options/OptionsForm.h"
@@ -572,6 +574,7 @@ void FilterBrowserForm::build_documents_view()
     m_render_strip->get_channels_button().click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_channels_button));
     m_render_strip->get_channels_button().set_enabled(true);
+    m_render_strip->set_channel_handler([this](std::size_t position) { on_channel_chosen(position); });
     m_bitmaps->load(LocalApplication::get_instance().get_resource_path(L""), m_form->get_scale_factor());
     layout_library_links();
 }
@@ -843,6 +846,18 @@ void FilterBrowserForm::enable_menu_item(std::uint32_t id, bool enabled)
         item->set_enabled(enabled);
 }
 
+namespace
+{
+
+// The notice strip of the document view, where the number of downloaded updates is announced.
+NotifyManager* view_notices(DocumentView* view)
+{
+    auto* notices = view != nullptr ? dynamic_cast<NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+    return notices != nullptr ? &notices->get_strip() : nullptr;
+}
+
+} // namespace
+
 void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& arguments)
 {
     ++m_handled_events;
@@ -874,6 +889,9 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
         break;
     case Ids::FIND_FILTERS:
         m_search_edit->set_focus();
+        break;
+    case Ids::FILTER_UPDATES:
+        run_filter_updates(m_form.get(), view_notices(view));
         break;
     case Ids::NEW_TAB:
         new_tab();
@@ -1012,6 +1030,35 @@ std::wstring channel_name(PVNLib::RenderingManager& manager, std::uint64_t chann
 
 } // namespace
 
+namespace
+{
+
+// The channel entry of the document's current channels set.
+Document::ChannelSet& current_channel_set(Document& document)
+{
+    return document.get_channel_sets().at(static_cast<std::size_t>(document.get_channels_settings().set));
+}
+
+// Offers every channel the filter exports, once per channels set.
+void fill_offered_channels(Document& document, Document::ChannelSet& entry)
+{
+    if (entry.initialised)
+        return;
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    document.get_rendering_manager()->get_export_channels(channels);
+    std::uint64_t mask = 0;
+    for (const auto& [channel, info] : channels)
+        mask |= channel;
+    if (mask == 0)
+        return;
+    entry.mask = mask;
+    if ((mask & entry.current) != entry.current)
+        entry.current = channels.front().first;
+    entry.initialised = true;
+}
+
+} // namespace
+
 void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
 {
     if (!is_render_ready())
@@ -1033,8 +1080,16 @@ void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
     }
     if (view != nullptr)
         view->get_preview()->set_channels(entry.mask, channel, channel_name(manager, channel));
-    if (!offered)
+    if (offered)
+    {
+        const auto position = std::find(m_offered_channels.begin(), m_offered_channels.end(), channel);
+        m_render_strip->select_channel(static_cast<std::size_t>(position - m_offered_channels.begin()));
+    }
+    else
+    {
+        rebuild_channel_controls();
         restart_preview();
+    }
 }
 
 void FilterBrowserForm::configure_channels()
@@ -2119,16 +2174,27 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         preset = &stored;
     }
     m_document->apply_preset(preset);
-    const std::uint64_t channels = session != nullptr
-                                       ? session->get_channels_mask()
-                                       : PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
-                                             static_cast<std::int32_t>(preset->get_settings().m_map_type));
+    // The offered channels are filled once per channels set; the session's or the preset's channel is chosen and
+    // joins them. The preview storage renders every offered channel, so switching between them shows at once.
+    Document::ChannelSet& entry = current_channel_set(*m_document);
+    fill_offered_channels(*m_document, entry);
+    const std::uint64_t chosen = session != nullptr
+                                     ? session->get_channels_mask()
+                                     : PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
+                                           static_cast<std::int32_t>(preset->get_settings().m_map_type));
+    if (chosen != 0)
+    {
+        entry.current = chosen;
+        entry.mask |= chosen;
+    }
+    const std::uint64_t channels = entry.mask;
     m_output_type = 0;
     manager.set_output_type(0);
     if (view != nullptr)
     {
         view->prepare_rendering(application.get_options().get_progressive_passes());
         m_document->get_preview_storage()->set_export_channels(channels);
+        view->get_preview()->set_channels(channels, entry.current, channel_name(manager, entry.current));
         view->get_preview()->set_fetch_mode(0);
         view->get_preview()->set_view_mode(m_show_original_check->is_checked() ? Controls::FilterPreview::VIEW_SOURCE
                                                                                 : Controls::FilterPreview::VIEW_RESULT);
@@ -2411,10 +2477,35 @@ void FilterBrowserForm::on_render_progress(DocumentViewProgressEventArgs& argume
 void FilterBrowserForm::rebuild_channel_controls()
 {
     m_render_strip->hide();
+    m_offered_channels.clear();
     if (!is_render_ready())
         return;
-    m_render_strip->show_channels();
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    m_document->get_rendering_manager()->get_export_channels(channels);
+    const Document::ChannelSet& entry = current_channel_set(*m_document);
+    std::vector<BrowserRenderStrip::Channel> offered;
+    std::size_t selected = 0;
+    for (const auto& [mask, info] : channels)
+    {
+        if ((entry.mask & mask) != mask)
+            continue;
+        if (mask == entry.current)
+            selected = offered.size();
+        m_offered_channels.push_back(mask);
+        offered.push_back({info.DisplayName, info.AdditionalInfo.empty() ? info.DisplayName : info.AdditionalInfo});
+    }
+    m_render_strip->show_channels(offered, selected);
     layout_render_strip(true);
+    if (DocumentView* view = m_documents_view->find_view(m_document))
+        view->get_preview()->set_channels(entry.mask, entry.current,
+                                          channel_name(*m_document->get_rendering_manager(), entry.current));
+}
+
+void FilterBrowserForm::on_channel_chosen(std::size_t position)
+{
+    ++m_handled_events;
+    if (is_render_ready() && position < m_offered_channels.size())
+        select_render_channel(m_offered_channels[position], true);
 }
 
 void FilterBrowserForm::layout_render_strip(bool force)

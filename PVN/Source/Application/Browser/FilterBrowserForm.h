@@ -301,6 +301,8 @@ private:
     void on_apply_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_help_link(Controls::ControlNotificationEventArgs& arguments);
     void rebuild_channel_controls();
+    // The user chose the offered channel at the position in the render strip.
+    void on_channel_chosen(std::size_t position);
     void store_filter_session();
     // Writes the settings when they differ; true when they did.
     bool write_settings(const PVNLib::RenderingSettings& settings);
@@ -399,6 +401,8 @@ private:
     Controls::PushButton* m_close_button = nullptr;
     Controls::PushButton* m_apply_button = nullptr;
     std::unique_ptr<BrowserRenderStrip> m_render_strip;
+    // The channels the render strip lists, in its order.
+    std::vector<std::uint64_t> m_offered_channels;
 
     std::vector<std::wstring> m_requests;
     bool m_environment_subscribed = false;
