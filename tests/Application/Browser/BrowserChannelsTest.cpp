@@ -235,6 +235,7 @@ TEST_F(BrowserChannelsTest, TheConfiguredChannelsBecomeTheDocumentsAndCancelKeep
     // Cancel leaves everything.
     later({[&] { dialog_control<Controls::PushButton>(L"Cancel").perform_click(); }});
     button.perform_click();
+    EXPECT_EQ(surface.get_last_used_time(), 0);
     EXPECT_EQ(document().get_channels_settings(), before);
     EXPECT_EQ(entry().mask, first_entry.mask);
     EXPECT_EQ(entry().current, first_entry.current);
@@ -250,6 +251,8 @@ TEST_F(BrowserChannelsTest, TheConfiguredChannelsBecomeTheDocumentsAndCancelKeep
     button.perform_click();
     const PVNLib::RenderingSettings::ChannelsSettings after = document().get_channels_settings();
     EXPECT_NE(after.set, before.set);
+    // A confirmed change counts as a use of the filter.
+    EXPECT_GT(surface.get_last_used_time(), 0);
     EXPECT_EQ(document().get_rendering_manager()->get_settings(false).channels, after);
     PVNLib::RenderingSettings::ChannelsSettings defaults = after;
     PVNLib::ExportRenderingInfo::ChannelList channels;

@@ -1071,6 +1071,7 @@ void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
     const bool offered = (entry.mask & channel) == channel;
     entry.current = channel;
     entry.mask |= channel;
+    note_filter_use();
     DocumentView* view = m_documents_view->find_view(m_document);
     if (!offered)
     {
@@ -1090,6 +1091,13 @@ void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
         rebuild_channel_controls();
         restart_preview();
     }
+}
+
+void FilterBrowserForm::note_filter_use()
+{
+    // The storage keeps project filters out of Recent itself.
+    if (m_document != nullptr && m_document->get_filter() != nullptr)
+        m_visual->get_filter_storage().add_to_recent(m_document->get_filter());
 }
 
 void FilterBrowserForm::configure_channels()
@@ -1113,6 +1121,7 @@ void FilterBrowserForm::configure_channels()
         entry.current = active;
         entry.initialised = true;
         store_filter_session();
+        note_filter_use();
         m_document->get_preview_storage()->set_export_channels(mask);
         if (DocumentView* view = m_documents_view->find_view(m_document))
             view->get_preview()->set_channels(mask, active, channel_name(manager, active));

@@ -303,6 +303,8 @@ private:
     void rebuild_channel_controls();
     // The user chose the offered channel at the position in the render strip.
     void on_channel_chosen(std::size_t position);
+    // The active document's filter goes to the top of Recent with its time of use.
+    void note_filter_use();
     void store_filter_session();
     // Writes the settings when they differ; true when they did.
     bool write_settings(const PVNLib::RenderingSettings& settings);
