@@ -5,7 +5,9 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -162,46 +164,104 @@ double dither_amplitude(int channel_format, bool double_rows)
     }
 }
 
-template <class BitmapType>
-void dither_typed(BitmapType& bitmap, int origin_x, int origin_y, int channel_format, bool double_rows)
+// The per-pixel step of convert_output over the `width` pixels of one row at image position (origin_x, origin_y),
+// handing each converted pixel to sink(i, pixel); the pixels themselves are not changed.
+template <class Pixel, class Sink>
+void convert_output_pixels(const Pixel* pixels, int width, int origin_x, int origin_y, int channel_format,
+                           bool dithering, Sink&& sink)
 {
-    using Value = typename BitmapType::pixel_type::channel_type;
+    using Value = typename Pixel::channel_type;
+    constexpr bool double_rows = std::is_same_v<Value, double>;
+    if (!dithering)
+    {
+        if (channel_format >= 0 && channel_format <= 2)
+            for (int i = 0; i < width; ++i)
+            {
+                Pixel clamped;
+                for (int channel = 0; channel < 4; ++channel)
+                    clamped.channels[channel] = clamp_unit(pixels[i].channels[channel]);
+                sink(i, clamped);
+            }
+        else
+            for (int i = 0; i < width; ++i)
+                sink(i, pixels[i]);
+        return;
+    }
     const double amplitude = dither_amplitude(channel_format, double_rows);
     if (!uses_dither(channel_format, double_rows))
+    {
+        for (int i = 0; i < width; ++i)
+            sink(i, pixels[i]);
         return;
+    }
     const bool clamp = channel_format <= 2;
+    const int y = origin_y;
+    const int tile_y = floor_div(y, dither_tile);
+    const int r = y - dither_tile * tile_y;
+    uint32_t state = 0;
+    for (int i = 0; i < width; ++i)
+    {
+        const int x = origin_x + i;
+        if (i == 0 || floor_div(x, dither_tile) * dither_tile == x)
+        {
+            const int tile_x = floor_div(x, dither_tile) * dither_tile;
+            state = (seed_y * static_cast<uint32_t>(dither_tile * tile_y)) ^ (seed_x * static_cast<uint32_t>(tile_x));
+            state = generator_jump(state, 8u * static_cast<uint32_t>(dither_tile * r + x - tile_x));
+        }
+        const uint32_t start = state;
+        state = start * step_maps.multiplier[7] + step_maps.increment[7];
+        Pixel dithered;
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            const uint32_t a = start * step_maps.multiplier[2 * channel] + step_maps.increment[2 * channel];
+            const uint32_t b = start * step_maps.multiplier[2 * channel + 1] + step_maps.increment[2 * channel + 1];
+            const uint32_t n = ((a >> 1) & 0x7FFF8000u) | (b >> 16);
+            const double noise = (static_cast<double>(n) / 2147483647.0 - 0.5) * amplitude;
+            double v = static_cast<double>(pixels[i].channels[channel]) + noise;
+            if (clamp)
+                v = clamp_unit(v);
+            dithered.channels[channel] = static_cast<Value>(v);
+        }
+        sink(i, dithered);
+    }
+}
+
+template <class BitmapType>
+void dither_typed(BitmapType& bitmap, int origin_x, int origin_y, int channel_format)
+{
+    using Pixel = typename BitmapType::pixel_type;
     for (int j = 0; j < bitmap.get_height(); ++j)
     {
-        const int y = origin_y + j;
-        const int tile_y = floor_div(y, dither_tile);
-        const int r = y - dither_tile * tile_y;
-        auto* row = bitmap.get_row(j);
-        uint32_t state = 0;
-        for (int i = 0; i < bitmap.get_width(); ++i)
-        {
-            const int x = origin_x + i;
-            if (i == 0 || floor_div(x, dither_tile) * dither_tile == x)
-            {
-                const int tile_x = floor_div(x, dither_tile) * dither_tile;
-                state = (seed_y * static_cast<uint32_t>(dither_tile * tile_y)) ^ (seed_x * static_cast<uint32_t>(tile_x));
-                state = generator_jump(state, 8u * static_cast<uint32_t>(dither_tile * r + x - tile_x));
-            }
-            const uint32_t start = state;
-            state = start * step_maps.multiplier[7] + step_maps.increment[7];
-            for (int channel = 0; channel < 4; ++channel)
-            {
-                Value& value = row[i].channels[channel];
-                const uint32_t a = start * step_maps.multiplier[2 * channel] + step_maps.increment[2 * channel];
-                const uint32_t b =
-                    start * step_maps.multiplier[2 * channel + 1] + step_maps.increment[2 * channel + 1];
-                const uint32_t n = ((a >> 1) & 0x7FFF8000u) | (b >> 16);
-                const double noise = (static_cast<double>(n) / 2147483647.0 - 0.5) * amplitude;
-                double v = static_cast<double>(value) + noise;
-                if (clamp)
-                    v = clamp_unit(v);
-                value = static_cast<Value>(v);
-            }
-        }
+        Pixel* row = bitmap.get_row(j);
+        convert_output_pixels(row, bitmap.get_width(), origin_x, origin_y + j, channel_format, true,
+                              [row](int i, const Pixel& pixel) { row[i] = pixel; });
+    }
+}
+
+// convert_output of a row and its conversion into pixel_format, a stretch of the row at a time: each stretch is
+// converted in a small buffer that stays in the first-level cache and then stored by the bitmaps' own row
+// converter, so the bytes are those of the two steps over the whole row.
+template <class Pixel>
+void store_output_row_typed(const Pixel* pixels, int width, int origin_x, int origin_y, bool dithering,
+                            int pixel_format, void* target)
+{
+    const G::RowConverter store = G::row_converter_to<Pixel::pixel_format>(pixel_format);
+    const int channel_format = G::pixel_format_channel_format(pixel_format);
+    auto* bytes = static_cast<unsigned char*>(target);
+    const auto pixel_size = static_cast<std::size_t>(G::pixel_format_size(pixel_format));
+    if (!dithering && channel_format > 2)
+    {
+        store(pixels, bytes, width);
+        return;
+    }
+    constexpr int stretch = 64;
+    Pixel converted[stretch];
+    for (int start = 0; start < width; start += stretch)
+    {
+        const int count = std::min(stretch, width - start);
+        convert_output_pixels(pixels + start, count, origin_x + start, origin_y, channel_format, dithering,
+                              [&converted](int i, const Pixel& pixel) { converted[i] = pixel; });
+        store(converted, bytes + pixel_size * static_cast<std::size_t>(start), count);
     }
 }
 
@@ -268,12 +328,12 @@ void clamp_to_unit(G::BitmapRGBA_F64& bitmap)
 
 void dither(G::BitmapRGBA_F32& bitmap, int origin_x, int origin_y, int channel_format)
 {
-    dither_typed(bitmap, origin_x, origin_y, channel_format, false);
+    dither_typed(bitmap, origin_x, origin_y, channel_format);
 }
 
 void dither(G::BitmapRGBA_F64& bitmap, int origin_x, int origin_y, int channel_format)
 {
-    dither_typed(bitmap, origin_x, origin_y, channel_format, true);
+    dither_typed(bitmap, origin_x, origin_y, channel_format);
 }
 
 void convert_output(G::BitmapRGBA_F32& bitmap, int origin_x, int origin_y, int channel_format, bool dithering)
@@ -290,6 +350,18 @@ void convert_output(G::BitmapRGBA_F64& bitmap, int origin_x, int origin_y, int c
         dither(bitmap, origin_x, origin_y, channel_format);
     else if (channel_format >= 0 && channel_format <= 2)
         clamp_to_unit(bitmap);
+}
+
+void store_output_row(const G::BitmapRGBA_F32::pixel_type* pixels, int width, int origin_x, int origin_y,
+                      bool dithering, int pixel_format, void* target)
+{
+    store_output_row_typed(pixels, width, origin_x, origin_y, dithering, pixel_format, target);
+}
+
+void store_output_row(const G::BitmapRGBA_F64::pixel_type* pixels, int width, int origin_x, int origin_y,
+                      bool dithering, int pixel_format, void* target)
+{
+    store_output_row_typed(pixels, width, origin_x, origin_y, dithering, pixel_format, target);
 }
 
 void convert_to_half_rgba(const double pixel[4], G::half result[4])
