@@ -65,6 +65,34 @@ inline float clamp_unit(float v)
     return static_cast<float>(clamp_unit(static_cast<double>(v)));
 }
 
+// clamp_unit of the four channels of a pixel, from `source` into `target`. The packed max and min select like
+// the single ones (a NaN lane gives the second operand), so the values are the same, and no lane waits on the
+// register of another.
+inline void clamp_pixel(const G::BitmapRGBA_F32::pixel_type& source, G::BitmapRGBA_F32::pixel_type& target)
+{
+#if defined(__SSE2__)
+    const __m128 low = _mm_max_ps(_mm_loadu_ps(source.channels), _mm_setzero_ps());
+    _mm_storeu_ps(target.channels, _mm_min_ps(low, _mm_set1_ps(1.0f)));
+#else
+    for (int channel = 0; channel < 4; ++channel)
+        target.channels[channel] = clamp_unit(source.channels[channel]);
+#endif
+}
+
+inline void clamp_pixel(const G::BitmapRGBA_F64::pixel_type& source, G::BitmapRGBA_F64::pixel_type& target)
+{
+#if defined(__SSE2__)
+    for (int half = 0; half < 4; half += 2)
+    {
+        const __m128d low = _mm_max_pd(_mm_loadu_pd(source.channels + half), _mm_setzero_pd());
+        _mm_storeu_pd(target.channels + half, _mm_min_pd(low, _mm_set1_pd(1.0)));
+    }
+#else
+    for (int channel = 0; channel < 4; ++channel)
+        target.channels[channel] = clamp_unit(source.channels[channel]);
+#endif
+}
+
 template <class BitmapType>
 void clamp_typed(BitmapType& bitmap)
 {
@@ -72,8 +100,7 @@ void clamp_typed(BitmapType& bitmap)
     {
         auto* row = bitmap.get_row(y);
         for (int x = 0; x < bitmap.get_width(); ++x)
-            for (auto& value : row[x].channels)
-                value = clamp_unit(value);
+            clamp_pixel(row[x], row[x]);
     }
 }
 
@@ -178,8 +205,7 @@ void convert_output_pixels(const Pixel* pixels, int width, int origin_x, int ori
             for (int i = 0; i < width; ++i)
             {
                 Pixel clamped;
-                for (int channel = 0; channel < 4; ++channel)
-                    clamped.channels[channel] = clamp_unit(pixels[i].channels[channel]);
+                clamp_pixel(pixels[i], clamped);
                 sink(i, clamped);
             }
         else
