@@ -225,13 +225,17 @@ TEST(OutputConversionTest, ClampAndDither)
 template <class BitmapType>
 void expect_one_pass_store_matches(int pixel_format, bool dithering)
 {
-    constexpr int width = 37; // a partial dither tile at each end
+    constexpr int width = 157; // a partial dither tile at each end, more than one stretch of the row
     const double values[] = {-0.25, 0.0, 1.0 / 510, 0.5, 0.999, 1.0, 1.75, std::nan("")};
     BitmapType pixels(width, 1);
     for (int x = 0; x < width; ++x)
         for (int k = 0; k < 4; ++k)
-            pixels.get_row(0)[x].channels[k] =
-                static_cast<typename BitmapType::pixel_type::channel_type>(values[(x * 3 + k) % 8]);
+        {
+            // Special values between a ramp over -0.1..1.1 that meets every rounding step.
+            const double ramp = (x * 4 + k) / (4.0 * width) * 1.2 - 0.1;
+            pixels.get_row(0)[x].channels[k] = static_cast<typename BitmapType::pixel_type::channel_type>(
+                (x + k) % 5 == 0 ? values[(x * 3 + k) % 8] : ramp);
+        }
     BitmapType converted(pixels);
     convert_output(converted, -5, 9, G::pixel_format_channel_format(pixel_format), dithering);
     const std::size_t bytes = static_cast<std::size_t>(width) * G::pixel_format_size(pixel_format);

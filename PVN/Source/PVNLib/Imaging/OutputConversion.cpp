@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -264,6 +265,36 @@ void dither_typed(BitmapType& bitmap, int origin_x, int origin_y, int channel_fo
     }
 }
 
+#if defined(__SSE2__)
+// Float pixels to 8-bit RGBA as clamp_unit followed by the bitmaps' float-to-8-bit channel conversion: times
+// 255 in single precision, rounded to the nearest even integer by adding and removing 2^23 (within 0..255 its
+// saturating selects change nothing), four channels at once.
+void clamp_to_rgba8(const G::BitmapRGBA_F32::pixel_type* pixels, int count, std::uint8_t* bytes)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 full = _mm_set1_ps(255.0f);
+    const __m128 shift = _mm_set1_ps(8388608.0f);
+    const auto convert = [&](int i) {
+        const __m128 unit = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(pixels[i].channels), zero), one);
+        return _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(unit, full), shift), shift));
+    };
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i low = _mm_packs_epi32(convert(i), convert(i + 1));
+        const __m128i high = _mm_packs_epi32(convert(i + 2), convert(i + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 4 * i), _mm_packus_epi16(low, high));
+    }
+    for (; i < count; ++i)
+    {
+        const __m128i words = _mm_packs_epi32(convert(i), _mm_setzero_si128());
+        const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(bytes + 4 * i, &packed, 4);
+    }
+}
+#endif
+
 // convert_output of a row and its conversion into pixel_format, a stretch of the row at a time: each stretch is
 // converted in a small buffer that stays in the first-level cache and then stored by the bitmaps' own row
 // converter, so the bytes are those of the two steps over the whole row.
@@ -282,6 +313,29 @@ void store_output_row_typed(const Pixel* pixels, int width, int origin_x, int or
     }
     constexpr int stretch = 64;
     Pixel converted[stretch];
+#if defined(__SSE2__)
+    // Float rows into 8-bit colour: clamped and converted four channels at once into RGBA, then laid out.
+    if constexpr (std::is_same_v<Pixel, G::BitmapRGBA_F32::pixel_type>)
+        if (channel_format == 0 && pixel_format != G::PixelFormat::GREY_U8)
+        {
+            const G::RowConverter lay_out = G::row_converter_to<G::PixelFormat::RGBA_U8>(pixel_format);
+            std::uint8_t rgba[4 * stretch];
+            for (int start = 0; start < width; start += stretch)
+            {
+                const int count = std::min(stretch, width - start);
+                const Pixel* source = pixels + start;
+                if (dithering)
+                {
+                    convert_output_pixels(source, count, origin_x + start, origin_y, channel_format, true,
+                                          [&converted](int i, const Pixel& pixel) { converted[i] = pixel; });
+                    source = converted;
+                }
+                clamp_to_rgba8(source, count, rgba);
+                lay_out(rgba, bytes + pixel_size * static_cast<std::size_t>(start), count);
+            }
+            return;
+        }
+#endif
     for (int start = 0; start < width; start += stretch)
     {
         const int count = std::min(stretch, width - start);
