@@ -6,6 +6,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -293,6 +294,21 @@ void clamp_to_rgba8(const G::BitmapRGBA_F32::pixel_type* pixels, int count, std:
         std::memcpy(bytes + 4 * i, &packed, 4);
     }
 }
+
+// 8-bit RGBA to RGB, two pixels per 64-bit word (bytes in memory order on a little-endian machine).
+void drop_alpha(const std::uint8_t* rgba, int count, std::uint8_t* rgb)
+{
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        std::uint64_t pair;
+        std::memcpy(&pair, rgba + 4 * i, 8);
+        const std::uint64_t packed = (pair & 0xFFFFFFu) | ((pair >> 8) & 0xFFFFFF000000u);
+        std::memcpy(rgb + 3 * i, &packed, 6);
+    }
+    if (i < count)
+        std::memcpy(rgb + 3 * i, rgba + 4 * i, 3);
+}
 #endif
 
 // convert_output of a row and its conversion into pixel_format, a stretch of the row at a time: each stretch is
@@ -330,8 +346,17 @@ void store_output_row_typed(const Pixel* pixels, int width, int origin_x, int or
                                           [&converted](int i, const Pixel& pixel) { converted[i] = pixel; });
                     source = converted;
                 }
-                clamp_to_rgba8(source, count, rgba);
-                lay_out(rgba, bytes + pixel_size * static_cast<std::size_t>(start), count);
+                auto* place = bytes + pixel_size * static_cast<std::size_t>(start);
+                if (pixel_format == G::PixelFormat::RGBA_U8)
+                    clamp_to_rgba8(source, count, place);
+                else
+                {
+                    clamp_to_rgba8(source, count, rgba);
+                    if (pixel_format == G::PixelFormat::RGB_U8 && std::endian::native == std::endian::little)
+                        drop_alpha(rgba, count, place);
+                    else
+                        lay_out(rgba, place, count);
+                }
             }
             return;
         }
