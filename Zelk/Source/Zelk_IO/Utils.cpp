@@ -418,10 +418,12 @@ void replace_file_contents(const std::wstring& path, const void* data, std::uint
 namespace
 {
 
-// When this program started, as far as its files are concerned: the time its framework was loaded.
+// When this program started, as far as its files are concerned: the time its framework was loaded. Read
+// from the coarse clock the kernel stamps files with: the precise clock runs up to a tick (more under load)
+// ahead of it, so a file written just after start-up would look older than the start.
 const struct timespec program_start = [] {
     struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return now;
 }();
 

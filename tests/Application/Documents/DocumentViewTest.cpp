@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -85,6 +86,25 @@ protected:
     RecordingNotifyManager& notices(DocumentView& view)
     {
         return *static_cast<RecordingNotifyManager*>(view.get_notify_manager());
+    }
+    // Starts a loading and runs the environment and Qt's events until the view's notice shows, for up to a
+    // generous bound: a loaded machine or a sanitizer build can hold Qt's timers back well past their time, so
+    // that a run of fixed length may end before the timer's turn. Returns the seconds from the start until the
+    // notice showed, or a negative number when it never did.
+    double seconds_until_notice(DocumentView& view, RecordingNotifyManager& board, const wchar_t* id)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto elapsed = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        view.start_preset_images_loading();
+        while (board.find(id) == nullptr)
+        {
+            if (elapsed() > 60)
+                return -1;
+            ParvaneTest::run_environment(services.get_environment(), 0.05, true);
+        }
+        return elapsed();
     }
     void raise_render_exception(const Zelk::Exception& error)
     {
@@ -219,13 +239,11 @@ TEST_F(DocumentViewTest, PresetImageNoticesFollowTheLoading)
     EXPECT_NE(board.find(L"PresetImagesLoadingMessageID")->text.find(L"Error loading missing.jpg."), std::wstring::npos);
     EXPECT_TRUE(board.find(L"PresetImagesLoadingMessageID")->closable);
 
-    // After the delay the waiting notice shows the progress, rounded half to even. (The manager has no
-    // images to load and reports the end at once: that report is held back here.)
+    // After the delay (not before it) the waiting notice shows the progress, rounded half to even. (The manager
+    // has no images to load and reports the end at once: that report is held back here.)
     manager.m_preset_images_loading_complete_event.set_muted(true);
-    view->start_preset_images_loading();
-    ParvaneTest::run_environment(services.get_environment(), 1.3, true);
+    ASSERT_GE(seconds_until_notice(*view, board, L"PresetImagesLoadingMessageID"), 0.9);
     manager.m_preset_images_loading_complete_event.set_muted(false);
-    ASSERT_NE(board.find(L"PresetImagesLoadingMessageID"), nullptr);
     EXPECT_FALSE(board.find(L"PresetImagesLoadingMessageID")->closable);
     process(1, 8);
     EXPECT_NE(board.find(L"PresetImagesLoadingMessageID")->text.find(L" 12 % - wood.png"), std::wstring::npos);
@@ -238,10 +256,8 @@ TEST_F(DocumentViewTest, PresetImageNoticesFollowTheLoading)
     // A notice closed meanwhile (a click, in the application) is not written to again; the errors at the end
     // come in a new one.
     manager.m_preset_images_loading_complete_event.set_muted(true);
-    view->start_preset_images_loading();
-    ParvaneTest::run_environment(services.get_environment(), 1.3, true);
+    ASSERT_GE(seconds_until_notice(*view, board, L"PresetImagesLoadingMessageID"), 0.9);
     manager.m_preset_images_loading_complete_event.set_muted(false);
-    ASSERT_NE(board.find(L"PresetImagesLoadingMessageID"), nullptr);
     board.messages.erase(L"PresetImagesLoadingMessageID");
     process(5, 8);
     EXPECT_EQ(board.find(L"PresetImagesLoadingMessageID"), nullptr);
