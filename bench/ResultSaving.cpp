@@ -1,5 +1,5 @@
-// Result rows on their way into an image file: the output conversion (shade, dither, pixel format) of a
-// whole result cache read row by row as the image writers read it, on one thread and on several.
+// Result rows on their way into an image file: the output conversion (shade, dither or clamping, pixel format)
+// of a whole result cache read row by row as the image writers read it, on one thread and on several.
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
@@ -20,7 +20,7 @@ namespace
 
 struct Setup
 {
-    explicit Setup(int size)
+    Setup(int size, bool dithering)
     {
         std::vector<double> white{1, 1, 1, 1};
         exchange.create_image(size, size, white.data());
@@ -36,7 +36,7 @@ struct Setup
             }
         cache->release_current_cell();
         DataExchange::Shade shade;
-        shade.m_dither = true;
+        shade.m_dither = dithering;
         exchange.set_shade(shade);
     }
     ~Setup()
@@ -62,10 +62,10 @@ void read_rows(void* data, G::BitmapBase& bitmap)
     (void)data;
 }
 
-// Arguments: image side, threads.
+// Arguments: image side, threads, dithering (0: rows clamped instead).
 void output_conversion(benchmark::State& state)
 {
-    Setup setup(static_cast<int>(state.range(0)));
+    Setup setup(static_cast<int>(state.range(0)), state.range(2) != 0);
     setup.exchange.set_output_threads(static_cast<std::uint32_t>(state.range(1)));
     for (auto _ : state)
         setup.exchange.write_result(*setup.cache, &read_rows, nullptr);
@@ -74,13 +74,13 @@ void output_conversion(benchmark::State& state)
 
 } // namespace
 
-// Sides 1024 and 4096, on one thread and on every processor.
+// Sides 1024 and 4096, on one thread and on every processor, dithered and clamped.
 int main(int argc, char** argv)
 {
     const long processors = std::max(1u, std::thread::hardware_concurrency());
     benchmark::RegisterBenchmark("output_conversion", output_conversion)
-        ->ArgNames({"size", "threads"})
-        ->ArgsProduct({{1024, 4096}, {1, processors}})
+        ->ArgNames({"size", "threads", "dither"})
+        ->ArgsProduct({{1024, 4096}, {1, processors}, {1, 0}})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::Initialize(&argc, argv);

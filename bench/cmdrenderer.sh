@@ -110,7 +110,7 @@ def conversion_times():
     out = subprocess.run([conversion, "--benchmark_format=csv"], capture_output=True, text=True, check=True).stdout
     times = {}
     for line in out.splitlines():
-        m = re.match(r'"output_conversion/size:(\d+)/threads:(\d+)/real_time",\d+,([0-9.e+-]+),', line)
+        m = re.match(r'"output_conversion/size:(\d+)/threads:(\d+)/dither:1/real_time",\d+,([0-9.e+-]+),', line)
         if m:
             times[(int(m.group(1)), int(m.group(2)))] = float(m.group(3)) / 1000.0
     return times

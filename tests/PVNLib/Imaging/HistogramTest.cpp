@@ -220,6 +220,44 @@ TEST(OutputConversionTest, ClampAndDither)
             EXPECT_LE(std::fabs(c - 0.75f), std::ldexp(1.0f, -24));
 }
 
+// The one-pass store of a result row gives the bytes of convert_output followed by the bitmap's row conversion,
+// for every pixel format, float and double rows, with and without dither, on values out of range and NaN.
+template <class BitmapType>
+void expect_one_pass_store_matches(int pixel_format, bool dithering)
+{
+    constexpr int width = 157; // a partial dither tile at each end, more than one stretch of the row
+    const double values[] = {-0.25, 0.0, 1.0 / 510, 0.5, 0.999, 1.0, 1.75, std::nan("")};
+    BitmapType pixels(width, 1);
+    for (int x = 0; x < width; ++x)
+        for (int k = 0; k < 4; ++k)
+        {
+            // Special values between a ramp over -0.1..1.1 that meets every rounding step.
+            const double ramp = (x * 4 + k) / (4.0 * width) * 1.2 - 0.1;
+            pixels.get_row(0)[x].channels[k] = static_cast<typename BitmapType::pixel_type::channel_type>(
+                (x + k) % 5 == 0 ? values[(x * 3 + k) % 8] : ramp);
+        }
+    BitmapType converted(pixels);
+    convert_output(converted, -5, 9, G::pixel_format_channel_format(pixel_format), dithering);
+    const std::size_t bytes = static_cast<std::size_t>(width) * G::pixel_format_size(pixel_format);
+    std::vector<std::uint8_t> expected(bytes), actual(bytes);
+    converted.store_row(expected.data(), pixel_format, 0);
+    store_output_row(pixels.get_row(0), width, -5, 9, dithering, pixel_format, actual.data());
+    EXPECT_EQ(actual, expected) << "pixel format " << pixel_format << (dithering ? " dithered" : "");
+}
+
+TEST(OutputConversionTest, OnePassRowStoreKeepsTheBytesOfTheTwoSteps)
+{
+    for (int pixel_format = 0; pixel_format < G::PixelFormat::count; ++pixel_format)
+        for (bool dithering : {false, true})
+        {
+            expect_one_pass_store_matches<G::BitmapRGBA_F32>(pixel_format, dithering);
+            expect_one_pass_store_matches<G::BitmapRGBA_F64>(pixel_format, dithering);
+        }
+    std::uint8_t target[4];
+    const G::BitmapRGBA_F32::pixel_type pixel{{0, 0, 0, 1}};
+    EXPECT_THROW(store_output_row(&pixel, 1, 0, 0, false, G::PixelFormat::count, target), Zelk::Exception);
+}
+
 TEST(OutputConversionTest, HalfConversion)
 {
     const double pixel[4] = {1.0, 0.5, -0.0, 65504.0};

@@ -48,11 +48,51 @@ void ResultBitmap::fetch_scanline(const void*, int, int, bool)
                                   static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
 }
 
+namespace
+{
+
+// The first column (from the block's left) that the shade covers in an image row, the width when none.
+std::int32_t shaded_from(const DataExchange::Shade& shade, std::int32_t left, std::int32_t width, int row)
+{
+    if (shade.m_offset_x <= 0 || shade.m_offset_y <= 0)
+        return width;
+    if (row >= shade.m_offset_y)
+        return 0;
+    if (left + width > shade.m_offset_x)
+        return std::max(shade.m_offset_x - left, 0);
+    return width;
+}
+
+// The row of a finished block when it goes out as it is (no gamma, no shade): converted straight from the block,
+// without a working copy. Null otherwise.
+template <class BitmapType>
+const typename BitmapType::pixel_type* finished_row(const BitmapType& source, const RenderingBlock& block, int row,
+                                                    const ResultBitmap::RowSettings& settings)
+{
+    const auto& r = block.get_rectangle();
+    if (!block.is_complete() || settings.gamma || shaded_from(settings.shade, r.x0, r.x1 - r.x0, row) < r.x1 - r.x0)
+        return nullptr;
+    return source.get_row(row - r.y0);
+}
+
+void* row_place(void* buffer, std::int32_t left, int pixel_format)
+{
+    return static_cast<std::uint8_t*>(buffer) + static_cast<std::ptrdiff_t>(left) * G::pixel_format_size(pixel_format);
+}
+
+} // namespace
+
 template <class BitmapType>
 void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBlock& block, void* buffer, int row,
                                    const RowSettings& settings)
 {
     const auto& r = block.get_rectangle();
+    if (const auto* pixels = finished_row(source, block, row, settings))
+    {
+        store_output_row(pixels, r.x1 - r.x0, r.x0, row, settings.shade.m_dither, settings.pixel_format,
+                         row_place(buffer, r.x0, settings.pixel_format));
+        return;
+    }
     BitmapType working(r.x1 - r.x0, 1);
     store_block_row(source, block, buffer, row, settings, working);
 }
@@ -66,6 +106,12 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
     const auto& r = block.get_rectangle();
     const std::int32_t width = r.x1 - r.x0;
     const std::int32_t block_row = row - r.y0;
+    if (const auto* pixels = finished_row(source, block, row, settings))
+    {
+        store_output_row(pixels, width, r.x0, row, settings.shade.m_dither, pixel_format,
+                         row_place(buffer, r.x0, pixel_format));
+        return;
+    }
     RenderPass start = 5, current = 5;
     bool current_complete = false;
     if (block.is_initialized())
@@ -98,21 +144,10 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
     if (settings.gamma)
         adjust_gamma(working, 0, 0, width, 1, settings.exponent);
     const DataExchange::Shade& shade = settings.shade;
-    if (shade.m_offset_x > 0 && shade.m_offset_y > 0)
-    {
-        std::int32_t from = width;
-        if (row >= shade.m_offset_y)
-            from = 0;
-        else if (r.x0 + width > shade.m_offset_x)
-            from = std::max(shade.m_offset_x - r.x0, 0);
-        for (std::int32_t i = from; i < width; ++i)
-            for (int k = 0; k < 4; ++k)
-                target[i].channels[k] = static_cast<Channel>(shade.m_color[k]);
-    }
-    convert_output(working, r.x0, row, G::pixel_format_channel_format(pixel_format), shade.m_dither);
-    working.store_row(static_cast<std::uint8_t*>(buffer) +
-                          static_cast<std::ptrdiff_t>(r.x0) * G::pixel_format_size(pixel_format),
-                      pixel_format, 0);
+    for (std::int32_t i = shaded_from(shade, r.x0, width, row); i < width; ++i)
+        for (int k = 0; k < 4; ++k)
+            target[i].channels[k] = static_cast<Channel>(shade.m_color[k]);
+    store_output_row(target, width, r.x0, row, shade.m_dither, pixel_format, row_place(buffer, r.x0, pixel_format));
 }
 
 void ResultBitmap::store_block_rows(const RenderingBlock& block, std::uint8_t* rows, std::size_t row_bytes,

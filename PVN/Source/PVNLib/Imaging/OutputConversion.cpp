@@ -5,7 +5,11 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -63,6 +67,34 @@ inline float clamp_unit(float v)
     return static_cast<float>(clamp_unit(static_cast<double>(v)));
 }
 
+// clamp_unit of the four channels of a pixel, from `source` into `target`. The packed max and min select like
+// the single ones (a NaN lane gives the second operand), so the values are the same, and no lane waits on the
+// register of another.
+inline void clamp_pixel(const G::BitmapRGBA_F32::pixel_type& source, G::BitmapRGBA_F32::pixel_type& target)
+{
+#if defined(__SSE2__)
+    const __m128 low = _mm_max_ps(_mm_loadu_ps(source.channels), _mm_setzero_ps());
+    _mm_storeu_ps(target.channels, _mm_min_ps(low, _mm_set1_ps(1.0f)));
+#else
+    for (int channel = 0; channel < 4; ++channel)
+        target.channels[channel] = clamp_unit(source.channels[channel]);
+#endif
+}
+
+inline void clamp_pixel(const G::BitmapRGBA_F64::pixel_type& source, G::BitmapRGBA_F64::pixel_type& target)
+{
+#if defined(__SSE2__)
+    for (int half = 0; half < 4; half += 2)
+    {
+        const __m128d low = _mm_max_pd(_mm_loadu_pd(source.channels + half), _mm_setzero_pd());
+        _mm_storeu_pd(target.channels + half, _mm_min_pd(low, _mm_set1_pd(1.0)));
+    }
+#else
+    for (int channel = 0; channel < 4; ++channel)
+        target.channels[channel] = clamp_unit(source.channels[channel]);
+#endif
+}
+
 template <class BitmapType>
 void clamp_typed(BitmapType& bitmap)
 {
@@ -70,8 +102,7 @@ void clamp_typed(BitmapType& bitmap)
     {
         auto* row = bitmap.get_row(y);
         for (int x = 0; x < bitmap.get_width(); ++x)
-            for (auto& value : row[x].channels)
-                value = clamp_unit(value);
+            clamp_pixel(row[x], row[x]);
     }
 }
 
@@ -162,46 +193,180 @@ double dither_amplitude(int channel_format, bool double_rows)
     }
 }
 
-template <class BitmapType>
-void dither_typed(BitmapType& bitmap, int origin_x, int origin_y, int channel_format, bool double_rows)
+// The per-pixel step of convert_output over the `width` pixels of one row at image position (origin_x, origin_y),
+// handing each converted pixel to sink(i, pixel); the pixels themselves are not changed.
+template <class Pixel, class Sink>
+void convert_output_pixels(const Pixel* pixels, int width, int origin_x, int origin_y, int channel_format,
+                           bool dithering, Sink&& sink)
 {
-    using Value = typename BitmapType::pixel_type::channel_type;
+    using Value = typename Pixel::channel_type;
+    constexpr bool double_rows = std::is_same_v<Value, double>;
+    if (!dithering)
+    {
+        if (channel_format >= 0 && channel_format <= 2)
+            for (int i = 0; i < width; ++i)
+            {
+                Pixel clamped;
+                clamp_pixel(pixels[i], clamped);
+                sink(i, clamped);
+            }
+        else
+            for (int i = 0; i < width; ++i)
+                sink(i, pixels[i]);
+        return;
+    }
     const double amplitude = dither_amplitude(channel_format, double_rows);
     if (!uses_dither(channel_format, double_rows))
+    {
+        for (int i = 0; i < width; ++i)
+            sink(i, pixels[i]);
         return;
+    }
     const bool clamp = channel_format <= 2;
+    const int y = origin_y;
+    const int tile_y = floor_div(y, dither_tile);
+    const int r = y - dither_tile * tile_y;
+    uint32_t state = 0;
+    for (int i = 0; i < width; ++i)
+    {
+        const int x = origin_x + i;
+        if (i == 0 || floor_div(x, dither_tile) * dither_tile == x)
+        {
+            const int tile_x = floor_div(x, dither_tile) * dither_tile;
+            state = (seed_y * static_cast<uint32_t>(dither_tile * tile_y)) ^ (seed_x * static_cast<uint32_t>(tile_x));
+            state = generator_jump(state, 8u * static_cast<uint32_t>(dither_tile * r + x - tile_x));
+        }
+        const uint32_t start = state;
+        state = start * step_maps.multiplier[7] + step_maps.increment[7];
+        Pixel dithered;
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            const uint32_t a = start * step_maps.multiplier[2 * channel] + step_maps.increment[2 * channel];
+            const uint32_t b = start * step_maps.multiplier[2 * channel + 1] + step_maps.increment[2 * channel + 1];
+            const uint32_t n = ((a >> 1) & 0x7FFF8000u) | (b >> 16);
+            const double noise = (static_cast<double>(n) / 2147483647.0 - 0.5) * amplitude;
+            double v = static_cast<double>(pixels[i].channels[channel]) + noise;
+            if (clamp)
+                v = clamp_unit(v);
+            dithered.channels[channel] = static_cast<Value>(v);
+        }
+        sink(i, dithered);
+    }
+}
+
+template <class BitmapType>
+void dither_typed(BitmapType& bitmap, int origin_x, int origin_y, int channel_format)
+{
+    using Pixel = typename BitmapType::pixel_type;
     for (int j = 0; j < bitmap.get_height(); ++j)
     {
-        const int y = origin_y + j;
-        const int tile_y = floor_div(y, dither_tile);
-        const int r = y - dither_tile * tile_y;
-        auto* row = bitmap.get_row(j);
-        uint32_t state = 0;
-        for (int i = 0; i < bitmap.get_width(); ++i)
+        Pixel* row = bitmap.get_row(j);
+        convert_output_pixels(row, bitmap.get_width(), origin_x, origin_y + j, channel_format, true,
+                              [row](int i, const Pixel& pixel) { row[i] = pixel; });
+    }
+}
+
+#if defined(__SSE2__)
+// Float pixels to 8-bit RGBA as clamp_unit followed by the bitmaps' float-to-8-bit channel conversion: times
+// 255 in single precision, rounded to the nearest even integer by adding and removing 2^23 (within 0..255 its
+// saturating selects change nothing), four channels at once.
+void clamp_to_rgba8(const G::BitmapRGBA_F32::pixel_type* pixels, int count, std::uint8_t* bytes)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 full = _mm_set1_ps(255.0f);
+    const __m128 shift = _mm_set1_ps(8388608.0f);
+    const auto convert = [&](int i) {
+        const __m128 unit = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(pixels[i].channels), zero), one);
+        return _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(unit, full), shift), shift));
+    };
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i low = _mm_packs_epi32(convert(i), convert(i + 1));
+        const __m128i high = _mm_packs_epi32(convert(i + 2), convert(i + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 4 * i), _mm_packus_epi16(low, high));
+    }
+    for (; i < count; ++i)
+    {
+        const __m128i words = _mm_packs_epi32(convert(i), _mm_setzero_si128());
+        const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(bytes + 4 * i, &packed, 4);
+    }
+}
+
+// 8-bit RGBA to RGB, two pixels per 64-bit word (bytes in memory order on a little-endian machine).
+void drop_alpha(const std::uint8_t* rgba, int count, std::uint8_t* rgb)
+{
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        std::uint64_t pair;
+        std::memcpy(&pair, rgba + 4 * i, 8);
+        const std::uint64_t packed = (pair & 0xFFFFFFu) | ((pair >> 8) & 0xFFFFFF000000u);
+        std::memcpy(rgb + 3 * i, &packed, 6);
+    }
+    if (i < count)
+        std::memcpy(rgb + 3 * i, rgba + 4 * i, 3);
+}
+#endif
+
+// convert_output of a row and its conversion into pixel_format, a stretch of the row at a time: each stretch is
+// converted in a small buffer that stays in the first-level cache and then stored by the bitmaps' own row
+// converter, so the bytes are those of the two steps over the whole row.
+template <class Pixel>
+void store_output_row_typed(const Pixel* pixels, int width, int origin_x, int origin_y, bool dithering,
+                            int pixel_format, void* target)
+{
+    const G::RowConverter store = G::row_converter_to<Pixel::pixel_format>(pixel_format);
+    const int channel_format = G::pixel_format_channel_format(pixel_format);
+    auto* bytes = static_cast<unsigned char*>(target);
+    const auto pixel_size = static_cast<std::size_t>(G::pixel_format_size(pixel_format));
+    if (!dithering && channel_format > 2)
+    {
+        store(pixels, bytes, width);
+        return;
+    }
+    constexpr int stretch = 64;
+    Pixel converted[stretch];
+#if defined(__SSE2__)
+    // Float rows into 8-bit colour: clamped and converted four channels at once into RGBA, then laid out.
+    if constexpr (std::is_same_v<Pixel, G::BitmapRGBA_F32::pixel_type>)
+        if (channel_format == 0 && pixel_format != G::PixelFormat::GREY_U8)
         {
-            const int x = origin_x + i;
-            if (i == 0 || floor_div(x, dither_tile) * dither_tile == x)
+            const G::RowConverter lay_out = G::row_converter_to<G::PixelFormat::RGBA_U8>(pixel_format);
+            std::uint8_t rgba[4 * stretch];
+            for (int start = 0; start < width; start += stretch)
             {
-                const int tile_x = floor_div(x, dither_tile) * dither_tile;
-                state = (seed_y * static_cast<uint32_t>(dither_tile * tile_y)) ^ (seed_x * static_cast<uint32_t>(tile_x));
-                state = generator_jump(state, 8u * static_cast<uint32_t>(dither_tile * r + x - tile_x));
+                const int count = std::min(stretch, width - start);
+                const Pixel* source = pixels + start;
+                if (dithering)
+                {
+                    convert_output_pixels(source, count, origin_x + start, origin_y, channel_format, true,
+                                          [&converted](int i, const Pixel& pixel) { converted[i] = pixel; });
+                    source = converted;
+                }
+                auto* place = bytes + pixel_size * static_cast<std::size_t>(start);
+                if (pixel_format == G::PixelFormat::RGBA_U8)
+                    clamp_to_rgba8(source, count, place);
+                else
+                {
+                    clamp_to_rgba8(source, count, rgba);
+                    if (pixel_format == G::PixelFormat::RGB_U8 && std::endian::native == std::endian::little)
+                        drop_alpha(rgba, count, place);
+                    else
+                        lay_out(rgba, place, count);
+                }
             }
-            const uint32_t start = state;
-            state = start * step_maps.multiplier[7] + step_maps.increment[7];
-            for (int channel = 0; channel < 4; ++channel)
-            {
-                Value& value = row[i].channels[channel];
-                const uint32_t a = start * step_maps.multiplier[2 * channel] + step_maps.increment[2 * channel];
-                const uint32_t b =
-                    start * step_maps.multiplier[2 * channel + 1] + step_maps.increment[2 * channel + 1];
-                const uint32_t n = ((a >> 1) & 0x7FFF8000u) | (b >> 16);
-                const double noise = (static_cast<double>(n) / 2147483647.0 - 0.5) * amplitude;
-                double v = static_cast<double>(value) + noise;
-                if (clamp)
-                    v = clamp_unit(v);
-                value = static_cast<Value>(v);
-            }
+            return;
         }
+#endif
+    for (int start = 0; start < width; start += stretch)
+    {
+        const int count = std::min(stretch, width - start);
+        convert_output_pixels(pixels + start, count, origin_x + start, origin_y, channel_format, dithering,
+                              [&converted](int i, const Pixel& pixel) { converted[i] = pixel; });
+        store(converted, bytes + pixel_size * static_cast<std::size_t>(start), count);
     }
 }
 
@@ -268,12 +433,12 @@ void clamp_to_unit(G::BitmapRGBA_F64& bitmap)
 
 void dither(G::BitmapRGBA_F32& bitmap, int origin_x, int origin_y, int channel_format)
 {
-    dither_typed(bitmap, origin_x, origin_y, channel_format, false);
+    dither_typed(bitmap, origin_x, origin_y, channel_format);
 }
 
 void dither(G::BitmapRGBA_F64& bitmap, int origin_x, int origin_y, int channel_format)
 {
-    dither_typed(bitmap, origin_x, origin_y, channel_format, true);
+    dither_typed(bitmap, origin_x, origin_y, channel_format);
 }
 
 void convert_output(G::BitmapRGBA_F32& bitmap, int origin_x, int origin_y, int channel_format, bool dithering)
@@ -290,6 +455,18 @@ void convert_output(G::BitmapRGBA_F64& bitmap, int origin_x, int origin_y, int c
         dither(bitmap, origin_x, origin_y, channel_format);
     else if (channel_format >= 0 && channel_format <= 2)
         clamp_to_unit(bitmap);
+}
+
+void store_output_row(const G::BitmapRGBA_F32::pixel_type* pixels, int width, int origin_x, int origin_y,
+                      bool dithering, int pixel_format, void* target)
+{
+    store_output_row_typed(pixels, width, origin_x, origin_y, dithering, pixel_format, target);
+}
+
+void store_output_row(const G::BitmapRGBA_F64::pixel_type* pixels, int width, int origin_x, int origin_y,
+                      bool dithering, int pixel_format, void* target)
+{
+    store_output_row_typed(pixels, width, origin_x, origin_y, dithering, pixel_format, target);
 }
 
 void convert_to_half_rgba(const double pixel[4], G::half result[4])
