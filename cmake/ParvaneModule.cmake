@@ -92,7 +92,7 @@ function(parvane_test_labels label)
   set_property(GLOBAL APPEND PROPERTY PARVANE_TEST_LABEL_${label} ${ARGN})
 endfunction()
 parvane_test_labels(tsan
-  "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*")
+  "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*")
 
 # One GoogleTest program from every test source of a folder under tests/.
 #   parvane_test(NAME DIR dir DEPENDS lib... [LABEL label] [EXCLUDE subfolder...] [SERIAL])

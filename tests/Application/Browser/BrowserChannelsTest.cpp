@@ -25,8 +25,13 @@
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include "PVNCommon/Preferences/Preferences.h"
+
 #include <QImage>
 #include <QWidget>
+
+#include <filesystem>
+#include <fstream>
 
 #include <array>
 #include <cstring>
@@ -285,6 +290,38 @@ TEST_F(BrowserChannelsTest, TheControlsPreviewsSampleFiveTimesOnEdgesWithHdrClip
     EXPECT_FALSE(reset.use_cache_preservation);
     EXPECT_EQ(reset.jitter_amount, 0.4);
     EXPECT_EQ(reset.size, settings.size);
+}
+
+// The hidden Debug/AllowRenderPreview switch, off in the preferences the program starts with: a selected filter
+// becomes the document's but its preview never renders.
+class BrowserPreviewSwitchTest : public BrowserChannelsTest
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(std::filesystem::path(home.data_folder()));
+        std::ofstream out(std::filesystem::path(home.data_folder()) / "Preferences.xml", std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Preferences>\r\n\t<Debug>\r\n"
+               "\t\t<AllowRenderPreview value=\"false\"/>\r\n\t</Debug>\r\n</Preferences>\r\n";
+        out.close();
+        BrowserChannelsTest::SetUp();
+    }
+};
+
+TEST_F(BrowserPreviewSwitchTest, ASelectedFilterLoadsButItsPreviewNeverRenders)
+{
+    try
+    {
+        ASSERT_FALSE(application->get_preferences().get_allow_render_preview());
+        window->select_filter(&surface);
+        EXPECT_EQ(document().get_filter(), &surface);
+        EXPECT_FALSE(document().get_rendering_manager()->is_enabled());
+        EXPECT_FALSE(run_until([&] { return window->is_preview_complete(); }, 1, false));
+    }
+    catch (const Zelk::Exception& error)
+    {
+        FAIL() << Zelk::Strings::to_utf8(error.get_message());
+    }
 }
 
 } // namespace

@@ -2199,6 +2199,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     const std::uint64_t channels = entry.mask;
     m_output_type = 0;
     manager.set_output_type(0);
+    // A hidden preference can keep the preview from rendering; the filter's controls load all the same.
+    manager.set_enabled(application.get_preferences().get_allow_render_preview());
     if (view != nullptr)
     {
         view->prepare_rendering(application.get_options().get_progressive_passes());

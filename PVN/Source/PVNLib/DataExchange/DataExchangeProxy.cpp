@@ -134,9 +134,15 @@ void DataExchange::set_proxy_sampling_rate(std::uint32_t rate)
 {
     if (rate == 0)
         throw Zelk::ArgumentError(L"Zero proxy sampling rate.");
+    // The replaced proxies are released after the lock: releasing one locks its cells, and a cell being
+    // filled holds its own lock while it takes the exchange's.
+    Zelk::SharedObjectRef<ImageBitmapCache> old_image;
+    Zelk::SharedObjectRef<MaskBitmapCache> old_mask;
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
     if (rate == m_proxy_sampling_rate)
         return;
+    old_image = m_proxy_image_cache;
+    old_mask = m_proxy_mask_cache;
     if (rate == 1)
     {
         m_is_proxy_mode = false;
@@ -264,9 +270,15 @@ Zelk::SharedObjectRef<MaskBitmapCache> DataExchange::build_proxy_mask(const Zelk
 void DataExchange::fill_proxy_image(ImageBlock& block, void* context)
 {
     auto* self = static_cast<DataExchange*>(context);
-    Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
-    const std::int32_t n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"image");
-    Zelk::SharedObjectRef<ImageBitmapCache> source = self->get_image_cache();
+    // The exchange's lock covers only the rate and the source: the cell being filled is locked by its cache,
+    // and holding both would order them against set_proxy_sampling_rate, which drops caches under the lock.
+    std::int32_t n = 0;
+    Zelk::SharedObjectRef<ImageBitmapCache> source;
+    {
+        Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
+        n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"image");
+        source = self->get_image_cache();
+    }
     const std::int32_t format_number = check_block_format(block.get_channel_format(), &block, L"image");
     const CurrentCellRelease<ImageBitmapCache> release{*source};
     const BitmapCache::Size full = source->get_wrap_size();
@@ -295,9 +307,14 @@ void DataExchange::fill_proxy_image(ImageBlock& block, void* context)
 bool DataExchange::fill_proxy_mask(MaskBlock& block, void* context, void*)
 {
     auto* self = static_cast<DataExchange*>(context);
-    Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
-    const std::int32_t n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"mask");
-    Zelk::SharedObjectRef<MaskBitmapCache> source = self->get_mask_cache();
+    // As for the image: the exchange's lock only while the rate and the source are read.
+    std::int32_t n = 0;
+    Zelk::SharedObjectRef<MaskBitmapCache> source;
+    {
+        Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
+        n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"mask");
+        source = self->get_mask_cache();
+    }
     check_block_format(block.get_channel_format(), &block, L"mask");
     const CurrentCellRelease<MaskBitmapCache> release{*source};
     const BitmapCache::Size full = source->get_wrap_size();
