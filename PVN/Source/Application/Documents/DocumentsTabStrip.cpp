@@ -299,7 +299,9 @@ void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Cont
         if (m_link_hot)
             info.style |= 8;
         std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> link_font(info.create_font(), &Controls::free_font);
-        Controls::Utils::draw_text(context, link, m_link_rect, *link_font, system(COLOR_LINK), 0x142);
+        // The link colour lightened: the empty view's dark strip would swallow the plain one.
+        const Controls::RGBColor light = Controls::Utils::blend_colors(system(COLOR_LINK), {0xFF, 0xFF, 0xFF}, 60);
+        Controls::Utils::draw_text(context, link, m_link_rect, *link_font, light, 0x142);
     }
 }
 
