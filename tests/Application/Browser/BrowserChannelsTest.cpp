@@ -292,6 +292,32 @@ TEST_F(BrowserChannelsTest, TheControlsPreviewsSampleFiveTimesOnEdgesWithHdrClip
     EXPECT_EQ(reset.size, settings.size);
 }
 
+// A 2D filter without lighting keeps its channel whatever channel its preset names; a lit filter takes it.
+TEST_F(BrowserChannelsTest, OnlyALitFiltersPresetChoosesTheChannel)
+{
+    try
+    {
+        PVNLib::FilterInfo flat;
+        PVNLib::Version version;
+        ASSERT_EQ(flat.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/patterns/Bricks.pvxml", version),
+                  PVNLib::FILTER_READ_OK);
+        flat.set_offline_id(L"BricksTest");
+        const int32_t normals = 3;
+        flat.get_preset(0).get_settings().m_map_type = normals;
+        surface.get_preset(0).get_settings().m_map_type = normals;
+        const std::uint64_t mask = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(normals);
+
+        window->select_filter(&flat);
+        EXPECT_NE(entry().current, mask);
+        window->select_filter(&surface);
+        EXPECT_EQ(entry().current, mask);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        FAIL() << Zelk::Strings::to_utf8(error.get_message());
+    }
+}
+
 // The hidden Debug/AllowRenderPreview switch, off in the preferences the program starts with: a selected filter
 // becomes the document's but its preview never renders.
 class BrowserPreviewSwitchTest : public BrowserChannelsTest

@@ -75,6 +75,7 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Graph/RootComponent.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
@@ -2187,7 +2188,15 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     // joins them. The preview storage renders every offered channel, so switching between them shows at once.
     Document::ChannelSet& entry = current_channel_set(*m_document);
     fill_offered_channels(*m_document, entry);
-    const std::uint64_t chosen = session != nullptr
+    // A 2D filter without lighting keeps its channel; other filters take the session's or the preset's.
+    PVNLib::Map& root_map = manager.get_component_manager().get_root_map();
+    const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&root_map);
+    if (root == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
+                                                     Zelk::describe_object(&root_map).c_str(),
+                                                     static_cast<void*>(&manager)));
+    const std::uint64_t chosen = root->get_filter_type() == 0 ? 0
+                                 : session != nullptr
                                      ? session->get_channels_mask()
                                      : PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
                                            static_cast<std::int32_t>(preset->get_settings().m_map_type));
