@@ -91,6 +91,10 @@ function(parvane_test_labels label)
   endif()
   set_property(GLOBAL APPEND PROPERTY PARVANE_TEST_LABEL_${label} ${ARGN})
 endfunction()
+# The main window's tests are kept out of the thread-sanitizer run: Qt paints the window with its own pool
+# threads and CLucene deletes its index folder's directory while holding that directory's lock, both in
+# uninstrumented libraries that ThreadSanitizer misreports.
+parvane_test_labels(window "Browser*")
 parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*")
 
