@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "Application/Documents/ProjectArchive.h"
-#include "Application/Documents/WorkFolder.h"
+#include "Application/Documents/Model/ProjectArchive.h"
+#include "Application/Documents/Model/WorkFolder.h"
 #include "FuzzSupport.h"
 #include "Zelk_Core/Strings.h"
 

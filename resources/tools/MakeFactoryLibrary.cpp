@@ -9,7 +9,7 @@
 // written into its "Resources", replacing an older one only once the new one is complete. The contact sheet shows
 // every thumbnail with the manifest's order, for a person to look at.
 #include "Application/Browser/ThumbnailSettings.h"
-#include "Application/Documents/FilterThumbnailsRenderingStorage.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 
 #include "PVNCommon/Preferences/Options.h"
 

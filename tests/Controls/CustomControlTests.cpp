@@ -1,8 +1,8 @@
 #include "Controls/ControlTestSupport.h"
 
 #include "Controls/CustomControl.h"
-#include "Controls/DisclosureTriangle.h"
 #include "Controls/OwnerDrawControl.h"
+#include "Controls/Widgets/DisclosureTriangle.h"
 #include "Zelk_UI_Qt/NSButton_Wrapper.h"
 
 #include <QAbstractButton>

@@ -11,12 +11,12 @@
 // opened: <title> x y width height" (screen coordinates) for each menu of the bar that opens,
 // "opened: <path>" or "open cancelled" for File > Open, and "text <name>: <text>" at the end.
 #include "Controls/ChildControl.h"
-#include "Controls/DisclosureTriangle.h"
 #include "Controls/FileDialogs.h"
 #include "Controls/Form.h"
-#include "Controls/LabelledRow.h"
 #include "Controls/Menu.h"
 #include "Controls/OwnerDrawControl.h"
+#include "Controls/Widgets/DisclosureTriangle.h"
+#include "Controls/Widgets/LabelledRow.h"
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI/GraphicsContext.h"

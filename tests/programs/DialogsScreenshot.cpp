@@ -14,11 +14,11 @@
 #include "Application/Options/OptionsForm.h"
 #include "Application/Startup/LocalApplication.h"
 
-#include "Controls/Label.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Lists/ListView.h"
 #include "Controls/NativeApplication.h"
 #include "PVNLib/Graph/CurvePresets.h"
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/TabHeader.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"

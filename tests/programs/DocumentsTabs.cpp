@@ -2,10 +2,10 @@
 // that renders an example filter through the engine, tabs are dragged and closed with the pointer. The program
 // tells on standard output where its tab strip lies ("strip x y width height" in client coordinates) and the
 // order of the tabs after every change ("tabs: name, name, ...").
-#include "Application/Documents/Document.h"
-#include "Application/Documents/DocumentView.h"
-#include "Application/Documents/DocumentsViewControl.h"
-#include "Application/Documents/PreviewRenderingStorage.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Rendering/PreviewRenderingStorage.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 
 #include "../Application/Documents/DocumentRender.h"
 #include "../Application/Documents/DocumentTestServices.h"

@@ -4,9 +4,9 @@
 // a path prefix, saves each grab as <prefix>-<page>.png. Exit code 0 when every probe passes.
 #include "Controls/ChildControl.h"
 #include "Controls/Form.h"
-#include "Controls/LabelledRow.h"
-#include "Controls/Label.h"
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/LabelledRow.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ActiveCheckBox.h"
 #include "Controls/Widgets/ActiveImage.h"
 #include "Controls/Widgets/Bevel.h"

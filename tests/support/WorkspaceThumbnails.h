@@ -4,7 +4,7 @@
 // it completes.
 #pragma once
 
-#include "Application/Documents/EditorThumbnailsRenderingStorage.h"
+#include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Workspace/WorkspaceThumbnailView.h"
 
 #include "Controls/Workspace/FilterEditor.h"

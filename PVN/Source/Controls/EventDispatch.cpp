@@ -3,7 +3,7 @@
 #include "Controls/Control.h"
 #include "Controls/ControlMap.h"
 #include "Controls/Form.h"
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"

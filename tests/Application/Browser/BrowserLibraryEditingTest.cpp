@@ -4,10 +4,10 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/InPlaceRename.h"
 #include "Application/Browser/BrowserWindowFixture.h"
-#include "Application/Documents/Document.h"
-#include "Application/Documents/DocumentsViewControl.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 
-#include "Controls/Label.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/SystemServices.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Menu.h"

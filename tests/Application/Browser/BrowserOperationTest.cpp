@@ -5,7 +5,7 @@
 
 #include "Application/DialogTestSupport.h"
 
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "support/ControlEvents.h"
 

@@ -3,11 +3,11 @@
 // handing the chosen filter to the host.
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Browser/FilterStorageVisual.h"
-#include "Application/Documents/Document.h"
+#include "Application/Documents/Model/Document.h"
 
 #include "Application/DialogTestSupport.h"
 
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/Preferences/Options.h"
 

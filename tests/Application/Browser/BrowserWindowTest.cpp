@@ -5,19 +5,19 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/FilterStorageVisual.h"
-#include "Application/Documents/Document.h"
+#include "Application/Documents/Model/Document.h"
 #include "Application/Startup/ApplicationEvents.h"
 #include "Application/DialogTestSupport.h"
 
 #include "Application/Browser/BrowserWindowFixture.h"
 
 #include "Controls/BitmapWrapper.h"
-#include "Controls/Label.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Menu.h"
-#include "Controls/PushButton.h"
 #include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"

@@ -4,7 +4,7 @@
 #include "Application/Browser/FileProcessingFormShowEvent.h"
 #include "Application/Browser/FileProcessingOperation.h"
 
-#include "Application/Documents/SafeFileReplace.h"
+#include "Application/Documents/Model/SafeFileReplace.h"
 
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 

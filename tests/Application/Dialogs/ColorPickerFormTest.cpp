@@ -4,10 +4,10 @@
 
 #include "Application/DialogTestSupport.h"
 
-#include "Controls/PushButton.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorPlanePanel.h"
 #include "Controls/Widgets/NumericEdit.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SpinNumericEdit.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"

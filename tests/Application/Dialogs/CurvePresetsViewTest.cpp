@@ -1,7 +1,7 @@
 #include "Application/Dialogs/CurvePresetsRenderer.h"
 #include "Application/Dialogs/CurvePresetsViewControl.h"
-#include "Application/Documents/CurvePresetsThumbnailsRenderingStorage.h"
 #include "Application/Documents/DocumentTestServices.h"
+#include "Application/Documents/Rendering/CurvePresetsThumbnailsRenderingStorage.h"
 
 #include "support/ControlEvents.h"
 

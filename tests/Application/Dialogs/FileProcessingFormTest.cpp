@@ -4,8 +4,8 @@
 
 #include "Application/DialogTestSupport.h"
 
-#include "Controls/PushButton.h"
 #include "Controls/Widgets/ProgressBar.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include <gtest/gtest.h>
 

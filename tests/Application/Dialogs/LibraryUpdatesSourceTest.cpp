@@ -10,7 +10,7 @@
 #include "support/ControlEvents.h"
 
 #include "Controls/Lists/ListView.h"
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/Preferences/Options.h"
 

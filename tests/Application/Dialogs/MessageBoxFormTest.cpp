@@ -6,8 +6,8 @@
 
 #include "Application/DialogTestSupport.h"
 
-#include "Controls/Label.h"
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include <gtest/gtest.h>
 

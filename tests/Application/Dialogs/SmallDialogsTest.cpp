@@ -5,8 +5,8 @@
 
 #include "Application/DialogTestSupport.h"
 
-#include "Controls/PushButton.h"
 #include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include <gtest/gtest.h>
 

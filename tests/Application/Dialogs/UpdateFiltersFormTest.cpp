@@ -5,9 +5,9 @@
 
 #include "Application/DialogTestSupport.h"
 
-#include "Controls/Label.h"
 #include "Controls/Lists/ListView.h"
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
 

@@ -4,8 +4,8 @@
 
 #include "Application/DialogTestSupport.h"
 
-#include "Controls/PushButton.h"
 #include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Library/FilterStorage.h"

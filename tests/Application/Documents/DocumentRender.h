@@ -3,9 +3,9 @@
 // and the user-interface environment run until the render completes.
 #pragma once
 
-#include "Application/Documents/Document.h"
-#include "Application/Documents/IGetVisibleRectGetter.h"
-#include "Application/Documents/PreviewRenderingStorage.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
+#include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 
 #include "DocumentTestServices.h"
 

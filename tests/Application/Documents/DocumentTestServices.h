@@ -4,10 +4,10 @@
 // script and recorded.
 #pragma once
 
-#include "Application/Documents/Document.h"
-#include "Application/Documents/DocumentServices.h"
-#include "Application/Documents/NotifyInterfaces.h"
-#include "Application/Documents/WorkFolder.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Model/WorkFolder.h"
+#include "Application/Documents/Views/NotifyInterfaces.h"
 
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"

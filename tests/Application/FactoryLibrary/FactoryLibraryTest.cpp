@@ -4,7 +4,7 @@
 #include "../ApplicationTestSupport.h"
 
 #include "Application/Browser/ThumbnailSettings.h"
-#include "Application/Documents/FilterThumbnailsRenderingStorage.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/DataExchangeMap.h"

@@ -7,14 +7,14 @@
 
 #include "Application/DialogTestSupport.h"
 
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/NumericEdit.h"
 #include "Controls/Widgets/RadioButton.h"
 #include "Controls/Widgets/TabHeader.h"
-#include "Controls/Label.h"
+#include "Controls/Widgets/Label.h"
 
 #include "Zelk_Core/Exception.h"
 

@@ -1,9 +1,9 @@
 // The application object's documents, batch rendering flags, projects and the settings block it hands to the
 // host, built without interface over a temporary home.
-#include "Application/Documents/Artboard.h"
-#include "Application/Documents/Document.h"
-#include "Application/Documents/DocumentServices.h"
-#include "Application/Documents/XProject.h"
+#include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Startup/HostApply.h"
 #include "Application/Startup/HostSettingsBlock.h"
 

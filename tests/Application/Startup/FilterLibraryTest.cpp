@@ -3,8 +3,8 @@
 // gone with the application.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
-#include "Application/Documents/DocumentServices.h"
-#include "Application/Documents/XProject.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Model/XProject.h"
 
 #include "Application/OnlineLibraryFixture.h"
 #include "support/ControlEvents.h"

@@ -5,7 +5,7 @@
 #include "support/ExceptionMessage.h"
 #include "support/LayeredPlacement.h"
 
-#include "Application/Documents/EditorThumbnailsRenderingStorage.h"
+#include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Workspace/WorkspaceThumbnailView.h"
 
 #include "PVNLib/Graph/FilterComponent.h"

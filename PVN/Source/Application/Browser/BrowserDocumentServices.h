@@ -3,8 +3,8 @@
 // Installed over the application's services at the window's construction; those come back when it goes.
 #pragma once
 
-#include "Application/Documents/DocumentServices.h"
-#include "Application/Documents/NotifyInterfaces.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Views/NotifyInterfaces.h"
 
 namespace PVN
 {

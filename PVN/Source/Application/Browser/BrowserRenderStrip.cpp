@@ -2,11 +2,11 @@
 
 #include "Application/Browser/RenderStripLayout.h"
 
-#include "Controls/PushButton.h"
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/ProgressBar.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SegmentedControl.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // chosen channels and the lighting selection, keyed by the filter's identifier.
 #pragma once
 
-#include "Application/Documents/ArtboardFilterState.h"
+#include "Application/Documents/Model/ArtboardFilterState.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #include "Application/Dialogs/AboutPanel.h"
 
-#include "Controls/Label.h"
+#include "Controls/Widgets/Label.h"
 
 namespace PVN
 {

@@ -5,11 +5,11 @@
 #include "Application/Startup/BuildInfo.h"
 
 #include "Controls/DrawingOperations.h"
-#include "Controls/Label.h"
 #include "Controls/OwnerDrawControl.h"
-#include "Controls/PushButton.h"
 #include "Controls/TextDrawing.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_UI/Path.h"

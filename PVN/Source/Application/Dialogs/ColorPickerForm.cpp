@@ -7,9 +7,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/DrawingOperations.h"
-#include "Controls/Label.h"
 #include "Controls/OwnerDrawControl.h"
-#include "Controls/PushButton.h"
 #include "Controls/SystemColors.h"
 #include "Controls/TextDrawing.h"
 #include "Controls/Widgets/Bevel.h"
@@ -17,7 +15,9 @@
 #include "Controls/Widgets/ColorPlanePanel.h"
 #include "Controls/Widgets/ColorSwatches.h"
 #include "Controls/Widgets/HueSlider.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/NumericEdit.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SpinNumericEdit.h"
 #include "Controls/Widgets/ValueControl.h"
 

@@ -1,11 +1,11 @@
 #include "Application/Dialogs/ConfigureChannelControl.h"
 
 #include "Controls/DrawingOperations.h"
-#include "Controls/Label.h"
 #include "Controls/MessageEvents.h"
-#include "Controls/PushButton.h"
 #include "Controls/SystemColors.h"
 #include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "Zelk_Core/Strings.h"
 

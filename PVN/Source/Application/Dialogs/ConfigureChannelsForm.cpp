@@ -5,11 +5,11 @@
 #include "Application/Services/HelpManager.h"
 #include "Application/Startup/LocalApplication.h"
 
-#include "Controls/Label.h"
 #include "Controls/Lists/ScrollBox.h"
-#include "Controls/PushButton.h"
 #include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
 

@@ -2,9 +2,9 @@
 
 #include "Application/Startup/LocalApplication.h"
 
-#include "Controls/PushButton.h"
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "Zelk_Core/Exception.h"
 

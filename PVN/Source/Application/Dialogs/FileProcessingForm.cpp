@@ -3,9 +3,9 @@
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Startup/BuildInfo.h"
 
-#include "Controls/Label.h"
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/ProgressBar.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "Zelk_Core/Math.h"
 

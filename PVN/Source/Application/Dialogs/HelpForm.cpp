@@ -4,9 +4,9 @@
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/BuildInfo.h"
 
-#include "Controls/Label.h"
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 
 namespace PVN
 {

@@ -7,9 +7,9 @@
 #include "Application/Startup/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
-#include "Controls/Label.h"
-#include "Controls/PushButton.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "Zelk_UI/SessionResponder.h"
 

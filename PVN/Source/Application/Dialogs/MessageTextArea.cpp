@@ -1,8 +1,8 @@
 #include "Application/Dialogs/MessageTextArea.h"
 
-#include "Controls/Label.h"
 #include "Controls/Lists/ScrollBox.h"
 #include "Controls/TextDrawing.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
 
 namespace PVN

@@ -5,8 +5,8 @@
 #include "Application/Startup/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
-#include "Controls/PushButton.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
 
 namespace PVN

@@ -9,13 +9,13 @@
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/DrawingOperations.h"
-#include "Controls/Label.h"
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/ListView.h"
-#include "Controls/PushButton.h"
 #include "Controls/SystemColors.h"
 #include "Controls/TextDrawing.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
 

@@ -6,9 +6,9 @@
 #include "Application/Startup/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
-#include "Controls/PushButton.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "Zelk_Core/Strings.h"

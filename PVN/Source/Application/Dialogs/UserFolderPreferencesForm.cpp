@@ -6,10 +6,10 @@
 #include "Application/Startup/BuildInfo.h"
 
 #include "Controls/FileDialogs.h"
-#include "Controls/Label.h"
-#include "Controls/PushButton.h"
 #include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/MessageBox.h"
 

@@ -1,7 +1,7 @@
 #include "Application/Startup/ApplicationDocumentServices.h"
 
-#include "Application/Documents/Document.h"
-#include "Application/Documents/NotifyManagerNotices.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Services/BlockPixel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UrlManager.h"

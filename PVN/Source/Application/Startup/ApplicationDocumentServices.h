@@ -3,7 +3,7 @@
 // LocalApplication.
 #pragma once
 
-#include "Application/Documents/DocumentServices.h"
+#include "Application/Documents/Model/DocumentServices.h"
 
 namespace PVN
 {

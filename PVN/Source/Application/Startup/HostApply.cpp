@@ -1,7 +1,7 @@
 #include "Application/Startup/HostApply.h"
 
-#include "Application/Documents/ApplyRenderingStorage.h"
-#include "Application/Documents/Document.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Rendering/ApplyRenderingStorage.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/HostSettingsBlock.h"
 #include "Application/Startup/LocalApplication.h"

@@ -1,9 +1,9 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Application/Dialogs/CurvePresetsRenderer.h"
-#include "Application/Documents/Document.h"
-#include "Application/Documents/PreviewRenderingStorage.h"
-#include "Application/Documents/XProject.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Rendering/PreviewRenderingStorage.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ShowMessageEvent.h"

@@ -2,7 +2,7 @@
 // thumbnail, which are selected, where their boxes lie and which block each box renders into.
 #pragma once
 
-#include "Application/Documents/ThumbnailViews.h"
+#include "Application/Documents/Rendering/ThumbnailViews.h"
 
 namespace Controls
 {

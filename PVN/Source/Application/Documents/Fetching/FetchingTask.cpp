@@ -1,0 +1,89 @@
+#include "Application/Documents/Fetching/FetchingTask.h"
+
+#include "Application/Documents/Fetching/IPreviewImageSink.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Imaging/ImageBitmapCache.h"
+
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Strings.h"
+
+#include <memory>
+
+namespace PVN
+{
+
+bool FetchingTask::equals(const Zelk::OS::Task& other) const
+{
+    return dynamic_cast<const FetchingTask*>(&other) != nullptr;
+}
+
+void FetchingTask::copy_cell(const FetchingStartEvent& event)
+{
+    if (event.m_sink == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Filter preview not set for fetching manager %p.",
+                                                     static_cast<const void*>(event.m_manager)));
+    const Zelk::SharedObjectRef<PVNLib::ImageBitmapCache> cache = event.m_data_exchange->get_working_image_cache();
+    if (cache->is_solid_color())
+    {
+        double color[4];
+        cache->get_solid_color(color);
+        event.m_sink->fill_image_rect(color, cache->get_cell_rect(event.m_item.x, event.m_item.y));
+        return;
+    }
+    event.m_sink->fetch_image_block(cache->get_image_block(event.m_item.x, event.m_item.y));
+}
+
+void FetchingTask::release_cells(IPreviewImageSink* sink, PVNLib::DataExchange* data_exchange)
+{
+    Zelk::DeferredException deferred;
+    if (sink != nullptr)
+        deferred.run([&] { sink->release_thread_cells(); });
+    if (data_exchange != nullptr)
+    {
+        deferred.run([&] { data_exchange->get_working_image_cache()->release_current_cell(); });
+        deferred.run([&] { data_exchange->get_image_cache()->release_current_cell(); });
+    }
+    deferred.raise_if_any();
+}
+
+bool FetchingTask::process(Zelk::OS::Environment& environment)
+{
+    const FetchingStartEvent start = m_start;
+    // Removing the task frees this object: nothing of it is used afterwards.
+    environment.remove_task(*this);
+    Zelk::Exception* failure = nullptr;
+    struct Call
+    {
+        const FetchingStartEvent* start;
+    } call{&start};
+    const bool copied = Zelk::Kernel::guarded_call(
+        [](void* argument) { copy_cell(*static_cast<Call*>(argument)->start); }, &call, &failure,
+        [](Zelk::Exception*&) { return false; });
+    std::unique_ptr<Zelk::Exception> owned(failure);
+    try
+    {
+        release_cells(start.m_sink, start.m_data_exchange);
+    }
+    catch (const Zelk::Exception&)
+    {
+    }
+    if (copied)
+    {
+        start.m_reply_environment->post_event(FetchingCompleteEvent(&environment, start, 0));
+        return true;
+    }
+    if (start.m_item.failures < MAX_RETRIES)
+    {
+        FetchingStartEvent retry = start;
+        ++retry.m_item.failures;
+        start.m_reply_environment->post_event(FetchingCompleteEvent(&environment, retry, 2));
+        return true;
+    }
+    const Zelk::RuntimeError unknown(L"The copy of a source image cell failed.");
+    const Zelk::Exception& error = owned ? static_cast<const Zelk::Exception&>(*owned) : unknown;
+    start.m_reply_environment->post_event(FetchingExceptionEvent(error, &environment, start));
+    return true;
+}
+
+} // namespace PVN

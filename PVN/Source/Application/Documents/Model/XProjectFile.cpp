@@ -1,0 +1,370 @@
+// Loading and saving a project: the ".pvproj" archive, project.xml and the version entry.
+#include "Application/Documents/Model/XProject.h"
+
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Model/OwnedObjects.h"
+#include "Application/Documents/Model/ProjectArchive.h"
+#include "Application/Documents/Model/SafeFileReplace.h"
+#include "Application/Documents/Model/WorkFolder.h"
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Core/Utils.h"
+#include "PVNLib/Core/Zipper.h"
+
+#include "Zelk_Core/ByteOrder.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/Utils.h"
+
+#include <algorithm>
+#include <set>
+
+namespace PVN
+{
+
+using namespace PVNLib::Serialization;
+
+namespace
+{
+
+// The largest project.xml read into memory.
+constexpr std::uint64_t MAX_PROJECT_XML_SIZE = 64ull << 20;
+// The version entry is 4 bytes; a longer one is read (up to this) to be refused with the version question.
+constexpr std::uint64_t MAX_VERSION_ENTRY_SIZE = 64;
+
+std::unique_ptr<Schema> build_schema()
+{
+    auto root = std::make_unique<Schema>(L"Project", ITEM_REQUIRED_UNIQUE);
+    Schema& version = root->add_item(L"Version", ITEM_REQUIRED_UNIQUE);
+    PVNLib::Utils::create_unsigned_value_schema(version.add_item(L"Major", ITEM_REQUIRED_UNIQUE));
+    PVNLib::Utils::create_unsigned_value_schema(version.add_item(L"Minor", ITEM_REQUIRED_UNIQUE));
+    Schema& settings = root->add_item(L"ProjectSettings", ITEM_UNIQUE);
+    PVNLib::Utils::create_unsigned_value_schema(settings.add_item(L"SelectedArtboardID", ITEM_UNIQUE));
+    PVNLib::Utils::create_unsigned_value_schema(settings.add_item(L"FilterSettingsTabIndex", ITEM_UNIQUE));
+    Schema& order = settings.add_item(L"ArtboardsUIOrder", ITEM_UNIQUE);
+    PVNLib::Utils::create_unsigned_value_schema(order.add_item(L"ID", ITEM_NORMAL));
+    Artboard::create_schema(root->add_item(L"Artboards", ITEM_UNIQUE));
+    ProjectImage::create_schema(root->add_item(L"Images", ITEM_UNIQUE));
+    return root;
+}
+
+DataParameter& add_value(DataItem& parent, const wchar_t* name, std::uint32_t type, bool list = false)
+{
+    DataItem& item = list ? parent.add_item(name) : parent.add_unique_item(name);
+    return item.add_parameter(type, L"value");
+}
+
+std::uint32_t read_unsigned(const DataItem& parent, const wchar_t* name)
+{
+    return parent.get_item(name).get_parameter(L"value").get_unsigned();
+}
+
+// (major, minor) of a 4-byte version entry, little-endian.
+void decode_version(const std::uint8_t* bytes, std::uint16_t& major, std::uint16_t& minor)
+{
+    major = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    minor = static_cast<std::uint16_t>(bytes[2] | (bytes[3] << 8));
+}
+
+} // namespace
+
+const Schema& XProject::get_schema()
+{
+    static const std::unique_ptr<Schema> schema = build_schema();
+    return *schema;
+}
+
+void XProject::show_error(const std::wstring& message) const
+{
+    DocumentServices::get().show_message_box(message, 0, 4, 0);
+}
+
+bool XProject::load(const std::wstring& path)
+{
+    m_file_path = path;
+    m_modified = false;
+    try
+    {
+        clear_work_folder();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        show_error(Zelk::Strings::format(L"Error: Could not delete temporary project files from %ls - %ls",
+                                         m_work_folder.c_str(), error.get_message().c_str()));
+        return false;
+    }
+    catch (...)
+    {
+        show_error(L"Error: Could not delete temporary project files. Please make sure that the temporary folder "
+                   L"setting in Tools > Options is specified correctly.");
+        return false;
+    }
+    if (!unpack(path))
+        return false;
+    const int read = read_project_data();
+    if (read == READ_FAILED)
+        show_error(L"Error: Could not read project data from unpacked temporary files.");
+    return read == READ_DONE;
+}
+
+int XProject::read_project_data()
+{
+    DocumentServices& services = DocumentServices::get();
+    Artboards artboards;
+    Images images;
+    try
+    {
+        // The version the archive was checked with, read back from the unpacked files.
+        std::uint8_t bytes[4] = {};
+        {
+            Zelk::IO::File file(Zelk::IO::combine_path(m_work_folder, L"version"), Zelk::IO::File::mode_read);
+            Zelk::IO::StreamCloser closer(file);
+            if (file.get_size() != 4)
+                throw Zelk::RuntimeError(L"Invalid project version file.");
+            file.read(4, bytes);
+            closer.close();
+        }
+        std::uint16_t major = 0;
+        std::uint16_t minor = 0;
+        decode_version(bytes, major, minor);
+        if (services.get_major_version() < major)
+        {
+            show_error(L"Loading project failed. Major version mismatch.");
+            return READ_REFUSED;
+        }
+        if (services.get_major_version() == major && services.get_minor_version() < minor)
+        {
+            show_error(L"Loading project failed. Minor version mismatch.");
+            return READ_REFUSED;
+        }
+
+        const std::wstring xml_path = Zelk::IO::combine_path(m_work_folder, L"project.xml");
+        Zelk::IO::File file(xml_path, Zelk::IO::File::mode_read);
+        Zelk::IO::StreamCloser closer(file);
+        if (file.get_size() > MAX_PROJECT_XML_SIZE)
+            throw Zelk::RuntimeError(L"The project description is too large.");
+        XMLSerializer serializer(get_schema());
+        const std::unique_ptr<DataItem> root = serializer.read(file, false);
+        closer.close();
+
+        std::vector<std::uint32_t> order;
+        std::uint32_t selected = NO_ARTBOARD;
+        std::uint32_t tab_index = m_filter_settings_tab_index;
+        if (root->has_item(L"ProjectSettings"))
+        {
+            const DataItem& settings = root->get_item(L"ProjectSettings");
+            if (settings.has_item(L"ArtboardsUIOrder"))
+                for (const DataItem& id : settings.get_item(L"ArtboardsUIOrder").get_items())
+                    order.push_back(id.get_parameter(L"value").get_unsigned());
+            selected = read_unsigned(settings, L"SelectedArtboardID");
+            if (settings.has_item(L"FilterSettingsTabIndex"))
+                tab_index = read_unsigned(settings, L"FilterSettingsTabIndex");
+            if (order.empty())
+                selected = NO_ARTBOARD;
+            else if (std::find(order.begin(), order.end(), selected) == order.end())
+                selected = order.back();
+        }
+        // Artboards and images are read apart and taken only when all of them read.
+        std::set<std::uint32_t> ids;
+        for (const DataItem& item : root->get_item(L"Artboards").get_items())
+        {
+            artboards.push_back(std::make_unique<Artboard>(this, item));
+            if (!ids.insert(artboards.back()->get_id()).second)
+                throw Zelk::ArgumentError(
+                    Zelk::Strings::format(L"Duplicate artboard id %u.", artboards.back()->get_id()));
+        }
+        for (const DataItem& item : root->get_item(L"Images").get_items())
+        {
+            images.push_back(std::make_unique<ProjectImage>(this));
+            images.back()->read(item);
+        }
+        create_folders();
+
+        Artboards old_artboards = std::move(m_artboards);
+        Images old_images = std::move(m_images);
+        m_artboards = std::move(artboards);
+        m_images = std::move(images);
+        m_artboards_ui_order = std::move(order);
+        m_selected_artboard_id = selected;
+        m_filter_settings_tab_index = tab_index;
+        release_objects(old_images);
+        release_objects(old_artboards);
+        return READ_DONE;
+    }
+    catch (...)
+    {
+        // Half-read objects go; the caller shows the message.
+        try
+        {
+            release_objects(images);
+            release_objects(artboards);
+        }
+        catch (...)
+        {
+        }
+        return READ_FAILED;
+    }
+}
+
+bool XProject::unpack(const std::wstring& path)
+{
+    DocumentServices& services = DocumentServices::get();
+    try
+    {
+        ProjectArchive archive(path);
+        const std::vector<std::uint8_t> version = archive.read_entry("version", MAX_VERSION_ENTRY_SIZE);
+        bool acceptable = version.size() == 4;
+        if (acceptable)
+        {
+            std::uint16_t major = 0;
+            std::uint16_t minor = 0;
+            decode_version(version.data(), major, minor);
+            const std::uint16_t own_major = services.get_major_version();
+            acceptable = major < own_major || (major == own_major && minor <= services.get_minor_version());
+        }
+        if (!acceptable)
+        {
+            archive.close();
+            const std::wstring name = Zelk::IO::get_file_name(path);
+            const std::uint32_t answer = services.show_message_box(
+                Zelk::Strings::format(
+                    L"The project '%ls' cannot be opened - you need a newer version of Parvane. Go to the download page?",
+                    name.c_str()),
+                4, 3, 0);
+            if (answer == 6)
+                services.open_download_page();
+            return false;
+        }
+        archive.extract_all(m_work_folder, ProjectArchive::Limits());
+        archive.close();
+        return true;
+    }
+    catch (const Zelk::Exception& error)
+    {
+        try
+        {
+            clear_work_folder();
+        }
+        catch (...)
+        {
+        }
+        show_error(Zelk::Strings::format(L"Error: Could not unpack project files to %ls - %ls", m_work_folder.c_str(),
+                                         error.get_message().c_str()));
+        return false;
+    }
+    catch (...)
+    {
+        show_error(L"Error: Could not unpack project files to the temporary folder. Please make sure that the "
+                   L"temporary folder specified in Tools > Options is accessible and has enough free space.");
+        return false;
+    }
+}
+
+std::unique_ptr<DataItem> XProject::build_project_data() const
+{
+    DocumentServices& services = DocumentServices::get();
+    auto root = std::make_unique<DataItem>(L"Project");
+    DataItem& version = root->add_unique_item(L"Version");
+    add_value(version, L"Major", TYPE_UNSIGNED).set_unsigned(services.get_major_version());
+    add_value(version, L"Minor", TYPE_UNSIGNED).set_unsigned(services.get_minor_version());
+    DataItem& settings = root->add_unique_item(L"ProjectSettings");
+    add_value(settings, L"SelectedArtboardID", TYPE_UNSIGNED).set_unsigned(m_selected_artboard_id);
+    add_value(settings, L"FilterSettingsTabIndex", TYPE_UNSIGNED).set_unsigned(m_filter_settings_tab_index);
+    if (!m_artboards_ui_order.empty())
+    {
+        DataItem& order = settings.add_unique_item(L"ArtboardsUIOrder");
+        for (const std::uint32_t id : m_artboards_ui_order)
+            add_value(order, L"ID", TYPE_UNSIGNED, true).set_unsigned(id);
+    }
+    DataItem& artboards = root->add_unique_item(L"Artboards");
+    for (const auto& artboard : m_artboards)
+        artboard->write(artboards);
+    DataItem& images = root->add_unique_item(L"Images");
+    for (const auto& image : m_images)
+        image->write(images);
+    return root;
+}
+
+void XProject::save()
+{
+    DocumentServices& services = DocumentServices::get();
+    try
+    {
+        if (m_file_path.empty())
+            throw Zelk::StateError(L"Project file name is not defined.");
+        const std::unique_ptr<DataItem> root = build_project_data();
+        XMLSerializer serializer(get_schema());
+        serializer.write_file(Zelk::IO::combine_path(m_work_folder, L"project.xml"), *root);
+        const std::uint16_t major = services.get_major_version();
+        const std::uint16_t minor = services.get_minor_version();
+        const std::uint8_t version[4] = {static_cast<std::uint8_t>(major & 0xFF), static_cast<std::uint8_t>(major >> 8),
+                                         static_cast<std::uint8_t>(minor & 0xFF), static_cast<std::uint8_t>(minor >> 8)};
+        Zelk::IO::replace_file_contents(Zelk::IO::combine_path(m_work_folder, L"version"), version, sizeof(version));
+    }
+    catch (...)
+    {
+        show_error(L"Error: Could not save project data to temporary files.");
+        return;
+    }
+    // Saved only once the new file has replaced the old one.
+    if (pack(m_file_path))
+        m_modified = false;
+}
+
+void XProject::save_as(const std::wstring& path)
+{
+    if (path.empty())
+        return;
+    m_file_path = path;
+    save();
+}
+
+bool XProject::pack(const std::wstring& destination)
+{
+    std::wstring temp_folder;
+    std::wstring work_name;
+    Zelk::IO::split_path(Zelk::IO::get_absolute_path(m_work_folder), temp_folder, work_name);
+    std::wstring archive;
+    try
+    {
+        archive = SafeFileReplace::create_temporary_file(temp_folder, L"project.");
+        PVNLib::Utils::Zipper zipper(archive);
+        zipper.zip_folder(m_work_folder);
+        zipper.close();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        if (!archive.empty())
+            Zelk::IO::delete_file(archive, true);
+        show_error(Zelk::Strings::format(L"Error: Could not pack the contents of %ls into the temporary project file - %ls",
+                                         m_work_folder.c_str(), error.get_message().c_str()));
+        return false;
+    }
+    catch (...)
+    {
+        if (!archive.empty())
+            Zelk::IO::delete_file(archive, true);
+        show_error(L"Error: Could not pack project files into the temporary project file. Please make sure that the "
+                   L"temporary folder specified in Tools > Options is accessible and has enough free space.");
+        return false;
+    }
+    bool replaced = false;
+    try
+    {
+        SafeFileReplace::copy_over(archive, destination);
+        replaced = true;
+    }
+    catch (...)
+    {
+    }
+    Zelk::IO::delete_file(archive, true);
+    if (!replaced)
+    {
+        show_error(Zelk::Strings::format(L"Error: Could not copy the temporary project file to %ls",
+                                         Zelk::IO::get_file_name(destination).c_str()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace PVN

@@ -1,0 +1,38 @@
+// Thumbnails of a filter's presets for the presets panel, 84 × 84: the presets in view render first in list
+// order, then the others nearest to the view first.
+#pragma once
+
+#include "Application/Documents/Rendering/ThumbnailRenderingStorage.h"
+
+namespace PVNLib
+{
+class FilterInfo;
+class Preset;
+}
+
+namespace PVN
+{
+
+class IPresetListView;
+
+class PresetThumbnailsRenderingStorage : public ThumbnailRenderingStorage
+{
+public:
+    static constexpr std::int32_t SIZE = 84;
+
+    explicit PresetThumbnailsRenderingStorage(IPresetListView* presets);
+    ~PresetThumbnailsRenderingStorage() override;
+
+    bool add_preset(PVNLib::FilterInfo* filter, PVNLib::Preset* preset, std::int32_t index);
+
+protected:
+    // StateError "Missing filter info in thumbnails rendering storage." without the panel's filter. Items out of
+    // view sort by a key: after the visible range before those before it, then by distance to the range, then
+    // by index (a strict order, whatever the range).
+    std::vector<QueueItem> reorder(const std::vector<QueueItem>& items) override;
+
+private:
+    IPresetListView* m_presets;
+};
+
+} // namespace PVN

@@ -1,0 +1,48 @@
+#include "Application/Documents/Rendering/SubmitRenderingStorage.h"
+
+#include "Application/Documents/Model/ResultCacheList.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+
+namespace PVN
+{
+
+SubmitRenderingStorage::SubmitRenderingStorage(PVNLib::DataExchange* data_exchange, ResultCacheList* result_caches,
+                                               PVNLib::RenderableComponent* root, IGetVisibleRectGetter* getter)
+    : GridRenderingStorage(getter, root, 0, false), m_data_exchange(data_exchange), m_result_caches(result_caches)
+{
+}
+
+SubmitRenderingStorage::~SubmitRenderingStorage()
+{
+    prepare_destruction();
+}
+
+void SubmitRenderingStorage::set_export_channels(std::uint64_t channels)
+{
+    if (channels == m_result_caches->get_mask() && channels == get_export_channels())
+        return;
+    Zelk::DeferredException deferred;
+    deferred.run([&] { m_result_caches->set_mask(channels); });
+    GridRenderingStorage::set_export_channels(channels);
+    update_result_caches();
+    deferred.raise_if_any();
+}
+
+void SubmitRenderingStorage::update_result_caches()
+{
+    // Caches of the working size and kind stay; the others are made anew, not progressive.
+    m_result_caches->update(*m_data_exchange, false);
+}
+
+PVNLib::ResultBitmapCache* SubmitRenderingStorage::get_result_cache(std::uint64_t channel) const
+{
+    return m_result_caches->get(channel);
+}
+
+Zelk::Graphics::IntRect SubmitRenderingStorage::get_image_rect() const
+{
+    return m_data_exchange->get_image_rect();
+}
+
+} // namespace PVN

@@ -1,0 +1,547 @@
+#include "Application/Documents/Model/ProjectArchive.h"
+#include "Application/Documents/Model/SafeFileReplace.h"
+#include "Application/Documents/Model/WorkFolder.h"
+#include "Application/Documents/Model/XProject.h"
+
+#include "../DocumentTestServices.h"
+#include "TestArchive.h"
+
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using PVN::Artboard;
+using PVN::XProject;
+using ParvaneTest::TestArchive;
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& data)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+std::string run(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        while (std::size_t count = std::fread(buffer, 1, sizeof(buffer), pipe))
+            output.append(buffer, count);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// Every file under a folder, as paths relative to it.
+std::set<std::string> files_under(const fs::path& folder)
+{
+    std::set<std::string> files;
+    if (!fs::exists(folder))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            files.insert(fs::relative(entry.path(), folder).string());
+    return files;
+}
+
+class ProjectFileTest : public ::testing::Test
+{
+protected:
+    ProjectFileTest() : root(services.temp_folder()) {}
+    ~ProjectFileTest() override
+    {
+        for (auto& project : projects)
+            project->release();
+    }
+
+    XProject& make_project(const std::string& work = "Project")
+    {
+        projects.push_back(std::make_unique<XProject>((root / work).wstring()));
+        return *projects.back();
+    }
+    const std::wstring& last_message() const { return services.messages.back().text; }
+
+    // A saved project's description, to build damaged ones from.
+    std::string saved_project_xml()
+    {
+        XProject& project = make_project("Template");
+        auto* artboard = project.add_artboard(std::make_unique<Artboard>(&project));
+        artboard->set_size(64, 32);
+        project.add_image(77, L"one.png", 5, 6, 7);
+        project.save_as((root / "template.pvproj").wstring());
+        return read_file(root / "Template" / "project.xml");
+    }
+
+    ParvaneTest::DocumentTestServices services;
+    fs::path root;
+    std::vector<std::unique_ptr<XProject>> projects;
+};
+
+TEST_F(ProjectFileTest, ASavedProjectReopensAsTheSameProject)
+{
+    XProject& project = make_project();
+    // A colour artboard with a filter binding the library does not know and a stored filter state.
+    auto* sky = project.add_artboard(std::make_unique<Artboard>(&project, L"Sky"));
+    const double colour[4] = {0.25, 0.5, 0.75, 1.0};
+    sky->set_color(colour);
+    sky->set_size(300, 200);
+    sky->set_settings({false, true, 1.8});
+    sky->set_ui_settings(2);
+    sky->replace_filter_id(L"lib:7");
+    PVNLib::Preset preset;
+    preset.get_settings().m_variation = 3;
+    sky->get_filters_data().emplace(L"lib:7", PVN::FilterSession(preset, 5));
+    // An image artboard with its image file.
+    write_file(root / "Project" / "Images" / "4242.png", "not really a picture");
+    project.add_image(4242, L"holiday photo.png", 640, 480, 20);
+    project.get_images().back()->set_display_name(L"Holiday");
+    auto* photo = project.add_artboard(std::make_unique<Artboard>(&project, L"Photo"));
+    photo->set_image(4242);
+    photo->set_size(640, 480);
+    project.set_artboards_ui_order({photo->get_id(), sky->get_id()});
+    project.set_selected_artboard_id(sky->get_id());
+    project.set_filter_settings_tab_index(2);
+
+    const fs::path file = root / "saved" / "My Project.pvproj";
+    fs::create_directories(file.parent_path());
+    project.save_as(file.wstring());
+    ASSERT_TRUE(services.messages.empty()) << Zelk::Strings::narrow(last_message());
+    EXPECT_FALSE(project.is_modified());
+    // The saved folder holds the project file alone, no temporary file.
+    EXPECT_EQ(files_under(file.parent_path()), std::set<std::string>{"My Project.pvproj"});
+
+    const std::string listing = run("unzip -l '" + file.string() + "'");
+    for (const char* entry : {"version", "project.xml", "Images/4242.png", "Thumbnails/Artboards/0.png",
+                              "Thumbnails/Artboards/1.png"})
+        EXPECT_NE(listing.find(entry), std::string::npos) << entry << "\n" << listing;
+
+    XProject& reopened = make_project("Reopened");
+    ASSERT_TRUE(reopened.load(file.wstring())) << Zelk::Strings::narrow(last_message());
+    EXPECT_FALSE(reopened.is_modified());
+    EXPECT_EQ(reopened.get_file_path(), file.wstring());
+    EXPECT_EQ(reopened.get_selected_artboard_id(), sky->get_id());
+    EXPECT_EQ(reopened.get_artboards_ui_order(), project.get_artboards_ui_order());
+    EXPECT_EQ(reopened.get_filter_settings_tab_index(), 2u);
+    ASSERT_EQ(reopened.get_artboards().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const Artboard& a = *project.get_artboards()[i];
+        const Artboard& b = *reopened.get_artboards()[i];
+        EXPECT_EQ(b.get_id(), a.get_id());
+        EXPECT_EQ(b.get_name(), a.get_name());
+        EXPECT_EQ(b.get_source(), a.get_source());
+        EXPECT_EQ(b.get_width(), a.get_width());
+        EXPECT_EQ(b.get_height(), a.get_height());
+        EXPECT_EQ(b.get_settings(), a.get_settings());
+        EXPECT_EQ(b.get_ui_settings(), a.get_ui_settings());
+        EXPECT_EQ(b.get_filter_id(), a.get_filter_id());
+        EXPECT_EQ(b.get_filters_data(), a.get_filters_data());
+        if (a.get_source() == Artboard::SOURCE_IMAGE)
+            EXPECT_EQ(b.get_image_id(), a.get_image_id());
+        else
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(b.get_color()[c], a.get_color()[c]);
+        // The thumbnail came back from its file.
+        EXPECT_EQ(b.get_thumbnail().get_bitmap().get_width(), a.get_thumbnail().get_bitmap().get_width());
+    }
+    // Unknown to the library: unbound, but the id stays.
+    EXPECT_EQ(reopened.get_artboards()[0]->get_filter(), nullptr);
+    EXPECT_EQ(reopened.get_artboards()[0]->get_filters_data().at(L"lib:7").get_settings().m_variation, 3u);
+    ASSERT_EQ(reopened.get_image_count(), 1u);
+    const PVN::ProjectImage& image = reopened.get_image_at(0);
+    EXPECT_EQ(image.get_image_id(), 4242u);
+    EXPECT_EQ(image.get_display_name(), L"Holiday");
+    EXPECT_EQ(image.get_file_ext(), L"png");
+    EXPECT_EQ(image.get_width(), 640u);
+    EXPECT_EQ(image.get_height(), 480u);
+    EXPECT_EQ(image.get_file_size(), 20u);
+    EXPECT_EQ(read_file(image.get_file_path()), "not really a picture");
+    EXPECT_EQ(fs::path(image.get_file_path()), root / "Reopened" / "Images" / "4242.png");
+}
+
+TEST_F(ProjectFileTest, AStoredLightingSelectionIsAcceptedAndIgnored)
+{
+    XProject& project = make_project("Selection");
+    auto* artboard = project.add_artboard(std::make_unique<Artboard>(&project));
+    artboard->get_filters_data().emplace(L"lib:1", PVN::FilterSession(PVNLib::Preset(), 5));
+    project.save_as((root / "saved.pvproj").wstring());
+    std::string xml = read_file(root / "Selection" / "project.xml");
+    const std::size_t end = xml.find("</SessionInfo>");
+    ASSERT_NE(end, std::string::npos) << xml;
+    xml.insert(end, "<SelectionInfo><HittestCode value=\"4\"/><SelectedLightIndex value=\"0\"/></SelectionInfo>");
+    const fs::path file = root / "selection.pvproj";
+    TestArchive::write(file.wstring(), {{"version", TestArchive::version(10, 8)}, {"project.xml", xml}});
+
+    XProject& reopened = make_project("Reopened");
+    ASSERT_TRUE(reopened.load(file.wstring())) << Zelk::Strings::narrow(last_message());
+    const PVN::FilterSession& state = reopened.get_artboards().at(0)->get_filters_data().at(L"lib:1");
+    EXPECT_EQ(state.get_channels_mask(), 5u);
+    EXPECT_EQ(state.get_selected_lighting_item(), 3);
+    EXPECT_EQ(state.get_selected_light_index(), -1);
+}
+
+TEST_F(ProjectFileTest, ProjectsOfNewerVersionsAreRefusedWithTheDownloadQuestion)
+{
+    const std::string xml = saved_project_xml();
+    struct Case
+    {
+        std::string version;
+        bool opens;
+    };
+    const Case cases[] = {{TestArchive::version(10, 8), true},   {TestArchive::version(10, 7), true},
+                          {TestArchive::version(9, 20), true},   {TestArchive::version(10, 9), false},
+                          {TestArchive::version(11, 0), false},  {std::string(3, '\0'), false},
+                          {TestArchive::version(10, 8) + "x", false}};
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        const fs::path file = root / ("v" + std::to_string(index++) + ".pvproj");
+        TestArchive::write(file.wstring(), {{"version", c.version}, {"project.xml", xml}});
+        services.messages.clear();
+        services.answers = {6};
+        XProject& project = make_project("V" + std::to_string(index));
+        EXPECT_EQ(project.load(file.wstring()), c.opens) << index;
+        if (c.opens)
+        {
+            EXPECT_TRUE(services.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(last_message(), L"The project '" + file.filename().wstring() +
+                                      L"' cannot be opened - you need a newer version of Parvane. Go to the "
+                                      L"download page?");
+        EXPECT_EQ(services.messages.back().button_set, 4u);
+        EXPECT_EQ(services.messages.back().icon_kind, 3);
+    }
+    EXPECT_EQ(services.download_pages_opened, 4);
+
+    const fs::path without = root / "without.pvproj";
+    TestArchive::write(without.wstring(), {{"project.xml", xml}});
+    XProject& project = make_project("Without");
+    EXPECT_FALSE(project.load(without.wstring()));
+    EXPECT_EQ(last_message(), L"Error: Could not unpack project files to " + (root / "Without").wstring() +
+                                  L" - unzLocateFile failed");
+}
+
+TEST_F(ProjectFileTest, ProjectSettingsDecideTheSelection)
+{
+    const std::string xml = saved_project_xml();
+    const std::size_t begin = xml.find("<ProjectSettings");
+    const std::size_t end = xml.find("</ProjectSettings>") + std::string("</ProjectSettings>").size();
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const auto with_settings = [&](const std::string& settings) {
+        return xml.substr(0, begin) + settings + xml.substr(end);
+    };
+    const auto order = [](std::initializer_list<int> ids) {
+        std::string text = "<ArtboardsUIOrder>";
+        for (int id : ids)
+            text += "<ID value=\"" + std::to_string(id) + "\"/>";
+        return text + "</ArtboardsUIOrder>";
+    };
+    struct Case
+    {
+        std::string settings;
+        bool opens;
+        std::uint32_t selected;
+        std::vector<std::uint32_t> order;
+    };
+    const Case cases[] = {
+        {"", true, XProject::NO_ARTBOARD, {}},
+        {"<ProjectSettings>" + order({5, 2, 7}) + "</ProjectSettings>", false, 0, {}},
+        {"<ProjectSettings><SelectedArtboardID value=\"9\"/>" + order({5, 2, 7}) + "</ProjectSettings>", true, 7,
+         {5, 2, 7}},
+        {"<ProjectSettings><SelectedArtboardID value=\"2\"/>" + order({5, 2, 7}) + "</ProjectSettings>", true, 2,
+         {5, 2, 7}},
+        {"<ProjectSettings><SelectedArtboardID value=\"2\"/></ProjectSettings>", true, XProject::NO_ARTBOARD, {}},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        const fs::path file = root / ("s" + std::to_string(index++) + ".pvproj");
+        TestArchive::write(file.wstring(), {{"version", TestArchive::version(10, 8)}, {"project.xml", with_settings(c.settings)}});
+        XProject& project = make_project("S" + std::to_string(index));
+        services.messages.clear();
+        ASSERT_EQ(project.load(file.wstring()), c.opens) << c.settings;
+        if (!c.opens)
+        {
+            EXPECT_EQ(last_message(), L"Error: Could not read project data from unpacked temporary files.");
+            continue;
+        }
+        EXPECT_EQ(project.get_selected_artboard_id(), c.selected) << c.settings;
+        EXPECT_EQ(project.get_artboards_ui_order(), c.order) << c.settings;
+    }
+}
+
+TEST_F(ProjectFileTest, HostileArchivesWriteNothingOutsideTheWorkFolder)
+{
+    const std::string xml = saved_project_xml();
+    const std::string version = TestArchive::version(10, 8);
+    struct Case
+    {
+        const char* what;
+        std::vector<TestArchive::Entry> extra;
+    };
+    const std::vector<Case> cases = {
+        {"parent step", {{"../escape.txt", "x"}}},
+        {"absolute name", {{(root / "absolute.txt").string(), "x"}}},
+        {"parent steps inside", {{"Images/../../escape.txt", "x"}}},
+        {"backslashes", {{"..\\escape.txt", "x"}}},
+        {"current folder step", {{"Images/./escape.txt", "x"}}},
+        {"empty part", {{"Images//escape.txt", "x"}}},
+        {"symbolic link", {{"Images/link", (root / "escape.txt").string(), 0120777}}},
+        {"device", {{"Images/device", "", 0020666}}},
+        {"lying size", {{"Images/big.bin", std::string(1 << 20, 'a'), 0, 1000}}},
+        {"control character", {{"Images/bad\x01name", "x"}}},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path file = root / "hostile" / "archive.pvproj";
+        fs::create_directories(file.parent_path());
+        std::vector<TestArchive::Entry> entries = {{"version", version}, {"project.xml", xml}};
+        entries.insert(entries.end(), c.extra.begin(), c.extra.end());
+        TestArchive::write(file.wstring(), entries);
+        const std::set<std::string> before = files_under(root);
+        XProject& project = make_project("work/Project");
+        services.messages.clear();
+        EXPECT_FALSE(project.load(file.wstring())) << c.what;
+        ASSERT_EQ(services.messages.size(), 1u) << c.what;
+        EXPECT_EQ(last_message().rfind(L"Error: Could not unpack project files to " + (root / "work" / "Project").wstring(), 0), 0u)
+            << c.what << ": " << Zelk::Strings::narrow(last_message());
+        // Nothing new anywhere, the work folder emptied again.
+        EXPECT_EQ(files_under(root), before) << c.what;
+        project.release();
+        projects.pop_back();
+    }
+}
+
+TEST_F(ProjectFileTest, ArchiveLimitsStopBombsBeforeTheyFillTheDisk)
+{
+    const fs::path target = root / "target";
+    fs::create_directories(target);
+    PVN::ProjectArchive::Limits limits;
+    limits.max_entries = 10;
+    limits.max_entry_size = 1 << 20;
+    limits.max_total_size = 3 << 20;
+    const auto extract = [&](const std::vector<TestArchive::Entry>& entries) {
+        const fs::path file = root / "bomb.zip";
+        TestArchive::write(file.wstring(), entries);
+        PVN::ProjectArchive archive(file.wstring());
+        archive.extract_all(target.wstring(), limits);
+        archive.close();
+    };
+    const std::string megabyte(1 << 20, '\0');
+    std::vector<TestArchive::Entry> many;
+    for (int i = 0; i < 11; ++i)
+        many.push_back({"f" + std::to_string(i), "x"});
+    struct Case
+    {
+        const char* what;
+        std::vector<TestArchive::Entry> entries;
+    };
+    const std::vector<Case> cases = {
+        {"an entry over the size cap", {{"zeros", megabyte + "x"}}},
+        {"entries over the total cap", {{"a", megabyte}, {"b", megabyte}, {"c", megabyte}, {"d", "x"}}},
+        {"too many entries", many},
+        {"an entry inflating past its size", {{"zeros", megabyte, 0, 16}}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_THROW(extract(c.entries), Zelk::Exception) << c.what;
+        // Checks come before writing; only the lying entry starts, and stops at its declared size.
+        for (const std::string& name : files_under(target))
+            EXPECT_LE(fs::file_size(target / name), 16u) << c.what << " " << name;
+        PVN::WorkFolder::clear(target.wstring());
+    }
+    extract({{"a", megabyte}, {"Images/b", "small"}});
+    EXPECT_EQ(files_under(target), (std::set<std::string>{"a", "Images/b"}));
+    // A repeated name: each entry comes from its own record, the later one replacing the earlier.
+    PVN::WorkFolder::clear(target.wstring());
+    extract({{"a", "a longer first entry"}, {"a", "2nd"}});
+    EXPECT_EQ(read_file(target / "a"), "2nd");
+}
+
+TEST_F(ProjectFileTest, HostileProjectValuesAreRefusedWholly)
+{
+    const std::string xml = saved_project_xml();
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = xml.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? xml : xml.substr(0, at) + to + xml.substr(at + from.size());
+    };
+    const std::size_t artboard_begin = xml.find("<Artboard>");
+    const std::size_t artboard_end = xml.find("</Artboard>") + std::string("</Artboard>").size();
+    const std::string artboard = xml.substr(artboard_begin, artboard_end - artboard_begin);
+    struct Case
+    {
+        const char* what;
+        std::string xml;
+    };
+    const std::vector<Case> cases = {
+        {"extension with a path", replaced("<FileExt value=\"png\"/>", "<FileExt value=\"../../x\"/>")},
+        {"empty extension", replaced("<FileExt value=\"png\"/>", "<FileExt value=\"\"/>")},
+        {"long extension", replaced("<FileExt value=\"png\"/>", "<FileExt value=\"abcdefghi\"/>")},
+        {"image width 0", replaced("<Width value=\"5\"/>", "<Width value=\"0\"/>")},
+        {"artboard height too large", replaced("<Height value=\"32\"/>", "<Height value=\"70000\"/>")},
+        {"zoom outside the preview's set", replaced("<PreviewZoomFactor value=\"1\"/>", "<PreviewZoomFactor value=\"3\"/>")},
+        {"duplicate artboard id", replaced(artboard, artboard + artboard)},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path file = root / "values.pvproj";
+        TestArchive::write(file.wstring(), {{"version", TestArchive::version(10, 8)}, {"project.xml", c.xml}});
+        XProject& project = make_project("Values");
+        services.messages.clear();
+        EXPECT_FALSE(project.load(file.wstring())) << c.what;
+        ASSERT_FALSE(services.messages.empty()) << c.what;
+        EXPECT_EQ(last_message(), L"Error: Could not read project data from unpacked temporary files.") << c.what;
+        EXPECT_TRUE(project.get_artboards().empty()) << c.what;
+        EXPECT_TRUE(project.get_images().empty()) << c.what;
+        project.release();
+        projects.pop_back();
+    }
+}
+
+TEST_F(ProjectFileTest, AFailedSaveKeepsTheProjectModifiedAndTheOldFile)
+{
+    XProject& project = make_project();
+    project.add_artboard(std::make_unique<Artboard>(&project));
+    // No file name: nothing is written.
+    project.save();
+    EXPECT_EQ(last_message(), L"Error: Could not save project data to temporary files.");
+    EXPECT_TRUE(project.is_modified());
+
+    // A destination the file cannot replace (a folder with content): the folder stays as it was.
+    const fs::path folder = root / "taken.pvproj";
+    write_file(folder / "keep.txt", "keep");
+    project.save_as(folder.wstring());
+    EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to taken.pvproj");
+    EXPECT_TRUE(project.is_modified());
+    EXPECT_EQ(read_file(folder / "keep.txt"), "keep");
+    // A destination in a missing folder.
+    project.save_as((root / "missing" / "a.pvproj").wstring());
+    EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to a.pvproj");
+    EXPECT_TRUE(project.is_modified());
+    // No temporary archive is left behind in either place.
+    for (const std::string& name : files_under(root))
+        EXPECT_TRUE(name.rfind("project.", 0) != 0 && name.find("/.") == std::string::npos && name[0] != '.') << name;
+
+    // A good save replaces an old file whole.
+    const fs::path file = root / "good.pvproj";
+    write_file(file, "old content");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::size_t messages = services.messages.size();
+    project.save_as(file.wstring());
+    EXPECT_EQ(services.messages.size(), messages);
+    EXPECT_FALSE(project.is_modified());
+    EXPECT_NE(read_file(file), "old content");
+    // The replaced file keeps its permissions.
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(ProjectFileTest, AFailedReplacementLeavesTheTargetAndNoTemporaryFile)
+{
+    const fs::path target = root / "target.bin";
+    write_file(target, "old");
+    EXPECT_THROW(PVN::SafeFileReplace::copy_over((root / "absent").wstring(), target.wstring()), Zelk::Exception);
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(files_under(root), std::set<std::string>{"target.bin"});
+    {
+        PVN::SafeFileReplace abandoned(target.wstring());
+        write_file(abandoned.get_temporary_path(), "new");
+    }
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(files_under(root), std::set<std::string>{"target.bin"});
+}
+
+TEST_F(ProjectFileTest, TheWorkFolderIsEmptiedWithoutFollowingLinks)
+{
+    const fs::path outside = root / "outside";
+    write_file(outside / "precious.txt", "keep");
+    const fs::path work = root / "Linked";
+    write_file(work / "old" / "file.txt", "old");
+    fs::create_directory_symlink(outside, work / "link");
+    fs::create_symlink(outside / "precious.txt", work / "old" / "file-link");
+    XProject& project = make_project("Linked");
+    EXPECT_EQ(read_file(outside / "precious.txt"), "keep");
+    EXPECT_FALSE(fs::exists(work / "link"));
+    EXPECT_FALSE(fs::exists(work / "old"));
+    // A link in the work folder's own place is replaced by a real folder.
+    fs::create_directory_symlink(outside, root / "Pointing");
+    XProject& second = make_project("Pointing");
+    EXPECT_FALSE(fs::is_symlink(root / "Pointing"));
+    EXPECT_TRUE(fs::is_directory(root / "Pointing" / "Images"));
+    EXPECT_EQ(files_under(outside), std::set<std::string>{"precious.txt"});
+    (void)project;
+    (void)second;
+}
+
+TEST_F(ProjectFileTest, FoldersAreMadeOnlyInsideTheirBaseAndNeverThroughALinkThere)
+{
+    const fs::path base = root / "Base";
+    fs::create_directories(base);
+    fs::create_directory_symlink(root, base / "link");
+    for (const fs::path& outside : {base / "link" / "x", root / "Other", root / "Base2" / "x"})
+    {
+        EXPECT_THROW(PVN::WorkFolder::create(outside.wstring(), base.wstring()), Zelk::StateError) << outside;
+        EXPECT_FALSE(fs::exists(outside)) << outside;
+    }
+    PVN::WorkFolder::create((base / "a" / "b").wstring(), base.wstring());
+    EXPECT_TRUE(fs::is_directory(base / "a" / "b"));
+}
+
+TEST_F(ProjectFileTest, ATemporaryFolderReachedThroughALinkStillHoldsProjects)
+{
+    // The user's temporary folder may lie behind a link (a home folder mounted elsewhere): only links inside the
+    // work folder are refused.
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", root / "home");
+    XProject& project = make_project("home/Project");
+    EXPECT_TRUE(fs::is_directory(root / "elsewhere" / "Project" / "Thumbnails" / "Artboards"));
+    project.add_artboard(std::make_unique<Artboard>(&project));
+    const fs::path file = root / "linked.pvproj";
+    project.save_as(file.wstring());
+    ASSERT_TRUE(services.messages.empty()) << Zelk::Strings::narrow(last_message());
+    XProject& reopened = make_project("home/Reopened");
+    ASSERT_TRUE(reopened.load(file.wstring())) << Zelk::Strings::narrow(last_message());
+    EXPECT_EQ(reopened.get_artboards().size(), 1u);
+}
+
+TEST_F(ProjectFileTest, AProjectWithoutArtboardsStillWritesTheirElement)
+{
+    XProject& project = make_project();
+    project.save_as((root / "empty.pvproj").wstring());
+    const std::string xml = read_file(root / "Project" / "project.xml");
+    EXPECT_TRUE(xml.find("<Artboards/>") != std::string::npos || xml.find("<Artboards></Artboards>") != std::string::npos)
+        << xml;
+    XProject& reopened = make_project("Again");
+    EXPECT_TRUE(reopened.load((root / "empty.pvproj").wstring()));
+    EXPECT_TRUE(reopened.get_artboards().empty());
+}
+
+} // namespace

@@ -1,0 +1,366 @@
+#include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Rendering/PreviewRenderingStorage.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Startup/ApplicationEvents.h"
+
+#include "../DocumentRender.h"
+#include "../DocumentTestServices.h"
+
+#include "Controls/Form.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/Edit.h"
+
+// Qt's headers come after the engine's, whose members Qt's keywords would rename.
+#include "support/ControlEvents.h"
+#include "support/PreviewCursorImages.h"
+#include "support/QtTestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using PVN::Document;
+using PVN::DocumentsViewControl;
+using ParvaneTest::LEFT;
+using ParvaneTest::MIDDLE;
+using ParvaneTest::send_mouse;
+
+class Recorder
+{
+public:
+    void view(PVN::DocumentViewEventArgs& arguments) { views.push_back(arguments.document); }
+    void notification(Controls::ControlNotificationEventArgs&) { ++notifications; }
+    std::vector<Document*> views;
+    int notifications = 0;
+};
+
+// Stops the environment at every finished render the control relays.
+struct FinishedRenders
+{
+    void progress(PVN::DocumentViewProgressEventArgs& arguments)
+    {
+        if (arguments.finished)
+        {
+            ++count;
+            environment->stop();
+        }
+    }
+    Zelk::OS::Environment* environment;
+    int count = 0;
+};
+
+class DocumentsViewControlTest : public ::testing::Test
+{
+protected:
+    DocumentsViewControlTest()
+    {
+        ZelkQtTests::application();
+        services.resource_folder = ParvaneTest::write_preview_cursor_images(
+            std::filesystem::path(services.temp_folder()) / "cursors");
+        form = std::make_unique<Controls::Form>(&services.get_environment());
+        form->set_bounds({20, 20, 540, 460});
+        form->show(Controls::SHOW_NORMAL);
+        control = new DocumentsViewControl(form.get(), 31, nullptr);
+        control->set_bounds({0, 0, 500, 400});
+    }
+    ~DocumentsViewControlTest() override
+    {
+        // Renders stop, and the tabs go (with the form) before their documents.
+        for (const auto& render : renders)
+            if (PVNLib::RenderingManager* manager = render->document->get_rendering_manager())
+                manager->stop_rendering();
+        form->show(Controls::SHOW_HIDE);
+        form->release();
+        for (auto& document : documents)
+            document->release();
+    }
+
+    Document* make_document(const std::wstring& name)
+    {
+        documents.push_back(std::make_unique<Document>(name));
+        documents.back()->set_data_exchange(ParvaneTest::make_white_exchange(services.get_cache_storage(), 64, 48));
+        return documents.back().get();
+    }
+    Document* add(const std::wstring& name)
+    {
+        Document* document = make_document(name);
+        control->add_document(document);
+        return document;
+    }
+    std::vector<std::wstring> tab_names() const
+    {
+        std::vector<std::wstring> names;
+        for (const auto& item : control->get_items())
+            names.push_back(control->get_display_name(*item));
+        return names;
+    }
+    std::vector<double> tab_lefts() const
+    {
+        std::vector<double> lefts;
+        for (const auto& item : control->get_items())
+            lefts.push_back(item->tab_rect.left.get_value());
+        return lefts;
+    }
+    Document* current() const { return &*control->get_current_view().get_document(); }
+    // Tabs of documents rendering an example filter through the engine's manager, prepared with the pass count.
+    void add_rendering_tabs(int count, std::int32_t passes)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            renders.push_back(std::make_unique<ParvaneTest::DocumentRender>(
+                services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 64, 64, passes));
+            control->add_document(renders.back()->document.get());
+            control->get_current_view().prepare_rendering(passes);
+        }
+    }
+    void close_rendering_tabs()
+    {
+        for (const auto& render : renders)
+        {
+            render->document->get_rendering_manager()->stop_rendering();
+            control->close_document(render->document.get());
+        }
+    }
+
+    ParvaneTest::DocumentTestServices services;
+    std::unique_ptr<Controls::Form> form;
+    DocumentsViewControl* control = nullptr;
+    std::vector<std::unique_ptr<Document>> documents;
+    std::vector<std::unique_ptr<ParvaneTest::DocumentRender>> renders;
+};
+
+TEST_F(DocumentsViewControlTest, TabsShareTheStripWidth)
+{
+    struct Case
+    {
+        double strip;
+        int tabs;
+        double width;
+    };
+    const Case cases[] = {{500, 3, 150}, {500, 5, 95}, {40, 3, 5}};
+    for (const Case& c : cases)
+    {
+        control->set_bounds({0, 0, c.strip, 400});
+        control->close_all();
+        for (int i = 0; i < c.tabs; ++i)
+            add(L"Tab");
+        std::vector<double> expected;
+        for (int i = 0; i < c.tabs; ++i)
+            expected.push_back(c.width * i);
+        EXPECT_EQ(tab_lefts(), expected) << c.strip << " " << c.tabs;
+        EXPECT_EQ(control->get_new_tab_rect().left.get_value(), c.width * c.tabs);
+        EXPECT_EQ(control->get_new_tab_rect().right.get_value(), c.width * c.tabs + 25);
+    }
+}
+
+TEST_F(DocumentsViewControlTest, AddingAndClosingTabsPicksTheCurrentOne)
+{
+    Recorder changing;
+    control->on_current_changing.subscribe(Zelk::Events::make_invoke_adapter(&changing, &Recorder::view));
+    Document* a = add(L"A");
+    EXPECT_TRUE(changing.views.empty());
+    Document* c = add(L"C");
+    EXPECT_EQ(changing.views, std::vector<Document*>{a});
+    // After a source tab, or at the end when the source has no tab.
+    Document* b = make_document(L"B");
+    control->add_document(b, control->find_view(a), true, false);
+    Document* d = make_document(L"D");
+    control->add_document(d, nullptr, true, false);
+    EXPECT_EQ(tab_names(), (std::vector<std::wstring>{L"A", L"B", L"C", L"D"}));
+
+    control->select_document(b);
+    control->close_current();
+    EXPECT_EQ(current(), c);
+    control->close_document(d);
+    EXPECT_EQ(current(), c);
+    control->select_document(a);
+    control->close_document(c);
+    EXPECT_EQ(current(), a);
+    control->close_current();
+    EXPECT_FALSE(control->has_documents());
+    EXPECT_THROW(control->get_current_view(), Zelk::StateError);
+    EXPECT_EQ(&control->get_notify_manager(), services.notify_managers.front());
+}
+
+TEST_F(DocumentsViewControlTest, TabsInAnExportRunStayOpen)
+{
+    add(L"A");
+    Document* b = add(L"B");
+    add(L"C");
+    b->set_in_export_run(true);
+    control->close_document(b);
+    control->select_document(b);
+    control->close_current();
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_MOVED, 160, 10, 0);
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_DOWN, 160, 10, MIDDLE);
+    EXPECT_EQ(tab_names(), (std::vector<std::wstring>{L"A", L"B", L"C"}));
+    control->close_all();
+    EXPECT_EQ(tab_names(), std::vector<std::wstring>{L"B"});
+    b->set_in_export_run(false);
+    control->close_all();
+    EXPECT_FALSE(control->has_documents());
+}
+
+TEST_F(DocumentsViewControlTest, UniqueNamesAndRenaming)
+{
+    add(L"Image");
+    add(L"Image1");
+    EXPECT_EQ(control->make_unique_name(), L"Image2");
+    control->close_all();
+    add(L"Image1");
+    EXPECT_EQ(control->make_unique_name(), L"Image");
+
+    control->rename_current();
+    control->get_rename_edit().set_text(L"   ");
+    control->commit_rename();
+    EXPECT_EQ(tab_names(), std::vector<std::wstring>{L"Image1"});
+    control->rename_current();
+    control->get_rename_edit().set_text(L"  Holiday ");
+    control->commit_rename();
+    EXPECT_EQ(tab_names(), std::vector<std::wstring>{L"Holiday"});
+    EXPECT_FALSE(control->is_renaming());
+
+    // An artboard tab keeps its name when another artboard of the project has the new one.
+    PVN::XProject project(services.temp_folder() + L"/Project");
+    services.project = &project;
+    auto* sky = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
+    project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sea"));
+    documents.push_back(std::make_unique<Document>(sky));
+    control->add_document(documents.back().get());
+    Recorder renamed;
+    control->on_artboard_renamed.subscribe(Zelk::Events::make_invoke_adapter(&renamed, &Recorder::view));
+    control->rename_current();
+    control->get_rename_edit().set_text(L"Sea");
+    control->commit_rename();
+    EXPECT_EQ(sky->get_name(), L"Sky");
+    EXPECT_TRUE(renamed.views.empty());
+    control->rename_current();
+    control->get_rename_edit().set_text(L"Sunset");
+    control->commit_rename();
+    EXPECT_EQ(sky->get_name(), L"Sunset");
+    EXPECT_EQ(renamed.views.size(), 1u);
+    control->close_all();
+    services.project = nullptr;
+    project.release();
+}
+
+TEST_F(DocumentsViewControlTest, DraggingATabReordersAndStaysInTheStrip)
+{
+    add(L"A");
+    add(L"B");
+    add(L"C");
+    Recorder changed;
+    control->on_documents_changed.subscribe(Zelk::Events::make_invoke_adapter(&changed, &Recorder::notification));
+    // C dragged left over more than half of B.
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_DOWN, 340, 10, LEFT);
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_DRAGGED, 250, 10, LEFT);
+    EXPECT_EQ(tab_names(), (std::vector<std::wstring>{L"A", L"C", L"B"}));
+    EXPECT_EQ(changed.notifications, 1);
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_UP, 250, 10, LEFT);
+    EXPECT_EQ(tab_lefts(), (std::vector<double>{0, 150, 300}));
+
+    // Not past the "+" button, not left of 0.
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_DOWN, 20, 10, LEFT);
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_DRAGGED, -200, 10, LEFT);
+    EXPECT_EQ(control->get_items().front()->tab_rect.left.get_value(), 0);
+    // Moved in steps, as a hand drags: it passes each neighbour in turn.
+    for (double x = 20; x <= 900; x += 30)
+        send_mouse(*control, Zelk::EC_EVENT_MOUSE_DRAGGED, x, 10, LEFT);
+    EXPECT_LE(control->get_current_item()->tab_rect.right.get_value(), control->get_new_tab_rect().left.get_value());
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_UP, 900, 10, LEFT);
+    EXPECT_EQ(tab_names(), (std::vector<std::wstring>{L"C", L"B", L"A"}));
+
+    // A middle click closes the tab under the pointer.
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_MOVED, 160, 10, 0);
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_DOWN, 160, 10, MIDDLE);
+    EXPECT_EQ(tab_names(), (std::vector<std::wstring>{L"C", L"A"}));
+    EXPECT_EQ(control->get_tooltip_text({20, 10}), L"C");
+    EXPECT_EQ(control->get_tooltip_text({310, 10}), L"New tab");
+}
+
+TEST_F(DocumentsViewControlTest, TheEmptyStateOffersANewTab)
+{
+    ParvaneTest::run_environment(services.get_environment(), 0.2, true);
+    QImage shot = control->get_handle().get_view()->get_native_view()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const Zelk::Graphics::Rect link = control->get_link_rect();
+    EXPECT_GE(link.top.get_value(), 100);
+    EXPECT_GT(link.get_width().get_value(), 10);
+    // Centred: the text and the link together sit around the middle.
+    EXPECT_GT(link.right.get_value(), 250);
+    Recorder empty;
+    control->on_empty_link.subscribe(Zelk::Events::make_invoke_adapter(&empty, &Recorder::notification));
+    const double x = (link.left.get_value() + link.right.get_value()) / 2;
+    const double y = (link.top.get_value() + link.bottom.get_value()) / 2;
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_UP, x, y, LEFT);
+    EXPECT_EQ(empty.notifications, 1);
+    Recorder new_tab;
+    control->on_new_tab_request.subscribe(Zelk::Events::make_invoke_adapter(&new_tab, &Recorder::view));
+    send_mouse(*control, Zelk::EC_EVENT_MOUSE_DOWN, 10, 10, LEFT);
+    EXPECT_EQ(new_tab.views.size(), 1u);
+}
+
+TEST_F(DocumentsViewControlTest, TheGammaNoticeNamesTheGamma)
+{
+    add(L"Image");
+    control->show_gamma_notice(true, 0, 2.2);
+    auto& board = *static_cast<ParvaneTest::RecordingNotifyManager*>(control->get_current_view().get_notify_manager());
+    ASSERT_NE(board.find(L"GammaCorrectionMessageID"), nullptr);
+    const std::wstring& text = board.find(L"GammaCorrectionMessageID")->text;
+    EXPECT_EQ(text.rfind(L"The image was gamma-corrected to gamma 2.2 during loading.", 0), 0u);
+    EXPECT_NE(text.find(L"For details, see "), std::wstring::npos);
+    control->hide_gamma_notice();
+    EXPECT_FALSE(board.has_message(L"GammaCorrectionMessageID"));
+}
+
+TEST_F(DocumentsViewControlTest, ChangedOptionsReachEveryTab)
+{
+    // Two render-ready tabs whose pass count differs from the option: both are rebuilt.
+    add_rendering_tabs(2, 1);
+    services.options().set_progressive_passes(4);
+    const std::int32_t passes = services.options().get_progressive_passes();
+    ASSERT_NE(passes, 1);
+    // The application posts its options event to the user-interface environment; the control handles it.
+    PVN::OptionsChangedEvent changed;
+    services.get_environment().send_event(changed);
+    for (const auto& render : renders)
+        EXPECT_EQ(render->document->get_preview_storage()->get_first_pass(), passes);
+    close_rendering_tabs();
+    EXPECT_FALSE(control->has_documents());
+}
+
+TEST_F(DocumentsViewControlTest, AFinishedRenderShowsItsTimeOnlyInABackgroundTab)
+{
+    services.options().set_show_rendering_complete_notice(true);
+    add_rendering_tabs(2, 0);
+    // The second tab is the current one; the first renders in the background. The views take the managers'
+    // events; the control relays their progress.
+    FinishedRenders finished{&services.get_environment()};
+    control->on_render_progress.subscribe(Zelk::Events::make_invoke_adapter(&finished, &FinishedRenders::progress));
+    for (const auto& render : renders)
+    {
+        render->document->get_rendering_manager()->start_rendering();
+        services.get_environment().run();
+    }
+    EXPECT_EQ(finished.count, 2);
+    const auto timing = [&](std::size_t index) {
+        return static_cast<ParvaneTest::RecordingNotifyManager*>(
+                   control->find_view(renders[index]->document.get())->get_notify_manager())
+            ->find(L"TimingMessageID");
+    };
+    const std::wstring text = timing(0) != nullptr ? timing(0)->text : L"";
+    EXPECT_NE(text.find(L"Elapsed time: "), std::wstring::npos) << "no timing notice in the background tab";
+    EXPECT_EQ(timing(1), nullptr);
+    close_rendering_tabs();
+}
+
+} // namespace

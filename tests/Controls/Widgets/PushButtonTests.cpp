@@ -1,0 +1,202 @@
+#include "Controls/ControlTestSupport.h"
+
+#include "Controls/TextDrawing.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Zelk_UI_Qt/NSButton_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
+
+using namespace Controls;
+using namespace ControlsTests;
+using Zelk::NativeEvent;
+
+namespace {
+
+struct Recorder
+{
+    std::vector<std::string> calls;
+    void on_click(ControlNotificationEventArgs&) { calls.push_back("click"); }
+    void on_mouse_down(MouseEventArgs&) { calls.push_back("mouse_down"); }
+    void on_focus(FocusEventArgs& arguments) { calls.push_back(arguments.event.focused ? "focus" : "blur"); }
+};
+
+QAbstractButton* native_button(Control& control)
+{
+    return qobject_cast<QAbstractButton*>(control.get_handle().get_view()->get_native_view());
+}
+
+void native_action(Control& control)
+{
+    NativeEvent record(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_HIT);
+    record.set_pointer(Zelk::EC_PARAM_SOURCE, control.get_handle().get_view());
+    control.get_handle().get_view()->send_event(record);
+}
+
+// A child that takes Return itself, as an edit does.
+class ReturnTaker : public RecordingChild
+{
+public:
+    using RecordingChild::RecordingChild;
+    ~ReturnTaker() override { prepare_destruction(); }
+    ControlStyle get_style() const override
+    {
+        ControlStyle style = RecordingChild::get_style();
+        style.wants_return = 1;
+        return style;
+    }
+};
+
+}  // namespace
+
+TEST_F(ControlFixture, PushButtonsKeepTheirHeightAndSwitchModes)
+{
+    auto* button = new PushButton(form.get(), false);
+    button->set_bounds({10, 10, 90, 40});
+    EXPECT_EQ(button->get_bounds(), (ControlRect{10, 14, 90, 35}));
+    button->set_bounds({10, 10, 90, 30});
+    EXPECT_EQ(button->get_bounds(), (ControlRect{10, 10, 90, 30}));
+
+    EXPECT_THROW(button->set_mode(3), Zelk::ArgumentError);
+    EXPECT_EQ(button->get_mode(), BUTTON_MODE_PUSH);
+    button->set_down(true);  // only in toggle mode
+    EXPECT_FALSE(button->is_down());
+
+    // Toggle: two clicks leave it up; the native button follows set_down.
+    button->set_mode(BUTTON_MODE_TOGGLE);
+    button->perform_click();
+    EXPECT_TRUE(button->is_down());
+    button->perform_click();
+    EXPECT_FALSE(button->is_down());
+    button->set_down(true);
+    EXPECT_TRUE(native_button(*button)->isChecked());
+    button->set_enabled(false);
+    EXPECT_FALSE(button->is_down());
+    button->set_enabled(true);
+
+    // Latch: the title becomes a space and clicks leave it down.
+    button->set_mode(BUTTON_MODE_LATCH);
+    EXPECT_EQ(button->get_text(), L" ");
+    button->perform_click();
+    button->perform_click();
+    EXPECT_TRUE(button->is_down());
+}
+
+TEST_F(ControlFixture, PushButtonsReportClicksOrPressesAndFocus)
+{
+    auto* button = new PushButton(form.get(), false);
+    button->set_bounds({10, 10, 90, 31});
+    Recorder recorder;
+    button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_click));
+    button->focus_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_focus));
+    native_button(*button)->click();
+    button->perform_click();
+    button->set_enabled(false);
+    button->perform_click();
+    button->set_enabled(true);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"click", "click"}));
+
+    // A bound press handler takes the native action instead of the click; muted it still does.
+    recorder.calls.clear();
+    button->mouse_down_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_mouse_down));
+    native_action(*button);
+    button->mouse_down_event.set_suppressed(true);
+    native_action(*button);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"mouse_down"}));
+
+    NativeEvent lost(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED);
+    lost.set_long(Zelk::EC_PARAM_FOCUSED, 0);
+    button->get_handle().get_view()->send_event(lost);
+    EXPECT_EQ(recorder.calls.back(), "blur");
+}
+
+TEST_F(ControlFixture, ImageButtonsLoadTheirPictureAndItsTwin)
+{
+    auto* titled = new PushButton(form.get(), false);
+    EXPECT_THROW(titled->load_image(L"/nonexistent.png"), Zelk::StateError);
+
+    auto* button = new PushButton(form.get(), true);
+    EXPECT_EQ(button->get_style().inherits_font, 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage picture(4, 4, QImage::Format_RGBA8888);
+    picture.fill(qRgba(200, 0, 0, 255));
+    const QString single = folder.filePath(QStringLiteral("icon.png"));
+    ASSERT_TRUE(picture.save(single));
+    button->load_image(single.toStdWString());
+    EXPECT_FALSE(native_button(*button)->icon().isNull());
+    EXPECT_EQ(native_button(*button)->iconSize(), QSize(4, 4));
+
+    // A missing file fails in the file layer.
+    EXPECT_THROW(button->load_image(folder.filePath(QStringLiteral("missing.png")).toStdWString()), Zelk::Exception);
+    ASSERT_TRUE(picture.scaled(8, 8).save(folder.filePath(QStringLiteral("icon@2x.png"))));
+    button->load_image(single.toStdWString());
+    EXPECT_EQ(native_button(*button)->icon().availableSizes().size(), 2);
+}
+
+TEST_F(ControlFixture, CheckBoxesToggleReportClicksAndFitTheirTitle)
+{
+    form->set_font(FontInfo());
+    auto* box = new CheckBox(form.get());
+    box->set_bounds({10, 10, 200, 28});
+    Recorder recorder;
+    box->click_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_click));
+    native_button(*box)->click();
+    EXPECT_TRUE(box->is_checked());
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"click"}));
+    box->set_checked(false);
+    EXPECT_FALSE(box->is_checked());
+
+    // Empty title: exactly as wide as high; a title adds its width after a space.
+    box->set_auto_size(true);
+    EXPECT_EQ(box->get_bounds(), (ControlRect{10, 10, 28, 28}));
+    box->set_text(L"Remember");
+    const double title = Utils::get_text_width(L" Remember", nullptr, *box->get_font()).get_value();
+    EXPECT_EQ(box->get_bounds(), (ControlRect{10, 10, 28 + title + 2, 28}));
+}
+
+TEST_F(ControlFixture, ReturnPressesTheDefaultPushButtonUnlessAnEditWantsIt)
+{
+    form->show(SHOW_NORMAL);
+    auto* button = new PushButton(form.get(), false);
+    button->set_bounds({10, 10, 90, 31});
+    button->set_mode(BUTTON_MODE_TOGGLE);
+    Recorder recorder;
+    button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_click));
+    form->set_default_button(button);
+    Zelk::NSWindow_Wrapper& window = *window_of(*form);
+
+    NativeEvent enter = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
+    EXPECT_TRUE(window.send_event(enter));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"click"}));
+    EXPECT_TRUE(button->is_down());
+
+    // Return in a check box presses it; in a control that wants Return it does not.
+    auto* box = new CheckBox(form.get());
+    box->set_bounds({10, 40, 90, 60});
+    ASSERT_TRUE(box->set_focus());
+    NativeEvent in_box = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
+    window.send_event(in_box);
+    EXPECT_EQ(recorder.calls.size(), 2u);
+    auto* edit = new ReturnTaker(form.get(), {10, 70, 90, 90});
+    ASSERT_TRUE(edit->set_focus());
+    NativeEvent in_edit = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
+    window.send_event(in_edit);
+    EXPECT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(edit->keys, (std::vector<std::int32_t>{13}));
+
+    // A disabled default button is not pressed.
+    ASSERT_TRUE(box->set_focus());
+    button->set_enabled(false);
+    NativeEvent disabled = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
+    window.send_event(disabled);
+    EXPECT_EQ(recorder.calls.size(), 2u);
+
+    // Releasing the button takes it from the form.
+    button->release();
+    delete button;
+    EXPECT_EQ(form->get_default_button(), nullptr);
+}
