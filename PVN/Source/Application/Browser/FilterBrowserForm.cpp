@@ -7,7 +7,6 @@
 #include "Application/Browser/AntialiasingMenu.h"
 #include "Application/Browser/BrowserCaption.h"
 #include "Application/Browser/BrowserDocumentServices.h"
-#include "Application/Browser/BrowserMenu.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
@@ -325,27 +324,6 @@ FilterBrowserForm::~FilterBrowserForm()
 }
 
 // ---- Construction ----
-
-void FilterBrowserForm::build_menu()
-{
-    LocalApplication& application = LocalApplication::get_instance();
-    BrowserMenu::State state;
-    state.standalone = m_standalone;
-    state.recent_projects = !application.get_preferences().get_recent_projects().empty();
-    state.recent_images = !application.get_preferences().get_recent_images().empty();
-    state.hide_size_notice = application.get_preferences().get_hide_preview_size_notice();
-    state.reduce_preview = application.get_options().get_reduce_preview_size();
-    for (const StandardImageListEntry& entry : get_opaque_standard_image_list())
-        state.built_in_previews.push_back(entry.display_name);
-    Controls::MainMenu& menu = m_form->get_main_menu();
-    BrowserMenu::build(menu, state, [this](Controls::MenuItem& item) {
-        item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_menu));
-    });
-    menu.get_item(Ids::FILTER_MENU)
-        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_menu_popup));
-    menu.get_item(Ids::JITTERED_SAMPLING)
-        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_jitter_menu_popup));
-}
 
 void FilterBrowserForm::build_controls()
 {
@@ -833,133 +811,6 @@ void FilterBrowserForm::update_caption()
 
 // ---- Menu ----
 
-void FilterBrowserForm::check_menu_item(std::uint32_t id, bool checked)
-{
-    if (Controls::MenuItem* item = BrowserMenu::find_item(m_form->get_main_menu(), id))
-        item->set_checked(checked);
-}
-
-void FilterBrowserForm::enable_menu_item(std::uint32_t id, bool enabled)
-{
-    if (BrowserMenu::not_yet_offered().count(id) != 0)
-        return;
-    if (Controls::MenuItem* item = BrowserMenu::find_item(m_form->get_main_menu(), id))
-        item->set_enabled(enabled);
-}
-
-namespace
-{
-
-// The notice strip of the document view, where the number of downloaded updates is announced.
-NotifyManager* view_notices(DocumentView* view)
-{
-    auto* notices = view != nullptr ? dynamic_cast<NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
-    return notices != nullptr ? &notices->get_strip() : nullptr;
-}
-
-} // namespace
-
-void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& arguments)
-{
-    ++m_handled_events;
-    auto* item = dynamic_cast<Controls::MenuItem*>(arguments.sender);
-    if (item == nullptr)
-        if (auto* click = dynamic_cast<Controls::MenuClickEventArgs*>(&arguments))
-            item = click->item;
-    if (item == nullptr)
-        throw Zelk::TypeCastError(L"Unexpected sender of a menu command.");
-    const std::uint32_t id = item->get_identifier();
-    DocumentView* view = m_document != nullptr ? m_documents_view->find_view(m_document) : nullptr;
-    Controls::FilterPreview* preview = view != nullptr ? view->get_preview() : nullptr;
-    switch (id)
-    {
-    case Ids::QUIT:
-        m_form->set_modal_result(2);
-        break;
-    case Ids::OPTIONS:
-        show_options(OptionsForm::PAGE_INTERFACE);
-        break;
-    case Ids::BACKUP:
-        backup_filters_and_settings();
-        break;
-    case Ids::RESTORE:
-        restore_filters_and_settings();
-        break;
-    case Ids::HELP_CONTENTS:
-        LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), 6, L"", L"");
-        break;
-    case Ids::FIND_FILTERS:
-        m_search_edit->set_focus();
-        break;
-    case Ids::FILTER_UPDATES:
-        run_filter_updates(m_form.get(), view_notices(view));
-        break;
-    case Ids::NEW_TAB:
-        new_tab();
-        break;
-    case Ids::DUPLICATE_TAB:
-        duplicate_tab();
-        break;
-    case Ids::CLOSE_TAB:
-        close_tab();
-        break;
-    case Ids::SHOW_BORDER:
-        set_show_border(!m_show_border_check->is_checked());
-        break;
-    case Ids::SHOW_ORIGINAL:
-        set_show_original(!item->is_checked());
-        break;
-    case Ids::ZOOM_IN:
-    case Ids::ZOOM_OUT:
-        if (preview != nullptr)
-        {
-            const Controls::ControlRect client = preview->get_client_rect();
-            const Zelk::NativePoint middle{client.width() / 2, client.height() / 2};
-            if (id == Ids::ZOOM_IN)
-                preview->zoom_in(middle);
-            else
-                preview->zoom_out(middle);
-        }
-        break;
-    case Ids::ACTUAL_PIXELS:
-        if (preview != nullptr)
-            preview->reset_zoom();
-        break;
-    case Ids::ZOOM_TO_FIT:
-        if (preview != nullptr)
-            preview->zoom_to_fit();
-        break;
-    case Ids::PREVIEW_ACTUAL:
-    case Ids::PREVIEW_REDUCED:
-    case Ids::HIDE_SIZE_NOTICE:
-        on_preview_size_item(id);
-        break;
-    case Ids::CLEAR_SELECTION:
-        if (m_document != nullptr && m_document->get_data_exchange()->has_mask())
-        {
-            m_document->get_data_exchange()->remove_mask();
-            restart_preview();
-        }
-        break;
-    case Ids::CLIP_HDR:
-        on_clip_hdr_item();
-        break;
-    case Ids::CONFIGURE_CHANNELS:
-        configure_channels();
-        break;
-    default:
-        if ((id >= Ids::ANTIALIASING_OFF && id <= Ids::SAMPLES_65) || id == Ids::EDGES_ONLY || id == Ids::ALL_PIXELS)
-            on_antialiasing_item(id);
-        else if (id >= Ids::JITTER_OFF && id <= Ids::JITTER_100)
-            on_jitter_item(id);
-        else if (id >= Ids::DIAGNOSTICS_OFF && id <= Ids::DIAGNOSTICS_EDGES)
-            on_diagnostics_item(id);
-        else if (id >= Ids::RENDER_CHANNEL_FIRST && id <= Ids::RENDER_CHANNEL_LAST)
-            on_render_channel_item(id);
-        break;
-    }
-}
-
 void FilterBrowserForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
 {
     ++m_handled_events;
@@ -978,9 +829,7 @@ void FilterBrowserForm::fill_render_channels_menu()
     m_document->get_rendering_manager()->get_export_channels(channels);
     const PVNLib::RenderingSettings::ChannelsSettings& settings = m_document->get_channels_settings();
     const Document::ChannelSet& entry = m_document->get_channel_sets().at(static_cast<std::size_t>(settings.set));
-    const auto bind = [this](Controls::MenuItem& item) {
-        item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_menu));
-    };
+    const auto bind = [this](Controls::MenuItem& item) { bind_command(item); };
     for (std::size_t index = 0; index < channels.size(); ++index)
     {
         const std::uint64_t mask = channels[index].first;
@@ -996,7 +845,7 @@ void FilterBrowserForm::fill_render_channels_menu()
     }
     if (channels.size() > 1)
         submenu->add_separator();
-    bind(*submenu->add_item(L"Configure Channels...", Ids::CONFIGURE_CHANNELS));
+    bind(*submenu->add_item(commands().find(Ids::CONFIGURE_CHANNELS)->caption, Ids::CONFIGURE_CHANNELS));
 }
 
 void FilterBrowserForm::on_render_channel_item(std::uint32_t id)
@@ -1258,7 +1107,7 @@ void FilterBrowserForm::update_preview_size()
     exchange.set_proxy_sampling_rate(static_cast<std::uint32_t>(decision.factor));
     exchange.set_proxy_mode(decision.reduced);
     m_document->set_reduced_preview(decision.reduced);
-    enable_menu_item(Ids::PREVIEW_REDUCED, decision.can_reduce);
+    update_commands();
     check_menu_item(decision.reduced ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
 }
 
@@ -2231,7 +2080,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         m_viewing.account([](std::int32_t) { return false; }, [](std::int32_t, std::int64_t) {});
     }
     m_show_border_check->set_enabled(true);
-    enable_menu_item(Ids::SHOW_BORDER, true);
+    update_commands();
     // The filter's images load first; the preview starts when they are there.
     if (m_thumbnails_renderer)
         m_thumbnails_renderer->stop_rendering();
@@ -2290,13 +2139,6 @@ void FilterBrowserForm::close_tab()
         m_documents_view->close_current();
 }
 
-void FilterBrowserForm::update_tab_commands()
-{
-    const bool any = !m_no_documents && m_documents_view->has_documents();
-    enable_menu_item(Ids::DUPLICATE_TAB, any);
-    enable_menu_item(Ids::CLOSE_TAB, any);
-}
-
 void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
 {
     ++m_handled_events;
@@ -2315,7 +2157,6 @@ void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
         m_no_documents = false;
         m_tool_buttons->set_enabled(true);
         m_show_original_check->set_enabled(true);
-        enable_menu_item(Ids::SHOW_ORIGINAL, true);
     }
 
     // The tab's category and filter come back in the library column.
@@ -2330,8 +2171,6 @@ void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
     m_show_border_check->set_checked(preview.is_border_visible());
     check_menu_item(Ids::SHOW_BORDER, preview.is_border_visible());
     update_zoom_commands();
-    PVNLib::DataExchange& exchange = *document->get_data_exchange();
-    enable_menu_item(Ids::PREVIEW_REDUCED, exchange.get_proxy_sampling_rate() > 1);
     check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
     m_tool_buttons->set_selected_segment(preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_ZOOM      ? 1
                                          : preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_INSPECT ? 2
@@ -2346,7 +2185,6 @@ void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
     rebuild_channel_controls();
     show_about(filter);
     m_show_border_check->set_enabled(filter != nullptr);
-    enable_menu_item(Ids::SHOW_BORDER, filter != nullptr);
     if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
         m_viewing.set_viewed_filter(library->get_library_id());
     if (filter != nullptr)
@@ -2359,7 +2197,7 @@ void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
         preview.set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
     }
     update_caption();
-    update_tab_commands();
+    update_commands();
     say(L"tab activated: " + document->get_display_name());
 }
 
@@ -2422,14 +2260,11 @@ void FilterBrowserForm::enter_no_documents()
     show_about(nullptr);
     m_render_strip->hide();
     m_show_border_check->set_enabled(false);
-    enable_menu_item(Ids::SHOW_BORDER, false);
-    enable_menu_item(Ids::ACTUAL_PIXELS, false);
     m_actual_pixels_button->set_enabled(false);
     m_tool_buttons->set_enabled(false);
     m_show_original_check->set_enabled(false);
-    enable_menu_item(Ids::SHOW_ORIGINAL, false);
     update_caption();
-    update_tab_commands();
+    update_commands();
 }
 
 void FilterBrowserForm::apply_filter_locks()
@@ -2576,9 +2411,7 @@ void FilterBrowserForm::update_zoom_commands()
     const Controls::FilterPreview& preview = *view->get_preview();
     const int zoom = preview.get_zoom_factor();
     m_actual_pixels_button->set_enabled(zoom != 1);
-    enable_menu_item(Ids::ACTUAL_PIXELS, zoom != 1);
-    enable_menu_item(Ids::ZOOM_IN, zoom != preview.get_max_zoom_factor());
-    enable_menu_item(Ids::ZOOM_OUT, zoom != preview.get_min_zoom_factor());
+    update_commands();
 }
 
 void FilterBrowserForm::on_zoom_changed(DocumentViewEventArgs&)

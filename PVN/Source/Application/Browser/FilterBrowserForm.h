@@ -9,6 +9,7 @@
 #include "Application/Browser/LoadProblemMessages.h"
 #include "Application/Browser/ViewingTime.h"
 
+#include "Controls/CommandTable.h"
 #include "Controls/Form.h"
 
 #include "PVNLib/Library/FilterSearchRequests.h"
@@ -28,6 +29,7 @@ class CloseQueryEventArgs;
 class ComboBox;
 class DrawItemEventArgs;
 class Edit;
+class FilterPreview;
 class FocusEventArgs;
 class KeyboardEventArgs;
 class Label;
@@ -79,6 +81,7 @@ class BrowserBitmaps;
 class BrowserDocumentServices;
 class BrowserRenderStrip;
 class Document;
+class DocumentView;
 class DocumentsViewControl;
 class DocumentViewEventArgs;
 class DocumentViewPresetImagesLoadingCompleteEventArgs;
@@ -199,6 +202,11 @@ public:
     // The current render's completed percentage.
     std::int32_t get_render_progress() const;
 
+    // The window's commands: its menu bar, key equivalents, dispatch and enabling are built from them.
+    static const Controls::CommandTable<FilterBrowserForm>& commands();
+    // The tags of the later work that the commands not offered yet name.
+    static const std::vector<std::wstring>& later_work_tags();
+
     static constexpr const wchar_t* SEARCH_PLACEHOLDER = L"Search filters...";
 
 private:
@@ -223,7 +231,16 @@ private:
     void remove_external_request_handlers();
 
     // ---- Menu ----
+    void bind_command(Controls::MenuItem& item);
     void on_menu(Controls::ControlNotificationEventArgs& arguments);
+    // Sets every command's enabling from its rule.
+    void update_commands();
+    void add_recent_placeholder(Controls::MenuItem& submenu);
+    void add_built_in_previews(Controls::MenuItem& submenu);
+    DocumentView* active_view() const;
+    Controls::FilterPreview* active_preview() const;
+    void show_help();
+    void clear_selection();
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_jitter_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_antialiasing_item(std::uint32_t id);
@@ -235,7 +252,6 @@ private:
     void on_render_channel_item(std::uint32_t id);
     void on_channels_button(Controls::ControlNotificationEventArgs& arguments);
     void check_menu_item(std::uint32_t id, bool checked);
-    void enable_menu_item(std::uint32_t id, bool enabled);
 
     // ---- Library column ----
     void on_tree_selection_changed(Controls::ControlNotificationEventArgs& arguments);
@@ -285,7 +301,6 @@ private:
     void on_document_closed(DocumentViewEventArgs& arguments);
     // Every tab gone: the preview commands and the filter's pages have nothing to work on.
     void enter_no_documents();
-    void update_tab_commands();
     // The filter's own locks (a downloaded filter's library locks first) on its controls in the document.
     void apply_filter_locks();
     // One box for the first (in sorted order) lighting environment that the filter's presets name and the
