@@ -2,6 +2,7 @@
 // and enabling rule. The commands the program does not offer yet are rows with the tag of the work that builds them.
 #include "Application/Browser/FilterBrowserForm.h"
 
+#include "Application/Browser/AntialiasingMenu.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
@@ -21,10 +22,15 @@
 #include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Strings.h"
 
 namespace PVN
 {
 
+using Zelk::Strings::format;
 namespace Ids = BrowserMenuIds;
 
 namespace
@@ -107,10 +113,10 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
     static constexpr auto diagnostics = [](Form& w, Item& item) { w.on_diagnostics_item(item.get_identifier()); };
     static constexpr auto preview_size = [](Form& w, Item& item) { w.on_preview_size_item(item.get_identifier()); };
     static constexpr auto has_tabs = [](const Form& w) {
-        return !w.m_no_documents && w.m_documents_view != nullptr && w.m_documents_view->has_documents();
+        return !w.m_documents.no_documents && w.m_documents.view != nullptr && w.m_documents.view->has_documents();
     };
     static constexpr auto has_filter = [](const Form& w) {
-        return !w.m_no_documents && w.m_document != nullptr && w.m_document->get_filter() != nullptr;
+        return !w.m_documents.no_documents && w.m_documents.active != nullptr && w.m_documents.active->get_filter() != nullptr;
     };
     static constexpr auto standalone = [](const Form& w) { return w.m_standalone; };
     static constexpr auto reduced_preview = [](const Form&) {
@@ -271,14 +277,14 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Show Border",
             .accelerator = L"Ctrl+B",
             .flags = SEPARATOR | DISABLED | CHECKED,
-            .handler = [](Form& w, Item&) { w.set_show_border(!w.m_show_border_check->is_checked()); },
+            .handler = [](Form& w, Item&) { w.set_show_border(!w.m_documents.show_border_check->is_checked()); },
             .enabled = has_filter},
         Row{.id = Ids::SHOW_ORIGINAL,
             .menu = Ids::VIEW_MENU,
             .caption = L"Show Original",
             .accelerator = L"Ctrl+R",
             .handler = [](Form& w, Item& item) { w.set_show_original(!item.is_checked()); },
-            .enabled = [](const Form& w) { return !w.m_no_documents; }},
+            .enabled = [](const Form& w) { return !w.m_documents.no_documents; }},
         Row{.id = Ids::PREVIEW_SIZE, .menu = Ids::VIEW_MENU, .caption = L"Preview Size", .flags = SUBMENU | SEPARATOR},
         Row{.id = Ids::PREVIEW_ACTUAL,
             .menu = Ids::PREVIEW_SIZE,
@@ -293,7 +299,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .handler = preview_size,
             .enabled =
                 [](const Form& w) {
-                    return w.m_document == nullptr || w.m_document->get_data_exchange()->get_proxy_sampling_rate() > 1;
+                    return w.m_documents.active == nullptr || w.m_documents.active->get_data_exchange()->get_proxy_sampling_rate() > 1;
                 },
             .checked = reduced_preview},
         Row{.id = Ids::HIDE_SIZE_NOTICE,
@@ -309,7 +315,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Find Filters...",
             .accelerator = L"Ctrl+F",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.m_search_edit->set_focus(); }},
+            .handler = [](Form& w, Item&) { w.m_library.search_edit->set_focus(); }},
 
         // ---- Filter ----
         Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
@@ -488,7 +494,7 @@ void FilterBrowserForm::check_menu_item(std::uint32_t id, bool checked)
 
 DocumentView* FilterBrowserForm::active_view() const
 {
-    return m_document != nullptr && m_documents_view != nullptr ? m_documents_view->find_view(m_document) : nullptr;
+    return m_documents.active != nullptr && m_documents.view != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr;
 }
 
 Controls::FilterPreview* FilterBrowserForm::active_preview() const
@@ -504,11 +510,148 @@ void FilterBrowserForm::show_help()
 
 void FilterBrowserForm::clear_selection()
 {
-    if (m_document != nullptr && m_document->get_data_exchange()->has_mask())
+    if (m_documents.active != nullptr && m_documents.active->get_data_exchange()->has_mask())
     {
-        m_document->get_data_exchange()->remove_mask();
+        m_documents.active->get_data_exchange()->remove_mask();
         restart_preview();
     }
+}
+
+void FilterBrowserForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    ++m_handled_events;
+    fill_render_channels_menu();
+}
+
+void FilterBrowserForm::fill_render_channels_menu()
+{
+    Controls::MenuItem* submenu = m_form->get_main_menu().get_item(Ids::RENDER_CHANNELS);
+    if (submenu == nullptr)
+        return;
+    submenu->clear();
+    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+        return;
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    m_documents.active->get_rendering_manager()->get_export_channels(channels);
+    const PVNLib::RenderingSettings::ChannelsSettings& settings = m_documents.active->get_channels_settings();
+    const Document::ChannelSet& entry = m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+    const auto bind = [this](Controls::MenuItem& item) { bind_command(item); };
+    for (std::size_t index = 0; index < channels.size(); ++index)
+    {
+        const std::uint64_t mask = channels[index].first;
+        const std::uint32_t number = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_index(mask);
+        Controls::MenuItem* item =
+            submenu->add_item(channels[index].second.DisplayName, Ids::RENDER_CHANNEL_FIRST + number, true, 1);
+        bind(*item);
+        item->set_enabled((entry.mask & mask) == mask);
+        if (entry.current == mask)
+            item->set_checked(true);
+        if (index == 0)
+            submenu->add_separator();
+    }
+    if (channels.size() > 1)
+        submenu->add_separator();
+    bind(*submenu->add_item(commands().find(Ids::CONFIGURE_CHANNELS)->caption, Ids::CONFIGURE_CHANNELS));
+}
+
+void FilterBrowserForm::on_render_channel_item(std::uint32_t id)
+{
+    const std::uint32_t number = id - Ids::RENDER_CHANNEL_FIRST;
+    if (id < Ids::RENDER_CHANNEL_FIRST || number >= static_cast<std::uint32_t>(PVNLib::ExportRenderingInfo::EXPORT_CHANNEL_COUNT))
+        throw Zelk::ArgumentError(
+            format(L"Unexpected item id %i for render channels menu item.", static_cast<int>(id)));
+    check_menu_item(id, true);
+    select_render_channel(std::uint64_t(1) << number, true);
+}
+
+void FilterBrowserForm::on_jitter_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    ++m_handled_events;
+    if (is_render_ready())
+        check_menu_item(AntialiasingMenu::jitter_item(m_documents.active->get_rendering_manager()->get_settings(false)), true);
+}
+
+void FilterBrowserForm::on_antialiasing_item(std::uint32_t id)
+{
+    Controls::MenuItem* item = m_form->get_main_menu().get_item(id);
+    if (item != nullptr && item->is_checked())
+        return;
+    check_menu_item(id, true);
+    if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
+        return;
+    PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
+    AntialiasingMenu::apply_item(id, settings);
+    if (write_settings(settings) && is_render_ready())
+        restart_preview();
+}
+
+void FilterBrowserForm::on_jitter_item(std::uint32_t id)
+{
+    check_menu_item(id, true);
+    if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
+        return;
+    PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
+    AntialiasingMenu::apply_jitter_item(id, settings);
+    if (write_settings(settings) && is_render_ready())
+        restart_preview();
+}
+
+void FilterBrowserForm::on_clip_hdr_item()
+{
+    if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
+        return;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::RenderingSettings settings = manager.get_settings(true);
+    settings.clip_hdr_for_result = !settings.clip_hdr_for_result;
+    check_menu_item(Ids::CLIP_HDR, settings.clip_hdr_for_result);
+    manager.set_settings(settings);
+    if (is_render_ready())
+        restart_preview();
+}
+
+void FilterBrowserForm::on_diagnostics_item(std::uint32_t id)
+{
+    const std::int32_t output = AntialiasingMenu::diagnostics_output_type(id);
+    check_menu_item(id, true);
+    if (!is_render_ready() || output == m_documents.output_type)
+        return;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    manager.stop_rendering();
+    m_documents.output_type = output;
+    manager.set_output_type(output);
+    if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+        view->get_preview()->set_fetch_mode(output == 0 ? 0 : 1);
+    restart_preview();
+}
+
+void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    if (id == Ids::HIDE_SIZE_NOTICE)
+    {
+        PVNCommon::Preferences& preferences = application.get_preferences();
+        preferences.begin_update();
+        preferences.set_hide_preview_size_notice(!preferences.get_hide_preview_size_notice());
+        preferences.end_update();
+        check_menu_item(Ids::HIDE_SIZE_NOTICE, preferences.get_hide_preview_size_notice());
+        m_documents.view->update_preview_size_notices();
+        return;
+    }
+    check_menu_item(id, true);
+    if (m_documents.active == nullptr)
+        return;
+    PVNLib::DataExchange& exchange = *m_documents.active->get_data_exchange();
+    const bool reduced = id == Ids::PREVIEW_REDUCED;
+    if (exchange.is_proxy_mode() == reduced)
+        return;
+    if (m_documents.active->get_rendering_manager() != nullptr)
+        m_documents.active->get_rendering_manager()->stop_rendering();
+    exchange.set_proxy_mode(reduced);
+    m_documents.active->set_reduced_preview(reduced);
+    m_documents.view->update_preview_size_notices();
+    m_documents.view->refresh_current_preview();
+    if (is_render_ready())
+        restart_preview();
 }
 
 } // namespace PVN
