@@ -105,7 +105,6 @@ public:
 
     // Runs the window modally (maximised when it was left so); the modal result: 1 Apply, 2 Cancel or closed.
     std::int32_t run_modal();
-    std::int32_t run() { return run_modal(); }
     Controls::Form& get_form() { return *m_form; }
     void bring_to_front();
     // The open requests of other starts and of the desktop, oldest first: they wait until the program opens
