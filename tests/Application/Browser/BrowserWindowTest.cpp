@@ -1,7 +1,6 @@
 // The main window offscreen over the application object and a small example library in a temporary home: its
 // buttons and menu in their first state, the library in the tree and the list, the search, a selected filter
 // rendered in the document, thumbnails, and a release after which no handler runs.
-#include "Application/Browser/BrowserMenu.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/FilterStorageVisual.h"
@@ -91,7 +90,7 @@ TEST_F(BrowserWindowTest, StandaloneButtonsAndTheMenusFirstState)
         EXPECT_EQ(found->is_checked(), item.checked) << item.id;
     }
     // The commands that come later are there, disabled.
-    for (const std::uint32_t id : PVN::BrowserMenu::not_yet_offered())
+    for (const std::uint32_t id : PVN::FilterBrowserForm::commands().not_offered())
     {
         ASSERT_NE(menu.get_item(id), nullptr) << id;
         EXPECT_FALSE(menu.get_item(id)->is_enabled()) << id;

@@ -9,6 +9,7 @@
 #include "Application/Browser/LoadProblemMessages.h"
 #include "Application/Browser/ViewingTime.h"
 
+#include "Controls/CommandTable.h"
 #include "Controls/Form.h"
 
 #include "PVNLib/Library/FilterSearchRequests.h"
@@ -28,6 +29,7 @@ class CloseQueryEventArgs;
 class ComboBox;
 class DrawItemEventArgs;
 class Edit;
+class FilterPreview;
 class FocusEventArgs;
 class KeyboardEventArgs;
 class Label;
@@ -79,6 +81,7 @@ class BrowserBitmaps;
 class BrowserDocumentServices;
 class BrowserRenderStrip;
 class Document;
+class DocumentView;
 class DocumentsViewControl;
 class DocumentViewEventArgs;
 class DocumentViewPresetImagesLoadingCompleteEventArgs;
@@ -102,12 +105,11 @@ public:
 
     // Runs the window modally (maximised when it was left so); the modal result: 1 Apply, 2 Cancel or closed.
     std::int32_t run_modal();
-    std::int32_t run() { return run_modal(); }
     Controls::Form& get_form() { return *m_form; }
     void bring_to_front();
     // The open requests of other starts and of the desktop, oldest first: they wait until the program opens
     // filters and projects from outside, and are listed in a one-line notice.
-    const std::vector<std::wstring>& get_requests() const { return m_requests; }
+    const std::vector<std::wstring>& get_requests() const { return m_external.requests; }
 
     // ---- Commands the start-up offers directly ----
     void show_options(std::uint32_t page);
@@ -141,9 +143,9 @@ public:
     // Apply the rename edit's text; a refused name keeps the edit open.
     void commit_tree_rename();
     void commit_list_rename(bool leaving);
-    const PVNLib::FilterCategoryItem* get_rename_target() const { return m_rename_target; }
-    Controls::Edit& get_tree_rename_edit() { return *m_tree_rename_edit; }
-    Controls::Edit& get_filter_rename_edit() { return *m_filter_rename_edit; }
+    const PVNLib::FilterCategoryItem* get_rename_target() const { return m_library.rename_target; }
+    Controls::Edit& get_tree_rename_edit() { return *m_library.tree_rename_edit; }
+    Controls::Edit& get_filter_rename_edit() { return *m_library.list_rename_edit; }
 
     // ---- Tabs ----
     // The documents' tabs: Duplicate Tab and Close Tab act on the active one.
@@ -151,7 +153,7 @@ public:
     void new_tab();
     void duplicate_tab();
     void close_tab();
-    bool has_no_documents() const { return m_no_documents; }
+    bool has_no_documents() const { return m_documents.no_documents; }
 
     // ---- Filter and preview ----
     // Loads the filter into the active document and starts its preview.
@@ -176,28 +178,33 @@ public:
     void layout_library_links();
 
     // ---- State for tests and sessions ----
-    Document* get_active_document() const { return m_document; }
+    Document* get_active_document() const { return m_documents.active; }
     FilterStorageVisual& get_visual() { return *m_visual; }
-    Controls::TreeView& get_category_tree() { return *m_category_tree; }
-    Controls::ListBox& get_filter_list() { return *m_filter_list; }
-    Controls::Edit& get_search_edit() { return *m_search_edit; }
-    Controls::PushButton& get_back_button() { return *m_back_button; }
-    Controls::PushButton& get_forward_button() { return *m_forward_button; }
-    Controls::Label& get_side_tabs_label() { return *m_side_tabs_label; }
-    Controls::Label& get_about_text() { return *m_about_text; }
-    DocumentsViewControl& get_documents_view() { return *m_documents_view; }
-    Controls::PushButton& get_apply_button() { return *m_apply_button; }
-    Controls::PushButton& get_close_button() { return *m_close_button; }
-    Controls::CheckBox& get_show_border_check() { return *m_show_border_check; }
-    BrowserRenderStrip& get_render_strip() { return *m_render_strip; }
+    Controls::TreeView& get_category_tree() { return *m_library.tree; }
+    Controls::ListBox& get_filter_list() { return *m_library.list; }
+    Controls::Edit& get_search_edit() { return *m_library.search_edit; }
+    Controls::PushButton& get_back_button() { return *m_library.back_button; }
+    Controls::PushButton& get_forward_button() { return *m_library.forward_button; }
+    Controls::Label& get_side_tabs_label() { return *m_side.label; }
+    Controls::Label& get_about_text() { return *m_side.about_text; }
+    DocumentsViewControl& get_documents_view() { return *m_documents.view; }
+    Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
+    Controls::PushButton& get_close_button() { return *m_documents.close_button; }
+    Controls::CheckBox& get_show_border_check() { return *m_documents.show_border_check; }
+    BrowserRenderStrip& get_render_strip() { return *m_documents.render_strip; }
     bool is_standalone() const { return m_standalone; }
-    const FilterSessionStore& get_sessions() const { return m_filter_sessions; }
-    bool has_search_timers() const { return m_search_timer != nullptr || m_search_commit_timer != nullptr; }
+    const FilterSessionStore& get_sessions() const { return m_documents.sessions; }
+    bool has_search_timers() const { return m_library.search_timer != nullptr || m_library.search_commit_timer != nullptr; }
     // Counts of the handlers reached (tests check that none is reached after release).
     int get_handled_event_count() const { return m_handled_events; }
-    bool is_preview_complete() const { return m_preview_complete; }
+    bool is_preview_complete() const { return m_documents.preview_complete; }
     // The current render's completed percentage.
     std::int32_t get_render_progress() const;
+
+    // The window's commands: its menu bar, key equivalents, dispatch and enabling are built from them.
+    static const Controls::CommandTable<FilterBrowserForm>& commands();
+    // The tags of the later work that the commands not offered yet name.
+    static const std::vector<std::wstring>& later_work_tags();
 
     static constexpr const wchar_t* SEARCH_PLACEHOLDER = L"Search filters...";
 
@@ -223,7 +230,16 @@ private:
     void remove_external_request_handlers();
 
     // ---- Menu ----
+    void bind_command(Controls::MenuItem& item);
     void on_menu(Controls::ControlNotificationEventArgs& arguments);
+    // Sets every command's enabling from its rule.
+    void update_commands();
+    void add_recent_placeholder(Controls::MenuItem& submenu);
+    void add_built_in_previews(Controls::MenuItem& submenu);
+    DocumentView* active_view() const;
+    Controls::FilterPreview* active_preview() const;
+    void show_help();
+    void clear_selection();
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_jitter_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_antialiasing_item(std::uint32_t id);
@@ -235,7 +251,6 @@ private:
     void on_render_channel_item(std::uint32_t id);
     void on_channels_button(Controls::ControlNotificationEventArgs& arguments);
     void check_menu_item(std::uint32_t id, bool checked);
-    void enable_menu_item(std::uint32_t id, bool enabled);
 
     // ---- Library column ----
     void on_tree_selection_changed(Controls::ControlNotificationEventArgs& arguments);
@@ -285,7 +300,6 @@ private:
     void on_document_closed(DocumentViewEventArgs& arguments);
     // Every tab gone: the preview commands and the filter's pages have nothing to work on.
     void enter_no_documents();
-    void update_tab_commands();
     // The filter's own locks (a downloaded filter's library locks first) on its controls in the document.
     void apply_filter_locks();
     // One box for the first (in sorted order) lighting environment that the filter's presets name and the
@@ -325,101 +339,143 @@ private:
 
     std::unique_ptr<Controls::Form> m_form;
     bool m_standalone = true;
-
     // The application's filter library.
     FilterStorageVisual* m_visual = nullptr;
     // Owned by the window.
     std::unique_ptr<BrowserBitmaps> m_bitmaps;
-    std::unique_ptr<BrowserDocumentServices> m_services;
-    // The images that filters load: the documents' filters may name the user's image files when they are the
-    // user's own; the thumbnails' library filters only built-in and project images.
-    std::unique_ptr<FilterImageIds> m_document_image_ids;
-    std::unique_ptr<FilterImageIds> m_thumbnail_image_ids;
-    std::unique_ptr<PVNLib::DataExchangeStorage> m_document_images;
-    std::unique_ptr<PVNLib::DataExchangeStorage> m_thumbnail_images_storage;
-    std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> m_search;
-    std::unique_ptr<PVNLib::DataExchangeMap> m_thumbnail_images;
-    std::unique_ptr<PVNLib::RenderingManager> m_thumbnails_renderer;
-    std::unique_ptr<ListBoxVisibleItems> m_visible_filters;
-    std::unique_ptr<FilterThumbnailsRenderingStorage> m_thumbnails_storage;
-    std::unique_ptr<FileProcessingForm> m_progress_form;
-    std::unique_ptr<Controls::TimerWrapper> m_search_timer;
-    std::unique_ptr<Controls::TimerWrapper> m_search_commit_timer;
-    Document* m_document = nullptr;
-    FilterSessionStore m_filter_sessions;
-    ViewingTime m_viewing;
-
-    // Controls, owned by their parents.
-    Controls::Bevel* m_top_bevel = nullptr;
-    Controls::Panel* m_artboards_panel = nullptr;
-    Controls::Panel* m_main_panel = nullptr;
-    Controls::Splitter* m_artboards_splitter = nullptr;
-    Controls::Label* m_artboards_label = nullptr;
-    Controls::Panel* m_artboards_frame = nullptr;
-    Controls::ListBox* m_artboards_list = nullptr;
-    Controls::PushButton* m_imported_images_button = nullptr;
-    Controls::LinkLabel* m_projects_help_link = nullptr;
-    Controls::Label* m_requests_label = nullptr;
-    Controls::Panel* m_library_column = nullptr;
-    Controls::Panel* m_library_panel = nullptr;
-    Controls::PushButton* m_back_button = nullptr;
-    Controls::PushButton* m_forward_button = nullptr;
-    Controls::Panel* m_search_panel = nullptr;
-    Controls::Edit* m_search_edit = nullptr;
-    Controls::Panel* m_filters_area = nullptr;
-    Controls::Splitter* m_side_tabs_splitter = nullptr;
-    Controls::Panel* m_side_tabs_panel = nullptr;
-    Controls::Panel* m_tree_panel = nullptr;
-    Controls::Panel* m_tree_frame = nullptr;
-    Controls::TreeView* m_category_tree = nullptr;
-    Controls::Splitter* m_tree_splitter = nullptr;
-    Controls::Panel* m_filter_list_panel = nullptr;
-    Controls::Panel* m_filter_list_frame = nullptr;
-    Controls::ListBox* m_filter_list = nullptr;
-    Controls::Label* m_side_tabs_label = nullptr;
-    Controls::Edit* m_tree_rename_edit = nullptr;
-    Controls::Edit* m_filter_rename_edit = nullptr;
-    // The item whose name is edited in place, or none.
-    PVNLib::FilterCategoryItem* m_rename_target = nullptr;
-    Controls::Label* m_empty_list_label = nullptr;
-    Controls::TabHeader* m_side_tabs = nullptr;
-    Controls::Panel* m_presets_panel = nullptr;
-    Controls::Panel* m_settings_panel = nullptr;
-    Controls::Panel* m_lighting_panel = nullptr;
-    Controls::Panel* m_about_panel = nullptr;
-    Controls::Label* m_presets_text = nullptr;
-    Controls::Label* m_settings_text = nullptr;
-    Controls::Label* m_lighting_text = nullptr;
-    Controls::Label* m_about_text = nullptr;
-    DocumentsViewControl* m_documents_view = nullptr;
-    Controls::Splitter* m_documents_splitter = nullptr;
-    Controls::SegmentedControl* m_tool_buttons = nullptr;
-    Controls::PushButton* m_actual_pixels_button = nullptr;
-    Controls::CheckBox* m_show_border_check = nullptr;
-    Controls::CheckBox* m_show_original_check = nullptr;
-    Controls::LinkLabel* m_download_filters_link = nullptr;
-    Controls::LinkLabel* m_filter_library_link = nullptr;
-    Controls::PushButton* m_filter_editor_button = nullptr;
-    Controls::PushButton* m_close_button = nullptr;
-    Controls::PushButton* m_apply_button = nullptr;
-    std::unique_ptr<BrowserRenderStrip> m_render_strip;
-    // The channels the render strip lists, in its order.
-    std::vector<std::uint64_t> m_offered_channels;
-
-    std::vector<std::wstring> m_requests;
-    bool m_environment_subscribed = false;
-    bool m_external_handlers_registered = false;
-    bool m_ready_for_requests = false;
-    bool m_shown_once = false;
-    bool m_no_documents = false;
-    bool m_filling_list = false;
-    bool m_preview_complete = false;
     bool m_released = false;
     int m_handled_events = 0;
-    std::int32_t m_output_type = 0;
-    // The file of the last backup or restore; whether its work failed.
-    std::wstring m_backup_path;
-    bool m_operation_failed = false;
+
+    // The state of each area of the window; controls are owned by their parents. Each area's code is in its own
+    // file: LibraryColumn.cpp, LibraryRename.cpp and LibrarySearch.cpp; DocumentsArea.cpp and PreviewRendering.cpp;
+    // SideTabs.cpp; LongOperations.cpp; ExternalRequests.cpp; the window and its menus in FilterBrowserForm.cpp and
+    // BrowserCommands.cpp.
+
+    // The frame: the top bevel, the project artboards column (the projects come later: it shows its texts and
+    // waits) and the panel of the library column and the documents.
+    struct Frame
+    {
+        Controls::Bevel* top_bevel = nullptr;
+        Controls::Panel* main_panel = nullptr;
+        Controls::Panel* artboards_panel = nullptr;
+        Controls::Splitter* artboards_splitter = nullptr;
+        Controls::Label* artboards_label = nullptr;
+        Controls::Panel* artboards_frame = nullptr;
+        Controls::ListBox* artboards_list = nullptr;
+        Controls::PushButton* imported_images_button = nullptr;
+        Controls::LinkLabel* projects_help_link = nullptr;
+        bool environment_subscribed = false;
+        bool shown_once = false;
+    };
+
+    // The library column: the category tree, the filter list with its thumbnails, the search, renaming in place
+    // and the history buttons.
+    struct LibraryColumn
+    {
+        Controls::Panel* column = nullptr;
+        Controls::Panel* panel = nullptr;
+        Controls::PushButton* back_button = nullptr;
+        Controls::PushButton* forward_button = nullptr;
+        Controls::Panel* search_panel = nullptr;
+        Controls::Edit* search_edit = nullptr;
+        Controls::Panel* filters_area = nullptr;
+        Controls::Panel* tree_panel = nullptr;
+        Controls::Panel* tree_frame = nullptr;
+        Controls::TreeView* tree = nullptr;
+        Controls::Splitter* tree_splitter = nullptr;
+        Controls::Panel* list_panel = nullptr;
+        Controls::Panel* list_frame = nullptr;
+        Controls::ListBox* list = nullptr;
+        Controls::Label* empty_list_label = nullptr;
+        bool filling_list = false;
+        // Renaming in place: the edits over the tree and the list, and the item whose name is edited, or none.
+        Controls::Edit* tree_rename_edit = nullptr;
+        Controls::Edit* list_rename_edit = nullptr;
+        PVNLib::FilterCategoryItem* rename_target = nullptr;
+        // The search index and the timers of the pause in typing and of the search's commit.
+        std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> search;
+        std::unique_ptr<Controls::TimerWrapper> search_timer;
+        std::unique_ptr<Controls::TimerWrapper> search_commit_timer;
+        // The thumbnails of the visible rows: the library filters load only built-in and project images.
+        std::unique_ptr<FilterImageIds> thumbnail_image_ids;
+        std::unique_ptr<PVNLib::DataExchangeStorage> thumbnail_images_storage;
+        std::unique_ptr<PVNLib::DataExchangeMap> thumbnail_images;
+        std::unique_ptr<PVNLib::RenderingManager> thumbnails_renderer;
+        std::unique_ptr<ListBoxVisibleItems> visible_filters;
+        std::unique_ptr<FilterThumbnailsRenderingStorage> thumbnails_storage;
+    };
+
+    // The side tabs under the library column.
+    struct SideTabs
+    {
+        Controls::Splitter* splitter = nullptr;
+        Controls::Panel* panel = nullptr;
+        Controls::Label* label = nullptr;
+        Controls::TabHeader* tabs = nullptr;
+        Controls::Panel* presets_panel = nullptr;
+        Controls::Panel* settings_panel = nullptr;
+        Controls::Panel* lighting_panel = nullptr;
+        Controls::Panel* about_panel = nullptr;
+        Controls::Label* presets_text = nullptr;
+        Controls::Label* settings_text = nullptr;
+        Controls::Label* lighting_text = nullptr;
+        Controls::Label* about_text = nullptr;
+    };
+
+    // The documents: the tabs, the active document and its preview, the tool row, the render strip with the
+    // offered channels, and the filters' sessions.
+    struct DocumentsArea
+    {
+        DocumentsViewControl* view = nullptr;
+        Controls::Splitter* splitter = nullptr;
+        Controls::SegmentedControl* tool_buttons = nullptr;
+        Controls::PushButton* actual_pixels_button = nullptr;
+        Controls::CheckBox* show_border_check = nullptr;
+        Controls::CheckBox* show_original_check = nullptr;
+        Controls::LinkLabel* download_filters_link = nullptr;
+        Controls::LinkLabel* filter_library_link = nullptr;
+        Controls::PushButton* filter_editor_button = nullptr;
+        Controls::PushButton* close_button = nullptr;
+        Controls::PushButton* apply_button = nullptr;
+        std::unique_ptr<BrowserRenderStrip> render_strip;
+        // The channels the render strip lists, in its order.
+        std::vector<std::uint64_t> offered_channels;
+        // The application's document of the active tab (the documents are the application's).
+        Document* active = nullptr;
+        bool no_documents = false;
+        bool preview_complete = false;
+        std::int32_t output_type = 0;
+        FilterSessionStore sessions;
+        ViewingTime viewing;
+        // The images that the documents' filters load: the user's image files too when the filter is the user's own.
+        std::unique_ptr<BrowserDocumentServices> services;
+        std::unique_ptr<FilterImageIds> image_ids;
+        std::unique_ptr<PVNLib::DataExchangeStorage> images;
+    };
+
+    // Long operations: the progress form and the file of the last backup or restore, whether its work failed.
+    struct LongOperations
+    {
+        std::unique_ptr<FileProcessingForm> progress_form;
+        std::wstring backup_path;
+        bool failed = false;
+    };
+
+    // The open requests of other starts and of the desktop, and the notice that lists them.
+    struct ExternalRequests
+    {
+        std::vector<std::wstring> requests;
+        Controls::Label* label = nullptr;
+        bool handlers_registered = false;
+        bool ready = false;
+    };
+
+    Frame m_frame;
+    LibraryColumn m_library;
+    SideTabs m_side;
+    DocumentsArea m_documents;
+    LongOperations m_operations;
+    ExternalRequests m_external;
 };
 
 } // namespace PVN

@@ -48,17 +48,10 @@ public:
     bool execute_hdri_import();
     // A run with the owner's own text (the other runs are this with their texts).
     std::int32_t execute(const std::wstring& text);
-    // The older names of the runs.
-    void run(const std::wstring& text) { execute(text); }
-    void run_backup() { execute_backup(); }
-    void run_unpacking() { execute_unpacking(); }
-    void run_change_location() { execute_changing_location(); }
-    void run_add_location() { execute_adding_location(); }
 
     // Ends the run completed, or cancelled (as Cancel does).
     void complete();
     void cancel();
-    void abort() { cancel(); }
     // Whether the last run ended other than by complete(); read by workers.
     bool is_cancelled() const { return m_cancelled.load(); }
     // Done of total in thousandths (halves to even), or done itself when the total is 0.

@@ -47,7 +47,7 @@ struct Run
         if (event.m_completed)
             form->complete();
         else
-            form->abort();
+            form->cancel();
         return true;
     }
 
@@ -108,12 +108,12 @@ ProgressOperation::Outcome ProgressOperation::run(Controls::Control* parent, con
     const Zelk::Threading::ThreadHandle thread = Zelk::Threading::create_thread(&Run::worker, &run, 2, thread_name);
     try
     {
-        form.run(text);
+        form.execute(text);
     }
     catch (...)
     {
         // The worker stops at its next report; it must be gone before the run's record is.
-        form.abort();
+        form.cancel();
         Zelk::Threading::wait_thread(thread);
         throw;
     }

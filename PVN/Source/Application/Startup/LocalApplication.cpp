@@ -906,7 +906,7 @@ void LocalApplication::process()
 {
     if (m_main_window)
     {
-        const std::int32_t result = m_main_window->run();
+        const std::int32_t result = m_main_window->run_modal();
         if (result != 1)
             m_result_filter.reset();
         Zelk::DeferredException deferred;

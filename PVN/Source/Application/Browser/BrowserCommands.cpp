@@ -1,0 +1,657 @@
+// The main window's command table: every menu item with its caption, accelerator, identifier, first state, handler
+// and enabling rule. The commands the program does not offer yet are rows with the tag of the work that builds them.
+#include "Application/Browser/FilterBrowserForm.h"
+
+#include "Application/Browser/AntialiasingMenu.h"
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Dialogs/LibraryUpdatesSource.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/NotifyManagerNotices.h"
+#include "Application/Options/OptionsForm.h"
+#include "Application/Services/HelpManager.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/Edit.h"
+
+#include "PVNCommon/StandardImages.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+namespace Ids = BrowserMenuIds;
+
+namespace
+{
+
+using Form = FilterBrowserForm;
+using Item = Controls::MenuItem;
+
+constexpr std::uint32_t SUBMENU = Controls::COMMAND_SUBMENU;
+constexpr std::uint32_t SEPARATOR = Controls::COMMAND_SEPARATOR_BEFORE;
+constexpr std::uint32_t DISABLED = Controls::COMMAND_STARTS_DISABLED;
+constexpr std::uint32_t CHECKED = Controls::COMMAND_STARTS_CHECKED;
+constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
+
+// The tags of the later work that builds a command not offered yet.
+constexpr const wchar_t* PROJECTS = L"projects";
+constexpr const wchar_t* IMAGES = L"browser images";
+constexpr const wchar_t* LIBRARY_COMMANDS = L"library commands";
+constexpr const wchar_t* EDITOR = L"editor";
+constexpr const wchar_t* ONLINE_LIBRARY = L"online library";
+constexpr const wchar_t* NOTICES = L"notices";
+constexpr const wchar_t* ABOUT_BOX = L"about box";
+
+// The notice strip of the document view, where the number of downloaded updates is announced.
+NotifyManager* view_notices(DocumentView* view)
+{
+    auto* notices = view != nullptr ? dynamic_cast<NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+    return notices != nullptr ? &notices->get_strip() : nullptr;
+}
+
+// The middle of the preview, where the zoom commands zoom.
+Zelk::NativePoint preview_middle(const Controls::FilterPreview& preview)
+{
+    const Controls::ControlRect client = preview.get_client_rect();
+    return {client.width() / 2, client.height() / 2};
+}
+
+} // namespace
+
+const std::vector<std::wstring>& FilterBrowserForm::later_work_tags()
+{
+    static const std::vector<std::wstring> tags = {PROJECTS, IMAGES,         LIBRARY_COMMANDS, EDITOR,
+                                                   NOTICES,  ONLINE_LIBRARY, ABOUT_BOX};
+    return tags;
+}
+
+void FilterBrowserForm::add_recent_placeholder(Controls::MenuItem& submenu)
+{
+    // In standalone mode an empty recent list shows a disabled "Empty"; in plug-in mode it stays empty.
+    const std::uint32_t placeholder = submenu.get_identifier() == Ids::RECENT_PROJECTS ? Ids::RECENT_PROJECTS_FIRST
+                                      : submenu.get_identifier() == Ids::RECENT_IMAGES ? Ids::RECENT_IMAGES_FIRST
+                                                                                       : Ids::RECENT_SELECTIONS_FIRST;
+    if (m_standalone)
+        submenu.add_item(L"Empty", placeholder)->set_enabled(false);
+}
+
+void FilterBrowserForm::add_built_in_previews(Controls::MenuItem& submenu)
+{
+    if (!m_standalone)
+        return;
+    std::uint32_t id = Ids::BUILT_IN_PREVIEWS_FIRST;
+    for (const StandardImageListEntry& entry : get_opaque_standard_image_list())
+        bind_command(*submenu.add_item(entry.display_name, id++, true, 1));
+}
+
+const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
+{
+    using Row = Controls::Command<Form>;
+    static constexpr auto zoom = [](Form& w, Item& item) {
+        if (Controls::FilterPreview* preview = w.active_preview())
+        {
+            if (item.get_identifier() == Ids::ZOOM_IN)
+                preview->zoom_in(preview_middle(*preview));
+            else
+                preview->zoom_out(preview_middle(*preview));
+        }
+    };
+    static constexpr auto antialiasing = [](Form& w, Item& item) { w.on_antialiasing_item(item.get_identifier()); };
+    static constexpr auto jitter = [](Form& w, Item& item) { w.on_jitter_item(item.get_identifier()); };
+    static constexpr auto diagnostics = [](Form& w, Item& item) { w.on_diagnostics_item(item.get_identifier()); };
+    static constexpr auto preview_size = [](Form& w, Item& item) { w.on_preview_size_item(item.get_identifier()); };
+    static constexpr auto has_tabs = [](const Form& w) {
+        return !w.m_documents.no_documents && w.m_documents.view != nullptr && w.m_documents.view->has_documents();
+    };
+    static constexpr auto has_filter = [](const Form& w) {
+        return !w.m_documents.no_documents && w.m_documents.active != nullptr && w.m_documents.active->get_filter() != nullptr;
+    };
+    static constexpr auto standalone = [](const Form& w) { return w.m_standalone; };
+    static constexpr auto reduced_preview = [](const Form&) {
+        return LocalApplication::get_instance().get_options().get_reduce_preview_size();
+    };
+
+    static const Controls::CommandTable<Form> table({
+        // ---- File ----
+        Row{.id = Ids::FILE_MENU, .caption = L"File", .flags = SUBMENU},
+        Row{.id = Ids::NEW_PROJECT, .menu = Ids::FILE_MENU, .caption = L"New Project...", .later = PROJECTS},
+        Row{.id = Ids::OPEN_PROJECT,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Open Project...",
+            .accelerator = L"Ctrl+O",
+            .later = PROJECTS},
+        Row{.id = Ids::RECENT_PROJECTS,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Recent Projects",
+            .flags = SUBMENU,
+            .later = PROJECTS,
+            .fill = [](Form& w, Item& submenu) { w.add_recent_placeholder(submenu); }},
+        Row{.id = Ids::SAVE_PROJECT,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Save Project",
+            .accelerator = L"Ctrl+S",
+            .flags = SEPARATOR,
+            .later = PROJECTS},
+        Row{.id = Ids::SAVE_PROJECT_AS,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Save Project As...",
+            .accelerator = L"Shift+Ctrl+S",
+            .later = PROJECTS},
+        Row{.id = Ids::CLOSE_PROJECT, .menu = Ids::FILE_MENU, .caption = L"Close Project", .later = PROJECTS},
+        Row{.id = Ids::EXPORT, .menu = Ids::FILE_MENU, .caption = L"Export...", .flags = SEPARATOR, .later = IMAGES},
+        Row{.id = Ids::SAVE_IMAGE_AS,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Save Image As...",
+            .accelerator = L"Alt+S",
+            .later = IMAGES},
+        // Linux has no application menu: the program's end is the last item of File.
+        Row{.id = Ids::QUIT,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Quit",
+            .accelerator = L"Ctrl+Q",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.m_form->set_modal_result(2); }},
+
+        // ---- Edit ----
+        Row{.id = Ids::EDIT_MENU, .caption = L"Edit", .flags = SUBMENU},
+        Row{.id = Ids::COPY_IMAGE, .menu = Ids::EDIT_MENU, .caption = L"Copy Image", .accelerator = L"Ctrl+C", .later = IMAGES},
+        Row{.id = Ids::PASTE_IMAGE,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Paste Image",
+            .accelerator = L"Ctrl+V",
+            .later = IMAGES},
+
+        // ---- Image ----
+        Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU},
+        Row{.id = Ids::BLANK_IMAGE, .menu = Ids::IMAGE_MENU, .caption = L"Blank...", .later = IMAGES},
+        Row{.id = Ids::OPEN_IMAGE, .menu = Ids::IMAGE_MENU, .caption = L"Open...", .flags = SEPARATOR, .later = IMAGES},
+        Row{.id = Ids::RECENT_IMAGES,
+            .menu = Ids::IMAGE_MENU,
+            .caption = L"Recent Images",
+            .flags = SUBMENU,
+            .later = IMAGES,
+            .fill = [](Form& w, Item& submenu) { w.add_recent_placeholder(submenu); }},
+        Row{.id = Ids::BUILT_IN_PREVIEWS,
+            .menu = Ids::IMAGE_MENU,
+            .caption = L"Built-In Previews",
+            .flags = SUBMENU,
+            .later = IMAGES,
+            .fill = [](Form& w, Item& submenu) { w.add_built_in_previews(submenu); }},
+        Row{.id = Ids::USE_TRANSPARENCY,
+            .menu = Ids::BUILT_IN_PREVIEWS,
+            .caption = L"Use Transparency",
+            .flags = SEPARATOR,
+            .later = IMAGES,
+            .shown = standalone},
+        Row{.id = Ids::SELECTION, .menu = Ids::IMAGE_MENU, .caption = L"Selection", .flags = SUBMENU | SEPARATOR, .later = IMAGES},
+        Row{.id = Ids::OPEN_SELECTION, .menu = Ids::SELECTION, .caption = L"Open...", .later = IMAGES},
+        Row{.id = Ids::RECENT_SELECTIONS,
+            .menu = Ids::SELECTION,
+            .caption = L"Recent Images",
+            .flags = SUBMENU,
+            .later = IMAGES,
+            .fill = [](Form& w, Item& submenu) { w.add_recent_placeholder(submenu); }},
+        Row{.id = Ids::CLEAR_SELECTION,
+            .menu = Ids::SELECTION,
+            .caption = L"Clear Selection",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.clear_selection(); }},
+
+        // ---- View ----
+        Row{.id = Ids::VIEW_MENU, .caption = L"View", .flags = SUBMENU},
+        Row{.id = Ids::NEW_TAB,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"New Tab",
+            .accelerator = L"Ctrl+T",
+            .handler = [](Form& w, Item&) { w.new_tab(); }},
+        Row{.id = Ids::DUPLICATE_TAB,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Duplicate Tab",
+            .accelerator = L"Ctrl+D",
+            .handler = [](Form& w, Item&) { w.duplicate_tab(); },
+            .enabled = has_tabs},
+        Row{.id = Ids::RENAME_TABS, .menu = Ids::VIEW_MENU, .caption = L"Rename Tabs...", .later = PROJECTS},
+        Row{.id = Ids::CLOSE_TAB,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Close Tab",
+            .accelerator = L"Ctrl+W",
+            .flags = DISABLED,
+            .handler = [](Form& w, Item&) { w.close_tab(); },
+            .enabled = has_tabs},
+        Row{.id = Ids::ZOOM_IN,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Zoom In",
+            .accelerator = L"Ctrl+Plus",
+            .flags = SEPARATOR,
+            .handler = zoom,
+            .enabled = [](const Form& w) {
+                const Controls::FilterPreview* preview = w.active_preview();
+                return preview == nullptr || preview->get_zoom_factor() != preview->get_max_zoom_factor();
+            }},
+        Row{.id = Ids::ZOOM_OUT,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Zoom Out",
+            .accelerator = L"Ctrl+Minus",
+            .handler = zoom,
+            .enabled = [](const Form& w) {
+                const Controls::FilterPreview* preview = w.active_preview();
+                return preview == nullptr || preview->get_zoom_factor() != preview->get_min_zoom_factor();
+            }},
+        Row{.id = Ids::ACTUAL_PIXELS,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Actual Pixels",
+            .accelerator = L"Ctrl+Alt+0",
+            .flags = DISABLED,
+            .handler =
+                [](Form& w, Item&) {
+                    if (Controls::FilterPreview* preview = w.active_preview())
+                        preview->reset_zoom();
+                },
+            .enabled = [](const Form& w) {
+                const Controls::FilterPreview* preview = w.active_preview();
+                return preview != nullptr && preview->get_zoom_factor() != 1;
+            }},
+        Row{.id = Ids::ZOOM_TO_FIT,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Zoom to Fit",
+            .accelerator = L"Ctrl+0",
+            .handler =
+                [](Form& w, Item&) {
+                    if (Controls::FilterPreview* preview = w.active_preview())
+                        preview->zoom_to_fit();
+                }},
+        Row{.id = Ids::SHOW_BORDER,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Show Border",
+            .accelerator = L"Ctrl+B",
+            .flags = SEPARATOR | DISABLED | CHECKED,
+            .handler = [](Form& w, Item&) { w.set_show_border(!w.m_documents.show_border_check->is_checked()); },
+            .enabled = has_filter},
+        Row{.id = Ids::SHOW_ORIGINAL,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Show Original",
+            .accelerator = L"Ctrl+R",
+            .handler = [](Form& w, Item& item) { w.set_show_original(!item.is_checked()); },
+            .enabled = [](const Form& w) { return !w.m_documents.no_documents; }},
+        Row{.id = Ids::PREVIEW_SIZE, .menu = Ids::VIEW_MENU, .caption = L"Preview Size", .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::PREVIEW_ACTUAL,
+            .menu = Ids::PREVIEW_SIZE,
+            .caption = L"Actual",
+            .radio_group = 1,
+            .handler = preview_size,
+            .checked = [](const Form& w) { return !reduced_preview(w); }},
+        Row{.id = Ids::PREVIEW_REDUCED,
+            .menu = Ids::PREVIEW_SIZE,
+            .caption = L"Reduced",
+            .radio_group = 1,
+            .handler = preview_size,
+            .enabled =
+                [](const Form& w) {
+                    return w.m_documents.active == nullptr || w.m_documents.active->get_data_exchange()->get_proxy_sampling_rate() > 1;
+                },
+            .checked = reduced_preview},
+        Row{.id = Ids::HIDE_SIZE_NOTICE,
+            .menu = Ids::PREVIEW_SIZE,
+            .caption = L"Hide Notice",
+            .flags = SEPARATOR,
+            .handler = preview_size,
+            .checked = [](const Form&) {
+                return LocalApplication::get_instance().get_preferences().get_hide_preview_size_notice();
+            }},
+        Row{.id = Ids::FIND_FILTERS,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Find Filters...",
+            .accelerator = L"Ctrl+F",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.m_library.search_edit->set_focus(); }},
+
+        // ---- Filter ----
+        Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
+        Row{.id = Ids::ADD_TO_FAVORITES, .menu = Ids::FILTER_MENU, .caption = L"Add to Favorites", .later = LIBRARY_COMMANDS},
+        Row{.id = Ids::LOCATE_CATEGORY, .menu = Ids::FILTER_MENU, .caption = L"Locate Category", .later = LIBRARY_COMMANDS},
+        Row{.id = Ids::LOCATE_FILE,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Locate File",
+            .accelerator = L"Ctrl+L",
+            .later = LIBRARY_COMMANDS},
+        Row{.id = Ids::DELETE_FILTER, .menu = Ids::FILTER_MENU, .caption = L"Delete", .accelerator = L"Del", .later = LIBRARY_COMMANDS},
+        Row{.id = Ids::NEW_FILTER,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"New",
+            .accelerator = L"Ctrl+N",
+            .flags = SEPARATOR,
+            .later = EDITOR},
+        Row{.id = Ids::EDIT_FILTER, .menu = Ids::FILTER_MENU, .caption = L"Edit", .accelerator = L"Ctrl+E", .later = EDITOR},
+        Row{.id = Ids::SUBMIT_TO_LIBRARY, .menu = Ids::FILTER_MENU, .caption = L"Submit To Library...", .later = ONLINE_LIBRARY},
+        Row{.id = Ids::IMPORT_INTO_PROJECT, .menu = Ids::FILTER_MENU, .caption = L"Import into Project...", .later = PROJECTS},
+        Row{.id = Ids::ANTIALIASING, .menu = Ids::FILTER_MENU, .caption = L"Anti-Aliasing", .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::ANTIALIASING_OFF, .menu = Ids::ANTIALIASING, .caption = L"Off", .radio_group = 1, .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_5,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"5 Samples",
+            .radio_group = 1,
+            .flags = CHECKED,
+            .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_5 + 1, .menu = Ids::ANTIALIASING, .caption = L"9 Samples", .radio_group = 1, .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_5 + 2, .menu = Ids::ANTIALIASING, .caption = L"17 Samples", .radio_group = 1, .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_5 + 3, .menu = Ids::ANTIALIASING, .caption = L"25 Samples", .radio_group = 1, .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_5 + 4, .menu = Ids::ANTIALIASING, .caption = L"37 Samples", .radio_group = 1, .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_5 + 5, .menu = Ids::ANTIALIASING, .caption = L"49 Samples", .radio_group = 1, .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_65, .menu = Ids::ANTIALIASING, .caption = L"65 Samples", .radio_group = 1, .handler = antialiasing},
+        Row{.id = Ids::EDGES_ONLY,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"Edges Only",
+            .radio_group = 2,
+            .flags = SEPARATOR | CHECKED,
+            .handler = antialiasing},
+        Row{.id = Ids::ALL_PIXELS, .menu = Ids::ANTIALIASING, .caption = L"All Pixels", .radio_group = 2, .handler = antialiasing},
+        Row{.id = Ids::JITTERED_SAMPLING,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"Jittered Sampling",
+            .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::JITTER_OFF,
+            .menu = Ids::JITTERED_SAMPLING,
+            .caption = L"Off",
+            .radio_group = 3,
+            .flags = CHECKED,
+            .handler = jitter},
+        Row{.id = Ids::JITTER_OFF + 1, .menu = Ids::JITTERED_SAMPLING, .caption = L"20%", .radio_group = 3, .handler = jitter},
+        Row{.id = Ids::JITTER_OFF + 2, .menu = Ids::JITTERED_SAMPLING, .caption = L"40%", .radio_group = 3, .handler = jitter},
+        Row{.id = Ids::JITTER_OFF + 3, .menu = Ids::JITTERED_SAMPLING, .caption = L"60%", .radio_group = 3, .handler = jitter},
+        Row{.id = Ids::JITTER_OFF + 4, .menu = Ids::JITTERED_SAMPLING, .caption = L"80%", .radio_group = 3, .handler = jitter},
+        Row{.id = Ids::JITTER_100, .menu = Ids::JITTERED_SAMPLING, .caption = L"100%", .radio_group = 3, .handler = jitter},
+        Row{.id = Ids::CLIP_HDR,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"Clip HDR Before Averaging",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.on_clip_hdr_item(); }},
+        Row{.id = Ids::SHOW_DIAGNOSTICS, .menu = Ids::ANTIALIASING, .caption = L"Show Diagnostics", .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::DIAGNOSTICS_OFF,
+            .menu = Ids::SHOW_DIAGNOSTICS,
+            .caption = L"Off",
+            .radio_group = 1,
+            .flags = CHECKED,
+            .handler = diagnostics},
+        Row{.id = Ids::DIAGNOSTICS_ZONES, .menu = Ids::SHOW_DIAGNOSTICS, .caption = L"AA Zones", .radio_group = 1, .handler = diagnostics},
+        Row{.id = Ids::DIAGNOSTICS_EDGES, .menu = Ids::SHOW_DIAGNOSTICS, .caption = L"AA Edges", .radio_group = 1, .handler = diagnostics},
+        // Filled with the active document's channels when the Filter menu opens.
+        Row{.id = Ids::RENDER_CHANNELS, .menu = Ids::FILTER_MENU, .caption = L"Render Channels", .flags = SUBMENU},
+        Row{.id = Ids::RENDER_CHANNEL_FIRST,
+            .menu = Ids::RENDER_CHANNELS,
+            .radio_group = 1,
+            .flags = DYNAMIC,
+            .handler = [](Form& w, Item& item) { w.on_render_channel_item(item.get_identifier()); },
+            .last_id = Ids::RENDER_CHANNEL_LAST},
+        Row{.id = Ids::CONFIGURE_CHANNELS,
+            .menu = Ids::RENDER_CHANNELS,
+            .caption = L"Configure Channels...",
+            .flags = DYNAMIC,
+            .handler = [](Form& w, Item&) { w.configure_channels(); }},
+
+        // ---- Tools ----
+        Row{.id = Ids::TOOLS_MENU, .caption = L"Tools", .flags = SUBMENU},
+        Row{.id = Ids::UPDATES, .menu = Ids::TOOLS_MENU, .caption = L"Updates...", .later = NOTICES},
+        Row{.id = Ids::FILTER_UPDATES,
+            .menu = Ids::TOOLS_MENU,
+            .caption = L"Filter Updates...",
+            .handler = [](Form& w, Item&) { run_filter_updates(w.m_form.get(), view_notices(w.active_view())); }},
+        Row{.id = Ids::BACKUP,
+            .menu = Ids::TOOLS_MENU,
+            .caption = L"Backup Filters and Settings...",
+            .handler = [](Form& w, Item&) { w.backup_filters_and_settings(); }},
+        Row{.id = Ids::RESTORE,
+            .menu = Ids::TOOLS_MENU,
+            .caption = L"Restore Filters and Settings...",
+            .handler = [](Form& w, Item&) { w.restore_filters_and_settings(); }},
+        Row{.id = Ids::HDRI_IMPORT, .menu = Ids::TOOLS_MENU, .caption = L"HDRI Import...", .later = NOTICES},
+        Row{.id = Ids::OPTIONS,
+            .menu = Ids::TOOLS_MENU,
+            .caption = L"Options...",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.show_options(OptionsForm::PAGE_INTERFACE); }},
+
+        // ---- Help ----
+        Row{.id = Ids::HELP_MENU, .caption = L"Help", .flags = SUBMENU},
+        Row{.id = Ids::HELP_CONTENTS,
+            .menu = Ids::HELP_MENU,
+            .caption = L"Parvane Help",
+            .accelerator = L"F1",
+            .handler = [](Form& w, Item&) { w.show_help(); }},
+        Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .later = NOTICES},
+        Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .later = NOTICES},
+        Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .later = NOTICES},
+        Row{.id = Ids::ABOUT, .menu = Ids::HELP_MENU, .caption = L"About...", .flags = SEPARATOR, .later = ABOUT_BOX},
+
+        // ---- Entries added while the program runs ----
+        Row{.id = Ids::RECENT_PROJECTS_FIRST,
+            .menu = Ids::RECENT_PROJECTS,
+            .flags = DYNAMIC,
+            .later = PROJECTS,
+            .last_id = Ids::RECENT_IMAGES_FIRST - 1},
+        Row{.id = Ids::RECENT_IMAGES_FIRST,
+            .menu = Ids::RECENT_IMAGES,
+            .flags = DYNAMIC,
+            .later = IMAGES,
+            .last_id = Ids::RECENT_SELECTIONS_FIRST - 1},
+        Row{.id = Ids::RECENT_SELECTIONS_FIRST,
+            .menu = Ids::RECENT_SELECTIONS,
+            .flags = DYNAMIC,
+            .later = IMAGES,
+            .last_id = Ids::BUILT_IN_PREVIEWS_FIRST - 1},
+        Row{.id = Ids::BUILT_IN_PREVIEWS_FIRST,
+            .menu = Ids::BUILT_IN_PREVIEWS,
+            .radio_group = 1,
+            .flags = DYNAMIC,
+            .later = IMAGES,
+            .last_id = 0xFFFF},
+    });
+    return table;
+}
+
+void FilterBrowserForm::build_menu()
+{
+    Controls::MainMenu& menu = m_form->get_main_menu();
+    commands().build(*this, menu, [this](Controls::MenuItem& item) { bind_command(item); });
+    menu.get_item(Ids::FILTER_MENU)
+        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_menu_popup));
+    menu.get_item(Ids::JITTERED_SAMPLING)
+        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_jitter_menu_popup));
+}
+
+void FilterBrowserForm::bind_command(Controls::MenuItem& item)
+{
+    item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_menu));
+}
+
+void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& arguments)
+{
+    ++m_handled_events;
+    commands().dispatch(*this, Controls::CommandTable<FilterBrowserForm>::clicked_item(arguments));
+}
+
+void FilterBrowserForm::update_commands()
+{
+    commands().update_enabling(*this, m_form->get_main_menu());
+}
+
+void FilterBrowserForm::check_menu_item(std::uint32_t id, bool checked)
+{
+    if (Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), id))
+        item->set_checked(checked);
+}
+
+DocumentView* FilterBrowserForm::active_view() const
+{
+    return m_documents.active != nullptr && m_documents.view != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr;
+}
+
+Controls::FilterPreview* FilterBrowserForm::active_preview() const
+{
+    DocumentView* view = active_view();
+    return view != nullptr ? view->get_preview() : nullptr;
+}
+
+void FilterBrowserForm::show_help()
+{
+    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), 6, L"", L"");
+}
+
+void FilterBrowserForm::clear_selection()
+{
+    if (m_documents.active != nullptr && m_documents.active->get_data_exchange()->has_mask())
+    {
+        m_documents.active->get_data_exchange()->remove_mask();
+        restart_preview();
+    }
+}
+
+void FilterBrowserForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    ++m_handled_events;
+    fill_render_channels_menu();
+}
+
+void FilterBrowserForm::fill_render_channels_menu()
+{
+    Controls::MenuItem* submenu = m_form->get_main_menu().get_item(Ids::RENDER_CHANNELS);
+    if (submenu == nullptr)
+        return;
+    submenu->clear();
+    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+        return;
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    m_documents.active->get_rendering_manager()->get_export_channels(channels);
+    const PVNLib::RenderingSettings::ChannelsSettings& settings = m_documents.active->get_channels_settings();
+    const Document::ChannelSet& entry = m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+    const auto bind = [this](Controls::MenuItem& item) { bind_command(item); };
+    for (std::size_t index = 0; index < channels.size(); ++index)
+    {
+        const std::uint64_t mask = channels[index].first;
+        const std::uint32_t number = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_index(mask);
+        Controls::MenuItem* item =
+            submenu->add_item(channels[index].second.DisplayName, Ids::RENDER_CHANNEL_FIRST + number, true, 1);
+        bind(*item);
+        item->set_enabled((entry.mask & mask) == mask);
+        if (entry.current == mask)
+            item->set_checked(true);
+        if (index == 0)
+            submenu->add_separator();
+    }
+    if (channels.size() > 1)
+        submenu->add_separator();
+    bind(*submenu->add_item(commands().find(Ids::CONFIGURE_CHANNELS)->caption, Ids::CONFIGURE_CHANNELS));
+}
+
+void FilterBrowserForm::on_render_channel_item(std::uint32_t id)
+{
+    const std::uint32_t number = id - Ids::RENDER_CHANNEL_FIRST;
+    if (id < Ids::RENDER_CHANNEL_FIRST || number >= static_cast<std::uint32_t>(PVNLib::ExportRenderingInfo::EXPORT_CHANNEL_COUNT))
+        throw Zelk::ArgumentError(
+            format(L"Unexpected item id %i for render channels menu item.", static_cast<int>(id)));
+    check_menu_item(id, true);
+    select_render_channel(std::uint64_t(1) << number, true);
+}
+
+void FilterBrowserForm::on_jitter_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    ++m_handled_events;
+    if (is_render_ready())
+        check_menu_item(AntialiasingMenu::jitter_item(m_documents.active->get_rendering_manager()->get_settings(false)), true);
+}
+
+void FilterBrowserForm::on_antialiasing_item(std::uint32_t id)
+{
+    Controls::MenuItem* item = m_form->get_main_menu().get_item(id);
+    if (item != nullptr && item->is_checked())
+        return;
+    check_menu_item(id, true);
+    if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
+        return;
+    PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
+    AntialiasingMenu::apply_item(id, settings);
+    if (write_settings(settings) && is_render_ready())
+        restart_preview();
+}
+
+void FilterBrowserForm::on_jitter_item(std::uint32_t id)
+{
+    check_menu_item(id, true);
+    if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
+        return;
+    PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
+    AntialiasingMenu::apply_jitter_item(id, settings);
+    if (write_settings(settings) && is_render_ready())
+        restart_preview();
+}
+
+void FilterBrowserForm::on_clip_hdr_item()
+{
+    if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
+        return;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::RenderingSettings settings = manager.get_settings(true);
+    settings.clip_hdr_for_result = !settings.clip_hdr_for_result;
+    check_menu_item(Ids::CLIP_HDR, settings.clip_hdr_for_result);
+    manager.set_settings(settings);
+    if (is_render_ready())
+        restart_preview();
+}
+
+void FilterBrowserForm::on_diagnostics_item(std::uint32_t id)
+{
+    const std::int32_t output = AntialiasingMenu::diagnostics_output_type(id);
+    check_menu_item(id, true);
+    if (!is_render_ready() || output == m_documents.output_type)
+        return;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    manager.stop_rendering();
+    m_documents.output_type = output;
+    manager.set_output_type(output);
+    if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+        view->get_preview()->set_fetch_mode(output == 0 ? 0 : 1);
+    restart_preview();
+}
+
+void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    if (id == Ids::HIDE_SIZE_NOTICE)
+    {
+        PVNCommon::Preferences& preferences = application.get_preferences();
+        preferences.begin_update();
+        preferences.set_hide_preview_size_notice(!preferences.get_hide_preview_size_notice());
+        preferences.end_update();
+        check_menu_item(Ids::HIDE_SIZE_NOTICE, preferences.get_hide_preview_size_notice());
+        m_documents.view->update_preview_size_notices();
+        return;
+    }
+    check_menu_item(id, true);
+    if (m_documents.active == nullptr)
+        return;
+    PVNLib::DataExchange& exchange = *m_documents.active->get_data_exchange();
+    const bool reduced = id == Ids::PREVIEW_REDUCED;
+    if (exchange.is_proxy_mode() == reduced)
+        return;
+    if (m_documents.active->get_rendering_manager() != nullptr)
+        m_documents.active->get_rendering_manager()->stop_rendering();
+    exchange.set_proxy_mode(reduced);
+    m_documents.active->set_reduced_preview(reduced);
+    m_documents.view->update_preview_size_notices();
+    m_documents.view->refresh_current_preview();
+    if (is_render_ready())
+        restart_preview();
+}
+
+} // namespace PVN

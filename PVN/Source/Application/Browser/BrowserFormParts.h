@@ -1,0 +1,136 @@
+// What the main window's area files share: the window's measures and keys, the makers of its child controls and
+// the line it tells a session.
+#pragma once
+
+#include "Application/Browser/FilterBrowserForm.h"
+
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/Panel.h"
+
+#include "PVNLib/Search/FilterSearch.h"
+
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
+
+#include <cstdio>
+#include <string>
+
+namespace PVN::BrowserFormParts
+{
+
+using BrowserSearchComplete = PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>;
+using BrowserSearchStart = PVNLib::FilterSearch::SearchingStartEvent<PVNLib::FilterSearch::SearchTargetType::Browser>;
+
+
+template <class Event>
+using Handler = Zelk::OS::MethodEventHandler<Event, FilterBrowserForm>;
+
+constexpr double CLIENT_WIDTH = 1199;
+constexpr double CLIENT_HEIGHT = 734;
+constexpr double ARTBOARDS_WIDTH = 250;
+constexpr double SPACING = 9;
+constexpr double COLUMN_WIDTH = 373;
+constexpr double VIEW_WIDTH = 558;
+constexpr double PANEL_HEIGHT = 732;
+constexpr double TREE_WIDTH = 150;
+constexpr double SIDE_TABS_HEIGHT = 436;
+constexpr double TAB_ROW_HEIGHT = 31;
+constexpr double LIST_ROW_HEIGHT = 52;
+constexpr double TREE_ROW_HEIGHT = 20;
+constexpr std::uint64_t SEARCH_TIMER_ID = 98;
+constexpr std::uint64_t SEARCH_COMMIT_TIMER_ID = 198;
+constexpr std::uint32_t SEARCH_PAUSE_MS = 400;
+constexpr std::uint32_t SEARCH_COMMIT_MS = 10000;
+constexpr std::int32_t RETURN_KEY = 13;
+constexpr std::int32_t ESCAPE_KEY = 27;
+constexpr std::int32_t KEY_F2 = 0xF705;
+constexpr std::int32_t KEY_UP = 0xF700;
+constexpr std::int32_t KEY_DOWN = 0xF701;
+constexpr std::uint32_t OPTION_BIT = 1;
+constexpr std::uint32_t CONTROL_BIT = 2;
+constexpr std::uint32_t SHIFT_BIT = 4;
+// The in-place rename edits, and where the texts of tree entries and list rows start.
+constexpr double RENAME_WIDTH = 140;
+constexpr double RENAME_HEIGHT = 21;
+constexpr double TREE_TEXT_INDENT = 18 + 21 - 3;
+constexpr double LIST_TEXT_LEFT = 58;
+constexpr std::size_t SHOWN_REQUESTS = 4;
+
+constexpr std::uint32_t L = Controls::ANCHOR_LEFT;
+constexpr std::uint32_t T = Controls::ANCHOR_TOP;
+constexpr std::uint32_t R = Controls::ANCHOR_RIGHT;
+constexpr std::uint32_t B = Controls::ANCHOR_BOTTOM;
+
+// The program tells a session (and a user starting it from a terminal) what it did.
+inline void say(const std::wstring& line)
+{
+    std::printf("%s\n", Zelk::Strings::to_utf8(line).c_str());
+    std::fflush(stdout);
+}
+
+template <class Control>
+inline Control* place(Control* control, const Controls::ControlRect& bounds, std::uint32_t anchors, bool visible = true)
+{
+    control->set_bounds(bounds);
+    control->set_anchors(anchors);
+    control->set_visible(visible);
+    return control;
+}
+
+inline Controls::Panel* make_panel(Controls::Control* parent, const Controls::ControlRect& bounds, std::uint32_t anchors,
+                            std::uint32_t style = Controls::PANEL_PLAIN)
+{
+    return place(new Controls::Panel(parent, style), bounds, anchors);
+}
+
+inline Controls::PushButton* make_button(Controls::Control* parent, const std::wstring& text,
+                                  const Controls::ControlRect& bounds, std::uint32_t anchors, std::uint32_t focus_order)
+{
+    auto* button = new Controls::PushButton(parent, false);
+    button->set_text(text);
+    button->set_focus_order(focus_order);
+    return place(button, bounds, anchors);
+}
+
+// An image button with the picture of the name (".bmp") and its disabled form ("Disabled.png").
+inline Controls::PushButton* make_image_button(Controls::Control* parent, const std::wstring& resources,
+                                        const std::wstring& name, const std::wstring& tooltip,
+                                        const Controls::ControlRect& bounds, std::uint32_t anchors,
+                                        std::uint32_t focus_order)
+{
+    auto* button = new Controls::PushButton(parent, true);
+    place(button, bounds, anchors);
+    button->load_image(Zelk::IO::combine_path(resources, name + L".bmp"));
+    button->load_disabled_image(Zelk::IO::combine_path(resources, name + L"Disabled.png"));
+    button->set_tooltip_provider([tooltip](const Zelk::NativePoint&) { return tooltip; });
+    button->set_focus_order(focus_order);
+    return button;
+}
+
+inline Controls::Label* make_label(Controls::Control* parent, const std::wstring& text, const Controls::ControlRect& bounds,
+                            std::uint32_t anchors, bool wrap = false)
+{
+    auto* label = new Controls::Label(parent);
+    label->set_word_wrap(wrap);
+    label->set_text(text);
+    return place(label, bounds, anchors);
+}
+
+inline Controls::LinkLabel* make_link(Controls::Control* parent, const std::wstring& text, const Controls::ControlRect& bounds,
+                               std::uint32_t anchors)
+{
+    auto* link = new Controls::LinkLabel(parent, 0);
+    link->set_text(text);
+    link->set_auto_size(true);
+    return place(link, bounds, anchors);
+}
+
+// Removes the handler when the environment holds one equal to it.
+inline void remove_if_registered(Zelk::OS::Environment& environment, const Zelk::OS::EventHandler& handler)
+{
+    if (environment.has_handler(handler))
+        environment.remove_handler(handler);
+}
+
+} // namespace PVN::BrowserFormParts

@@ -1,0 +1,425 @@
+// The main window's documents: the tabs, the tool row over the preview and the Close and Apply buttons.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/BrowserBitmaps.h"
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentViewEvents.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Fetching/FetchingManager.h"
+#include "Application/Documents/Rendering/PreviewRenderingStorage.h"
+#include "Application/Services/CategoryTree.h"
+#include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Widgets/Label.h"
+#include "Controls/Lists/ListEventArgs.h"
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/SegmentedControl.h"
+
+#include "PVNCommon/StandardImages.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/Utils.h"
+
+namespace PVN
+{
+
+namespace Ids = BrowserMenuIds;
+using namespace BrowserFormParts;
+
+void FilterBrowserForm::build_documents_view()
+{
+    const double left = COLUMN_WIDTH + SPACING;
+    m_documents.view = place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, nullptr),
+                             {left, 0, left + VIEW_WIDTH, PANEL_HEIGHT}, L | T | R | B);
+    m_documents.view->set_size_limits(VIEW_WIDTH, 0, 0, 0);
+    m_documents.view->on_preset_images_complete.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_images_loaded));
+    m_documents.view->on_render_progress.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_render_progress));
+    m_documents.view->on_current_zoom_changed.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_zoom_changed));
+    m_documents.view->on_current_changed.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_activated));
+    m_documents.view->on_new_tab_request.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_new_tab_request));
+    m_documents.view->on_empty_link.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_open_new_tab_link));
+    m_documents.view->on_duplicate_request.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_duplicated));
+    m_documents.view->on_document_closed.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_closed));
+
+    m_documents.tool_buttons = place(new Controls::SegmentedControl(m_documents.view, 3, false), {8, 37, 89, 64}, L | T);
+    const wchar_t* const tools[3][2] = {{L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}, {L"InspectButton", L"Inspect"}};
+    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    for (std::uint32_t segment = 0; segment < 3; ++segment)
+    {
+        m_documents.tool_buttons->set_segment_text(segment, L"", tools[segment][1]);
+        m_documents.tool_buttons->set_segment_image(segment, Zelk::IO::combine_path(resources, tools[segment][0] + std::wstring(L".bmp")));
+        m_documents.tool_buttons->set_segment_disabled_image(
+            segment, Zelk::IO::combine_path(resources, tools[segment][0] + std::wstring(L"Disabled.png")));
+    }
+    m_documents.tool_buttons->set_selected_segment(0);
+    m_documents.tool_buttons->set_focus_order(7000001);
+    m_documents.tool_buttons->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tool_selected));
+    m_documents.actual_pixels_button = make_button(m_documents.view, L"Actual Pixels", {97, 38, 187, 63}, L | T, 7000004);
+    m_documents.actual_pixels_button->set_enabled(false);
+    m_documents.actual_pixels_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_actual_pixels_click));
+    m_documents.show_border_check = place(new Controls::CheckBox(m_documents.view), {196, 42, 281, 59}, L | T);
+    m_documents.show_border_check->set_text(L"Show Border");
+    m_documents.show_border_check->set_checked(true);
+    m_documents.show_border_check->set_enabled(false);
+    m_documents.show_border_check->set_focus_order(7000005);
+    m_documents.show_border_check->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_show_border_click));
+    m_documents.show_original_check = place(new Controls::CheckBox(m_documents.view), {287, 42, 379, 59}, L | T);
+    m_documents.show_original_check->set_text(L"Show Original");
+    m_documents.show_original_check->set_focus_order(7000006);
+    m_documents.show_original_check->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_show_original_click));
+    m_documents.download_filters_link = make_link(m_documents.view, L"Filter Library: Download more filters", {446, 43, 447, 57}, T | R);
+    m_documents.filter_library_link = make_link(m_documents.view, L"Filter Library", {446, 43, 447, 57}, T | R);
+    // Auto-sized links grow to the right: each ends where the room before Filter Editor ends.
+    for (Controls::LinkLabel* link : {m_documents.download_filters_link, m_documents.filter_library_link})
+    {
+        const Controls::ControlRect bounds = link->get_bounds();
+        link->set_bounds({453 - bounds.width(), bounds.top, 453, bounds.bottom});
+        // The online library comes later.
+        link->set_enabled(false);
+    }
+    m_documents.filter_editor_button = make_button(m_documents.view, L"Filter Editor...", {461, 38, 551, 63}, T | R, 7000009);
+    m_documents.filter_editor_button->set_enabled(false);
+
+    m_documents.close_button = make_button(m_documents.view, m_standalone ? L"Close" : L"Cancel", {478, 697, 551, 722}, R | B, 2);
+    m_documents.close_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_close_clicked));
+    m_documents.apply_button = make_button(m_documents.view, m_standalone ? L"Save Image As..." : L"Apply",
+                                 m_standalone ? Controls::ControlRect{356, 697, 471, 722}
+                                              : Controls::ControlRect{398, 697, 471, 722},
+                                 R | B, 1);
+    m_documents.apply_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_apply_clicked));
+    // Saving images comes later; Apply hands the picture to the host editor.
+    m_documents.apply_button->set_enabled(!m_standalone);
+    m_form->set_default_button(m_documents.apply_button);
+    m_documents.render_strip = std::make_unique<BrowserRenderStrip>(m_documents.view,
+                                                          Controls::ControlRect{0, PANEL_HEIGHT - 45, VIEW_WIDTH, PANEL_HEIGHT});
+    m_documents.render_strip->get_channels_button().click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_channels_button));
+    m_documents.render_strip->get_channels_button().set_enabled(true);
+    m_documents.render_strip->set_channel_handler([this](std::size_t position) { on_channel_chosen(position); });
+    m_bitmaps->load(LocalApplication::get_instance().get_resource_path(L""), m_form->get_scale_factor());
+    layout_library_links();
+}
+
+void FilterBrowserForm::create_first_document()
+{
+    // The application made the first document over its image source (the host editor's picture in plug-in mode).
+    Document* document = LocalApplication::get_instance().get_active_document();
+    if (document == nullptr)
+    {
+        m_documents.no_documents = true;
+        return;
+    }
+    open_tab(document);
+}
+
+void FilterBrowserForm::open_tab(Document* document)
+{
+    m_documents.active = document;
+    if (m_standalone && document->get_standard_image_id().empty())
+        document->set_standard_image_id(get_default_standard_image_id());
+    update_preview_size();
+    if (document->get_rendering_manager() == nullptr)
+        document->create_rendering_manager();
+    m_documents.view->add_document(document);
+    m_documents.view->refresh_current_preview();
+    // Until a filter is chosen the preview shows the source image.
+    if (DocumentView* view = m_documents.view->find_view(document))
+    {
+        view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
+        view->get_preview()->zoom_to_fit();
+        view->get_fetching_manager()->start();
+    }
+}
+
+void FilterBrowserForm::new_tab()
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    auto document = std::make_unique<Document>(m_documents.view->make_unique_name());
+    document->set_data_exchange(std::make_unique<PVNLib::DataExchange>(application.get_own_data_exchange()));
+    open_tab(application.add_document(std::move(document)));
+}
+
+void FilterBrowserForm::duplicate_tab()
+{
+    if (!m_documents.no_documents)
+        m_documents.view->request_duplicate(nullptr);
+}
+
+void FilterBrowserForm::close_tab()
+{
+    if (!m_documents.no_documents && m_documents.view->has_documents())
+        m_documents.view->close_current();
+}
+
+void FilterBrowserForm::on_new_tab_request(DocumentViewEventArgs&)
+{
+    ++m_handled_events;
+    if (!m_released)
+        new_tab();
+}
+
+void FilterBrowserForm::on_open_new_tab_link(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    // Without a project the link of the empty documents view is "Open a new tab.".
+    if (!m_released)
+        new_tab();
+}
+
+void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
+{
+    ++m_handled_events;
+    Document* document = arguments.document;
+    DocumentView* view = arguments.view;
+    if (document == nullptr || view == nullptr || m_released)
+        return;
+    LocalApplication& application = LocalApplication::get_instance();
+    // The tab left behind keeps its filter and its rendering; its viewing time ends here.
+    if (m_documents.active != nullptr && m_documents.active != document)
+        m_documents.viewing.set_viewed_filter(0);
+    application.set_active_document(document);
+    m_documents.active = document;
+    if (m_documents.no_documents)
+    {
+        m_documents.no_documents = false;
+        m_documents.tool_buttons->set_enabled(true);
+        m_documents.show_original_check->set_enabled(true);
+    }
+
+    // The tab's category and filter come back in the library column.
+    PVNLib::FilterCategory* category = view->filter_category;
+    if (category == nullptr || find_category_entry(*m_library.tree, category) == nullptr)
+        category = m_visual->get_filter_storage().get_active_category();
+    if (category == nullptr || !select_category(category))
+        select_category(get_first_start_category());
+    PVNLib::FilterInfo* filter = document->get_filter();
+
+    Controls::FilterPreview& preview = *view->get_preview();
+    m_documents.show_border_check->set_checked(preview.is_border_visible());
+    check_menu_item(Ids::SHOW_BORDER, preview.is_border_visible());
+    update_zoom_commands();
+    check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
+    m_documents.tool_buttons->set_selected_segment(preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_ZOOM      ? 1
+                                         : preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_INSPECT ? 2
+                                                                                                              : 0);
+    const bool ready = document->is_render_ready() && filter != nullptr;
+    m_documents.preview_complete = ready && document->get_rendering_manager()->is_rendering_complete();
+    m_documents.render_strip->set_progress(
+        !ready ? 0
+        : m_documents.preview_complete
+            ? 100
+            : static_cast<std::int32_t>(document->get_preview_storage()->get_progress().first * 100));
+    rebuild_channel_controls();
+    show_about(filter);
+    m_documents.show_border_check->set_enabled(filter != nullptr);
+    if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
+        m_documents.viewing.set_viewed_filter(library->get_library_id());
+    if (filter != nullptr)
+        set_show_original(preview.get_view_mode() == Controls::FilterPreview::VIEW_SOURCE);
+    else
+    {
+        // Until a filter is chosen the preview shows the source image.
+        check_menu_item(Ids::SHOW_ORIGINAL, false);
+        m_documents.show_original_check->set_checked(false);
+        preview.set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
+    }
+    update_caption();
+    update_commands();
+    say(L"tab activated: " + document->get_display_name());
+}
+
+void FilterBrowserForm::on_document_duplicated(DocumentViewEventArgs& arguments)
+{
+    ++m_handled_events;
+    Document* original = arguments.document;
+    if (original == nullptr || m_released)
+        return;
+    if (original == m_documents.active && is_render_ready())
+        store_filter_session();
+    LocalApplication& application = LocalApplication::get_instance();
+    std::unique_ptr<Document> copy = original->clone(m_documents.view->make_unique_name());
+    PVNLib::FilterInfo* filter = original->get_filter();
+    // The copy loads its filter anew.
+    copy->replace_filter(nullptr);
+    Document* added = application.add_document(std::move(copy));
+    added->create_rendering_manager();
+    m_documents.view->add_document(added, arguments.view, true, true);
+    m_documents.view->select_document(added);
+    if (DocumentView* view = m_documents.view->find_view(added))
+    {
+        view->filter_category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
+        view->get_preview()->zoom_to_fit();
+    }
+    if (filter == nullptr)
+        return;
+    PVNLib::FilterCategory* category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
+    if (category != nullptr && select_category(category) && category->contains(filter, false))
+        fill_filter_list(filter);
+    select_filter(filter);
+}
+
+void FilterBrowserForm::on_document_closed(DocumentViewEventArgs& arguments)
+{
+    ++m_handled_events;
+    Document* document = arguments.document;
+    if (document == nullptr || m_released)
+        return;
+    LocalApplication& application = LocalApplication::get_instance();
+    if (document == m_documents.active)
+    {
+        if (is_render_ready())
+            store_filter_session();
+        m_documents.viewing.set_viewed_filter(0);
+        m_documents.active = nullptr;
+    }
+    application.remove_document(document);
+    // The documents view activates the next tab itself, when there is one.
+    if (application.get_documents().empty())
+        enter_no_documents();
+    say(L"tab closed");
+}
+
+void FilterBrowserForm::enter_no_documents()
+{
+    m_documents.no_documents = true;
+    m_documents.active = nullptr;
+    m_documents.preview_complete = false;
+    show_about(nullptr);
+    m_documents.render_strip->hide();
+    m_documents.show_border_check->set_enabled(false);
+    m_documents.actual_pixels_button->set_enabled(false);
+    m_documents.tool_buttons->set_enabled(false);
+    m_documents.show_original_check->set_enabled(false);
+    update_caption();
+    update_commands();
+}
+
+void FilterBrowserForm::layout_library_links()
+{
+    const double long_left = m_documents.download_filters_link->get_bounds().left;
+    const bool room = long_left >= m_documents.show_original_check->get_bounds().right + 8;
+    m_documents.download_filters_link->set_visible(room);
+    m_documents.filter_library_link->set_visible(!room);
+}
+
+void FilterBrowserForm::set_show_original(bool on)
+{
+    check_menu_item(Ids::SHOW_ORIGINAL, on);
+    m_documents.show_original_check->set_checked(on);
+    DocumentView* view = m_documents.active != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr;
+    if (view == nullptr)
+        return;
+    if (on)
+    {
+        view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
+        view->get_fetching_manager()->start();
+    }
+    else
+        view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_RESULT);
+}
+
+bool FilterBrowserForm::set_show_border(bool show)
+{
+    if (m_visual->get_filter_storage().is_empty())
+        return true;
+    if (DocumentView* view = m_documents.active != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr)
+        view->get_preview()->set_border_visible(show);
+    m_documents.show_border_check->set_checked(show);
+    check_menu_item(Ids::SHOW_BORDER, show);
+    return false;
+}
+
+void FilterBrowserForm::update_zoom_commands()
+{
+    DocumentView* view = m_documents.active != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr;
+    if (view == nullptr)
+        return;
+    const Controls::FilterPreview& preview = *view->get_preview();
+    const int zoom = preview.get_zoom_factor();
+    m_documents.actual_pixels_button->set_enabled(zoom != 1);
+    update_commands();
+}
+
+void FilterBrowserForm::on_zoom_changed(DocumentViewEventArgs&)
+{
+    ++m_handled_events;
+    update_zoom_commands();
+}
+
+void FilterBrowserForm::on_show_border_click(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    set_show_border(m_documents.show_border_check->is_checked());
+}
+
+void FilterBrowserForm::on_show_original_click(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    set_show_original(m_documents.show_original_check->is_checked());
+}
+
+void FilterBrowserForm::on_actual_pixels_click(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    if (DocumentView* view = m_documents.active != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr)
+        view->get_preview()->reset_zoom();
+}
+
+void FilterBrowserForm::on_tool_selected(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    DocumentView* view = m_documents.active != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr;
+    if (view == nullptr)
+        return;
+    view->get_preview()->set_mouse_mode(m_documents.tool_buttons->is_segment_selected(1)   ? Controls::FilterPreview::MOUSE_ZOOM
+                                        : m_documents.tool_buttons->is_segment_selected(2) ? Controls::FilterPreview::MOUSE_INSPECT
+                                                                                 : Controls::FilterPreview::MOUSE_HAND);
+}
+
+void FilterBrowserForm::on_close_clicked(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    m_form->set_modal_result(2);
+}
+
+void FilterBrowserForm::on_apply_clicked(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    if (m_standalone)
+        return;
+    // The host editor gets the chosen filter; without a choice, the filter it brought along.
+    if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
+        LocalApplication::get_instance().set_result_filter(*m_documents.active->get_filter());
+    m_form->set_modal_result(1);
+}
+
+} // namespace PVN

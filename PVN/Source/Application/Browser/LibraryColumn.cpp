@@ -1,0 +1,580 @@
+// The main window's library column: the category tree, the filter list with its rows, the history and the keys
+// they share.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/BrowserBitmaps.h"
+#include "Application/Browser/CategoryImages.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/ThumbnailSettings.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
+#include "Application/Services/CategoryTree.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/BitmapWrapper.h"
+#include "Controls/DrawingOperations.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/ListEventArgs.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/Menu.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/SystemColors.h"
+#include "Controls/TextDrawing.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Splitter.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingStorage.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+
+#include <cmath>
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+using namespace BrowserFormParts;
+
+void FilterBrowserForm::build_library_column()
+{
+    m_library.panel = make_panel(m_library.column, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
+    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    m_library.back_button = make_image_button(m_library.panel, resources, L"BackButton", L"Back", {9, 7, 34, 32}, L | T, 3);
+    m_library.back_button->set_enabled(false);
+    m_library.back_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_back));
+    m_library.forward_button =
+        make_image_button(m_library.panel, resources, L"ForwardButton", L"Forward", {35, 7, 60, 32}, L | T, 4);
+    m_library.forward_button->set_enabled(false);
+    m_library.forward_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_forward));
+    m_library.search_panel = make_panel(m_library.panel, {68, 9, 363, 30}, L | T | R);
+    Controls::EditOptions options;
+    m_library.search_edit = place(new Controls::Edit(m_library.search_panel, options), {0, 0, 295, 21}, L | T | R | B);
+    m_library.search_edit->set_max_length(128);
+    m_library.search_edit->set_text(SEARCH_PLACEHOLDER);
+    m_library.search_edit->set_focus_order(8);
+    m_library.search_edit->change_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_text_changed));
+    m_library.search_edit->key_down_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_key_down));
+    m_library.search_edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_focus));
+
+    const double filters_bottom = PANEL_HEIGHT - SIDE_TABS_HEIGHT - SPACING;
+    m_library.filters_area = make_panel(m_library.panel, {0, 39, COLUMN_WIDTH, filters_bottom}, L | T | R);
+    m_library.filters_area->set_size_limits(200, 120, 0, 0);
+    const double area_height = filters_bottom - 39;
+    m_library.tree_panel = make_panel(m_library.filters_area, {9, 0, 9 + TREE_WIDTH, area_height}, L | T | B);
+    m_library.tree_frame = make_panel(m_library.tree_panel, {0, 0, TREE_WIDTH, area_height}, L | T | R | B, Controls::PANEL_SOFT_FRAME);
+    const Controls::ControlRect tree_client = m_library.tree_frame->get_client_rect();
+    m_library.tree = place(new Controls::TreeView(m_library.tree_frame, 1), {0, 0, tree_client.width(), tree_client.height()},
+                            L | T | R | B);
+    m_library.tree->model().set_line_height(TREE_ROW_HEIGHT);
+    m_library.tree->m_selection_changed_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tree_selection_changed));
+    m_library.tree->m_draw_item_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tree_draw_item));
+    m_library.tree->m_key_press_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tree_key_down));
+    m_library.tree->m_scroll_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_scrolled));
+    m_library.tree_rename_edit = make_rename_edit(m_library.tree);
+    const double list_left = 9 + TREE_WIDTH + SPACING;
+    m_library.tree_splitter = place(new Controls::Splitter(m_library.filters_area, Controls::SPLITTER_VERTICAL, 1),
+                            {9 + TREE_WIDTH, 0, list_left, area_height}, L | T | B);
+    m_library.list_panel = make_panel(m_library.filters_area, {list_left, 0, COLUMN_WIDTH - 9, area_height}, L | T | R | B);
+    m_library.tree_splitter->bind_control(m_library.tree_panel);
+    m_library.tree_splitter->bind_control(m_library.list_panel);
+    m_library.list_frame = make_panel(m_library.list_panel, {0, 0, COLUMN_WIDTH - 9 - list_left, area_height},
+                                     L | T | R | B, Controls::PANEL_SOFT_FRAME);
+    const Controls::ControlRect list_client = m_library.list_frame->get_client_rect();
+    m_library.list = place(new Controls::ListBox(m_library.list_frame, 1, false),
+                          {0, 0, list_client.width(), list_client.height()}, L | T | R | B);
+    m_library.list->set_focus_order(10);
+    m_library.list->model().set_line_height(LIST_ROW_HEIGHT);
+    m_library.list->m_selection_changed_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_selection_changed));
+    m_library.list->m_draw_item_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_draw_item));
+    m_library.list->m_key_press_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_key_down));
+    m_library.list->m_item_double_click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_double_click));
+    m_library.list->m_scroll_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_scrolled));
+    m_library.list_rename_edit = make_rename_edit(m_library.list);
+    m_library.empty_list_label = make_label(m_library.list, L"", {6, 12, list_client.width() - 6, 60}, L | T | R, true);
+    m_library.empty_list_label->set_alignment(1);
+    m_library.empty_list_label->set_visible(false);
+
+    m_side.splitter = place(new Controls::Splitter(m_library.panel, Controls::SPLITTER_HORIZONTAL, 0),
+                                 {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | T | R);
+    m_side.panel = make_panel(m_library.panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT},
+                                   L | T | R | B);
+    m_side.panel->set_size_limits(0, 250, 0, 0);
+    m_side.splitter->bind_control(m_library.filters_area);
+    m_side.splitter->bind_control(m_side.panel);
+    m_side.label = make_label(m_side.panel,
+                                   L"There are no filters to display.\nClick 'Download More Filters' or 'Filter Editor'.",
+                                   {10, 15, COLUMN_WIDTH - 10, 60}, L | T | R, true);
+    m_side.label->set_alignment(1);
+    build_side_tabs();
+}
+
+void FilterBrowserForm::rebuild_category_tree()
+{
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    storage.set_root_mode(1);
+    m_library.tree->model().begin_update();
+    m_library.list->begin_update();
+    try
+    {
+        m_library.tree->model().clear();
+        std::vector<PVNLib::FilterCategoryRoot*> roots;
+        storage.get_roots(roots);
+        bool first = true;
+        for (PVNLib::FilterCategoryRoot* root_record : roots)
+        {
+            PVNLib::FilterCategory* root = root_record;
+            if (root->get_type() == PVNLib::CATEGORY_LIBRARY_ROOT && root->get_items_count(true) == 0)
+                continue;
+            Controls::TreeView::Item* item =
+                m_library.tree->model().add_item(root->get_name(), nullptr, root->is_expanded(0), root, false, !first);
+            fill_category_tree(*m_library.tree, item, *root);
+            first = false;
+        }
+    }
+    catch (...)
+    {
+        m_library.list->end_update();
+        m_library.tree->model().end_update();
+        throw;
+    }
+    m_library.list->end_update();
+    m_library.tree->model().end_update();
+}
+
+bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category)
+{
+    Controls::TreeView::Item* item = find_category_entry(*m_library.tree, category);
+    if (item == nullptr)
+        return false;
+    for (Controls::TreeView::Item* parent = item->parent; parent != nullptr; parent = parent->parent)
+        m_library.tree->model().expand(parent);
+    const bool changed = m_library.tree->model().get_selected_item() != item;
+    m_library.tree->model().select_item(item);
+    m_library.tree->model().ensure_visible(item);
+    // The selection handler fills the list; a category selected already is filled again.
+    if (!changed)
+        fill_filter_list(get_shown_filter_in(category));
+    return true;
+}
+
+PVNLib::FilterCategory* FilterBrowserForm::get_first_start_category() const
+{
+    // The first category of the library that holds filters, else the first root.
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    std::vector<PVNLib::FilterCategory*> pending;
+    if (storage.get_library_root() != nullptr)
+        pending.push_back(storage.get_library_root());
+    while (!pending.empty())
+    {
+        PVNLib::FilterCategory* category = pending.front();
+        pending.erase(pending.begin());
+        if (!category->get_filters().empty())
+            return category;
+        const auto& children = category->get_subcategories();
+        pending.insert(pending.begin(), children.begin(), children.end());
+    }
+    std::vector<PVNLib::FilterCategoryRoot*> roots;
+    storage.get_roots(roots);
+    return roots.empty() ? nullptr : static_cast<PVNLib::FilterCategory*>(roots.front());
+}
+
+PVNLib::FilterInfo* FilterBrowserForm::get_shown_filter_in(const PVNLib::FilterCategory* category) const
+{
+    PVNLib::FilterInfo* filter = m_documents.active != nullptr ? m_documents.active->get_filter() : nullptr;
+    return filter != nullptr && category != nullptr && category->contains(filter, false) ? filter : nullptr;
+}
+
+PVNLib::FilterCategory* FilterBrowserForm::get_current_category() const
+{
+    Controls::TreeView::Item* item = m_library.tree->model().get_selected_item();
+    return item != nullptr ? static_cast<PVNLib::FilterCategory*>(item->data) : nullptr;
+}
+
+std::wstring FilterBrowserForm::get_empty_list_text(const PVNLib::FilterCategory* category, bool no_project_filters)
+{
+    if (category == nullptr)
+        return L"";
+    switch (category->get_type())
+    {
+    case PVNLib::CATEGORY_LIBRARY:
+    case PVNLib::CATEGORY_USER:
+    case PVNLib::CATEGORY_USER_STORAGE:
+    case PVNLib::CATEGORY_SHORTCUTS:
+        return L"This folder is empty.";
+    case PVNLib::CATEGORY_SEARCH_RESULT:
+        return L"No results.";
+    case PVNLib::CATEGORY_SEARCH_ROOT:
+        return L"Enter your search term.";
+    case PVNLib::CATEGORY_RECENT:
+        return L"No entries.";
+    case PVNLib::CATEGORY_PROJECT:
+    case PVNLib::CATEGORY_PROJECT_ROOT:
+        return no_project_filters ? L"This project has no filters yet.\r\nImport an existing filter, or create a new "
+                                    L"filter in a project folder."
+                                  : L"This folder is empty.";
+    default:
+        return L"";
+    }
+}
+
+void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
+{
+    PVNLib::FilterCategory* category = get_current_category();
+    m_library.filling_list = true;
+    m_library.list->begin_update();
+    try
+    {
+        m_library.list->model().clear();
+        if (category != nullptr)
+        {
+            for (PVNLib::FilterCategory* subcategory : category->get_subcategories())
+                m_library.list->add_item_with_data(subcategory->get_name(), subcategory);
+            for (PVNLib::FilterInfo* filter : category->get_filters())
+                m_library.list->add_item_with_data(filter->get_name(), filter);
+            if (select != nullptr)
+                for (int index = 0; index < m_library.list->get_item_count(); ++index)
+                    if (m_library.list->model().get_item_data(index) == static_cast<void*>(select))
+                    {
+                        m_library.list->set_selected_index(index);
+                        break;
+                    }
+        }
+    }
+    catch (...)
+    {
+        m_library.list->end_update();
+        m_library.filling_list = false;
+        throw;
+    }
+    m_library.list->end_update();
+    m_library.filling_list = false;
+    const bool empty = m_library.list->get_item_count() == 0;
+    m_library.empty_list_label->set_text(
+        empty ? get_empty_list_text(category, m_visual->get_filter_storage().has_no_project_filters()) : L"");
+    m_library.empty_list_label->set_visible(empty);
+}
+
+PVNLib::FilterCategoryItem* FilterBrowserForm::get_current_item() const
+{
+    PVNLib::FilterCategory* category = get_current_category();
+    const int index = m_library.list->get_selected_index();
+    if (category == nullptr || index < 0 || static_cast<std::uint32_t>(index) >= category->get_items_count(false))
+        return nullptr;
+    return category->get_item(static_cast<std::uint32_t>(index));
+}
+
+void FilterBrowserForm::on_tree_selection_changed(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    PVNLib::FilterCategory* category = get_current_category();
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    // Work for the thumbnails of the category left behind is dropped.
+    if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
+    {
+        m_library.thumbnails_renderer->stop_rendering();
+        m_library.thumbnails_storage->clear();
+    }
+    if (category != nullptr)
+    {
+        const std::uint32_t kind = category->get_type();
+        const bool remembered = kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT &&
+                                kind != PVNLib::CATEGORY_SEARCH_ROOT && kind != PVNLib::CATEGORY_PROJECT &&
+                                kind != PVNLib::CATEGORY_PROJECT_ROOT;
+        if (remembered)
+            storage.set_active_category(category);
+    }
+    if (m_documents.active != nullptr)
+        if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+            view->filter_category = category;
+    fill_filter_list(get_shown_filter_in(category));
+    update_navigation_buttons();
+    if (category != nullptr)
+        say(L"category selected: " + category->get_name());
+}
+
+void FilterBrowserForm::update_navigation_buttons()
+{
+    m_library.back_button->set_enabled(m_library.tree->model().can_go_back());
+    m_library.forward_button->set_enabled(m_library.tree->model().can_go_forward());
+}
+
+void FilterBrowserForm::navigate_back()
+{
+    if (m_library.tree->model().can_go_back())
+        m_library.tree->model().go_back();
+    update_navigation_buttons();
+}
+
+void FilterBrowserForm::navigate_forward()
+{
+    if (m_library.tree->model().can_go_forward())
+        m_library.tree->model().go_forward();
+    update_navigation_buttons();
+}
+
+void FilterBrowserForm::on_back(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    navigate_back();
+}
+
+void FilterBrowserForm::on_forward(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    navigate_forward();
+}
+
+void FilterBrowserForm::open_current_item()
+{
+    if (m_library.list->model().get_marked_indices().size() != 1)
+        return;
+    // Filters open in the editor, which the browser does not offer yet.
+    if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(get_current_item()))
+        select_category(folder);
+}
+
+bool FilterBrowserForm::on_navigation_key(Controls::KeyboardEventArgs& arguments)
+{
+    Controls::KeyboardEvent& event = arguments.event;
+    const std::uint32_t modifiers = event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
+    if (modifiers == 0 && event.key == KEY_F2)
+    {
+        if (arguments.sender == m_library.list ? start_list_rename() : start_tree_rename())
+            event.set_handled();
+        return true;
+    }
+    if (modifiers != CONTROL_BIT)
+        return false;
+    switch (event.key)
+    {
+    case '[':
+        navigate_back();
+        break;
+    case ']':
+        navigate_forward();
+        break;
+    case KEY_UP:
+        if (Controls::TreeView::Item* item = m_library.tree->model().get_selected_item())
+            if (item->parent != nullptr)
+                select_category(static_cast<PVNLib::FilterCategory*>(item->parent->data));
+        break;
+    case KEY_DOWN:
+        open_current_item();
+        break;
+    default:
+        return false;
+    }
+    event.set_handled();
+    return true;
+}
+
+void FilterBrowserForm::on_tree_key_down(Controls::KeyboardEventArgs& arguments)
+{
+    ++m_handled_events;
+    on_navigation_key(arguments);
+}
+
+void FilterBrowserForm::on_filter_list_key_down(Controls::KeyboardEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (on_navigation_key(arguments))
+        return;
+    const std::uint32_t modifiers = arguments.event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
+    if (modifiers == 0 && arguments.event.key == RETURN_KEY)
+        open_current_item();
+}
+
+void FilterBrowserForm::on_filter_list_double_click(Controls::MouseEventArgs&)
+{
+    ++m_handled_events;
+    open_current_item();
+}
+
+void FilterBrowserForm::on_tree_draw_item(Controls::DrawItemEventArgs& arguments)
+{
+    if (arguments.index == -1 || arguments.item == nullptr)
+    {
+        Controls::Utils::fill_region_syscolor(*arguments.context, arguments.region, 0);
+        return;
+    }
+    auto* item = static_cast<Controls::TreeView::Item*>(arguments.item);
+    auto* category = static_cast<PVNLib::FilterCategory*>(item->data);
+    const double scale = m_form->get_scale_factor();
+    const bool root = category != nullptr && category->is_top_level();
+    std::uint32_t new_filters = 0;
+    if (category != nullptr && !root && category->get_type() != PVNLib::CATEGORY_LIBRARY_GROUP)
+        new_filters = m_visual->get_filter_storage().count_new_filters(category);
+    Zelk::NativeFont& font =
+        root || new_filters > 0 ? m_visual->get_tree_bold_font(scale) : m_visual->get_tree_font(scale);
+    const Controls::TreeModel& model = m_library.tree->model();
+    const bool hot = model.get_hot_item() == item;
+    const bool focused = m_library.tree->is_focused();
+    const Controls::RGBColor control = Controls::Utils::get_system_color(0);
+    const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
+    Controls::RGBColor background = hot ? Controls::Utils::blend_colors(control, selection, 10) : control;
+    Controls::RGBColor text = Controls::Utils::get_system_color(1000);
+    if (arguments.selected && focused)
+    {
+        background = hot ? Controls::Utils::blend_colors(control, selection, 90) : selection;
+        text = Controls::Utils::get_system_color(1001);
+    }
+    else if (arguments.selected)
+        background = Controls::Utils::blend_colors(control, selection, hot ? 15 : 20);
+    const Controls::ControlRect& rect = arguments.item_rect;
+    Controls::Utils::fill_rect(*arguments.context, {rect.left, rect.top, rect.right, rect.bottom}, background);
+    const double indent = 18 + Controls::TreeModel::INDENT * m_library.tree->model().get_depth(item);
+    const double middle = std::floor((rect.top + rect.bottom) / 2);
+    if (!item->children.empty())
+    {
+        // The expander of an entry with sub-folders.
+        // The pointer over the expander shows its highlighted form.
+        const bool over_expander = hot && model.get_hot_zone() == 1;
+        const BrowserBitmaps::Triangle kind =
+            item->expanded ? (over_expander ? BrowserBitmaps::TRIANGLE_DOWN_SELECTED : BrowserBitmaps::TRIANGLE_DOWN)
+                           : (over_expander ? BrowserBitmaps::TRIANGLE_RIGHT_SELECTED : BrowserBitmaps::TRIANGLE_RIGHT);
+        const Controls::BitmapWrapper& triangle = m_bitmaps->get_triangle(kind);
+        triangle.draw(*arguments.context, {rect.left + indent - 17, middle - 8, rect.left + indent - 1, middle + 8}, {0, 0});
+    }
+    double text_left = rect.left + indent;
+    if (category != nullptr)
+        if (const std::int32_t type = CategoryImages::tree_type(*category); type != 0)
+        {
+            m_visual->get_thumbnail(type, scale).draw(*arguments.context,
+                                                      {text_left, middle - 8, text_left + 16, middle + 8}, {0, 0});
+            text_left += 21;
+        }
+    std::wstring caption = item->text;
+    if (new_filters > 0)
+        caption += format(L" (%u)", new_filters);
+    Controls::Utils::draw_text(*arguments.context, caption, {text_left, rect.top, rect.right - 2, rect.bottom},
+                               font, text, 0x154);
+}
+
+void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments)
+{
+    Zelk::GraphicsContext& context = *arguments.context;
+    if (arguments.index < 0)
+    {
+        Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
+        return;
+    }
+    PVNLib::FilterCategory* category = get_current_category();
+    if (category == nullptr || static_cast<std::uint32_t>(arguments.index) >= category->get_items_count(false))
+        return;
+    const double scale = m_form->get_scale_factor();
+    const Controls::ControlRect& rect = arguments.item_rect;
+    const bool focused = m_library.list->is_focused();
+    const Controls::RGBColor control = Controls::Utils::get_system_color(0);
+    const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
+    Controls::RGBColor background = control;
+    Controls::RGBColor text = Controls::Utils::get_system_color(1000);
+    Controls::RGBColor secondary = Controls::Utils::blend_colors(control, text, 30);
+    if (arguments.selected && focused)
+    {
+        background = selection;
+        text = Controls::Utils::get_system_color(1001);
+        secondary = Controls::Utils::blend_colors(selection, text, 50);
+    }
+    else if (arguments.selected)
+    {
+        background = Controls::Utils::blend_colors(control, selection, 20);
+        secondary = Controls::Utils::blend_colors(background, text, 50);
+    }
+    Controls::Utils::fill_rect(context, {rect.left, rect.top, rect.right, rect.bottom}, background);
+    PVNLib::FilterCategoryItem* item = category->get_item(static_cast<std::uint32_t>(arguments.index));
+    const double text_left = rect.left + 58;
+    if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(item))
+    {
+        const std::int32_t type = CategoryImages::row_type(*folder);
+        const double top = std::floor((rect.top + rect.bottom) / 2) - 24;
+        if (type != 0)
+            m_visual->get_thumbnail(type, scale).draw(context, {rect.left + 4, top, rect.left + 52, top + 48}, {0, 0});
+        Controls::Utils::draw_text(context, folder->get_name(), {text_left, rect.top, rect.right - 4, rect.bottom},
+                                   m_visual->get_font(false, scale), text, 0x154);
+        return;
+    }
+    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
+    if (filter == nullptr)
+        throw Zelk::TypeCastError(L"A filter list row holds neither a category nor a filter.");
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    const bool is_new = storage.is_new_filter(filter);
+    const PVNLib::FilterBinaryCache::Picture* thumbnail = nullptr;
+    try
+    {
+        thumbnail = storage.get_filter_thumbnail(*filter);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(format(L"No thumbnail of %ls: %ls\n", filter->get_name().c_str(),
+                                         error.get_message().c_str()));
+    }
+    if (thumbnail == nullptr && m_library.thumbnails_storage)
+    {
+        try
+        {
+            PVNLib::ensure_filter_loaded(*filter);
+            if (m_library.thumbnails_storage->add_filter(filter) && !m_library.thumbnails_storage->is_queue_empty())
+                m_library.thumbnails_renderer->update_rendering();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            // A filter that cannot be read keeps its placeholder; the row is painted all the same.
+            Zelk::Kernel::log_message(format(L"No thumbnail of %ls: %ls\n", filter->get_name().c_str(),
+                                             error.get_message().c_str()));
+        }
+    }
+    std::int32_t badge = 0;
+    if (category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT)
+        badge = FilterStorageVisual::BADGE_SEARCH;
+    m_visual->draw_filter_thumbnail(badge, thumbnail, context, rect.left + 2, rect.top + 2);
+    const double middle = rect.top + (rect.bottom - rect.top) / 2;
+    Controls::Utils::draw_text(context, filter->get_name(), {text_left, rect.top + 6, rect.right - 4, middle + 2},
+                               m_visual->get_font(is_new, scale), text, 0x154);
+    Controls::Utils::draw_text(context, L"by " + filter->get_author(), {text_left, middle + 2, rect.right - 4, rect.bottom - 6},
+                               m_visual->get_small_font(scale), secondary, 0x154);
+}
+
+void FilterBrowserForm::on_filter_list_selection_changed(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    if (m_library.filling_list)
+        return;
+    PVNLib::FilterCategoryItem* item = get_current_item();
+    if (item == nullptr)
+        return;
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    // A folder row opens with Return, a double click or Ctrl+Down.
+    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
+    if (filter == nullptr)
+        return;
+    select_filter(filter);
+    if (storage.is_new_filter(filter))
+        storage.set_new_filter(filter, false);
+    PVNLib::FilterCategory* category = get_current_category();
+    const std::uint32_t kind = category->get_type();
+    if (kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT && kind != PVNLib::CATEGORY_SEARCH_ROOT)
+        storage.set_position(category, filter);
+    m_library.tree->invalidate();
+}
+
+} // namespace PVN

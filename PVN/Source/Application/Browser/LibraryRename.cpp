@@ -1,0 +1,261 @@
+// The main window's library column: renaming categories and filters in place.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/InPlaceRename.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Services/MessageBoxes.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/ListEventArgs.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/Menu.h"
+#include "Controls/Widgets/Edit.h"
+
+#include "PVNCommon/MessageBox.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Search/FilterSearch.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PVN
+{
+
+using namespace BrowserFormParts;
+
+Controls::Edit* FilterBrowserForm::make_rename_edit(Controls::Control* parent)
+{
+    Controls::EditOptions options;
+    auto* edit = place(new Controls::Edit(parent, options), {0, 0, RENAME_WIDTH, RENAME_HEIGHT}, L | T, false);
+    edit->set_max_length(100);
+    edit->key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_key));
+    edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_focus));
+    return edit;
+}
+
+bool FilterBrowserForm::start_tree_rename()
+{
+    Controls::TreeView::Item* item = m_library.tree->model().get_selected_item();
+    auto* category = item != nullptr ? static_cast<PVNLib::FilterCategory*>(item->data) : nullptr;
+    if (category == nullptr || !InPlaceRename::is_renamable_category(*category))
+        return false;
+    end_rename(false);
+    m_library.tree->model().ensure_visible(item);
+    const double top = m_library.tree->model().get_item_top(item) -
+                       m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
+    // Over the entry's name: the tree indents the row, and the entry's drawing indents its expander, picture
+    // and name once more.
+    const double left = TREE_TEXT_INDENT + 2 * Controls::TreeModel::INDENT * m_library.tree->model().get_depth(item);
+    const double row = m_library.tree->model().get_line_height();
+    const double edit_top = top + std::floor((row - RENAME_HEIGHT) / 2);
+    // A narrow tree keeps the whole edit in view.
+    const double room = m_library.tree->get_client_rect().width() - left - 2;
+    const double width = std::clamp(room, std::min(RENAME_WIDTH, 60.0), RENAME_WIDTH);
+    m_library.tree_rename_edit->set_bounds({left, edit_top, left + width, edit_top + RENAME_HEIGHT});
+    m_library.tree_rename_edit->set_text(category->get_name());
+    m_library.rename_target = category;
+    m_library.tree_rename_edit->set_visible(true);
+    m_library.tree_rename_edit->set_focus();
+    m_library.tree_rename_edit->select_all(true);
+    return true;
+}
+
+bool FilterBrowserForm::start_list_rename()
+{
+    PVNLib::FilterCategoryItem* item = get_current_item();
+    if (item == nullptr || m_library.list->model().get_marked_indices().size() != 1 ||
+        !InPlaceRename::is_renamable_row(*item, get_current_category()))
+        return false;
+    end_rename(false);
+    const int index = m_library.list->get_selected_index();
+    m_library.list->model().ensure_visible(index);
+    const double top =
+        m_library.list->model().get_item_top(index) - m_library.list->get_scroll_position(Controls::SCROLL_VERTICAL);
+    // Over the row's name: the folder's name in the middle, the filter's on its upper line.
+    const bool folder = dynamic_cast<PVNLib::FilterCategory*>(item) != nullptr;
+    const double edit_top = folder ? top + std::floor((LIST_ROW_HEIGHT - RENAME_HEIGHT) / 2) : top + 6;
+    m_library.list_rename_edit->set_bounds({LIST_TEXT_LEFT - 3, edit_top, LIST_TEXT_LEFT - 3 + RENAME_WIDTH,
+                                      edit_top + RENAME_HEIGHT});
+    const auto* category = dynamic_cast<PVNLib::FilterCategory*>(item);
+    m_library.list_rename_edit->set_text(category != nullptr ? category->get_name()
+                                                       : dynamic_cast<PVNLib::FilterInfo*>(item)->get_name());
+    m_library.rename_target = item;
+    m_library.list_rename_edit->set_visible(true);
+    m_library.list_rename_edit->set_focus();
+    m_library.list_rename_edit->select_all(true);
+    return true;
+}
+
+void FilterBrowserForm::end_rename(bool focus_window)
+{
+    m_library.rename_target = nullptr;
+    // Hiding a focused edit moves the focus: that is no second commit.
+    for (Controls::Edit* edit : {m_library.tree_rename_edit, m_library.list_rename_edit})
+    {
+        edit->focus_event.set_suppressed(true);
+        edit->set_visible(false);
+        edit->focus_event.set_suppressed(false);
+    }
+    if (focus_window)
+        m_form->set_focus();
+}
+
+void FilterBrowserForm::leave_rename(bool commit)
+{
+    if (m_library.rename_target == nullptr)
+        return;
+    for (Controls::Edit* edit : {m_library.tree_rename_edit, m_library.list_rename_edit})
+        edit->focus_event.set_suppressed(true);
+    Zelk::DeferredException deferred;
+    if (commit)
+        deferred.run([&] {
+            if (m_library.tree_rename_edit->is_visible())
+                commit_tree_rename();
+            else
+                commit_list_rename(true);
+        });
+    for (Controls::Edit* edit : {m_library.tree_rename_edit, m_library.list_rename_edit})
+        edit->focus_event.set_suppressed(false);
+    end_rename(true);
+    deferred.raise_if_any();
+}
+
+void FilterBrowserForm::on_rename_key(Controls::KeyboardEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (m_library.rename_target == nullptr)
+        return;
+    const std::int32_t key = arguments.event.key;
+    if (key != ESCAPE_KEY && key != RETURN_KEY)
+        return;
+    arguments.event.set_handled();
+    arguments.event.propagate = false;
+    auto* edit = dynamic_cast<Controls::Edit*>(arguments.sender);
+    edit->focus_event.set_suppressed(true);
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (key == ESCAPE_KEY)
+            end_rename(true);
+        else if (edit == m_library.tree_rename_edit)
+            commit_tree_rename();
+        else
+            commit_list_rename(false);
+    });
+    edit->focus_event.set_suppressed(false);
+    deferred.raise_if_any();
+}
+
+void FilterBrowserForm::on_rename_focus(Controls::FocusEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (!arguments.event.focused)
+        leave_rename(true);
+}
+
+void FilterBrowserForm::on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments)
+{
+    ++m_handled_events;
+    const bool tree = arguments.sender == m_library.tree;
+    if ((tree ? m_library.tree_rename_edit : m_library.list_rename_edit)->is_visible())
+        leave_rename(true);
+}
+
+void FilterBrowserForm::commit_tree_rename()
+{
+    auto* category = dynamic_cast<PVNLib::FilterCategory*>(m_library.rename_target);
+    if (category == nullptr || !InPlaceRename::is_renamable_category(*category))
+        return;
+    const std::wstring name = InPlaceRename::clean_name(m_library.tree_rename_edit->get_text());
+    if (name == category->get_name())
+    {
+        end_rename(true);
+        return;
+    }
+    // A refused name (empty, a forbidden character, "." or "..", taken) is explained by the library; the edit
+    // stays open for another try.
+    if (!category->rename(name, m_visual->get_filter_storage()))
+        return;
+    end_rename(true);
+    if (Controls::TreeView::Item* entry = m_library.tree->model().find_item_by_data(category))
+        entry->text = category->get_name();
+    m_library.tree->invalidate();
+    say(L"category renamed: " + category->get_name());
+}
+
+void FilterBrowserForm::commit_list_rename(bool leaving)
+{
+    if (m_library.rename_target == nullptr)
+        return;
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    const std::wstring name = InPlaceRename::clean_name(m_library.list_rename_edit->get_text());
+    if (auto* category = dynamic_cast<PVNLib::FilterCategory*>(m_library.rename_target))
+    {
+        if (!InPlaceRename::is_renamable_category(*category))
+            return;
+        if (name == category->get_name())
+        {
+            end_rename(true);
+            return;
+        }
+        if (!category->rename(name, storage))
+        {
+            m_form->set_focus();
+            return;
+        }
+        end_rename(true);
+        if (Controls::TreeView::Item* entry = m_library.tree->model().find_item_by_data(category))
+            entry->text = category->get_name();
+        m_library.tree->invalidate();
+        if (category->get_parent() == get_current_category())
+            fill_filter_list(category);
+        say(L"category renamed: " + category->get_name());
+        return;
+    }
+    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(m_library.rename_target);
+    if (filter == nullptr)
+        return;
+    if (name == filter->get_name())
+    {
+        end_rename(!leaving);
+        return;
+    }
+    if (name.empty())
+    {
+        if (!leaving)
+        {
+            show_message_box(m_form->get_handle(), L"Please specify the filter name.", 0, 0, 0, 1);
+            m_form->set_focus();
+        }
+        return;
+    }
+    Zelk::LocalizedString localized = filter->get_localized_name();
+    localized.set_value(name);
+    const std::wstring former_key = PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter);
+    PVNLib::FilterCategory* category = get_current_category();
+    if (category != nullptr &&
+        (category->get_type() == PVNLib::CATEGORY_PROJECT || category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT))
+        storage.rename_project_filter(*filter, localized);
+    else
+    {
+        storage.rename_user_filter(*filter, localized);
+        if (m_library.search)
+            m_library.search->update_filters({former_key}, {PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter)});
+    }
+    end_rename(!leaving);
+    fill_filter_list(filter);
+    m_library.tree->invalidate();
+    if (m_documents.active != nullptr && m_documents.active->get_filter() == filter)
+        show_about(filter);
+    say(L"filter renamed: " + filter->get_name() + L" in " + filter->get_path());
+}
+
+} // namespace PVN

@@ -1,0 +1,200 @@
+// The main window's library column: the search box and its timers, and the thumbnails of the filter list.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/ThumbnailSettings.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
+#include "Application/Documents/Views/ListBoxVisibleItems.h"
+#include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/ListEventArgs.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/Menu.h"
+#include "Controls/TimerWrapper.h"
+#include "Controls/Widgets/Edit.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/DataExchange/DataExchangeMap.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/CurvePresets.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Rendering/RenderingStorage.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+using namespace BrowserFormParts;
+
+void FilterBrowserForm::release_search_timers()
+{
+    if (m_library.search_timer)
+        m_library.search_timer->release();
+    m_library.search_timer.reset();
+    if (m_library.search_commit_timer)
+        m_library.search_commit_timer->release();
+    m_library.search_commit_timer.reset();
+}
+
+void FilterBrowserForm::on_search_text_changed(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    release_search_timers();
+    m_library.search_timer = std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), SEARCH_TIMER_ID, SEARCH_PAUSE_MS);
+    m_library.search_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_timer));
+    m_library.search_commit_timer =
+        std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), SEARCH_COMMIT_TIMER_ID, SEARCH_COMMIT_MS);
+    m_library.search_commit_timer->timer_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_commit_timer));
+}
+
+void FilterBrowserForm::on_search_timer(Controls::TimerEventArgs&)
+{
+    ++m_handled_events;
+    if (m_library.search_timer)
+        m_library.search_timer->release();
+    m_library.search_timer.reset();
+    start_filter_search(m_library.search_edit->get_text(), 0);
+}
+
+void FilterBrowserForm::on_search_commit_timer(Controls::TimerEventArgs&)
+{
+    ++m_handled_events;
+    if (m_library.search_commit_timer)
+        m_library.search_commit_timer->release();
+    m_library.search_commit_timer.reset();
+}
+
+void FilterBrowserForm::on_search_key_down(Controls::KeyboardEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (arguments.event.key != RETURN_KEY)
+        return;
+    auto* edit = dynamic_cast<Controls::Edit*>(arguments.sender);
+    if (edit == nullptr)
+        throw Zelk::RuntimeError(L"Unexpected sender control type.");
+    edit->select_all(true);
+    release_search_timers();
+    start_filter_search(edit->get_text(), 1);
+    arguments.event.propagate = false;
+    arguments.event.set_handled();
+}
+
+void FilterBrowserForm::on_search_focus(Controls::FocusEventArgs& arguments)
+{
+    ++m_handled_events;
+    const std::wstring text = Zelk::Strings::trim(m_library.search_edit->get_text());
+    if (arguments.event.focused)
+    {
+        if (text == SEARCH_PLACEHOLDER)
+            m_library.search_edit->set_text(L"");
+        return;
+    }
+    release_search_timers();
+    if (text.empty())
+        m_library.search_edit->set_text(SEARCH_PLACEHOLDER);
+}
+
+void FilterBrowserForm::start_filter_search(const std::wstring& text, std::int32_t request_kind)
+{
+    if (text.empty() || text == SEARCH_PLACEHOLDER || !m_library.search)
+        return;
+    m_library.search->get_environment()->post_event(
+        BrowserSearchStart({text}, &LocalApplication::get_instance().get_environment(), request_kind));
+}
+
+bool FilterBrowserForm::on_search_complete(Zelk::OS::Environment&, BrowserSearchComplete& event)
+{
+    ++m_handled_events;
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    PVNLib::FilterCategory* result = storage.add_search(event.get_query(), event.get_results(), event.get_flag() != 0);
+    rebuild_category_tree();
+    m_library.tree->model().select_item(nullptr);
+    if (result != nullptr)
+        select_category(result);
+    say(format(L"search results: %ls: %u", event.get_query().c_str(),
+               static_cast<unsigned>(result != nullptr ? result->get_filters_count(false) : 0)));
+    return true;
+}
+
+void FilterBrowserForm::create_thumbnail_renderer()
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    m_library.thumbnail_images = std::make_unique<PVNLib::DataExchangeMap>();
+    load_filter_thumbnail_images(*m_library.thumbnail_images, application.get_application_path(L""),
+                                 &application.get_cache_storage(), application.get_options().get_gamma());
+    // Low priority, and reloadable: each thumbnail loads its own filter.
+    PVNLib::DataExchangeStorage* images = m_library.thumbnail_images_storage.get();
+    const std::uint32_t workers =
+        application.get_options().get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
+    m_library.thumbnails_renderer = std::make_unique<PVNLib::RenderingManager>(
+        &application.get_environment(), &application.get_cache_storage(), &application.get_environment_storage(),
+        m_library.thumbnail_images.get(), images, &application.get_curve_presets().get_presets(), workers, true, true);
+    const double sampling_rate =
+        m_documents.active != nullptr ? m_documents.active->get_data_exchange()->get_proxy_scale() : 1.0;
+    m_library.thumbnails_renderer->set_settings(make_filter_thumbnail_settings(
+        m_library.thumbnails_renderer->get_settings(false), sampling_rate,
+        application.get_options().get_enable_unsafe_script_execution(),
+        application.get_options().get_lua_instructions_limit()));
+    m_library.visible_filters = std::make_unique<ListBoxVisibleItems>(m_library.list);
+    m_library.thumbnails_storage = std::make_unique<FilterThumbnailsRenderingStorage>(m_library.visible_filters.get());
+    m_library.thumbnails_renderer->set_rendering_storage(m_library.thumbnails_storage.get());
+    m_library.thumbnails_renderer->m_render_complete_event.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_thumbnail_rendered));
+    m_library.thumbnails_renderer->m_render_exception_event.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_thumbnail_failed));
+}
+
+void FilterBrowserForm::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (arguments.item.filter == nullptr)
+        throw Zelk::StateError(L"Missing filter info in preview rendering complete event.");
+    if (arguments.result != 0)
+        return;
+    const PVNLib::RenderingBlock* block = m_library.thumbnails_storage->get_block();
+    if (block == nullptr)
+        return;
+    m_visual->get_filter_storage().set_filter_thumbnail(*arguments.item.filter, PVN::compose_filter_thumbnail(*block),
+                                                        false);
+    repaint_filter_row(arguments.item.filter);
+}
+
+void FilterBrowserForm::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception) == nullptr)
+    {
+        Zelk::Kernel::handle_caught_exception(arguments.exception);
+        return;
+    }
+    PVNLib::FilterInfo* filter = arguments.item.filter;
+    PVNLib::FilterCategory* category = get_current_category();
+    if (category == nullptr)
+        throw Zelk::StateError(L"Could not get active category index.");
+    if (filter == nullptr || !category->contains(filter, false))
+        return;
+    auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_visual->get_error_filter_thumbnail(1));
+    m_visual->get_filter_storage().set_filter_thumbnail(*filter, std::move(picture), false);
+    repaint_filter_row(filter);
+}
+
+void FilterBrowserForm::repaint_filter_row(const PVNLib::FilterInfo*)
+{
+    m_library.list->invalidate();
+}
+
+} // namespace PVN

@@ -1,0 +1,139 @@
+// The main window's long operations: backing up and restoring the filters and settings.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Dialogs/ProgressOperation.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Services/SettingsBackupManager.h"
+#include "Application/Startup/FolderTree.h"
+
+#include "Controls/FileDialogs.h"
+#include "Controls/Menu.h"
+
+#include "PVNCommon/MessageBox.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/Utils.h"
+
+#include <ctime>
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+using namespace BrowserFormParts;
+
+void FilterBrowserForm::backup_filters_and_settings()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    Controls::SaveDialog dialog(m_form.get());
+    Zelk::ReleaseGuard guard(dialog);
+    dialog.set_filter(L"PVBAK|.pvbak");
+    dialog.set_default_extension(L"pvbak");
+    dialog.set_type_names({L"PVBAK"});
+    dialog.set_filter_index(1);
+    dialog.set_file_name(format(L"%i.%i.%i.pvbak", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900));
+    m_operations.backup_path = dialog.run() ? dialog.get_file_name() : std::wstring();
+    guard.release();
+    if (m_operations.backup_path.empty())
+        return;
+    if (!run_settings_operation(false) && m_operations.failed)
+        show_message_box(m_form->get_handle(), L"Unable to save the backup file into this location.", 0, 1, 0, 1);
+    else if (!m_operations.failed)
+        say(L"backup written: " + m_operations.backup_path);
+}
+
+void FilterBrowserForm::restore_filters_and_settings()
+{
+    Controls::OpenDialog dialog(m_form.get());
+    Zelk::ReleaseGuard guard(dialog);
+    dialog.set_filter(L"PVBAK|.pvbak");
+    dialog.set_default_extension(L"pvbak");
+    m_operations.backup_path = dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
+    guard.release();
+    if (m_operations.backup_path.empty())
+        return;
+    const Controls::NativeHandle window = m_form->get_handle();
+    const std::int32_t check = SettingsBackupManager().check_backup(m_operations.backup_path);
+    if (check == SettingsBackupManager::BACKUP_NEWER_VERSION)
+    {
+        show_message_box(window,
+                         L"Cannot open the backup file: it was created in a later Parvane version. Please update your "
+                         L"Parvane and try again.",
+                         0, 0, 0, 1);
+        return;
+    }
+    if (check == SettingsBackupManager::BACKUP_UNREADABLE)
+    {
+        show_message_box(window, format(L"Unable to open file: %ls", Zelk::IO::get_file_name(m_operations.backup_path).c_str()),
+                         0, 0, 0, 1);
+        return;
+    }
+    const std::wstring question =
+        m_standalone
+            ? L"Warning: all your current filters and settings will be replaced with those from the backup file. This "
+              L"action cannot be undone. After restoration is complete, Parvane will restart automatically.\nAre you "
+              L"sure you want to continue?"
+            : L"Warning: all your current filters and settings will be replaced with those from the backup file. This "
+              L"action cannot be undone. The restored filters and settings are used from the next start of "
+              L"Parvane.\nAre you sure you want to continue?";
+    if (show_message_box(window, question, 1, 1, 0, 1) != PVNCommon::MESSAGE_RESULT_OK)
+        return;
+    if (check == SettingsBackupManager::BACKUP_NO_SPACE)
+    {
+        show_message_box(window,
+                         L"Insufficient disk space to restore a backup file. Please free up your system disk and try "
+                         L"again.",
+                         0, 0, 0, 1);
+        return;
+    }
+    if (run_settings_operation(true))
+    {
+        say(L"restore unpacked: " + m_operations.backup_path);
+        m_form->set_modal_result(2);
+    }
+    else if (m_operations.failed)
+        show_message_box(window, L"Failed to restore a backup.", 0, 1, 0, 1);
+}
+
+bool FilterBrowserForm::run_settings_operation(bool restore)
+{
+    const std::wstring path = m_operations.backup_path;
+    m_operations.failed = false;
+    m_form->set_enabled(false);
+    ProgressOperation::Outcome outcome;
+    try
+    {
+        outcome = ProgressOperation::run(
+            m_form.get(), restore ? L"Unpacking your filters and settings..." : L"Backup in progress...",
+            restore ? "Restore filters and settings" : "Backup filters and settings",
+            [path, restore](const ProgressOperation::Report& report) {
+                SettingsBackupManager().perform_operation(
+                    path,
+                    restore ? SettingsBackupManager::OperationType::Restore : SettingsBackupManager::OperationType::Backup,
+                    report);
+            },
+            restore ? L"Restore has been cancelled" : L"Backup has been cancelled");
+    }
+    catch (...)
+    {
+        m_form->set_enabled(true);
+        throw;
+    }
+    m_form->set_enabled(true);
+    if (outcome.error)
+    {
+        m_operations.failed = true;
+        Zelk::Kernel::report_exception(*outcome.error);
+    }
+    if (restore && !outcome.finished)
+        FolderTree::remove(SettingsBackupManager().get_restore_folder());
+    return outcome.finished;
+}
+
+} // namespace PVN

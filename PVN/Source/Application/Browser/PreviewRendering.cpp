@@ -1,0 +1,471 @@
+// The main window's preview of the chosen filter: loading the filter into the active document, its rendering,
+// its channels in the render strip and the rendering settings.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/AntialiasingMenu.h"
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/PreviewSize.h"
+#include "Application/Browser/ThumbnailSettings.h"
+#include "Application/Dialogs/ConfigureChannelsForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentViewEvents.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
+#include "Application/Documents/Rendering/PreviewRenderingStorage.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Lists/ListEventArgs.h"
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+
+#include "PVNCommon/MessageBox.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/LibraryStructure.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+#include <set>
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+namespace Ids = BrowserMenuIds;
+using namespace BrowserFormParts;
+
+namespace
+{
+
+// The display name of the channel among the document's export channels (empty when it offers no such channel).
+std::wstring channel_name(PVNLib::RenderingManager& manager, std::uint64_t channel)
+{
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    manager.get_export_channels(channels);
+    for (const auto& [mask, info] : channels)
+        if (mask == channel)
+            return info.DisplayName;
+    return std::wstring();
+}
+
+} // namespace
+
+namespace
+{
+
+// The channel entry of the document's current channels set.
+Document::ChannelSet& current_channel_set(Document& document)
+{
+    return document.get_channel_sets().at(static_cast<std::size_t>(document.get_channels_settings().set));
+}
+
+// Offers every channel the filter exports, once per channels set.
+void fill_offered_channels(Document& document, Document::ChannelSet& entry)
+{
+    if (entry.initialised)
+        return;
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    document.get_rendering_manager()->get_export_channels(channels);
+    std::uint64_t mask = 0;
+    for (const auto& [channel, info] : channels)
+        mask |= channel;
+    if (mask == 0)
+        return;
+    entry.mask = mask;
+    if ((mask & entry.current) != entry.current)
+        entry.current = channels.front().first;
+    entry.initialised = true;
+}
+
+} // namespace
+
+void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
+{
+    if (m_documents.active == nullptr || filter == nullptr || m_documents.active->get_filter() == filter)
+        return;
+    LocalApplication& application = LocalApplication::get_instance();
+    leave_filter();
+    m_documents.preview_complete = false;
+    DocumentView* view = m_documents.view->find_view(m_documents.active);
+    if (m_documents.active->get_rendering_manager() == nullptr)
+        m_documents.active->create_rendering_manager();
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::RenderingSettings settings = manager.get_settings(false);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    m_documents.active->get_data_exchange()->get_working_image_size(width, height);
+    settings.output_width = width;
+    settings.output_height = height;
+    settings.sampling_rate = m_documents.active->get_data_exchange()->get_proxy_scale();
+    settings.size = std::max(width, height);
+    application.get_options().copy_script_options(settings);
+    settings.use_cache_preservation = application.get_options().get_use_cache_preservation();
+    settings.cache_preservation_megapixels = application.get_options().get_cache_preservation_megapixels();
+    manager.set_settings(settings);
+    m_documents.active->set_filter(filter);
+
+    if (view != nullptr)
+        view->filter_category = get_current_category();
+    const ArtboardFilterState* session = m_documents.sessions.find(filter->get_offline_id());
+    if (session == nullptr)
+        report_missing_environments(*filter);
+    PVNLib::Preset stored;
+    PVNLib::Preset* preset = &filter->get_preset(0);
+    if (session != nullptr)
+    {
+        stored = *session;
+        preset = &stored;
+    }
+    m_documents.active->apply_preset(preset);
+    // The offered channels are filled once per channels set; the session's or the preset's channel is chosen and
+    // joins them. The preview storage renders every offered channel, so switching between them shows at once.
+    Document::ChannelSet& entry = current_channel_set(*m_documents.active);
+    fill_offered_channels(*m_documents.active, entry);
+    // A 2D filter without lighting keeps its channel; other filters take the session's or the preset's.
+    PVNLib::Map& root_map = manager.get_component_manager().get_root_map();
+    const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&root_map);
+    if (root == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
+                                                     Zelk::describe_object(&root_map).c_str(),
+                                                     static_cast<void*>(&manager)));
+    const std::uint64_t chosen = root->get_filter_type() == 0 ? 0
+                                 : session != nullptr
+                                     ? session->get_channels_mask()
+                                     : PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
+                                           static_cast<std::int32_t>(preset->get_settings().m_map_type));
+    if (chosen != 0)
+    {
+        entry.current = chosen;
+        entry.mask |= chosen;
+    }
+    const std::uint64_t channels = entry.mask;
+    m_documents.output_type = 0;
+    manager.set_output_type(0);
+    // A hidden preference can keep the preview from rendering; the filter's controls load all the same.
+    manager.set_enabled(application.get_preferences().get_allow_render_preview());
+    if (view != nullptr)
+    {
+        view->prepare_rendering(application.get_options().get_progressive_passes());
+        m_documents.active->get_preview_storage()->set_export_channels(channels);
+        view->get_preview()->set_channels(channels, entry.current, channel_name(manager, entry.current));
+        view->get_preview()->set_fetch_mode(0);
+        view->get_preview()->set_view_mode(m_documents.show_original_check->is_checked() ? Controls::FilterPreview::VIEW_SOURCE
+                                                                                : Controls::FilterPreview::VIEW_RESULT);
+        m_documents.view->refresh_current_preview();
+        m_documents.view->find_view(m_documents.active)->get_preview()->zoom_to_fit();
+    }
+    rebuild_channel_controls();
+    update_caption();
+    show_about(filter);
+    if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
+    {
+        m_documents.viewing.set_viewed_filter(library->get_library_id());
+        // The time counts from the choice of the filter.
+        m_documents.viewing.account([](std::int32_t) { return false; }, [](std::int32_t, std::int64_t) {});
+    }
+    m_documents.show_border_check->set_enabled(true);
+    update_commands();
+    // The filter's images load first; the preview starts when they are there.
+    if (m_library.thumbnails_renderer)
+        m_library.thumbnails_renderer->stop_rendering();
+    if (view != nullptr)
+        view->start_preset_images_loading();
+    else
+        restart_preview();
+    say(L"filter selected: " + filter->get_name() + L" from " + filter->get_path());
+}
+
+void FilterBrowserForm::leave_filter()
+{
+    if (m_documents.active == nullptr)
+        return;
+    Zelk::DeferredException deferred;
+    if (m_documents.active->is_render_ready() && m_documents.active->get_filter() != nullptr)
+    {
+        deferred.run([&] { store_filter_session(); });
+        deferred.run([&] {
+            if (!m_documents.active->get_filter()->is_user_filter())
+            {
+                PVNLib::LibraryStructure& structure = m_visual->get_filter_storage().get_library_structure();
+                m_documents.viewing.account([&](std::int32_t id) { return structure.has_family(id); },
+                                  [&](std::int32_t id, std::int64_t seconds) {
+                                      structure.add_eye_count(id, static_cast<std::uint32_t>(seconds));
+                                  });
+                m_documents.viewing.set_viewed_filter(0);
+            }
+        });
+        m_documents.render_strip->set_progress(100);
+    }
+    deferred.run([&] {
+        if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+            view->close_rendering();
+        else if (m_documents.active->get_rendering_manager() != nullptr)
+            m_documents.active->get_rendering_manager()->stop_rendering();
+    });
+    deferred.run([&] {
+        if (m_documents.active->get_filter() != nullptr)
+            m_documents.active->reset_filter();
+    });
+    show_about(nullptr);
+    deferred.raise_if_any();
+}
+
+void FilterBrowserForm::store_filter_session()
+{
+    if (m_documents.active == nullptr || m_documents.active->get_filter() == nullptr || !m_documents.active->is_render_ready())
+        return;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::Preset preset;
+    manager.store_to_preset(preset);
+    m_documents.sessions.store(m_documents.active->get_filter()->get_offline_id(),
+                            ArtboardFilterState(preset, static_cast<std::uint32_t>(m_documents.active->get_current_channel())));
+}
+
+void FilterBrowserForm::note_filter_use()
+{
+    // The storage keeps project filters out of Recent itself.
+    if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
+        m_visual->get_filter_storage().add_to_recent(m_documents.active->get_filter());
+}
+
+void FilterBrowserForm::on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs&)
+{
+    ++m_handled_events;
+    if (m_documents.active == nullptr || m_documents.active->get_filter() == nullptr)
+        throw Zelk::StateError(L"Cached filter info is not set");
+    apply_filter_locks();
+    if (m_library.thumbnails_storage && !m_library.thumbnails_storage->is_queue_empty())
+        m_library.thumbnails_renderer->update_rendering();
+    restart_preview();
+}
+
+void FilterBrowserForm::apply_filter_locks()
+{
+    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+        return;
+    PVNLib::FilterInfo& filter = *m_documents.active->get_filter();
+    PVNLib::ComponentManager& components = m_documents.active->get_rendering_manager()->get_component_manager();
+    // A downloaded filter's author's locks first, then the user's own.
+    if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(&filter))
+    {
+        PVNLib::LocksInfo& author = library->PVNLib::FilterInfo::get_locks();
+        author.apply_locks(components);
+        author.take_from_components(components);
+    }
+    filter.get_locks().apply_locks(components);
+    filter.get_locks().take_from_components(components);
+}
+
+void FilterBrowserForm::report_missing_environments(const PVNLib::FilterInfo& filter)
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    if (!application.get_preferences().get_check_missed_environments())
+        return;
+    const std::set<std::wstring> missing = filter.get_missing_environments(application.get_environment_storage());
+    if (missing.empty())
+        return;
+    show_message_box(m_form->get_handle(),
+                     format(L"Lighting environment '%ls' is missing. A default lighting environment will be used.",
+                            missing.begin()->c_str()),
+                     0, 2, 0, 1);
+}
+
+void FilterBrowserForm::restart_preview()
+{
+    if (!is_render_ready())
+        return;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    m_documents.preview_complete = false;
+    m_documents.render_strip->set_progress(0);
+    manager.start_rendering();
+}
+
+std::int32_t FilterBrowserForm::get_render_progress() const
+{
+    return m_documents.render_strip->get_progress();
+}
+
+void FilterBrowserForm::on_render_progress(DocumentViewProgressEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (arguments.view == nullptr || arguments.view->get_document() != m_documents.active)
+        return;
+    m_documents.render_strip->set_progress(arguments.percent);
+    if (arguments.finished && m_documents.active->get_rendering_manager()->is_rendering_complete() && !m_documents.preview_complete)
+    {
+        m_documents.preview_complete = true;
+        if (m_library.thumbnails_storage && !m_library.thumbnails_storage->is_queue_empty())
+            m_library.thumbnails_renderer->update_rendering();
+        say(L"preview rendered: " + (m_documents.active->get_filter() != nullptr ? m_documents.active->get_filter()->get_name()
+                                                                          : std::wstring()));
+    }
+}
+
+void FilterBrowserForm::rebuild_channel_controls()
+{
+    m_documents.render_strip->hide();
+    m_documents.offered_channels.clear();
+    if (!is_render_ready())
+        return;
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    m_documents.active->get_rendering_manager()->get_export_channels(channels);
+    const Document::ChannelSet& entry = current_channel_set(*m_documents.active);
+    std::vector<BrowserRenderStrip::Channel> offered;
+    std::size_t selected = 0;
+    for (const auto& [mask, info] : channels)
+    {
+        if ((entry.mask & mask) != mask)
+            continue;
+        if (mask == entry.current)
+            selected = offered.size();
+        m_documents.offered_channels.push_back(mask);
+        offered.push_back({info.DisplayName, info.AdditionalInfo.empty() ? info.DisplayName : info.AdditionalInfo});
+    }
+    m_documents.render_strip->show_channels(offered, selected);
+    layout_render_strip(true);
+    if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+        view->get_preview()->set_channels(entry.mask, entry.current,
+                                          channel_name(*m_documents.active->get_rendering_manager(), entry.current));
+}
+
+void FilterBrowserForm::on_channel_chosen(std::size_t position)
+{
+    ++m_handled_events;
+    if (is_render_ready() && position < m_documents.offered_channels.size())
+        select_render_channel(m_documents.offered_channels[position], true);
+}
+
+void FilterBrowserForm::on_channels_button(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    configure_channels();
+}
+
+void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
+{
+    if (!is_render_ready())
+        return;
+    const std::size_t set = static_cast<std::size_t>(m_documents.active->get_channels_settings().set);
+    Document::ChannelSet& entry = m_documents.active->get_channel_sets().at(set);
+    if (entry.current == channel)
+        return;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    const bool offered = (entry.mask & channel) == channel;
+    entry.current = channel;
+    entry.mask |= channel;
+    note_filter_use();
+    DocumentView* view = m_documents.view->find_view(m_documents.active);
+    if (!offered)
+    {
+        // A channel that was not rendered yet: render the offered ones again with it.
+        manager.stop_rendering();
+        m_documents.active->get_preview_storage()->set_export_channels(entry.mask);
+    }
+    if (view != nullptr)
+        view->get_preview()->set_channels(entry.mask, channel, channel_name(manager, channel));
+    if (offered)
+    {
+        const auto position = std::find(m_documents.offered_channels.begin(), m_documents.offered_channels.end(), channel);
+        m_documents.render_strip->select_channel(static_cast<std::size_t>(position - m_documents.offered_channels.begin()));
+    }
+    else
+    {
+        rebuild_channel_controls();
+        restart_preview();
+    }
+}
+
+void FilterBrowserForm::configure_channels()
+{
+    if (!is_render_ready())
+        return;
+    PVNLib::RenderingSettings::ChannelsSettings settings = m_documents.active->get_channels_settings();
+    const Document::ChannelSet& current = m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+    std::uint64_t mask = current.mask;
+    std::uint64_t active = current.current;
+    ConfigureChannelsForm dialog(m_form.get());
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (!dialog.execute(mask, active, settings))
+            return;
+        PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+        manager.stop_rendering();
+        m_documents.active->set_channels_settings(settings);
+        Document::ChannelSet& entry = m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+        entry.mask = mask;
+        entry.current = active;
+        entry.initialised = true;
+        store_filter_session();
+        note_filter_use();
+        m_documents.active->get_preview_storage()->set_export_channels(mask);
+        if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+            view->get_preview()->set_channels(mask, active, channel_name(manager, active));
+        rebuild_channel_controls();
+        restart_preview();
+    });
+    deferred.run([&] { dialog.release(); });
+    deferred.raise_if_any();
+}
+
+void FilterBrowserForm::layout_render_strip(bool force)
+{
+    m_documents.render_strip->layout(m_documents.apply_button->get_bounds().left, force);
+}
+
+void FilterBrowserForm::reset_sampling_settings(PVNLib::RenderingContext& controls_context)
+{
+    PVNLib::RenderingSettings settings = controls_context.get_settings(false);
+    AntialiasingMenu::apply_controls_sampling(settings);
+    controls_context.set_settings(settings);
+}
+
+bool FilterBrowserForm::is_render_ready() const
+{
+    return !m_documents.no_documents && m_documents.active != nullptr && m_documents.active->is_render_ready();
+}
+
+bool FilterBrowserForm::write_settings(const PVNLib::RenderingSettings& settings)
+{
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    if (same_rendering_settings(manager.get_settings(false), settings))
+        return false;
+    manager.set_settings(settings);
+    return true;
+}
+
+void FilterBrowserForm::update_preview_size()
+{
+    if (m_documents.active == nullptr)
+        return;
+    PVNLib::DataExchange& exchange = *m_documents.active->get_data_exchange();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    exchange.get_image_size(width, height);
+    const PreviewSize::Decision decision =
+        PreviewSize::decide(static_cast<std::uint32_t>(std::max(width, 0)), static_cast<std::uint32_t>(std::max(height, 0)),
+                            LocalApplication::get_instance().get_options().get_reduce_preview_size());
+    exchange.set_proxy_sampling_rate(static_cast<std::uint32_t>(decision.factor));
+    exchange.set_proxy_mode(decision.reduced);
+    m_documents.active->set_reduced_preview(decision.reduced);
+    update_commands();
+    check_menu_item(decision.reduced ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
+}
+
+} // namespace PVN

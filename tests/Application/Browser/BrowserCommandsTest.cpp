@@ -1,0 +1,139 @@
+// The main window's command table: identifiers, accelerators, handlers and the tags of the commands that come
+// later; and the menu bar built from it holds exactly the table's commands.
+#include "Application/Browser/BrowserMenuIds.h"
+
+#include "BrowserWindowFixture.h"
+
+#include "Controls/Menu.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace
+{
+
+using Table = Controls::CommandTable<PVN::FilterBrowserForm>;
+namespace Ids = PVN::BrowserMenuIds;
+
+const Table& table()
+{
+    return PVN::FilterBrowserForm::commands();
+}
+
+TEST(BrowserCommandsTest, IdentifiersAreUniqueAndEveryRowSitsInAnEarlierSubmenu)
+{
+    std::set<std::uint32_t> submenus = {0};
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    for (const auto& row : table().rows())
+    {
+        EXPECT_NE(row.id, 0u);
+        // Menu identifiers are 16-bit tags of the native entries.
+        EXPECT_LE(row.last(), 0xFFFFu) << row.id;
+        for (const auto& [first, last] : ranges)
+            EXPECT_TRUE(row.last() < first || row.id > last) << row.id << " overlaps " << first;
+        ranges.emplace_back(row.id, row.last());
+        EXPECT_EQ(submenus.count(row.menu), 1u) << row.id << " sits in " << row.menu;
+        if (row.has_flag(Controls::COMMAND_SUBMENU))
+            submenus.insert(row.id);
+    }
+    EXPECT_EQ(table().find(Ids::RENDER_CHANNEL_FIRST + 3)->id, static_cast<std::uint32_t>(Ids::RENDER_CHANNEL_FIRST));
+    EXPECT_EQ(table().find(Ids::RENDER_CHANNEL_LAST + 1), nullptr);
+}
+
+TEST(BrowserCommandsTest, NoTwoCommandsShareAnAccelerator)
+{
+    std::map<std::tuple<std::uint32_t, char32_t, bool>, std::uint32_t> seen;
+    for (const auto& row : table().rows())
+    {
+        if (std::wstring(row.accelerator).empty())
+            continue;
+        // "Shift+Ctrl+S" and "Ctrl+Shift+S" are one key.
+        const Controls::HotKey key = Controls::parse_hot_key(row.accelerator);
+        const auto [where, added] = seen.emplace(std::make_tuple(key.modifiers, key.key, key.function_key), row.id);
+        EXPECT_TRUE(added) << row.id << " and " << where->second << " share " << Zelk::Strings::to_utf8(row.accelerator);
+    }
+    EXPECT_GT(seen.size(), 20u);
+}
+
+TEST(BrowserCommandsTest, OfferedCommandsRunSomethingAndTheOthersNameTheirLaterWork)
+{
+    const std::vector<std::wstring>& tags = PVN::FilterBrowserForm::later_work_tags();
+    std::size_t later = 0;
+    for (const auto& row : table().rows())
+    {
+        const bool submenu = row.has_flag(Controls::COMMAND_SUBMENU);
+        if (submenu)
+        {
+            EXPECT_EQ(row.handler, nullptr) << row.id;
+        }
+        if (row.offered())
+        {
+            if (!submenu)
+            {
+                EXPECT_NE(row.handler, nullptr) << row.id;
+            }
+            continue;
+        }
+        ++later;
+        // A command that comes later runs nothing and is enabled by nothing until its work takes it over.
+        EXPECT_EQ(row.handler, nullptr) << row.id;
+        EXPECT_EQ(row.enabled, nullptr) << row.id;
+        EXPECT_NE(std::find(tags.begin(), tags.end(), std::wstring(row.later)), tags.end())
+            << row.id << " names " << Zelk::Strings::to_utf8(row.later);
+    }
+    EXPECT_GT(later, 0u);
+}
+
+using ParvaneApplicationTest::BrowserWindowTest;
+
+void collect(Controls::Menu& menu, std::vector<Controls::MenuItem*>& items)
+{
+    for (std::int32_t index = 0; index < menu.get_item_count(); ++index)
+    {
+        Controls::MenuItem* item = menu.get_item_at(index);
+        if (item->get_identifier() == 0)
+            continue;
+        items.push_back(item);
+        collect(*item, items);
+    }
+}
+
+TEST_F(BrowserWindowTest, TheMenuBarHoldsTheTableCommandsAndRunsThemThroughIt)
+{
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    std::vector<Controls::MenuItem*> items;
+    collect(menu, items);
+    std::set<std::uint32_t> built;
+    for (Controls::MenuItem* item : items)
+    {
+        const auto* row = table().find(item->get_identifier());
+        ASSERT_NE(row, nullptr) << item->get_identifier();
+        built.insert(row->id);
+        if (!row->has_flag(Controls::COMMAND_DYNAMIC))
+        {
+            EXPECT_EQ(item->get_caption(), row->caption) << row->id;
+        }
+        // What comes later is disabled, whatever the window's state (a later submenu's entries with it).
+        if (!row->offered() && !row->has_flag(Controls::COMMAND_DYNAMIC))
+        {
+            EXPECT_FALSE(item->is_enabled()) << row->id;
+        }
+    }
+    for (const auto& row : table().rows())
+    {
+        if (!row.has_flag(Controls::COMMAND_DYNAMIC))
+        {
+            EXPECT_EQ(built.count(row.id), 1u) << row.id;
+        }
+    }
+
+    // A click reaches the row's handler: Show Original flips the window's check box.
+    Controls::MenuItem* original = menu.get_item(Ids::SHOW_ORIGINAL);
+    const bool before = original->is_checked();
+    original->click();
+    EXPECT_NE(original->is_checked(), before);
+}
+
+} // namespace
