@@ -1,7 +1,7 @@
 // The component the editor's preview is locked to (empty: not locked), before and after a change.
 #pragma once
 
-#include "Application/Actions/BaseAction.h"
+#include "Application/Actions/ValueChangeAction.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 
 #include <string>
@@ -9,33 +9,19 @@
 namespace PVN
 {
 
-class LockPreviewAction : public BaseAction, public Zelk::Features::NonAssignable
+namespace ValueSetters
 {
-public:
-    LockPreviewAction(FilterEditorOperations* form, const std::wstring& old_component,
-                      const std::wstring& new_component)
-        : m_form(form), m_old_component(old_component), m_new_component(new_component)
-    {
-    }
 
-    bool redo() override { return run_step(true, [&] { return apply(m_new_component); }); }
-    bool undo() override { return run_step(false, [&] { return apply(m_old_component); }); }
-    bool is_empty() const override { return m_old_component == m_new_component; }
-    LockPreviewAction* clone() const override { return new LockPreviewAction(*this); }
+inline void locked_preview(FilterEditorOperations& form, const std::wstring& component)
+{
+    if (component.empty())
+        form.unlock_preview();
+    else
+        form.lock_preview(component, false);
+}
 
-private:
-    bool apply(const std::wstring& component)
-    {
-        if (component.empty())
-            m_form->unlock_preview();
-        else
-            m_form->lock_preview(component, false);
-        return true;
-    }
+} // namespace ValueSetters
 
-    FilterEditorOperations* m_form;
-    std::wstring m_old_component;
-    std::wstring m_new_component;
-};
+using LockPreviewAction = ValueChangeAction<std::wstring, &ValueSetters::locked_preview>;
 
 } // namespace PVN
