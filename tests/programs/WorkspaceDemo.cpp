@@ -13,8 +13,8 @@
 #include "support/LayeredPlacement.h"
 #include "support/WorkspaceThumbnails.h"
 
-#include "Application/Actions/FilterEditorComponentsResizeMoveAction.h"
 #include "Application/Actions/UndoRedoList.h"
+#include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"

@@ -2,8 +2,8 @@
 // can be told to refuse connections or to fail an operation.
 #pragma once
 
-#include "Application/Actions/FilterEditorSelectionRecord.h"
-#include "Application/Actions/PresetsPanelOperations.h"
+#include "Application/Actions/Presets/PresetsPanelOperations.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 
 #include "PVNLib/Filters/FilterInfo.h"

@@ -4,8 +4,8 @@
 
 #include "../../ControlsWorkspace/WorkspaceTestSupport.h"
 
-#include "Application/Actions/ComponentConnectDisconnectAction.h"
 #include "Application/Actions/UndoRedoList.h"
+#include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
 
 #include "support/ExceptionMessage.h"
 

@@ -4,11 +4,11 @@
 
 #include "../../ControlsWorkspace/WorkspaceTestSupport.h"
 
-#include "Application/Actions/ChangeComponentsGroupAction.h"
-#include "Application/Actions/EditorSelection.h"
-#include "Application/Actions/FilterEditorComponentsResizeMoveAction.h"
-#include "Application/Actions/FilterEditorViewportUpdateAction.h"
 #include "Application/Actions/UndoRedoList.h"
+#include "Application/Actions/Workspace/ChangeComponentsGroupAction.h"
+#include "Application/Actions/Workspace/EditorSelection.h"
+#include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
+#include "Application/Actions/Workspace/FilterEditorViewportUpdateAction.h"
 
 #include "support/LayeredPlacement.h"
 

@@ -4,8 +4,8 @@
 
 #include "../../ControlsWorkspace/WorkspaceTestSupport.h"
 
-#include "Application/Actions/CreateDeleteSnapshotAction.h"
 #include "Application/Actions/UndoRedoList.h"
+#include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
 #include "Application/Workspace/ComponentClipboard.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
 

@@ -19,41 +19,21 @@ constexpr double HEIGHT = 104;
 
 } // namespace
 
-ConnectServerForm::ConnectServerForm(Controls::Control* parent)
+ConnectServerForm::ConnectServerForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGHT, get_product_name())
 {
-    m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT);
-    try
-    {
-        m_form->set_text(get_product_name());
-        Controls::Panel* panel = DialogLayout::create_client_panel(*m_form, WIDTH, HEIGHT);
-        m_text = new Controls::Label(panel);
+    build([this](Controls::Panel& panel) {
+        m_text = new Controls::Label(&panel);
         m_text->set_bounds({16, 14, WIDTH - 16, 34});
         m_text->set_visible(true);
-        auto* bar = new Controls::ProgressBar(panel);
+        auto* bar = new Controls::ProgressBar(&panel);
         bar->set_bounds({16, 40, WIDTH - 16, 52});
         bar->set_range(0, 100);
         bar->set_visible(true);
-        Controls::PushButton* cancel = DialogLayout::create_button(
-            panel, L"Cancel", {WIDTH - 10 - DialogLayout::BUTTON_WIDTH, 68, WIDTH - 10, 68 + DialogLayout::BUTTON_HEIGHT}, 1);
-        cancel->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ConnectServerForm::on_cancel));
-        m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ConnectServerForm::on_key));
-        DialogLayout::finish_form(*m_form, WIDTH, HEIGHT);
-    }
-    catch (...)
-    {
-        m_form->release();
-        throw;
-    }
-}
-
-ConnectServerForm::~ConnectServerForm()
-{
-    prepare_destruction();
-}
-
-void ConnectServerForm::release()
-{
-    DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
+        add_button(L"Cancel",
+                   {WIDTH - 10 - DialogLayout::BUTTON_WIDTH, 68, WIDTH - 10, 68 + DialogLayout::BUTTON_HEIGHT}, 1, 0,
+                   [this] { cancel(); });
+        set_escape([this] { cancel(); });
+    });
 }
 
 std::int32_t ConnectServerForm::run(const std::wstring& text, const std::function<void(ConnectServerForm&)>& start,
@@ -69,7 +49,7 @@ std::int32_t ConnectServerForm::run(const std::wstring& text, const std::functio
     m_running = true;
     try
     {
-        m_form->show_modal(Controls::SHOW_NORMAL);
+        show_modal();
     }
     catch (...)
     {
@@ -94,7 +74,7 @@ void ConnectServerForm::finish(std::int32_t result)
     m_finished = true;
     m_result = result;
     if (m_running)
-        m_form->set_modal_result(1);
+        close(RESULT_OK);
 }
 
 void ConnectServerForm::cancel()
@@ -104,17 +84,6 @@ void ConnectServerForm::cancel()
     if (m_cancel)
         m_cancel();
     finish(RESULT_CANCELLED);
-}
-
-void ConnectServerForm::on_cancel(Controls::ControlNotificationEventArgs&)
-{
-    cancel();
-}
-
-void ConnectServerForm::on_key(Controls::KeyboardEventArgs& arguments)
-{
-    if (DialogLayout::is_plain_escape(arguments))
-        cancel();
 }
 
 } // namespace PVN

@@ -3,9 +3,7 @@
 // answer calls finish. Stands in for the library connection window until that window exists.
 #pragma once
 
-#include "Controls/Form.h"
-
-#include "Zelk_Core/Object.h"
+#include "Application/Dialogs/ModalForm.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,23 +12,18 @@
 
 namespace Controls
 {
-class ControlNotificationEventArgs;
-class KeyboardEventArgs;
 class Label;
 } // namespace Controls
 
 namespace PVN
 {
 
-class ConnectServerForm : public Zelk::Object, public Zelk::Features::NonCopyable
+class ConnectServerForm : public ModalForm
 {
 public:
-    static constexpr std::int32_t RESULT_CANCELLED = 2;
+    static constexpr std::int32_t RESULT_CANCELLED = RESULT_CANCEL;
 
     explicit ConnectServerForm(Controls::Control* parent);
-    ~ConnectServerForm() override;
-    void release() override;
-    void dispose() override {}
 
     // Shows the text and runs start; returns the result given to finish, or RESULT_CANCELLED when the user
     // cancelled (then cancel runs first). A finish during start ends the run at once.
@@ -38,14 +31,9 @@ public:
                      const std::function<void()>& cancel);
     void finish(std::int32_t result);
 
-    Controls::Form& get_form() { return *m_form; }
-
 private:
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
     void cancel();
 
-    std::unique_ptr<Controls::Form> m_form;
     Controls::Label* m_text = nullptr;
     std::function<void()> m_cancel;
     bool m_running = false;

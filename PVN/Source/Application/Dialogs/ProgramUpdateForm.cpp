@@ -1,12 +1,10 @@
 #include "Application/Dialogs/ProgramUpdateForm.h"
 
-#include "Application/Dialogs/DialogLayout.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
-#include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
 
@@ -15,51 +13,16 @@
 namespace PVN
 {
 
-namespace
+ProgramUpdateForm::ProgramUpdateForm(Controls::Control* parent) : ModalForm(parent, 330, 116, get_product_name())
 {
-
-constexpr double WIDTH = 330;
-constexpr double HEIGHT = 116;
-
-} // namespace
-
-ProgramUpdateForm::ProgramUpdateForm(Controls::Control* parent)
-{
-    m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT);
-    try
-    {
-        m_form->set_text(get_product_name());
-        Controls::Panel* panel = DialogLayout::create_client_panel(*m_form, WIDTH, HEIGHT);
-        m_text = new Controls::ScriptBasedControl(panel);
-        m_text->set_bounds({16, 16, 320, 61});
-        m_text->set_background_blend(100);
-        m_text->message_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ProgramUpdateForm::on_link));
-        m_text->set_visible(true);
-        DialogLayout::create_separator(panel, WIDTH, 70);
-        Controls::PushButton* cancel = DialogLayout::create_button(panel, L"Cancel", {245, 82, 245 + 75, 82 + 24}, 2);
-        cancel->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ProgramUpdateForm::on_cancel));
-        Controls::PushButton* download =
-            DialogLayout::create_button(panel, L"Download and Install", {93, 82, 93 + 145, 82 + 24}, 1);
-        download->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ProgramUpdateForm::on_download));
-        m_form->set_default_button(download);
-        m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ProgramUpdateForm::on_key));
-        DialogLayout::finish_form(*m_form, WIDTH, HEIGHT);
-    }
-    catch (...)
-    {
-        m_form->release();
-        throw;
-    }
-}
-
-ProgramUpdateForm::~ProgramUpdateForm()
-{
-    prepare_destruction();
-}
-
-void ProgramUpdateForm::release()
-{
-    DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
+    build([this](Controls::Panel&) {
+        add_text({16, 16, 320, 61},
+                          [this](const std::wstring& target) { open_url(target, get_form().get_handle(), true); });
+        add_separator(70);
+        add_button(L"Cancel", {245, 82, 245 + 75, 82 + 24}, 2, RESULT_CANCEL);
+        get_form().set_default_button(
+            add_button(L"Download and Install", {93, 82, 93 + 145, 82 + 24}, 1, RESULT_OK));
+    });
 }
 
 std::wstring ProgramUpdateForm::make_text(const PVNLib::Version& version)
@@ -75,29 +38,8 @@ std::wstring ProgramUpdateForm::make_text(const PVNLib::Version& version)
 
 bool ProgramUpdateForm::run(const PVNLib::Version& version)
 {
-    m_text->set_script(make_text(version));
-    return m_form->show_modal(Controls::SHOW_NORMAL) == 1;
-}
-
-void ProgramUpdateForm::on_download(Controls::ControlNotificationEventArgs&)
-{
-    m_form->set_modal_result(1);
-}
-
-void ProgramUpdateForm::on_cancel(Controls::ControlNotificationEventArgs&)
-{
-    m_form->set_modal_result(2);
-}
-
-void ProgramUpdateForm::on_key(Controls::KeyboardEventArgs& arguments)
-{
-    if (DialogLayout::is_plain_escape(arguments))
-        m_form->set_modal_result(2);
-}
-
-void ProgramUpdateForm::on_link(Controls::MessageEventArgs& arguments)
-{
-    open_url(arguments.message, m_form->get_handle(), true);
+    get_text().set_script(make_text(version));
+    return show_modal() == RESULT_OK;
 }
 
 } // namespace PVN

@@ -1,0 +1,38 @@
+// Switching the curve's periodic flag; undo sets the opposite and writes back the recorded entries.
+#pragma once
+
+#include "Application/Actions/BaseAction.h"
+#include "Application/Actions/Curves/CurveEditorOperations.h"
+
+namespace PVN
+{
+
+class CurveSeamlessChangeAction : public BaseAction, public Zelk::Features::NonAssignable
+{
+public:
+    CurveSeamlessChangeAction(CurveEditorOperations* form, const CurveSeamlessChangeInfo& info) : m_form(form), m_info(info) {}
+
+    bool redo() override
+    {
+        return run_step(true, [&] {
+            m_form->set_periodic(m_info.periodic);
+            return true;
+        });
+    }
+    bool undo() override
+    {
+        return run_step(false, [&] {
+            m_form->revert_periodic_change(m_info);
+            return true;
+        });
+    }
+    bool is_empty() const override { return false; }
+    CurveSeamlessChangeAction* clone() const override { return new CurveSeamlessChangeAction(*this); }
+    const CurveSeamlessChangeInfo& get_info() const { return m_info; }
+
+private:
+    CurveEditorOperations* m_form;
+    CurveSeamlessChangeInfo m_info;
+};
+
+} // namespace PVN

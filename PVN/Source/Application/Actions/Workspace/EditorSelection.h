@@ -1,0 +1,25 @@
+// Between the workspace's selection (items by address) and the record by names that survives the
+// deletion and re-creation of the items it names.
+#pragma once
+
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+
+#include "Controls/Workspace/FilterEditor.h"
+
+#include <string>
+
+namespace PVNLib
+{
+class ComponentManager;
+}
+
+namespace PVN
+{
+
+FilterEditorSelectionRecord make_editor_selection(const Controls::FilterEditor::SelectionState& state,
+                                                  const std::wstring& group);
+// The selection state for a record, items found by name in the manager.
+Controls::FilterEditor::SelectionState resolve_editor_selection(const PVNLib::ComponentManager& manager,
+                                                                const FilterEditorSelectionRecord& record);
+
+} // namespace PVN

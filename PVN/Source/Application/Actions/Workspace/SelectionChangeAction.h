@@ -1,0 +1,38 @@
+// The workspace selection before and after a change, with the component the preview showed. Chained
+// when the group does not change, and a run of changes inside one group folds into one entry.
+#pragma once
+
+#include "Application/Actions/BaseAction.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+
+#include <string>
+
+namespace PVN
+{
+
+class FilterEditorOperations;
+
+class SelectionChangeAction : public BaseAction, public Zelk::Features::NonAssignable
+{
+public:
+    SelectionChangeAction(FilterEditorOperations* form, const FilterEditorSelectionRecord& old_selection,
+                          const std::wstring& preview_name, const FilterEditorSelectionRecord& new_selection);
+
+    bool redo() override;
+    bool undo() override;
+    bool is_empty() const override { return m_old_selection == m_new_selection; }
+    bool can_merge(const BaseAction& next) const override;
+    void merge(const BaseAction& next) override;
+    SelectionChangeAction* clone() const override { return new SelectionChangeAction(*this); }
+
+    const FilterEditorSelectionRecord& get_old_selection() const { return m_old_selection; }
+    const FilterEditorSelectionRecord& get_new_selection() const { return m_new_selection; }
+
+private:
+    FilterEditorOperations* m_form;
+    FilterEditorSelectionRecord m_old_selection;
+    std::wstring m_preview_name;
+    FilterEditorSelectionRecord m_new_selection;
+};
+
+} // namespace PVN

@@ -1,0 +1,120 @@
+#include "Application/Dialogs/ModalForm.h"
+
+#include "Application/Dialogs/DialogLayout.h"
+
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+ModalForm::ModalForm(Controls::Control* parent, double width, double height, const std::wstring& title)
+    : m_width(width), m_height(height)
+{
+    m_form = DialogLayout::create_form(parent, width, height);
+    releasing_on_failure([&] {
+        m_form->set_text(title);
+        m_panel = DialogLayout::create_client_panel(*m_form, width, height);
+        m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ModalForm::on_key));
+    });
+}
+
+ModalForm::~ModalForm()
+{
+    prepare_destruction();
+}
+
+void ModalForm::release()
+{
+    DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
+}
+
+Controls::ScriptBasedControl& ModalForm::get_text()
+{
+    if (m_text == nullptr)
+        throw Zelk::StateError(L"The dialog has no text.");
+    return *m_text;
+}
+
+void ModalForm::build(const std::function<void(Controls::Panel& panel)>& controls)
+{
+    releasing_on_failure([&] {
+        controls(*m_panel);
+        DialogLayout::finish_form(*m_form, m_width, m_height);
+    });
+}
+
+Controls::ScriptBasedControl* ModalForm::add_text(const Controls::ControlRect& bounds,
+                                                  std::function<void(const std::wstring& target)> on_link)
+{
+    m_text = new Controls::ScriptBasedControl(m_panel);
+    m_text->set_bounds(bounds);
+    m_text->set_background_blend(100);
+    m_on_link = std::move(on_link);
+    m_text->message_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ModalForm::on_link));
+    m_text->set_visible(true);
+    return m_text;
+}
+
+void ModalForm::add_separator(double top)
+{
+    DialogLayout::create_separator(m_panel, m_width, top);
+}
+
+Controls::PushButton* ModalForm::add_button(const std::wstring& caption, const Controls::ControlRect& bounds,
+                                            std::uint32_t focus_order, std::int32_t result,
+                                            std::function<void()> on_click)
+{
+    Controls::PushButton* button = DialogLayout::create_button(m_panel, caption, bounds, focus_order);
+    m_buttons.push_back({button, result, std::move(on_click)});
+    button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ModalForm::on_button));
+    return button;
+}
+
+void ModalForm::on_button(Controls::ControlNotificationEventArgs& arguments)
+{
+    for (const Button& button : m_buttons)
+    {
+        if (button.control != arguments.sender)
+            continue;
+        if (button.on_click)
+            button.on_click();
+        if (button.result != 0)
+            close(button.result);
+        return;
+    }
+}
+
+void ModalForm::on_link(Controls::MessageEventArgs& arguments)
+{
+    if (m_on_link)
+        m_on_link(arguments.message);
+}
+
+void ModalForm::on_key(Controls::KeyboardEventArgs& arguments)
+{
+    if (!DialogLayout::is_plain_escape(arguments))
+        return;
+    if (m_on_escape)
+        m_on_escape();
+    else
+        close(RESULT_CANCEL);
+}
+
+void ModalForm::releasing_on_failure(const std::function<void()>& step)
+{
+    try
+    {
+        step();
+    }
+    catch (...)
+    {
+        m_form->release();
+        throw;
+    }
+}
+
+} // namespace PVN

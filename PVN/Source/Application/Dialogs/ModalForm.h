@@ -1,0 +1,90 @@
+// The frame of the application's small modal dialogs: a titled, fixed-size form over the parent with the
+// dialog font and a plain panel over its client area, buttons that close it with their result, a mark-up
+// text whose links go to the dialog, Escape without modifiers closing it with RESULT_CANCEL unless the
+// dialog gives Escape its own meaning, and the release that keeps the form's first failure. A dialog
+// derives from it and builds its controls in its constructor through build.
+#pragma once
+
+#include "Controls/Form.h"
+
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Controls
+{
+class ControlNotificationEventArgs;
+class KeyboardEventArgs;
+class MessageEventArgs;
+class Panel;
+class PushButton;
+class ScriptBasedControl;
+} // namespace Controls
+
+namespace PVN
+{
+
+class ModalForm : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    static constexpr std::int32_t RESULT_OK = 1;
+    static constexpr std::int32_t RESULT_CANCEL = 2;
+
+    ~ModalForm() override;
+    void release() override;
+    void dispose() override {}
+
+    Controls::Form& get_form() { return *m_form; }
+    // The mark-up text that add_text made; StateError for a dialog without one.
+    Controls::ScriptBasedControl& get_text();
+
+protected:
+    ModalForm(Controls::Control* parent, double width, double height, const std::wstring& title);
+
+    // Runs the dialog's own building on the panel, then sizes the form and centres it; a failure releases
+    // the form and goes on to the caller.
+    void build(const std::function<void(Controls::Panel& panel)>& controls);
+    // The dialog's one mark-up text; a click on one of its links hands the link's target to on_link.
+    Controls::ScriptBasedControl* add_text(const Controls::ControlRect& bounds,
+                                           std::function<void(const std::wstring& target)> on_link);
+    // The separator line across the form at that height.
+    void add_separator(double top);
+    // A click runs on_click, when there is one, then closes the form with the result, unless it is 0.
+    Controls::PushButton* add_button(const std::wstring& caption, const Controls::ControlRect& bounds,
+                                     std::uint32_t focus_order, std::int32_t result,
+                                     std::function<void()> on_click = {});
+    // What Escape does in place of closing the form with RESULT_CANCEL.
+    void set_escape(std::function<void()> on_escape) { m_on_escape = std::move(on_escape); }
+
+    void close(std::int32_t result) { m_form->set_modal_result(result); }
+    std::int32_t show_modal() { return m_form->show_modal(Controls::SHOW_NORMAL); }
+
+private:
+    struct Button
+    {
+        Controls::Control* control;
+        std::int32_t result;
+        std::function<void()> on_click;
+    };
+
+    void on_button(Controls::ControlNotificationEventArgs& arguments);
+    void on_link(Controls::MessageEventArgs& arguments);
+    void on_key(Controls::KeyboardEventArgs& arguments);
+    // Runs the step; on a failure releases the form, then lets the failure go on.
+    void releasing_on_failure(const std::function<void()>& step);
+
+    double m_width;
+    double m_height;
+    std::unique_ptr<Controls::Form> m_form;
+    Controls::Panel* m_panel = nullptr;
+    Controls::ScriptBasedControl* m_text = nullptr;
+    std::vector<Button> m_buttons;
+    std::function<void(const std::wstring&)> m_on_link;
+    std::function<void()> m_on_escape;
+};
+
+} // namespace PVN
