@@ -6,6 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "Zelk_Core/Strings.h"
 
 namespace ParvaneFuzz {
@@ -24,7 +26,13 @@ namespace {
 // runs after static objects are destroyed.
 const std::string* make_scratch_folder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "parvane-fuzz-XXXXXX").string();
+    // In memory where the system offers it: readers of whole folders spend their time in the file system.
+    std::error_code error;
+    const std::filesystem::path shared_memory = "/dev/shm";
+    const std::filesystem::path base = std::filesystem::is_directory(shared_memory, error) && ::access("/dev/shm", W_OK) == 0
+                                           ? shared_memory
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "parvane-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         std::abort();
     const auto* folder = new std::string(pattern);

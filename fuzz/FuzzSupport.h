@@ -33,8 +33,8 @@ void expect_clear_error(Step&& step)
     }
 }
 
-// A folder of the process's own under the temporary folder, made on first use
-// and removed at exit, for readers that take files.
+// A folder of the process's own in shared memory (else under the temporary
+// folder), made on first use and removed at exit, for readers that take files.
 const std::string& scratch_folder();
 // Removes everything in the scratch folder, so that each input starts afresh.
 void clear_scratch_folder();

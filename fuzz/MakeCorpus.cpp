@@ -1369,6 +1369,69 @@ void library_preview_files()
 
 }  // namespace
 
+// ---------------------------------------------------------------- request channel and backups
+
+// What a second start sends the running instance: 32-bit words in machine order (little-endian here), texts
+// in 32-bit code units ending with a zero unit.
+void request_channel_files()
+{
+    const auto text = [](Bytes& b, const std::string& value, bool length_in_bytes) {
+        put32le(b, static_cast<std::uint32_t>((value.size() + 1) * (length_in_bytes ? 4 : 1)));
+        for (const char c : value)
+            put32le(b, static_cast<unsigned char>(c));
+        put32le(b, 0);
+    };
+    const fs::path folder = g_corpus / "request_channel";
+    Bytes handshake;
+    put32le(handshake, 1);  // version
+    put32le(handshake, 7);  // protocol
+    Bytes b = handshake;
+    put32le(b, 3);  // a filter: its path, its bytes
+    text(b, "/home/user/Bark.pvxml", true);
+    const std::string filter = "<?xml version=\"1.0\"?><Filter/>";
+    put32le(b, static_cast<std::uint32_t>(filter.size()));
+    append(b, filter);
+    put32le(b, 5);
+    save(folder / "filter.bin", b);
+    b = handshake;
+    put32le(b, 2);  // a command document
+    const std::string command = "<ParvaneCommands><OpenFilters><Filter family_id=\"17\"/></OpenFilters></ParvaneCommands>";
+    put32le(b, static_cast<std::uint32_t>(command.size()));
+    append(b, command);
+    put32le(b, 5);
+    save(folder / "command.bin", b);
+    b = handshake;
+    put32le(b, 8);  // a link: its length in units
+    text(b, "parvane://filter/123", false);
+    put32le(b, 9);  // a project
+    text(b, "/home/user/work.pvproj", true);
+    put32le(b, 6);  // set active
+    put32le(b, 4);  // nothing
+    put32le(b, 5);
+    save(folder / "link_project_active.bin", b);
+}
+
+void backup_reader_files()
+{
+    std::string version(8, '\0');
+    version[0] = 10;
+    version[4] = 8;
+    const fs::path folder = g_corpus / "backup_reader";
+    save(folder / "backup.pvbak", make_zip({{"System/Version", version},
+                                            {"Options.xml", "<Options/>"},
+                                            {"My Filters/Sub/b.pvxml", "<Filter/>"},
+                                            {"Updates/a/b/kept.txt", "deep"}}));
+    save(folder / "left_out.pvbak", make_zip({{"System/Version", version},
+                                              {"System/UserStorages.xml", "<UserStorages/>"},
+                                              {"Updates/setup.tar.gz", "x"},
+                                              {"My Filters/a.pvxml", "<Filter/>"}}));
+    save(folder / "hostile_names.pvbak", make_zip({{"../outside.txt", "up"},
+                                                   {"/tmp/absolute.txt", "root"},
+                                                   {"System\\UserStorages.xml", "back"},
+                                                   {"a/b.txt", "first"},
+                                                   {"a\\b.txt", "second"}}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 4) {
@@ -1396,5 +1459,7 @@ int main(int argc, char** argv)
     filter_package_files();
     filter_binary_cache_files();
     library_preview_files();
+    request_channel_files();
+    backup_reader_files();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Fuzz target: the host plug-in serving a hostile application. The input's first byte chooses the host's
 // document (mode, transparency, mask, colour services, row layout, plane layout); the rest is everything the
-// application sends, which waits in the parent FIFO before the plug-in serves and ends there. A thread reads
-// and drops the plug-in's answers. The test host's document checks every rectangle and plane range the plug-in
+// application sends, which waits in the parent FIFO before the plug-in serves and ends there. A thread of the
+// process reads and drops the plug-in's answers. The test host's document checks every rectangle and plane range the plug-in
 // asks for and every handle it uses: a violation, or a resource left behind, is a fault like a crash.
 #include <algorithm>
 #include <atomic>
@@ -66,38 +66,25 @@ PluginTest::DocumentSpec document_of(std::uint8_t choice)
     return spec;
 }
 
-// Reads whatever the plug-in answers until stopped.
-class AnswerDrain
+// Reads whatever the plug-in answers, for the life of the process: the child FIFO is held open for reading
+// once, so that each run's plug-in finds a reader and never waits to write, and no run starts a thread.
+int answers_descriptor()
 {
-public:
-    explicit AnswerDrain(int descriptor) : m_descriptor(descriptor), m_thread([this] { run(); }) {}
-    ~AnswerDrain()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    void run()
-    {
-        char buffer[65536];
-        while (!m_stop)
-        {
-            struct pollfd entry {
-            };
-            entry.fd = m_descriptor;
-            entry.events = POLLIN;
-            if (poll(&entry, 1, 5) > 0)
-                while (read(m_descriptor, buffer, sizeof(buffer)) > 0)
-                {
-                }
-        }
-    }
-
-    int m_descriptor;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+    static const int descriptor = [] {
+        const int opened = open(Zelk::IO::get_pipe_path(location(), false).c_str(), O_RDWR | O_CLOEXEC);
+        if (opened == -1)
+            std::abort();
+        fcntl(opened, F_SETPIPE_SZ, 1 << 20);
+        std::thread([opened] {
+            char buffer[65536];
+            for (;;)
+                if (read(opened, buffer, sizeof(buffer)) < 0 && errno != EINTR)
+                    return;
+        }).detach();
+        return opened;
+    }();
+    return descriptor;
+}
 
 }  // namespace
 
@@ -105,19 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::uint8_t choice = size > 0 ? data[0] : 0;
     const std::string parent_path = Zelk::IO::get_pipe_path(location(), true);
-    const std::string child_path = Zelk::IO::get_pipe_path(location(), false);
     // The application's ends: the requests wait in the parent FIFO (as much as its buffer holds, so that
     // writing never waits), the child FIFO has a reader before the plug-in opens it.
     const int requests = open(parent_path.c_str(), O_RDWR | O_CLOEXEC);
-    const int answers = open(child_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (requests == -1 || answers == -1)
+    if (requests == -1 || answers_descriptor() == -1)
         std::abort();
-    const int capacity = fcntl(requests, F_SETPIPE_SZ, 1 << 20);
-    const std::size_t length = std::min<std::size_t>(size > 0 ? size - 1 : 0, capacity > 0 ? capacity : 65536);
+    // A FIFO holds 64 KiB; it is made larger (which costs its pages on every input) only for a longer input.
+    const std::size_t wanted = size > 0 ? size - 1 : 0;
+    const int capacity = wanted > 65536 ? fcntl(requests, F_SETPIPE_SZ, 1 << 20) : 65536;
+    const std::size_t length = std::min<std::size_t>(wanted, capacity > 0 ? capacity : 65536);
     if (length > 0 && write(requests, data + 1, length) != static_cast<ssize_t>(length))
         std::abort();
     {
-        AnswerDrain drain(answers);
         PluginTest::TestHostDocument document(document_of(choice));
         PVN_Plugin::LocalApplication application;
         FilterHost::FilterRecord& record = document.record();
@@ -152,6 +138,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!left.empty())
             fault("left behind: " + left);
     }
-    close(answers);
     return 0;
 }

@@ -240,6 +240,45 @@ TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
     EXPECT_EQ(wait_for(1), std::vector<std::string>{"active"});
 }
 
+// A client that trickles a byte now and then neither holds up another client nor outlasts the deadline of
+// its request.
+TEST_F(RequestChannelTest, ASlowClientHoldsUpNoOtherAndIsCutAtItsDeadline)
+{
+    std::atomic<bool> stop{false};
+    ClientPipe slow(m_channel);
+    Zelk::ReleaseGuard guard(slow);
+    ASSERT_TRUE(slow.connect(1));
+    std::thread trickle([&] {
+        // The code 4 ("nothing"), a byte every 4 s: each comes well within the wait of a single read.
+        const uint8_t bytes[4] = {4, 0, 0, 0};
+        try
+        {
+            for (int i = 0; i < 8 && !stop; ++i)
+            {
+                slow.write(1, &bytes[i % 4]);
+                for (int tick = 0; tick < 40 && !stop; ++tick)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        catch (const Zelk::Exception&)
+        {
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(activate_running_instance(m_channel));
+    EXPECT_EQ(wait_for(1), std::vector<std::string>{"active"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // The trickling request ends at its deadline, not at the last byte.
+    std::vector<std::string> log;
+    for (int round = 0; round < 3 && log.empty(); ++round)
+        log = wait_for(1);
+    EXPECT_EQ(log, std::vector<std::string>{"failed: Request channel: timed out."});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(ServerPipe::TIMEOUT_MS / 1000 + 2));
+    stop = true;
+    trickle.join();
+}
+
 // A stand-in server that answers the handshake with the given numbers.
 bool handshake_with(const fs::path& folder, uint32_t major, uint32_t minor, uint32_t protocol)
 {

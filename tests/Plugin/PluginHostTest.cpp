@@ -295,6 +295,7 @@ struct EndingCase
     std::string start_result;
     std::string application_line;  // a line the application reported, or empty
     std::string log_text;          // a text of the plug-in's log, or empty
+    double max_seconds = 30.0;     // the longest the host may wait for the run
 };
 
 class PluginEnding : public PluginHostTest, public ::testing::WithParamInterface<EndingCase>
@@ -325,7 +326,7 @@ TEST_P(PluginEnding, AnswersTheHostAndLeavesTheDocument)
     {
         EXPECT_TRUE(contains(run.log, c.log_text)) << run.log;
     }
-    EXPECT_LT(run.seconds, 30.0);
+    EXPECT_LT(run.seconds, c.max_seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,6 +371,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "-1",
                    "",
                    "::posix_spawn(application '/nonexistent/parvane') failed"},
+        // An application that stalls for 30 s, idle or halfway through a request: the host's cancel after 0.3 s
+        // is answered at once, a stall past the connect time-out ends the run with an error.
+        EndingCase{"HostCancelsWhileTheApplicationIsIdle",
+                   {{"PVN_FAKEAPP_MODE", "stall-idle"}},
+                   {"--abort-after-ms", "300"},
+                   "0",
+                   "-128",
+                   "stalling",
+                   "The host cancelled the run.",
+                   3.0},
+        EndingCase{"HostCancelsHalfwayThroughARequest",
+                   {{"PVN_FAKEAPP_MODE", "stall-request"}},
+                   {"--abort-after-ms", "300"},
+                   "0",
+                   "-128",
+                   "stalling",
+                   "The host cancelled the run.",
+                   3.0},
+        EndingCase{"StallPastTheTimeOut",
+                   {{"PVN_FAKEAPP_MODE", "stall-request"}, {"PARVANE_PLUGIN_CONNECT_TIMEOUT", "1"}},
+                   {},
+                   "0",
+                   "-1",
+                   "stalling",
+                   "The application did not answer within 1 seconds.",
+                   6.0},
         EndingCase{"UnsupportedMode", {}, {"--mode", "gray8"}, "-30101", "not called", "", ""},
         EndingCase{"DepthOfAnotherMode", {}, {"--mode", "rgb32", "--depth", "16"}, "-30101", "not called", "", ""},
         EndingCase{"MissingColorSuite", {}, {"--mode", "lab16", "--no-color-suite"}, "-30900", "not called", "", ""},

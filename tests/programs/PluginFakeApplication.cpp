@@ -8,7 +8,9 @@
 //                         cancel: reads the selection, then cancels;  quit: ends after the handshake;
 //                         killed: kills itself in the middle of writing a block;  never: never opens the pipes;
 //                         exit: ends at once without opening them;  hostile: sends requests the plug-in must
-//                         refuse, then one it cannot answer.
+//                         refuse, then one it cannot answer;  stall-idle: after the handshake sends nothing
+//                         for PVN_FAKEAPP_STALL seconds (default 30), then ends;  stall-request: the same
+//                         halfway through a request (a write-image request whose rows stop after the first).
 //   PVN_FAKEAPP_REPORT    a file that receives one line per fact (appended).
 //
 // Like the application, it holds the instance lock of the program while it runs.
@@ -250,6 +252,28 @@ void run_hostile(Zelk::IO::SlavePipe& pipe, const HostXI::HostInfo& info)
     std::abort();
 }
 
+// Stops for a while, idle or in the middle of a request, then ends without finishing.
+void run_stall(Zelk::IO::SlavePipe& pipe, HostXI::Client& client, bool in_request)
+{
+    const unsigned seconds = static_cast<unsigned>(std::atoi(environment("PVN_FAKEAPP_STALL", "30").c_str()));
+    if (in_request)
+    {
+        const HostXI::HostInfo& info = client.get_host_info();
+        client.start_processing(1);
+        SlaveTransport transport(pipe);
+        HostXI::Wire wire(transport, false);
+        wire.write_u32(HostXI::WriteImage);
+        wire.write_rect({0, 0, info.width, info.height});
+        const std::vector<std::uint8_t> row(static_cast<std::size_t>(info.width) *
+                                            HostXI::get_image_pixel_size(info.image_format));
+        wire.write_bytes(row.data(), row.size());
+    }
+    report("stalling");
+    for (unsigned left = seconds; left > 0;)
+        left = ::sleep(left);
+    report("stall over");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -307,6 +331,8 @@ int main(int argc, char** argv)
                 run_killed(pipe, client);
             else if (mode == "hostile")
                 run_hostile(pipe, info);
+            else if (mode == "stall-idle" || mode == "stall-request")
+                run_stall(pipe, client, mode == "stall-request");
         }
         pipe.release();
     }

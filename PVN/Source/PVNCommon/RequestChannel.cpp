@@ -12,7 +12,10 @@
 #include "Zelk_Platform/LocalSocket.h"
 #include "Zelk_Platform/Processes.h"
 
+#include <chrono>
 #include <exception>
+#include <list>
+#include <thread>
 
 namespace PVNCommon
 {
@@ -88,8 +91,35 @@ struct ServerPipe::Implementation
 {
     std::string path;
     Zelk::Platform::LocalListener listener;
-    Zelk::Platform::LocalConnection connection;
 };
+
+namespace
+{
+
+// A connected client: each request's bytes must all arrive by its deadline.
+class SocketSource : public RequestSource
+{
+public:
+    explicit SocketSource(Zelk::Platform::LocalConnection connection) : m_connection(std::move(connection)) {}
+    void begin_request() override
+    {
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ServerPipe::TIMEOUT_MS);
+    }
+    void read(uint32_t size, void* buffer) override
+    {
+        std::string error;
+        if (!m_connection.read(buffer, size, m_deadline, error))
+            channel_error(error);
+    }
+    void write(uint32_t size, const void* data) override { write_all(m_connection, size, data); }
+
+private:
+    Zelk::Platform::LocalConnection m_connection;
+    std::chrono::steady_clock::time_point m_deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(ServerPipe::TIMEOUT_MS);
+};
+
+} // namespace
 
 ServerPipe::ServerPipe(const std::wstring& name) : m_implementation(std::make_unique<Implementation>())
 {
@@ -104,10 +134,7 @@ ServerPipe::~ServerPipe()
 void ServerPipe::release()
 {
     if (m_implementation)
-    {
-        m_implementation->connection.close();
         m_implementation->listener.close();
-    }
     Zelk::Object::release();
 }
 
@@ -125,35 +152,21 @@ void ServerPipe::open()
         channel_error(error);
 }
 
-bool ServerPipe::wait_for_client()
+std::unique_ptr<RequestSource> ServerPipe::wait_for_client()
 {
     std::string error;
-    if (m_implementation->listener.accept(m_implementation->connection, error))
-        return true;
+    Zelk::Platform::LocalConnection connection;
+    if (m_implementation->listener.accept(connection, error))
+        return std::make_unique<SocketSource>(std::move(connection));
     if (!error.empty())
         Zelk::Kernel::log_message(L"[PVN::ExternalRequestsManager] The request channel stopped: " +
                                   Zelk::Strings::from_utf8(error) + L"\n");
-    return false;
+    return nullptr;
 }
 
 void ServerPipe::wake()
 {
     m_implementation->listener.wake();
-}
-
-void ServerPipe::disconnect()
-{
-    m_implementation->connection.close();
-}
-
-void ServerPipe::read(uint32_t size, void* buffer)
-{
-    read_exactly(m_implementation->connection, size, buffer);
-}
-
-void ServerPipe::write(uint32_t size, const void* data)
-{
-    write_all(m_implementation->connection, size, data);
 }
 
 // ---- Client pipe ----
@@ -240,28 +253,87 @@ bool ExternalRequestsTask::process(Zelk::OS::Environment& environment)
 
 void ExternalRequestsTask::read_requests()
 {
-    while (m_pipe->wait_for_client() && !m_manager->is_stop_requested())
+    struct Client
     {
-        try
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::list<Client> clients;
+    const auto join_ended = [&](bool all) {
+        for (auto client = clients.begin(); client != clients.end();)
         {
-            serve_connection();
+            if (all || *client->done)
+            {
+                client->thread.join();
+                client = clients.erase(client);
+            }
+            else
+                ++client;
         }
-        catch (...)
+    };
+    try
+    {
+        while (std::unique_ptr<RequestSource> source = m_pipe->wait_for_client())
         {
-            m_pipe->disconnect();
-            throw;
+            if (m_manager->is_stop_requested())
+                break;
+            join_ended(false);
+            if (clients.size() >= MAX_CLIENTS)
+            {
+                // Closed at once: a real second start finds a free place once a client ends.
+                m_target->post_event(ExternalRequestTaskExceptionEvent(
+                    Zelk::RuntimeError(L"Request channel: too many clients at once.")));
+                continue;
+            }
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            clients.push_back({std::thread([this, done, client = std::move(source)]() mutable {
+                                   serve_client(std::move(client));
+                                   *done = true;
+                               }),
+                               done});
         }
     }
+    catch (...)
+    {
+        join_ended(true);
+        throw;
+    }
+    join_ended(true);
 }
 
-std::wstring ExternalRequestsTask::read_path(uint32_t byte_length)
+void ExternalRequestsTask::serve_client(std::unique_ptr<RequestSource> source)
+{
+    std::unique_ptr<Zelk::Exception> failure;
+    try
+    {
+        serve_requests(*source, m_manager->get_application_environment(), *m_target,
+                       [this] { return m_manager->is_stop_requested(); });
+    }
+    catch (const Zelk::Exception& error)
+    {
+        failure.reset(error.clone());
+    }
+    catch (const std::exception& error)
+    {
+        failure = std::make_unique<Zelk::RuntimeError>(Zelk::Strings::from_utf8(error.what()));
+    }
+    // The connection ends before the failure is told.
+    source.reset();
+    if (failure)
+        m_target->post_event(ExternalRequestTaskExceptionEvent(*failure));
+}
+
+namespace
+{
+
+std::wstring read_path(RequestSource& source, uint32_t byte_length)
 {
     if (byte_length == 0)
         throw Zelk::StateError(L"Unexpected empty filename.");
-    if (byte_length % 4 != 0 || byte_length / 4 > MAX_PATH_LENGTH + 1)
+    if (byte_length % 4 != 0 || byte_length / 4 > ExternalRequestsTask::MAX_PATH_LENGTH + 1)
         length_error(byte_length);
     std::vector<uint32_t> units(byte_length / 4 + 1, 0);
-    m_pipe->read(byte_length, units.data());
+    source.read(byte_length, units.data());
     std::wstring path;
     for (uint32_t unit : units)
     {
@@ -272,12 +344,14 @@ std::wstring ExternalRequestsTask::read_path(uint32_t byte_length)
     return path;
 }
 
-void ExternalRequestsTask::serve_connection()
+} // namespace
+
+void serve_requests(RequestSource& source, Zelk::OS::Environment& application, Zelk::OS::Environment& target,
+                    const std::function<bool()>& stopped)
 {
-    Zelk::OS::Environment& application = m_manager->get_application_environment();
     const auto read_number = [&] {
         uint32_t value = 0;
-        m_pipe->read(4, &value);
+        source.read(4, &value);
         return value;
     };
     const auto read_content = [&](uint32_t size) {
@@ -285,11 +359,12 @@ void ExternalRequestsTask::serve_connection()
             length_error(size);
         std::vector<uint8_t> content(size);
         if (size > 0)
-            m_pipe->read(size, content.data());
+            source.read(size, content.data());
         return content;
     };
-    for (;;)
+    while (!stopped || !stopped())
     {
+        source.begin_request();
         const uint32_t code = read_number();
         switch (code)
         {
@@ -297,7 +372,7 @@ void ExternalRequestsTask::serve_connection()
             const PVNLib::Version& version = PVNLib::get_application_version();
             const uint32_t numbers[2] = {static_cast<uint32_t>(version.get_major()),
                                          static_cast<uint32_t>(version.get_minor())};
-            m_pipe->write(8, numbers);
+            source.write(8, numbers);
             break;
         }
         case CODE_COMMAND: {
@@ -314,21 +389,20 @@ void ExternalRequestsTask::serve_connection()
             break;
         }
         case CODE_FILTER: {
-            std::wstring path = read_path(read_number());
+            std::wstring path = read_path(source, read_number());
             std::vector<uint8_t> content = read_content(read_number());
-            m_target->post_event(ExternalFilterLoadEvent(std::move(path), std::move(content)));
+            target.post_event(ExternalFilterLoadEvent(std::move(path), std::move(content)));
             break;
         }
         case CODE_NOTHING:
             break;
         case CODE_END:
-            m_pipe->disconnect();
             return;
         case CODE_SET_ACTIVE:
-            m_target->post_event(ExternalSetActiveEvent());
+            target.post_event(ExternalSetActiveEvent());
             break;
         case CODE_PROTOCOL:
-            m_pipe->write(4, &PROTOCOL_VERSION);
+            source.write(4, &PROTOCOL_VERSION);
             break;
         case CODE_URL: {
             const uint32_t count = read_number();
@@ -337,7 +411,7 @@ void ExternalRequestsTask::serve_connection()
             if (count > ExternalRequestsManager::MAX_URL_LENGTH + 1)
                 length_error(count);
             std::vector<uint32_t> units(count, 0);
-            m_pipe->read(count * 4, units.data());
+            source.read(count * 4, units.data());
             std::wstring url;
             for (uint32_t unit : units)
             {
@@ -349,7 +423,7 @@ void ExternalRequestsTask::serve_connection()
             break;
         }
         case CODE_PROJECT:
-            m_target->post_event(ExternalProjectLoadEvent(read_path(read_number())));
+            target.post_event(ExternalProjectLoadEvent(read_path(source, read_number())));
             break;
         default:
             throw Zelk::Exception(Zelk::Strings::format(L"Unexpected protocol command (%u).", code));

@@ -1,6 +1,7 @@
 // The request channel between two starts of the program: the running instance serves a local socket in the
 // user's private runtime folder; a second start hands it its link and files and ends. Only processes of the
-// same user can connect, every length on the wire is capped, and every read and write has a deadline.
+// same user can connect, every length on the wire is capped, every request must arrive whole within a
+// deadline, and clients are served side by side, so that a slow one holds up no other.
 //
 // Wire format: 32-bit numbers in machine order; paths and links in 32-bit code units ending with a zero unit.
 // A connection runs: handshake (1 version, 7 protocol version), requests (2 command document, 3 filter,
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,14 +24,32 @@ namespace PVNCommon
 
 class ExternalRequestsManager;
 
+// The bytes of one client's requests.
+class RequestSource
+{
+public:
+    virtual ~RequestSource() = default;
+    // The next request starts: its bytes, the code included, must arrive within the request deadline.
+    virtual void begin_request() {}
+    // RuntimeError "Request channel: ..." when the client goes away or is too slow.
+    virtual void read(uint32_t size, void* buffer) = 0;
+    virtual void write(uint32_t size, const void* data) = 0;
+};
+
+// Serves one client's requests until it ends them (code 5) or `stopped` answers true between two requests:
+// command documents and links are dispatched on `application`, filters, projects and the activation posted
+// to `target`. A broken or over-long request throws; nothing of it has been posted.
+void serve_requests(RequestSource& source, Zelk::OS::Environment& application, Zelk::OS::Environment& target,
+                    const std::function<bool()>& stopped);
+
 // Socket path of the channel in the user's private runtime folder; empty when there is none.
 std::wstring get_request_channel_name();
 
-// The serving end: listens on the channel, one client at a time.
+// The serving end: listens on the channel and hands out the clients.
 class ServerPipe : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    // Most time a read or write waits for the peer.
+    // Most time a read or write waits for the peer, and a whole request may take.
     static constexpr int TIMEOUT_MS = 10000;
 
     explicit ServerPipe(const std::wstring& name);
@@ -39,14 +59,11 @@ public:
 
     // Starts listening; RuntimeError on failure.
     void open();
-    // Waits for the next client of the same user; false when woken by `wake` (or when listening failed).
-    bool wait_for_client();
+    // Waits for the next client of the same user, whose connection closes with the source; none when woken
+    // by `wake` (or when listening failed).
+    std::unique_ptr<RequestSource> wait_for_client();
     // Ends the current and every later wait for a client; any thread.
     void wake();
-    void disconnect();
-    // RuntimeError "Request channel: ..." when the client goes away or stalls.
-    void read(uint32_t size, void* buffer);
-    void write(uint32_t size, const void* data);
 
     struct Implementation;
 
@@ -109,6 +126,8 @@ public:
     static constexpr const wchar_t* NAME = L"external_requests_task";
     // Longest path accepted from a client, in characters.
     static constexpr uint32_t MAX_PATH_LENGTH = 4096;
+    // Clients served at once; a further one is turned away.
+    static constexpr std::size_t MAX_CLIENTS = 8;
 
     ExternalRequestsTask(ExternalRequestsManager* manager, ServerPipe* pipe, Zelk::OS::Environment* target)
         : m_manager(manager), m_pipe(pipe), m_target(target)
@@ -120,12 +139,12 @@ public:
     bool process(Zelk::OS::Environment& environment) override;
     ExternalRequestsTask* clone() const override { return new ExternalRequestsTask(*this); }
 
-    // The server loop; returns when the channel is stopped.
+    // The server loop: each client on a thread of its own; returns when the channel is stopped and every
+    // client's thread has ended.
     void read_requests();
 
 private:
-    void serve_connection();
-    std::wstring read_path(uint32_t byte_length);
+    void serve_client(std::unique_ptr<RequestSource> source);
 
     ExternalRequestsManager* m_manager;
     ServerPipe* m_pipe;

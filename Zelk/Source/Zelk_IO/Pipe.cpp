@@ -47,6 +47,8 @@ namespace
 
 constexpr std::uint64_t max_block = 4294967295u;
 constexpr auto open_retry_interval = std::chrono::milliseconds(2);
+// The longest slice of a guarded wait between two questions to the guard.
+constexpr int wait_slice_ms = 50;
 
 // Blocks SIGPIPE for the calling thread while it lives, so that a write to a pipe whose reader has gone fails
 // with EPIPE; a SIGPIPE that such a write left pending is taken before the thread's mask comes back. Nothing of
@@ -207,6 +209,13 @@ public:
         }
     }
 
+    void set_wait_guard(int stall_timeout_ms, std::function<bool()> keep_waiting)
+    {
+        m_stall_timeout = std::chrono::milliseconds(std::max(0, stall_timeout_ms));
+        m_keep_waiting = std::move(keep_waiting);
+        m_guarded = true;
+    }
+
 protected:
     struct Texts {
         const wchar_t* read_failed;
@@ -230,9 +239,14 @@ protected:
     bool read_from(int& descriptor, std::uint64_t size, void* buffer, const Texts& texts)
     {
         auto* place = static_cast<std::uint8_t*>(buffer);
+        auto last_progress = std::chrono::steady_clock::now();
         while (size > 0) {
             const std::uint64_t block = std::min(size, max_block);
             const ssize_t result = Detail::retry_on_interrupt([&] { return ::read(descriptor, place, block); });
+            if (result == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                wait_ready(descriptor, POLLIN, last_progress);
+                continue;
+            }
             if (result == -1)
                 Detail::raise_call_error<Zelk::OSCallError>(errno, texts.read_failed, static_cast<unsigned>(block),
                                                             Detail::descriptor_as_pointer(descriptor),
@@ -247,6 +261,7 @@ protected:
             }
             place += result;
             size -= static_cast<std::uint64_t>(result);
+            last_progress = std::chrono::steady_clock::now();
         }
         return true;
     }
@@ -254,9 +269,14 @@ protected:
     void write_to(int descriptor, std::uint64_t size, const void* data, const Texts& texts)
     {
         const auto* place = static_cast<const std::uint8_t*>(data);
+        auto last_progress = std::chrono::steady_clock::now();
         while (size > 0) {
             const std::uint64_t block = std::min(size, max_block);
             const ssize_t result = Detail::retry_on_interrupt([&] { return ::write(descriptor, place, block); });
+            if (result == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                wait_ready(descriptor, POLLOUT, last_progress);
+                continue;
+            }
             if (result == -1)
                 Detail::raise_call_error<Zelk::OSCallError>(errno, texts.write_failed, static_cast<unsigned>(block),
                                                             Detail::descriptor_as_pointer(descriptor),
@@ -267,11 +287,39 @@ protected:
                     Detail::descriptor_as_pointer(descriptor), static_cast<const void*>(this));
             place += result;
             size -= static_cast<std::uint64_t>(result);
+            last_progress = std::chrono::steady_clock::now();
+        }
+    }
+
+    // Waits until a descriptor that would block is ready for `events` (or hung up: the next call tells).
+    // Unguarded the wait has no end; guarded it asks the guard every slice and ends at the stall time-out.
+    void wait_ready(int descriptor, short events, std::chrono::steady_clock::time_point last_progress)
+    {
+        struct pollfd entry {
+        };
+        entry.fd = descriptor;
+        entry.events = events;
+        for (;;) {
+            const int slice = m_guarded ? wait_slice_ms : -1;
+            const int ready = Detail::retry_on_interrupt([&] { return ::poll(&entry, 1, slice); });
+            if (ready == -1)
+                throw Zelk::OSCallError(L"::poll");
+            if (ready > 0)
+                return;
+            if (m_keep_waiting && !m_keep_waiting())
+                throw Zelk::OSCallError(L"::poll", ECANCELED);
+            if (std::chrono::steady_clock::now() - last_progress >= m_stall_timeout)
+                throw Zelk::OSCallError(L"::poll", ETIMEDOUT);
         }
     }
 
     int m_parent_descriptor = -1;  // slave to master
     int m_child_descriptor = -1;   // master to slave
+
+private:
+    bool m_guarded = false;
+    std::chrono::steady_clock::duration m_stall_timeout{};
+    std::function<bool()> m_keep_waiting;
 };
 
 }  // namespace Detail
@@ -290,9 +338,8 @@ public:
             const auto deadline = deadline_of(location);
             m_parent_descriptor = open_fifo(parent_path, false, deadline, location.keep_waiting);
             // Succeeds once the slave holds the child's read end, which it opens after the parent's write end.
+            // Both stay non-blocking: a transfer that would block waits in `wait_ready`, bounded when guarded.
             m_child_descriptor = open_fifo(child_path, true, deadline, location.keep_waiting);
-            set_blocking(m_parent_descriptor);
-            set_blocking(m_child_descriptor);
         } catch (...) {
             dispose();
             throw;
@@ -363,6 +410,11 @@ void MasterPipe::write(std::uint64_t size, const void* data)
 {
     if (size != 0)
         m_implementation->write(size, data);
+}
+
+void MasterPipe::set_wait_guard(int stall_timeout_ms, std::function<bool()> keep_waiting)
+{
+    m_implementation->set_wait_guard(stall_timeout_ms, std::move(keep_waiting));
 }
 
 std::wstring MasterPipe::get_name() const

@@ -57,6 +57,10 @@ public:
     // Never waits when no byte is waiting.
     unsigned poll(std::uint64_t size, void* buffer);
     void write(std::uint64_t size, const void* data);
+    // Bounds every later wait of `read`, `poll` and `write` for the slave: the wait polls in slices of at
+    // most 50 ms and asks `keep_waiting` after each (false gives up: OSCallError ECANCELED); when no byte
+    // moves for `stall_timeout_ms` it gives up with OSCallError ETIMEDOUT. Without a guard a wait has no end.
+    void set_wait_guard(int stall_timeout_ms, std::function<bool()> keep_waiting);
     // The exchange name under which the slave end is addressed.
     std::wstring get_name() const;
     static std::wstring get_exchange_name();

@@ -1,5 +1,6 @@
 #include "Zelk_Platform/LocalSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -107,6 +108,41 @@ bool LocalConnection::read(void* buffer, std::size_t size, int timeout_ms, std::
         }
         bytes += received;
         size -= static_cast<std::size_t>(received);
+    }
+    return true;
+}
+
+bool LocalConnection::read(void* buffer, std::size_t size, std::chrono::steady_clock::time_point deadline,
+                           std::string& error)
+{
+    auto* bytes = static_cast<char*>(buffer);
+    while (size > 0)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            error = "timed out";
+            return false;
+        }
+        if (!read(bytes, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30)), error))
+            return false;
+        ++bytes;
+        --size;
+        // What has arrived already is taken at once, up to the rest of the request.
+        if (size > 0)
+        {
+            const ssize_t received = ::recv(m_descriptor, bytes, size, MSG_DONTWAIT);
+            if (received > 0)
+            {
+                bytes += received;
+                size -= static_cast<std::size_t>(received);
+            }
+            else if (received == 0)
+            {
+                error = "connection closed";
+                return false;
+            }
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // other end for good; a listener's wait for the next client can be woken from another thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -24,6 +25,8 @@ public:
     bool is_open() const { return m_descriptor != -1; }
     // Reads exactly `size` bytes; false (with `error` set) on end of stream, time-out or failure.
     bool read(void* buffer, std::size_t size, int timeout_ms, std::string& error);
+    // The same, all bytes by a deadline however slowly they trickle in.
+    bool read(void* buffer, std::size_t size, std::chrono::steady_clock::time_point deadline, std::string& error);
     // Writes all bytes; false (with `error` set) on time-out or failure.
     bool write(const void* data, std::size_t size, int timeout_ms, std::string& error);
     void close();

@@ -237,6 +237,81 @@ TEST_F(BackupTest, HostileRestoresWriteNothingOutsideTheNewFolder)
     }
 }
 
+// A restore takes only what a backup writes; what it leaves out is named for the user, and an archive that
+// names an entry twice is refused whole.
+TEST_F(BackupTest, ARestoreWritesOnlyWhatABackupWrites)
+{
+    const fs::path restored = home.root() / "data" / "Parvane 10_new";
+    struct Case
+    {
+        const char* what;
+        std::vector<Entry> entries;
+        std::string failure;  // empty: the restore succeeds
+        std::set<std::string> written;
+        std::vector<std::wstring> skipped;
+    };
+    const Case cases[] = {
+        {"storage list",
+         {{"System/Version", version_bytes(10, 8)}, {"System/UserStorages.xml", "<Storages>/home</Storages>"}},
+         "",
+         {"System/Version"},
+         {L"System/UserStorages.xml"}},
+        {"top-level updates and filters",
+         {{"Updates/setup.tar.gz", "x"}, {"My Filters/a.pvxml", "a"}, {"My Filters/Sub/b.pvxml", "b"},
+          {"Updates/a/b/kept.txt", "deep"}},
+         "",
+         {"My Filters/Sub/b.pvxml", "Updates/a/b/kept.txt"},
+         {L"Updates/setup.tar.gz", L"My Filters/a.pvxml"}},
+        {"storage list written with backslashes", {{"System\\UserStorages.xml", "x"}, {"ok.txt", "ok"}}, "", {"ok.txt"},
+         {L"System/UserStorages.xml"}},
+        {"refused names are named too", {{"../evil.txt", "x"}, {"link", "/etc/passwd", true}, {"ok.txt", "ok"}}, "",
+         {"ok.txt"}, {L"../evil.txt", L"link"}},
+        {"duplicate name",
+         {{"Options.xml", "first"}, {"Options.xml", "second"}},
+         "The backup holds the entry 'Options.xml' more than once.",
+         {},
+         {}},
+        {"duplicate after the slashes are normalised",
+         {{"a/b.txt", "first"}, {"a\\b.txt", "second"}},
+         "The backup holds the entry 'a/b.txt' more than once.",
+         {},
+         {}},
+    };
+    for (const Case& test : cases)
+    {
+        const fs::path backup = home.root() / "crafted.pvbak";
+        write_archive(backup, test.entries);
+        std::string failure;
+        std::vector<std::wstring> skipped;
+        try
+        {
+            skipped = manager().perform_operation(wide(backup), Manager::OperationType::Restore, {});
+        }
+        catch (const Zelk::Exception& error)
+        {
+            failure = Zelk::Strings::to_utf8(error.get_message());
+        }
+        EXPECT_EQ(failure, test.failure) << test.what;
+        EXPECT_EQ(files_under(restored), test.written) << test.what;
+        EXPECT_EQ(skipped, test.skipped) << test.what;
+        if (!test.failure.empty())
+        {
+            EXPECT_FALSE(fs::exists(restored)) << test.what;
+        }
+        fs::remove_all(restored);
+    }
+    // The completion text counts the skipped entries and names the first ten.
+    EXPECT_EQ(Manager::describe_skipped({}), L"");
+    EXPECT_EQ(Manager::describe_skipped({L"System/UserStorages.xml"}),
+              L"1 entry of the backup was not restored: 'System/UserStorages.xml'.");
+    std::vector<std::wstring> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back(L"Updates/" + std::to_wstring(i));
+    const std::wstring text = Manager::describe_skipped(many);
+    EXPECT_EQ(text.rfind(L"12 entries of the backup were not restored: 'Updates/0', 'Updates/1',", 0), 0u) << text;
+    EXPECT_NE(text.find(L"'Updates/9' and 2 more."), std::wstring::npos) << text;
+}
+
 TEST_F(BackupTest, AnEntryThatInflatesPastItsDeclaredSizeFailsTheRestore)
 {
     const fs::path backup = home.root() / "bomb.pvbak";

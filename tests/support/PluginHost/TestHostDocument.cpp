@@ -183,6 +183,8 @@ DocumentSpec parse_document_arguments(const std::vector<std::string>& arguments,
             spec.zero_row_bytes = true;
         else if (argument == "--abort-at")
             spec.abort_at = number();
+        else if (argument == "--abort-after-ms")
+            spec.abort_after_ms = number();
         else if (argument == "--advance-error")
         {
             spec.advance_error_at = number();
@@ -602,6 +604,12 @@ Boolean TestHostDocument::test_abort()
 {
     TestHostDocument& self = current();
     ++self.m_abort_calls;
+    const auto now = std::chrono::steady_clock::now();
+    if (self.m_abort_calls == 1)
+        self.m_first_abort_call = now;
+    if (self.m_spec.abort_after_ms != 0 &&
+        now - self.m_first_abort_call >= std::chrono::milliseconds(self.m_spec.abort_after_ms))
+        return 1;
     return self.m_spec.abort_at != 0 && self.m_abort_calls >= self.m_spec.abort_at;
 }
 

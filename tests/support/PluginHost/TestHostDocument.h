@@ -8,6 +8,7 @@
 
 #include "Plugin/HostInterface.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,7 @@ struct DocumentSpec
     int tile_height = 128;
     bool zero_row_bytes = false;  // buffers as wide as the image, announced with row length 0
     int abort_at = 0;             // abortProc answers true from its N-th call on (0: never)
+    int abort_after_ms = 0;       // abortProc answers true from this long after its first call on (0: never)
     int advance_error_at = 0;     // advanceState answers `advance_error` at its N-th call (0: never)
     std::int16_t advance_error = 0;
     // A file whose bytes the host keeps as the settings of an earlier run (none when empty).
@@ -227,6 +229,7 @@ private:
 
     int m_advance_calls = 0;
     int m_abort_calls = 0;
+    std::chrono::steady_clock::time_point m_first_abort_call;
     std::vector<std::pair<int, int>> m_progress;
     std::vector<std::string> m_violations;
 };

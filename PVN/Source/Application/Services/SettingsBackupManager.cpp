@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,22 @@ namespace
 {
 
 const wchar_t* const VERSION_ENTRY = L"System/Version";
+
+// The files of the data folder a backup leaves out, so a restore never writes them either: a file of that
+// name directly in that folder, or (no name) every file directly in it. The list of custom storages names
+// places outside the data folder and stays the user's own.
+struct LeftOut
+{
+    const wchar_t* folder;
+    const wchar_t* name;
+};
+constexpr LeftOut LEFT_OUT[] = {
+    {L"System", L"UserStorages.xml"},
+    {L"Updates", nullptr},
+    {L"My Filters", nullptr},
+};
+// Skipped entries named in the completion text; the rest are counted.
+constexpr std::size_t MAX_NAMED_SKIPPED = 10;
 
 // Passes the bytes of one entry on and fails once they exceed what the archive declared for it.
 class BoundedStream : public Zelk::IO::Stream
@@ -107,9 +124,24 @@ SettingsBackupManager::SettingsBackupManager(const std::wstring& data_folder) : 
 
 bool SettingsBackupManager::is_backed_up(const std::wstring& relative_folder, const std::wstring& name)
 {
-    if (relative_folder == L"System")
-        return name != L"UserStorages.xml";
-    return relative_folder != L"Updates" && relative_folder != L"My Filters";
+    for (const LeftOut& left_out : LEFT_OUT)
+        if (relative_folder == left_out.folder && (left_out.name == nullptr || name == left_out.name))
+            return false;
+    return true;
+}
+
+std::wstring SettingsBackupManager::describe_skipped(const std::vector<std::wstring>& skipped)
+{
+    if (skipped.empty())
+        return std::wstring();
+    std::wstring names;
+    for (std::size_t i = 0; i < skipped.size() && i < MAX_NAMED_SKIPPED; ++i)
+        names += (i == 0 ? L"'" : L", '") + skipped[i] + L"'";
+    if (skipped.size() > MAX_NAMED_SKIPPED)
+        names += format(L" and %zu more", skipped.size() - MAX_NAMED_SKIPPED);
+    return format(L"%zu %ls of the backup %ls not restored: %ls.", skipped.size(),
+                  skipped.size() == 1 ? L"entry" : L"entries", skipped.size() == 1 ? L"was" : L"were",
+                  names.c_str());
 }
 
 bool SettingsBackupManager::is_restorable_name(const std::string& utf8_name)
@@ -119,13 +151,13 @@ bool SettingsBackupManager::is_restorable_name(const std::string& utf8_name)
     return PVNLib::Utils::is_safe_entry_name(Zelk::Strings::from_utf8(utf8_name));
 }
 
-void SettingsBackupManager::perform_operation(const std::wstring& backup_path, OperationType type,
-                                              const ProgressCallback& progress)
+std::vector<std::wstring> SettingsBackupManager::perform_operation(const std::wstring& backup_path, OperationType type,
+                                                                   const ProgressCallback& progress)
 {
-    if (type == OperationType::Backup)
-        backup(backup_path, progress);
-    else
-        restore(backup_path, progress);
+    if (type == OperationType::Restore)
+        return restore(backup_path, progress);
+    backup(backup_path, progress);
+    return {};
 }
 
 void SettingsBackupManager::backup(const std::wstring& backup_path, const ProgressCallback& progress) const
@@ -156,7 +188,8 @@ void SettingsBackupManager::backup(const std::wstring& backup_path, const Progre
     }
 }
 
-void SettingsBackupManager::restore(const std::wstring& backup_path, const ProgressCallback& progress) const
+std::vector<std::wstring> SettingsBackupManager::restore(const std::wstring& backup_path,
+                                                         const ProgressCallback& progress) const
 {
     const std::wstring target = get_restore_folder();
     // What an earlier restore left is never written into, links included.
@@ -169,9 +202,17 @@ void SettingsBackupManager::restore(const std::wstring& backup_path, const Progr
     Zelk::IO::split_path(target, parent, name);
     Zelk::IO::create_directories(parent);
     make_private_folder(target);
+    std::vector<std::wstring> skipped;
     try
     {
         const std::vector<PVNLib::Utils::ZipEntry> entries = read_entries(archive);
+        // Entries are extracted by name: a second entry of a name would be restored with the first one's data.
+        std::set<std::wstring> names;
+        std::set<std::string> stored_names;
+        for (const PVNLib::Utils::ZipEntry& entry : entries)
+            if (!names.insert(entry_name(entry)).second || !stored_names.insert(entry.name).second)
+                throw PVNLib::Utils::ZipOperationError(
+                    format(L"The backup holds the entry '%ls' more than once.", entry_name(entry).c_str()));
         const unsigned total = static_cast<unsigned>(entries.size());
         unsigned index = 0;
         for (const PVNLib::Utils::ZipEntry& entry : entries)
@@ -179,9 +220,18 @@ void SettingsBackupManager::restore(const std::wstring& backup_path, const Progr
             ++index;
             const std::wstring name = entry_name(entry);
             const std::string normalised = Zelk::Strings::to_utf8(name);
-            if (!is_restorable_name(entry.name) || !is_restorable_name(normalised) || entry.is_symbolic_link())
+            const std::size_t slash = name.rfind(L'/');
+            const bool folder_entry = !name.empty() && name.back() == L'/';
+            const bool written_by_backups =
+                folder_entry || (slash == std::wstring::npos ? is_backed_up(L"", name)
+                                                             : is_backed_up(name.substr(0, slash), name.substr(slash + 1)));
+            if (!is_restorable_name(entry.name) || !is_restorable_name(normalised) || entry.is_symbolic_link() ||
+                !written_by_backups)
+            {
                 Zelk::Kernel::log_message(format(L"Restore: the entry '%ls' is not written.\n", name.c_str()));
-            else if (name.back() == L'/')
+                skipped.push_back(name);
+            }
+            else if (folder_entry)
                 Zelk::IO::create_directories(Zelk::IO::combine_path(target, name));
             else
             {
@@ -208,6 +258,7 @@ void SettingsBackupManager::restore(const std::wstring& backup_path, const Progr
         FolderTree::remove(target);
         throw;
     }
+    return skipped;
 }
 
 std::int32_t SettingsBackupManager::check_backup(const std::wstring& backup_path) const

@@ -1,15 +1,18 @@
 // Backup and restore of the user's data folder. A backup is a zip archive (".pvbak") of the folder's files,
 // without the list of custom storages (System/UserStorages.xml) and the files directly in "Updates" and
 // "My Filters"; it is written beside its place and renamed there once complete. A restore unpacks a backup
-// into the data folder's sibling "<data folder>_new", which the end of the run swaps in; it writes nothing
-// outside that folder, refuses entries that could (absolute names, "..", links, NUL, over-long names), caps
-// the number of entries and stops an entry that inflates past its declared size. A failed or cancelled
-// restore leaves no "_new" folder.
+// into the data folder's sibling "<data folder>_new", which the end of the run swaps in. It writes only what
+// a backup writes (the same rule, `is_backed_up`), nothing outside that folder, and refuses entries that
+// could (absolute names, "..", links, NUL, over-long names); an archive that names an entry twice is refused
+// whole; it caps the number of entries and stops an entry that inflates past its declared size. The entries
+// it leaves out are returned so that the user can be told. A failed or cancelled restore leaves no "_new"
+// folder.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace PVN
 {
@@ -45,14 +48,18 @@ public:
     SettingsBackupManager();
     explicit SettingsBackupManager(const std::wstring& data_folder);
 
-    void perform_operation(const std::wstring& backup_path, OperationType type, const ProgressCallback& progress);
+    // The names of the entries a restore left out, in the archive's order (none for a backup).
+    std::vector<std::wstring> perform_operation(const std::wstring& backup_path, OperationType type,
+                                                const ProgressCallback& progress);
+    // The completion text that names the entries a restore left out; empty when it left out none.
+    static std::wstring describe_skipped(const std::vector<std::wstring>& skipped);
     // 0 usable, 1 unreadable, 2 written by a later version (or without a usable version entry), 3 not enough
     // free space for its content. Never throws a framework exception.
     std::int32_t check_backup(const std::wstring& backup_path) const;
     // The same for a program of the given version.
     std::int32_t check_backup(const std::wstring& backup_path, std::int32_t major, std::int32_t minor) const;
 
-    // Whether a file of the data folder goes into a backup.
+    // Whether a file of the data folder goes into a backup, and so whether a restore writes an entry.
     static bool is_backed_up(const std::wstring& relative_folder, const std::wstring& name);
     // Whether an entry name (slashes already normalised) may be written below the restore folder.
     static bool is_restorable_name(const std::string& utf8_name);
@@ -62,7 +69,7 @@ public:
 
 private:
     void backup(const std::wstring& backup_path, const ProgressCallback& progress) const;
-    void restore(const std::wstring& backup_path, const ProgressCallback& progress) const;
+    std::vector<std::wstring> restore(const std::wstring& backup_path, const ProgressCallback& progress) const;
 
     std::wstring m_data_folder;
 };

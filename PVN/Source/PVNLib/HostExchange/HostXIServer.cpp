@@ -65,6 +65,7 @@ bool Server::process_requests()
         // A client of the other byte order starting its handshake.
         if (Zelk::get_swapped_bytes(type) == CheckVersion)
             type = CheckVersion;
+        ++m_served_count;
         serve(type);
         served = true;
     }

@@ -36,6 +36,8 @@ public:
     // Serves every waiting request; true while the pipe is open, false once the client closed it.
     bool process_requests();
     bool is_processing() const { return m_processing; }
+    // Requests served so far (those that failed included).
+    std::uint64_t get_served_count() const { return m_served_count; }
 
 protected:
     // A server that writes and reads every multi-byte value in the other byte order, as a server running on a
@@ -74,6 +76,7 @@ private:
     HostInfo m_host_info;
     bool m_host_info_loaded = false;
     bool m_processing = false;
+    std::uint64_t m_served_count = 0;
     std::vector<std::uint8_t> m_row;
 };
 

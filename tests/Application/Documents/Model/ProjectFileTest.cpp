@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -85,10 +89,15 @@ protected:
     }
     const std::wstring& last_message() const { return services.messages.back().text; }
 
-    // A saved project's description, to build damaged ones from.
-    std::string saved_project_xml()
+    // A saved project's description, to build damaged ones from: one artboard, or one of each id given.
+    std::string saved_project_xml(const std::vector<std::uint32_t>& artboard_ids = {})
     {
         XProject& project = make_project("Template");
+        for (const std::uint32_t id : artboard_ids)
+        {
+            project.set_next_artboard_id(id);
+            project.add_artboard(std::make_unique<Artboard>(&project));
+        }
         auto* artboard = project.add_artboard(std::make_unique<Artboard>(&project));
         artboard->set_size(64, 32);
         project.add_image(77, L"one.png", 5, 6, 7);
@@ -249,7 +258,8 @@ TEST_F(ProjectFileTest, ProjectsOfNewerVersionsAreRefusedWithTheDownloadQuestion
 
 TEST_F(ProjectFileTest, ProjectSettingsDecideTheSelection)
 {
-    const std::string xml = saved_project_xml();
+    // The order names artboards of the project.
+    const std::string xml = saved_project_xml({5, 2, 7});
     const std::size_t begin = xml.find("<ProjectSettings");
     const std::size_t end = xml.find("</ProjectSettings>") + std::string("</ProjectSettings>").size();
     ASSERT_NE(begin, std::string::npos);
@@ -409,6 +419,12 @@ TEST_F(ProjectFileTest, HostileProjectValuesAreRefusedWholly)
         {"artboard height too large", replaced("<Height value=\"32\"/>", "<Height value=\"70000\"/>")},
         {"zoom outside the preview's set", replaced("<PreviewZoomFactor value=\"1\"/>", "<PreviewZoomFactor value=\"3\"/>")},
         {"duplicate artboard id", replaced(artboard, artboard + artboard)},
+        {"duplicate image id", [&] {
+             const std::size_t begin = xml.find("<Image>");
+             const std::size_t end = xml.find("</Image>") + std::string("</Image>").size();
+             const std::string image = xml.substr(begin, end - begin);
+             return replaced(image, image + image);
+         }()},
     };
     for (const Case& c : cases)
     {
@@ -542,6 +558,89 @@ TEST_F(ProjectFileTest, AProjectWithoutArtboardsStillWritesTheirElement)
     XProject& reopened = make_project("Again");
     EXPECT_TRUE(reopened.load((root / "empty.pvproj").wstring()));
     EXPECT_TRUE(reopened.get_artboards().empty());
+}
+
+// The number of threads of this process.
+std::size_t count_threads()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST_F(ProjectFileTest, ArtboardCountIsCappedAndLoadingStartsNoThreadPerArtboard)
+{
+    const std::string xml = saved_project_xml();
+    const std::size_t begin = xml.find("<Artboard>");
+    const std::size_t end = xml.find("</Artboard>") + std::string("</Artboard>").size();
+    const std::string artboard = xml.substr(begin, end - begin);
+    const std::string id = "<ID value=\"0\"/>";
+    ASSERT_NE(artboard.find(id), std::string::npos) << artboard;
+    const auto with_artboards = [&](std::uint32_t count) {
+        std::string all;
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            std::string copy = artboard;
+            copy.replace(copy.find(id), id.size(), "<ID value=\"" + std::to_string(i) + "\"/>");
+            all += copy;
+        }
+        return xml.substr(0, begin) + all + xml.substr(end);
+    };
+
+    // The most artboards a project holds load without a thread per artboard.
+    const fs::path file = root / "many.pvproj";
+    TestArchive::write(file.wstring(),
+                       {{"version", TestArchive::version(10, 8)}, {"project.xml", with_artboards(XProject::MAX_ARTBOARDS)}});
+    XProject& project = make_project("Many");
+    const std::size_t before = count_threads();
+    std::atomic<bool> loading = true;
+    std::atomic<std::size_t> most = 0;
+    std::thread counter([&] {
+        while (loading)
+        {
+            most = std::max<std::size_t>(most, count_threads());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const bool loaded = project.load(file.wstring());
+    most = std::max<std::size_t>(most, count_threads());
+    loading = false;
+    counter.join();
+    ASSERT_TRUE(loaded) << (services.messages.empty() ? std::string() : Zelk::Strings::to_utf8(last_message()));
+    EXPECT_EQ(project.get_artboards().size(), XProject::MAX_ARTBOARDS);
+    // The counting thread, and at most a small pool.
+    EXPECT_LE(most, before + 1 + std::thread::hardware_concurrency()) << before;
+
+    // One more is refused with the load message.
+    TestArchive::write(file.wstring(), {{"version", TestArchive::version(10, 8)},
+                                        {"project.xml", with_artboards(XProject::MAX_ARTBOARDS + 1)}});
+    XProject& refused = make_project("TooMany");
+    services.messages.clear();
+    EXPECT_FALSE(refused.load(file.wstring()));
+    ASSERT_FALSE(services.messages.empty());
+    EXPECT_EQ(last_message(), L"Error: Could not read project data from unpacked temporary files.");
+    EXPECT_TRUE(refused.get_artboards().empty());
+}
+
+TEST_F(ProjectFileTest, TheArtboardOrderNamesEachArtboardOnce)
+{
+    // Two artboards (ids 3 and 4) and an order list of a hundred thousand ids, repeated and unknown ones.
+    const std::string xml = saved_project_xml({3});
+    std::string ids;
+    for (int i = 0; i < 100000; ++i)
+        ids += "<ID value=\"" + std::to_string(i % 7 == 0 ? 4 : i % 7 == 1 ? 3 : 1000 + i) + "\"/>";
+    const std::size_t begin = xml.find("<ProjectSettings");
+    const std::size_t end = xml.find("</ProjectSettings>") + std::string("</ProjectSettings>").size();
+    const std::string settings =
+        "<ProjectSettings><SelectedArtboardID value=\"3\"/><ArtboardsUIOrder>" + ids + "</ArtboardsUIOrder></ProjectSettings>";
+    const fs::path file = root / "order.pvproj";
+    TestArchive::write(file.wstring(), {{"version", TestArchive::version(10, 8)},
+                                        {"project.xml", xml.substr(0, begin) + settings + xml.substr(end)}});
+    XProject& project = make_project("Order");
+    ASSERT_TRUE(project.load(file.wstring()));
+    EXPECT_EQ(project.get_artboards_ui_order(), (std::vector<std::uint32_t>{4, 3}));
+    EXPECT_EQ(project.get_selected_artboard_id(), 3u);
 }
 
 } // namespace

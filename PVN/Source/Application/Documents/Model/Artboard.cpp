@@ -69,7 +69,6 @@ Artboard::Artboard(XProject* project) : m_project(project)
         }
     }
     load_thumbnail();
-    create_data_exchange_storage();
 }
 
 Artboard::Artboard(XProject* project, const std::wstring& name) : m_project(project), m_name(name)
@@ -77,7 +76,6 @@ Artboard::Artboard(XProject* project, const std::wstring& name) : m_project(proj
     allocate_id();
     make_name_unique();
     load_thumbnail();
-    create_data_exchange_storage();
 }
 
 Artboard::Artboard(XProject* project, const DataItem& item) : m_project(project)
@@ -121,7 +119,6 @@ Artboard::Artboard(XProject* project, const DataItem& item) : m_project(project)
     m_settings.Gamma = settings.get_item(L"Gamma").get_parameter(L"value").get_real();
     read_filter_data(item);
     load_thumbnail();
-    create_data_exchange_storage();
 }
 
 Artboard::Artboard(const Artboard& other)
@@ -151,7 +148,6 @@ Artboard::Artboard(const Artboard& other)
         }
     }
     load_thumbnail();
-    create_data_exchange_storage();
 }
 
 Artboard::~Artboard()
@@ -204,7 +200,14 @@ void Artboard::make_name_unique()
     }
 }
 
-void Artboard::create_data_exchange_storage()
+PVNLib::DataExchangeStorage* Artboard::get_data_exchange_storage() const
+{
+    if (!m_data_exchange_storage)
+        create_data_exchange_storage();
+    return m_data_exchange_storage.get();
+}
+
+void Artboard::create_data_exchange_storage() const
 {
     DocumentServices& services = DocumentServices::get();
     m_data_exchange_storage = std::make_unique<PVNLib::DataExchangeStorage>(

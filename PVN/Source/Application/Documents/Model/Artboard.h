@@ -105,7 +105,9 @@ public:
 
     FiltersData& get_filters_data() { return m_filters_data; }
     const FiltersData& get_filters_data() const { return m_filters_data; }
-    PVNLib::DataExchangeStorage* get_data_exchange_storage() const { return m_data_exchange_storage.get(); }
+    // The image storage its documents read from, made on first use: each storage runs a loading thread of its
+    // own, so a project's artboards hold none until their documents need them.
+    PVNLib::DataExchangeStorage* get_data_exchange_storage() const;
 
     const std::wstring& get_thumbnail_path() const { return m_thumbnail_path; }
     Controls::BitmapWrapper& get_thumbnail() { return m_thumbnail; }
@@ -125,7 +127,7 @@ public:
 private:
     void allocate_id();
     void make_name_unique();
-    void create_data_exchange_storage();
+    void create_data_exchange_storage() const;
     void redraw_placeholders();
     void mark_modified();
 
@@ -148,7 +150,7 @@ private:
     Controls::BitmapWrapper m_thumbnail;
     Controls::BitmapWrapper m_working_bitmap;
     FiltersData m_filters_data;
-    std::unique_ptr<PVNLib::DataExchangeStorage> m_data_exchange_storage;
+    mutable std::unique_ptr<PVNLib::DataExchangeStorage> m_data_exchange_storage;
 };
 
 } // namespace PVN

@@ -32,6 +32,8 @@ class XProject : public Zelk::Object
 {
 public:
     static constexpr std::uint32_t NO_ARTBOARD = 0xFFFFFFFFu;
+    // The most artboards a project file may hold; a larger one is refused as damaged.
+    static constexpr std::uint32_t MAX_ARTBOARDS = 1000;
 
     using Artboards = std::vector<std::unique_ptr<Artboard>>;
     using Images = std::vector<std::unique_ptr<ProjectImage>>;

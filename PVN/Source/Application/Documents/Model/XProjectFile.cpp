@@ -150,33 +150,51 @@ int XProject::read_project_data()
         std::vector<std::uint32_t> order;
         std::uint32_t selected = NO_ARTBOARD;
         std::uint32_t tab_index = m_filter_settings_tab_index;
+        const DataItem* ui_order = nullptr;
         if (root->has_item(L"ProjectSettings"))
         {
             const DataItem& settings = root->get_item(L"ProjectSettings");
             if (settings.has_item(L"ArtboardsUIOrder"))
-                for (const DataItem& id : settings.get_item(L"ArtboardsUIOrder").get_items())
-                    order.push_back(id.get_parameter(L"value").get_unsigned());
+                ui_order = &settings.get_item(L"ArtboardsUIOrder");
             selected = read_unsigned(settings, L"SelectedArtboardID");
             if (settings.has_item(L"FilterSettingsTabIndex"))
                 tab_index = read_unsigned(settings, L"FilterSettingsTabIndex");
-            if (order.empty())
-                selected = NO_ARTBOARD;
-            else if (std::find(order.begin(), order.end(), selected) == order.end())
-                selected = order.back();
         }
         // Artboards and images are read apart and taken only when all of them read.
+        const auto& artboard_items = root->get_item(L"Artboards").get_items();
+        if (artboard_items.size() > MAX_ARTBOARDS)
+            throw Zelk::ArgumentError(Zelk::Strings::format(L"The project holds %zu artboards, more than %u.",
+                                                            artboard_items.size(), MAX_ARTBOARDS));
         std::set<std::uint32_t> ids;
-        for (const DataItem& item : root->get_item(L"Artboards").get_items())
+        for (const DataItem& item : artboard_items)
         {
             artboards.push_back(std::make_unique<Artboard>(this, item));
             if (!ids.insert(artboards.back()->get_id()).second)
                 throw Zelk::ArgumentError(
                     Zelk::Strings::format(L"Duplicate artboard id %u.", artboards.back()->get_id()));
         }
+        // The order names each artboard once: ids of no artboard and repeats are dropped.
+        if (ui_order != nullptr)
+        {
+            std::set<std::uint32_t> ordered;
+            for (const DataItem& id : ui_order->get_items())
+            {
+                const std::uint32_t value = id.get_parameter(L"value").get_unsigned();
+                if (ids.count(value) != 0 && ordered.insert(value).second)
+                    order.push_back(value);
+            }
+        }
+        if (order.empty())
+            selected = NO_ARTBOARD;
+        else if (std::find(order.begin(), order.end(), selected) == order.end())
+            selected = order.back();
+        std::set<std::uint32_t> image_ids;
         for (const DataItem& item : root->get_item(L"Images").get_items())
         {
             images.push_back(std::make_unique<ProjectImage>(this));
             images.back()->read(item);
+            if (!image_ids.insert(images.back()->get_image_id()).second)
+                throw Zelk::ArgumentError(Zelk::Strings::format(L"Duplicate image id %u.", images.back()->get_image_id()));
         }
         create_folders();
 
