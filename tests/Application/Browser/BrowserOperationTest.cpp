@@ -2,6 +2,7 @@
 // environment, the progress window only for slow work, and its Cancel stopping the worker at its next report.
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/ProgressOperationTexts.h"
 
 #include "Application/DialogTestSupport.h"
 
@@ -11,9 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QAbstractButton>
+#include <QProgressBar>
 #include <QTimer>
+#include <QWidget>
 
 #include <atomic>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -108,6 +114,91 @@ TEST_F(BrowserOperationTest, SlowWorkShowsTheProgressWindowAndItsCancelStopsTheW
     EXPECT_EQ(outcome, Operation::Outcome::cancelled);
     EXPECT_LT(reports.load(), static_cast<int>(steps));
     EXPECT_TRUE(window->is_enabled());
+}
+
+// A step of a modal dialog waits for its operation with the progress window up from the start.
+TEST_F(BrowserOperationTest, AWaitingRunAnswersTheOutcomeAndItsFailure)
+{
+    std::atomic<int> reports{0};
+    const PVN::BrowserOperationHost::Result done = PVN::BrowserOperationHost::run_and_wait(
+        window.get(), Operation::Kind::add_location, [&](const Operation::Progress& progress) {
+            for (std::uint32_t step = 0; step < 3; ++step)
+            {
+                progress(step, 3, 0, 0);
+                ++reports;
+            }
+        });
+    EXPECT_EQ(done.outcome, Operation::Outcome::completed);
+    EXPECT_EQ(done.error, nullptr);
+    EXPECT_EQ(reports.load(), 3);
+    EXPECT_TRUE(window->is_enabled());
+
+    const PVN::BrowserOperationHost::Result failed = PVN::BrowserOperationHost::run_and_wait(
+        nullptr, Operation::Kind::download_update,
+        [](const Operation::Progress&) { throw Zelk::RuntimeError(L"The server went away."); });
+    EXPECT_EQ(failed.outcome, Operation::Outcome::failed);
+    ASSERT_NE(failed.error, nullptr);
+    EXPECT_EQ(failed.error->get_message(), L"The server went away.");
+}
+
+TEST_F(BrowserOperationTest, CancelInAWaitingRunStopsTheWorkerBeforeTheRunReturns)
+{
+    std::atomic<int> reports{0};
+    std::atomic<bool> worker_ended{false};
+    std::atomic<bool> clicked{false};
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // The run's own progress form: the visible window with a progress bar; its one button is Cancel.
+        for (QWidget* top : QApplication::topLevelWidgets())
+        {
+            QAbstractButton* cancel = top->findChild<QAbstractButton*>();
+            if (top->isVisible() && top->findChild<QProgressBar*>() != nullptr && cancel != nullptr)
+            {
+                clicked = true;
+                cancel->click();
+            }
+        }
+    });
+    poll.start(20);
+    constexpr std::uint32_t steps = 600;
+    const PVN::BrowserOperationHost::Result result = PVN::BrowserOperationHost::run_and_wait(
+        window.get(), Operation::Kind::change_location, [&](const Operation::Progress& progress) {
+            struct End
+            {
+                std::atomic<bool>& ended;
+                ~End() { ended = true; }
+            } end{worker_ended};
+            for (std::uint32_t step = 0; step < steps; ++step)
+            {
+                progress(step, steps, 0, 0);
+                ++reports;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    poll.stop();
+    EXPECT_TRUE(clicked.load());
+    EXPECT_TRUE(worker_ended.load());
+    EXPECT_EQ(result.outcome, Operation::Outcome::cancelled);
+    EXPECT_LT(reports.load(), static_cast<int>(steps));
+    EXPECT_TRUE(window->is_enabled());
+}
+
+TEST(ProgressOperationTextsTest, EveryKindHasOneRowThatTheOperationAndTheFormShow)
+{
+    using Kind = PVN::ProgressKind;
+    std::set<Kind> kinds;
+    for (const auto& row : PVN::ProgressOperationTexts::rows())
+    {
+        EXPECT_TRUE(kinds.insert(row.kind).second) << static_cast<int>(row.kind);
+        EXPECT_NE(std::string(row.thread_name), "");
+        EXPECT_NE(std::wstring(row.status), L"");
+        EXPECT_NE(std::wstring(row.cancelled), L"");
+        EXPECT_EQ(Operation::form_text(row.kind), row.status);
+        EXPECT_EQ(Operation::cancel_message(row.kind), row.cancelled);
+    }
+    EXPECT_EQ(kinds.size(), static_cast<std::size_t>(Kind::hdri_import) + 1);
+    EXPECT_EQ(PVN::ProgressOperationTexts::of(Kind::restore).status,
+              std::wstring(L"Unpacking your filters and settings..."));
 }
 
 } // namespace

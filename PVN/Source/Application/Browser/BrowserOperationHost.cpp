@@ -2,6 +2,7 @@
 
 #include "Application/Browser/FileProcessingFormShowEvent.h"
 #include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Control.h"
 
@@ -24,8 +25,59 @@ using Handler = Zelk::OS::MethodEventHandler<Event, BrowserOperationHost>;
 
 BrowserOperationHost::BrowserOperationHost(Zelk::OS::Environment& environment, Controls::Control& window,
                                            FileProcessingForm& form, std::function<void()> pending)
-    : m_environment(environment), m_window(window), m_form(form), m_pending(std::move(pending))
+    : m_environment(environment), m_window(&window), m_form(form), m_pending(std::move(pending))
 {
+}
+
+BrowserOperationHost::BrowserOperationHost(Zelk::OS::Environment& environment, FileProcessingForm& form)
+    : m_environment(environment), m_window(nullptr), m_form(form)
+{
+}
+
+BrowserOperationHost::Result BrowserOperationHost::run_and_wait(Controls::Control* window,
+                                                                FileProcessingOperation::Kind kind,
+                                                                FileProcessingOperation::Work work)
+{
+    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    FileProcessingForm form(window);
+    Zelk::ReleaseGuard form_guard(form);
+    Result result;
+    {
+        std::unique_ptr<BrowserOperationHost> host =
+            window != nullptr ? std::make_unique<BrowserOperationHost>(environment, *window, form, nullptr)
+                              : std::make_unique<BrowserOperationHost>(environment, form);
+        FileProcessingOperation operation(kind, &form, *host);
+        operation.start(std::move(work), [&result](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
+            result.outcome = outcome;
+            if (error != nullptr)
+                result.error.reset(error->clone());
+        });
+        host->wait(operation);
+    }
+    form_guard.release();
+    return result;
+}
+
+void BrowserOperationHost::wait(FileProcessingOperation& operation)
+{
+    using State = FileProcessingOperation::State;
+    if (operation.get_state() != State::pending && operation.get_state() != State::running)
+        return;
+    // The form's modal run is the wait: the operation's end completes it, and Cancel only asks the worker to stop.
+    m_form.set_cancel_request([&operation] { operation.cancel(); });
+    m_form_running = true;
+    try
+    {
+        m_form.execute(FileProcessingOperation::form_text(operation.get_kind()));
+    }
+    catch (...)
+    {
+        m_form_running = false;
+        m_form.set_cancel_request(nullptr);
+        throw;
+    }
+    m_form_running = false;
+    m_form.set_cancel_request(nullptr);
 }
 
 BrowserOperationHost::~BrowserOperationHost()
@@ -90,7 +142,8 @@ void BrowserOperationHost::unsubscribe(FileProcessingOperation&)
 
 void BrowserOperationHost::set_window_enabled(bool enabled)
 {
-    m_window.set_enabled(enabled);
+    if (m_window != nullptr)
+        m_window->set_enabled(enabled);
 }
 
 void BrowserOperationHost::set_progress(std::uint32_t done, std::uint32_t total)
@@ -134,7 +187,8 @@ bool BrowserOperationHost::on_error(Zelk::OS::Environment&, PVNLib::FileProcessi
 bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
 {
     FileProcessingOperation* operation = m_operation;
-    if (operation == nullptr || !operation->should_show_form(event.m_operation))
+    // A form already up (a waiting run) stays the one form.
+    if (operation == nullptr || m_form_running || !operation->should_show_form(event.m_operation))
         return true;
     m_form_running = true;
     std::int32_t result = 0;

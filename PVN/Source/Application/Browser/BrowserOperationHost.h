@@ -1,7 +1,8 @@
-// Runs the main window's long file operations for real: the worker on its own thread, the events through the
-// user-interface environment, the window disabled while the work runs and the progress window opened from the
-// event loop when the work is slow. A Cancel in the progress window asks the operation to stop; the worker then
-// stops at its next progress report.
+// Runs long operations of a window for real: the worker on its own thread, the events through the user-interface
+// environment, the window disabled while the work runs and the progress window opened from the event loop when the
+// work is slow. A Cancel in the progress window asks the operation to stop; the worker then stops at its next
+// progress report. This is the one way long work leaves a window: the main window's operations, and through
+// run_and_wait the steps of modal dialogs that wait for their outcome.
 #pragma once
 
 #include "Application/Browser/FileProcessingOperation.h"
@@ -9,6 +10,7 @@
 #include "Zelk_Core/Threading.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Zelk::OS
@@ -40,9 +42,25 @@ public:
     // The window is disabled while an operation runs; `pending` runs the window's waiting requests.
     BrowserOperationHost(Zelk::OS::Environment& environment, Controls::Control& window, FileProcessingForm& form,
                          std::function<void()> pending);
+    // A host without a window to disable.
+    BrowserOperationHost(Zelk::OS::Environment& environment, FileProcessingForm& form);
     ~BrowserOperationHost() override;
     BrowserOperationHost(const BrowserOperationHost&) = delete;
     BrowserOperationHost& operator=(const BrowserOperationHost&) = delete;
+
+    // The end of an operation run by run_and_wait: its outcome and, when it failed, the failure.
+    struct Result
+    {
+        FileProcessingOperation::Outcome outcome = FileProcessingOperation::Outcome::none;
+        std::unique_ptr<Zelk::Exception> error;
+    };
+    // Runs the work as an operation of the window (which may be null) and returns at its end, the progress form up
+    // from the start: for a step of a modal dialog that needs the outcome before it goes on. Cancel asks the worker
+    // to stop; the form stays until the worker has ended.
+    static Result run_and_wait(Controls::Control* window, FileProcessingOperation::Kind kind,
+                               FileProcessingOperation::Work work);
+    // Shows the progress form until the started operation has ended.
+    void wait(FileProcessingOperation& operation);
 
     double now() override;
     void post(const Zelk::OS::Event& event) override;
@@ -63,7 +81,7 @@ private:
     bool on_form_show(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
 
     Zelk::OS::Environment& m_environment;
-    Controls::Control& m_window;
+    Controls::Control* m_window;
     FileProcessingForm& m_form;
     std::function<void()> m_pending;
     FileProcessingOperation* m_operation = nullptr;

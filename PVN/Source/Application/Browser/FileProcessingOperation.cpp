@@ -38,60 +38,17 @@ FileProcessingOperation::~FileProcessingOperation()
 
 std::string FileProcessingOperation::thread_name(Kind kind)
 {
-    switch (kind)
-    {
-    case Kind::save_image:
-        return "Save image";
-    case Kind::export_channels:
-        return "Export channels";
-    case Kind::copy_image:
-        return "Copy image";
-    case Kind::backup:
-        return "Backup filters and settings";
-    case Kind::restore:
-        return "Restore filters and settings";
-    case Kind::load_images:
-        return "Load images";
-    }
-    return "File processing";
+    return ProgressOperationTexts::of(kind).thread_name;
 }
 
 std::wstring FileProcessingOperation::form_text(Kind kind)
 {
-    switch (kind)
-    {
-    case Kind::save_image:
-    case Kind::export_channels:
-        return L"Saving...";
-    case Kind::copy_image:
-        return L"Copying...";
-    case Kind::backup:
-        return L"Backup in progress...";
-    case Kind::restore:
-        return L"Unpacking your filters and settings...";
-    case Kind::load_images:
-        return L"Loading...";
-    }
-    return L"";
+    return ProgressOperationTexts::of(kind).status;
 }
 
 std::wstring FileProcessingOperation::cancel_message(Kind kind)
 {
-    switch (kind)
-    {
-    case Kind::backup:
-        return L"Backup has been cancelled";
-    case Kind::restore:
-        return L"Restore has been cancelled";
-    case Kind::copy_image:
-        return L"Copying has been cancelled";
-    case Kind::load_images:
-        return L"Loading has been cancelled";
-    case Kind::save_image:
-    case Kind::export_channels:
-        return L"Saving has been cancelled";
-    }
-    return L"";
+    return ProgressOperationTexts::of(kind).cancelled;
 }
 
 void FileProcessingOperation::start(Work work, Finish finish)
@@ -167,11 +124,17 @@ bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEve
     {
     case Kind::save_image:
     case Kind::load_images:
+    case Kind::import_images:
+    case Kind::rendering:
+    case Kind::hdri_import:
         m_host.set_progress(std::min(step + 1, count), count);
         break;
     case Kind::backup:
     case Kind::restore:
     case Kind::export_channels:
+    case Kind::change_location:
+    case Kind::add_location:
+    case Kind::download_update:
         m_host.set_progress(std::min(step, count), count);
         break;
     case Kind::copy_image:

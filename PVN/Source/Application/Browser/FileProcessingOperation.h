@@ -10,6 +10,8 @@
 // Zelk::FileProcessingCanceled; the worker touches nothing else of the window.
 #pragma once
 
+#include "Application/Dialogs/ProgressOperationTexts.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
 
@@ -38,15 +40,8 @@ namespace PVN
 class FileProcessingOperation : public Zelk::Features::NonCopyable
 {
 public:
-    enum class Kind
-    {
-        save_image,
-        export_channels,
-        copy_image,
-        backup,
-        restore,
-        load_images,
-    };
+    // The kinds of operation; their texts are the rows of ProgressOperationTexts.
+    using Kind = ProgressKind;
 
     enum class State
     {

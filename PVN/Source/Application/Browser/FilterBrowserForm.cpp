@@ -5,6 +5,7 @@
 #include "Application/Browser/BrowserCaption.h"
 #include "Application/Browser/BrowserDocumentServices.h"
 #include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
 #include "Application/Browser/FilterStorageVisual.h"
@@ -289,6 +290,9 @@ void FilterBrowserForm::release()
         if (m_documents.view != nullptr)
             m_documents.view->close_all_renderings();
     });
+    // An operation still running stops its worker before the form it reports to goes.
+    deferred.run([&] { m_operations.operation.reset(); });
+    deferred.run([&] { m_operations.host.reset(); });
     deferred.run([&] {
         if (m_operations.progress_form)
             m_operations.progress_form->release();

@@ -79,6 +79,7 @@ namespace PVN
 
 class BrowserBitmaps;
 class BrowserDocumentServices;
+class BrowserOperationHost;
 class BrowserRenderStrip;
 class Document;
 class DocumentView;
@@ -334,7 +335,11 @@ private:
     bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
     bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
     void add_request(const std::wstring& text);
-    bool run_settings_operation(bool restore);
+    // Backup and restore run as long operations of the window: started here, finished when the worker's end
+    // reaches the window.
+    void start_settings_operation(bool restore);
+    void finish_settings_operation(bool restore, const std::wstring& path, FileProcessingOperation::Outcome outcome,
+                                   const Zelk::Exception* error);
     void report_load_problem();
 
     std::unique_ptr<Controls::Form> m_form;
@@ -453,12 +458,14 @@ private:
         std::unique_ptr<PVNLib::DataExchangeStorage> images;
     };
 
-    // Long operations: the progress form and the file of the last backup or restore, whether its work failed.
+    // Long operations: the progress form, the host that runs the operations over the window, the last operation
+    // (kept until the next starts) and the file of the last backup or restore.
     struct LongOperations
     {
         std::unique_ptr<FileProcessingForm> progress_form;
+        std::unique_ptr<BrowserOperationHost> host;
+        std::unique_ptr<FileProcessingOperation> operation;
         std::wstring backup_path;
-        bool failed = false;
     };
 
     // The open requests of other starts and of the desktop, and the notice that lists them.

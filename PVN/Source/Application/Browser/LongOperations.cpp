@@ -2,10 +2,12 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
-#include "Application/Dialogs/ProgressOperation.h"
+#include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/SettingsBackupManager.h"
 #include "Application/Startup/FolderTree.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/FileDialogs.h"
 #include "Controls/Menu.h"
@@ -42,10 +44,7 @@ void FilterBrowserForm::backup_filters_and_settings()
     guard.release();
     if (m_operations.backup_path.empty())
         return;
-    if (!run_settings_operation(false) && m_operations.failed)
-        show_message_box(m_form->get_handle(), L"Unable to save the backup file into this location.", 0, 1, 0, 1);
-    else if (!m_operations.failed)
-        say(L"backup written: " + m_operations.backup_path);
+    start_settings_operation(false);
 }
 
 void FilterBrowserForm::restore_filters_and_settings()
@@ -92,48 +91,59 @@ void FilterBrowserForm::restore_filters_and_settings()
                          0, 0, 0, 1);
         return;
     }
-    if (run_settings_operation(true))
-    {
-        say(L"restore unpacked: " + m_operations.backup_path);
-        m_form->set_modal_result(2);
-    }
-    else if (m_operations.failed)
-        show_message_box(window, L"Failed to restore a backup.", 0, 1, 0, 1);
+    start_settings_operation(true);
 }
 
-bool FilterBrowserForm::run_settings_operation(bool restore)
+void FilterBrowserForm::start_settings_operation(bool restore)
 {
+    if (m_operations.operation != nullptr &&
+        (m_operations.operation->get_state() == FileProcessingOperation::State::pending ||
+         m_operations.operation->get_state() == FileProcessingOperation::State::running))
+        return;
+    if (!m_operations.host)
+        m_operations.host = std::make_unique<BrowserOperationHost>(LocalApplication::get_instance().get_environment(),
+                                                                   *m_form, *m_operations.progress_form, nullptr);
     const std::wstring path = m_operations.backup_path;
-    m_operations.failed = false;
-    m_form->set_enabled(false);
-    ProgressOperation::Outcome outcome;
-    try
+    m_operations.operation = std::make_unique<FileProcessingOperation>(
+        restore ? FileProcessingOperation::Kind::restore : FileProcessingOperation::Kind::backup, this,
+        *m_operations.host);
+    // The worker gets the file and the kind only: nothing of the window.
+    m_operations.operation->start(
+        [path, restore](const FileProcessingOperation::Progress& progress) {
+            SettingsBackupManager().perform_operation(
+                path,
+                restore ? SettingsBackupManager::OperationType::Restore : SettingsBackupManager::OperationType::Backup,
+                [&progress](unsigned done, unsigned total) { progress(done, total, 0, 0); });
+        },
+        [this, path, restore](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
+            finish_settings_operation(restore, path, outcome, error);
+        });
+}
+
+void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstring& path,
+                                                  FileProcessingOperation::Outcome outcome, const Zelk::Exception* error)
+{
+    using Outcome = FileProcessingOperation::Outcome;
+    if (error != nullptr)
+        Zelk::Kernel::report_exception(*error);
+    if (!restore)
     {
-        outcome = ProgressOperation::run(
-            m_form.get(), restore ? L"Unpacking your filters and settings..." : L"Backup in progress...",
-            restore ? "Restore filters and settings" : "Backup filters and settings",
-            [path, restore](const ProgressOperation::Report& report) {
-                SettingsBackupManager().perform_operation(
-                    path,
-                    restore ? SettingsBackupManager::OperationType::Restore : SettingsBackupManager::OperationType::Backup,
-                    report);
-            },
-            restore ? L"Restore has been cancelled" : L"Backup has been cancelled");
+        if (outcome == Outcome::failed)
+            show_message_box(m_form->get_handle(), L"Unable to save the backup file into this location.", 0, 1, 0, 1);
+        else if (outcome == Outcome::completed)
+            say(L"backup written: " + path);
+        return;
     }
-    catch (...)
-    {
-        m_form->set_enabled(true);
-        throw;
-    }
-    m_form->set_enabled(true);
-    if (outcome.error)
-    {
-        m_operations.failed = true;
-        Zelk::Kernel::report_exception(*outcome.error);
-    }
-    if (restore && !outcome.finished)
+    // A restore that did not end leaves no half-unpacked data behind.
+    if (outcome != Outcome::completed)
         FolderTree::remove(SettingsBackupManager().get_restore_folder());
-    return outcome.finished;
+    if (outcome == Outcome::completed)
+    {
+        say(L"restore unpacked: " + path);
+        m_form->set_modal_result(2);
+    }
+    else if (outcome == Outcome::failed)
+        show_message_box(m_form->get_handle(), L"Failed to restore a backup.", 0, 1, 0, 1);
 }
 
 } // namespace PVN

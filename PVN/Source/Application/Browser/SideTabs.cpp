@@ -3,8 +3,6 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/FilterStorageVisual.h"
-#include "Application/Services/HelpManager.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Lists/ListEventArgs.h"
@@ -80,7 +78,7 @@ void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter)
 void FilterBrowserForm::on_help_link(Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
-    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), 6, L"", L"");
+    show_help();
 }
 
 } // namespace PVN

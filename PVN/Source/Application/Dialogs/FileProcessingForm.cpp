@@ -76,27 +76,27 @@ std::int32_t FileProcessingForm::execute(const std::wstring& text)
 void FileProcessingForm::execute_changing_location()
 {
     m_progress->set_position(0);
-    execute(L"Changing Custom Location...");
+    execute_kind(ProgressKind::change_location);
 }
 
 void FileProcessingForm::execute_adding_location()
 {
     m_progress->set_position(0);
-    execute(L"Add New Custom Location");
+    execute_kind(ProgressKind::add_location);
 }
 
 void FileProcessingForm::execute_rendering(std::uint32_t initial_percentage)
 {
     m_cancel->set_visible(true);
     set_progress(initial_percentage, 100);
-    execute(L"Rendering...");
+    execute_kind(ProgressKind::rendering);
 }
 
 bool FileProcessingForm::execute_hdri_import()
 {
     m_cancel->set_visible(true);
     m_progress->set_position(0);
-    return run_modal(L"HDRI Import", L"Importing...") == 1;
+    return run_modal(L"HDRI Import", ProgressOperationTexts::of(ProgressKind::hdri_import).status) == 1;
 }
 
 void FileProcessingForm::complete()
@@ -148,12 +148,19 @@ std::wstring FileProcessingForm::get_status_text() const
 
 void FileProcessingForm::on_cancel(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(2);
+    if (m_cancel_request)
+        m_cancel_request();
+    else
+        m_form->set_modal_result(2);
 }
 
 void FileProcessingForm::on_key(Controls::KeyboardEventArgs& arguments)
 {
-    if (DialogLayout::is_plain_escape(arguments) && m_cancel->is_enabled())
+    if (!DialogLayout::is_plain_escape(arguments) || !m_cancel->is_enabled())
+        return;
+    if (m_cancel_request)
+        m_cancel_request();
+    else
         m_form->set_modal_result(2);
 }
 

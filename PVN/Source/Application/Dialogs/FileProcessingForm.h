@@ -3,12 +3,15 @@
 // work's events move the bar and end the run with complete(); Cancel or Escape end it cancelled.
 #pragma once
 
+#include "Application/Dialogs/ProgressOperationTexts.h"
+
 #include "Controls/Form.h"
 
 #include "Zelk_Core/Object.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,25 +36,30 @@ public:
     void dispose() override {}
 
     // Modal runs with their texts; those with a result answer the modal result (1 completed, 2 cancelled).
-    std::int32_t execute_saving() { return execute(L"Saving..."); }
-    std::int32_t execute_saving_export() { return execute(L"Saving..."); }
-    std::int32_t execute_importing() { return execute(L"Importing..."); }
-    std::int32_t execute_copying() { return execute(L"Copying..."); }
-    std::int32_t execute_backup() { return execute(L"Backup in progress..."); }
-    std::int32_t execute_unpacking() { return execute(L"Unpacking your filters and settings..."); }
-    std::int32_t execute_loading() { return execute(L"Loading..."); }
+    std::int32_t execute_saving() { return execute_kind(ProgressKind::save_image); }
+    std::int32_t execute_saving_export() { return execute_kind(ProgressKind::export_channels); }
+    std::int32_t execute_importing() { return execute_kind(ProgressKind::import_images); }
+    std::int32_t execute_copying() { return execute_kind(ProgressKind::copy_image); }
+    std::int32_t execute_backup() { return execute_kind(ProgressKind::backup); }
+    std::int32_t execute_unpacking() { return execute_kind(ProgressKind::restore); }
+    std::int32_t execute_loading() { return execute_kind(ProgressKind::load_images); }
     void execute_changing_location();
     void execute_adding_location();
-    void execute_downloading_update() { execute(L"Downloading update..."); }
+    void execute_downloading_update() { execute_kind(ProgressKind::download_update); }
     void execute_rendering(std::uint32_t initial_percentage);
     // True only when the run ended by complete().
     bool execute_hdri_import();
     // A run with the owner's own text (the other runs are this with their texts).
     std::int32_t execute(const std::wstring& text);
+    // A run with the status text of the kind of operation.
+    std::int32_t execute_kind(ProgressKind kind) { return execute(ProgressOperationTexts::of(kind).status); }
 
     // Ends the run completed, or cancelled (as Cancel does).
     void complete();
     void cancel();
+    // With a request, Cancel and Escape ask the owner to stop its work instead of ending the run: the owner ends the
+    // run with complete() once the work has stopped. An empty request gives them back their own end.
+    void set_cancel_request(std::function<void()> request) { m_cancel_request = std::move(request); }
     // Whether the last run ended other than by complete(); read by workers.
     bool is_cancelled() const { return m_cancelled.load(); }
     // Done of total in thousandths (halves to even), or done itself when the total is 0.
@@ -76,6 +84,7 @@ private:
     Controls::Label* m_text = nullptr;
     Controls::PushButton* m_cancel = nullptr;
     std::atomic<bool> m_cancelled{false};
+    std::function<void()> m_cancel_request;
 };
 
 } // namespace PVN

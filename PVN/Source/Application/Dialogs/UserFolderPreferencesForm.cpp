@@ -1,7 +1,7 @@
 #include "Application/Dialogs/UserFolderPreferencesForm.h"
 
 #include "Application/Dialogs/DialogLayout.h"
-#include "Application/Dialogs/ProgressOperation.h"
+#include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/BuildInfo.h"
 
@@ -47,7 +47,7 @@ Controls::Label* right_label(Controls::Control* parent, const wchar_t* text, dou
 // The progress hook of the filter storage over the operation's report.
 void report(void* context, std::uint32_t done, std::uint32_t total)
 {
-    (*static_cast<const ProgressOperation::Report*>(context))(done, total);
+    (*static_cast<const PVN::FileProcessingOperation::Progress*>(context))(done, total, 0, 0);
 }
 
 } // namespace
@@ -241,13 +241,11 @@ bool UserFolderPreferencesForm::migrate(const std::wstring& folder)
     PVNLib::FilterStorage& filter_storage = m_filter_storage;
     bool moved = false;
     m_form->set_enabled(false);
-    const ProgressOperation::Outcome outcome = ProgressOperation::run(
-        m_form.get(), L"Changing Custom Location...", "MigrateProcess",
-        [&](const ProgressOperation::Report& progress) {
+    const BrowserOperationHost::Result outcome = BrowserOperationHost::run_and_wait(
+        m_form.get(), ProgressKind::change_location, [&](const FileProcessingOperation::Progress& progress) {
             moved = storage.change_location(folder, filter_storage, &report,
-                                            const_cast<ProgressOperation::Report*>(&progress));
-        },
-        L"Migrate has been cancelled");
+                                            const_cast<FileProcessingOperation::Progress*>(&progress));
+        });
     m_form->set_enabled(true);
     if (outcome.error)
     {
@@ -259,7 +257,7 @@ bool UserFolderPreferencesForm::migrate(const std::wstring& folder)
         Zelk::Kernel::report_exception(*outcome.error);
         return false;
     }
-    if (outcome.finished && moved)
+    if (outcome.outcome == FileProcessingOperation::Outcome::completed && moved)
     {
         show_message_box(m_form->get_handle(), L"Migration Complete", 0, 2, 0, 1);
         return true;
@@ -272,15 +270,13 @@ bool UserFolderPreferencesForm::add(const std::wstring& name, const std::wstring
     PVNLib::FilterStorage& filter_storage = m_filter_storage;
     PVNLib::FilterCategory* added = nullptr;
     m_form->set_enabled(false);
-    const ProgressOperation::Outcome outcome = ProgressOperation::run(
-        m_form.get(), L"Add New Custom Location", "AddNewStorageProcess",
-        [&](const ProgressOperation::Report& progress) {
+    const BrowserOperationHost::Result outcome = BrowserOperationHost::run_and_wait(
+        m_form.get(), ProgressKind::add_location, [&](const FileProcessingOperation::Progress& progress) {
             added = filter_storage.add_custom_storage(name, folder, make_default, &report,
-                                                      const_cast<ProgressOperation::Report*>(&progress));
-        },
-        L"AddStorage has been cancelled");
+                                                      const_cast<FileProcessingOperation::Progress*>(&progress));
+        });
     m_form->set_enabled(true);
-    if (outcome.finished && added != nullptr)
+    if (outcome.outcome == FileProcessingOperation::Outcome::completed && added != nullptr)
     {
         m_added = added;
         return true;

@@ -1,6 +1,6 @@
 #include "Application/Startup/UpdateDownload.h"
 
-#include "Application/Dialogs/ProgressOperation.h"
+#include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
@@ -52,9 +52,8 @@ std::wstring UpdateDownload::run(Controls::Control* parent, const PVNLib::Versio
         throw Zelk::SystemCallError(format(L"::mkstemp(file '%ls')", target.c_str()), errno);
     ::close(descriptor);
 
-    const ProgressOperation::Outcome outcome = ProgressOperation::run(
-        parent, L"Downloading the update...", "Update download",
-        [&](const ProgressOperation::Report& report) {
+    const BrowserOperationHost::Result outcome = BrowserOperationHost::run_and_wait(
+        parent, ProgressKind::download_update, [&](const FileProcessingOperation::Progress& report) {
             PVNCommon::RemoteFile file(url, L"update", proxy_host, proxy_port);
             Zelk::ReleaseGuard file_guard(file);
             std::FILE* output = std::fopen(partial.c_str(), "wb");
@@ -71,7 +70,7 @@ std::wstring UpdateDownload::run(Controls::Control* parent, const PVNLib::Versio
                     if (std::fwrite(buffer.data(), 1, count, output) != count)
                         throw Zelk::SystemCallError(L"::fwrite(update)", errno);
                     done += count;
-                    report(static_cast<unsigned>(done / 1024), file.get_content_length() / 1024);
+                    report(static_cast<std::uint32_t>(done / 1024), file.get_content_length() / 1024, 0, 0);
                 }
             }
             catch (...)
@@ -82,10 +81,9 @@ std::wstring UpdateDownload::run(Controls::Control* parent, const PVNLib::Versio
             if (std::fclose(output) != 0)
                 throw Zelk::SystemCallError(L"::fclose(update)", errno);
             file_guard.release();
-        },
-        L"The download has been cancelled");
+        });
 
-    if (!outcome.finished)
+    if (outcome.outcome != FileProcessingOperation::Outcome::completed)
     {
         std::remove(partial.c_str());
         if (const auto* status = dynamic_cast<const PVNCommon::RemoteFile::HTTPStatusError*>(outcome.error.get()))
