@@ -188,6 +188,13 @@ TEST_F(PreviewFixture, TheSplitViewShowsTheSourceLeftOfTheDivider)
     const int top = 20 + preview->get_image_offset().y;
     EXPECT_EQ(rgb_at(split, divider - 3, top + 40), (Rgb{0, 255, 0}));
     EXPECT_EQ(rgb_at(split, divider + 3, top + 40), (Rgb{255, 0, 0}));
+    // The divider line: the image rows (the result's red on its column) mixed toward grey by 0.15
+    // once, the background below the image half way.
+    EXPECT_EQ(rgb_at(split, divider, top + 40), (Rgb{236, 19, 19}));
+    const Rgb background = rgb_at(split, divider + 3, top + 64 + 10);
+    const auto half_way = [](int value) { return static_cast<int>(std::lrint(value + (128 - value) * 0.5)); };
+    EXPECT_EQ(rgb_at(split, divider, top + 64 + 10),
+              (Rgb{half_way(background[0]), half_way(background[1]), half_way(background[2])}));
 }
 
 // The divider's "Before" and "After" labels move below the zoom label, which sits at the top centre too.

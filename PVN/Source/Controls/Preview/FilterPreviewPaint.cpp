@@ -265,10 +265,17 @@ bool FilterPreview::paint_image_view(PaintState& state)
 
     if (m_view_mode == VIEW_SPLIT) {
         if (divider > 0 && divider < state.view.right) {
+            // Half way to grey over the background; lighter, once, over the image rows.
             const PreviewComposition::Color grey{128, 128, 128};
-            PreviewComposition::mix_column(state.pixels, state.view, divider, 0, state.view.bottom, grey, 0.5);
-            if (divider >= left && divider <= left + content_width)
-                PreviewComposition::mix_column(state.pixels, state.view, divider, top, top + content_height + 1, grey, 0.15);
+            int image_top = state.view.bottom;
+            int image_bottom = state.view.bottom;
+            if (divider >= left && divider <= left + content_width) {
+                image_top = std::clamp(top, 0, state.view.bottom);
+                image_bottom = std::clamp(top + content_height + 1, image_top, state.view.bottom);
+            }
+            PreviewComposition::mix_column(state.pixels, state.view, divider, 0, image_top, grey, 0.5);
+            PreviewComposition::mix_column(state.pixels, state.view, divider, image_top, image_bottom, grey, 0.15);
+            PreviewComposition::mix_column(state.pixels, state.view, divider, image_bottom, state.view.bottom, grey, 0.5);
         }
     }
     paint_overlays(state, divider);
