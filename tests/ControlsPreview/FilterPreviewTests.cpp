@@ -252,6 +252,23 @@ TEST_F(PreviewFixture, ToolsActOnPressesWheelsAndGestures)
     EXPECT_EQ(preview->get_zoom_factor(), 4);
 }
 
+// A touchpad's continuous scroll pans, also where the scroll view leaves it at the end of its range;
+// the notched wheel and the pinch zoom.
+TEST_F(PreviewFixture, ContinuousScrollsPanAndOnlyTheWheelZooms)
+{
+    preview->set_image_size(2000, 2000);
+    preview->set_zoom(1);
+    preview->set_scroll_point({100, 100});
+    send_wheel(*preview, 30, 100, 100, true);
+    EXPECT_EQ(preview->get_zoom_factor(), 1);
+    EXPECT_EQ(preview->get_scroll_point().y, 70);
+    send_wheel(*preview, 500, 100, 100, true);
+    EXPECT_EQ(preview->get_zoom_factor(), 1);
+    EXPECT_EQ(preview->get_scroll_point().y, 0);
+    send_wheel(*preview, -1, 100, 100);
+    EXPECT_EQ(preview->get_zoom_factor(), -2);
+}
+
 TEST_F(PreviewFixture, InspectingReportsTheFirstAgainAfterLeavingTheView)
 {
     preview->set_image_size(400, 400);
