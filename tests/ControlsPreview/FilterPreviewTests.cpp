@@ -4,6 +4,9 @@
 #include "Controls/TimerWrapper.h"
 #include "support/ExceptionMessage.h"
 
+#include <QEvent>
+#include <QTest>
+
 #include <algorithm>
 #include <cmath>
 
@@ -195,6 +198,50 @@ TEST_F(PreviewFixture, TheSplitViewShowsTheSourceLeftOfTheDivider)
     const auto half_way = [](int value) { return static_cast<int>(std::lrint(value + (128 - value) * 0.5)); };
     EXPECT_EQ(rgb_at(split, divider, top + 64 + 10),
               (Rgb{half_way(background[0]), half_way(background[1]), half_way(background[2])}));
+}
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Choosing another of the channels already rendered repaints the preview with that channel's
+// picture (and its label), as choosing a new channel does.
+TEST_F(PreviewFixture, ChoosingARenderedChannelRepaints)
+{
+    preview->set_margin(20);
+    preview->set_image_size(64, 64);
+    preview->set_fetch_mode(FilterPreview::FETCH_OPAQUE);
+    preview->set_channels(1 | 2, 1, L"Colour");
+    const BitmapRGBA_F32 red = solid(64, 64, 1, 0, 0);
+    const BitmapRGBA_F32 green = solid(64, 64, 0, 1, 0);
+    RenderedBlock colour;
+    colour.rect = {0, 0, 64, 64};
+    colour.low_precision = &red;
+    RenderedBlock height = colour;
+    height.channel = 2;
+    height.low_precision = &green;
+    preview->fetch_rendered_blocks({colour, height});
+    QWidget* view = preview->get_handle().get_view()->get_native_view();
+    PaintCounter paints;
+    view->installEventFilter(&paints);
+    QTest::qWait(50);
+    for (const auto& [channel, caption] : {std::pair{std::uint64_t{2}, L"Height"}, std::pair{std::uint64_t{1}, L"Colour"}}) {
+        paints.count = 0;
+        preview->set_channels(1 | 2, channel, caption);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 500)) << channel;
+        const Rgb shown = rgb_at(grab(), 20 + preview->get_image_offset().x + 5, 20 + preview->get_image_offset().y + 5);
+        EXPECT_EQ(shown, channel == 2 ? (Rgb{0, 255, 0}) : (Rgb{255, 0, 0}));
+    }
+    view->removeEventFilter(&paints);
 }
 
 // The divider's "Before" and "After" labels move below the zoom label, which sits at the top centre too.

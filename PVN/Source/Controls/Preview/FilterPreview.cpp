@@ -189,10 +189,15 @@ void FilterPreview::set_image_size(int width, int height)
 
 void FilterPreview::set_channels(std::uint64_t mask, std::uint64_t active_channel, const std::wstring& caption)
 {
+    const bool shown_changed = active_channel != m_active_channel || caption != m_channel_label;
     m_active_channel = active_channel;
     m_channel_label = caption;
-    if (mask == m_caches.get_channel_mask())
+    // Another of the channels already held shows its picture and label at once.
+    if (mask == m_caches.get_channel_mask()) {
+        if (shown_changed)
+            repaint();
         return;
+    }
     m_caches.set_channels(mask);
     repaint();
 }
