@@ -215,7 +215,7 @@ public:
 
 // Choosing another of the channels already rendered repaints the preview with that channel's
 // picture (and its label), as choosing a new channel does.
-TEST_F(PreviewFixture, ChoosingARenderedChannelRepaints)
+TEST_F(PreviewFixture, ChoosingAChannelAlreadyHeldRepaints)
 {
     preview->set_margin(20);
     preview->set_image_size(64, 64);
