@@ -4,6 +4,9 @@
 #include "Controls/TimerWrapper.h"
 #include "support/ExceptionMessage.h"
 
+#include <QEvent>
+#include <QTest>
+
 #include <algorithm>
 #include <cmath>
 
@@ -188,6 +191,57 @@ TEST_F(PreviewFixture, TheSplitViewShowsTheSourceLeftOfTheDivider)
     const int top = 20 + preview->get_image_offset().y;
     EXPECT_EQ(rgb_at(split, divider - 3, top + 40), (Rgb{0, 255, 0}));
     EXPECT_EQ(rgb_at(split, divider + 3, top + 40), (Rgb{255, 0, 0}));
+    // The divider line: the image rows (the result's red on its column) mixed toward grey by 0.15
+    // once, the background below the image half way.
+    EXPECT_EQ(rgb_at(split, divider, top + 40), (Rgb{236, 19, 19}));
+    const Rgb background = rgb_at(split, divider + 3, top + 64 + 10);
+    const auto half_way = [](int value) { return static_cast<int>(std::lrint(value + (128 - value) * 0.5)); };
+    EXPECT_EQ(rgb_at(split, divider, top + 64 + 10),
+              (Rgb{half_way(background[0]), half_way(background[1]), half_way(background[2])}));
+}
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Choosing another of the channels already rendered repaints the preview with that channel's
+// picture (and its label), as choosing a new channel does.
+TEST_F(PreviewFixture, ChoosingAChannelAlreadyHeldRepaints)
+{
+    preview->set_margin(20);
+    preview->set_image_size(64, 64);
+    preview->set_fetch_mode(FilterPreview::FETCH_OPAQUE);
+    preview->set_channels(1 | 2, 1, L"Colour");
+    const BitmapRGBA_F32 red = solid(64, 64, 1, 0, 0);
+    const BitmapRGBA_F32 green = solid(64, 64, 0, 1, 0);
+    RenderedBlock colour;
+    colour.rect = {0, 0, 64, 64};
+    colour.low_precision = &red;
+    RenderedBlock height = colour;
+    height.channel = 2;
+    height.low_precision = &green;
+    preview->fetch_rendered_blocks({colour, height});
+    QWidget* view = preview->get_handle().get_view()->get_native_view();
+    PaintCounter paints;
+    view->installEventFilter(&paints);
+    QTest::qWait(50);
+    for (const auto& [channel, caption] : {std::pair{std::uint64_t{2}, L"Height"}, std::pair{std::uint64_t{1}, L"Colour"}}) {
+        paints.count = 0;
+        preview->set_channels(1 | 2, channel, caption);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 500)) << channel;
+        const Rgb shown = rgb_at(grab(), 20 + preview->get_image_offset().x + 5, 20 + preview->get_image_offset().y + 5);
+        EXPECT_EQ(shown, channel == 2 ? (Rgb{0, 255, 0}) : (Rgb{255, 0, 0}));
+    }
+    view->removeEventFilter(&paints);
 }
 
 // The divider's "Before" and "After" labels move below the zoom label, which sits at the top centre too.
@@ -243,6 +297,23 @@ TEST_F(PreviewFixture, ToolsActOnPressesWheelsAndGestures)
     EXPECT_EQ(preview->get_zoom_factor(), 4);
     send_magnify(*preview, -0.1, false, 100, 100);
     EXPECT_EQ(preview->get_zoom_factor(), 4);
+}
+
+// A touchpad's continuous scroll pans, also where the scroll view leaves it at the end of its range;
+// the notched wheel and the pinch zoom.
+TEST_F(PreviewFixture, ContinuousScrollsPanAndOnlyTheWheelZooms)
+{
+    preview->set_image_size(2000, 2000);
+    preview->set_zoom(1);
+    preview->set_scroll_point({100, 100});
+    send_wheel(*preview, 30, 100, 100, true);
+    EXPECT_EQ(preview->get_zoom_factor(), 1);
+    EXPECT_EQ(preview->get_scroll_point().y, 70);
+    send_wheel(*preview, 500, 100, 100, true);
+    EXPECT_EQ(preview->get_zoom_factor(), 1);
+    EXPECT_EQ(preview->get_scroll_point().y, 0);
+    send_wheel(*preview, -1, 100, 100);
+    EXPECT_EQ(preview->get_zoom_factor(), -2);
 }
 
 TEST_F(PreviewFixture, InspectingReportsTheFirstAgainAfterLeavingTheView)

@@ -27,6 +27,7 @@
 
 #include "PVNCommon/Preferences/Preferences.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QWidget>
 
@@ -65,6 +66,19 @@ std::array<int, 3> cache_rgb(Controls::PreviewBitmapCache& cache, int x, int y)
     std::memcpy(bytes, cell.bitmap.get_row_data(y - cell.rect.top) + (x - cell.rect.left) * 4, 4);
     return {bytes[0], bytes[1], bytes[2]};
 }
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 class BrowserChannelsTest : public BrowserWindowTest
 {
@@ -181,11 +195,19 @@ TEST_F(BrowserChannelsTest, TheRenderStripOffersTheFiltersChannelsAndShowsTheCho
     }
     EXPECT_EQ(channels[static_cast<std::size_t>(combo.get_selected_index())].first, entry().current);
 
-    // Choosing another channel in the combo box shows it, in both selectors, without a new render.
+    // Choosing another channel in the combo box shows it, in both selectors, without a new render; the preview
+    // repaints at once (a grab below would paint it anyway).
     const std::size_t chosen = channels.size() - 1;
     const std::uint64_t channel = channels[chosen].first;
     ASSERT_NE(entry().current, channel);
+    QWidget* preview_view =
+        window->get_documents_view().find_view(&document())->get_preview()->get_handle().get_view()->get_native_view();
+    run_until([] { return false; }, 0.2);
+    PaintCounter paints;
+    preview_view->installEventFilter(&paints);
     combo.set_selected_index(static_cast<std::int32_t>(chosen));
+    EXPECT_TRUE(run_until([&] { return paints.count > 0; }, 2));
+    preview_view->removeEventFilter(&paints);
     EXPECT_EQ(entry().current, channel);
     EXPECT_TRUE(strip.get_channels_segments().is_segment_selected(static_cast<std::uint32_t>(chosen)));
     EXPECT_TRUE(window->is_preview_complete());

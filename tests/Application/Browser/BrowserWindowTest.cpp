@@ -32,6 +32,7 @@
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -221,6 +222,42 @@ TEST_F(BrowserWindowTest, ASelectedFilterShowsItsPreviewInTheDocumentAndLeavesIt
     window->leave_filter();
     EXPECT_EQ(document->get_filter(), nullptr);
     EXPECT_NE(window->get_sessions().find(filter->get_offline_id()), nullptr);
+}
+
+// The keys of the window system, after a click into the filter list: Down moves the selection and the
+// preview follows, as for a click; in the category tree Down selects the next category.
+TEST_F(BrowserWindowTest, KeysMoveTheListAndTreeSelectionAndThePreviewFollows)
+{
+    ASSERT_TRUE(window->select_category(library_category(L"Gradients")));
+    ASSERT_TRUE(run_until([&] { return list_texts().size() >= 2; }, 20));
+    const auto click = [&](Controls::Control& control, int x, int y) {
+        QWidget* view = control.get_handle().get_view()->get_native_view();
+        QApplication::setActiveWindow(view->window());
+        QWidget* under = view->childAt(x, y);
+        QWidget* target = under != nullptr ? under : view;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(view, QPoint(x, y)));
+    };
+    const auto press = [&](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
+    };
+    Controls::ListBox& list = window->get_filter_list();
+    click(list, 30, 5);
+    ASSERT_EQ(list.get_selected_index(), 0);
+    press(Qt::Key_Down);
+    EXPECT_EQ(list.get_selected_index(), 1);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
+    EXPECT_EQ(window->get_active_document()->get_filter()->get_name(), list_texts()[1]);
+
+    Controls::TreeView& tree = window->get_category_tree();
+    click(tree, 60, 5);
+    Controls::TreeView::Item* clicked = tree.model().get_selected_item();
+    ASSERT_NE(clicked, nullptr);
+    press(Qt::Key_Down);
+    EXPECT_NE(tree.model().get_selected_item(), clicked);
+    EXPECT_EQ(tree.model().get_selected_item(), tree.model().get_next_item(clicked, true));
 }
 
 TEST_F(BrowserWindowTest, TheShownRowsGetTheirThumbnails)

@@ -133,3 +133,32 @@ TEST_F(ListBoxTest, ReleasingTheListStopsItsAutomaticScrolling)
     // Stepping the environment reaches no freed list.
     run_environment(environment, 0.05);
 }
+
+// The filter list of the main window: the keys come from the window system to the widget that has
+// the keyboard focus after a click, and move the selection (the scroll view over the list keeps no
+// focus of its own to scroll with).
+TEST_F(ListBoxTest, KeysFromTheWindowSystemMoveTheSelection)
+{
+    ListBox& box = make(ListBoxModel::STYLE_FIXED, false, 30);  // rows of 20 in a height of 100
+    NotificationCounter changes;
+    box.m_selection_changed_event.set_handler(changes.adapter());
+    qt_click(box, 20, 30);
+    ASSERT_EQ(box.get_selected_index(), 1);
+    struct Case
+    {
+        Qt::Key key;
+        int selected;
+        double scroll;
+    };
+    for (const Case& c : {Case{Qt::Key_Down, 2, 0}, Case{Qt::Key_Up, 0, 0}, Case{Qt::Key_PageDown, 5, 20},
+                          Case{Qt::Key_PageUp, 0, 0}, Case{Qt::Key_Home, 0, 0}, Case{Qt::Key_End, 29, 500}}) {
+        SCOPED_TRACE(QTest::toString(c.key));
+        box.set_selected_index(1);
+        box.set_scroll_position(SCROLL_VERTICAL, 0);
+        changes.count = 0;
+        qt_key(c.key);
+        EXPECT_EQ(box.get_selected_index(), c.selected);
+        EXPECT_EQ(box.get_scroll_position(SCROLL_VERTICAL), c.scroll);
+        EXPECT_EQ(changes.count, 1);
+    }
+}

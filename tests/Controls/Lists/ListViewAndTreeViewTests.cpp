@@ -5,6 +5,8 @@
 #include "Controls/Lists/TreeView.h"
 #include "Controls/SystemServices.h"
 
+#include <algorithm>
+
 using namespace Controls;
 using namespace ListsTests;
 
@@ -163,4 +165,61 @@ TEST_F(TreeViewTest, ThePressOnTheDisclosureZoneTogglesAndElsewhereSelects)
     EXPECT_EQ(view.model().get_hot_item(), nullptr);
     grab(view);
     send_mouse(view, Zelk::EC_EVENT_MOUSE_MOVED, 40, 25, 0);
+}
+
+// The keys as the window system delivers them after a click, to the widget with the keyboard focus:
+// they move the selection (the scroll view over the control keeps no focus to scroll by itself).
+struct KeyCase
+{
+    Qt::Key key;
+    int selected;
+    double scroll;
+};
+
+TEST_F(TreeViewTest, KeysFromTheWindowSystemMoveTheSelection)
+{
+    TreeView& view = make(TreeModel::STYLE_FIXED);  // rows of 20 in a height of 150
+    std::vector<TreeModel::Item*> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back(view.model().add_item(std::to_wstring(i), nullptr, false, nullptr, false, false));
+    NotificationCounter changes;
+    view.m_selection_changed_event.set_handler(changes.adapter());
+    qt_click(view, 40, 30);
+    const auto selected_row = [&] {
+        const auto found = std::find(rows.begin(), rows.end(), view.model().get_selected_item());
+        return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
+    };
+    for (const KeyCase& c : {KeyCase{Qt::Key_Down, 2, 0}, KeyCase{Qt::Key_Up, 0, 0}, KeyCase{Qt::Key_PageDown, 7, 20},
+                             KeyCase{Qt::Key_PageUp, 0, 0}, KeyCase{Qt::Key_Home, 0, 0},
+                             KeyCase{Qt::Key_End, 29, 450}}) {
+        SCOPED_TRACE(QTest::toString(c.key));
+        view.model().set_selection(rows[1], false);
+        view.set_scroll_position(SCROLL_VERTICAL, 0);
+        changes.count = 0;
+        qt_key(c.key);
+        EXPECT_EQ(selected_row(), c.selected);
+        EXPECT_EQ(view.get_scroll_position(SCROLL_VERTICAL), c.scroll);
+        EXPECT_EQ(changes.count, 1);
+    }
+}
+
+TEST_F(ListViewTest, KeysFromTheWindowSystemMoveTheSelection)
+{
+    ListView& list = make(60, 130, 100);  // two cells of 39 x 30 a row beside the scroller
+    list.model().set_multiple_selection(false);
+    NotificationCounter changes;
+    list.m_selection_changed_event.set_handler(changes.adapter());
+    qt_click(list, 5, 5);
+    for (const KeyCase& c : {KeyCase{Qt::Key_Down, 3, 0}, KeyCase{Qt::Key_Left, 0, 0}, KeyCase{Qt::Key_Right, 2, 0},
+                             KeyCase{Qt::Key_PageDown, 5, 0}, KeyCase{Qt::Key_Home, 0, 0},
+                             KeyCase{Qt::Key_End, 59, 800}}) {
+        SCOPED_TRACE(QTest::toString(c.key));
+        list.model().set_selected_index(1);
+        list.set_scroll_position(SCROLL_VERTICAL, 0);
+        changes.count = 0;
+        qt_key(c.key);
+        EXPECT_EQ(list.model().get_selected_index(), c.selected);
+        EXPECT_EQ(list.get_scroll_position(SCROLL_VERTICAL), c.scroll);
+        EXPECT_EQ(changes.count, 1);
+    }
 }

@@ -11,7 +11,9 @@
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 #include <array>
@@ -71,6 +73,27 @@ inline bool send_wheel(Controls::Control& control, double delta_y, std::uint64_t
     record.set_long(Zelk::EC_PARAM_WHEEL_KIND, pixels ? 2 : 1);
     record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
     return view.send_event(record);
+}
+
+// A left click as the window system delivers it: to the widget under the point (over a scrolling
+// control, the document of its scroll view), which passes it up, with the window system's own rules
+// for the keyboard focus. The control's window becomes the active one first.
+inline void qt_click(Controls::Control& control, double x, double y)
+{
+    QWidget* view = control.get_handle().get_view()->get_native_view();
+    QApplication::setActiveWindow(view->window());
+    const QPoint point(static_cast<int>(x), static_cast<int>(y));
+    QWidget* under = view->childAt(point);
+    QWidget* target = under != nullptr ? under : view;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(view, point));
+}
+
+// A key as the window system delivers it: to the widget that has the keyboard focus.
+inline void qt_key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
 }
 
 // A key pressed in the form (it reaches the focused control). Modifiers are the platform's.

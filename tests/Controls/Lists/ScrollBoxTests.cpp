@@ -92,6 +92,26 @@ TEST_F(ScrollBoxTest, APanelThatGoesIsForgotten)
     EXPECT_THROW(scroll_box.scroll_to({0, 0}), Zelk::StateError);
 }
 
+// Scrolling the box is a request to its panel, which moves and reports it; a request for the point
+// already shown is reported without a move.
+TEST_F(ScrollBoxTest, ScrollingAsksThePanelWhichReportsIt)
+{
+    ScrollBox& scroll_box = make(true);
+    panel->set_bounds({0, 0, 400, 500});
+    auto* sheet = new Panel(panel, PANEL_PLAIN);
+    sheet->set_bounds({0, 0, 400, 500});
+    scroll_box.update_layout();
+    NotificationCounter scrolls;
+    panel->scroll_event.set_handler(scrolls.adapter());
+    scroll_box.scroll_to({30, 40});
+    EXPECT_EQ(scrolls.count, 1);
+    EXPECT_EQ(scroll_box.get_scroll_point().x, 30);
+    EXPECT_EQ(scroll_box.get_scroll_point().y, 40);
+    scroll_box.scroll_to({30, 40});
+    EXPECT_EQ(scrolls.count, 2);
+    EXPECT_EQ(scroll_box.get_scroll_point().y, 40);
+}
+
 // The form of this one is not shown yet.
 class ScrollBoxBeforeShowingTest : public ControlsTests::ControlFixture
 {

@@ -27,14 +27,11 @@ Zelk::Graphics::Rect to_rect(const ControlRect& rect)
 }  // namespace
 
 ListBox::ListBox(Control* parent, int style, bool multiple_selection)
-    : ScrollableList(parent, 1), m_model(*this, style, multiple_selection, 0.0)
+    : ScrollableList(parent, style, multiple_selection, 0.0)
 {
     construct_or_release([&] {
-        create_view(false, false);
-        init_scroll_bars(true, false, false);
-        const double line = get_font_info().size;
-        m_model.set_line_height(line);
-        set_scroll_step({0, Zelk::Math::round(line * 2.5)});
+        create_list_view();
+        use_font_lines();
     });
 }
 
@@ -103,45 +100,15 @@ bool ListBox::measure_item(int index, double& height)
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-Zelk::NativeSize ListBox::get_content_size() const
-{
-    return {0, m_model.get_content_height()};
-}
-
-void ListBox::update_scroll_bars()
-{
-    m_model.update_scroll_bars();
-}
-
 void ListBox::invalidate()
 {
     m_model.apply_update();
-}
-
-void ListBox::on_bounds_changed(ResizeMoveEvent& event)
-{
-    update_scroll_bars();
-    ScrollableControl::on_bounds_changed(event);
-}
-
-void ListBox::on_scale_changed(double old_factor, double new_factor)
-{
-    if (old_factor > 0 && new_factor > 0)
-        m_model.scale_changed(old_factor, new_factor);
-    ScrollableControl::on_scale_changed(old_factor, new_factor);
 }
 
 void ListBox::on_font_changed(SetFontEvent& event)
 {
     ScrollableControl::on_font_changed(event);
     m_model.font_changed(get_font_info().size, m_measure_item_event.get_handler() != nullptr);
-}
-
-ControlStyle ListBox::get_style() const
-{
-    ControlStyle style = ScrollableControl::get_style();
-    style.tab_stop = 1;
-    return style;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -234,14 +201,8 @@ bool ListBox::on_render(Zelk::GraphicsContext& context, const Region& update_reg
         Utils::fill_rect(context, to_rect(drop_rect), color);
         empty = !background.exclude(Region(drop_rect.left, drop_rect.top, drop_rect.right, drop_rect.bottom));
     }
-    if (!empty || first == -1) {
-        if (owner_draws) {
-            DrawItemEventArgs arguments(this, -1, {}, background, false, &context, nullptr);
-            m_draw_item_event.raise(arguments);
-        } else {
-            Utils::fill_region_syscolor(context, background, 0);
-        }
-    }
+    if (!empty || first == -1)
+        paint_uncovered(context, background, owner_draws, m_draw_item_event);
     return false;
 }
 
@@ -266,15 +227,8 @@ void ListBox::on_key_down(KeyboardEvent& event)
         event.set_handled();
         return;
     }
-    if (result.handled)
-        event.set_handled();
-    else
-        event.handled = false;
-    if (result.keep_key)
-        event.propagate = false;
-    const bool handled = event.handled;
-    ScrollableControl::on_key_down(event);
-    event.handled = handled;
+    take_key_result(event, result.handled, result.keep_key);
+    pass_key_on(event);
 }
 
 void ListBox::on_sys_key_down(KeyboardEvent& event)
@@ -330,7 +284,7 @@ void ListBox::on_double_click(MouseEvent& event)
     }
 }
 
-void ListBox::update_drop_and_repaint()
+void ListBox::track_pointer()
 {
     const int index = m_model.get_drop_index();
     update_drop_position();
@@ -361,36 +315,8 @@ void ListBox::on_mouse_move(MouseEvent& event)
 void ListBox::on_mouse_enter(MouseEvent& event)
 {
     m_model.apply_update();
-    update_drop_and_repaint();
+    track_pointer();
     ScrollableControl::on_mouse_enter(event);
-}
-
-void ListBox::on_mouse_leave(MouseEvent& event)
-{
-    update_drop_and_repaint();
-    ScrollableControl::on_mouse_leave(event);
-}
-
-void ListBox::drag_enter(Control*)
-{
-    update_drop_and_repaint();
-}
-
-void ListBox::drag_leave(Control*)
-{
-    update_drop_and_repaint();
-}
-
-void ListBox::drag_over(Control*, const Zelk::NativePoint&, const std::uint32_t*)
-{
-    update_drop_and_repaint();
-}
-
-void ListBox::on_mouse_wheel(MouseWheelEvent& event)
-{
-    event.set_handled();
-    ScrollableControl::on_mouse_wheel(event);
-    update_drop_and_repaint();
 }
 
 void ListBox::on_focus_changed(FocusEvent& event)
@@ -405,11 +331,8 @@ void ListBox::on_focus_changed(FocusEvent& event)
 
 void ListBox::update_drop_position()
 {
-    Zelk::NativePoint screen;
-    Utils::get_cursor_position(screen);
-    const Zelk::NativePoint point = has_valid_handle() ? screen_to_client(screen) : Zelk::NativePoint{-1, -1};
-    const ControlRect client = get_client_rect();
-    const bool inside = point.x >= 0 && point.y >= 0 && point.x < client.width() && point.y < client.height();
+    Zelk::NativePoint point;
+    const bool inside = get_pointer(point);
     m_model.update_drop(inside, point.y + get_scroll_position(SCROLL_VERTICAL), is_drag_pending() && is_self_drop_only());
 }
 

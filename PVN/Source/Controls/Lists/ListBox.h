@@ -14,7 +14,7 @@
 
 namespace Controls {
 
-class ListBox : public ScrollableList<ListBoxModel::Host>
+class ListBox : public ScrollableList<ListBoxModel>
 {
 public:
     using Style = ListBoxModel::Style;
@@ -24,31 +24,18 @@ public:
 
     void release() override;
     void dispose() override;
-    void drag_enter(Control* source) override;
-    void drag_leave(Control* source) override;
-    void drag_over(Control* source, const Zelk::NativePoint& point, const std::uint32_t* modifiers) override;
     void on_mouse_down(MouseEvent& event) override;
     void on_mouse_enter(MouseEvent& event) override;
-    void on_mouse_leave(MouseEvent& event) override;
     void on_mouse_move(MouseEvent& event) override;
     void on_mouse_up(MouseEvent& event) override;
     void on_double_click(MouseEvent& event) override;
     void on_key_down(KeyboardEvent& event) override;
     // The Option key went down.
     void on_sys_key_down(KeyboardEvent& event) override;
-    void on_mouse_wheel(MouseWheelEvent& event) override;
-    void on_bounds_changed(ResizeMoveEvent& event) override;
-    void on_scale_changed(double old_factor, double new_factor) override;
     void on_font_changed(SetFontEvent& event) override;
-    ControlStyle get_style() const override;
     void on_focus_changed(FocusEvent& event) override;
     bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
-    Zelk::NativeSize get_content_size() const override;
-    void update_scroll_bars() override;
     void invalidate() override;
-
-    ListBoxModel& model() { return m_model; }
-    const ListBoxModel& model() const { return m_model; }
 
     // The items' operations, by their names.
     void add_item(const std::wstring& text, bool separator_below = false, bool separator_above = false)
@@ -62,9 +49,6 @@ public:
     int get_item_count() const { return m_model.get_item_count(); }
     int get_selected_index() const { return m_model.get_selected_index(); }
     void set_selected_index(int index) { m_model.set_selected_index(index); }
-    void begin_update() { m_model.begin_update(); }
-    void end_update() { m_model.end_update(); }
-    void apply_update() { m_model.apply_update(); }
 
     // Recomputes the drop index and position from the pointer.
     void update_drop_position() override;
@@ -90,12 +74,11 @@ private:
     void raise_selection_changed() override;
     bool measure_item(int index, double& height) override;
 
+    // The drop place follows the pointer.
+    void track_pointer() override;
     void delete_handlers();
-    bool is_drag_pending() const { return is_drag_armed() || is_dragging(); }
     void paint_item(Zelk::GraphicsContext& context, int index, const ControlRect& rect, bool selected);
-    void update_drop_and_repaint();
 
-    ListBoxModel m_model;
     Zelk::NativePoint m_last_mouse;
     // The control's own font description made into a font, for a list that inherits none.
     Zelk::NativeFont* m_fallback_font = nullptr;

@@ -29,7 +29,7 @@ bool starts_with_letter(const std::wstring& text, std::int32_t key)
 }  // namespace
 
 ListBoxModel::ListBoxModel(Host& host, int style, bool multiple_selection, double line_height)
-    : m_host(host), m_style(style), m_multiple(multiple_selection), m_line_height(line_height)
+    : ListUpdates(host), m_host(host), m_style(style), m_multiple(multiple_selection), m_line_height(line_height)
 {
 }
 
@@ -92,29 +92,6 @@ void ListBoxModel::scale_changed(double old_factor, double new_factor)
     for (Item& item : m_items)
         item.height = std::floor(item.height * new_factor / old_factor);
     update_scroll_bars();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Update counter
-
-void ListBoxModel::begin_update()
-{
-    m_updates.begin();
-}
-
-void ListBoxModel::end_update()
-{
-    m_updates.end();
-}
-
-void ListBoxModel::apply_update()
-{
-    m_updates.apply();
-}
-
-void ListBoxModel::update_scroll_bars()
-{
-    m_updates.update_scroll_bars();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -374,7 +351,7 @@ void ListBoxModel::set_item_count(int count)
 
 void ListBoxModel::set_selected_index(int index)
 {
-    if (index == -1 && m_updates.is_updating())
+    if (index == -1 && is_updating())
         return;
     if (index < -1 || index >= get_item_count())
         throw Zelk::ArgumentError(format(L"Invalid index %i for control %ls.", index, m_host.describe().c_str()));
@@ -394,12 +371,12 @@ void ListBoxModel::set_selection(int index)
         unmark_all();
     else if (valid(m_current))
         m_items[static_cast<std::size_t>(m_current)].marked = false;
-    if (!m_updates.is_updating())
+    if (!is_updating())
         m_host.raise_selection_changing();
     m_current = index;
     if (valid(index))
         m_items[static_cast<std::size_t>(index)].marked = true;
-    if (!m_updates.is_updating())
+    if (!is_updating())
         m_host.raise_selection_changed();
 }
 

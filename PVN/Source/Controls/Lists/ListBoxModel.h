@@ -1,6 +1,6 @@
 // The items, selection, geometry and input rules of a list box, apart from the control that shows
-// them: texts with opaque data, separator bands, single or multiple selection, the update counter,
-// keyboard and mouse selection, type-ahead and the order of a drop. Indexes are -1 for none; an
+// them: texts with opaque data, separator bands, single or multiple selection, keyboard and mouse
+// selection, type-ahead and the order of a drop; the update counter is its base. Indexes are -1 for none; an
 // index the list no longer reaches (items are removed without shifting the others) counts as none.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 namespace Controls {
 
-class ListBoxModel
+class ListBoxModel : public ListUpdates
 {
 public:
     enum Style : int {
@@ -69,14 +69,6 @@ public:
     // The control's font size changed; measure_bound tells whether the owner measures items.
     void font_changed(double size, bool measure_bound);
     void scale_changed(double old_factor, double new_factor);
-
-    // Update counter.
-    void begin_update();
-    void end_update();
-    void apply_update();
-    bool is_updating() const { return m_updates.is_updating(); }
-    // Lays the scrollers out (nothing while a relayout waits for the update to end), then repaints.
-    void update_scroll_bars();
 
     // Items.
     void add_item(const std::wstring& text, void* data, bool separator_below, bool separator_above);
@@ -187,7 +179,6 @@ private:
     bool m_type_ahead = true;
     double m_separator_below = 5.0;
     double m_separator_above = 5.0;
-    ListUpdates m_updates{m_host};
     int m_anchor = -1;
     std::uint32_t m_pressed_button = 0;
     bool m_deferred_collapse = false;

@@ -5,22 +5,22 @@
 
 namespace Controls {
 
-void ListUpdates::begin()
+void ListUpdates::begin_update()
 {
     m_relayout_pending = true;
     ++m_count;
 }
 
-void ListUpdates::end()
+void ListUpdates::end_update()
 {
     if (m_count <= 0)
         throw Zelk::StateError(
-            Zelk::Strings::format(L"Update count underflow in list box control %ls.", m_host.describe().c_str()));
+            Zelk::Strings::format(L"Update count underflow in list box control %ls.", m_updates_host.describe().c_str()));
     --m_count;
-    apply();
+    apply_update();
 }
 
-void ListUpdates::apply()
+void ListUpdates::apply_update()
 {
     if (m_count > 0)
         return;
@@ -28,7 +28,7 @@ void ListUpdates::apply()
         m_relayout_pending = false;
         update_scroll_bars();
     } else {
-        m_host.repaint();
+        m_updates_host.repaint();
     }
 }
 
@@ -36,8 +36,8 @@ void ListUpdates::update_scroll_bars()
 {
     if (m_relayout_pending)
         return;
-    m_host.relayout();
-    m_host.repaint();
+    m_updates_host.relayout();
+    m_updates_host.repaint();
 }
 
 }  // namespace Controls

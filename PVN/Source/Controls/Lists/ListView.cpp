@@ -17,11 +17,10 @@ constexpr double AUTO_SCROLL_STEP = 12.0;
 
 }  // namespace
 
-ListView::ListView(Control* parent) : ScrollableList(parent, 1), m_model(*this)
+ListView::ListView(Control* parent) : ScrollableList(parent)
 {
     construct_or_release([&] {
-        create_view(false, false);
-        init_scroll_bars(true, false, false);
+        create_list_view();
         set_scroll_step({0, 30});
     });
 }
@@ -80,33 +79,9 @@ void ListView::take_focus()
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-Zelk::NativeSize ListView::get_content_size() const
-{
-    return {0, m_model.get_content_height()};
-}
-
-void ListView::update_scroll_bars()
-{
-    m_model.update_scroll_bars();
-}
-
-void ListView::on_bounds_changed(ResizeMoveEvent& event)
-{
-    update_scroll_bars();
-    ScrollableControl::on_bounds_changed(event);
-}
-
-void ListView::on_scale_changed(double old_factor, double new_factor)
-{
-    if (old_factor > 0 && new_factor > 0)
-        m_model.scale_changed(old_factor, new_factor);
-    ScrollableControl::on_scale_changed(old_factor, new_factor);
-}
-
 ControlStyle ListView::get_style() const
 {
-    ControlStyle style = ScrollableControl::get_style();
-    style.tab_stop = 1;
+    ControlStyle style = ScrollableList::get_style();
     style.wants_return = m_wants_return ? 1 : 0;
     return style;
 }
@@ -163,14 +138,8 @@ bool ListView::on_render(Zelk::GraphicsContext& context, const Region& update_re
         Utils::fill_region(context, marker_region, color);
         empty = !remaining.exclude(marker_region);
     }
-    if (empty && first != -1)
-        return true;
-    if (m_draw_item_event.get_handler()) {
-        DrawItemEventArgs arguments(this, -1, {}, remaining, false, &context, nullptr);
-        m_draw_item_event.raise(arguments);
-    } else {
-        Utils::fill_region_syscolor(context, remaining, 0);
-    }
+    if (!empty || first == -1)
+        paint_uncovered(context, remaining, m_draw_item_event.get_handler() != nullptr, m_draw_item_event);
     return true;
 }
 
@@ -186,18 +155,11 @@ void ListView::on_key_down(KeyboardEvent& event)
             event.set_handled();
             return;
         }
-        if (result.handled)
-            event.set_handled();
-        else
-            event.handled = false;
-        if (result.keep_key)
-            event.propagate = false;
+        take_key_result(event, result.handled, result.keep_key);
     }
     KeyboardEventArgs arguments(this, event);
     m_key_press_event.raise(arguments);
-    const bool handled = event.handled;
-    ScrollableControl::on_key_down(event);
-    event.handled = handled;
+    pass_key_on(event);
 }
 
 void ListView::on_mouse_down(MouseEvent& event)
@@ -236,7 +198,7 @@ void ListView::on_focus_changed(FocusEvent& event)
     ScrollableControl::on_focus_changed(event);
 }
 
-void ListView::update_drop_and_repaint()
+void ListView::track_pointer()
 {
     const int index = m_model.get_drop_index();
     const int position = m_model.get_drop_position();
@@ -248,7 +210,7 @@ void ListView::update_drop_and_repaint()
 void ListView::on_mouse_move(MouseEvent& event)
 {
     m_last_mouse = event.point;
-    update_drop_and_repaint();
+    track_pointer();
     if (is_drag_pending()) {
         m_model.note_moved_while_dragging();
         if (is_self_drop_only()) {
@@ -260,16 +222,6 @@ void ListView::on_mouse_move(MouseEvent& event)
     ScrollableControl::on_mouse_move(event);
 }
 
-void ListView::drag_enter(Control*)
-{
-    update_drop_and_repaint();
-}
-
-void ListView::drag_leave(Control*)
-{
-    update_drop_and_repaint();
-}
-
 void ListView::end_drag()
 {
     ScrollableControl::end_drag();
@@ -279,11 +231,8 @@ void ListView::end_drag()
 
 void ListView::update_drop_position()
 {
-    Zelk::NativePoint screen;
-    Utils::get_cursor_position(screen);
-    const Zelk::NativePoint point = has_valid_handle() ? screen_to_client(screen) : Zelk::NativePoint{-1, -1};
-    const ControlRect client = get_client_rect();
-    const bool inside = point.x >= 0 && point.y >= 0 && point.x < client.width() && point.y < client.height();
+    Zelk::NativePoint point;
+    const bool inside = get_pointer(point);
     const Zelk::NativePoint scroll = get_scroll_point();
     m_model.update_drop(is_drag_pending(), inside, point.x + scroll.x, point.y + scroll.y);
 }

@@ -12,7 +12,7 @@
 
 namespace Controls {
 
-class ListView : public ScrollableList<ListViewModel::Host>
+class ListView : public ScrollableList<ListViewModel>
 {
 public:
     using Item = ListViewModel::Item;
@@ -22,26 +22,22 @@ public:
 
     void release() override;
     void dispose() override;
-    void drag_enter(Control* source) override;
-    void drag_leave(Control* source) override;
+    // The drop place follows a drag entering and leaving only; the pointer leaving and the wheel
+    // are handled as in any scrolling control.
     void drag_over(Control*, const Zelk::NativePoint&, const std::uint32_t*) override {}
+    void on_mouse_leave(MouseEvent& event) override { ScrollableControl::on_mouse_leave(event); }
+    void on_mouse_wheel(MouseWheelEvent& event) override { ScrollableControl::on_mouse_wheel(event); }
     void on_mouse_down(MouseEvent& event) override;
     void on_mouse_move(MouseEvent& event) override;
     void on_mouse_up(MouseEvent& event) override;
     void on_double_click(MouseEvent& event) override;
     void on_key_down(KeyboardEvent& event) override;
-    void on_bounds_changed(ResizeMoveEvent& event) override;
-    void on_scale_changed(double old_factor, double new_factor) override;
+    // Return goes to the list when it wants it.
     ControlStyle get_style() const override;
     // Ends a pending drag, then the drop position follows.
     void end_drag() override;
     void on_focus_changed(FocusEvent& event) override;
     bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
-    Zelk::NativeSize get_content_size() const override;
-    void update_scroll_bars() override;
-
-    ListViewModel& model() { return m_model; }
-    const ListViewModel& model() const { return m_model; }
     void set_wants_return(bool wants) { m_wants_return = wants; }
 
     void update_drop_position() override;
@@ -62,11 +58,10 @@ private:
     double get_scroller_width() const override;
     void take_focus() override;
 
+    // The drop place and side follow the pointer.
+    void track_pointer() override;
     void delete_handlers();
-    bool is_drag_pending() const { return is_drag_armed() || is_dragging(); }
-    void update_drop_and_repaint();
 
-    ListViewModel m_model;
     bool m_wants_return = false;
     Zelk::NativePoint m_last_mouse;
 };

@@ -30,7 +30,7 @@ int whole(double value)
 
 }  // namespace
 
-ListViewModel::ListViewModel(Host& host) : m_host(host)
+ListViewModel::ListViewModel(Host& host) : ListUpdates(host), m_host(host)
 {
 }
 
@@ -100,29 +100,6 @@ double ListViewModel::get_content_height() const
         rows = rows_for(columns);
     }
     return static_cast<double>(height) * rows;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Update counter
-
-void ListViewModel::begin_update()
-{
-    m_updates.begin();
-}
-
-void ListViewModel::end_update()
-{
-    m_updates.end();
-}
-
-void ListViewModel::apply_update()
-{
-    m_updates.apply();
-}
-
-void ListViewModel::update_scroll_bars()
-{
-    m_updates.update_scroll_bars();
 }
 
 // ---------------------------------------------------------------------------------------------

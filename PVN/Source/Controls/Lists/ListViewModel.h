@@ -13,7 +13,7 @@
 
 namespace Controls {
 
-class ListViewModel
+class ListViewModel : public ListUpdates
 {
 public:
     struct Item
@@ -55,12 +55,6 @@ public:
     double get_content_height() const;
     int get_row(int index) const;
     double get_row_top(int index) const;
-
-    // Update counter.
-    void begin_update();
-    void end_update();
-    void apply_update();
-    void update_scroll_bars();
 
     // Items.
     void add_item(void* data, const std::wstring& text);
@@ -158,7 +152,6 @@ private:
     bool m_multiple = true;
     int m_caret = -1;
     bool m_type_ahead = true;
-    ListUpdates m_updates{m_host};
     int m_drop_index = -1;
     int m_drop_position = 0;
     bool m_drop_highlight = false;

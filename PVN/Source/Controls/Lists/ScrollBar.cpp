@@ -2,6 +2,8 @@
 
 #include "Zelk_UI_Qt/NSScroller_Wrapper.h"
 
+#include <QWidget>
+
 #include <algorithm>
 
 namespace Controls {
@@ -28,6 +30,9 @@ ScrollBar::ScrollBar(Control* parent, bool has_vertical, bool has_horizontal, bo
                 view->dispose();
             throw;
         }
+        // The keys belong to the control under the scroll view: the view never takes the focus, so
+        // that the arrows and pages move the control's selection instead of the view.
+        view->get_native_view()->setFocusPolicy(Qt::NoFocus);
         set_visible(true);
     });
 }

@@ -115,7 +115,8 @@ void ScrollBox::scroll_to(const Zelk::NativePoint& point)
 {
     if (m_panel == nullptr)
         throw Zelk::StateError(L"Unexpected uninitialized scroll panel.");
-    m_panel->get_handle().get_view()->scroll_to_point(point);
+    // A request to the panel, which scrolls when the point differs and reports it to its owner.
+    Zelk::send_scroll_to_point_event(*m_panel->get_handle().get_view(), point.x, point.y);
     invalidate();
 }
 

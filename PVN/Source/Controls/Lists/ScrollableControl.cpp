@@ -1,6 +1,7 @@
 #include "Controls/Lists/ScrollableControl.h"
 
 #include "Controls/Lists/ScrollBar.h"
+#include "Controls/SystemServices.h"
 #include "Zelk_Core/Strings.h"
 
 #include <cmath>
@@ -241,6 +242,15 @@ void ScrollableControl::raise_scroll()
 {
     ControlNotificationEventArgs arguments(this);
     m_scroll_event.raise(arguments);
+}
+
+bool ScrollableControl::get_pointer(Zelk::NativePoint& point) const
+{
+    Zelk::NativePoint screen;
+    Utils::get_cursor_position(screen);
+    point = has_valid_handle() ? screen_to_client(screen) : Zelk::NativePoint{-1, -1};
+    const ControlRect client = get_client_rect();
+    return point.x >= 0 && point.y >= 0 && point.x < client.width() && point.y < client.height();
 }
 
 void ScrollableControl::layout_scroll_bar()

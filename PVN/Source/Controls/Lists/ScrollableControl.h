@@ -79,6 +79,9 @@ protected:
     void scroll_toward(const Zelk::NativePoint& pointer, double step);
     // Raises the scroll event.
     void raise_scroll();
+    // The pointer in control coordinates ((-1, -1) before the control has a view), and whether it
+    // lies inside the client area.
+    bool get_pointer(Zelk::NativePoint& point) const;
 
 private:
     void layout_scroll_bar();

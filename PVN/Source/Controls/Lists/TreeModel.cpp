@@ -40,7 +40,7 @@ TreeModel::Item::Item(const Item& other)
     }
 }
 
-TreeModel::TreeModel(Host& host, int style, double line_height) : m_host(host), m_style(style), m_line_height(line_height)
+TreeModel::TreeModel(Host& host, int style, double line_height) : ListUpdates(host), m_host(host), m_style(style), m_line_height(line_height)
 {
 }
 
@@ -101,29 +101,6 @@ void TreeModel::scale_changed(double old_factor, double new_factor)
         }
     };
     Scaler{old_factor, new_factor}(m_roots);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Update counter
-
-void TreeModel::begin_update()
-{
-    m_updates.begin();
-}
-
-void TreeModel::end_update()
-{
-    m_updates.end();
-}
-
-void TreeModel::apply_update()
-{
-    m_updates.apply();
-}
-
-void TreeModel::update_scroll_bars()
-{
-    m_updates.update_scroll_bars();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -358,13 +335,13 @@ TreeModel::Item* TreeModel::get_last_descendant(Item* item) const
 
 void TreeModel::raise_changing()
 {
-    if (!m_updates.is_updating())
+    if (!is_updating())
         m_host.raise_selection_changing();
 }
 
 void TreeModel::raise_changed()
 {
-    if (!m_updates.is_updating())
+    if (!is_updating())
         m_host.raise_selection_changed();
 }
 

@@ -16,7 +16,7 @@
 
 namespace Controls {
 
-class TreeModel
+class TreeModel : public ListUpdates
 {
 public:
     struct Item
@@ -77,12 +77,6 @@ public:
     void set_separator_height(bool above, double height);
     void font_changed();
     void scale_changed(double old_factor, double new_factor);
-
-    // Update counter.
-    void begin_update();
-    void end_update();
-    void apply_update();
-    void update_scroll_bars();
 
     // Items.
     Item* add_item(const std::wstring& text, Item* parent, bool expanded, void* data, bool separator_below,
@@ -179,7 +173,6 @@ private:
     bool m_type_ahead = true;
     double m_separator_below = 7.0;
     double m_separator_above = 7.0;
-    ListUpdates m_updates{m_host};
     int m_hot_zone = 0;
     Item* m_hot_item = nullptr;
 };

@@ -8,14 +8,11 @@
 
 namespace Controls {
 
-TreeView::TreeView(Control* parent, int style) : ScrollableList(parent, 1), m_model(*this, style, 0.0)
+TreeView::TreeView(Control* parent, int style) : ScrollableList(parent, style, 0.0)
 {
     construct_or_release([&] {
-        create_view(false, false);
-        init_scroll_bars(true, false, false);
-        const double line = get_font_info().size;
-        m_model.set_line_height(line);
-        set_scroll_step({0, Zelk::Math::round(line * 2.5)});
+        create_list_view();
+        use_font_lines();
     });
 }
 
@@ -79,15 +76,12 @@ void TreeView::raise_expand_state_change(Item* item, bool expanded)
 
 void TreeView::update_hot_item()
 {
-    Zelk::NativePoint screen;
-    Utils::get_cursor_position(screen);
-    const Zelk::NativePoint point = has_valid_handle() ? screen_to_client(screen) : Zelk::NativePoint{-1, -1};
-    const ControlRect client = get_client_rect();
-    const bool inside = point.x >= 0 && point.y >= 0 && point.x < client.width() && point.y < client.height();
+    Zelk::NativePoint point;
+    const bool inside = get_pointer(point);
     m_model.update_hot(inside, point.x, point.y, is_drag_pending());
 }
 
-void TreeView::update_hot_and_repaint()
+void TreeView::track_pointer()
 {
     const Item* item = m_model.get_hot_item();
     const int zone = m_model.get_hot_zone();
@@ -99,47 +93,22 @@ void TreeView::update_hot_and_repaint()
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-Zelk::NativeSize TreeView::get_content_size() const
-{
-    return {0, m_model.get_content_height()};
-}
-
-void TreeView::update_scroll_bars()
-{
-    m_model.update_scroll_bars();
-}
-
 void TreeView::invalidate()
 {
     m_model.apply_update();
 }
 
-void TreeView::on_bounds_changed(ResizeMoveEvent& event)
-{
-    update_scroll_bars();
-    ScrollableControl::on_bounds_changed(event);
-}
-
 void TreeView::on_scale_changed(double old_factor, double new_factor)
 {
-    if (old_factor > 0 && new_factor > 0) {
-        m_model.scale_changed(old_factor, new_factor);
+    ScrollableList::on_scale_changed(old_factor, new_factor);
+    if (old_factor > 0 && new_factor > 0)
         set_scroll_step({0, Zelk::Math::round(m_model.get_line_height() * 2.5)});
-    }
-    ScrollableControl::on_scale_changed(old_factor, new_factor);
 }
 
 void TreeView::on_font_changed(SetFontEvent& event)
 {
     ScrollableControl::on_font_changed(event);
     m_model.font_changed();
-}
-
-ControlStyle TreeView::get_style() const
-{
-    ControlStyle style = ScrollableControl::get_style();
-    style.tab_stop = 1;
-    return style;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,14 +146,8 @@ bool TreeView::on_render(Zelk::GraphicsContext& context, const Region& update_re
             item = m_model.get_next_item(item, true);
         }
     }
-    if (empty)
-        return true;
-    if (owner_draws) {
-        DrawItemEventArgs arguments(this, -1, {}, remaining, false, &context, nullptr);
-        m_draw_item_event.raise(arguments);
-    } else {
-        Utils::fill_region_syscolor(context, remaining, 0);
-    }
+    if (!empty)
+        paint_uncovered(context, remaining, owner_draws, m_draw_item_event);
     return true;
 }
 
@@ -224,16 +187,9 @@ void TreeView::on_key_down(KeyboardEvent& event)
             return;
         }
         const TreeModel::KeyResult result = m_model.key_down(event.key, event.modifiers);
-        if (result.handled)
-            event.set_handled();
-        else
-            event.handled = false;
-        if (result.keep_key)
-            event.propagate = false;
+        take_key_result(event, result.handled, result.keep_key);
     }
-    const bool handled = event.handled;
-    ScrollableControl::on_key_down(event);
-    event.handled = handled;
+    pass_key_on(event);
 }
 
 void TreeView::on_sys_key_down(KeyboardEvent& event)
@@ -253,42 +209,14 @@ void TreeView::on_sys_key_down(KeyboardEvent& event)
 
 void TreeView::on_mouse_move(MouseEvent& event)
 {
-    update_hot_and_repaint();
+    track_pointer();
     ScrollableControl::on_mouse_move(event);
-}
-
-void TreeView::on_mouse_leave(MouseEvent& event)
-{
-    update_hot_and_repaint();
-    ScrollableControl::on_mouse_leave(event);
 }
 
 void TreeView::on_mouse_enter(MouseEvent& event)
 {
     m_model.apply_update();
     ScrollableControl::on_mouse_enter(event);
-}
-
-void TreeView::drag_enter(Control*)
-{
-    update_hot_and_repaint();
-}
-
-void TreeView::drag_leave(Control*)
-{
-    update_hot_and_repaint();
-}
-
-void TreeView::drag_over(Control*, const Zelk::NativePoint&, const std::uint32_t*)
-{
-    update_hot_and_repaint();
-}
-
-void TreeView::on_mouse_wheel(MouseWheelEvent& event)
-{
-    event.set_handled();
-    ScrollableControl::on_mouse_wheel(event);
-    update_hot_and_repaint();
 }
 
 void TreeView::on_focus_changed(FocusEvent& event)

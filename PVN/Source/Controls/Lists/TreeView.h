@@ -10,7 +10,7 @@
 
 namespace Controls {
 
-class TreeView : public ScrollableList<TreeModel::Host>
+class TreeView : public ScrollableList<TreeModel>
 {
 public:
     using Item = TreeModel::Item;
@@ -33,30 +33,19 @@ public:
 
     void release() override;
     void dispose() override;
-    void drag_enter(Control* source) override;
-    void drag_leave(Control* source) override;
-    void drag_over(Control* source, const Zelk::NativePoint& point, const std::uint32_t* modifiers) override;
     void on_mouse_down(MouseEvent& event) override;
     void on_mouse_enter(MouseEvent& event) override;
-    void on_mouse_leave(MouseEvent& event) override;
     void on_mouse_move(MouseEvent& event) override;
     void on_double_click(MouseEvent& event) override;
     void on_key_down(KeyboardEvent& event) override;
     // The Option key went down: the arrows' history steps are the modifier keys' business here.
     void on_sys_key_down(KeyboardEvent& event) override;
-    void on_mouse_wheel(MouseWheelEvent& event) override;
-    void on_bounds_changed(ResizeMoveEvent& event) override;
+    // The wheel steps follow the scaled line height.
     void on_scale_changed(double old_factor, double new_factor) override;
     void on_font_changed(SetFontEvent& event) override;
-    ControlStyle get_style() const override;
     void on_focus_changed(FocusEvent& event) override;
     bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
-    Zelk::NativeSize get_content_size() const override;
-    void update_scroll_bars() override;
     void invalidate() override;
-
-    TreeModel& model() { return m_model; }
-    const TreeModel& model() const { return m_model; }
     static double get_indent() { return TreeModel::INDENT; }
     // Read by owners before they draw disclosure triangles.
     bool has_disclosure_triangles() const { return true; }
@@ -80,11 +69,9 @@ private:
     bool measure_item(Item* item, double& height) override;
     void raise_expand_state_change(Item* item, bool expanded) override;
 
+    // The hot item and its zone follow the pointer.
+    void track_pointer() override;
     void delete_handlers();
-    bool is_drag_pending() const { return is_drag_armed() || is_dragging(); }
-    void update_hot_and_repaint();
-
-    TreeModel m_model;
 };
 
 }  // namespace Controls

@@ -49,8 +49,8 @@ std::unique_ptr<CursorWrapper> load_cursor(const std::wstring& folder, const wch
 }  // namespace
 
 FilterPreview::FilterPreview(PVNLib::CacheStorage* storage, Control* parent, const std::wstring& cursor_folder)
-    : ScrollableControl(parent, 0), m_storage(storage), m_caches(storage, this, background_fill()),
-      m_shadow_tables(SHADOW_RADIUS, 0.5)
+    : ScrollableControl(parent, 0), m_storage(storage),
+      m_caches(std::make_shared<PreviewImageCaches>(storage, this, background_fill())), m_shadow_tables(SHADOW_RADIUS, 0.5)
 {
     construct_or_release([&] {
         if (get_form() != nullptr && get_form()->has_valid_handle())
@@ -99,7 +99,7 @@ void FilterPreview::release()
 {
     Zelk::DeferredException deferred;
     deferred.run([&] { set_autoscroll(false); });
-    deferred.run([&] { m_caches.release_current_cells(); });
+    deferred.run([&] { m_caches->release_current_cells(); });
     for (Zelk::NativeFont** font : {&m_title_font, &m_fallback_font}) {
         if (*font != nullptr) {
             free_font(*font);
@@ -113,7 +113,10 @@ void FilterPreview::release()
         deferred.run([&] { m_loading_timer->release(); });
         m_loading_timer.reset();
     }
-    deferred.run([&] { m_caches.release(); });
+    // Caches a worker still writes into go with the worker's last reference.
+    m_caches->mark_owner_closed();
+    if (m_caches.use_count() == 1)
+        deferred.run([&] { m_caches->release(); });
     deferred.run([&] { ScrollableControl::release(); });
     for (std::unique_ptr<CursorWrapper>* cursor :
          {&m_cursor_hand, &m_cursor_zoom, &m_cursor_zoom_out, &m_cursor_zoom_empty, &m_cursor_inspect}) {
@@ -154,8 +157,8 @@ PreviewGeometry FilterPreview::geometry() const
     geometry.scale = m_scale_factor;
     geometry.margin_x = m_margin_x;
     geometry.margin_y = m_margin_y;
-    if (m_caches.has_image()) {
-        const PVNLib::BitmapCache::Size size = m_caches.get_image_size();
+    if (m_caches->has_image()) {
+        const PVNLib::BitmapCache::Size size = m_caches->get_image_size();
         geometry.image_width = size.width;
         geometry.image_height = size.height;
     }
@@ -168,7 +171,7 @@ void FilterPreview::set_image_size(int width, int height)
 {
     m_tiled_view = false;
     const int old_minimum = m_min_zoom;
-    const int minimum = m_caches.set_image_size(width, height);
+    const int minimum = m_caches->set_image_size(width, height);
     update_layout();
     m_frame_size = m_tile_period;
     m_min_zoom = minimum;
@@ -189,11 +192,16 @@ void FilterPreview::set_image_size(int width, int height)
 
 void FilterPreview::set_channels(std::uint64_t mask, std::uint64_t active_channel, const std::wstring& caption)
 {
+    const bool shown_changed = active_channel != m_active_channel || caption != m_channel_label;
     m_active_channel = active_channel;
     m_channel_label = caption;
-    if (mask == m_caches.get_channel_mask())
+    // Another of the channels already held shows its picture and label at once.
+    if (mask == m_caches->get_channel_mask()) {
+        if (shown_changed)
+            repaint();
         return;
-    m_caches.set_channels(mask);
+    }
+    m_caches->set_channels(mask);
     repaint();
 }
 
@@ -295,9 +303,9 @@ void FilterPreview::update_layout()
     const ControlRect bounds = get_bounds();
     const int view_width = truncate(bounds.width() * m_scale_factor);
     const int view_height = truncate(bounds.height() * m_scale_factor);
-    if (!m_caches.has_image())
+    if (!m_caches->has_image())
         return;
-    const PVNLib::BitmapCache::Size size = m_caches.get_image_size();
+    const PVNLib::BitmapCache::Size size = m_caches->get_image_size();
     if (m_tile_period.x == 0 && m_tile_period.y == 0)
         set_tile_period(size.width, size.height);
     fit_margins(view_width, view_height);
@@ -782,19 +790,19 @@ void FilterPreview::repaint_image_rect(const IntRect& rect)
 
 void FilterPreview::fetch_rendered_blocks(const std::vector<RenderedBlock>& blocks)
 {
-    if (const std::optional<IntRect> last = m_caches.fetch_rendered_blocks(blocks, m_fetch))
+    if (const std::optional<IntRect> last = m_caches->fetch_rendered_blocks(blocks, m_fetch))
         repaint_image_rect(*last);
 }
 
 void FilterPreview::show_image_block(const IntRect& rect, const Zelk::Graphics::BitmapBase& bitmap)
 {
-    m_caches.show_image_block(rect, bitmap, m_fetch);
+    m_caches->show_image_block(rect, bitmap, m_fetch);
     repaint_image_rect(rect);
 }
 
 void FilterPreview::fill_block(const double (&color)[4], const IntRect& rect, bool to_source)
 {
-    m_caches.fill_block(color, rect, to_source, m_fetch);
+    m_caches->fill_block(color, rect, to_source, m_fetch);
     repaint_image_rect(rect);
 }
 
@@ -824,7 +832,7 @@ void FilterPreview::set_tile_period(int width, int height)
 void FilterPreview::show_tiled_view()
 {
     m_frame_size = m_tile_period;
-    m_caches.copy_results_to_tiles();
+    m_caches->copy_results_to_tiles();
     m_tiled_view = true;
     repaint();
 }
@@ -840,14 +848,12 @@ void FilterPreview::invalidate_tiled_view(bool stale)
 
 void FilterPreview::release_source_current_cells()
 {
-    for (const auto& cache : m_caches.get_source())
-        if (cache)
-            cache->release_current_cell();
+    m_caches->release_source_current_cells();
 }
 
 void FilterPreview::release_channel_current_cells()
 {
-    for (const ChannelCaches& record : m_caches.get_records())
+    for (const ChannelCaches& record : m_caches->get_records())
         for (const auto* levels : {&record.result, &record.tile})
             for (const auto& cache : *levels)
                 if (cache)
@@ -856,16 +862,16 @@ void FilterPreview::release_channel_current_cells()
 
 void FilterPreview::draw_thumbnail(BitmapWrapper& wrapper)
 {
-    if (m_caches.get_records().empty())
+    if (m_caches->get_records().empty())
         throw Zelk::StateError(L"Current channel not found in preview cache storage.");
-    draw_channel_thumbnail(wrapper, m_caches.get_records().front().channel);
+    draw_channel_thumbnail(wrapper, m_caches->get_records().front().channel);
 }
 
 void FilterPreview::draw_channel_thumbnail(BitmapWrapper& wrapper, std::uint64_t channel)
 {
     BitmapWrapper::PixelBitmap& bitmap = wrapper.get_bitmap();
     const int scale = std::max(bitmap.get_display_scale(), 1);
-    m_caches.draw_channel_thumbnail(bitmap, bitmap.get_width() / scale, bitmap.get_height() / scale, channel);
+    m_caches->draw_channel_thumbnail(bitmap, bitmap.get_width() / scale, bitmap.get_height() / scale, channel);
 }
 
 void FilterPreview::init_curve_storage(const Zelk::NativeSize& size, std::uint32_t fill, double grid_step)

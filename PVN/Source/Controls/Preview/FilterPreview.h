@@ -90,14 +90,15 @@ public:
     void update_scroll_bars() override;
     void invalidate() override;
 
-    // Display caches.
-    PreviewImageCaches& caches() { return m_caches; }
+    // Display caches. A worker that copies into them shares them and keeps them alive.
+    PreviewImageCaches& caches() { return *m_caches; }
+    std::shared_ptr<PreviewImageCaches> share_caches() const { return m_caches; }
     // ArgumentError "No preview cache for filter preview %p." before an image size.
-    PVNLib::BitmapCache::Size get_image_size() const { return m_caches.get_image_size(); }
+    PVNLib::BitmapCache::Size get_image_size() const { return m_caches->get_image_size(); }
     void set_image_size(int width, int height);
     void set_channels(std::uint64_t mask, std::uint64_t active_channel, const std::wstring& caption);
     void set_active_channel(std::uint64_t channel, const std::wstring& caption);
-    std::uint64_t get_channel_mask() const { return m_caches.get_channel_mask(); }
+    std::uint64_t get_channel_mask() const { return m_caches->get_channel_mask(); }
     std::uint64_t get_active_channel() const { return m_active_channel; }
 
     // Zoom.
@@ -265,7 +266,7 @@ private:
     void paint_overlays(PaintState& state, int divider);
 
     PVNLib::CacheStorage* m_storage;
-    PreviewImageCaches m_caches;
+    std::shared_ptr<PreviewImageCaches> m_caches;
     PreviewImageCaches::FetchSettings m_fetch;
     int m_zoom = 1;
     int m_zoom_limit_scale = 1;

@@ -6,6 +6,7 @@
 #include "Controls/Form.h"
 #include "Controls/TimerWrapper.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Controls {
@@ -191,6 +192,22 @@ void FilterPreview::on_key_down(KeyboardEvent& event)
 
 void FilterPreview::on_mouse_wheel(MouseWheelEvent& event)
 {
+    // A touchpad's continuous scroll (what the scroll view over the preview left, at the end of its
+    // range or without one) pans by its distance; only a notched wheel zooms.
+    const bool continuous = event.native_event->has_parameter(Zelk::EC_PARAM_WHEEL_KIND) &&
+                            event.native_event->get_long(Zelk::EC_PARAM_WHEEL_KIND) == 2;
+    if (continuous) {
+        const Zelk::NativePoint position = get_scroll_point();
+        const Zelk::NativeSize range = get_scroll_range();
+        const Zelk::NativePoint target{std::clamp(position.x - event.delta_x, 0.0, range.width),
+                                       std::clamp(position.y - event.delta_y, 0.0, range.height)};
+        // Nothing to repaint at the end of the range.
+        if (target.x != position.x || target.y != position.y)
+            set_scroll_point(target);
+        event.set_handled();
+        CustomDrawControl::on_mouse_wheel(event);
+        return;
+    }
     if (m_interactive) {
         const bool in = (event.delta_y < 0) == m_invert_wheel_zoom;
         zoom_step(in, screen_to_client(event.point), m_scale_factor, m_scale_factor);

@@ -182,11 +182,11 @@ bool FilterPreview::paint_image_view(PaintState& state)
         paint_message_screen(state);
         return false;
     }
-    if (!m_caches.has_image())
+    if (!m_caches->has_image())
         return true;
-    ChannelCaches& record = m_caches.find_active_channel_caches(m_active_channel);
+    ChannelCaches& record = m_caches->find_active_channel_caches(m_active_channel);
     const int z = m_zoom;
-    const PVNLib::BitmapCache::Size image = m_caches.get_image_size();
+    const PVNLib::BitmapCache::Size image = m_caches->get_image_size();
     const int frame_width = PreviewZoom::zoomed(m_frame_size.x, z);
     const int frame_height = PreviewZoom::zoomed(m_frame_size.y, z);
     const int content_width = PreviewZoom::zoomed(image.width, z);
@@ -222,7 +222,7 @@ bool FilterPreview::paint_image_view(PaintState& state)
     if (!is_empty(visible)) {
         const int level = PreviewZoom::cache_level(z);
         PreviewBitmapCache* result = record.result[static_cast<std::size_t>(level)].get();
-        PreviewBitmapCache* source = m_caches.get_source()[static_cast<std::size_t>(level)].get();
+        PreviewBitmapCache* source = m_caches->get_source()[static_cast<std::size_t>(level)].get();
         if (z <= -2 && (z < m_min_zoom || result == nullptr || source == nullptr))
             throw Zelk::ArgumentError(format(L"Cannot get mipmap for zoom %i (filter preview %p).", z,
                                              static_cast<const void*>(this)));
@@ -265,10 +265,17 @@ bool FilterPreview::paint_image_view(PaintState& state)
 
     if (m_view_mode == VIEW_SPLIT) {
         if (divider > 0 && divider < state.view.right) {
+            // Half way to grey over the background; lighter, once, over the image rows.
             const PreviewComposition::Color grey{128, 128, 128};
-            PreviewComposition::mix_column(state.pixels, state.view, divider, 0, state.view.bottom, grey, 0.5);
-            if (divider >= left && divider <= left + content_width)
-                PreviewComposition::mix_column(state.pixels, state.view, divider, top, top + content_height + 1, grey, 0.15);
+            int image_top = state.view.bottom;
+            int image_bottom = state.view.bottom;
+            if (divider >= left && divider <= left + content_width) {
+                image_top = std::clamp(top, 0, state.view.bottom);
+                image_bottom = std::clamp(top + content_height + 1, image_top, state.view.bottom);
+            }
+            PreviewComposition::mix_column(state.pixels, state.view, divider, 0, image_top, grey, 0.5);
+            PreviewComposition::mix_column(state.pixels, state.view, divider, image_top, image_bottom, grey, 0.15);
+            PreviewComposition::mix_column(state.pixels, state.view, divider, image_bottom, state.view.bottom, grey, 0.5);
         }
     }
     paint_overlays(state, divider);
@@ -290,8 +297,8 @@ void FilterPreview::paint_tiles(PaintState& state, const ChannelCaches& record, 
     };
     const int first_column = first_index(left, frame_width);
     const int first_row = first_index(top, frame_height);
-    const IntRect content{left, top, left + PreviewZoom::zoomed(m_caches.get_image_size().width, z),
-                          top + PreviewZoom::zoomed(m_caches.get_image_size().height, z)};
+    const IntRect content{left, top, left + PreviewZoom::zoomed(m_caches->get_image_size().width, z),
+                          top + PreviewZoom::zoomed(m_caches->get_image_size().height, z)};
     for (int row = first_row; top + row * frame_height < state.view.bottom; ++row) {
         for (int column = first_column; left + column * frame_width < state.view.right; ++column) {
             if (row == 0 && column == 0)

@@ -299,12 +299,24 @@ void PreviewImageCaches::fetch_bitmap(PreviewBitmapCache& cache, const SourceBit
 
 void PreviewImageCaches::check_block_rect(const IntRect& rect, const wchar_t* message, bool state_error) const
 {
-    const BitmapCache::Size size = get_image_size();
+    check_rect_within(get_image_size(), rect, message, state_error, m_owner);
+}
+
+void PreviewImageCaches::check_source_rect(const IntRect& rect, const wchar_t* message) const
+{
+    if (!m_source[0])
+        throw Zelk::ArgumentError(format(L"No preview cache for filter preview %p.", m_owner));
+    check_rect_within(m_source[0]->get_wrap_size(), rect, message, true, m_owner);
+}
+
+void PreviewImageCaches::check_rect_within(const BitmapCache::Size& size, const IntRect& rect, const wchar_t* message,
+                                           bool state_error, const void* owner)
+{
     const bool valid = rect.left >= 0 && rect.left < size.width && rect.right > 0 && rect.right <= size.width &&
                        rect.top >= 0 && rect.top < size.height && rect.bottom > 0 && rect.bottom <= size.height;
     if (valid)
         return;
-    const std::wstring text = format(message, rect.left, rect.top, rect.right, rect.bottom, m_owner);
+    const std::wstring text = format(message, rect.left, rect.top, rect.right, rect.bottom, owner);
     if (state_error)
         throw Zelk::StateError(text);
     throw Zelk::ArgumentError(text);
@@ -368,7 +380,7 @@ std::optional<IntRect> PreviewImageCaches::fetch_rendered_blocks(const std::vect
 void PreviewImageCaches::show_image_block(const IntRect& rect, const Zelk::Graphics::BitmapBase& bitmap,
                                           const FetchSettings& settings)
 {
-    check_block_rect(rect, L"Invalid image block dimensions (%i;%i %i;%i) (filter preview %p).", true);
+    check_source_rect(rect, L"Invalid image block dimensions (%i;%i %i;%i) (filter preview %p).");
     check_block_bitmap(rect, bitmap, m_owner);
     PreviewBitmapCache& cache = *m_source[0];
     const IntPoint origin{rect.left, rect.top};
@@ -396,7 +408,11 @@ void PreviewImageCaches::show_image_block(const IntRect& rect, const Zelk::Graph
 void PreviewImageCaches::fill_block(const double (&color)[4], const IntRect& rect, bool to_source,
                                     const FetchSettings& settings)
 {
-    check_block_rect(rect, L"Invalid fill block dimensions (%i;%i %i;%i) in filter preview %p.", true);
+    const wchar_t* const message = L"Invalid fill block dimensions (%i;%i %i;%i) in filter preview %p.";
+    if (to_source)
+        check_source_rect(rect, message);
+    else
+        check_block_rect(rect, message, true);
     const auto fill_cache = [&](PreviewBitmapCache& cache) {
         for_each_cell(cache, rect, [&](PreviewBitmapCache::CellData& cell, const IntRect& part) {
             const IntRect in_cell{part.left - cell.rect.left, part.top - cell.rect.top, part.right - cell.rect.left,
@@ -515,6 +531,13 @@ void PreviewImageCaches::release_current_cells()
             for (CachePointer& cache : *levels)
                 if (cache)
                     cache->release_current_cell();
+}
+
+void PreviewImageCaches::release_source_current_cells()
+{
+    for (CachePointer& cache : m_source)
+        if (cache)
+            cache->release_current_cell();
 }
 
 void PreviewImageCaches::copy_cache_to_bitmap(PreviewBitmapCache& cache, Zelk::Graphics::BitmapRGBA_U8& bitmap,

@@ -3,6 +3,10 @@
 // least 32 pixels on both sides), tile caches of the same sizes holding the tiled view's snapshot,
 // and the source image's caches. Pixels arrive as rendered blocks, image blocks and solid fills,
 // are converted by the fetch settings and folded down into the reduced levels.
+//
+// The preview owns them through a shared pointer and reads them on the user-interface thread; a
+// worker that copies the source image holds the same pointer, writes only the source caches and
+// learns from is_owner_closed (read on the user-interface thread) that the preview is gone.
 #pragma once
 
 #include "Controls/Preview/PreviewBitmapCache.h"
@@ -102,6 +106,12 @@ public:
     void copy_results_to_tiles();
     // Gives the cells this thread holds back to the storage.
     void release_current_cells();
+    // The same for the source caches alone (the worker's cells).
+    void release_source_current_cells();
+
+    // The preview that owns the caches is closed; the caches live on while a worker holds them.
+    void mark_owner_closed() { m_owner_closed = true; }
+    bool is_owner_closed() const { return m_owner_closed; }
 
     // Copies cache pixels (source origin at the destination's top left) 1:1 into the bitmap's
     // pixel rectangle, within the clip; the cache wraps at its size.
@@ -128,6 +138,10 @@ private:
     void make_levels(ChannelCaches& record, bool with_source, const PVNLib::BitmapCache::Size& size, int& minimum);
     void destroy(CachePointer& cache) noexcept;
     void check_block_rect(const Zelk::Graphics::IntRect& rect, const wchar_t* message, bool state_error) const;
+    // The source's own size, so that a write to the source reads nothing of the channels' records.
+    void check_source_rect(const Zelk::Graphics::IntRect& rect, const wchar_t* message) const;
+    static void check_rect_within(const PVNLib::BitmapCache::Size& size, const Zelk::Graphics::IntRect& rect,
+                                  const wchar_t* message, bool state_error, const void* owner);
     template <class SourceBitmap>
     static void fetch_bitmap(PreviewBitmapCache& cache, const SourceBitmap& bitmap, Zelk::Graphics::IntPoint origin,
                              const FetchSettings& settings);
@@ -140,6 +154,7 @@ private:
     std::vector<ChannelCaches> m_records;
     Levels m_source;
     std::uint64_t m_mask = 1;
+    bool m_owner_closed = false;
 };
 
 }  // namespace Controls

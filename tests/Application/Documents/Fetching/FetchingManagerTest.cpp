@@ -1,4 +1,5 @@
 #include "Application/Documents/Fetching/FetchingManager.h"
+#include "Application/Documents/Fetching/FilterPreviewImageSink.h"
 #include "Application/Documents/Fetching/IPreviewImageSink.h"
 #include "Application/Documents/Rendering/ProgressiveQueue.h"
 
@@ -12,7 +13,16 @@
 #include "Zelk_Graphics/FileFormatPNG.h"
 #include "Zelk_IO/MemoryStream.h"
 
+#include "Controls/Form.h"
+#include "Controls/Preview/FilterPreview.h"
+
+// Qt's headers come after the engine's, whose members Qt's keywords would rename.
+#include "support/PreviewCursorImages.h"
+#include "support/QtTestApplication.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <atomic>
 #include <condition_variable>
@@ -129,11 +139,13 @@ protected:
             exchange->release();
     }
 
-    void make(bool picture, int width = 300, int height = 200)
+    // The manager copies into the recording sink, or into the one given.
+    void make(bool picture, int width = 300, int height = 200, PVN::IPreviewImageSink* target = nullptr)
     {
         exchange = picture ? make_picture_exchange(services.get_cache_storage(), width, height)
                            : ParvaneTest::make_white_exchange(services.get_cache_storage(), width, height);
-        manager = std::make_unique<FetchingManager>(&services.get_environment(), &sink, exchange.get());
+        manager = std::make_unique<FetchingManager>(&services.get_environment(), target != nullptr ? target : &sink,
+                                                    exchange.get());
         manager->on_fetch_complete.subscribe(Zelk::Events::make_invoke_adapter(this, &FetchingManagerTest::on_complete));
         manager->on_fetch_exception.subscribe(Zelk::Events::make_invoke_adapter(this, &FetchingManagerTest::on_exception));
     }
@@ -349,6 +361,91 @@ TEST(FetchingManagerThreads, StartAbortAndRefreshStress)
     ui.remove_named_task(L"stopper");
     manager->release();
     exchange->release();
+}
+
+// A preview's sink whose copies wait at a gate: the test closes the preview while the fetching thread holds
+// a copy.
+class GatedPreviewSink : public PVN::IPreviewImageSink
+{
+public:
+    explicit GatedPreviewSink(Controls::FilterPreview* preview) : m_inner(preview) {}
+
+    void fetch_image_block(const PVNLib::ImageBlock& block) override
+    {
+        pass_gate();
+        m_inner.fetch_image_block(block);
+    }
+    void fill_image_rect(const double (&color)[4], const Zelk::Graphics::IntRect& rect) override
+    {
+        pass_gate();
+        m_inner.fill_image_rect(color, rect);
+    }
+    void release_thread_cells() override { m_inner.release_thread_cells(); }
+    Zelk::Graphics::IntRect get_visible_image_rect() override { return m_inner.get_visible_image_rect(); }
+    void prepare_fetch() override { m_inner.prepare_fetch(); }
+    void show_image_rect(const Zelk::Graphics::IntRect& rect) override { m_inner.show_image_rect(rect); }
+
+    void wait_until_held()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+    void open_gate()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void pass_gate()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+    PVN::FilterPreviewImageSink m_inner;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_open = false;
+};
+
+// A preview closed while the fetching thread copies into it: the copy and the rest of the run go into the caches
+// the thread shares, which outlive the control, and nothing reaches the closed control.
+TEST_F(FetchingManagerTest, TheFetchingThreadOutlivesAClosedPreviewWithoutTouchingIt)
+{
+    ZelkQtTests::application();
+    const std::wstring cursors =
+        ParvaneTest::write_preview_cursor_images(std::filesystem::path(services.temp_folder()) / "cursors");
+    Controls::Form form(&services.get_environment());
+    form.set_bounds({20, 20, 420, 320});
+    form.show(Controls::SHOW_NORMAL);
+    auto* preview = new Controls::FilterPreview(services.get_cache_storage(), &form, cursors);
+    preview->set_bounds({0, 0, 400, 300});
+    preview->set_image_size(600, 400);
+    const std::shared_ptr<Controls::PreviewImageCaches> caches = preview->share_caches();
+    GatedPreviewSink gated(preview);
+    make(true, 600, 400, &gated);
+    manager->start();
+    gated.wait_until_held();
+
+    preview->release();
+    delete preview;
+    EXPECT_TRUE(caches->is_owner_closed());
+    gated.open_gate();
+    run();
+    EXPECT_TRUE(manager->is_idle());
+    EXPECT_EQ(exceptions, 0) << Zelk::Strings::to_utf8(last_exception);
+    EXPECT_GT(completions, 1);
+    // The caches the copies went into are whole: the closed control left them to the thread's sink.
+    EXPECT_NE(caches->get_source()[0], nullptr);
+    manager->release();
+    manager.reset();
+    form.show(Controls::SHOW_HIDE);
+    form.release();
 }
 
 } // namespace

@@ -9,44 +9,55 @@
 namespace PVN
 {
 
-FilterPreviewImageSink::FilterPreviewImageSink(Controls::FilterPreview* preview) : m_preview(preview)
+FilterPreviewImageSink::FilterPreviewImageSink(Controls::FilterPreview* preview)
+    : m_preview(preview), m_caches(preview->share_caches())
 {
     prepare_fetch();
 }
 
+Controls::FilterPreview* FilterPreviewImageSink::open_preview() const
+{
+    return m_caches->is_owner_closed() ? nullptr : m_preview;
+}
+
 void FilterPreviewImageSink::prepare_fetch()
 {
-    m_settings.mode = m_preview->get_fetch_mode();
-    m_settings.checker = m_preview->get_checker_size();
-    m_settings.dither = m_preview->get_dither();
-    m_settings.gamma = m_preview->get_gamma();
+    Controls::FilterPreview* preview = open_preview();
+    if (preview == nullptr)
+        return;
+    m_settings.mode = preview->get_fetch_mode();
+    m_settings.checker = preview->get_checker_size();
+    m_settings.dither = preview->get_dither();
+    m_settings.gamma = preview->get_gamma();
 }
 
 void FilterPreviewImageSink::fetch_image_block(const PVNLib::ImageBlock& block)
 {
-    m_preview->caches().show_image_block(block.get_rect(), block.get_bitmap(), m_settings);
+    m_caches->show_image_block(block.get_rect(), block.get_bitmap(), m_settings);
 }
 
 void FilterPreviewImageSink::fill_image_rect(const double (&color)[4], const Zelk::Graphics::IntRect& rect)
 {
-    m_preview->caches().fill_block(color, rect, true, m_settings);
+    m_caches->fill_block(color, rect, true, m_settings);
 }
 
 void FilterPreviewImageSink::release_thread_cells()
 {
-    m_preview->release_source_current_cells();
-    m_preview->release_channel_current_cells();
+    // The copies take source cells only.
+    m_caches->release_source_current_cells();
 }
 
 Zelk::Graphics::IntRect FilterPreviewImageSink::get_visible_image_rect()
 {
-    return m_preview->get_visible_image_rect();
+    Controls::FilterPreview* preview = open_preview();
+    return preview != nullptr ? preview->get_visible_image_rect() : Zelk::Graphics::IntRect{0, 0, 0, 0};
 }
 
 void FilterPreviewImageSink::show_image_rect(const Zelk::Graphics::IntRect& rect)
 {
-    if (ProgressiveQueue::overlaps(rect, m_preview->get_visible_image_rect()))
-        m_preview->invalidate();
+    Controls::FilterPreview* preview = open_preview();
+    if (preview != nullptr && ProgressiveQueue::overlaps(rect, preview->get_visible_image_rect()))
+        preview->invalidate();
 }
 
 } // namespace PVN

@@ -1,11 +1,15 @@
-// The source caches of a filter preview as a fetching manager's target: copies write the caches with the
-// conversion settings taken on the user-interface thread before the run and never touch the control; the
-// control repaints on that thread when a visible rectangle has arrived.
+// The source caches of a filter preview as a fetching manager's target. The sink shares the preview's caches,
+// so that they outlive a preview closed while a copy runs: copies on the fetching thread write only the
+// source caches, with the conversion settings taken on the user-interface thread before the run, and never
+// touch the control. On the user-interface thread the sink asks the preview for its view and has it repaint
+// a visible rectangle that arrived, until the preview is closed.
 #pragma once
 
 #include "Application/Documents/Fetching/IPreviewImageSink.h"
 
 #include "Controls/Preview/PreviewImageCaches.h"
+
+#include <memory>
 
 namespace Controls
 {
@@ -28,7 +32,11 @@ public:
     void show_image_rect(const Zelk::Graphics::IntRect& rect) override;
 
 private:
+    // The preview, while it is open (user-interface thread).
+    Controls::FilterPreview* open_preview() const;
+
     Controls::FilterPreview* m_preview;
+    std::shared_ptr<Controls::PreviewImageCaches> m_caches;
     Controls::PreviewImageCaches::FetchSettings m_settings;
 };
 
