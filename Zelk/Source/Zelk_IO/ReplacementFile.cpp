@@ -30,6 +30,11 @@ void refuse_special_target(const std::string& native, const std::wstring& path)
 
 }  // namespace
 
+void ReplacementFile::check_replaceable(const std::wstring& path)
+{
+    refuse_special_target(to_native_path(path), path);
+}
+
 ReplacementFile::Temporary ReplacementFile::create_temporary(const std::wstring& path)
 {
     // A path without a file name names no file to replace (and would put the temporary file elsewhere).

@@ -22,6 +22,10 @@ public:
     explicit ReplacementFile(const std::wstring& path);
     ~ReplacementFile() override;
 
+    // The refusal above, for writers that replace a file by their own means: NotRegularFile unless the path
+    // names a regular file, a link or nothing.
+    static void check_replaceable(const std::wstring& path);
+
     // Flushes the content and renames the temporary file over the path; on failure it is removed.
     void commit();
     bool is_committed() const { return m_temporary.empty(); }

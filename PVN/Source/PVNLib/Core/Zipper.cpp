@@ -18,10 +18,11 @@ namespace PVNLib::Utils
 namespace
 {
 
-// Whether the deflated data of the open entry, read raw, inflates to more than `declared` bytes. Reads at most
-// one byte past the declared size, so that an inflate bomb costs no more than its declared size.
-bool inflates_past(unzFile handle, std::uint64_t declared)
+} // namespace
+
+bool entry_inflates_past(void* archive, std::uint64_t declared)
 {
+    auto* handle = static_cast<unzFile>(archive);
     int method = 0;
     int level = 0;
     if (unzOpenCurrentFile2(handle, &method, &level, 1) != UNZ_OK)
@@ -57,6 +58,9 @@ bool inflates_past(unzFile handle, std::uint64_t declared)
     unzCloseCurrentFile(handle);
     return larger;
 }
+
+namespace
+{
 
 [[noreturn]] void raise_failed(const wchar_t* call)
 {
@@ -305,7 +309,7 @@ void Unzipper::extract(const std::string& name, Zelk::IO::Stream& stream)
         throw ZipOperationError(Zelk::Strings::format(L"Entry '%ls' of the archive is smaller than its declared size "
                                                       L"(%llu of %llu bytes).",
                                                       shown.c_str(), static_cast<unsigned long long>(total), declared));
-    if (closed == UNZ_CRCERROR && inflates_past(handle, declared))
+    if (closed == UNZ_CRCERROR && entry_inflates_past(handle, declared))
         throw ZipOperationError(Zelk::Strings::format(L"Entry '%ls' of the archive is larger than its declared size "
                                                       L"of %llu bytes.",
                                                       shown.c_str(), declared));
