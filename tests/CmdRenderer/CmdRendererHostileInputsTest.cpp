@@ -52,20 +52,24 @@ TEST(CmdRendererHostileInputsTest, FailingInputsFailTheirTaskAndTheProcessGoesOn
         std::string image;
         std::string filter;
         std::string selection;
+        std::string printed;  // a line the first task prints, "{dir}" standing for the folder
     };
     const auto fifo = [](const char* name) {
         return [name](const fs::path& folder) { ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0); };
     };
     const Case cases[] = {
-        {"image is a FIFO", fifo("in.png"), "in.png", good_filter, ""},
-        {"selection is a FIFO", fifo("mask.png"), "", good_filter, "mask.png"},
-        {"filter is a FIFO", fifo("f.pvxml"), "", "f.pvxml", ""},
+        {"image is a FIFO", fifo("in.png"), "in.png", good_filter, "", "Image file '{dir}/in.png' is not a regular file.\n"},
+        {"image is a device", [](const fs::path&) {}, "/dev/zero", good_filter, "",
+         "Image file '/dev/zero' is not a regular file.\n"},
+        {"selection is a FIFO", fifo("mask.png"), "", good_filter, "mask.png",
+         "Selection '{dir}/mask.png' is not a regular file.\n"},
+        {"filter is a FIFO", fifo("f.pvxml"), "", "f.pvxml", "", "Filter '{dir}/f.pvxml' is not a regular file.\n"},
         {"damaged image",
          [](const fs::path& folder) { write_text(folder / "in.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); },
-         "in.png", good_filter, ""},
+         "in.png", good_filter, "", ""},
         {"filter that fails to parse",
          [](const fs::path& folder) { write_text(folder / "f.pvxml", "<?xml version=\"1.0\"?>\n<Filter><Broken"); },
-         "", "f.pvxml", ""},
+         "", "f.pvxml", "", ""},
     };
     for (const Case& c : cases)
     {
@@ -83,6 +87,10 @@ TEST(CmdRendererHostileInputsTest, FailingInputsFailTheirTaskAndTheProcessGoesOn
         EXPECT_NE(outcome.output.find("Tasks completed 1. Tasks failed 1.\n"), std::string::npos)
             << c.name << "\n" << outcome.output;
         EXPECT_FALSE(fs::exists(folder / "out/first.png")) << c.name;
+        std::string printed = c.printed;
+        if (const std::size_t slot = printed.find("{dir}"); slot != std::string::npos)
+            printed.replace(slot, 5, folder.string());
+        EXPECT_NE(outcome.output.find(printed), std::string::npos) << c.name << "\n" << outcome.output;
         EXPECT_TRUE(fs::is_regular_file(folder / "out/second.png")) << c.name;
         fs::remove_all(folder);
     }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +40,29 @@ std::string error_logs(const fs::path& folder)
     return text;
 }
 
+// The signature and header of an 8-bit RGB PNG of that size, followed by a little data.
+std::string png_claiming(std::uint32_t width, std::uint32_t height)
+{
+    const auto chunk = [](const std::string& type, const std::string& data) {
+        std::string bytes;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((data.size() >> shift) & 0xFF);
+        const std::string body = type + data;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        bytes += body;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((crc >> shift) & 0xFF);
+        return bytes;
+    };
+    std::string header;
+    for (const std::uint32_t side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += static_cast<char>((side >> shift) & 0xFF);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", std::string(64, '\0')) +
+           chunk("IEND", "");
+}
+
 TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
 {
     const std::string hostile = std::string(PARVANE_EXAMPLES_DIR) + "/../tests/data/Zelk_Graphics/hostile/";
@@ -66,6 +91,10 @@ TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
         {"image over the memory budget", "", hostile + "jpeg_claims_65000x65000.jpg", "",
          {"Unknown bitmap storage format in file '{dir}/in.jpg' (0 was expected).\n",
           "Image of 65000x65000 pixels exceeds the image memory budget of 4294967296 bytes.\n"}},
+        // A header that claims more than the budget is named for its size even when the data that follow are short.
+        {"PNG header of 100000 x 100000", "", "", png_claiming(100000, 100000),
+         {"Unknown bitmap storage format in file '{dir}/in.png' (0 was expected).\n",
+          "Image of 100000x100000 pixels exceeds the image memory budget of 4294967296 bytes.\n"}},
     };
     for (const Case& c : cases)
     {

@@ -274,3 +274,77 @@ TEST_F(CmdRendererLogTest, CommandLinePathsCannotMoveTheLog)
 }
 
 } // namespace
+
+// The process log lies in this user's own folder of the temporary folder (TMPDIR), mode 0700, as a private
+// regular file; a link planted at that folder's name is not followed: the run makes a folder of its own.
+TEST_F(CmdRendererLogTest, TheProcessLogIsInThisUsersOwnTemporaryFolder)
+{
+    const fs::path own = m_temp / ("PVN CmdRenderer-" + std::to_string(::getuid()));
+    const auto log_of = [](const std::string& output) {
+        const std::string lead = "see log file at ";
+        const std::size_t at = output.find(lead);
+        const std::size_t end = at == std::string::npos ? at : output.find(".\n", at);
+        return at == std::string::npos || end == std::string::npos
+                   ? fs::path()
+                   : fs::path(output.substr(at + lead.size(), end - at - lead.size()));
+    };
+    const RunResult first = run({"tasks.xml"});
+    const fs::path log = log_of(first.output);
+    EXPECT_EQ(log, own / "PVN CmdRenderer.log") << first.output;
+    struct stat status {};
+    ASSERT_EQ(::lstat(own.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    ASSERT_EQ(::lstat(log.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    fs::remove_all(own);
+    fs::create_directories(m_folder / "elsewhere");
+    fs::create_directory_symlink(m_folder / "elsewhere", own);
+    const RunResult second = run({"tasks.xml"});
+    const fs::path fresh = log_of(second.output);
+    EXPECT_EQ(fresh.parent_path().string().rfind(own.string() + "-", 0), 0u) << second.output;
+    EXPECT_TRUE(fs::is_empty(m_folder / "elsewhere"));
+}
+
+// A user whose home folder does not exist (here "nobody", when the test runs as root) still renders: the user
+// data go to a folder of the private temporary folder, and standard error says so.
+TEST_F(CmdRendererLogTest, AUserWithoutAHomeFolderRendersAndIsTold)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as a user without a home folder";
+    std::string tasks = read_text(m_work / "tasks.xml");
+    tasks.replace(tasks.find("filters/Failing.pvxml"), std::string("filters/Failing.pvxml").size(),
+                  std::string(PARVANE_EXAMPLES_DIR) + "/filters/FlatColor.pvxml");
+    write_text(m_work / "tasks.xml", tasks);
+    for (const fs::path& folder : {m_folder, m_work, m_temp})
+        fs::permissions(folder, fs::perms::all);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const int out = ::open((m_folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int error = ::open((m_folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(out, 1);
+        ::dup2(error, 2);
+        ::alarm(60);
+        if (::chdir(m_work.c_str()) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(120);
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        ::setenv("TMPDIR", m_temp.c_str(), 1);
+        ::execl(PARVANE_CMDRENDERER, PARVANE_CMDRENDERER, "tasks.xml", static_cast<char*>(nullptr));
+        ::_exit(121);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string output = read_text(m_folder / "stdout");
+    const std::string error = read_text(m_folder / "stderr");
+    ASSERT_TRUE(WIFEXITED(status)) << output << error;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output << error;
+    EXPECT_NE(output.find("Tasks completed 1. Tasks failed 0.\n"), std::string::npos) << output << error;
+    const std::string data = (m_temp / "PVN CmdRenderer-65534" / "Data").string();
+    EXPECT_NE(error.find("this run keeps it in '" + data + "'.\n"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_regular_file(m_work / "out/failed.png"));
+}

@@ -13,6 +13,8 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +245,16 @@ TEST_F(CmdRendererTest, MalformedTaskFilesAreRejectedWhole)
         {"not xml", "this is not a task list", ""},
         {"wrong root", "<?xml version=\"1.0\"?>\n<Jobs/>\n", ""},
         {"bad unsigned", replaced("<Preset value=\"0\"/>", "<Preset value=\"x\"/>"), ""},
+        // Gamma values outside the working-space range 0.1 to 10, in a task and in the global settings.
+        {"huge negative gamma",
+         replaced("<Preset value=\"0\"/>", "<Preset value=\"0\"/><Gamma><GammaValue value=\"-1e308\"/></Gamma>"),
+         "Gamma value -1e+308 is out of the allowed range 0.1..10."},
+        {"gamma just below the range",
+         replaced("<Preset value=\"0\"/>", "<Preset value=\"0\"/><Gamma><GammaValue value=\"0.09\"/></Gamma>"),
+         "Gamma value 0.09 is out of the allowed range 0.1..10."},
+        {"global gamma above the range",
+         replaced("</Tasks>", "<GlobalSettings><Gamma><GammaValue value=\"10.5\"/></Gamma></GlobalSettings></Tasks>"),
+         "Gamma value 10.5 is out of the allowed range 0.1..10."},
     };
     for (const Case& c : cases)
     {
@@ -756,7 +768,8 @@ TEST_F(CmdRendererImageTest, TasksThatCannotBeLoadedPreparedOrSavedFailAlone)
         // The reader's message, on a line of its own after the loading line.
         {"damaged image", damaged, "Unknown bitmap storage format in file '"},
         {"empty result path", empty_result, "File '' not found.\n"},
-        {"result path is a folder", folder_result, "Is a directory.\n"},
+        {"result path is a folder", folder_result,
+         "Cannot replace '" + (m_folder / "folder").string() + "': it is not a regular file.\n"},
         {"component refuses the preset", scaling, "Invalid scaling mode value = 7 in Image2 component "},
     };
     std::vector<TaskSpec> tasks;
@@ -872,6 +885,59 @@ TEST_F(CmdRendererTest, ScriptsMarkedUnsafeAreRefusedAndSafeOnesRender)
     }();
     EXPECT_NE(errors.find("Execution of unsafe scripts is disabled in Tools > Options > Scripts."), std::string::npos)
         << errors;
+}
+
+// A script's own error reaches the console with its message and line, not only the internal-error line.
+TEST_F(CmdRendererTest, AScriptErrorIsPrintedWithItsMessageAndLine)
+{
+    std::string filter = read_text(std::string(PARVANE_EXAMPLES_DIR) + "/filters/scripts/PerlinSine.pvxml");
+    const std::string from = "function get_sample(x, y)\\[br]";
+    ASSERT_NE(filter.find(from), std::string::npos);
+    filter.replace(filter.find(from), from.size(), from + "\\[tb]error('broken on purpose')\\[br]");
+    write_text(m_folder / "filters/Broken.pvxml", filter);
+    TaskSpec broken;
+    broken.filter = "filters/Broken.pvxml";
+    broken.result = "out/broken.png";
+    broken.extra = "\t\t<RenderingOptions><UseMultithreading value=\"false\"/></RenderingOptions>\n";
+    const RunResult run = render({broken});
+    EXPECT_NE(run.output.find("Rendering failed in component 'script': Script error (line 6): broken on purpose.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 0. Tasks failed 1.\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(m_folder / "out/broken.png"));
+}
+
+// A result path where a FIFO or a device lies is refused with its name; nothing is replaced.
+TEST_F(CmdRendererTest, AResultPathThatIsNoRegularFileIsRefusedAndLeftAsItIs)
+{
+    fs::create_directories(m_folder / "out");
+    ASSERT_EQ(::mkfifo((m_folder / "out/fifo.png").c_str(), 0600), 0);
+    const bool device = ::mknod((m_folder / "out/null.png").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
+    std::vector<std::string> names = {"out/fifo.png"};
+    if (device)
+        names.push_back("out/null.png");
+    std::vector<TaskSpec> tasks;
+    for (const std::string& name : names)
+    {
+        TaskSpec task;
+        task.result = name;
+        tasks.push_back(task);
+    }
+    TaskSpec good;
+    good.result = "out/good.png";
+    tasks.push_back(good);
+    const RunResult run = render(tasks);
+    for (const std::string& name : names)
+    {
+        EXPECT_NE(run.output.find("Cannot replace '" + (m_folder / name).string() + "': it is not a regular file.\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(m_folder / name))) << name;
+    }
+    EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed " + std::to_string(names.size()) + ".\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/good.png"));
 }
 
 // Two renderers saving to one path at the same time leave one whole picture of one of them.

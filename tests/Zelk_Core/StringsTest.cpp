@@ -128,32 +128,64 @@ TEST(StringsConvert, Utf8Encoding)
     EXPECT_EQ(to_utf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xED\xA0\x80");
 }
 
+// Each broken-off sequence gives one U+FFFD (the plain decoder) or one escape per byte (the lossless one), and
+// decoding goes on at the byte that broke it: the '/' after an invalid byte stays.
 TEST(StringsConvert, Utf8DecodingTable)
 {
     const wchar_t R = 0xFFFD;
+    auto E = [](unsigned byte) { return wchar_t(0xDC00 + byte); };
     struct Case {
+        const char* what;
         std::string bytes;
-        std::wstring expected;
+        std::wstring plain;
+        std::wstring escaped;
     };
     const Case cases[] = {
-        {"a\xE2\x82\xAC", std::wstring(L"a") + wchar_t(0x20AC)},
-        {"\xE2\x28\xA1", std::wstring(1, R)},
-        {"\xC3", std::wstring(1, R)},
-        {"\xC3\x41", std::wstring(1, R)},
-        {"\xF0\x9F\x98", std::wstring(1, R)},
-        {"\xF0\x9F\x98\x80", std::wstring(1, wchar_t(0x1F600))},
-        {"\x80x", std::wstring(1, R) + L"x"},
-        {"\xC0\xAF", std::wstring(2, R)},
-        {"\xE0\x80\x80", std::wstring(1, R)},
-        {"\xE2\x82", std::wstring(1, R)},
-        {"\xF4\x90\x80\x80", std::wstring(1, R)},
-        {"\xF0\x8F\xBF\xBF", std::wstring(1, R)},
-        {"\xF5\x80\x80\x80!", std::wstring(1, R) + L"!"},
-        {"\xFF!", std::wstring(1, R) + L"!"},
-        {"\xED\xA0\x80", std::wstring(1, wchar_t(0xD800))},
+        {"valid", "a\xE2\x82\xAC", std::wstring(L"a") + wchar_t(0x20AC), std::wstring(L"a") + wchar_t(0x20AC)},
+        {"four bytes", "\xF0\x9F\x98\x80", std::wstring(1, wchar_t(0x1F600)), std::wstring(1, wchar_t(0x1F600))},
+        {"largest", "\xF4\x8F\xBF\xBF", std::wstring(1, wchar_t(0x10FFFF)), std::wstring(1, wchar_t(0x10FFFF))},
+        {"lone continuation", "\x80x", std::wstring(1, R) + L"x", std::wstring(1, E(0x80)) + L"x"},
+        {"invalid lead then slash", "\xFF/x", std::wstring(1, R) + L"/x", std::wstring(1, E(0xFF)) + L"/x"},
+        {"Latin-1 name", "\xE9t\xE9.pvxml", std::wstring(1, R) + L"t" + R + L".pvxml",
+         std::wstring(1, E(0xE9)) + L"t" + E(0xE9) + L".pvxml"},
+        {"two-byte lead then slash", "\xC3/b", std::wstring(1, R) + L"/b", std::wstring(1, E(0xC3)) + L"/b"},
+        {"three-byte lead, one good, then slash", "\xE2\x82/b", std::wstring(1, R) + L"/b",
+         std::wstring{E(0xE2), E(0x82)} + L"/b"},
+        {"four-byte lead, two good, then slash", "a\xF0\x9F\x98/", std::wstring(L"a") + R + L"/",
+         std::wstring(L"a") + E(0xF0) + E(0x9F) + E(0x98) + L"/"},
+        {"not a continuation", "\xE2\x28\xA1", std::wstring{R, L'(', R}, std::wstring{E(0xE2), L'(', E(0xA1)}},
+        {"truncated at the end", "\xC3", std::wstring(1, R), std::wstring(1, E(0xC3))},
+        {"truncated three", "\xE2\x82", std::wstring(1, R), std::wstring{E(0xE2), E(0x82)}},
+        {"overlong two", "\xC0\xAF", std::wstring(2, R), std::wstring{E(0xC0), E(0xAF)}},
+        {"overlong three", "\xE0\x80\x80", std::wstring(3, R), std::wstring{E(0xE0), E(0x80), E(0x80)}},
+        {"overlong four", "\xF0\x8F\xBF\xBF", std::wstring(4, R),
+         std::wstring{E(0xF0), E(0x8F), E(0xBF), E(0xBF)}},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", std::wstring(4, R),
+         std::wstring{E(0xF4), E(0x90), E(0x80), E(0x80)}},
+        {"lead F5", "\xF5\x80!", std::wstring(2, R) + L"!", std::wstring{E(0xF5), E(0x80)} + L"!"},
+        {"surrogate", "\xED\xA0\x80", std::wstring(3, R), std::wstring{E(0xED), E(0xA0), E(0x80)}},
+        {"last before surrogates", "\xED\x9F\xBF", std::wstring(1, wchar_t(0xD7FF)), std::wstring(1, wchar_t(0xD7FF))},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(from_utf8(c.bytes), c.expected) << ::testing::PrintToString(c.bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(from_utf8(c.bytes), c.plain);
+        EXPECT_EQ(from_utf8_escaped(c.bytes), c.escaped);
+        EXPECT_EQ(to_utf8_escaped(from_utf8_escaped(c.bytes)), c.bytes);
+    }
+}
+
+// Every byte string survives the lossless round trip; the escapes pass through the native string holder's
+// UTF-16 too, and the plain encoder never writes one as a raw byte.
+TEST(StringsConvert, EscapedBytesRoundTripUnchanged)
+{
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte)
+        all += static_cast<char>(byte);
+    all += "\xC3\xA9\xED\xB3\xA9";
+    EXPECT_EQ(to_utf8_escaped(from_utf8_escaped(all)), all);
+    const std::wstring escaped = from_utf8_escaped("a\xE9/b");
+    EXPECT_EQ(from_utf16(to_utf16(escaped)), escaped);
+    EXPECT_EQ(to_utf8(escaped), "a\xED\xB3\xA9/b");
 }
 
 TEST(StringsConvert, Utf16)
@@ -161,8 +193,9 @@ TEST(StringsConvert, Utf16)
     EXPECT_EQ(to_utf16(std::wstring(1, wchar_t(0x1F600))), std::u16string(u"\xD83D\xDE00"));
     EXPECT_EQ(to_utf16(std::wstring(1, wchar_t(0x110000))), std::u16string(1, char16_t(0xFFFD)));
     EXPECT_EQ(from_utf16(std::u16string(u"\xD83D\xDE00")), std::wstring(1, wchar_t(0x1F600)));
+    // An unpaired high surrogate does not take the unit after it.
     const std::u16string lost_a = {char16_t(0xD83D), char16_t(0x0041)};
-    EXPECT_EQ(from_utf16(lost_a), std::wstring(1, wchar_t(0xFFFD)));
+    EXPECT_EQ(from_utf16(lost_a), std::wstring(1, wchar_t(0xFFFD)) + L"A");
     const std::u16string lone_low = {char16_t(0xDC00), char16_t(0x0042)};
     EXPECT_EQ(from_utf16(lone_low), std::wstring(1, wchar_t(0xFFFD)) + L"B");
     const std::u16string trailing_high = {char16_t(0x0043), char16_t(0xD800)};

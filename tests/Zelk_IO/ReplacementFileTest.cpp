@@ -7,8 +7,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <set>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +96,37 @@ TEST(ReplacementFile, AnUncommittedOrFailedWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_THROW(replace_with(folder.path(L"missing/result.png"), "x"), Zelk::SystemCallError);
     EXPECT_THROW(replace_with(L"", "x"), FileNotFound);
     EXPECT_THROW(replace_with(folder.path() + L"/", "x"), FileNotFound);
+}
+
+TEST(ReplacementFile, ADeviceOrAFifoInTheWayIsRefusedNamedAndLeftAsItIs)
+{
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.native("fifo").c_str(), 0600), 0);
+    // A character device like /dev/null where the system lets this user make one (root), else only the FIFO.
+    const bool device = ::mknod(folder.native("null").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
+    std::vector<std::string> names = {"fifo"};
+    if (device)
+        names.push_back("null");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::wstring path = folder.path(Zelk::Strings::from_utf8(name));
+        const mode_t before = mode_of(folder.native(name));
+        const std::wstring message = IOTest::message_of<NotRegularFile>([&] { replace_with(path, "picture"); });
+        EXPECT_EQ(message, L"Cannot replace '" + path + L"': it is not a regular file.");
+        EXPECT_EQ(mode_of(folder.native(name)), before);
+    }
+    // Something put in the way while the new content is written is found before the rename.
+    {
+        ReplacementFile file(folder.path(L"late"));
+        StreamCloser closer(file);
+        file.write(4, "late");
+        ASSERT_EQ(::mkfifo(folder.native("late").c_str(), 0600), 0);
+        EXPECT_THROW(file.commit(), NotRegularFile);
+        closer.close();
+    }
+    EXPECT_TRUE(S_ISFIFO(mode_of(folder.native("late"))));
+    names.push_back("late");
+    EXPECT_EQ(entries_of(folder.native()), std::set<std::string>(names.begin(), names.end()));
 }
 
 // A file-size limit makes the write fail with EFBIG (the signal that would end the process is ignored);

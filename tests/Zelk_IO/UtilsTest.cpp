@@ -287,6 +287,38 @@ TEST(FileSystem, ListingsSkipLinksToNothingAndOtherTypes)
               0u);
 }
 
+// File names are bytes: names that are not UTF-8 list, open, rename and delete like any other, and a '/'
+// after an invalid byte stays a separator.
+TEST(FileSystem, NamesThatAreNotUtf8ListOpenRenameAndDelete)
+{
+    TempFolder folder;
+    const std::vector<std::string> names = {"\xE9t\xE9.pvxml", "a\xC3", "\xFF\xFE", "\xED\xA0\x80x"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        IOTest::write_text(folder.native(name), "content");
+        NodeInfoList listed;
+        list_directory_entries(folder.path(), filter_files, listed);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(to_native_path(listed[0].name), name);
+        const std::wstring path = combine_path(folder.path(), listed[0].name);
+        EXPECT_TRUE(file_exists(path));
+        NodeInfoList matched;
+        get_node_list(folder.path(), L"*", filter_files, matched);
+        ASSERT_EQ(matched.size(), 1u);
+        EXPECT_EQ(matched[0].name, listed[0].name);
+        const std::wstring renamed = path + L"-" + from_native_path("\xE9");
+        rename(path, renamed);
+        EXPECT_EQ(IOTest::read_text(folder.native(name + "-\xE9")), "content");
+        EXPECT_TRUE(delete_file(renamed));
+        EXPECT_TRUE(is_directory_empty(folder.path()));
+    }
+    // A folder whose name is not UTF-8 keeps its separator.
+    ::mkdir(folder.native("\xC3").c_str(), 0700);
+    IOTest::write_text(folder.native("\xC3/inner"), "x");
+    EXPECT_TRUE(file_exists(folder.path() + L"/" + from_native_path("\xC3") + L"/inner"));
+    EXPECT_EQ(to_native_path(from_native_path(folder.native("\xC3/inner"))), folder.native("\xC3/inner"));
+}
+
 TEST(FileSystem, TreeOperations)
 {
     TempFolder folder;

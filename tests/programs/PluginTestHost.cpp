@@ -14,7 +14,8 @@
 // A run stops at the first call that does not answer 0. FOLDER receives "report" (one line per fact: the
 // calls' results, the host's resources and rule violations, whether the host's own process state and
 // framework stayed untouched) and the document before and after ("before.bin", "after.bin"). Exit status 0
-// once the runs were made, 2 when the library or its entry cannot be loaded.
+// once the runs were made, 2 for arguments it cannot use (a usage line on standard error) or when the library or
+// its entry cannot be loaded.
 //
 // The host links the framework itself and exports its symbols, as a host with its own copy would: the plug-in
 // must keep to its own copy.
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
 #include <exception>
 #include <fstream>
 #include <locale>
@@ -159,7 +161,17 @@ int main(int argc, char** argv)
     const ProcessState after_load = ProcessState::capture();
 
     std::ostringstream report;
-    PluginTest::TestHostDocument document(spec);
+    std::unique_ptr<PluginTest::TestHostDocument> held;
+    try
+    {
+        held = std::make_unique<PluginTest::TestHostDocument>(spec);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "pvn-testhost: %s\n", error.what());
+        return 2;
+    }
+    PluginTest::TestHostDocument& document = *held;
     write_file(out + "/before.bin", document.get_bytes());
     std::intptr_t data = 0;
     for (const std::string& run : runs)

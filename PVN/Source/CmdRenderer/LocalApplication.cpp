@@ -13,10 +13,12 @@
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 #include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Core/Version.h"
 
+#include "Zelk_Core/Application.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
@@ -53,6 +55,51 @@ void print(const std::wstring& text)
     std::fflush(stdout);
 }
 
+// This user's own temporary folder "PVN CmdRenderer-<uid>" in the system's ($TMPDIR, else /tmp), mode 0700. An
+// entry of that name that is a link, no folder, another user's or open to others is never used: the run makes
+// a fresh folder of its own beside it. Empty when neither can be had.
+std::wstring prepare_private_folder()
+{
+    const std::wstring parent = Zelk::IO::get_temp_directory();
+    const std::wstring path =
+        Zelk::IO::combine_path(parent, format(L"%hs-%u", Zelk::Core::get_application_name(), ::getuid()));
+    const std::string native = Zelk::IO::to_native_path(path);
+    ::mkdir(native.c_str(), 0700);
+    struct stat status {};
+    if (::lstat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid() &&
+        (status.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return path;
+    std::string pattern = native + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return std::wstring();
+    return Zelk::IO::from_native_path(pattern);
+}
+
+// The per-user data folder, or, for a user whose home folder is missing or cannot be written, a folder in the
+// private temporary folder, said on standard error.
+std::wstring prepare_user_data_folder(const std::wstring& private_folder)
+{
+    try
+    {
+        const std::wstring folder = Zelk::IO::get_absolute_path(PVNLib::get_user_data_folder());
+        Zelk::IO::create_directories(folder);
+        return folder;
+    }
+    catch (const Zelk::Exception& error)
+    {
+        if (private_folder.empty())
+            throw;
+        const std::wstring folder = Zelk::IO::combine_path(private_folder, L"Data");
+        Zelk::IO::create_directories(folder);
+        std::fwprintf(stderr, L"%ls", format(L"The home folder cannot hold this user's data (%ls); this run keeps it "
+                                             L"in '%ls'.\n",
+                                             error.get_message().c_str(), folder.c_str())
+                                          .c_str());
+        std::fflush(stderr);
+        return folder;
+    }
+}
+
 std::string version_text()
 {
     return Zelk::Strings::narrow(PVNLib::get_application_version().to_string());
@@ -87,8 +134,12 @@ LocalApplication::LocalApplication()
     // Resources lie next to the executable in the build tree and in the installed tree.
     m_resources_folder = Zelk::IO::get_absolute_path(Zelk::IO::combine_path(program_folder, L"Resources"));
     m_application_folder = Zelk::IO::get_absolute_path(program_folder);
+    // The process log goes to this user's own temporary folder, never to a path shared with other users.
+    const std::wstring private_folder = prepare_private_folder();
+    if (!private_folder.empty())
+        Zelk::Kernel::set_log_folder(private_folder);
     // The same per-user folder as the filter storage's, so both share defaults and environments.
-    m_user_data_folder = Zelk::IO::get_absolute_path(PVNLib::get_user_data_folder());
+    m_user_data_folder = prepare_user_data_folder(private_folder);
     m_environment = std::make_unique<Zelk::OS::Environment>();
     // 55 % of what the machine can give when the run starts, so that a task that cannot fit is refused
     // before it allocates instead of running into the kernel's out-of-memory killer.
@@ -302,18 +353,22 @@ bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
     print(format(L"Starting rendering task (%d of %d).\n", task.index + 1, m_tasks_list->get_tasks_count()));
 
     bool failed = false;
-    if (task.filter_path.empty() || !Zelk::IO::file_exists(task.filter_path))
-    {
-        print(format(L"Filter '%ls' could not be found.\n", task.filter_path.c_str()));
+    // A path where something other than a regular file lies (a device such as /dev/zero, a FIFO, a folder)
+    // is named as such rather than as missing.
+    const auto check_input = [&](const std::wstring& path, const wchar_t* missing, const wchar_t* what) {
+        if (!path.empty() && Zelk::IO::file_exists(path))
+            return;
+        Zelk::IO::NodeInfo info;
+        if (!path.empty() && Zelk::IO::get_node_info(path, info))
+            print(format(L"%ls '%ls' is not a regular file.\n", what, path.c_str()));
+        else
+            print(format(missing, path.c_str()));
         failed = true;
-    }
+    };
+    check_input(task.filter_path, L"Filter '%ls' could not be found.\n", L"Filter");
     if (!task.image_path.empty())
     {
-        if (!Zelk::IO::file_exists(task.image_path))
-        {
-            print(format(L"Image file '%ls' could not be found.\n", task.image_path.c_str()));
-            failed = true;
-        }
+        check_input(task.image_path, L"Image file '%ls' could not be found.\n", L"Image file");
     }
     else if (static_cast<int32_t>(task.image_width) < 1 || static_cast<int32_t>(task.image_height) < 1)
     {
@@ -325,10 +380,17 @@ bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
         print(format(L"The image dimensions must not exceed %ux%u pixels.\n", 65536u, 65536u));
         failed = true;
     }
-    if (!task.selection_path.empty() && !Zelk::IO::file_exists(task.selection_path))
+    if (!task.selection_path.empty())
+        check_input(task.selection_path, L"Selection '%ls' could not be found.\n", L"Selection");
+    // The result replaces a regular file or a link, never a device, a FIFO or a folder (the save refuses it too).
     {
-        print(format(L"Selection '%ls' could not be found.\n", task.selection_path.c_str()));
-        failed = true;
+        struct stat status {};
+        if (!task.result_path.empty() && ::lstat(Zelk::IO::to_native_path(task.result_path).c_str(), &status) == 0 &&
+            !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+        {
+            print(format(L"Cannot replace '%ls': it is not a regular file.\n", task.result_path.c_str()));
+            failed = true;
+        }
     }
     if (failed)
     {
@@ -871,6 +933,11 @@ void LocalApplication::on_render_exception(PVNLib::RenderExceptionEventArgs& arg
                                          m_current_task->filter_path.c_str(), m_current_task->preset_index));
         write_error_log(arguments.exception.get_message());
     }
+    // A failure of the filter itself (a script's error with its line, a loop that cannot run) is the user's to
+    // mend: its reason goes to the console, not only to the process log.
+    if (const auto* workflow = dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception))
+        print(format(L"Rendering failed in component '%ls': %ls\n", workflow->get_component_name().c_str(),
+                     workflow->get_message().c_str()));
     Zelk::Kernel::handle_caught_exception(arguments.exception);
     if (m_streamed_save)
         m_streamed_save->get_result().stop();

@@ -8,6 +8,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
@@ -174,6 +175,8 @@ void StreamedSave::finish()
         // On the disk before it takes the result's place, as the plain save's file is.
         if (::fsync(m_descriptor) != 0)
             throw Zelk::SystemCallError(Zelk::Strings::format(L"::fsync(file '%ls')", m_result_path.c_str()), errno);
+        // What was put at the path during the render is refused as in the plain save.
+        Zelk::IO::ReplacementFile::check_replaceable(m_result_path);
         Zelk::IO::rename(Zelk::IO::from_native_path(m_native_path), m_result_path);
     }
     catch (...)

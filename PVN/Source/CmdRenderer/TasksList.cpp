@@ -1,8 +1,10 @@
 #include "CmdRenderer/TasksList.h"
 
 #include "PVNLib/Core/Serialization.h"
+#include "PVNCommon/Preferences/Options.h"
 #include "PVNLib/Core/Utils.h"
 
+#include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
@@ -39,7 +41,16 @@ void read_gamma(const DataItem& item, double& value, bool& correction)
         return;
     const DataItem& gamma = item.get_item(L"Gamma");
     if (gamma.has_item(L"GammaValue"))
-        value = gamma.get_item(L"GammaValue").get_parameter(L"value").get_real();
+    {
+        // The range of the working-space gamma of the options; what lies outside (or is not a number) would
+        // make every saved picture black, white or undefined.
+        const double read = gamma.get_item(L"GammaValue").get_parameter(L"value").get_real();
+        if (!(read >= PVNCommon::Options::MIN_ALLOWED_GAMMA && read <= PVNCommon::Options::MAX_ALLOWED_GAMMA))
+            throw Zelk::ArgumentError(Zelk::Strings::format(L"Gamma value %g is out of the allowed range %g..%g.", read,
+                                                            PVNCommon::Options::MIN_ALLOWED_GAMMA,
+                                                            PVNCommon::Options::MAX_ALLOWED_GAMMA));
+        value = read;
+    }
     if (gamma.has_item(L"GammaCorrection"))
         correction = gamma.get_item(L"GammaCorrection").get_parameter(L"value").get_boolean();
 }

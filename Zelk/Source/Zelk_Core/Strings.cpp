@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -313,95 +314,118 @@ std::string narrow(const std::wstring& text)
     return result;
 }
 
-std::string to_utf8(const std::wstring& text)
+namespace {
+
+constexpr std::uint32_t ESCAPE_FIRST = 0xDC80;
+constexpr std::uint32_t ESCAPE_LAST = 0xDCFF;
+
+void append_utf8(std::string& result, std::uint32_t c)
+{
+    if (c < 0x80) {
+        result += static_cast<char>(c);
+    } else if (c < 0x800) {
+        result += static_cast<char>(0xC0 | (c >> 6));
+        result += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        result += static_cast<char>(0xE0 | (c >> 12));
+        result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        result += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c <= 0x10FFFF) {
+        result += static_cast<char>(0xF0 | (c >> 18));
+        result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        result += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        result += '?';
+    }
+}
+
+std::string encode_utf8(const std::wstring& text, bool escapes)
 {
     std::string result;
     result.reserve(text.size());
     for (const wchar_t character : text) {
-        const std::int32_t c = static_cast<std::int32_t>(character);
-        if (c < 0x80) {
-            result += static_cast<char>(c);
-        } else if (c < 0x800) {
-            result += static_cast<char>(0xC0 | (c >> 6));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            result += static_cast<char>(0xE0 | (c >> 12));
-            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c <= 0x10FFFF) {
-            result += static_cast<char>(0xF0 | (c >> 18));
-            result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            result += '?';
-        }
+        const auto c = static_cast<std::uint32_t>(character);
+        if (escapes && c >= ESCAPE_FIRST && c <= ESCAPE_LAST)
+            result += static_cast<char>(c - ESCAPE_FIRST + 0x80);
+        else
+            append_utf8(result, c);
     }
     return result;
 }
 
-std::wstring from_utf8(const std::string& text)
+// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF. A sequence that breaks
+// off gives one substitute for the bytes read so far and decoding resumes at the byte that broke it, so that
+// no valid character (a '/' for one) is ever swallowed. The substitute is U+FFFD, or with `escapes` one
+// U+DC80..U+DCFF per undecodable byte (its value plus U+DC00), which `encode_utf8` turns back into the byte.
+std::wstring decode_utf8(const std::string& text, bool escapes)
 {
     std::wstring result;
     result.reserve(text.size());
     const std::size_t size = text.size();
     auto byte = [&text](std::size_t index) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[index])); };
-    auto is_continuation = [](std::uint32_t b) { return (b & 0xC0) == 0x80; };
     std::size_t i = 0;
     while (i < size) {
         const std::uint32_t b = byte(i);
-        const std::size_t following = size - i - 1;
         if (b < 0x80) {
             result += static_cast<wchar_t>(b);
-            i += 1;
-        } else if (b < 0xC2) {
-            result += REPLACEMENT_CHARACTER;
-            i += 1;
-        } else if (b < 0xE0) {
-            if (following < 1) {
-                result += REPLACEMENT_CHARACTER;
-                i += 1;
-                continue;
-            }
-            const std::uint32_t b1 = byte(i + 1);
-            result += is_continuation(b1) ? static_cast<wchar_t>(((b & 0x1F) << 6) | (b1 & 0x3F)) : REPLACEMENT_CHARACTER;
-            i += 2;
-        } else if (b < 0xF0) {
-            if (following < 2) {
-                result += REPLACEMENT_CHARACTER;
-                i += following + 1;
-                continue;
-            }
-            const std::uint32_t b1 = byte(i + 1);
-            const std::uint32_t b2 = byte(i + 2);
-            if (!is_continuation(b1) || !is_continuation(b2) || (b == 0xE0 && b1 < 0xA0))
-                result += REPLACEMENT_CHARACTER;
-            else
-                result += static_cast<wchar_t>(((b & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
-            i += 3;
-        } else if (b < 0xF8) {
-            if (following < 3) {
-                result += REPLACEMENT_CHARACTER;
-                i += following + 1;
-                continue;
-            }
-            const std::uint32_t b1 = byte(i + 1);
-            const std::uint32_t b2 = byte(i + 2);
-            const std::uint32_t b3 = byte(i + 3);
-            if (!is_continuation(b1) || !is_continuation(b2) || !is_continuation(b3) || (b == 0xF0 && b1 < 0x90) ||
-                b > 0xF4 || (b == 0xF4 && b1 > 0x8F))
-                result += REPLACEMENT_CHARACTER;
-            else
-                result += static_cast<wchar_t>(((b & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) |
-                                               (b3 & 0x3F));
-            i += 4;
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t low = 0x80;
+        std::uint32_t high = 0xBF;
+        std::uint32_t code = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+            code = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            code = b & 0x0F;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            code = b & 0x07;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        }
+        std::size_t read = 1;
+        while (length != 0 && read < length && i + read < size) {
+            const std::uint32_t next = byte(i + read);
+            if (next < low || next > high)
+                break;
+            code = (code << 6) | (next & 0x3F);
+            low = 0x80;
+            high = 0xBF;
+            ++read;
+        }
+        if (length != 0 && read == length) {
+            result += static_cast<wchar_t>(code);
+        } else if (escapes) {
+            for (std::size_t k = 0; k < read; ++k)
+                result += static_cast<wchar_t>(0xDC00 + byte(i + k));
         } else {
             result += REPLACEMENT_CHARACTER;
-            i += 1;
         }
+        i += read;
     }
     return result;
 }
+
+} // namespace
+
+std::string to_utf8(const std::wstring& text) { return encode_utf8(text, false); }
+
+std::wstring from_utf8(const std::string& text) { return decode_utf8(text, false); }
+
+std::string to_utf8_escaped(const std::wstring& text) { return encode_utf8(text, true); }
+
+std::wstring from_utf8_escaped(const std::string& text) { return decode_utf8(text, true); }
 
 std::u16string to_utf16(const std::wstring& text)
 {
@@ -431,16 +455,13 @@ std::wstring from_utf16(const char16_t* units, std::size_t count)
         if (u < 0xD800 || u > 0xDFFF) {
             result += static_cast<wchar_t>(u);
             i += 1;
-        } else if (u >= 0xDC00 || i + 1 == count) {
-            result += REPLACEMENT_CHARACTER;
-            i += 1;
-        } else {
-            const std::uint32_t next = units[i + 1];
-            if (next >= 0xDC00 && next <= 0xDFFF)
-                result += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
-            else
-                result += REPLACEMENT_CHARACTER;
+        } else if (u < 0xDC00 && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            result += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             i += 2;
+        } else {
+            // An unpaired surrogate; the escapes of undecodable file-name bytes are kept as they are.
+            result += (u >= ESCAPE_FIRST && u <= ESCAPE_LAST) ? static_cast<wchar_t>(u) : REPLACEMENT_CHARACTER;
+            i += 1;
         }
     }
     return result;

@@ -45,8 +45,16 @@ bool contains(const std::wstring& haystack, const std::wstring& needle);
 std::wstring widen(const std::string& text);
 std::string narrow(const std::wstring& text);
 
+// Well-formed UTF-8. Decoding gives one U+FFFD for each broken-off sequence and resumes at the byte that
+// broke it, so a valid character after an invalid byte is never lost.
 std::string to_utf8(const std::wstring& text);
 std::wstring from_utf8(const std::string& text);
+// Lossless form for byte strings that need not be UTF-8 (file names): each undecodable byte b becomes the
+// character U+DC00 + b (U+DC80..U+DCFF), which encoding writes back as the byte, so that any bytes survive
+// the round trip unchanged; valid UTF-8 decodes as with from_utf8.
+std::string to_utf8_escaped(const std::wstring& text);
+std::wstring from_utf8_escaped(const std::string& text);
+// Unpaired surrogates become U+FFFD, except the escapes above, which are kept.
 std::u16string to_utf16(const std::wstring& text);
 std::wstring from_utf16(const std::u16string& text);
 std::wstring from_utf16(const char16_t* units, std::size_t count);

@@ -184,6 +184,9 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     const png_uint_32 height = png_get_image_height(png, info);
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         throw PNGError(L"Invalid PNG image dimensions.");
+    // A size beyond the budget is named as such, whatever the rest of the file holds.
+    if (!fits_image_memory_budget(width, height, pixel_format))
+        throw ImageMemoryBudgetExceeded(image_memory_budget_message(width, height));
     // Deflate packs at most 1032 bytes into one: refuse a picture whose rows
     // the rest of the stream cannot hold before anything is allocated for it.
     const std::uint64_t size = context.stream->get_size();
@@ -191,8 +194,6 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     const std::uint64_t left = position >= 0 && size > std::uint64_t(position) ? size - std::uint64_t(position) : 0;
     if (stored_row * height > (left + 64) * 1032)
         throw PNGError(L"Image data are too short for the PNG image dimensions.");
-    if (!fits_image_memory_budget(width, height, pixel_format))
-        throw ImageMemoryBudgetExceeded(image_memory_budget_message(width, height));
     bitmap.reset(static_cast<int>(width), static_cast<int>(height), pixel_format, false);
     if (metadata_only)
         return true;

@@ -8,16 +8,39 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Zelk::IO
 {
+
+namespace
+{
+
+// A device or a FIFO renamed over would stop being what other programs rely on (a test once replaced
+// /dev/full): only a regular file, a link (itself replaced, never what it points to) or nothing is replaced.
+void refuse_special_target(const std::string& native, const std::wstring& path)
+{
+    struct stat status {};
+    if (::lstat(native.c_str(), &status) != 0)
+        return;
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+        throw NotRegularFile(Zelk::Strings::format(L"Cannot replace '%ls': it is not a regular file.", path.c_str()));
+}
+
+}  // namespace
+
+void ReplacementFile::check_replaceable(const std::wstring& path)
+{
+    refuse_special_target(to_native_path(path), path);
+}
 
 ReplacementFile::Temporary ReplacementFile::create_temporary(const std::wstring& path)
 {
     // A path without a file name names no file to replace (and would put the temporary file elsewhere).
     if (path.empty() || path.back() == L'/')
         throw FileNotFound(Zelk::Strings::format(L"File '%ls' not found.", path.c_str()));
+    refuse_special_target(to_native_path(path), path);
     Temporary temporary{to_native_path(path) + ".XXXXXX"};
     temporary.descriptor = ::mkostemp(temporary.native.data(), O_CLOEXEC);
     if (temporary.descriptor == -1)
@@ -56,7 +79,14 @@ void ReplacementFile::commit()
     };
     if (Detail::retry_on_interrupt([&] { return ::fsync(descriptor); }) != 0)
         fail(L"::fsync", errno);
-    if (::rename(m_temporary.c_str(), to_native_path(get_path()).c_str()) != 0)
+    const std::string target = to_native_path(get_path());
+    try {
+        refuse_special_target(target, get_path());
+    } catch (...) {
+        discard_temporary();
+        throw;
+    }
+    if (::rename(m_temporary.c_str(), target.c_str()) != 0)
         fail(L"::rename", errno);
     m_temporary.clear();
 }

@@ -12,12 +12,19 @@ namespace Zelk::IO
 // 0600); `commit` flushes it to disk and renames it over the path. A link at the path is therefore replaced,
 // never written through; concurrent writers leave one whole file of one of them; and a write that fails or is
 // never committed leaves the file at the path as it was and takes the temporary file away on release.
-// Reads, writes and seeks are those of a file opened in create mode; messages name the path.
+// Something at the path that is neither a regular file nor a link (a device, a FIFO, a socket, a folder) is
+// never replaced: NotRegularFile "Cannot replace '<path>': it is not a regular file.", checked on creation and
+// again before the rename. Reads, writes and seeks are those of a file opened in create mode; messages name
+// the path.
 class ReplacementFile : public File
 {
 public:
     explicit ReplacementFile(const std::wstring& path);
     ~ReplacementFile() override;
+
+    // The refusal above, for writers that replace a file by their own means: NotRegularFile unless the path
+    // names a regular file, a link or nothing.
+    static void check_replaceable(const std::wstring& path);
 
     // Flushes the content and renames the temporary file over the path; on failure it is removed.
     void commit();

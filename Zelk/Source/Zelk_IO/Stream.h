@@ -21,6 +21,9 @@ ZELK_DECLARE_EXCEPTION(InvalidFileAccessMode, LogicError);
 ZELK_DECLARE_EXCEPTION(FileNotFound, RuntimeError);
 // A folder that does not exist.
 ZELK_DECLARE_EXCEPTION(DirectoryNotFound, RuntimeError);
+// A path that names something other than a regular file (a device, a FIFO, a socket, a folder) where a
+// regular file is read or replaced.
+ZELK_DECLARE_EXCEPTION(NotRegularFile, RuntimeError);
 // A folder that could not be deleted after its content moved elsewhere.
 ZELK_DECLARE_EXCEPTION(DirectoryCannotBeDeleted, RuntimeError);
 // An unknown block of a scratch file.

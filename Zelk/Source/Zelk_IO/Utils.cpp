@@ -259,20 +259,16 @@ std::wstring get_absolute_path(const std::wstring& path)
 
 // ---- File-system form of paths ----
 
+// File names are bytes: they are taken as UTF-8, and bytes that are not are kept through escapes, so that every
+// name the system lists can be opened, renamed and deleted again.
 std::string to_native_path(const std::wstring& path)
 {
-    std::string native = Zelk::Strings::to_utf8(path);
-    if (native.empty())
-        native = Zelk::Strings::to_multibyte(path);
-    return resolve_aliases(native);
+    return resolve_aliases(Zelk::Strings::to_utf8_escaped(path));
 }
 
 std::wstring from_native_path(const std::string& path)
 {
-    std::wstring result = Zelk::Strings::from_utf8(path);
-    if (result.empty())
-        result = Zelk::Strings::from_multibyte(path);
-    return result;
+    return Zelk::Strings::from_utf8_escaped(path);
 }
 
 std::string resolve_aliases(const std::string& path)
@@ -331,7 +327,7 @@ std::uint64_t get_directory_time(const std::wstring& path)
 std::uint64_t get_free_space(const std::wstring& path)
 {
     std::uint64_t free_bytes = 0;
-    const int code = Zelk::Platform::get_volume_free_space(Zelk::Strings::to_utf8(path), free_bytes);
+    const int code = Zelk::Platform::get_volume_free_space(to_native_path(path), free_bytes);
     if (code != 0)
         throw Zelk::SystemCallError(format(L"::statvfs(path '%ls')", path.c_str()), code);
     return free_bytes;

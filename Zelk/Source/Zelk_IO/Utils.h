@@ -48,6 +48,7 @@ void ensure_trailing_separator(std::wstring& path);
 std::wstring get_absolute_path(const std::wstring& path);
 
 // ---- File-system form of paths ----
+// Lossless both ways: bytes of a name that are not UTF-8 become U+DC80..U+DCFF and back (Strings::from_utf8_escaped).
 std::string to_native_path(const std::wstring& path);
 std::wstring from_native_path(const std::string& path);
 std::string resolve_aliases(const std::string& path);

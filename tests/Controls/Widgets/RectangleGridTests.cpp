@@ -95,3 +95,34 @@ TEST(RectangleSetTest, UncoveredPartIsTheRectangleMinusTheSet)
     set.add({15, 15, 25, 25});
     EXPECT_DOUBLE_EQ(area(set.get_rects()), 100 + 100 - 25);
 }
+
+// Rectangles with a side that is not finite, or that span more cells than a grid may walk, are refused with a
+// message and add nothing; the walk ends for huge coordinates where a cell side is below their precision.
+TEST(RectangleGridTest, NonFiniteAndHugeRectanglesAreRefused)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    RectangleGrid grid(64, 64);
+    struct Case
+    {
+        const char* what;
+        CoverRect rect;
+    };
+    const Case cases[] = {
+        {"infinite right", {0, 0, inf, 10}},
+        {"infinite left", {-inf, 0, 10, 10}},
+        {"not a number", {0, nan, 10, 10}},
+        {"huge", {0, 0, 1e12, 1e12}},
+        {"beyond precision", {1e300, 0, 2e300, 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(grid.add(c.rect), Zelk::ArgumentError);
+        EXPECT_THROW(grid.has_uncovered_part(c.rect), Zelk::ArgumentError);
+    }
+    EXPECT_EQ(grid.get_cell_count(), 0u);
+    // Far away but small: one cell.
+    grid.add({1e15, 1e15, 1e15 + 10, 1e15 + 10});
+    EXPECT_EQ(grid.get_cell_count(), 1u);
+    EXPECT_FALSE(grid.has_uncovered_part({1e15, 1e15, 1e15 + 10, 1e15 + 10}));
+}

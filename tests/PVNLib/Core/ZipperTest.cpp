@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <unistd.h>
@@ -240,7 +241,61 @@ TEST_F(ZipperTest, DamagedEntryIsReported)
     unzipper.read_directory();
     Buffer out;
     EXPECT_EQ(message_of([&] { unzipper.extract(std::string("data.txt"), out.stream); }),
-              L"unzCloseCurrentFile failed");
+              L"Entry 'data.txt' of the archive is damaged: its data does not match its checksum "
+              L"(unzCloseCurrentFile failed).");
+}
+
+// Entries whose recorded size or checksum lies: the message names the entry and what is wrong, and an entry
+// that inflates past its declared size (an inflate bomb) is read no further than that size.
+TEST_F(ZipperTest, EntriesThatLieAboutTheirSizeAreNamed)
+{
+    write_file(m_root / "folder" / "big.txt", std::string(300000, 'z'));
+    {
+        Zipper zipper(wide(m_root / "good.zip"));
+        zipper.zip_folder(wide(m_root / "folder"));
+        zipper.close();
+    }
+    const std::string good = read_bytes(m_root / "good.zip");
+    const std::size_t central = good.find("PK\x01\x02");
+    ASSERT_EQ(good.compare(0, 4, "PK\x03\x04"), 0);
+    ASSERT_NE(central, std::string::npos);
+    // The local header and the central record carry the checksum and the uncompressed size.
+    const auto patch = [&](std::size_t local_offset, std::size_t central_offset, std::uint32_t value) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i)
+        {
+            bytes[local_offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+            bytes[central + central_offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string archive;
+        const wchar_t* message;
+        std::uint64_t most_written;
+    };
+    const Case cases[] = {
+        {"declared smaller (inflate bomb)", patch(22, 24, 1000),
+         L"Entry 'big.txt' of the archive is larger than its declared size of 1000 bytes.", 1000},
+        {"declared larger", patch(22, 24, 400000),
+         L"Entry 'big.txt' of the archive is smaller than its declared size (300000 of 400000 bytes).", 300000},
+        {"checksum", patch(14, 16, 0x12345678),
+         L"Entry 'big.txt' of the archive is damaged: its data does not match its checksum "
+         L"(unzCloseCurrentFile failed).",
+         300000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        write_file(m_root / "lying.zip", c.archive);
+        Unzipper unzipper(wide(m_root / "lying.zip"));
+        unzipper.read_directory();
+        Buffer out;
+        EXPECT_EQ(message_of([&] { unzipper.extract(std::string("big.txt"), out.stream); }), c.message);
+        EXPECT_LE(out.stream.get_size(), c.most_written);
+    }
 }
 
 TEST_F(ZipperTest, FailedOpenAndCloseRaise)

@@ -337,3 +337,28 @@ TEST(FilterStorageLoadTest, StaleTemporariesAreRemovedAtTheStart)
     EXPECT_EQ(StorageTestFolder::read(library.folder.file(L"My Filters/Oak.pvxml.shared")), "the user's");
     EXPECT_EQ(loaded.storage.get_user_filters().size(), 2u);
 }
+
+// A damaged "LibraryStructure.xml" is set aside and the user is told why the library shows empty.
+TEST(FilterStorageLoadTest, ADamagedLibraryStructureIsSetAsideAndReported)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    const std::wstring structure = library.folder.file(L"System/LibraryStructure.xml");
+    StorageTestFolder::write(structure, "<LibraryStructure><Groups");
+    Zelk::OS::Environment environment;
+    PVNLib::CacheStorage cache_storage(1u << 24, std::filesystem::temp_directory_path().wstring());
+    {
+        PVNLib::FilterStorage storage(environment, library.folder.path(), L"", &cache_storage, false);
+        MessageLog log;
+        storage.get_show_message_event().bind(Zelk::Events::make_invoke_adapter(&log, &MessageLog::on_message));
+        storage.load(true);
+        EXPECT_EQ(log.messages, std::vector<std::wstring>{L"The library structure file " + structure +
+                                                          L" is damaged. It was set aside, and the library is shown "
+                                                          L"without it until it is downloaded again."});
+        EXPECT_EQ(storage.get_library_filters_count(), 0u);
+        storage.get_show_message_event().unbind();
+        storage.release();
+    }
+    cache_storage.release();
+    EXPECT_EQ(StorageTestFolder::read(structure + L".bad"), "<LibraryStructure><Groups");
+}

@@ -338,3 +338,66 @@ TEST(FilterUserStoragesTest, NewStoragesLoadWithOneStepPerFilterFile)
     EXPECT_EQ(added->get_filters_count(true), 3u);
     EXPECT_NE(storage.find_filter(L"Custom Filters_Added_Sub_b"), nullptr);
 }
+
+// File names are bytes: a filter whose name is not UTF-8 (Latin-1 "été") lists, loads, renames and deletes
+// like any other, and its storage loads without a message.
+TEST(FilterUserStoragesTest, FilterFilesWhoseNamesAreNotUtf8LoadRenameAndDelete)
+{
+    LibraryFolder library;
+    const std::string mine = Zelk::IO::to_native_path(library.folder.file(L"My Filters"));
+    const std::string latin1 = mine + "/\xE9t\xE9.pvxml";
+    fs::create_directories(fs::path(mine + "/\xC3"));
+    fs::copy_file(fs::path(MINIMAL_FILTER_PATH), fs::path(latin1));
+    fs::copy_file(fs::path(MINIMAL_FILTER_PATH), fs::path(mine + "/\xC3/inner.pvxml"));
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    MessageLog log;
+    storage.get_show_message_event().bind(Zelk::Events::make_invoke_adapter(&log, &MessageLog::on_message));
+    FilterCategoryUser* top = user_root(storage).get_default_category();
+    EXPECT_EQ(names_of(*top), std::vector<std::wstring>{Zelk::IO::from_native_path("\xC3")});
+    ASSERT_EQ(top->get_filters().size(), 1u);
+    ASSERT_EQ(top->get_subcategory(0)->get_filters().size(), 1u);
+    FilterInfo* filter = top->get_filter(0);
+    EXPECT_EQ(Zelk::IO::to_native_path(filter->get_path()), latin1);
+    EXPECT_EQ(Zelk::IO::to_native_path(top->get_subcategory(0)->get_filter(0)->get_path()),
+              mine + "/\xC3/inner.pvxml");
+    FilterInfo read;
+    Version version;
+    EXPECT_EQ(read.load(filter->get_path(), version), 1u);
+
+    storage.rename_user_filter(*filter, Zelk::LocalizedString(L"Renamed"));
+    EXPECT_FALSE(fs::exists(fs::path(latin1)));
+    EXPECT_TRUE(fs::exists(fs::path(mine + "/Renamed.pvxml")));
+    EXPECT_EQ(filter->get_path(), library.folder.file(L"My Filters/Renamed.pvxml"));
+
+    FilterInfo* inner = top->get_subcategory(0)->get_filter(0);
+    storage.remove_item(inner, top->get_subcategory(0), false, true);
+    EXPECT_FALSE(fs::exists(fs::path(mine + "/\xC3/inner.pvxml")));
+    EXPECT_TRUE(log.messages.empty()) << Zelk::IO::to_native_path(log.messages.front());
+    storage.get_show_message_event().unbind();
+}
+
+// A storage that cannot be loaded is reported once and the library starts without its filters, even when it is
+// the default storage, which is put back in its place at the same folder.
+TEST(FilterUserStoragesTest, AStorageThatFailsToLoadIsReportedOnceAndLeftOut)
+{
+    LibraryFolder library;
+    const std::wstring mine = library.folder.file(L"My Filters");
+    Zelk::OS::Environment environment;
+    PVNLib::CacheStorage cache_storage(1u << 24, fs::temp_directory_path().wstring());
+    {
+        FilterStorage storage(environment, library.folder.path(), L"", &cache_storage, false);
+        // Now a link to itself: the folder can never be listed.
+        fs::remove_all(fs::path(mine));
+        fs::create_directory_symlink(fs::path("My Filters"), fs::path(mine));
+        MessageLog log;
+        storage.get_show_message_event().bind(Zelk::Events::make_invoke_adapter(&log, &MessageLog::on_message));
+        storage.load(true);
+        EXPECT_EQ(log.messages, std::vector<std::wstring>{L"Cannot load Custom Storage My Filters"});
+        EXPECT_EQ(names_of(user_root(storage)), std::vector<std::wstring>{L"My Filters"});
+        EXPECT_TRUE(storage.get_user_filters().empty());
+        storage.get_show_message_event().unbind();
+        storage.release();
+    }
+    cache_storage.release();
+}

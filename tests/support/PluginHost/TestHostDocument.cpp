@@ -1,6 +1,8 @@
 #include "PluginHost/TestHostDocument.h"
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -130,7 +132,14 @@ DocumentSpec parse_document_arguments(const std::vector<std::string>& arguments,
                 throw std::runtime_error("missing value after " + argument);
             return arguments[++i];
         };
-        auto number = [&] { return std::atoi(next().c_str()); };
+        auto number = [&] {
+            const std::string text = next();
+            int value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc() || end != text.data() + text.size())
+                throw std::runtime_error("not a whole number after " + argument + ": " + text);
+            return value;
+        };
         if (argument == "--mode")
         {
             const std::string mode = next();
@@ -194,6 +203,19 @@ DocumentSpec parse_document_arguments(const std::vector<std::string>& arguments,
             spec.parameters_file = next();
         else
             rest.push_back(argument);
+    }
+    // A document the host could hold: sides of 1 to 30000 pixels, tiles that are not negative.
+    if (spec.width < 1 || spec.height < 1 || spec.width > 30000 || spec.height > 30000)
+        throw std::runtime_error("--size needs two whole numbers from 1 to 30000, not " + std::to_string(spec.width) +
+                                 " " + std::to_string(spec.height));
+    if (spec.tile_width < 0 || spec.tile_height < 0)
+        throw std::runtime_error("--tiles needs two whole numbers of 0 or more");
+    if (!spec.parameters_file.empty())
+    {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(spec.parameters_file, error) ||
+            std::filesystem::file_size(spec.parameters_file, error) > (std::uintmax_t(1) << 24) || error)
+            throw std::runtime_error("--parameters needs a readable file of at most 16 MiB: " + spec.parameters_file);
     }
     return spec;
 }

@@ -20,17 +20,38 @@ template <class Work>
 bool RectangleGrid::for_each_cell(const CoverRect& rect, Work&& work) const
 {
     const CoverRect p = normalized_cover_rect(rect);
+    if (!(std::isfinite(p.left) && std::isfinite(p.top) && std::isfinite(p.right) && std::isfinite(p.bottom)))
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid rectangle (%g;%g;%g;%g) for rectangle grid.",
+                                                        rect.left, rect.top, rect.right, rect.bottom));
     if (p.right == p.left || p.bottom == p.top)
         return false;
     const double x0 = std::floor(p.left / m_cell_width) * m_cell_width;
     const double y0 = std::floor(p.top / m_cell_height) * m_cell_height;
-    for (double x = x0; x < p.right; x += m_cell_width)
-        for (double y = y0; y < p.bottom; y += m_cell_height) {
+    // Counted before the walk: a huge rectangle would never end it, and at coordinates where a cell side is
+    // below the precision of the numbers, stepping by it would not advance at all.
+    const double columns = std::ceil((p.right - x0) / m_cell_width);
+    const double rows = std::ceil((p.bottom - y0) / m_cell_height);
+    if (!(columns * rows <= static_cast<double>(MAX_CELLS_PER_RECTANGLE)))
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Rectangle (%g;%g;%g;%g) spans more than %zu cells of the "
+                                                        L"rectangle grid.",
+                                                        rect.left, rect.top, rect.right, rect.bottom,
+                                                        MAX_CELLS_PER_RECTANGLE));
+    const auto column_count = static_cast<std::size_t>(columns);
+    const auto row_count = static_cast<std::size_t>(rows);
+    for (std::size_t i = 0; i < column_count; ++i) {
+        const double x = x0 + static_cast<double>(i) * m_cell_width;
+        if (!(x < p.right))
+            break;
+        for (std::size_t j = 0; j < row_count; ++j) {
+            const double y = y0 + static_cast<double>(j) * m_cell_height;
+            if (!(y < p.bottom))
+                break;
             const CoverRect clipped{std::max(p.left, x), std::max(p.top, y), std::min(x + m_cell_width, p.right),
                                     std::min(y + m_cell_height, p.bottom)};
             if (work(x, y, clipped))
                 return true;
         }
+    }
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Controls/Widgets/RectangleSet.h"
 
+#include <cstddef>
 #include <map>
 #include <utility>
 
@@ -16,7 +17,12 @@ public:
     // finite and above 0.
     RectangleGrid(double cell_width, double cell_height);
 
-    // Marks the rectangle as covered; an empty one adds nothing.
+    // The most cells one rectangle may overlap.
+    static constexpr std::size_t MAX_CELLS_PER_RECTANGLE = std::size_t(1) << 20;
+
+    // Marks the rectangle as covered; an empty one adds nothing. Both operations raise Zelk::ArgumentError
+    // for a rectangle with a side that is not finite ("Invalid rectangle (%g;%g;%g;%g) for rectangle grid.")
+    // or one that overlaps more than MAX_CELLS_PER_RECTANGLE cells; nothing is added then.
     void add(const CoverRect& rect);
     // True when some part of the rectangle is not covered; an empty rectangle never is.
     bool has_uncovered_part(const CoverRect& rect) const;

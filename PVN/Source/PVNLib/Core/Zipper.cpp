@@ -8,11 +8,56 @@
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <zlib.h>
 
 #include <cstring>
 
 namespace PVNLib::Utils
 {
+
+namespace
+{
+
+} // namespace
+
+bool entry_inflates_past(void* archive, std::uint64_t declared)
+{
+    auto* handle = static_cast<unzFile>(archive);
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(handle, &method, &level, 1) != UNZ_OK)
+        return false;
+    z_stream stream{};
+    bool larger = false;
+    if (inflateInit2(&stream, -MAX_WBITS) == Z_OK)
+    {
+        std::vector<std::uint8_t> input(8192);
+        std::vector<std::uint8_t> output(8192);
+        std::uint64_t produced = 0;
+        int status = Z_OK;
+        while (status == Z_OK && !larger)
+        {
+            if (stream.avail_in == 0)
+            {
+                const int count = method == Z_DEFLATED ? unzReadCurrentFile(handle, input.data(),
+                                                                             static_cast<unsigned>(input.size()))
+                                                       : 0;
+                if (count <= 0)
+                    break;
+                stream.next_in = input.data();
+                stream.avail_in = static_cast<uInt>(count);
+            }
+            stream.next_out = output.data();
+            stream.avail_out = static_cast<uInt>(output.size());
+            status = inflate(&stream, Z_NO_FLUSH);
+            produced += output.size() - stream.avail_out;
+            larger = produced > declared;
+        }
+        inflateEnd(&stream);
+    }
+    unzCloseCurrentFile(handle);
+    return larger;
+}
 
 namespace
 {
@@ -57,7 +102,7 @@ void gather_files(const std::wstring& folder, const std::wstring& relative, std:
 
 Zipper::Zipper(const std::wstring& path) : m_buffer(BUFFER_SIZE)
 {
-    m_handle = zipOpen(Zelk::Strings::to_utf8(path).c_str(), APPEND_STATUS_CREATE);
+    m_handle = zipOpen(Zelk::IO::to_native_path(path).c_str(), APPEND_STATUS_CREATE);
     if (!m_handle)
         raise_failed(L"zipOpen");
 }
@@ -171,7 +216,7 @@ Unzipper::Unzipper(const std::wstring& path)
 {
     // A missing, truncated or damaged archive is reported here rather than read
     // as an empty one (minizip also refuses an archive without entries).
-    m_handle = unzOpen(Zelk::Strings::to_utf8(path).c_str());
+    m_handle = unzOpen(Zelk::IO::to_native_path(path).c_str());
     if (!m_handle)
         raise_failed(L"unzOpen");
 }
@@ -225,9 +270,17 @@ void Unzipper::extract(const std::string& name, Zelk::IO::Stream& stream)
     unzFile handle = static_cast<unzFile>(m_handle);
     if (unzLocateFile(handle, name.c_str(), 1) != UNZ_OK)
         raise_failed(L"unzLocateFile");
+    unz_file_info64 info;
+    std::memset(&info, 0, sizeof(info));
+    if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        raise_failed(L"unzGetCurrentFileInfo64");
     if (unzOpenCurrentFile(handle) != UNZ_OK)
         raise_failed(L"unzOpenCurrentFile");
 
+    const std::wstring shown = Zelk::Strings::from_utf8(name);
+    const auto declared = static_cast<unsigned long long>(info.uncompressed_size);
+    // The reader stops at the declared size, so an entry that holds more ends with a checksum mismatch.
+    std::uint64_t total = 0;
     std::vector<std::uint8_t> buffer(BUFFER_SIZE);
     try
     {
@@ -236,9 +289,11 @@ void Unzipper::extract(const std::string& name, Zelk::IO::Stream& stream)
             const int count = unzReadCurrentFile(handle, buffer.data(), static_cast<unsigned>(buffer.size()));
             if (count == 0)
                 break;
-            // A negative count reports a damaged entry.
             if (count < 0)
-                raise_failed(L"unzReadCurrentFile");
+                throw ZipOperationError(Zelk::Strings::format(L"Entry '%ls' of the archive is damaged and cannot be "
+                                                              L"read (unzReadCurrentFile error %d).",
+                                                              shown.c_str(), count));
+            total += static_cast<std::uint64_t>(count);
             stream.write(static_cast<std::uint64_t>(count), buffer.data());
         }
     }
@@ -247,8 +302,20 @@ void Unzipper::extract(const std::string& name, Zelk::IO::Stream& stream)
         unzCloseCurrentFile(handle);
         throw;
     }
-    if (unzCloseCurrentFile(handle) != UNZ_OK)
-        raise_failed(L"unzCloseCurrentFile");
+    const int closed = unzCloseCurrentFile(handle);
+    if (closed == UNZ_OK && total == declared)
+        return;
+    if (total < declared)
+        throw ZipOperationError(Zelk::Strings::format(L"Entry '%ls' of the archive is smaller than its declared size "
+                                                      L"(%llu of %llu bytes).",
+                                                      shown.c_str(), static_cast<unsigned long long>(total), declared));
+    if (closed == UNZ_CRCERROR && entry_inflates_past(handle, declared))
+        throw ZipOperationError(Zelk::Strings::format(L"Entry '%ls' of the archive is larger than its declared size "
+                                                      L"of %llu bytes.",
+                                                      shown.c_str(), declared));
+    throw ZipOperationError(Zelk::Strings::format(L"Entry '%ls' of the archive is damaged: its data does not match "
+                                                  L"its checksum (unzCloseCurrentFile failed).",
+                                                  shown.c_str()));
 }
 
 void Unzipper::extract(const std::wstring& name, Zelk::IO::Stream& stream)

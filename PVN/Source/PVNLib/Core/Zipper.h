@@ -93,6 +93,11 @@ private:
     std::vector<ZipEntry> m_entries;
 };
 
+// For an entry of the archive (a minizip unzFile) that is current but not open, whose checksum failed after its
+// declared size was read: whether its deflated data go on past that size (an entry that lies about its size, an
+// inflate bomb). Reads at most a little past the declared size; the entry is closed again.
+bool entry_inflates_past(void* archive, std::uint64_t declared);
+
 // True for a relative entry name without a ".." component.
 bool is_safe_entry_name(const std::wstring& name);
 

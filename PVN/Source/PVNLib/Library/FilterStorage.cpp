@@ -403,7 +403,13 @@ void FilterStorage::run_load(bool check_structure, bool first_load)
     CachedFilterInfos cached;
     read_cached_infos(cached, std::wstring());
     bool changed = false;
-    if (!check_structure || m_library_structure->load(std::wstring()))
+    const bool structure_read = !check_structure || m_library_structure->load(std::wstring());
+    // A damaged structure leaves the library empty: the user is told why.
+    if (!structure_read && m_library_structure->was_structure_damaged())
+        show_message(format(L"The library structure file %ls is damaged. It was set aside, and the library is shown "
+                            L"without it until it is downloaded again.",
+                            m_library_structure->get_structure_path().c_str()));
+    if (structure_read)
     {
         rebuild_library_categories();
         load_library_filters(first_load, cached, changed);

@@ -219,6 +219,7 @@ bool LibraryStructure::may_write(const std::wstring& path, FileState state)
 
 bool LibraryStructure::read_structure()
 {
+    m_structure_damaged = false;
     if (!Zelk::IO::file_exists(m_structure_path))
     {
         m_structure_file_state = FileState::read;
@@ -246,6 +247,7 @@ bool LibraryStructure::read_structure()
     }
     Zelk::Kernel::log_message(L"Could not read library structure (file corrupted) -- resetting.\n");
     reset_structure();
+    m_structure_damaged = true;
     m_structure_file_state = put_aside(m_structure_path, content_error);
     return false;
 }

@@ -229,6 +229,11 @@ public:
     bool are_stats_empty() const { return m_stats_search.empty() && m_stats_families.empty(); }
     void clear_stats();
 
+    // Whether the last `load` found "LibraryStructure.xml" damaged (and set it aside where it could); the
+    // store shows no message, its caller says so.
+    bool was_structure_damaged() const { return m_structure_damaged; }
+    const std::wstring& get_structure_path() const { return m_structure_path; }
+
 private:
     // What the store knows of a file it writes.
     enum class FileState
@@ -278,6 +283,7 @@ private:
     StatsFamilies m_stats_families;
     FileState m_structure_file_state = FileState::unread;
     FileState m_library_file_state = FileState::unread;
+    bool m_structure_damaged = false;
 };
 
 } // namespace PVNLib

@@ -13,6 +13,7 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/Utils.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using Zelk::IO::combine_path;
@@ -372,10 +373,18 @@ void FilterCategoryUserRoot::load_all_filters(CachedFilterInfos& cached, bool& c
     if (m_default == nullptr)
         throw Zelk::StateError(L"Default user category is not selected.");
     auto& storage = *Zelk::checked_cast<FilterStorage>(get_storage());
+    // Folders that failed once: the default storage put back in a failed one's place is not read again, else
+    // the same failure would come back for ever.
+    std::vector<std::wstring> failed;
     size_t index = 0;
     while (index < get_subcategories().size())
     {
         auto* folder = Zelk::checked_cast<FilterCategoryUser>(get_subcategory(static_cast<uint32_t>(index)));
+        if (std::find(failed.begin(), failed.end(), folder->get_path()) != failed.end())
+        {
+            ++index;
+            continue;
+        }
         try
         {
             folder->load_filters(storage, cached, changed, nullptr, nullptr);
@@ -384,6 +393,7 @@ void FilterCategoryUserRoot::load_all_filters(CachedFilterInfos& cached, bool& c
         catch (...)
         {
             storage.show_message(format(L"Cannot load Custom Storage %ls", folder->get_name().c_str()));
+            failed.push_back(folder->get_path());
             // Its filters leave the storage with it: nothing may keep pointing at them.
             folder->release_filters(storage);
             remove_subcategory(folder);

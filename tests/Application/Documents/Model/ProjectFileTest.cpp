@@ -8,6 +8,7 @@
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -387,6 +389,17 @@ TEST_F(ProjectFileTest, ArchiveLimitsStopBombsBeforeTheyFillTheDisk)
             EXPECT_LE(fs::file_size(target / name), 16u) << c.what << " " << name;
         PVN::WorkFolder::clear(target.wstring());
     }
+    // The lying entry is named with what is wrong.
+    try
+    {
+        extract({{"zeros", megabyte, 0, 16}});
+        ADD_FAILURE() << "the lying entry was extracted";
+    }
+    catch (const Zelk::Exception& error)
+    {
+        EXPECT_EQ(error.get_message(), L"The project archive entry 'zeros' is refused: it is larger than its declared size.");
+    }
+    PVN::WorkFolder::clear(target.wstring());
     extract({{"a", megabyte}, {"Images/b", "small"}});
     EXPECT_EQ(files_under(target), (std::set<std::string>{"a", "Images/b"}));
     // A repeated name: each entry comes from its own record, the later one replacing the earlier.
@@ -641,6 +654,28 @@ TEST_F(ProjectFileTest, TheArtboardOrderNamesEachArtboardOnce)
     ASSERT_TRUE(project.load(file.wstring()));
     EXPECT_EQ(project.get_artboards_ui_order(), (std::vector<std::uint32_t>{4, 3}));
     EXPECT_EQ(project.get_selected_artboard_id(), 3u);
+}
+
+// Export and save targets where a FIFO lies are refused with the target's name, before and after writing; the
+// FIFO stays and no temporary file is left.
+TEST_F(ProjectFileTest, AReplacementNeverTakesThePlaceOfAFifo)
+{
+    const fs::path fifo = root / "export.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    write_file(root / "source.bin", "new");
+    EXPECT_THROW(PVN::SafeFileReplace replacement(fifo.wstring()), Zelk::IO::NotRegularFile);
+    EXPECT_THROW(PVN::SafeFileReplace::copy_over((root / "source.bin").wstring(), fifo.wstring()),
+                 Zelk::IO::NotRegularFile);
+    const fs::path late = root / "late.png";
+    {
+        PVN::SafeFileReplace replacement(late.wstring());
+        write_file(replacement.get_temporary_path(), "new");
+        ASSERT_EQ(::mkfifo(late.c_str(), 0600), 0);
+        EXPECT_THROW(replacement.commit(), Zelk::IO::NotRegularFile);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_fifo(late));
+    EXPECT_EQ(files_under(root), (std::set<std::string>{"export.png", "late.png", "source.bin"}));
 }
 
 } // namespace

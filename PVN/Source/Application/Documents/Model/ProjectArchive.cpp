@@ -74,9 +74,14 @@ void inflate_current(unzFile handle, const std::string& name, std::uint64_t limi
         unzCloseCurrentFile(handle);
         throw;
     }
-    // The checksum of the whole entry is compared here.
-    if (unzCloseCurrentFile(handle) != UNZ_OK)
-        raise_failed(L"unzCloseCurrentFile");
+    // The checksum of the whole entry is compared here; the reader stops at the declared size, so an entry that
+    // holds more fails it.
+    const int closed = unzCloseCurrentFile(handle);
+    if (closed == UNZ_OK)
+        return;
+    if (closed == UNZ_CRCERROR && PVNLib::Utils::entry_inflates_past(handle, limit))
+        refuse(name, L"it is larger than its declared size");
+    refuse(name, L"its data do not match its checksum (unzCloseCurrentFile failed)");
 }
 
 } // namespace

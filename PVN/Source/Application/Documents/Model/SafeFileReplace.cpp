@@ -2,6 +2,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
@@ -72,6 +73,8 @@ std::wstring SafeFileReplace::create_temporary_file(const std::wstring& folder, 
 
 SafeFileReplace::SafeFileReplace(const std::wstring& target) : m_target(target)
 {
+    // A device, a FIFO or a folder at the target is never replaced.
+    Zelk::IO::ReplacementFile::check_replaceable(target);
     std::wstring folder;
     std::wstring name;
     Zelk::IO::split_path(target, folder, name);
@@ -111,6 +114,7 @@ void SafeFileReplace::commit()
     }
     if (::close(file) != 0)
         raise_system(L"::close", temporary, errno);
+    Zelk::IO::ReplacementFile::check_replaceable(m_target);
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         raise_system(L"::rename", target, errno);
     m_committed = true;
