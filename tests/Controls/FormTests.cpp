@@ -8,6 +8,11 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
+
 using namespace Controls;
 using namespace ControlsTests;
 
@@ -27,7 +32,55 @@ struct CloseVeto
     }
 };
 
+class EndRunEvent : public Zelk::OS::Event
+{
+    ZELK_DECLARE_EVENT(EndRunEvent)
+};
+
+struct RunEnder
+{
+    Form* form = nullptr;
+    std::chrono::steady_clock::time_point arrived;
+    bool on_end(Zelk::OS::Environment&, EndRunEvent&)
+    {
+        arrived = std::chrono::steady_clock::now();
+        form->set_modal_result(3);
+        return true;
+    }
+};
+
+long long thread_context_switches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 }  // namespace
+
+TEST_F(ControlFixture, AnIdleModalFormSleepsUntilAnEventIsPosted)
+{
+    // Polling the toolkit every few milliseconds costs some 200 wake-ups a second; blocked in its
+    // loop the thread wakes for the posted event alone (a loaded machine adds a few preemptions).
+    Form dialog(&environment, FORM_CLOSABLE);
+    RunEnder ender{&dialog, {}};
+    environment.add_handler(Zelk::OS::MethodEventHandler<EndRunEvent, RunEnder>(&RunEnder::on_end, &ender));
+    std::chrono::steady_clock::time_point posted;
+    QTimer::singleShot(0, [&] {
+        std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            posted = std::chrono::steady_clock::now();
+            environment.post_event(EndRunEvent());
+        }).detach();
+    });
+    const long long before = thread_context_switches();
+    EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 3);
+    const long long wakeups = thread_context_switches() - before;
+    EXPECT_LT(wakeups, 60);
+    EXPECT_LT(std::chrono::duration<double>(ender.arrived - posted).count(), 0.5);
+    environment.remove_handler(Zelk::OS::MethodEventHandler<EndRunEvent, RunEnder>(&RunEnder::on_end, &ender));
+    dialog.release();
+}
 
 TEST_F(ControlFixture, AModalRunEndsWithANonZeroResultOrTheCloseBoxUnlessVetoed)
 {

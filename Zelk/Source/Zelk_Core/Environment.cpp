@@ -18,6 +18,8 @@ void* address(const void* pointer)
     return const_cast<void*>(pointer);
 }
 
+std::atomic<NativeWait*> installed_native_wait{nullptr};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -142,11 +144,21 @@ void Environment::check_owner() const
                             address(this), Threading::thread_pointer(caller), Threading::thread_pointer(owner)));
 }
 
+NativeWait* Environment::set_native_wait(NativeWait* wait)
+{
+    return installed_native_wait.exchange(wait);
+}
+
 void Environment::signal_wake()
 {
     m_wake_event.signal();
     if (m_master != nullptr)
         m_master->m_wake_event.signal();
+    // An owner blocked in the native loop waits there, not on the wake event. The count changes
+    // only on the owner thread, which cannot be entering the wait while it is zero here.
+    if (m_notification_count != 0 || (m_master != nullptr && m_master->m_notification_count != 0))
+        if (NativeWait* native = installed_native_wait.load())
+            native->wake();
 }
 
 void Environment::release_task_list(TaskList* list)
@@ -582,10 +594,15 @@ void Environment::loop()
         AutoreleasePoolScope pool;
         if (process_pass())
             continue;
-        if (m_notification_count != 0)
-            m_wake_event.wait_briefly();
-        else
+        if (m_notification_count != 0) {
+            NativeWait* native = installed_native_wait.load();
+            if (native != nullptr && native->is_owner_thread())
+                native->wait();
+            else
+                m_wake_event.wait_briefly();
+        } else {
             m_wake_event.wait();
+        }
     }
 }
 
