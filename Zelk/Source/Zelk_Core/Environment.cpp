@@ -156,7 +156,7 @@ void Environment::signal_wake()
         m_master->m_wake_event.signal();
     // An owner blocked in the native loop waits there, not on the wake event. The count changes
     // only on the owner thread, which cannot be entering the wait while it is zero here.
-    if (m_notification_count != 0 || (m_master != nullptr && m_master->m_notification_count != 0))
+    if (m_native_loop_count != 0 || (m_master != nullptr && m_master->m_native_loop_count != 0))
         if (NativeWait* native = installed_native_wait.load())
             native->wake();
 }
@@ -245,9 +245,12 @@ void Environment::add_task(const Task& task, const std::wstring& name)
     list.entries.push_back(TaskEntry{name, clone.get()});
     Task* added = clone.release();
     if (added->is_notification_required()) {
+        const std::uint32_t native = added->is_native_loop() ? 1 : 0;
         ++m_notification_count;
+        m_native_loop_count += native;
         if (m_master != nullptr) {
             ++m_master->m_notification_count;
+            m_master->m_native_loop_count += native;
             m_master->m_wake_event.signal();
         }
     }
@@ -287,9 +290,13 @@ void Environment::remove_task(const Task& task)
             throw LogicError(Strings::format(
                 L"Notification required tasks count underflow for master environment %p in environment %p.",
                 address(m_master), address(this)));
+        const std::uint32_t native = task.is_native_loop() ? 1 : 0;
         --m_notification_count;
-        if (m_master != nullptr)
+        m_native_loop_count -= native;
+        if (m_master != nullptr) {
             --m_master->m_notification_count;
+            m_master->m_native_loop_count -= native;
+        }
     }
     const std::size_t index = static_cast<std::size_t>(found - m_tasks->entries.begin());
     m_awaiting_deletion.reserve(m_awaiting_deletion.size() + 1);
@@ -595,7 +602,8 @@ void Environment::loop()
         if (process_pass())
             continue;
         if (m_notification_count != 0) {
-            NativeWait* native = installed_native_wait.load();
+            // Only tasks that step the native loop: it blocks until there is work.
+            NativeWait* native = m_notification_count == m_native_loop_count ? installed_native_wait.load() : nullptr;
             if (native != nullptr && native->is_owner_thread())
                 native->wait();
             else

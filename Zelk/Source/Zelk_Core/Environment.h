@@ -52,9 +52,12 @@ public:
     virtual bool equals(const Task& other) const = 0;
     // One step; true when it did some work.
     virtual bool process(Environment& environment) = 0;
-    // True when the task steps a native event loop: while such a task is registered, an idle
-    // loop blocks in the installed native wait (or, without one, steps the tasks every 5 ms).
+    // True when the task must be stepped every 5 ms even without events.
     virtual bool is_notification_required() const { return false; }
+    // True for a task that needs notification only to step the native event loop: while the
+    // environment's notification tasks are all such tasks, an idle loop blocks in the installed
+    // native wait instead of stepping them every 5 ms.
+    virtual bool is_native_loop() const { return false; }
 };
 
 // The native event loop of the thread that installed it: an idle environment of that thread with
@@ -227,6 +230,8 @@ private:
     std::uint32_t m_dispatch_depth = 0;
     // Changed on the owner thread; read by the threads that post, to wake a native wait.
     std::atomic<std::uint32_t> m_notification_count{0};
+    // The notification tasks that step the native loop (this environment's and its slaves').
+    std::atomic<std::uint32_t> m_native_loop_count{0};
     Environment* m_master = nullptr;
 
     TaskList* m_tasks;
