@@ -109,14 +109,13 @@ TEST_F(ControlFixture, SizeLimitsOfAChildReapplyItsFormsBounds)
     child->get_size_limits(a, b, c, d);
     EXPECT_EQ(a, 100);
 
-    // The window takes the new limits at once (the child's own limit is smaller).
+    // The window takes the new limits at once (the child's own limit is smaller). They are the
+    // client's: the window manager's decoration does not come off them.
     form->show(SHOW_NORMAL);
     form->set_size_limits(250, 150, 0, 0);
     QWidget* window = window_of(*form)->get_native_window();
-    const ControlRect bounds = form->get_bounds();
-    const ControlRect client = form->get_client_rect();
-    EXPECT_EQ(window->minimumWidth(), 250 - (bounds.width() - client.width()));
-    EXPECT_EQ(window->minimumHeight(), 150 - (bounds.height() - client.height()));
+    EXPECT_EQ(window->minimumWidth(), 250);
+    EXPECT_EQ(window->minimumHeight(), 150);
 }
 
 TEST(FontInfoTest, NativeSizesConvertTo96DpiUnitsRoundedHalvesToEven)

@@ -1,5 +1,6 @@
 #include "Controls/ControlTestSupport.h"
 
+#include "Zelk_UI/Screens.h"
 #include "Zelk_UI_Qt/NSButton_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
@@ -7,6 +8,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -27,7 +33,55 @@ struct CloseVeto
     }
 };
 
+class EndRunEvent : public Zelk::OS::Event
+{
+    ZELK_DECLARE_EVENT(EndRunEvent)
+};
+
+struct RunEnder
+{
+    Form* form = nullptr;
+    std::chrono::steady_clock::time_point arrived;
+    bool on_end(Zelk::OS::Environment&, EndRunEvent&)
+    {
+        arrived = std::chrono::steady_clock::now();
+        form->set_modal_result(3);
+        return true;
+    }
+};
+
+long long thread_context_switches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 }  // namespace
+
+TEST_F(ControlFixture, AnIdleModalFormSleepsUntilAnEventIsPosted)
+{
+    // Polling the toolkit every few milliseconds costs some 200 wake-ups a second; blocked in its
+    // loop the thread wakes for the posted event alone (a loaded machine adds a few preemptions).
+    Form dialog(&environment, FORM_CLOSABLE);
+    RunEnder ender{&dialog, {}};
+    environment.add_handler(Zelk::OS::MethodEventHandler<EndRunEvent, RunEnder>(&RunEnder::on_end, &ender));
+    std::chrono::steady_clock::time_point posted;
+    QTimer::singleShot(0, [&] {
+        std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            posted = std::chrono::steady_clock::now();
+            environment.post_event(EndRunEvent());
+        }).detach();
+    });
+    const long long before = thread_context_switches();
+    EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 3);
+    const long long wakeups = thread_context_switches() - before;
+    EXPECT_LT(wakeups, 60);
+    EXPECT_LT(std::chrono::duration<double>(ender.arrived - posted).count(), 0.5);
+    environment.remove_handler(Zelk::OS::MethodEventHandler<EndRunEvent, RunEnder>(&RunEnder::on_end, &ender));
+    dialog.release();
+}
 
 TEST_F(ControlFixture, AModalRunEndsWithANonZeroResultOrTheCloseBoxUnlessVetoed)
 {
@@ -177,6 +231,51 @@ TEST_F(ControlFixture, TheClientRectIsTheOneAskedForWithOrWithoutAMenuBar)
         EXPECT_EQ(client.top > 0, menu != NO_MENU) << menu;
         shown.show(SHOW_HIDE);
     }
+}
+
+TEST_F(ControlFixture, APlacementComesBackAsItWasStoredOnTheScreenAndOutlivesMaximizing)
+{
+    Form shown(&environment);
+    Zelk::ReleaseGuard guard(shown);
+    shown.get_main_menu().add_item(L"File", 1)->add_item(L"Open", 2);
+    QCoreApplication::processEvents();
+    shown.set_size_limits(300, 200, 0, 0);
+    const ControlRect stored{50, 40, 450, 340};
+    shown.set_placement(stored);
+    shown.show(SHOW_NORMAL);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.get_placement(), stored);
+    const ControlRect client = shown.get_client_rect();
+    EXPECT_EQ(client.width(), 400);
+    EXPECT_EQ(client.height(), 300);
+    // The minimum is the client's, the menu bar above it added.
+    QWidget* window = window_of(shown)->get_native_window();
+    ASSERT_GT(client.top, 0);
+    EXPECT_EQ(window->minimumWidth(), 300);
+    EXPECT_EQ(window->minimumHeight(), 200 + client.top);
+
+    // Places no display shows come back on the screen whole.
+    const Zelk::NativeRect screen = Zelk::get_screens_visible_frames().at(0);
+    for (const ControlRect& away : {ControlRect{5000, -300, 5400, 0}, ControlRect{-200, -41, 200, 259},
+                                    ControlRect{0, 0, 5000, 4000}}) {
+        shown.set_placement(away);
+        QCoreApplication::processEvents();
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(frame.left() >= screen.x && frame.top() >= screen.y &&
+                    frame.left() + frame.width() <= screen.x + screen.width &&
+                    frame.top() + frame.height() <= screen.y + screen.height)
+            << away.left << ", " << away.top << ": " << frame.left() << ", " << frame.top() << " " << frame.width()
+            << " x " << frame.height();
+    }
+
+    // Maximized, the window keeps the place it returns to.
+    shown.show(SHOW_HIDE);
+    shown.set_placement(stored);
+    shown.show(SHOW_MAXIMIZED);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.is_maximized());
+    EXPECT_EQ(shown.get_placement(), stored);
+    shown.show(SHOW_HIDE);
 }
 
 namespace {

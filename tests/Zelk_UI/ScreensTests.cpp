@@ -44,4 +44,41 @@ TEST(ScreensTest, StoredWindowRectanglesComeBackOnAVisibleDisplay)
     EXPECT_EQ(kept.y, far.y);
 }
 
+TEST(ScreensTest, AStoredPlacementKeepsTheWholeFrameOnADisplay)
+{
+    // A title bar of 22 and a menu bar of 25 above the client, borders of 1.
+    const Zelk::FrameMargins margins{1, 47, 1, 1};
+    const std::vector<NativeRect> large = {{0, 0, 1600, 1000}};
+    const std::vector<NativeRect> small = {{0, 0, 1280, 800}};
+    struct Case
+    {
+        const char* what;
+        Zelk::WindowPlacement stored;
+        const std::vector<NativeRect>* screens;
+        Zelk::WindowPlacement expected;
+    };
+    const Case cases[] = {
+        {"on the display stays", {200, 100, 1199, 734}, &large, {200, 100, 1199, 734}},
+        {"title bar above the display moves down", {200, -41, 1199, 734}, &large, {200, 0, 1199, 734}},
+        {"partly off the right moves in", {1000, 100, 1199, 734}, &large, {399, 100, 1199, 734}},
+        {"fully off the display comes back centred", {5000, 4000, 1199, 734}, &large, {199, 109, 1199, 734}},
+        {"larger than the display shrinks to it", {0, 0, 1800, 1100}, &large, {0, 0, 1598, 952}},
+        {"a smaller display than before moves it up and left", {300, 200, 1199, 734}, &small, {79, 18, 1199, 734}},
+        {"a maximized window's full-screen place fits", {0, -21, 1600, 953}, &large, {0, 0, 1598, 952}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const Zelk::WindowPlacement placed = Zelk::fit_placement_to_screens(test.stored, margins, *test.screens);
+        EXPECT_EQ(placed.left, test.expected.left);
+        EXPECT_EQ(placed.top, test.expected.top);
+        EXPECT_EQ(placed.client_width, test.expected.client_width);
+        EXPECT_EQ(placed.client_height, test.expected.client_height);
+    }
+    // The client never shrinks below the window's minimum size.
+    const Zelk::WindowPlacement tiny = Zelk::fit_placement_to_screens({0, 0, 1199, 734}, margins, {{0, 0, 800, 600}},
+                                                                      1106, 578);
+    EXPECT_EQ(tiny.client_width, 1106);
+    EXPECT_EQ(tiny.client_height, 578);
+}
+
 }  // namespace

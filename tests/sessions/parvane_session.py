@@ -198,6 +198,7 @@ class Session:
         self.home = None
         self.display = None
         self.current_step = None
+        self._display_processes = ()
         # What an earlier run left is not mistaken for this run's.
         shutil.rmtree(output, ignore_errors=True)
         os.makedirs(output, exist_ok=True)
@@ -210,6 +211,18 @@ class Session:
             os.makedirs(os.path.join(self.home, folder), mode=0o700)
         # Several sessions (and other X servers on the machine) may start at once: an X server that
         # lost the race for its display, or a window manager that could not connect, is started again.
+        self._start_display()
+        return self
+
+    def change_screen(self, screen):
+        """Ends the X server and the window manager and starts new ones with another screen size
+        ("1024x768x24"); the home and its settings stay, as after a change of display."""
+        for process in reversed(self._display_processes):
+            self._stop(process)
+        self.screen = screen
+        self._start_display()
+
+    def _start_display(self):
         with self.step("start the X server and the window manager", timeout=60):
             for attempt in range(3):
                 try:
@@ -223,10 +236,12 @@ class Session:
                     deadline = time.monotonic() + 10
                     while time.monotonic() < deadline and openbox.poll() is None and xvfb.poll() is None:
                         if self._window_manager_ready():
-                            return self
+                            self._display_processes = (xvfb, openbox)
+                            return
                         time.sleep(0.05)
                     if self._window_manager_ready():
-                        return self
+                        self._display_processes = (xvfb, openbox)
+                        return
                     self._stop(openbox)
                     if xvfb.poll() is not None:
                         break

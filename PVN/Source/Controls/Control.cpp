@@ -465,8 +465,8 @@ void Control::show(std::int32_t kind)
     } else {
         Zelk::NSWindow_Wrapper* window = handle.get_window();
         switch (kind) {
-        case SHOW_NORMAL:
-        case SHOW_MAXIMIZED: window->show(true); break;
+        case SHOW_NORMAL: window->show(true); break;
+        case SHOW_MAXIMIZED: window->show(true, true); break;
         case SHOW_HIDE: window->close(); break;
         case SHOW_NO_ACTIVATE: window->show(false); break;
         default: break;

@@ -201,14 +201,16 @@ void Control::dispatch_size_limits(MessageEvent& event)
     const double dh = bounds.height() - client.height();
     const bool child = is_child_control();
     double min_w = 0, min_h = 0, max_w = 0, max_h = 0;
+    // A form's own limits are its client's: the window manager's decoration is not the program's,
+    // and the native window adds its menu bar to the answer.
     if (m_min_width != 0)
-        min_w = m_min_width - (child ? 0 : dw);
+        min_w = m_min_width;
     if (m_min_height != 0)
-        min_h = m_min_height - (child ? 0 : dh);
+        min_h = m_min_height;
     if (m_max_width != 0)
-        max_w = m_max_width - (child ? 0 : dw);
+        max_w = m_max_width;
     if (m_max_height != 0)
-        max_h = m_max_height - (child ? 0 : dh);
+        max_h = m_max_height;
     if (!child) {
         const NativeRect screen = NSWindow_Wrapper::get_main_screen_visible_frame();
         const double screen_w = std::floor(screen.width - dw);

@@ -393,6 +393,24 @@ void Form::set_client_rect(const ControlRect& rect)
                 rect.right + (frame.right - client.right), rect.bottom + (frame.bottom - client.bottom)});
 }
 
+bool Form::is_maximized() const
+{
+    return has_valid_handle() && get_handle().get_window()->is_maximized();
+}
+
+ControlRect Form::get_placement() const
+{
+    const Zelk::WindowPlacement placement = get_handle().get_window()->get_placement();
+    return {placement.left, placement.top, placement.left + placement.client_width,
+            placement.top + placement.client_height};
+}
+
+void Form::set_placement(const ControlRect& placement)
+{
+    get_handle().get_window()->set_placement(
+        {placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top});
+}
+
 void Form::set_enabled(bool enabled)
 {
     Window::set_enabled(enabled);

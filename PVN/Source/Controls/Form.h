@@ -66,6 +66,7 @@ public:
     bool equals(const Zelk::OS::Task& other) const override;
     bool process(Zelk::OS::Environment& environment) override;
     bool is_notification_required() const override { return true; }
+    bool is_native_loop() const override { return true; }
     FormProcessingTask* clone() const override { return new FormProcessingTask(*this); }
     Form* get_form() const { return m_form; }
 
@@ -111,6 +112,13 @@ public:
     // Marks the window as having unsaved changes.
     void set_modified(bool modified);
     bool is_minimized() const { return false; }
+    bool is_maximized() const;
+    // The window's place as it is stored: the left and top of its frame (title bar included) and,
+    // as right and bottom, those plus the client size; of the normal state while maximized.
+    ControlRect get_placement() const;
+    // Puts the window at a stored place, moved and shrunk where needed so that the whole frame lies
+    // on a display whatever the place held.
+    void set_placement(const ControlRect& placement);
     // Hooks for the application's forms, at the end of their construction and after changes of
     // their state; nothing to do on this platform.
     void complete_construction() {}

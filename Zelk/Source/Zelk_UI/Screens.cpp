@@ -73,4 +73,17 @@ NativeRect clamp_to_screens(const NativeRect& window, const std::vector<NativeRe
     return result;
 }
 
+WindowPlacement fit_placement_to_screens(const WindowPlacement& placement, const FrameMargins& margins,
+                                         const std::vector<NativeRect>& screens, double min_client_width,
+                                         double min_client_height)
+{
+    const double extra_width = margins.left + margins.right;
+    const double extra_height = margins.top + margins.bottom;
+    const NativeRect frame{placement.left, placement.top, placement.client_width + extra_width,
+                           placement.client_height + extra_height};
+    const NativeRect fitted = clamp_to_screens(frame, screens);
+    return {fitted.x, fitted.y, std::max(fitted.width - extra_width, min_client_width),
+            std::max(fitted.height - extra_height, min_client_height)};
+}
+
 }  // namespace Zelk

@@ -57,8 +57,10 @@ bool NSApplication_Wrapper::is_current_session_window(const QWidget* window) con
     return !m_sessions.empty() && m_sessions.back()->window == window;
 }
 
-void NSApplication_Wrapper::process_session()
+void NSApplication_Wrapper::process_session(bool wait)
 {
+    const QEventLoop::ProcessEventsFlags flags =
+        wait ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents;
     if (!m_sessions.empty()) {
         std::shared_ptr<Session> session = m_sessions.back();
         if (session->should_quit) {
@@ -67,10 +69,10 @@ void NSApplication_Wrapper::process_session()
             return;
         }
         session->in_process = true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(flags);
         session->in_process = false;
     } else {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(flags);
     }
     QtPlatform::EventGuard::rethrow_pending();
 }

@@ -35,8 +35,9 @@ public:
     bool is_current_session_window(const QWidget* window) const;
     std::size_t get_session_count() const { return m_sessions.size(); }
     // One step of the current session: a pending quit request goes to the session's window;
-    // otherwise one batch of Qt events is processed.
-    void process_session();
+    // otherwise one batch of Qt events is processed; with wait, the step first blocks until an
+    // event arrives, a timer is due or Qt's dispatcher is woken.
+    void process_session(bool wait = false);
     // Marks the session of the wrapper's window (the oldest one that has it) to quit at its next
     // step as the current session.
     void request_quit(const NSWindow_Wrapper* window);

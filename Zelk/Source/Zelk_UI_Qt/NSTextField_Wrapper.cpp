@@ -70,6 +70,13 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override
     {
+        // A password never leaves its field: a cut (Ctrl+X, Shift+Delete) or a copy does nothing,
+        // where the line edit would delete the selection without copying it.
+        if (m_secure && (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Copy) ||
+                         field_command(*event) == EditCommand::cut || field_command(*event) == EditCommand::copy)) {
+            event->accept();
+            return;
+        }
         const EditCommand command = field_command(*event);
         if (command != EditCommand::none) {
             // A field that is not being edited refuses the shortcut.
@@ -114,6 +121,8 @@ protected:
         }
         QLineEdit::mouseReleaseEvent(event);
     }
+
+    bool m_secure = false;
 
 private:
     // The edit shortcuts the field performs itself: no undo and redo.
@@ -350,6 +359,7 @@ public:
     explicit ZelkSecureTextField(const NativeRect& frame) : ZelkLineEdit(frame, false)
     {
         setEchoMode(QLineEdit::Password);
+        m_secure = true;
     }
 };
 

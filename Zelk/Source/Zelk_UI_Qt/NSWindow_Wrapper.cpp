@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace Zelk {
@@ -98,6 +99,13 @@ public:
     ZelkWindow() : QWidget(nullptr, Qt::Window)
     {
         content = new ZelkWindowContentView(this);
+        placement_timer.setInterval(50);
+        QObject::connect(&placement_timer, &QTimer::timeout, this, [this] {
+            if (!pending_placement || ++placement_tries > 40)
+                placement_timer.stop();
+            else
+                QtPlatform::EventGuard::guard([this] { apply_pending_placement(); });
+        });
         shown_timer.setSingleShot(true);
         shown_timer.setInterval(0);
         QObject::connect(&shown_timer, &QTimer::timeout, this, [this] {
@@ -140,7 +148,8 @@ public:
     void menu_bar_changed()
     {
         const int change = menu_bar_height() - bar_height;
-        if (change != 0) {
+        // A maximized window keeps filling its display (a new geometry would end the state).
+        if (change != 0 && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
             const QRect area = geometry();
             setGeometry(area.x(), area.y() - change, area.width(), area.height() + change);
         }
@@ -148,10 +157,59 @@ public:
     }
 
     int bar_height = 0;
+    // A placement asked for before the window manager framed the window: applied again once the
+    // frame is known, as the position of the frame.
+    std::optional<WindowPlacement> pending_placement;
+    // The placement the program asked for last.
+    std::optional<WindowPlacement> asked_placement;
+    std::function<void(const WindowPlacement&)> place_again;
+
+    // The placement of the normal state, kept while the window is not maximized: Qt's normal
+    // geometry does not follow what the window manager does.
+    std::optional<WindowPlacement> normal_placement;
+
+    void note_normal_placement()
+    {
+        if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) ||
+            frameGeometry() == geometry())
+            return;
+        const QRect frame = frameGeometry();
+        for (QScreen* screen : QGuiApplication::screens())
+            if (frame == screen->availableGeometry())
+                return;  // the window manager's maximized frame, before the state says so
+        const int bar = menu_bar_height();
+        normal_placement = WindowPlacement{double(frame.left()), double(frame.top()), double(width()),
+                                           double(height() - bar)};
+    }
+
+    // The frame's extents arrive without an event of their own: looked for a while after a show.
+    QTimer placement_timer;
+    int placement_tries = 0;
+
+    void apply_pending_placement()
+    {
+        if (!pending_placement || !isVisible() || frameGeometry() == geometry() || isMaximized())
+            return;
+        placement_timer.stop();
+        const WindowPlacement placement = *pending_placement;
+        pending_placement.reset();
+        if (place_again)
+            place_again(placement);
+    }
+
+    void watch_pending_placement()
+    {
+        if (!pending_placement)
+            return;
+        placement_tries = 0;
+        placement_timer.start();
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
+        apply_pending_placement();
+        note_normal_placement();
         place_content();
         if (m_wrapper)
             QtPlatform::EventGuard::guard([this] {
@@ -162,6 +220,8 @@ protected:
     }
     void moveEvent(QMoveEvent* event) override
     {
+        apply_pending_placement();
+        note_normal_placement();
         if (m_wrapper)
             QtPlatform::EventGuard::guard([this] { m_wrapper->send_frame_event(EC_EVENT_WINDOW_FRAME_CHANGED, 4); });
         QWidget::moveEvent(event);
@@ -191,6 +251,20 @@ protected:
                 if (!isActiveWindow())
                     QtPlatform::EventGuard::guard([this] { m_wrapper->send_deactivated(); });
                 break;
+            case QEvent::WindowStateChange: {
+                // A restored window takes its normal place again (a window shown maximized never
+                // had it on screen): the one it had, else the one asked for.
+                const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+                const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+                if ((change->oldState() & large) && !(windowState() & large) && !pending_placement) {
+                    if (normal_placement)
+                        pending_placement = normal_placement;
+                    else if (asked_placement)
+                        pending_placement = asked_placement;
+                }
+                watch_pending_placement();
+                break;
+            }
             case QEvent::PaletteChange:
             case QEvent::StyleChange:
                 QtPlatform::EventGuard::guard([this] { m_wrapper->send_appearance_changed(); });
@@ -352,8 +426,12 @@ NSWindow_Wrapper::~NSWindow_Wrapper()
         return;
     if (ZelkWindowInterface* framework = framework_window(m_window); framework && framework->get_window_events_delegate() == this)
         framework->set_window_events_delegate(nullptr);
-    if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data()))
+    if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data())) {
         window->shown_timer.stop();
+        window->placement_timer.stop();
+        window->pending_placement.reset();
+        window->place_again = nullptr;
+    }
     if (m_owns_window)
         delete m_window.data();
 }
@@ -388,7 +466,87 @@ ScopedViewWrapper NSWindow_Wrapper::get_content_view() const
     return NSView_Wrapper::from_native(window ? window->content : nullptr);
 }
 
-void NSWindow_Wrapper::show(bool activate)
+namespace {
+
+// The window manager's decoration as it framed the last window shown (unknown before: none).
+FrameMargins last_decoration;
+
+int menu_bar_height_of(const QWidget* window)
+{
+    auto* framework = dynamic_cast<const ZelkWindow*>(window);
+    return framework ? framework->menu_bar_height() : 0;
+}
+
+}  // namespace
+
+bool NSWindow_Wrapper::is_maximized() const
+{
+    return m_window && m_window->isMaximized();
+}
+
+FrameMargins NSWindow_Wrapper::get_frame_margins() const
+{
+    if (!m_window)
+        return {};
+    const QRect outer = m_window->frameGeometry();
+    const QRect inner = m_window->geometry();
+    FrameMargins decoration{double(inner.left() - outer.left()), double(inner.top() - outer.top()),
+                            double(outer.right() - inner.right()), double(outer.bottom() - inner.bottom())};
+    if (m_window->isVisible() && (decoration.top != 0 || decoration.left != 0))
+        last_decoration = decoration;
+    else if (!m_window->isVisible() || decoration.top == 0)
+        decoration = last_decoration;
+    decoration.top += menu_bar_height_of(m_window);
+    return decoration;
+}
+
+WindowPlacement NSWindow_Wrapper::get_placement() const
+{
+    if (!m_window)
+        return {};
+    const int bar = menu_bar_height_of(m_window);
+    const FrameMargins margins = get_frame_margins();
+    const bool normal = !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    auto* framework = dynamic_cast<ZelkWindow*>(m_window.data());
+    if (framework && !normal && framework->normal_placement)
+        return *framework->normal_placement;
+    if (framework && framework->pending_placement)
+        return *framework->pending_placement;
+    if (framework && !normal && framework->asked_placement)
+        return *framework->asked_placement;
+    // Without a noted one, Qt's normal geometry is the client rectangle (with the menu bar).
+    const QRect client = normal ? m_window->geometry() : m_window->normalGeometry();
+    return {client.left() - margins.left, client.top() - (margins.top - bar), double(client.width()),
+            double(client.height() - bar)};
+}
+
+void NSWindow_Wrapper::set_placement(const WindowPlacement& placement)
+{
+    if (!m_window)
+        return;
+    const FrameMargins margins = get_frame_margins();
+    const QSize minimum = m_window->minimumSize();
+    const int bar = menu_bar_height_of(m_window);
+    const WindowPlacement fitted = fit_placement_to_screens(placement, margins, get_screens_visible_frames(),
+                                                            minimum.width(), std::max(0, minimum.height() - bar));
+    // The size is the client's (with the menu bar); the position is the frame's.
+    m_window->resize(QSizeF(fitted.client_width, fitted.client_height + bar).toSize());
+    m_window->move(QPointF(fitted.left, fitted.top).toPoint());
+    layout_window_content(m_window);
+    // Until the window manager has framed the window, Qt places its client where the frame should
+    // be: the placement is made again, with the real decoration, once the frame is known.
+    if (auto* framework = dynamic_cast<ZelkWindow*>(m_window.data())) {
+        framework->asked_placement = placement;
+        framework->normal_placement.reset();
+        framework->pending_placement.reset();
+        if (m_window->frameGeometry() == m_window->geometry()) {
+            framework->pending_placement = placement;
+            framework->place_again = [this](const WindowPlacement& again) { set_placement(again); };
+        }
+    }
+}
+
+void NSWindow_Wrapper::show(bool activate, bool maximized)
 {
     update_size_limits();
     for (std::int32_t id : {EC_EVENT_WINDOW_SHOWING, EC_EVENT_WINDOW_OPENING}) {
@@ -400,13 +558,18 @@ void NSWindow_Wrapper::show(bool activate)
         return;
     if (activate)
         NSApplication_Wrapper::instance().begin_session(m_window);
-    m_window->show();
+    if (maximized)
+        m_window->showMaximized();
+    else
+        m_window->show();
     m_window->raise();
     if (activate)
         m_window->activateWindow();
     m_window->setMouseTracking(true);
-    if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data()))
+    if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data())) {
         window->shown_timer.start();
+        window->watch_pending_placement();
+    }
     NativeEvent activated(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_ACTIVATED);
     activated.set_pointer(EC_PARAM_SOURCE, this);
     send_event(activated);
@@ -437,14 +600,18 @@ void NSWindow_Wrapper::update_size_limits()
     NativeEvent min_query(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_QUERY_MIN_SIZE);
     min_query.set_pointer(EC_PARAM_SOURCE, this);
     if (send_event(min_query) && m_window) {
+        // The limits are the client's; the menu bar above it is part of the framework window.
         const NativeSize size = min_query.get_size(EC_PARAM_SIZE);
-        m_window->setMinimumSize(QSizeF(size.width, size.height).toSize());
+        const int bar = size.height > 0 ? menu_bar_height_of(m_window) : 0;
+        m_window->setMinimumSize(QSizeF(size.width, size.height + bar).toSize());
     }
     NativeEvent max_query(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_QUERY_MAX_SIZE);
     max_query.set_pointer(EC_PARAM_SOURCE, this);
     if (send_event(max_query) && m_window) {
         const NativeSize size = max_query.get_size(EC_PARAM_SIZE);
-        m_window->setMaximumSize(QSizeF(size.width, size.height).toSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+        const int bar = size.height > 0 ? menu_bar_height_of(m_window) : 0;
+        m_window->setMaximumSize(
+            QSizeF(size.width, size.height + bar).toSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "Zelk_UI/CGPath_Wrapper.h"
 #include "Zelk_UI/NSResponder_Wrapper.h"
+#include "Zelk_UI/Screens.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QPointer>
@@ -56,7 +57,17 @@ public:
     QWidget* get_native_window() const { return m_window.data(); }
     ScopedViewWrapper get_content_view() const;
 
-    void show(bool activate);
+    // With maximized, the window fills its display; its placement stays the one it returns to.
+    void show(bool activate, bool maximized = false);
+    bool is_maximized() const;
+    // The left and top of the frame and the client (content) size, of the normal state also while
+    // the window is maximized.
+    WindowPlacement get_placement() const;
+    // Moves the frame to the placement's left and top and gives the client its size, fitted first
+    // so that the whole frame lies on a display (the decoration of a window not yet shown is the
+    // one the window manager gave the last window shown).
+    void set_placement(const WindowPlacement& placement);
+    FrameMargins get_frame_margins() const;
     void close();
     // Asks the callback for the minimum and maximum content size.
     void update_size_limits();

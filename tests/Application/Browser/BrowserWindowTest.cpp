@@ -350,3 +350,32 @@ TEST_F(BrowserWindowTest, CategoryPicturesAndOverlayIconsAreLoadedAtBothScales)
         }
     }
 }
+
+// The splitters come back where the user left them, and closing stores them with the window's place (a
+// position of 0 is nothing stored: the splitters keep their places).
+TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
+{
+    window->release();
+    window.reset();
+    PVNCommon::Preferences& preferences = application->get_preferences();
+    preferences.set_browser_horizontal_separator_position(330);
+    preferences.set_browser_filters_separator_position(190);
+    window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+    window->get_form().show(Controls::SHOW_NORMAL);
+    run_until([] { return false; }, 0.3);
+
+    preferences.set_browser_horizontal_separator_position(0);
+    preferences.set_browser_filters_separator_position(0);
+    preferences.set_browser_window_maximized(true);
+    // Closing asks the close query, which stores the place.
+    window->get_form().set_modal_result(2);
+    EXPECT_EQ(preferences.get_browser_vertical_separator_position(), 373);
+    EXPECT_EQ(preferences.get_browser_horizontal_separator_position(), 330);
+    EXPECT_EQ(preferences.get_browser_filters_separator_position(), 190);
+    EXPECT_FALSE(preferences.get_browser_window_maximized());
+    const auto& stored = preferences.get_browser_window_rectangle();
+    const Controls::ControlRect client = window->get_form().get_client_rect();
+    EXPECT_EQ(stored.right - stored.left, client.width());
+    EXPECT_EQ(stored.bottom - stored.top, client.height());
+    window->get_form().show(Controls::SHOW_HIDE);
+}

@@ -141,6 +141,49 @@ TEST_F(EditFixture, PasswordFieldsNeverPutTheirTextOnTheClipboard)
     EXPECT_EQ(secret->get_text(), L"password");
 }
 
+TEST_F(EditFixture, PasswordFieldsIgnoreTheCutKeys)
+{
+    // The line edit under a password field deletes the selection on a cut without copying it.
+    struct Case
+    {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Ctrl+X", Qt::Key_X, Qt::ControlModifier},
+        {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier},
+    };
+    EditOptions options;
+    options.secure = true;
+    Edit* secret = make_edit(options);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_pasteboard_text(L"before");
+        secret->set_text(L"password");
+        secret->select_all(true);
+        press_key(field_of(*secret), c.key, c.modifiers);
+        EXPECT_EQ(secret->get_text(), L"password");
+        EXPECT_EQ(get_pasteboard_text().value_or(L"<none>"), L"before");
+    }
+    // Deleting the selection is still offered and works.
+    secret->select_all(true);
+    press_key(field_of(*secret), Qt::Key_Delete);
+    EXPECT_EQ(secret->get_text(), L"");
+
+    // An ordinary field cuts on both keys.
+    Edit* plain = make_edit();
+    for (const Case& c : {cases[0], cases[1]}) {
+        SCOPED_TRACE(c.name);
+        plain->set_text(L"visible");
+        plain->select_all(true);
+        press_key(field_of(*plain), c.key, c.modifiers);
+        EXPECT_EQ(plain->get_text(), L"");
+        EXPECT_EQ(get_pasteboard_text().value_or(L"<none>"), L"visible");
+    }
+}
+
 TEST_F(EditFixture, PasteCutAndDeleteChangeTheTextAsTypingDoes)
 {
     Edit* edit = make_edit();

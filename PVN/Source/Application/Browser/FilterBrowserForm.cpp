@@ -330,18 +330,30 @@ void FilterBrowserForm::place_window()
     const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
     if (preferences.has_browser_window_rectangle())
     {
+        // The frame's left and top with the client size: the window comes back where it was, on a
+        // visible display whatever the file holds.
         const auto& rectangle = preferences.get_browser_window_rectangle();
         if (rectangle.right - rectangle.left > 0 && rectangle.bottom - rectangle.top > 0)
         {
-            // A place stored on a display that is gone or smaller now comes back on a visible one.
-            const Zelk::NativeRect placed = Zelk::clamp_to_screens(
-                Zelk::NativeRect::from_corners(rectangle.left, rectangle.top, rectangle.right, rectangle.bottom),
-                Zelk::get_screens_visible_frames());
-            m_form->set_bounds({placed.x, placed.y, placed.x + placed.width, placed.y + placed.height});
+            m_form->set_placement({rectangle.left, rectangle.top, rectangle.right, rectangle.bottom});
             return;
         }
     }
     m_form->center(false);
+}
+
+void FilterBrowserForm::restore_splitters()
+{
+    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    // 0 is no place a splitter can have (each pane has a minimum size): nothing was stored.
+    const std::pair<Controls::Splitter*, double> positions[] = {
+        {m_documents.splitter, preferences.get_browser_vertical_separator_position()},
+        {m_side.splitter, preferences.get_browser_horizontal_separator_position()},
+        {m_library.tree_splitter, preferences.get_browser_filters_separator_position()},
+    };
+    for (const auto& [splitter, position] : positions)
+        if (splitter != nullptr && position > 0)
+            splitter->set_position(position);
 }
 
 void FilterBrowserForm::remember_place()
@@ -349,11 +361,19 @@ void FilterBrowserForm::remember_place()
     if (!m_form || !m_form->has_valid_handle())
         return;
     PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
-    const Controls::ControlRect frame = m_form->get_bounds();
+    // The normal place also while maximized, and the maximized state on its own.
+    const Controls::ControlRect placement = m_form->get_placement();
+    const auto position_of = [](const Controls::Splitter* splitter) {
+        return splitter != nullptr ? splitter->get_position() : 0.0;
+    };
     preferences.begin_update();
     try
     {
-        preferences.set_browser_window_rectangle({frame.left, frame.top, frame.right, frame.bottom});
+        preferences.set_browser_window_maximized(m_form->is_maximized());
+        preferences.set_browser_window_rectangle({placement.left, placement.top, placement.right, placement.bottom});
+        preferences.set_browser_vertical_separator_position(position_of(m_documents.splitter));
+        preferences.set_browser_horizontal_separator_position(position_of(m_side.splitter));
+        preferences.set_browser_filters_separator_position(position_of(m_library.tree_splitter));
     }
     catch (...)
     {
@@ -398,6 +418,7 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     if (m_frame.shown_once || !arguments.shown)
         return;
     m_frame.shown_once = true;
+    restore_splitters();
     LocalApplication& application = LocalApplication::get_instance();
     if (application.has_result_filter())
         m_documents.sessions.store_result_filter(application.get_result_filter_offline_id(),

@@ -226,6 +226,7 @@ private:
     void open_tab(Document* document);
     void place_window();
     void remember_place();
+    void restore_splitters();
     void subscribe_environment();
     void unsubscribe_environment();
     void remove_external_request_handlers();
