@@ -39,4 +39,22 @@ std::wstring describe_write_failure(const Exception& error)
     return error.get_message();
 }
 
+bool is_write_refusal(const Exception& error)
+{
+    const auto* call = dynamic_cast<const Helpers::CallErrorBase*>(&error);
+    if (call == nullptr)
+        return false;
+    switch (call->get_error_code()) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace Zelk

@@ -11,5 +11,7 @@ class Exception;
 std::wstring describe_write_failure(int error_code);
 // The words for the error code of a failed call; the exception's message for any other exception.
 std::wstring describe_write_failure(const Exception& error);
+// Whether the exception is a failed call that the disk refused: read-only, full, over quota, not permitted.
+bool is_write_refusal(const Exception& error);
 
 } // namespace Zelk
