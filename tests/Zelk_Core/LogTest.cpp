@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,13 +177,45 @@ TEST_F(ProcessLogTest, TextsOfThreadsNeverInterleave)
     EXPECT_EQ(count, 800);
 }
 
-TEST_F(ProcessLogTest, UnopenableLogIsACriticalError)
+// A log that cannot be opened or written any more (a read-only or full disk) ends nothing: one line in words
+// names the place and the reason, and every text goes on to standard error.
+TEST_F(ProcessLogTest, AnUnwritableLogGoesOnOnStandardError)
 {
     Zelk::Kernel::set_log_folder(Zelk::Strings::widen(m_folder + "/missing"));
     Zelk::Kernel::start_process_log();
-    EXPECT_DEATH(Zelk::Kernel::log_message(L"lost?"),
-                 "<Zelk::SystemCallError> ::open\\(file '/tmp/parvane-log-test-[^/]*/missing/ParvaneTests.log'\\) "
-                 "failed with error code 2: No such file or directory\\.");
+    ::testing::internal::CaptureStderr();
+    Zelk::Kernel::log_message(L"kept 1\n");
+    Zelk::Kernel::log_message(L"kept 2\n");
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.rfind("The log cannot be written in " + m_folder +
+                                "/missing: the folder does not exist. Its texts go to standard error.\n"
+                                "ParvaneTests 1.000 [",
+                            0),
+              0u)
+        << printed;
+    EXPECT_NE(printed.find("]\nBundle path: "), std::string::npos) << printed;
+    EXPECT_EQ(printed.substr(printed.size() - 14), "kept 1\nkept 2\n");
+
+    // A file-size limit stands for a full disk; the child ends normally.
+    EXPECT_EXIT(
+        {
+            Zelk::Kernel::finish_process_log();
+            Zelk::Kernel::set_log_folder(Zelk::Strings::widen(m_folder));
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            Zelk::Kernel::start_process_log();
+            // The standard error of the child is a file under the same limit: only the texts after the
+            // failure reach it.
+            for (int line = 0; line < 150; ++line)
+                Zelk::Kernel::log_message(Zelk::Strings::format(L"line %03d of the texts that fill the log\n", line));
+            Zelk::Kernel::log_message(L"after\n");
+            std::_Exit(read_file(m_plain).find("line 000 ") != std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "The log /tmp/parvane-log-test-[^/]*/ParvaneTests\\.log cannot be written any more: the disk is full\\. Its texts go to standard "
+        "error\\.\n(line [0-9]+ of the texts that fill the log\n)+after\n");
 }
 
 #ifdef PARVANE_KERNEL_PROGRAM

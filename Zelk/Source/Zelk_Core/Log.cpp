@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <vector>
 
 #include "Zelk_Core/Application.h"
@@ -24,6 +23,7 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
+#include "Zelk_Core/WriteFailure.h"
 #include "Zelk_Platform/Bundle.h"
 
 namespace Zelk {
@@ -174,9 +174,9 @@ std::wstring build_log_header()
     return header;
 }
 
-// Called under the log lock. A failure is returned, not raised, so that the caller can
-// leave the log lock before the critical-error handling takes the critical lock.
-std::optional<SystemCallError> open_log_file(LogState& state)
+// Called under the log lock. A log that cannot be opened is no reason to end the program: its texts go to
+// standard error, after one line that names the file and the reason.
+void open_log_file(LogState& state)
 {
     state.open_attempted = true;
     const char* name = Core::get_application_name();
@@ -190,17 +190,32 @@ std::optional<SystemCallError> open_log_file(LogState& state)
         if (descriptor >= 0 || (error != EACCES && error != EAGAIN))
             break;
     }
-    if (descriptor < 0)
-        return SystemCallError(Strings::format(L"::open(file '%ls')", candidate.c_str()), error);
-    if (::ftruncate(descriptor, 0) != 0) {
-        const int truncate_error = errno;
+    if (descriptor >= 0 && ::ftruncate(descriptor, 0) != 0) {
+        error = errno;
         ::close(descriptor);
-        return SystemCallError(Strings::format(L"::ftruncate(file '%ls')", candidate.c_str()), truncate_error);
+        descriptor = -1;
+    }
+    if (descriptor < 0) {
+        write_to_standard_error(Strings::format(L"The log cannot be written in %ls: %ls. Its texts go to standard "
+                                                L"error.\n",
+                                                state.folder.c_str(), describe_write_failure(error).c_str()));
+        write_to_standard_error(build_log_header());
+        return;
     }
     state.descriptor = descriptor;
     state.path = candidate;
     Kernel::log_message(build_log_header());
-    return std::nullopt;
+}
+
+// Called under the log lock after a write that did not complete (a full disk): the log goes on on standard
+// error.
+void give_up_log_file(LogState& state, int error)
+{
+    ::close(state.descriptor);
+    state.descriptor = -1;
+    write_to_standard_error(Strings::format(L"The log %ls cannot be written any more: %ls. Its texts go to standard "
+                                            L"error.\n",
+                                            state.path.c_str(), describe_write_failure(error).c_str()));
 }
 
 bool is_echo_requested()
@@ -224,10 +239,6 @@ void log_message(const std::wstring& text)
         write_to_standard_error(text);
         return;
     }
-    // A failure is reported after the log lock is left: the critical-error handling takes
-    // the critical lock and then logs, so raising it under the log lock could deadlock with
-    // another thread's critical error.
-    std::optional<SystemCallError> failure;
     bool conversion_failed = false;
     {
         Threading::RecursiveMutex::Guard guard(state.lock);
@@ -236,29 +247,35 @@ void log_message(const std::wstring& text)
             return;
         }
         if (!state.open_attempted)
-            failure = open_log_file(state);
-        if (!failure && state.descriptor < 0) {
-            // Only while the failure to open is itself being reported.
+            open_log_file(state);
+        if (state.descriptor < 0) {
             write_to_standard_error(text);
             return;
         }
-        if (!failure) {
-            std::string bytes;
-            try {
-                bytes = Strings::to_utf8(text);
-            } catch (...) {
-                conversion_failed = true;
-            }
-            if (!conversion_failed) {
-                ssize_t written;
-                do {
-                    written = ::write(state.descriptor, bytes.data(), bytes.size());
-                } while (written < 0 && errno == EINTR);
-                if (written != static_cast<ssize_t>(bytes.size()))
-                    failure = SystemCallError(L"::write(log file)");
-            }
+        std::string bytes;
+        try {
+            bytes = Strings::to_utf8(text);
+        } catch (...) {
+            conversion_failed = true;
         }
-        if (!failure && !conversion_failed) {
+        if (!conversion_failed) {
+            std::size_t done = 0;
+            int error = 0;
+            while (done < bytes.size()) {
+                const ssize_t written = ::write(state.descriptor, bytes.data() + done, bytes.size() - done);
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0) {
+                    error = written < 0 ? errno : ENOSPC;
+                    break;
+                }
+                done += static_cast<std::size_t>(written);
+            }
+            if (done < bytes.size()) {
+                give_up_log_file(state, error);
+                write_to_standard_error(text);
+                return;
+            }
             if (!state.echo_scanned) {
                 state.echo_scanned = true;
                 state.echo = is_echo_requested();
@@ -275,8 +292,6 @@ void log_message(const std::wstring& text)
     }
     if (conversion_failed)
         raise_critical_error(L"Logging text conversion failed.");
-    if (failure)
-        handle_critical_exception(*failure);
 }
 
 void log_message(const wchar_t* text)

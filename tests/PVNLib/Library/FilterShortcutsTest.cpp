@@ -12,6 +12,7 @@
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,37 @@ TEST(FilterShortcutsTest, FavouritesSaveAndReloadTheirTreeAndReadTheOlderForm)
     EXPECT_EQ(names_of(root), std::vector<std::wstring>{L"My Favorites"});
     EXPECT_EQ(StorageTestFolder::read(storage.file(L"Favorites.xml.bad")), "<Storages><Storage");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(storage.file(L"Favorites.xml"))));
+}
+
+// A damaged favourites or history file is named in the one message, with where it was set aside; the message of
+// a shortcut whose filter is missing (load problem 7) is not given, since no shortcut was read.
+TEST(FilterShortcutsTest, DamagedShortcutFilesAreNamedAndSetAside)
+{
+    struct Messages
+    {
+        void on_message(const PVNLib::ShowMessageEventArgs& arguments) { texts.push_back(arguments.get_message()); }
+        std::vector<std::wstring> texts;
+    };
+    for (const wchar_t* name : {L"Favorites.xml", L"Recent.xml"})
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(name));
+        ShortcutTestStorage storage;
+        Messages messages;
+        storage.get_show_message_event().bind(Zelk::Events::make_invoke_adapter(&messages, &Messages::on_message));
+        StorageTestFolder::write(storage.file(name), "<Storages><Storage name=");
+        std::unique_ptr<FilterCategoryShortcutsRoot> root;
+        if (std::wstring(name) == L"Favorites.xml")
+            root = std::make_unique<FilterCategoryFavoritesRoot>(L"Favorites", nullptr, &storage, name);
+        else
+            root = std::make_unique<FilterCategoryRecentRoot>(L"History", nullptr, &storage, name);
+        root->reload();
+        EXPECT_TRUE(storage.problems.empty());
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], L"Cannot load the shortcuts in " + storage.file(name) +
+                                         L" \x2013 the file is damaged. It was set aside as " + storage.file(name) +
+                                         L".bad; the list starts empty.");
+        EXPECT_EQ(StorageTestFolder::read(storage.file(name) + L".bad"), "<Storages><Storage name=");
+    }
 }
 
 TEST(FilterShortcutsTest, FavouritesCopyDeeplyAndMoveWithoutLosingOrLoopingTrees)

@@ -92,8 +92,8 @@ std::wstring without_spaces(std::wstring text)
 
 } // namespace
 
-HelpManager::HelpManager(std::int32_t source, const std::wstring& application_folder, const std::wstring& site_host)
-    : m_source(source), m_help_folder(Zelk::IO::combine_path(application_folder, L"Help"))
+HelpManager::HelpManager(std::int32_t source, const std::wstring& folder, const std::wstring& site_host)
+    : m_source(source), m_help_folder(Zelk::IO::combine_path(folder, L"Help"))
 {
     std::wstring host = site_host;
     while (!host.empty() && host.back() == L'/')
@@ -138,6 +138,19 @@ std::wstring HelpManager::get_help_address(std::int32_t topic, const std::wstrin
     return LOCAL_PREFIX + m_help_folder + page;
 }
 
+std::vector<std::int32_t> HelpManager::get_topics()
+{
+    std::vector<std::int32_t> result;
+    for (const auto& [topic, pages] : topics())
+        result.push_back(topic);
+    return result;
+}
+
+std::wstring HelpManager::get_missing_page_message(const std::wstring& file)
+{
+    return L"Parvane help file is missing or corrupt.\nPlease reinstall Parvane.\n\nMissing page: " + file;
+}
+
 void HelpManager::show_help(Controls::Control* parent, std::int32_t topic, const std::wstring& first,
                             const std::wstring& second)
 {
@@ -156,11 +169,12 @@ void HelpManager::open_help_address(Controls::Control* parent, const std::wstrin
             open_url(address, handle, true);
         return;
     }
-    // A local page is a file of the installation: a missing one means a damaged installation.
+    // A local page is a file of the installation: a missing one means a damaged installation, and the message
+    // names the page so that the user can tell which.
     const std::wstring file = address.substr(std::wcslen(LOCAL_PREFIX));
     if (!Zelk::IO::file_exists(file))
     {
-        show_message_box(handle, L"Parvane help file is missing or corrupt.\nPlease reinstall Parvane.", 0, 4, 0, 1);
+        show_message_box(handle, get_missing_page_message(file), 0, 4, 0, 1);
         return;
     }
     open_url(address, handle, true);

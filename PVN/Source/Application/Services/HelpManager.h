@@ -1,5 +1,5 @@
 // Help topics by number: a page of the local help installed with the program (the folder "Help" of the
-// application folder) or, with the preference UseWikiHelp, a page of the web help wiki, opened in the
+// programs' Resources, written in resources/help of the source tree) or, with the preference UseWikiHelp, a page of the web help wiki, opened in the
 // user's browser.
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Controls
 {
@@ -25,8 +26,9 @@ public:
         WIKI_HELP = 1,
     };
 
-    // The local help lies in "<application folder>/Help"; the wiki on the web site's host.
-    HelpManager(std::int32_t source, const std::wstring& application_folder, const std::wstring& site_host);
+    // The local help lies in "<folder>/Help" (the application gives its Resources folder); the wiki on the web
+    // site's host.
+    HelpManager(std::int32_t source, const std::wstring& folder, const std::wstring& site_host);
     ~HelpManager() override;
     void release() override;
     void dispose() override;
@@ -39,8 +41,12 @@ public:
                    const std::wstring& second);
     // ArgumentError "Invalid Topic Id %i." for a topic without a page.
     std::wstring get_help_address(std::int32_t topic, const std::wstring& first, const std::wstring& second) const;
+    // Every topic id that has a page.
+    static std::vector<std::int32_t> get_topics();
+    // The message for a local page that is not installed, naming the page's file.
+    static std::wstring get_missing_page_message(const std::wstring& file);
     // In wiki mode first the prompt (while the preference ShowBetaHelpStub asks for it); a local page that is
-    // missing says "Parvane help file is missing or corrupt.\nPlease reinstall Parvane.".
+    // missing says "Parvane help file is missing or corrupt.\nPlease reinstall Parvane." and names the page.
     void open_help_address(Controls::Control* parent, const std::wstring& address);
 
 private:

@@ -18,8 +18,10 @@ public:
         std::uint16_t revision = 0;
         std::string version_text;
         std::string full_version_text;
+        // The day this program was built (YYYY-MM-DD, UTC) and its source commit (empty outside a checkout).
         std::string build_date;
-        std::string build_time;
+        std::string build_commit;
+        // "Parvane universal 10.008 (built 2026-12-19 from 1a2b3c4d5e)": the first words of the log.
         std::string build_description;
         std::string application_name;
     };

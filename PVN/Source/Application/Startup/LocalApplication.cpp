@@ -28,6 +28,7 @@
 #include "Controls/Widgets/LockedControl.h"
 
 #include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/MessageBox.h"
 #include "PVNCommon/RequestChannel.h"
 #include "PVNCommon/StandardImages.h"
 
@@ -46,13 +47,16 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/WriteFailure.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Utils.h"
+#include "Zelk_UI/MainThread.h"
 
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <stdlib.h>
 
 namespace PVN
 {
@@ -72,6 +76,24 @@ std::wstring join_folder(const std::wstring& folder, const std::wstring& relativ
     return relative.empty() ? folder : Zelk::IO::combine_path(folder, relative);
 }
 
+} // namespace
+
+// Releases a member that writes the user's files as it ends (the main window its positions, the library its
+// records): a disk that refuses the writes is told once, never raised.
+template <class Member>
+void LocalApplication::release_saving(Zelk::DeferredException& deferred, std::unique_ptr<Member>& member)
+{
+    deferred.run([&] {
+        if (!member)
+            return;
+        std::unique_ptr<Member> released = std::move(member);
+        run_saving([&] { released->release(); });
+    });
+}
+
+namespace
+{
+
 template <class Member>
 void release_member(Zelk::DeferredException& deferred, std::unique_ptr<Member>& member)
 {
@@ -87,7 +109,18 @@ void release_member(Zelk::DeferredException& deferred, std::unique_ptr<Member>& 
 } // namespace
 
 LocalApplication::LocalApplication(Interface interface)
-    : m_image_id_converter(std::wstring())
+    : m_write_failure_notice([pending = m_pending_notice](const std::wstring& text) {
+          *pending = text;
+          Zelk::post_to_main_thread([waiting = std::weak_ptr<std::wstring>(pending)] {
+              const std::shared_ptr<std::wstring> notice = waiting.lock();
+              if (!notice || notice->empty())
+                  return;
+              const std::wstring shown = std::move(*notice);
+              notice->clear();
+              show_message_box(Controls::NativeHandle(), shown, 0, 1, 0, 1);
+          });
+      }),
+      m_image_id_converter(std::wstring())
 {
     if (s_instance != nullptr)
         throw Zelk::StateError(L"Only one instance of LocalApplication at a time is supported.");
@@ -98,6 +131,7 @@ void LocalApplication::construct(Interface interface)
 {
     m_folders = ProductFolders::from_environment();
     m_image_id_converter = PVNImageIDConverter(m_folders.get_application_folder());
+    prepare_user_data_folder();
     m_environment = std::make_unique<Zelk::OS::Environment>();
     m_external_requests_manager = std::make_unique<PVNCommon::ExternalRequestsManager>(*m_environment);
     m_cache_storage = std::make_unique<PVNLib::CacheStorage>(CacheLimit::initial(), Zelk::IO::get_temp_directory());
@@ -126,7 +160,11 @@ void LocalApplication::construct(Interface interface)
     ZELK_CHECK(build.major == format_version.get_major() && build.minor == format_version.get_minor(),
                L"application/filter format version mismatch");
 
-    Zelk::IO::create_directories(m_folders.get_user_data_folder());
+    const auto report_failed_save = [this](const std::wstring& file, const Zelk::Exception& error) {
+        m_write_failure_notice.report_file(file, error);
+    };
+    m_preferences.set_save_failure_handler(report_failed_save);
+    m_options.set_save_failure_handler(report_failed_save);
     m_preferences.set_file_name(get_user_data_path(L"Preferences.xml"));
     m_preferences.set_changed_handler(Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_preferences_changed));
     m_options.set_file_name(get_user_data_path(L"Options.xml"));
@@ -140,7 +178,7 @@ void LocalApplication::construct(Interface interface)
     m_url_manager = std::make_unique<UrlManager>(host);
     m_help_manager = std::make_unique<HelpManager>(
         m_preferences.get_use_wiki_help() ? HelpManager::WIKI_HELP : HelpManager::LOCAL_HELP,
-        m_folders.get_application_folder(), m_url_manager->get_host());
+        m_folders.get_resources_folder(), m_url_manager->get_host());
     m_options.set_changed_handler(Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_options_changed));
     update_connection_settings();
 
@@ -211,7 +249,7 @@ void LocalApplication::release()
             m_control_images->release_cross_bitmaps();
     });
     release_member(deferred, m_external_requests_manager);
-    release_member(deferred, m_main_window);
+    release_saving(deferred, m_main_window);
     release_member(deferred, m_url_manager);
     release_member(deferred, m_help_manager);
     release_member(deferred, m_curve_presets_renderer);
@@ -221,13 +259,13 @@ void LocalApplication::release()
     deferred.run([&] { close_project(); });
     release_member(deferred, m_project);
     release_member(deferred, m_data_exchange_storage);
-    release_member(deferred, m_filter_storage_visual);
+    release_saving(deferred, m_filter_storage_visual);
     deferred.run([&] {
         if (m_cache_storage)
             m_cache_storage->release();
     });
     release_member(deferred, m_environment_storage);
-    deferred.run([&] { m_file_format_options.release(); });
+    deferred.run([&] { run_saving([&] { m_file_format_options.release(); }); });
     deferred.run([&] { m_options.release(); });
     deferred.run([&] { m_preferences.release(); });
     release_member(deferred, m_drag_copy_cursor);
@@ -252,8 +290,65 @@ void LocalApplication::release()
             FolderTree::remove(m_temporary_folder);
         }
     });
+    deferred.run([&] {
+        if (!m_session_data_folder.empty())
+            FolderTree::remove(m_session_data_folder);
+        m_session_data_folder.clear();
+    });
     Zelk::Object::release();
     deferred.raise_if_any();
+}
+
+void LocalApplication::show_pending_notice()
+{
+    if (m_pending_notice->empty())
+        return;
+    const std::wstring shown = std::move(*m_pending_notice);
+    m_pending_notice->clear();
+    show_message_box(Controls::NativeHandle(), shown, 0, 1, 0, 1);
+}
+
+void LocalApplication::run_saving(const std::function<void()>& work)
+{
+    try
+    {
+        work();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        if (!Zelk::is_write_refusal(error))
+            throw;
+        m_write_failure_notice.report(m_folders.get_user_data_folder(), error);
+    }
+}
+
+void LocalApplication::prepare_user_data_folder()
+{
+    const std::wstring folder = m_folders.get_user_data_folder();
+    std::wstring reason;
+    try
+    {
+        Zelk::IO::create_directories(folder);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        reason = Zelk::describe_write_failure(error);
+    }
+    if (reason.empty())
+    {
+        if (!WriteFailureNotice::can_write_in(folder, reason))
+            m_write_failure_notice.tell(WriteFailureNotice::make_message(folder, reason));
+        return;
+    }
+    // Nothing of the user's can be read from a folder that does not exist: the run starts afresh in a
+    // temporary folder of its own (private to the user, as mkdtemp makes it).
+    std::string pattern = Zelk::Strings::to_utf8(
+        Zelk::IO::combine_path(Zelk::IO::get_temp_directory(), get_product_name(true) + L" session-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw Zelk::RuntimeError(WriteFailureNotice::make_message(folder, reason));
+    m_session_data_folder = Zelk::Strings::from_utf8(pattern);
+    m_folders.set_user_data_folder(m_session_data_folder);
+    m_write_failure_notice.tell(WriteFailureNotice::make_temporary_message(folder, reason, m_session_data_folder));
 }
 
 void LocalApplication::dispose()
@@ -867,6 +962,18 @@ bool LocalApplication::on_external_project_load(Zelk::OS::Environment&, PVNCommo
 
 bool LocalApplication::on_show_message(Zelk::OS::Environment&, ShowMessageEvent& event)
 {
+    // The library tells of records it cannot save in its own words; with the settings' notice that is one
+    // message of the same failure, so only the first of the two is shown.
+    if (event.message.rfind(L"The filter library cannot save its records in ", 0) == 0)
+    {
+        if (m_write_failure_notice.was_shown())
+        {
+            Zelk::Kernel::log_message(event.message + L"\n");
+            event.result = PVNCommon::MESSAGE_RESULT_OK;
+            return false;
+        }
+        m_write_failure_notice.mark_told();
+    }
     event.result = show_message_box(get_modal_parent_handle(), event.message, event.button_set, event.icon_kind,
                                     event.flags, event.default_button);
     return false;
@@ -910,7 +1017,7 @@ void LocalApplication::process()
         if (result != 1)
             m_result_filter.reset();
         Zelk::DeferredException deferred;
-        release_member(deferred, m_main_window);
+        release_saving(deferred, m_main_window);
         release_member(deferred, m_url_manager);
         release_member(deferred, m_help_manager);
         deferred.run([&] {
@@ -918,7 +1025,8 @@ void LocalApplication::process()
             if (m_filter_storage_visual)
                 m_filter_storage_visual->get_filter_storage().close_project();
         });
-        release_member(deferred, m_filter_storage_visual);
+        release_saving(deferred, m_filter_storage_visual);
+        deferred.run([&] { show_pending_notice(); });
         deferred.raise_if_any();
     }
     PVNLib::DataExchange& exchange = get_data_exchange();

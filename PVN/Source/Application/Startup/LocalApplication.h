@@ -10,6 +10,7 @@
 #include "Application/Startup/ControlImages.h"
 #include "Application/Startup/ImageIdConverter.h"
 #include "Application/Startup/ProductFolders.h"
+#include "Application/Startup/WriteFailureNotice.h"
 
 #include "Controls/NativeHandle.h"
 
@@ -21,9 +22,11 @@
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Events.h"
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -253,6 +256,16 @@ public:
 
 private:
     void construct(Interface interface);
+    // Makes the user data folder; when it cannot be made, this run works in a temporary folder of its own.
+    // Either way a folder that refuses writes is told once.
+    void prepare_user_data_folder();
+    // Runs work that writes the user's files: a write the disk refuses is told, any other error passes on.
+    void run_saving(const std::function<void()>& work);
+    // Shows the write-failure notice that waits; the notice is posted, so that it never opens inside the
+    // window's own closing, and shown here at the end when the window went first.
+    void show_pending_notice();
+    template <class Member>
+    void release_saving(Zelk::DeferredException& deferred, std::unique_ptr<Member>& member);
     void start_interface();
     void open_main_window();
     // The image source of the first document; documents join once they exist.
@@ -280,6 +293,10 @@ private:
     void remove_handlers();
 
     ProductFolders m_folders;
+    std::shared_ptr<std::wstring> m_pending_notice = std::make_shared<std::wstring>();
+    WriteFailureNotice m_write_failure_notice;
+    // The user data of this run when the real folder could not be made; removed at the end.
+    std::wstring m_session_data_folder;
     std::wstring m_temporary_folder;
     // The temporary folder was made for this run alone and goes with it.
     bool m_own_temporary_folder = false;

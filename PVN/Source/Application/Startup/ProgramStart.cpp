@@ -43,19 +43,19 @@ namespace
 
 const char* const LANGUAGES[] = {"de", "fr", "it", "sp"};
 
-// The log of this user's runs, in the cache folder: a folder of the user alone.
+// The log of this user's runs, in the cache folder: a folder of the user alone. When that folder cannot be
+// made the log names it and goes to standard error; it never falls back to a shared folder.
 void move_log_to_cache_folder(const std::wstring& folder)
 {
     try
     {
         Zelk::IO::create_directories(folder);
         ::chmod(Zelk::Strings::to_utf8(folder).c_str(), 0700);
-        Zelk::Kernel::set_log_folder(folder);
     }
     catch (const Zelk::Exception&)
     {
-        // The kernel's own place is kept.
     }
+    Zelk::Kernel::set_log_folder(folder);
 }
 
 bool is_link(const std::wstring& argument)

@@ -37,6 +37,7 @@ void SettingsFile::release()
 void SettingsFile::dispose()
 {
     m_changed_handler.reset();
+    m_save_failure_handler = nullptr;
 }
 
 void SettingsFile::set_file_name(const std::wstring& path)
@@ -109,7 +110,19 @@ void SettingsFile::save()
         return;
     DataItem root(m_root_name);
     write_items(root);
-    m_serializer->write_file(m_file_name, root);
+    if (!m_save_failure_handler)
+    {
+        m_serializer->write_file(m_file_name, root);
+        return;
+    }
+    try
+    {
+        m_serializer->write_file(m_file_name, root);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        m_save_failure_handler(m_file_name, error);
+    }
 }
 
 void SettingsFile::begin_update()

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "Zelk_Core/Events.h"
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,7 +38,7 @@ public:
     const std::wstring& get_file_name() const { return m_file_name; }
     // Reads what it can; values after a failure keep what they had. Never writes the file.
     void load();
-    // Writes the file when a name is assigned.
+    // Writes the file when a name is assigned (through a temporary file, so a failed write leaves the old one).
     void save();
 
     void begin_update();
@@ -46,6 +48,11 @@ public:
 
     // Takes ownership; replaces and deletes the previous handler.
     void set_changed_handler(Zelk::Events::EventInvokeAdapter* handler);
+
+    // Called with the file and the error when a save fails (a read-only or full disk), in place of throwing it:
+    // the values stay as set, and the file on disk as it was. Without a handler the error reaches the caller.
+    using SaveFailureHandler = std::function<void(const std::wstring& file, const Zelk::Exception& error)>;
+    void set_save_failure_handler(SaveFailureHandler handler) { m_save_failure_handler = std::move(handler); }
 
 protected:
     // kind: the word of the second-assignment message ("options", "preferences").
@@ -71,6 +78,7 @@ private:
     void commit();
 
     std::unique_ptr<Zelk::Events::EventInvokeAdapter> m_changed_handler;
+    SaveFailureHandler m_save_failure_handler;
     std::wstring m_file_name;
     std::unique_ptr<PVNLib::Serialization::XMLSerializer> m_serializer;
     const wchar_t* m_kind;

@@ -377,6 +377,8 @@ bool FilterCategoryFavoritesRoot::reload()
         return true;
     }
     bool problem = true;
+    // A damaged file is told with its name; the missing-shortcut message would not be true of it.
+    bool unreadable = false;
     try
     {
         try
@@ -399,9 +401,10 @@ bool FilterCategoryFavoritesRoot::reload()
     }
     catch (...)
     {
-        report_unreadable_shortcuts_file(path);
+        report_unreadable_shortcuts_file(path, get_storage());
+        unreadable = true;
     }
-    if (problem && get_storage() != nullptr)
+    if (problem && !unreadable && get_storage() != nullptr)
         get_storage()->report_problem(7, get_application_version(), std::wstring());
     if (get_subcategories().empty())
         m_default_storage = add_storage(DEFAULT_STORAGE_NAME);

@@ -72,7 +72,7 @@ bool FilterCategoryShortcutList::reload()
     }
     catch (...)
     {
-        report_unreadable_shortcuts_file(path);
+        report_unreadable_shortcuts_file(path, get_storage());
     }
     return false;
 }

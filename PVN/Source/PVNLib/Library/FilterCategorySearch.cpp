@@ -74,7 +74,7 @@ bool FilterCategorySearchRoot::reload()
     }
     catch (...)
     {
-        report_unreadable_shortcuts_file(path);
+        report_unreadable_shortcuts_file(path, get_storage());
     }
     return true;
 }

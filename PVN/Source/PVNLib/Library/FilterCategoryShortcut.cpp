@@ -74,7 +74,7 @@ void write_bookkeeping_file(const std::wstring& path, const Schema& schema, cons
     serializer.write_file(path, root);
 }
 
-void report_unreadable_shortcuts_file(const std::wstring& path)
+void report_unreadable_shortcuts_file(const std::wstring& path, FilterStorageBase* storage)
 {
     try
     {
@@ -89,7 +89,23 @@ void report_unreadable_shortcuts_file(const std::wstring& path)
     {
         Zelk::Kernel::log_message(format(L"Unknown exception. Could not read shortcuts file %ls.\n", path.c_str()));
     }
-    set_aside_unreadable_file(path);
+    std::wstring kept;
+    try
+    {
+        kept = Zelk::IO::keep_unreadable_file(path, L".bad");
+        Zelk::Kernel::log_message(format(L"Unreadable file %ls kept as %ls.\n", path.c_str(), kept.c_str()));
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::report_exception(error);
+    }
+    if (storage == nullptr)
+        return;
+    storage->show_message(kept.empty()
+                              ? format(L"Cannot load the shortcuts in %ls \x2013 the file is damaged.", path.c_str())
+                              : format(L"Cannot load the shortcuts in %ls \x2013 the file is damaged. It was set aside "
+                                       L"as %ls; the list starts empty.",
+                                       path.c_str(), kept.c_str()));
 }
 
 // ---- FilterCategoryShortcutsRoot ----

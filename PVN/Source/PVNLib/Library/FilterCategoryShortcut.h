@@ -39,8 +39,9 @@ std::unique_ptr<Serialization::DataItem> read_bookkeeping_file(const std::wstrin
 void write_bookkeeping_file(const std::wstring& path, const Serialization::Schema& schema,
                             const Serialization::DataItem& root);
 // Logs "Could not read shortcuts file %ls.\n" (or its unknown-exception form) for the exception in flight and
-// sets the file aside, so that writing the list at exit cannot destroy what could not be read.
-void report_unreadable_shortcuts_file(const std::wstring& path);
+// sets the file aside, so that writing the list at exit cannot destroy what could not be read; the storage's
+// message (when given) names the file and where it was set aside.
+void report_unreadable_shortcuts_file(const std::wstring& path, FilterStorageBase* storage);
 
 class FilterCategoryShortcutsRoot : public FilterCategoryRoot, public virtual Zelk::Features::NonCopyable
 {

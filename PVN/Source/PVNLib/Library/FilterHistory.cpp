@@ -133,6 +133,8 @@ bool FilterCategoryRecentRoot::reload()
     if (!Zelk::IO::file_exists(path))
         return true;
     bool problem = true;
+    // A damaged file is told with its name; the missing-shortcut message would not be true of it.
+    bool unreadable = false;
     try
     {
         const std::unique_ptr<DataItem> root = read_bookkeeping_file(path, get_history_schema());
@@ -142,9 +144,10 @@ bool FilterCategoryRecentRoot::reload()
     }
     catch (...)
     {
-        report_unreadable_shortcuts_file(path);
+        report_unreadable_shortcuts_file(path, get_storage());
+        unreadable = true;
     }
-    if (problem && get_storage() != nullptr)
+    if (problem && !unreadable && get_storage() != nullptr)
         get_storage()->report_problem(7, get_application_version(), std::wstring());
     const int64_t current = now();
     for (FilterInfo* filter : get_filters())

@@ -18,10 +18,12 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/WriteFailure.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <functional>
 #include <set>
 #include <utility>
@@ -622,8 +624,16 @@ void FilterStorage::save_cached_infos_if(const CachedFilterInfos& cache, bool ch
 void FilterStorage::note_unsaved_records(const Zelk::Exception& error)
 {
     Zelk::Kernel::report_exception(error);
+    // The user reads the reason in words ("The disk is full."); the log keeps the failed call.
     if (m_unsaved_records.empty())
-        m_unsaved_records = error.get_message();
+    {
+        m_unsaved_records = Zelk::describe_write_failure(error);
+        if (m_unsaved_records.empty())
+            m_unsaved_records = L"unknown error";
+        m_unsaved_records[0] = static_cast<wchar_t>(std::towupper(m_unsaved_records[0]));
+        if (m_unsaved_records.back() != L'.')
+            m_unsaved_records += L".";
+    }
 }
 
 void FilterStorage::report_unsaved_records()
