@@ -32,6 +32,7 @@
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -195,6 +196,49 @@ TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfter
     std::vector<std::wstring> rows = list_texts();
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::wstring>{L"Linear Sunset", L"Radial Glow", L"Three Colour Bands"}));
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserWindowTest, ASearchLeftEarlyRunsSavedSearchesStaySixAndAnEmptiedFieldShowsTheCategory)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    ASSERT_TRUE(window->select_category(noises));
+    const auto showing_result = [&](const std::wstring& text) {
+        PVNLib::FilterCategory* category = window->get_current_category();
+        return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT &&
+               category->get_location() == text;
+    };
+    // Typed and left with a click elsewhere before the pause is over: the search runs all the same. Focus
+    // changes reach the controls of the active window only.
+    auto* field = qobject_cast<QLineEdit*>(window->get_search_edit().get_handle().get_view()->get_native_view());
+    ASSERT_NE(field, nullptr);
+    QApplication::setActiveWindow(field->window());
+    ASSERT_TRUE(window->get_search_edit().set_focus());
+    QTest::keyClicks(field, "gradient");
+    ASSERT_TRUE(window->get_category_tree().set_focus());
+    EXPECT_FALSE(window->has_search_timers());
+    EXPECT_TRUE(run_until([&] { return showing_result(L"gradient"); }, 20));
+    EXPECT_EQ(list_texts().size(), 3u);
+
+    // Each committed search of a new text is kept; a seventh drops the oldest of six.
+    const std::wstring texts[] = {L"cells", L"radial", L"board", L"linear", L"bands", L"mosaic", L"tiles"};
+    for (const std::wstring& text : texts)
+    {
+        window->start_filter_search(text, 1);
+        ASSERT_TRUE(run_until([&] { return showing_result(text); }, 20)) << Zelk::Strings::to_utf8(text);
+    }
+    std::vector<std::wstring> saved;
+    for (const PVNLib::FilterCategory* search : storage().get_search_root()->get_subcategories())
+        saved.push_back(search->get_location());
+    EXPECT_EQ(saved, (std::vector<std::wstring>{L"tiles", L"mosaic", L"bands", L"linear", L"board", L"radial"}));
+
+    // Emptying the field gives the list back to the category the search started from.
+    ASSERT_TRUE(window->get_search_edit().set_focus());
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(window->get_current_category(), noises);
+    EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Cell Mosaic"});
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

@@ -280,6 +280,10 @@ private:
     void on_search_timer(Controls::TimerEventArgs& arguments);
     void on_search_commit_timer(Controls::TimerEventArgs& arguments);
     void release_search_timers();
+    // Ends the open search result: it is kept as it stands.
+    void consolidate_searches();
+    // A search result shown in the list gives way to the category the search was started from.
+    void leave_search_results();
     bool on_search_complete(
         Zelk::OS::Environment& environment,
         PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>& event);
@@ -315,6 +319,8 @@ private:
     void on_apply_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_help_link(Controls::ControlNotificationEventArgs& arguments);
     void rebuild_channel_controls();
+    // The filter cannot be shown: it is left, its row gets the error thumbnail and the reason is shown.
+    void refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason);
     // The user chose the offered channel at the position in the render strip.
     void on_channel_chosen(std::size_t position);
     // The active document's filter goes to the top of Recent with its time of use.
@@ -396,6 +402,9 @@ private:
         std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> search;
         std::unique_ptr<Controls::TimerWrapper> search_timer;
         std::unique_ptr<Controls::TimerWrapper> search_commit_timer;
+        // The category selected when the last search was answered (not a search result), or none.
+        PVNLib::FilterCategory* category_before_search = nullptr;
+        bool clearing_placeholder = false;
         // The thumbnails of the visible rows: the library filters load only built-in and project images.
         std::unique_ptr<FilterImageIds> thumbnail_image_ids;
         std::unique_ptr<PVNLib::DataExchangeStorage> thumbnail_images_storage;

@@ -286,30 +286,32 @@ PVNLib::FilterCategoryItem* FilterBrowserForm::get_current_item() const
 void FilterBrowserForm::on_tree_selection_changed(Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
-    PVNLib::FilterCategory* category = get_current_category();
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    // Work for the thumbnails of the category left behind is dropped.
-    if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
-    {
-        m_library.thumbnails_renderer->stop_rendering();
-        m_library.thumbnails_storage->clear();
-    }
-    if (category != nullptr)
-    {
-        const std::uint32_t kind = category->get_type();
-        const bool remembered = kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT &&
-                                kind != PVNLib::CATEGORY_SEARCH_ROOT && kind != PVNLib::CATEGORY_PROJECT &&
-                                kind != PVNLib::CATEGORY_PROJECT_ROOT;
-        if (remembered)
-            storage.set_active_category(category);
-    }
-    if (m_documents.active != nullptr)
-        if (DocumentView* view = m_documents.view->find_view(m_documents.active))
-            view->filter_category = category;
-    fill_filter_list(get_shown_filter_in(category));
-    update_navigation_buttons();
-    if (category != nullptr)
-        say(L"category selected: " + category->get_name());
+    run_reporting_failure(*m_form, [&] {
+        PVNLib::FilterCategory* category = get_current_category();
+        PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+        // Work for the thumbnails of the category left behind is dropped.
+        if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
+        {
+            m_library.thumbnails_renderer->stop_rendering();
+            m_library.thumbnails_storage->clear();
+        }
+        if (category != nullptr)
+        {
+            const std::uint32_t kind = category->get_type();
+            const bool remembered = kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT &&
+                                    kind != PVNLib::CATEGORY_SEARCH_ROOT && kind != PVNLib::CATEGORY_PROJECT &&
+                                    kind != PVNLib::CATEGORY_PROJECT_ROOT;
+            if (remembered)
+                storage.set_active_category(category);
+        }
+        if (m_documents.active != nullptr)
+            if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+                view->filter_category = category;
+        fill_filter_list(get_shown_filter_in(category));
+        update_navigation_buttons();
+        if (category != nullptr)
+            say(L"category selected: " + category->get_name());
+    });
 }
 
 void FilterBrowserForm::update_navigation_buttons()
@@ -557,24 +559,26 @@ void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& ar
 void FilterBrowserForm::on_filter_list_selection_changed(Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
-    if (m_library.filling_list)
-        return;
-    PVNLib::FilterCategoryItem* item = get_current_item();
-    if (item == nullptr)
-        return;
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    // A folder row opens with Return, a double click or Ctrl+Down.
-    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
-    if (filter == nullptr)
-        return;
-    select_filter(filter);
-    if (storage.is_new_filter(filter))
-        storage.set_new_filter(filter, false);
-    PVNLib::FilterCategory* category = get_current_category();
-    const std::uint32_t kind = category->get_type();
-    if (kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT && kind != PVNLib::CATEGORY_SEARCH_ROOT)
-        storage.set_position(category, filter);
-    m_library.tree->invalidate();
+    run_reporting_failure(*m_form, [&] {
+        if (m_library.filling_list)
+            return;
+        PVNLib::FilterCategoryItem* item = get_current_item();
+        if (item == nullptr)
+            return;
+        PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+        // A folder row opens with Return, a double click or Ctrl+Down.
+        auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
+        if (filter == nullptr)
+            return;
+        select_filter(filter);
+        if (storage.is_new_filter(filter))
+            storage.set_new_filter(filter, false);
+        PVNLib::FilterCategory* category = get_current_category();
+        const std::uint32_t kind = category->get_type();
+        if (kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT && kind != PVNLib::CATEGORY_SEARCH_ROOT)
+            storage.set_position(category, filter);
+        m_library.tree->invalidate();
+    });
 }
 
 } // namespace PVN
