@@ -5,6 +5,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/ApplicationEvents.h"
 #include "Application/DialogTestSupport.h"
 
@@ -196,6 +197,49 @@ TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfter
     std::vector<std::wstring> rows = list_texts();
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::wstring>{L"Linear Sunset", L"Radial Glow", L"Three Colour Bands"}));
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserWindowTest, ATallerWindowGrowsTheFilterListAndTheToolRowNeverOverlaps)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    // The height a taller window gains goes to the filter list; the side tabs keep theirs.
+    std::vector<double> clients;
+    std::vector<double> lists;
+    std::vector<double> sides;
+    for (const double height : {600.0, 800.0})
+    {
+        const Controls::ControlRect client = window->get_form().get_client_rect();
+        window->get_form().set_client_rect({0, 0, client.width(), height});
+        clients.push_back(window->get_form().get_client_rect().height());
+        lists.push_back(window->get_filter_list().get_bounds().height());
+        sides.push_back(window->get_side_tabs_label().get_parent()->get_bounds().height());
+    }
+    ASSERT_GE(clients[1] - clients[0], 150);
+    EXPECT_EQ(lists[1] - lists[0], clients[1] - clients[0]);
+    EXPECT_EQ(sides[1], sides[0]);
+
+    // However wide the documents are, the shown items of the row over the preview keep apart; a wide row
+    // shows them all with the long link.
+    PVN::DocumentsViewControl& view = window->get_documents_view();
+    const Controls::ControlRect place = view.get_bounds();
+    for (const double width : {300.0, 465.0, 700.0})
+    {
+        view.set_bounds({place.left, place.top, place.left + width, place.bottom});
+        window->layout_library_links();
+        std::vector<Controls::ControlRect> shown;
+        for (Controls::Control* item : window->get_tool_row())
+            if (item->is_visible())
+                shown.push_back(item->get_bounds());
+        ASSERT_GE(shown.size(), 2u) << width;
+        for (std::size_t index = 1; index < shown.size(); ++index)
+            EXPECT_LE(shown[index - 1].right, shown[index].left) << width << " item " << index;
+        if (width == 700)
+        {
+            EXPECT_EQ(shown.size(), 6u);
+        }
+    }
+    view.set_bounds(place);
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

@@ -2,6 +2,8 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
+#include "Application/Browser/ToolRowLayout.h"
+
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
@@ -333,12 +335,32 @@ void FilterBrowserForm::enter_no_documents()
     update_commands();
 }
 
+std::vector<Controls::Control*> FilterBrowserForm::get_tool_row() const
+{
+    return {m_documents.tool_buttons,          m_documents.actual_pixels_button, m_documents.show_border_check,
+            m_documents.show_original_check,   m_documents.download_filters_link, m_documents.filter_library_link,
+            m_documents.filter_editor_button};
+}
+
 void FilterBrowserForm::layout_library_links()
 {
-    const double long_left = m_documents.download_filters_link->get_bounds().left;
-    const bool room = long_left >= m_documents.show_original_check->get_bounds().right + 8;
-    m_documents.download_filters_link->set_visible(room);
-    m_documents.filter_library_link->set_visible(!room);
+    ToolRowLayout::Input input;
+    Controls::ChildControl* const left_items[] = {m_documents.tool_buttons, m_documents.actual_pixels_button,
+                                                  m_documents.show_border_check, m_documents.show_original_check};
+    for (std::size_t item = 0; item < ToolRowLayout::LEFT_ITEM_COUNT; ++item)
+    {
+        const Controls::ControlRect bounds = left_items[item]->get_bounds();
+        input.left_items[item * 2] = bounds.left;
+        input.left_items[item * 2 + 1] = bounds.right;
+    }
+    input.long_link_width = m_documents.download_filters_link->get_bounds().width();
+    input.short_link_width = m_documents.filter_library_link->get_bounds().width();
+    input.editor_left = m_documents.filter_editor_button->get_bounds().left;
+    const ToolRowLayout::Result row = ToolRowLayout::layout(input);
+    for (std::size_t item = 0; item < ToolRowLayout::LEFT_ITEM_COUNT; ++item)
+        left_items[item]->set_visible(row.shown[item]);
+    m_documents.download_filters_link->set_visible(row.link == ToolRowLayout::Link::LONG);
+    m_documents.filter_library_link->set_visible(row.link == ToolRowLayout::Link::SHORT);
 }
 
 void FilterBrowserForm::set_show_original(bool on)

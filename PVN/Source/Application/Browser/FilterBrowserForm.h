@@ -191,6 +191,9 @@ public:
     Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
     Controls::PushButton& get_close_button() { return *m_documents.close_button; }
     Controls::CheckBox& get_show_border_check() { return *m_documents.show_border_check; }
+    // The row over the preview from left to right: the tools, Actual Pixels, Show Border, Show Original, the long
+    // and the short library link and Filter Editor.
+    std::vector<Controls::Control*> get_tool_row() const;
     BrowserRenderStrip& get_render_strip() { return *m_documents.render_strip; }
     bool is_standalone() const { return m_standalone; }
     const FilterSessionStore& get_sessions() const { return m_documents.sessions; }

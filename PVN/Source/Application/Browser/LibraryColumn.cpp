@@ -68,7 +68,8 @@ void FilterBrowserForm::build_library_column()
     m_library.search_edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_focus));
 
     const double filters_bottom = PANEL_HEIGHT - SIDE_TABS_HEIGHT - SPACING;
-    m_library.filters_area = make_panel(m_library.panel, {0, 39, COLUMN_WIDTH, filters_bottom}, L | T | R);
+    // A taller window gives its height to the filter list: the side tabs keep the height the user gave them.
+    m_library.filters_area = make_panel(m_library.panel, {0, 39, COLUMN_WIDTH, filters_bottom}, L | T | R | B);
     m_library.filters_area->set_size_limits(200, 120, 0, 0);
     const double area_height = filters_bottom - 39;
     m_library.tree_panel = make_panel(m_library.filters_area, {9, 0, 9 + TREE_WIDTH, area_height}, L | T | B);
@@ -115,9 +116,9 @@ void FilterBrowserForm::build_library_column()
     m_library.empty_list_label->set_visible(false);
 
     m_side.splitter = place(new Controls::Splitter(m_library.panel, Controls::SPLITTER_HORIZONTAL, 0),
-                                 {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | T | R);
+                                 {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | R | B);
     m_side.panel = make_panel(m_library.panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT},
-                                   L | T | R | B);
+                                   L | R | B);
     m_side.panel->set_size_limits(0, 250, 0, 0);
     m_side.splitter->bind_control(m_library.filters_area);
     m_side.splitter->bind_control(m_side.panel);
