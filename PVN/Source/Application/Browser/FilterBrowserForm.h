@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,8 @@ public:
     Controls::TreeView& get_category_tree() { return *m_library.tree; }
     Controls::ListBox& get_filter_list() { return *m_library.list; }
     Controls::Edit& get_search_edit() { return *m_library.search_edit; }
+    // The tree's tooltip at a point of its view: the whole name of an entry drawn cut short, else nothing.
+    std::wstring get_tree_tooltip(const Zelk::NativePoint& point) const;
     Controls::PushButton& get_back_button() { return *m_library.back_button; }
     Controls::PushButton& get_forward_button() { return *m_library.forward_button; }
     Controls::Label& get_side_tabs_label() { return *m_side.label; }
@@ -397,6 +400,8 @@ private:
         Controls::ListBox* list = nullptr;
         Controls::Label* empty_list_label = nullptr;
         bool filling_list = false;
+        // The tree's entries whose names were drawn cut short.
+        std::set<const void*> cut_tree_entries;
         // Renaming in place: the edits over the tree and the list, and the item whose name is edited, or none.
         Controls::Edit* tree_rename_edit = nullptr;
         Controls::Edit* list_rename_edit = nullptr;

@@ -78,6 +78,7 @@ void FilterBrowserForm::build_library_column()
     m_library.tree = place(new Controls::TreeView(m_library.tree_frame, 1), {0, 0, tree_client.width(), tree_client.height()},
                             L | T | R | B);
     m_library.tree->model().set_line_height(TREE_ROW_HEIGHT);
+    m_library.tree->set_tooltip_provider([this](const Zelk::NativePoint& point) { return get_tree_tooltip(point); });
     m_library.tree->m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tree_selection_changed));
     m_library.tree->m_draw_item_event.set_handler(
@@ -131,6 +132,7 @@ void FilterBrowserForm::build_library_column()
 
 void FilterBrowserForm::rebuild_category_tree()
 {
+    m_library.cut_tree_entries.clear();
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     storage.set_root_mode(1);
     m_library.tree->model().begin_update();
@@ -471,6 +473,20 @@ void FilterBrowserForm::on_tree_draw_item(Controls::DrawItemEventArgs& arguments
         caption += format(L" (%u)", new_filters);
     Controls::Utils::draw_text(*arguments.context, caption, {text_left, rect.top, rect.right - 2, rect.bottom},
                                font, text, 0x154);
+    // An entry drawn cut short shows its whole name on hover.
+    if (Controls::Utils::get_text_width(caption, arguments.context, font) > rect.right - 2 - text_left)
+        m_library.cut_tree_entries.insert(item);
+    else
+        m_library.cut_tree_entries.erase(item);
+}
+
+std::wstring FilterBrowserForm::get_tree_tooltip(const Zelk::NativePoint& point) const
+{
+    const double y = point.y + m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
+    Controls::TreeView::Item* item = m_library.tree->model().get_item_at(y);
+    if (item == nullptr || m_library.cut_tree_entries.count(item) == 0)
+        return std::wstring();
+    return item->text;
 }
 
 void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments)
