@@ -215,6 +215,11 @@ TEST_F(BrowserWindowTest, ATallerWindowGrowsTheFilterListAndTheToolRowNeverOverl
         lists.push_back(window->get_filter_list().get_bounds().height());
         sides.push_back(window->get_side_tabs_label().get_parent()->get_bounds().height());
     }
+    // The shortest window keeps the list and the side tabs apart.
+    window->get_form().set_client_rect({0, 0, window->get_form().get_client_rect().width(), 578});
+    const Controls::Control* area = window->get_filter_list().get_parent()->get_parent()->get_parent();
+    EXPECT_LE(area->get_bounds().bottom, window->get_side_tabs_label().get_parent()->get_bounds().top);
+    EXPECT_GE(area->get_bounds().height(), 120);
     ASSERT_GE(clients[1] - clients[0], 150);
     EXPECT_EQ(lists[1] - lists[0], clients[1] - clients[0]);
     EXPECT_EQ(sides[1], sides[0]);
