@@ -169,6 +169,29 @@ TEST_F(BrowserLibraryEditingTest, ThePointerOverAnExpanderDarkensItsTriangle)
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
+TEST_F(BrowserLibraryEditingTest, ATreeEntryCutShortShowsItsWholeNameOnHover)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterCategory* folder = make_user_folder();
+    ASSERT_TRUE(folder->rename(L"Blends and colour adjustments", storage()));
+    window->rebuild_category_tree();
+    ASSERT_TRUE(window->select_category(folder));
+    Controls::TreeView& tree = window->get_category_tree();
+    tree.set_scroll_position(Controls::SCROLL_VERTICAL, 0);
+    // Painted, the tree knows which names it cut.
+    tree.get_handle().get_view()->get_native_view()->grab();
+    const auto tooltip_of = [&](const PVNLib::FilterCategory* category) {
+        Controls::TreeView::Item* item = tree.model().find_item_by_data(category);
+        const double y = tree.model().get_item_top(item) + 5 - tree.get_scroll_position(Controls::SCROLL_VERTICAL);
+        return window->get_tree_tooltip({20, y});
+    };
+    EXPECT_EQ(tooltip_of(folder), L"Blends and colour adjustments");
+    // A name that fits has no tooltip.
+    EXPECT_EQ(tooltip_of(my_filters()), L"");
+    EXPECT_EQ(window->get_tree_tooltip({20, 5000}), L"");
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 TEST_F(BrowserLibraryEditingTest, AFolderTakesItsNewNameInPlaceAndARefusedNameKeepsTheEditOpen)
 {
     window->get_form().show(Controls::SHOW_NORMAL);

@@ -5,6 +5,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/ApplicationEvents.h"
 #include "Application/DialogTestSupport.h"
 
@@ -196,6 +197,97 @@ TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfter
     std::vector<std::wstring> rows = list_texts();
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::wstring>{L"Linear Sunset", L"Radial Glow", L"Three Colour Bands"}));
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserWindowTest, ATallerWindowGrowsTheFilterListAndTheToolRowNeverOverlaps)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    // The height a taller window gains goes to the filter list; the side tabs keep theirs.
+    std::vector<double> clients;
+    std::vector<double> lists;
+    std::vector<double> sides;
+    for (const double height : {600.0, 800.0})
+    {
+        const Controls::ControlRect client = window->get_form().get_client_rect();
+        window->get_form().set_client_rect({0, 0, client.width(), height});
+        clients.push_back(window->get_form().get_client_rect().height());
+        lists.push_back(window->get_filter_list().get_bounds().height());
+        sides.push_back(window->get_side_tabs_label().get_parent()->get_bounds().height());
+    }
+    // The shortest window keeps the list and the side tabs apart.
+    window->get_form().set_client_rect({0, 0, window->get_form().get_client_rect().width(), 578});
+    const Controls::Control* area = window->get_filter_list().get_parent()->get_parent()->get_parent();
+    EXPECT_LE(area->get_bounds().bottom, window->get_side_tabs_label().get_parent()->get_bounds().top);
+    EXPECT_GE(area->get_bounds().height(), 120);
+    ASSERT_GE(clients[1] - clients[0], 150);
+    EXPECT_EQ(lists[1] - lists[0], clients[1] - clients[0]);
+    EXPECT_EQ(sides[1], sides[0]);
+
+    // However wide the documents are, the shown items of the row over the preview keep apart; a wide row
+    // shows them all with the long link.
+    PVN::DocumentsViewControl& view = window->get_documents_view();
+    const Controls::ControlRect place = view.get_bounds();
+    for (const double width : {300.0, 465.0, 700.0})
+    {
+        view.set_bounds({place.left, place.top, place.left + width, place.bottom});
+        window->layout_library_links();
+        std::vector<Controls::ControlRect> shown;
+        for (Controls::Control* item : window->get_tool_row())
+            if (item->is_visible())
+                shown.push_back(item->get_bounds());
+        ASSERT_GE(shown.size(), 2u) << width;
+        for (std::size_t index = 1; index < shown.size(); ++index)
+            EXPECT_LE(shown[index - 1].right, shown[index].left) << width << " item " << index;
+        if (width == 700)
+        {
+            EXPECT_EQ(shown.size(), 6u);
+        }
+    }
+    view.set_bounds(place);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserWindowTest, ASearchLeftEarlyRunsSavedSearchesStaySixAndAnEmptiedFieldShowsTheCategory)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    ASSERT_TRUE(window->select_category(noises));
+    const auto showing_result = [&](const std::wstring& text) {
+        PVNLib::FilterCategory* category = window->get_current_category();
+        return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT &&
+               category->get_location() == text;
+    };
+    // Typed and left with a click elsewhere before the pause is over: the search runs all the same. Focus
+    // changes reach the controls of the active window only.
+    auto* field = qobject_cast<QLineEdit*>(window->get_search_edit().get_handle().get_view()->get_native_view());
+    ASSERT_NE(field, nullptr);
+    QApplication::setActiveWindow(field->window());
+    ASSERT_TRUE(window->get_search_edit().set_focus());
+    QTest::keyClicks(field, "gradient");
+    ASSERT_TRUE(window->get_category_tree().set_focus());
+    EXPECT_FALSE(window->has_search_timers());
+    EXPECT_TRUE(run_until([&] { return showing_result(L"gradient"); }, 20));
+    EXPECT_EQ(list_texts().size(), 3u);
+
+    // Each committed search of a new text is kept; a seventh drops the oldest of six.
+    const std::wstring texts[] = {L"cells", L"radial", L"board", L"linear", L"bands", L"mosaic", L"tiles"};
+    for (const std::wstring& text : texts)
+    {
+        window->start_filter_search(text, 1);
+        ASSERT_TRUE(run_until([&] { return showing_result(text); }, 20)) << Zelk::Strings::to_utf8(text);
+    }
+    std::vector<std::wstring> saved;
+    for (const PVNLib::FilterCategory* search : storage().get_search_root()->get_subcategories())
+        saved.push_back(search->get_location());
+    EXPECT_EQ(saved, (std::vector<std::wstring>{L"tiles", L"mosaic", L"bands", L"linear", L"board", L"radial"}));
+
+    // Emptying the field gives the list back to the category the search started from.
+    ASSERT_TRUE(window->get_search_edit().set_focus());
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(window->get_current_category(), noises);
+    EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Cell Mosaic"});
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

@@ -144,6 +144,29 @@ TEST(FilterShortcutsTest, SearchesOpenFinishAndKeepAtMostSix)
     EXPECT_EQ(names_of(again), names_of(root));
 }
 
+TEST(FilterShortcutsTest, EachFinishedSearchIsKeptAndASeventhDropsTheOldest)
+{
+    ShortcutTestStorage storage;
+    FilterCategorySearchRoot root(L"Searches", nullptr, &storage, L"Search.xml");
+    // Searches finished at once (Return), each of a new text: none takes the place of the one before.
+    for (const wchar_t* text : {L"1", L"2", L"3", L"4", L"5", L"6"})
+    {
+        root.open_search(text, true);
+        EXPECT_FALSE(root.is_search_open());
+    }
+    EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"'6'", L"'5'", L"'4'", L"'3'", L"'2'", L"'1'"}));
+    root.open_search(L"7", true);
+    EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"'7'", L"'6'", L"'5'", L"'4'", L"'3'", L"'2'"}));
+    // A search left open by a pause in typing becomes the finished one.
+    FilterCategorySearchResult* open = root.open_search(L"wo", false);
+    EXPECT_EQ(root.get_open_search(), open);
+    EXPECT_EQ(root.open_search(L"wood", true), open);
+    EXPECT_EQ(root.get_open_search(), nullptr);
+    root.save();
+    FilterCategorySearchRoot again(L"Searches", nullptr, &storage, L"Search.xml");
+    EXPECT_EQ(names_of(again), (std::vector<std::wstring>{L"'wood'", L"'7'", L"'6'", L"'5'", L"'4'", L"'3'"}));
+}
+
 TEST(FilterShortcutsTest, SearchFileLimitsAndUnreadableFiles)
 {
     ShortcutTestStorage storage;

@@ -1,6 +1,7 @@
 // The main window's command table: every menu item with its caption, accelerator, identifier, first state, handler
 // and enabling rule. The commands the program does not offer yet are rows with the tag of the work that builds them.
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/AntialiasingMenu.h"
 #include "Application/Browser/BrowserMenuIds.h"
@@ -478,7 +479,9 @@ void FilterBrowserForm::bind_command(Controls::MenuItem& item)
 void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& arguments)
 {
     ++m_handled_events;
-    commands().dispatch(*this, Controls::CommandTable<FilterBrowserForm>::clicked_item(arguments));
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        commands().dispatch(*this, Controls::CommandTable<FilterBrowserForm>::clicked_item(arguments));
+    });
 }
 
 void FilterBrowserForm::update_commands()

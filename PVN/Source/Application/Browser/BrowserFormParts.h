@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Services/MessageBoxes.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
@@ -10,6 +11,8 @@
 
 #include "PVNLib/Search/FilterSearch.h"
 
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
 
@@ -124,6 +127,34 @@ inline Controls::LinkLabel* make_link(Controls::Control* parent, const std::wstr
     link->set_text(text);
     link->set_auto_size(true);
     return place(link, bounds, anchors);
+}
+
+// Runs a handler's work. When the work fails for a reason outside the program (a refused or unreadable file, a
+// system call the file system refused), the reason is shown over the window and the handler ends: the window
+// goes on. Faults of the program itself (state, logic, assertions) pass on to the program's last handler. With
+// a text of what failed, a system call's failure is told as that text and the system's reason.
+template <class Work>
+bool run_reporting_failure(Controls::Form& form, Work&& work, const std::wstring& what = std::wstring())
+{
+    std::wstring reason;
+    try
+    {
+        work();
+        return true;
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
+        reason = error.get_message();
+    }
+    catch (const Zelk::Helpers::CallErrorBase& error)
+    {
+        Zelk::Kernel::log_message(L"The window's action failed: " + error.get_message() + L"\n");
+        reason = what.empty() || error.get_error_text().empty() ? error.get_message()
+                                                                : what + L": " + error.get_error_text() + L".";
+    }
+    Zelk::Kernel::log_message(L"The window's action failed: " + reason + L"\n");
+    show_message_box(form.get_handle(), reason, 0, 1, 0, 1);
+    return false;
 }
 
 // Removes the handler when the environment holds one equal to it.

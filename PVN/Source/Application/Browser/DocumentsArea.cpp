@@ -2,6 +2,8 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
+#include "Application/Browser/ToolRowLayout.h"
+
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
@@ -183,129 +185,139 @@ void FilterBrowserForm::close_tab()
 void FilterBrowserForm::on_new_tab_request(DocumentViewEventArgs&)
 {
     ++m_handled_events;
-    if (!m_released)
-        new_tab();
+    run_reporting_failure(*m_form, [&] {
+        if (!m_released)
+            new_tab();
+    });
 }
 
 void FilterBrowserForm::on_open_new_tab_link(Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
-    // Without a project the link of the empty documents view is "Open a new tab.".
-    if (!m_released)
-        new_tab();
+    run_reporting_failure(*m_form, [&] {
+        // Without a project the link of the empty documents view is "Open a new tab.".
+        if (!m_released)
+            new_tab();
+    });
 }
 
 void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
 {
     ++m_handled_events;
-    Document* document = arguments.document;
-    DocumentView* view = arguments.view;
-    if (document == nullptr || view == nullptr || m_released)
-        return;
-    LocalApplication& application = LocalApplication::get_instance();
-    // The tab left behind keeps its filter and its rendering; its viewing time ends here.
-    if (m_documents.active != nullptr && m_documents.active != document)
-        m_documents.viewing.set_viewed_filter(0);
-    application.set_active_document(document);
-    m_documents.active = document;
-    if (m_documents.no_documents)
-    {
-        m_documents.no_documents = false;
-        m_documents.tool_buttons->set_enabled(true);
-        m_documents.show_original_check->set_enabled(true);
-    }
+    run_reporting_failure(*m_form, [&] {
+        Document* document = arguments.document;
+        DocumentView* view = arguments.view;
+        if (document == nullptr || view == nullptr || m_released)
+            return;
+        LocalApplication& application = LocalApplication::get_instance();
+        // The tab left behind keeps its filter and its rendering; its viewing time ends here.
+        if (m_documents.active != nullptr && m_documents.active != document)
+            m_documents.viewing.set_viewed_filter(0);
+        application.set_active_document(document);
+        m_documents.active = document;
+        if (m_documents.no_documents)
+        {
+            m_documents.no_documents = false;
+            m_documents.tool_buttons->set_enabled(true);
+            m_documents.show_original_check->set_enabled(true);
+        }
 
-    // The tab's category and filter come back in the library column.
-    PVNLib::FilterCategory* category = view->filter_category;
-    if (category == nullptr || find_category_entry(*m_library.tree, category) == nullptr)
-        category = m_visual->get_filter_storage().get_active_category();
-    if (category == nullptr || !select_category(category))
-        select_category(get_first_start_category());
-    PVNLib::FilterInfo* filter = document->get_filter();
+        // The tab's category and filter come back in the library column.
+        PVNLib::FilterCategory* category = view->filter_category;
+        if (category == nullptr || find_category_entry(*m_library.tree, category) == nullptr)
+            category = m_visual->get_filter_storage().get_active_category();
+        if (category == nullptr || !select_category(category))
+            select_category(get_first_start_category());
+        PVNLib::FilterInfo* filter = document->get_filter();
 
-    Controls::FilterPreview& preview = *view->get_preview();
-    m_documents.show_border_check->set_checked(preview.is_border_visible());
-    check_menu_item(Ids::SHOW_BORDER, preview.is_border_visible());
-    update_zoom_commands();
-    check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
-    m_documents.tool_buttons->set_selected_segment(preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_ZOOM      ? 1
-                                         : preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_INSPECT ? 2
-                                                                                                              : 0);
-    const bool ready = document->is_render_ready() && filter != nullptr;
-    m_documents.preview_complete = ready && document->get_rendering_manager()->is_rendering_complete();
-    m_documents.render_strip->set_progress(
-        !ready ? 0
-        : m_documents.preview_complete
-            ? 100
-            : static_cast<std::int32_t>(document->get_preview_storage()->get_progress().first * 100));
-    rebuild_channel_controls();
-    show_about(filter);
-    m_documents.show_border_check->set_enabled(filter != nullptr);
-    if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
-        m_documents.viewing.set_viewed_filter(library->get_library_id());
-    if (filter != nullptr)
-        set_show_original(preview.get_view_mode() == Controls::FilterPreview::VIEW_SOURCE);
-    else
-    {
-        // Until a filter is chosen the preview shows the source image.
-        check_menu_item(Ids::SHOW_ORIGINAL, false);
-        m_documents.show_original_check->set_checked(false);
-        preview.set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
-    }
-    update_caption();
-    update_commands();
-    say(L"tab activated: " + document->get_display_name());
+        Controls::FilterPreview& preview = *view->get_preview();
+        m_documents.show_border_check->set_checked(preview.is_border_visible());
+        check_menu_item(Ids::SHOW_BORDER, preview.is_border_visible());
+        update_zoom_commands();
+        check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
+        m_documents.tool_buttons->set_selected_segment(preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_ZOOM      ? 1
+                                             : preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_INSPECT ? 2
+                                                                                                                  : 0);
+        const bool ready = document->is_render_ready() && filter != nullptr;
+        m_documents.preview_complete = ready && document->get_rendering_manager()->is_rendering_complete();
+        m_documents.render_strip->set_progress(
+            !ready ? 0
+            : m_documents.preview_complete
+                ? 100
+                : static_cast<std::int32_t>(document->get_preview_storage()->get_progress().first * 100));
+        rebuild_channel_controls();
+        show_about(filter);
+        m_documents.show_border_check->set_enabled(filter != nullptr);
+        if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
+            m_documents.viewing.set_viewed_filter(library->get_library_id());
+        if (filter != nullptr)
+            set_show_original(preview.get_view_mode() == Controls::FilterPreview::VIEW_SOURCE);
+        else
+        {
+            // Until a filter is chosen the preview shows the source image.
+            check_menu_item(Ids::SHOW_ORIGINAL, false);
+            m_documents.show_original_check->set_checked(false);
+            preview.set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
+        }
+        update_caption();
+        update_commands();
+        say(L"tab activated: " + document->get_display_name());
+    });
 }
 
 void FilterBrowserForm::on_document_duplicated(DocumentViewEventArgs& arguments)
 {
     ++m_handled_events;
-    Document* original = arguments.document;
-    if (original == nullptr || m_released)
-        return;
-    if (original == m_documents.active && is_render_ready())
-        store_filter_session();
-    LocalApplication& application = LocalApplication::get_instance();
-    std::unique_ptr<Document> copy = original->clone(m_documents.view->make_unique_name());
-    PVNLib::FilterInfo* filter = original->get_filter();
-    // The copy loads its filter anew.
-    copy->replace_filter(nullptr);
-    Document* added = application.add_document(std::move(copy));
-    added->create_rendering_manager();
-    m_documents.view->add_document(added, arguments.view, true, true);
-    m_documents.view->select_document(added);
-    if (DocumentView* view = m_documents.view->find_view(added))
-    {
-        view->filter_category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
-        view->get_preview()->zoom_to_fit();
-    }
-    if (filter == nullptr)
-        return;
-    PVNLib::FilterCategory* category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
-    if (category != nullptr && select_category(category) && category->contains(filter, false))
-        fill_filter_list(filter);
-    select_filter(filter);
+    run_reporting_failure(*m_form, [&] {
+        Document* original = arguments.document;
+        if (original == nullptr || m_released)
+            return;
+        if (original == m_documents.active && is_render_ready())
+            store_filter_session();
+        LocalApplication& application = LocalApplication::get_instance();
+        std::unique_ptr<Document> copy = original->clone(m_documents.view->make_unique_name());
+        PVNLib::FilterInfo* filter = original->get_filter();
+        // The copy loads its filter anew.
+        copy->replace_filter(nullptr);
+        Document* added = application.add_document(std::move(copy));
+        added->create_rendering_manager();
+        m_documents.view->add_document(added, arguments.view, true, true);
+        m_documents.view->select_document(added);
+        if (DocumentView* view = m_documents.view->find_view(added))
+        {
+            view->filter_category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
+            view->get_preview()->zoom_to_fit();
+        }
+        if (filter == nullptr)
+            return;
+        PVNLib::FilterCategory* category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
+        if (category != nullptr && select_category(category) && category->contains(filter, false))
+            fill_filter_list(filter);
+        select_filter(filter);
+    });
 }
 
 void FilterBrowserForm::on_document_closed(DocumentViewEventArgs& arguments)
 {
     ++m_handled_events;
-    Document* document = arguments.document;
-    if (document == nullptr || m_released)
-        return;
-    LocalApplication& application = LocalApplication::get_instance();
-    if (document == m_documents.active)
-    {
-        if (is_render_ready())
-            store_filter_session();
-        m_documents.viewing.set_viewed_filter(0);
-        m_documents.active = nullptr;
-    }
-    application.remove_document(document);
-    // The documents view activates the next tab itself, when there is one.
-    if (application.get_documents().empty())
-        enter_no_documents();
-    say(L"tab closed");
+    run_reporting_failure(*m_form, [&] {
+        Document* document = arguments.document;
+        if (document == nullptr || m_released)
+            return;
+        LocalApplication& application = LocalApplication::get_instance();
+        if (document == m_documents.active)
+        {
+            if (is_render_ready())
+                store_filter_session();
+            m_documents.viewing.set_viewed_filter(0);
+            m_documents.active = nullptr;
+        }
+        application.remove_document(document);
+        // The documents view activates the next tab itself, when there is one.
+        if (application.get_documents().empty())
+            enter_no_documents();
+        say(L"tab closed");
+    });
 }
 
 void FilterBrowserForm::enter_no_documents()
@@ -323,12 +335,32 @@ void FilterBrowserForm::enter_no_documents()
     update_commands();
 }
 
+std::vector<Controls::Control*> FilterBrowserForm::get_tool_row() const
+{
+    return {m_documents.tool_buttons,          m_documents.actual_pixels_button, m_documents.show_border_check,
+            m_documents.show_original_check,   m_documents.download_filters_link, m_documents.filter_library_link,
+            m_documents.filter_editor_button};
+}
+
 void FilterBrowserForm::layout_library_links()
 {
-    const double long_left = m_documents.download_filters_link->get_bounds().left;
-    const bool room = long_left >= m_documents.show_original_check->get_bounds().right + 8;
-    m_documents.download_filters_link->set_visible(room);
-    m_documents.filter_library_link->set_visible(!room);
+    ToolRowLayout::Input input;
+    Controls::ChildControl* const left_items[] = {m_documents.tool_buttons, m_documents.actual_pixels_button,
+                                                  m_documents.show_border_check, m_documents.show_original_check};
+    for (std::size_t item = 0; item < ToolRowLayout::LEFT_ITEM_COUNT; ++item)
+    {
+        const Controls::ControlRect bounds = left_items[item]->get_bounds();
+        input.left_items[item * 2] = bounds.left;
+        input.left_items[item * 2 + 1] = bounds.right;
+    }
+    input.long_link_width = m_documents.download_filters_link->get_bounds().width();
+    input.short_link_width = m_documents.filter_library_link->get_bounds().width();
+    input.editor_left = m_documents.filter_editor_button->get_bounds().left;
+    const ToolRowLayout::Result row = ToolRowLayout::layout(input);
+    for (std::size_t item = 0; item < ToolRowLayout::LEFT_ITEM_COUNT; ++item)
+        left_items[item]->set_visible(row.shown[item]);
+    m_documents.download_filters_link->set_visible(row.link == ToolRowLayout::Link::LONG);
+    m_documents.filter_library_link->set_visible(row.link == ToolRowLayout::Link::SHORT);
 }
 
 void FilterBrowserForm::set_show_original(bool on)

@@ -179,7 +179,7 @@ void FilterBrowserForm::build_controls()
     m_frame.artboards_list = place(new Controls::ListBox(m_frame.artboards_frame, 1, false),
                              {0, 0, frame.width(), frame.height()}, L | T | R | B);
     m_frame.artboards_list->set_enabled(false);
-    m_external.label = make_label(m_frame.artboards_list, L"Open a project to work with artboards.",
+    m_external.label = make_label(m_frame.artboards_list, L"Projects are not available in this version.",
                                   {8, 10, frame.width() - 8, 60}, L | T | R, true);
     m_frame.imported_images_button = make_button(m_frame.artboards_panel, L"Imported Images...", {118, 697, 241, 722}, R | B, 4100002);
     m_frame.imported_images_button->set_enabled(false);

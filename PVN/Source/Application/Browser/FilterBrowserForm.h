@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,8 @@ public:
     Controls::TreeView& get_category_tree() { return *m_library.tree; }
     Controls::ListBox& get_filter_list() { return *m_library.list; }
     Controls::Edit& get_search_edit() { return *m_library.search_edit; }
+    // The tree's tooltip at a point of its view: the whole name of an entry drawn cut short, else nothing.
+    std::wstring get_tree_tooltip(const Zelk::NativePoint& point) const;
     Controls::PushButton& get_back_button() { return *m_library.back_button; }
     Controls::PushButton& get_forward_button() { return *m_library.forward_button; }
     Controls::Label& get_side_tabs_label() { return *m_side.label; }
@@ -192,6 +195,9 @@ public:
     Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
     Controls::PushButton& get_close_button() { return *m_documents.close_button; }
     Controls::CheckBox& get_show_border_check() { return *m_documents.show_border_check; }
+    // The row over the preview from left to right: the tools, Actual Pixels, Show Border, Show Original, the long
+    // and the short library link and Filter Editor.
+    std::vector<Controls::Control*> get_tool_row() const;
     BrowserRenderStrip& get_render_strip() { return *m_documents.render_strip; }
     bool is_standalone() const { return m_standalone; }
     const FilterSessionStore& get_sessions() const { return m_documents.sessions; }
@@ -282,6 +288,10 @@ private:
     void on_search_timer(Controls::TimerEventArgs& arguments);
     void on_search_commit_timer(Controls::TimerEventArgs& arguments);
     void release_search_timers();
+    // Ends the open search result: it is kept as it stands.
+    void consolidate_searches();
+    // A search result shown in the list gives way to the category the search was started from.
+    void leave_search_results();
     bool on_search_complete(
         Zelk::OS::Environment& environment,
         PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>& event);
@@ -317,6 +327,8 @@ private:
     void on_apply_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_help_link(Controls::ControlNotificationEventArgs& arguments);
     void rebuild_channel_controls();
+    // The filter cannot be shown: it is left, its row gets the error thumbnail and the reason is shown.
+    void refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason);
     // The user chose the offered channel at the position in the render strip.
     void on_channel_chosen(std::size_t position);
     // The active document's filter goes to the top of Recent with its time of use.
@@ -394,6 +406,8 @@ private:
         Controls::ListBox* list = nullptr;
         Controls::Label* empty_list_label = nullptr;
         bool filling_list = false;
+        // The tree's entries whose names were drawn cut short.
+        std::set<const void*> cut_tree_entries;
         // Renaming in place: the edits over the tree and the list, and the item whose name is edited, or none.
         Controls::Edit* tree_rename_edit = nullptr;
         Controls::Edit* list_rename_edit = nullptr;
@@ -402,6 +416,9 @@ private:
         std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> search;
         std::unique_ptr<Controls::TimerWrapper> search_timer;
         std::unique_ptr<Controls::TimerWrapper> search_commit_timer;
+        // The category selected when the last search was answered (not a search result), or none.
+        PVNLib::FilterCategory* category_before_search = nullptr;
+        bool clearing_placeholder = false;
         // The thumbnails of the visible rows: the library filters load only built-in and project images.
         std::unique_ptr<FilterImageIds> thumbnail_image_ids;
         std::unique_ptr<PVNLib::DataExchangeStorage> thumbnail_images_storage;

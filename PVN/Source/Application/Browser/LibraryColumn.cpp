@@ -68,7 +68,8 @@ void FilterBrowserForm::build_library_column()
     m_library.search_edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_focus));
 
     const double filters_bottom = PANEL_HEIGHT - SIDE_TABS_HEIGHT - SPACING;
-    m_library.filters_area = make_panel(m_library.panel, {0, 39, COLUMN_WIDTH, filters_bottom}, L | T | R);
+    // A taller window gives its height to the filter list: the side tabs keep the height the user gave them.
+    m_library.filters_area = make_panel(m_library.panel, {0, 39, COLUMN_WIDTH, filters_bottom}, L | T | R | B);
     m_library.filters_area->set_size_limits(200, 120, 0, 0);
     const double area_height = filters_bottom - 39;
     m_library.tree_panel = make_panel(m_library.filters_area, {9, 0, 9 + TREE_WIDTH, area_height}, L | T | B);
@@ -77,6 +78,7 @@ void FilterBrowserForm::build_library_column()
     m_library.tree = place(new Controls::TreeView(m_library.tree_frame, 1), {0, 0, tree_client.width(), tree_client.height()},
                             L | T | R | B);
     m_library.tree->model().set_line_height(TREE_ROW_HEIGHT);
+    m_library.tree->set_tooltip_provider([this](const Zelk::NativePoint& point) { return get_tree_tooltip(point); });
     m_library.tree->m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tree_selection_changed));
     m_library.tree->m_draw_item_event.set_handler(
@@ -115,9 +117,9 @@ void FilterBrowserForm::build_library_column()
     m_library.empty_list_label->set_visible(false);
 
     m_side.splitter = place(new Controls::Splitter(m_library.panel, Controls::SPLITTER_HORIZONTAL, 0),
-                                 {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | T | R);
+                                 {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | R | B);
     m_side.panel = make_panel(m_library.panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT},
-                                   L | T | R | B);
+                                   L | R | B);
     m_side.panel->set_size_limits(0, 250, 0, 0);
     m_side.splitter->bind_control(m_library.filters_area);
     m_side.splitter->bind_control(m_side.panel);
@@ -130,6 +132,7 @@ void FilterBrowserForm::build_library_column()
 
 void FilterBrowserForm::rebuild_category_tree()
 {
+    m_library.cut_tree_entries.clear();
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     storage.set_root_mode(1);
     m_library.tree->model().begin_update();
@@ -286,30 +289,32 @@ PVNLib::FilterCategoryItem* FilterBrowserForm::get_current_item() const
 void FilterBrowserForm::on_tree_selection_changed(Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
-    PVNLib::FilterCategory* category = get_current_category();
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    // Work for the thumbnails of the category left behind is dropped.
-    if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
-    {
-        m_library.thumbnails_renderer->stop_rendering();
-        m_library.thumbnails_storage->clear();
-    }
-    if (category != nullptr)
-    {
-        const std::uint32_t kind = category->get_type();
-        const bool remembered = kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT &&
-                                kind != PVNLib::CATEGORY_SEARCH_ROOT && kind != PVNLib::CATEGORY_PROJECT &&
-                                kind != PVNLib::CATEGORY_PROJECT_ROOT;
-        if (remembered)
-            storage.set_active_category(category);
-    }
-    if (m_documents.active != nullptr)
-        if (DocumentView* view = m_documents.view->find_view(m_documents.active))
-            view->filter_category = category;
-    fill_filter_list(get_shown_filter_in(category));
-    update_navigation_buttons();
-    if (category != nullptr)
-        say(L"category selected: " + category->get_name());
+    run_reporting_failure(*m_form, [&] {
+        PVNLib::FilterCategory* category = get_current_category();
+        PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+        // Work for the thumbnails of the category left behind is dropped.
+        if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
+        {
+            m_library.thumbnails_renderer->stop_rendering();
+            m_library.thumbnails_storage->clear();
+        }
+        if (category != nullptr)
+        {
+            const std::uint32_t kind = category->get_type();
+            const bool remembered = kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT &&
+                                    kind != PVNLib::CATEGORY_SEARCH_ROOT && kind != PVNLib::CATEGORY_PROJECT &&
+                                    kind != PVNLib::CATEGORY_PROJECT_ROOT;
+            if (remembered)
+                storage.set_active_category(category);
+        }
+        if (m_documents.active != nullptr)
+            if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+                view->filter_category = category;
+        fill_filter_list(get_shown_filter_in(category));
+        update_navigation_buttons();
+        if (category != nullptr)
+            say(L"category selected: " + category->get_name());
+    });
 }
 
 void FilterBrowserForm::update_navigation_buttons()
@@ -468,6 +473,20 @@ void FilterBrowserForm::on_tree_draw_item(Controls::DrawItemEventArgs& arguments
         caption += format(L" (%u)", new_filters);
     Controls::Utils::draw_text(*arguments.context, caption, {text_left, rect.top, rect.right - 2, rect.bottom},
                                font, text, 0x154);
+    // An entry drawn cut short shows its whole name on hover.
+    if (Controls::Utils::get_text_width(caption, arguments.context, font) > rect.right - 2 - text_left)
+        m_library.cut_tree_entries.insert(item);
+    else
+        m_library.cut_tree_entries.erase(item);
+}
+
+std::wstring FilterBrowserForm::get_tree_tooltip(const Zelk::NativePoint& point) const
+{
+    const double y = point.y + m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
+    Controls::TreeView::Item* item = m_library.tree->model().get_item_at(y);
+    if (item == nullptr || m_library.cut_tree_entries.count(item) == 0)
+        return std::wstring();
+    return item->text;
 }
 
 void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments)
@@ -557,24 +576,26 @@ void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& ar
 void FilterBrowserForm::on_filter_list_selection_changed(Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
-    if (m_library.filling_list)
-        return;
-    PVNLib::FilterCategoryItem* item = get_current_item();
-    if (item == nullptr)
-        return;
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    // A folder row opens with Return, a double click or Ctrl+Down.
-    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
-    if (filter == nullptr)
-        return;
-    select_filter(filter);
-    if (storage.is_new_filter(filter))
-        storage.set_new_filter(filter, false);
-    PVNLib::FilterCategory* category = get_current_category();
-    const std::uint32_t kind = category->get_type();
-    if (kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT && kind != PVNLib::CATEGORY_SEARCH_ROOT)
-        storage.set_position(category, filter);
-    m_library.tree->invalidate();
+    run_reporting_failure(*m_form, [&] {
+        if (m_library.filling_list)
+            return;
+        PVNLib::FilterCategoryItem* item = get_current_item();
+        if (item == nullptr)
+            return;
+        PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+        // A folder row opens with Return, a double click or Ctrl+Down.
+        auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
+        if (filter == nullptr)
+            return;
+        select_filter(filter);
+        if (storage.is_new_filter(filter))
+            storage.set_new_filter(filter, false);
+        PVNLib::FilterCategory* category = get_current_category();
+        const std::uint32_t kind = category->get_type();
+        if (kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT && kind != PVNLib::CATEGORY_SEARCH_ROOT)
+            storage.set_position(category, filter);
+        m_library.tree->invalidate();
+    });
 }
 
 } // namespace PVN

@@ -132,41 +132,47 @@ void FilterBrowserForm::leave_rename(bool commit)
 void FilterBrowserForm::on_rename_key(Controls::KeyboardEventArgs& arguments)
 {
     ++m_handled_events;
-    if (m_library.rename_target == nullptr)
-        return;
-    const std::int32_t key = arguments.event.key;
-    if (key != ESCAPE_KEY && key != RETURN_KEY)
-        return;
-    arguments.event.set_handled();
-    arguments.event.propagate = false;
-    auto* edit = dynamic_cast<Controls::Edit*>(arguments.sender);
-    edit->focus_event.set_suppressed(true);
-    Zelk::DeferredException deferred;
-    deferred.run([&] {
-        if (key == ESCAPE_KEY)
-            end_rename(true);
-        else if (edit == m_library.tree_rename_edit)
-            commit_tree_rename();
-        else
-            commit_list_rename(false);
+    run_reporting_failure(*m_form, [&] {
+        if (m_library.rename_target == nullptr)
+            return;
+        const std::int32_t key = arguments.event.key;
+        if (key != ESCAPE_KEY && key != RETURN_KEY)
+            return;
+        arguments.event.set_handled();
+        arguments.event.propagate = false;
+        auto* edit = dynamic_cast<Controls::Edit*>(arguments.sender);
+        edit->focus_event.set_suppressed(true);
+        Zelk::DeferredException deferred;
+        deferred.run([&] {
+            if (key == ESCAPE_KEY)
+                end_rename(true);
+            else if (edit == m_library.tree_rename_edit)
+                commit_tree_rename();
+            else
+                commit_list_rename(false);
+        });
+        edit->focus_event.set_suppressed(false);
+        deferred.raise_if_any();
     });
-    edit->focus_event.set_suppressed(false);
-    deferred.raise_if_any();
 }
 
 void FilterBrowserForm::on_rename_focus(Controls::FocusEventArgs& arguments)
 {
     ++m_handled_events;
-    if (!arguments.event.focused)
-        leave_rename(true);
+    run_reporting_failure(*m_form, [&] {
+        if (!arguments.event.focused)
+            leave_rename(true);
+    });
 }
 
 void FilterBrowserForm::on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments)
 {
     ++m_handled_events;
-    const bool tree = arguments.sender == m_library.tree;
-    if ((tree ? m_library.tree_rename_edit : m_library.list_rename_edit)->is_visible())
-        leave_rename(true);
+    run_reporting_failure(*m_form, [&] {
+        const bool tree = arguments.sender == m_library.tree;
+        if ((tree ? m_library.tree_rename_edit : m_library.list_rename_edit)->is_visible())
+            leave_rename(true);
+    });
 }
 
 void FilterBrowserForm::commit_tree_rename()
@@ -182,7 +188,9 @@ void FilterBrowserForm::commit_tree_rename()
     }
     // A refused name (empty, a forbidden character, "." or "..", taken) is explained by the library; the edit
     // stays open for another try.
-    if (!category->rename(name, m_visual->get_filter_storage()))
+    bool renamed = false;
+    run_reporting_failure(*m_form, [&] { renamed = category->rename(name, m_visual->get_filter_storage()); });
+    if (!renamed)
         return;
     end_rename(true);
     if (Controls::TreeView::Item* entry = m_library.tree->model().find_item_by_data(category))
@@ -206,7 +214,9 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
             end_rename(true);
             return;
         }
-        if (!category->rename(name, storage))
+        bool renamed = false;
+        run_reporting_failure(*m_form, [&] { renamed = category->rename(name, storage); });
+        if (!renamed)
         {
             m_form->set_focus();
             return;
@@ -241,15 +251,24 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
     localized.set_value(name);
     const std::wstring former_key = PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter);
     PVNLib::FilterCategory* category = get_current_category();
-    if (category != nullptr &&
-        (category->get_type() == PVNLib::CATEGORY_PROJECT || category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT))
-        storage.rename_project_filter(*filter, localized);
-    else
+    const bool is_project_folder = category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||
+                                                           category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
+    // A name the file system refuses (too long for it, say) keeps the filter's name and file: the reason is
+    // shown and the edit stays for another try.
+    const bool renamed = run_reporting_failure(*m_form, [&] {
+        if (is_project_folder)
+            storage.rename_project_filter(*filter, localized);
+        else
+            storage.rename_user_filter(*filter, localized);
+    }, Zelk::Strings::format(L"The filter cannot be renamed to '%ls'", name.c_str()));
+    if (!renamed)
     {
-        storage.rename_user_filter(*filter, localized);
-        if (m_library.search)
-            m_library.search->update_filters({former_key}, {PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter)});
+        if (!leaving)
+            m_form->set_focus();
+        return;
     }
+    if (m_library.search && !is_project_folder)
+        m_library.search->update_filters({former_key}, {PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter)});
     end_rename(!leaving);
     fill_filter_list(filter);
     m_library.tree->invalidate();

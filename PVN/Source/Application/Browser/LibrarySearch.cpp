@@ -25,6 +25,7 @@
 #include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/FilterCategorySearch.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Rendering/RenderingStorage.h"
@@ -53,6 +54,12 @@ void FilterBrowserForm::on_search_text_changed(Controls::ControlNotificationEven
 {
     ++m_handled_events;
     release_search_timers();
+    // An emptied field gives the list back to the category the search was started from.
+    if (Zelk::Strings::trim(m_library.search_edit->get_text()).empty() && !m_library.clearing_placeholder)
+    {
+        leave_search_results();
+        return;
+    }
     m_library.search_timer = std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), SEARCH_TIMER_ID, SEARCH_PAUSE_MS);
     m_library.search_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_timer));
     m_library.search_commit_timer =
@@ -76,6 +83,31 @@ void FilterBrowserForm::on_search_commit_timer(Controls::TimerEventArgs&)
     if (m_library.search_commit_timer)
         m_library.search_commit_timer->release();
     m_library.search_commit_timer.reset();
+    consolidate_searches();
+}
+
+void FilterBrowserForm::consolidate_searches()
+{
+    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_visual->get_filter_storage().get_search_root());
+    if (searches == nullptr || !searches->finish_search())
+        return;
+    // An older search of the same text went: the tree loses its entry.
+    PVNLib::FilterCategory* selected = get_current_category();
+    rebuild_category_tree();
+    m_library.tree->model().select_item(nullptr);
+    if (selected != nullptr)
+        select_category(selected);
+}
+
+void FilterBrowserForm::leave_search_results()
+{
+    PVNLib::FilterCategory* category = get_current_category();
+    if (category == nullptr || category->get_type() != PVNLib::CATEGORY_SEARCH_RESULT)
+        return;
+    PVNLib::FilterCategory* before = m_library.category_before_search;
+    m_library.category_before_search = nullptr;
+    if (before == nullptr || !select_category(before))
+        select_category(get_first_start_category());
 }
 
 void FilterBrowserForm::on_search_key_down(Controls::KeyboardEventArgs& arguments)
@@ -100,10 +132,25 @@ void FilterBrowserForm::on_search_focus(Controls::FocusEventArgs& arguments)
     if (arguments.event.focused)
     {
         if (text == SEARCH_PLACEHOLDER)
+        {
+            // The placeholder going is no emptied search.
+            m_library.clearing_placeholder = true;
             m_library.search_edit->set_text(L"");
+            m_library.clearing_placeholder = false;
+        }
         return;
     }
+    // A text typed and left before the pause in typing ran its search is searched now; a search result
+    // still open is kept as it stands.
+    const bool typed = m_library.search_timer != nullptr;
     release_search_timers();
+    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_visual->get_filter_storage().get_search_root());
+    PVNLib::FilterCategory* category = get_current_category();
+    if (typed && !text.empty())
+        start_filter_search(m_library.search_edit->get_text(), 1);
+    else if (searches != nullptr && searches->get_open_search() != nullptr && category != nullptr &&
+             category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT)
+        start_filter_search(searches->get_open_search()->get_text(), 1);
     if (text.empty())
         m_library.search_edit->set_text(SEARCH_PLACEHOLDER);
 }
@@ -120,6 +167,10 @@ bool FilterBrowserForm::on_search_complete(Zelk::OS::Environment&, BrowserSearch
 {
     ++m_handled_events;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    // The category the search was started from, for an emptied field.
+    if (PVNLib::FilterCategory* current = get_current_category();
+        current != nullptr && current->get_type() != PVNLib::CATEGORY_SEARCH_RESULT)
+        m_library.category_before_search = current;
     PVNLib::FilterCategory* result = storage.add_search(event.get_query(), event.get_results(), event.get_flag() != 0);
     rebuild_category_tree();
     m_library.tree->model().select_item(nullptr);

@@ -6,6 +6,7 @@
 #include "Application/Browser/AntialiasingMenu.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Browser/FilterImageIds.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/PreviewSize.h"
 #include "Application/Browser/ThumbnailSettings.h"
@@ -182,6 +183,18 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     }
     m_documents.show_border_check->set_enabled(true);
     update_commands();
+    // The filter's images are checked before they are asked for: an image the filter may not use ends the
+    // choice here, with the reason, and the filter is left.
+    try
+    {
+        for (const std::wstring& id : manager.get_root_images())
+            m_documents.image_ids->convert(id);
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
+        refuse_filter(*filter, error.get_message());
+        return;
+    }
     // The filter's images load first; the preview starts when they are there.
     if (m_library.thumbnails_renderer)
         m_library.thumbnails_renderer->stop_rendering();
@@ -190,6 +203,20 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     else
         restart_preview();
     say(L"filter selected: " + filter->get_name() + L" from " + filter->get_path());
+}
+
+void FilterBrowserForm::refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason)
+{
+    leave_filter();
+    m_visual->get_filter_storage().set_filter_thumbnail(
+        filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_visual->get_error_filter_thumbnail(1)), false);
+    repaint_filter_row(&filter);
+    m_documents.show_border_check->set_enabled(false);
+    rebuild_channel_controls();
+    update_caption();
+    update_commands();
+    say(L"filter refused: " + filter.get_name() + L": " + reason);
+    show_message_box(m_form->get_handle(), reason, 0, 1, 0, 1);
 }
 
 void FilterBrowserForm::leave_filter()
@@ -348,14 +375,18 @@ void FilterBrowserForm::rebuild_channel_controls()
 void FilterBrowserForm::on_channel_chosen(std::size_t position)
 {
     ++m_handled_events;
-    if (is_render_ready() && position < m_documents.offered_channels.size())
-        select_render_channel(m_documents.offered_channels[position], true);
+    run_reporting_failure(*m_form, [&] {
+        if (is_render_ready() && position < m_documents.offered_channels.size())
+            select_render_channel(m_documents.offered_channels[position], true);
+    });
 }
 
 void FilterBrowserForm::on_channels_button(Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
-    configure_channels();
+    run_reporting_failure(*m_form, [&] {
+        configure_channels();
+    });
 }
 
 void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)

@@ -35,9 +35,9 @@ void FilterBrowserForm::build_side_tabs()
         Controls::Label** label;
     };
     const Page pages[] = {
-        {L"Presets", L"Help: Presets", L"Choose a filter to see its presets.", &m_side.presets_panel, &m_side.presets_text},
-        {L"Settings", L"Help: Settings", L"Choose a filter to see its settings.", &m_side.settings_panel, &m_side.settings_text},
-        {L"Lighting", L"Help: Lighting", L"Choose a filter to see its lighting.", &m_side.lighting_panel, &m_side.lighting_text},
+        {L"Presets", L"Help: Presets", L"Presets are not available in this version.", &m_side.presets_panel, &m_side.presets_text},
+        {L"Settings", L"Help: Settings", L"Settings are not available in this version.", &m_side.settings_panel, &m_side.settings_text},
+        {L"Lighting", L"Help: Lighting", L"Lighting is not available in this version.", &m_side.lighting_panel, &m_side.lighting_text},
         {L"About", L"Help: About", L"Choose a filter to read about it.", &m_side.about_panel, &m_side.about_text},
     };
     for (const Page& page : pages)

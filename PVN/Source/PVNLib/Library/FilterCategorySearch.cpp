@@ -117,7 +117,9 @@ FilterCategorySearchResult* FilterCategorySearchRoot::open_search(const std::wst
             get_storage()->forget_item(oldest);
         delete oldest;
     }
-    m_open_search = result;
+    // A finished search is saved as it stands; an open one follows the typed text until it is finished.
+    if (!finish)
+        m_open_search = result;
     return result;
 }
 

@@ -33,11 +33,14 @@ public:
     virtual void load_item(bool& problem, const Serialization::DataItem& item);
 
     // The result that a completed search fills: the open search renamed to the text (and finished when
-    // asked), a saved search of that text, or a new open search in front (the list keeps at most six).
+    // asked), a saved search of that text, or a new search in front, open unless finished at once (the list
+    // keeps at most six).
     FilterCategorySearchResult* open_search(const std::wstring& text, bool finish);
     // Ends the open search; true when an older search of the same text was dropped.
     bool finish_search();
     bool is_search_open() const { return m_open_search != nullptr; }
+    // The open search, or none.
+    FilterCategorySearchResult* get_open_search() const { return m_open_search; }
 
     void remove_subcategory(FilterCategory* category) override;
 

@@ -1,0 +1,174 @@
+// The main window's handlers when their work fails: a filter whose image the window refuses, a rename the file
+// system refuses. The window says why and goes on; nothing reaches the program's last handler.
+#include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Documents/Model/Document.h"
+
+#include "Controls/Widgets/Edit.h"
+
+#include "PVNCommon/MessageBox.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/UserStorages.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+
+class BrowserHandlerFailuresTest : public BrowserWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserWindowTest::SetUp();
+        previous_presenter = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
+    }
+    void TearDown() override
+    {
+        PVNCommon::set_message_box_presenter(std::move(previous_presenter));
+        BrowserWindowTest::TearDown();
+    }
+    std::vector<std::wstring> take_messages()
+    {
+        auto* presenter = static_cast<PVNCommon::ScriptedMessageBoxPresenter*>(
+            PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>()).release());
+        std::vector<std::wstring> messages;
+        for (const PVNCommon::MessageBoxRequest& request : presenter->get_requests())
+            messages.push_back(request.message);
+        delete presenter;
+        return messages;
+    }
+    PVNLib::FilterCategory* my_filters()
+    {
+        return static_cast<PVNLib::FilterCategoryUserRoot*>(storage().get_user_root())->get_default_category();
+    }
+    // The user's own filter whose map control takes its picture from the path (none for an empty path).
+    PVNLib::FilterInfo* make_filter_with_image(const std::string& image, const std::string& name)
+    {
+        std::ifstream in(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string content = text.str();
+        const std::string mode = "<ExternalImagesMode value=\"0\"/>";
+        if (!image.empty())
+            content.replace(content.find(mode), mode.size(),
+                            "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + image + "\"/>");
+        content.replace(content.find("name-en=\"ColorMapControl\""), 25, "name-en=\"" + name + "\"");
+        const std::filesystem::path file = std::filesystem::path(home.data_folder()) / (name + ".pvxml");
+        std::ofstream(file) << content;
+        PVNLib::FilterInfo source;
+        PVNLib::Version version;
+        if (source.load(file.wstring(), version) != PVNLib::FILTER_READ_OK)
+            return nullptr;
+        PVNLib::FilterInfo* saved = storage().save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters());
+        window->rebuild_category_tree();
+        return saved;
+    }
+    // Selects the list's row of the filter as a click does: through the list's selection handler.
+    void click_row(PVNLib::FilterInfo* filter)
+    {
+        Controls::ListBox& list = window->get_filter_list();
+        for (int index = 0; index < list.get_item_count(); ++index)
+            if (list.model().get_item(index).data == filter)
+                list.set_selected_index(index);
+    }
+
+    std::unique_ptr<PVNCommon::MessageBoxPresenter> previous_presenter;
+};
+
+TEST_F(BrowserHandlerFailuresTest, AFilterWhoseImageIsRefusedShowsItsErrorAndTheWindowGoesOn)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    struct Case
+    {
+        const char* image;
+        const char* name;
+    };
+    const Case cases[] = {{"/dev/zero", "Zero Device"}, {"/proc/self/environ", "Environment"}};
+    for (const Case& test : cases)
+    {
+        PVNLib::FilterInfo* filter = make_filter_with_image(test.image, test.name);
+        ASSERT_NE(filter, nullptr) << test.name;
+        ASSERT_TRUE(window->select_category(my_filters()));
+        take_messages();
+        EXPECT_NO_THROW(click_row(filter)) << test.name;
+        EXPECT_EQ(take_messages(),
+                  std::vector<std::wstring>{L"The image '" + Zelk::Strings::from_utf8(test.image) +
+                                            L"' cannot be used by this filter."})
+            << test.name;
+        // The row keeps the filter, with the error thumbnail; the document shows no filter.
+        EXPECT_EQ(window->get_current_item(), filter) << test.name;
+        EXPECT_NE(storage().get_filter_thumbnail(*filter), nullptr) << test.name;
+        EXPECT_EQ(window->get_active_document()->get_filter(), nullptr) << test.name;
+        EXPECT_TRUE(window->get_form().is_visible()) << test.name;
+    }
+    // A good filter afterwards renders as ever.
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    window->select_filter(gradients->get_filters().front());
+    EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_TRUE(take_messages().empty());
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserHandlerFailuresTest, ANameTooLongForTheFileSystemKeepsTheOldName)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterInfo* filter = make_filter_with_image("", "Plain");
+    ASSERT_NE(filter, nullptr);
+    PVNLib::FilterCategory* folder = my_filters()->create_subcategory();
+    window->rebuild_category_tree();
+    // 100 characters fit the edit; their 300 bytes do not fit a file name. The filter's message gives the
+    // system's reason ("File name too long").
+    const std::wstring long_name(100, L'\u20ac');
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> start;
+        std::function<void()> commit;
+        std::function<std::wstring()> name;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {"a filter in the list",
+         [&] {
+             window->select_category(my_filters());
+             window->fill_filter_list(filter);
+             return window->start_list_rename();
+         },
+         [&] { window->commit_list_rename(false); }, [&] { return filter->get_name(); },
+         L"The filter cannot be renamed to '"},
+        {"a folder in the tree",
+         [&] { return window->select_category(folder) && window->start_tree_rename(); },
+         [&] { window->commit_tree_rename(); }, [&] { return folder->get_name(); }, L"Cannot rename category."},
+    };
+    for (const Case& test : cases)
+    {
+        take_messages();
+        const std::wstring former = test.name();
+        ASSERT_TRUE(test.start()) << test.what;
+        Controls::Edit& edit = window->get_rename_target() == filter ? window->get_filter_rename_edit()
+                                                                     : window->get_tree_rename_edit();
+        edit.set_text(long_name);
+        EXPECT_NO_THROW(test.commit()) << test.what;
+        const std::vector<std::wstring> messages = take_messages();
+        ASSERT_EQ(messages.size(), 1u) << test.what;
+        EXPECT_EQ(messages.front().rfind(test.message, 0), 0u) << test.what;
+        EXPECT_EQ(test.name(), former) << test.what;
+        EXPECT_TRUE(edit.is_visible()) << test.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(filter->get_path()));
+    EXPECT_TRUE(std::filesystem::is_directory(folder->get_path()));
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+} // namespace
