@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,13 +53,32 @@ TEST(WriteFailureNotice, TheWriteProbeTellsAReadOnlyOrFullDisk)
     EXPECT_FALSE(PVN::WriteFailureNotice::can_write_in(folder + L"/missing", reason));
 }
 
+// True when `text` has the shape of `pattern`: '9' stands for a digit, 'x' for a hexadecimal digit, and
+// every other character for itself.
+bool has_shape(const std::string& text, const std::string& pattern)
+{
+    if (text.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (pattern[i] == '9' ? !std::isdigit(c) : pattern[i] == 'x' ? !std::isxdigit(c) : c != pattern[i])
+            return false;
+    }
+    return true;
+}
+
 TEST(BuildInfo, TheLogsFirstWordsNameThisBuild)
 {
     const PVN::BuildInfo::VersionInfo& info = PVN::BuildInfo::get_version_info();
-    EXPECT_TRUE(std::regex_match(info.build_date, std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]"))) << info.build_date;
-    EXPECT_TRUE(std::regex_match(info.build_description,
-                                 std::regex("Parvane universal 10\\.008 \\(built 20[0-9-]{8}( from [0-9a-f]+)?\\)")))
-        << info.build_description;
+    EXPECT_TRUE(has_shape(info.build_date, "9999-99-99") && info.build_date.starts_with("20")) << info.build_date;
+    const std::string prefix = "Parvane universal 10.008 (built " + info.build_date;
+    const std::string& description = info.build_description;
+    ASSERT_TRUE(description.starts_with(prefix) && description.ends_with(")")) << description;
+    const std::string rest = description.substr(prefix.size(), description.size() - prefix.size() - 1);
+    EXPECT_TRUE(rest.empty() || (rest.starts_with(" from ") && rest.size() > 6 &&
+                                 has_shape(rest.substr(6), std::string(rest.size() - 6, 'x'))))
+        << description;
 }
 
 } // namespace
