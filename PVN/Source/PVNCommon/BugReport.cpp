@@ -224,7 +224,7 @@ std::wstring write_bug_report(const wchar_t* title, const std::wstring& folder)
         shown_title, build_report_text(processor, read_log_tail(Zelk::Kernel::get_log_file_path()),
                                         home != nullptr ? home : ""));
     const std::wstring path = folder + L"/Parvane Bug Report.html";
-    const std::string native = Zelk::Strings::to_utf8(path);
+    const std::string native = Zelk::IO::to_native_path(path);
     // A new file of our own: never through a link or into a file someone else prepared.
     ::unlink(native.c_str());
     const int descriptor = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -254,8 +254,8 @@ void generate_bug_report(const wchar_t* title, void* owner)
     const std::string folder = Zelk::Platform::private_runtime_folder("parvane", error);
     if (folder.empty())
         throw Zelk::RuntimeError(Zelk::Strings::from_utf8("No private folder for the bug report: " + error));
-    const std::wstring path = write_bug_report(title, Zelk::Strings::from_utf8(folder));
-    if (!Zelk::Platform::open_in_browser("file://" + Zelk::Strings::to_utf8(path)))
+    const std::wstring path = write_bug_report(title, Zelk::IO::from_native_path(folder));
+    if (!Zelk::Platform::open_in_browser("file://" + Zelk::IO::to_native_path(path)))
         message_box(owner, L"Could not open a web browser.", title, 0, 2, 0, 1);
 }
 

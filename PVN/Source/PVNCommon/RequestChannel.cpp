@@ -82,7 +82,7 @@ std::wstring get_request_channel_name()
 {
     std::string error;
     const std::string folder = Zelk::Platform::private_runtime_folder("parvane", error);
-    return folder.empty() ? std::wstring() : Zelk::Strings::from_utf8(folder + "/ParvaneRequests");
+    return folder.empty() ? std::wstring() : Zelk::IO::from_native_path(folder + "/ParvaneRequests");
 }
 
 // ---- Server pipe ----
@@ -123,7 +123,7 @@ private:
 
 ServerPipe::ServerPipe(const std::wstring& name) : m_implementation(std::make_unique<Implementation>())
 {
-    m_implementation->path = Zelk::Strings::to_utf8(name);
+    m_implementation->path = Zelk::IO::to_native_path(name);
 }
 
 ServerPipe::~ServerPipe()
@@ -179,7 +179,7 @@ struct ClientPipe::Implementation
 
 ClientPipe::ClientPipe(const std::wstring& name) : m_implementation(std::make_unique<Implementation>())
 {
-    m_implementation->path = Zelk::Strings::to_utf8(name);
+    m_implementation->path = Zelk::IO::to_native_path(name);
 }
 
 ClientPipe::~ClientPipe()

@@ -1,10 +1,17 @@
 // The main window's command table: identifiers, accelerators, handlers and the tags of the commands that come
 // later; and the menu bar built from it holds exactly the table's commands.
 #include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/ViewCommandRules.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 
 #include "BrowserWindowFixture.h"
 
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
 
 #include <algorithm>
 #include <map>
@@ -86,6 +93,47 @@ TEST(BrowserCommandsTest, OfferedCommandsRunSomethingAndTheOthersNameTheirLaterW
     EXPECT_GT(later, 0u);
 }
 
+TEST(BrowserCommandsTest, ViewCommandsFollowTheDocumentAndItsPreview)
+{
+    using State = PVN::ViewCommandRules::State;
+    struct Case
+    {
+        const char* name;
+        State state;
+        bool zoom_in, zoom_out, reduced, show_original;
+    };
+    // Zoom factors run from -16 to 32; a sampling rate of 1 means the image is too small to reduce.
+    const Case cases[] = {
+        {"no document", State{}, false, false, false, false},
+        {"no document, the last one's preview still there",
+         State{.documents = false, .document = true, .preview = true, .zoom = 1, .min_zoom = -16, .max_zoom = 32,
+               .sampling_rate = 2},
+         false, false, false, false},
+        {"before the first tab is shown", State{.documents = true}, false, false, false, true},
+        {"document without preview", State{.documents = true, .document = true, .sampling_rate = 2}, false, false, true,
+         true},
+        {"document with preview",
+         State{.documents = true, .document = true, .preview = true, .zoom = 1, .min_zoom = -16, .max_zoom = 32,
+               .sampling_rate = 2},
+         true, true, true, true},
+        {"preview at its largest factor",
+         State{.documents = true, .document = true, .preview = true, .zoom = 32, .min_zoom = -16, .max_zoom = 32,
+               .sampling_rate = 2},
+         false, true, true, true},
+        {"preview at its smallest factor, small image",
+         State{.documents = true, .document = true, .preview = true, .zoom = -16, .min_zoom = -16, .max_zoom = 32,
+               .sampling_rate = 1},
+         true, false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(PVN::ViewCommandRules::zoom_in(c.state), c.zoom_in) << c.name;
+        EXPECT_EQ(PVN::ViewCommandRules::zoom_out(c.state), c.zoom_out) << c.name;
+        EXPECT_EQ(PVN::ViewCommandRules::reduced(c.state), c.reduced) << c.name;
+        EXPECT_EQ(PVN::ViewCommandRules::show_original(c.state), c.show_original) << c.name;
+    }
+}
+
 using ParvaneApplicationTest::BrowserWindowTest;
 
 void collect(Controls::Menu& menu, std::vector<Controls::MenuItem*>& items)
@@ -134,6 +182,29 @@ TEST_F(BrowserWindowTest, TheMenuBarHoldsTheTableCommandsAndRunsThemThroughIt)
     const bool before = original->is_checked();
     original->click();
     EXPECT_NE(original->is_checked(), before);
+}
+
+// The window's own menu follows the rules: with the first tab's preview, and once the last tab is closed.
+TEST_F(BrowserWindowTest, ViewCommandsAreDisabledOnceNoDocumentIsOpen)
+{
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    const auto enabled = [&](std::uint32_t id) { return menu.get_item(id)->is_enabled(); };
+    PVN::Document* document = window->get_active_document();
+    ASSERT_NE(document, nullptr);
+    PVN::DocumentView* view = window->get_documents_view().find_view(document);
+    ASSERT_NE(view, nullptr);
+    Controls::FilterPreview* preview = view->get_preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(enabled(Ids::ZOOM_IN), preview->get_zoom_factor() != preview->get_max_zoom_factor());
+    EXPECT_EQ(enabled(Ids::ZOOM_OUT), preview->get_zoom_factor() != preview->get_min_zoom_factor());
+    EXPECT_EQ(enabled(Ids::PREVIEW_REDUCED), document->get_data_exchange()->get_proxy_sampling_rate() > 1);
+    EXPECT_TRUE(enabled(Ids::SHOW_ORIGINAL));
+
+    while (!window->has_no_documents() && !application->get_documents().empty())
+        window->close_tab();
+    ASSERT_TRUE(window->has_no_documents());
+    for (const std::uint32_t id : {Ids::ZOOM_IN, Ids::ZOOM_OUT, Ids::PREVIEW_REDUCED, Ids::SHOW_ORIGINAL})
+        EXPECT_FALSE(enabled(id)) << id;
 }
 
 } // namespace

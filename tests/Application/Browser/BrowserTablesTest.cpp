@@ -16,6 +16,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,8 @@ TEST(FilterImageIdsTest, PathsOnlyForTheUsersOwnFiltersAndOnlyToImageFiles)
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "parvane-image-ids-test";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "photo.png") << "png";
+    // A Latin-1 name: not UTF-8.
+    std::ofstream(folder / std::string("\xe9t\xe9.png")) << "png";
     std::ofstream(folder / "secrets.txt") << "text";
     std::filesystem::create_directories(folder / "folder.png");
     std::error_code ignored;
@@ -415,11 +418,13 @@ TEST(FilterImageIdsTest, PathsOnlyForTheUsersOwnFiltersAndOnlyToImageFiles)
         const wchar_t* path; // null: refused
     };
     const std::wstring photo = wide(folder / "photo.png");
+    const std::wstring latin = Zelk::IO::from_native_path((folder / std::string("\xe9t\xe9.png")).string());
     const Case cases[] = {
         {L"LIFESAVER_OPAQUE", false, L"/program/Previews/Lifesaver.tga"},
         {L"LIFESAVER_OPAQUE", true, L"/program/Previews/Lifesaver.tga"},
         {photo, false, nullptr},
         {photo, true, photo.c_str()},
+        {latin, true, latin.c_str()},
         {wide(folder / "secrets.txt"), true, nullptr},
         {wide(folder / "folder.png"), true, nullptr},
         {wide(folder / "linked.png"), true, nullptr},

@@ -1,10 +1,13 @@
 // The user's folders handled by the start and the end of the program: the private temporary folder, the swap
 // of a restored data folder, and the files that register the program with the desktop.
 #include "Application/Startup/DesktopIntegration.h"
+#include "Application/Startup/FolderTree.h"
 #include "Application/Startup/PrivateTemporaryFolder.h"
 #include "Application/Startup/RestoreFolders.h"
 
 #include "Application/ApplicationTestSupport.h"
+
+#include "Zelk_IO/Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,41 @@ TEST_F(RestoreFoldersTest, CleanUpRemovesLeftoversWithoutFollowingLinks)
     write(replaced() / "Options.xml", "only copy");
     folders().clean_up();
     EXPECT_EQ(read(replaced() / "Options.xml"), "only copy");
+}
+
+// A folder whose name is not UTF-8 (Latin-1 "\xe9t\xe9") is found, swapped, copied into and removed under the
+// very bytes it has: nothing lands under a look-alike name and nothing is missed.
+TEST(NonUtf8Folders, AreWalkedAndCopiedUnderTheirOwnBytes)
+{
+    TemporaryHome home;
+    const fs::path parent = home.root() / std::string("\xe9t\xe9");
+    const fs::path data = parent / "Parvane 10";
+    write(data / "Options.xml", "old options");
+    write(data / "System/UserStorages.xml", "my storages");
+    write(parent / "Parvane 10_new/Options.xml", "restored options");
+    const std::wstring wide_data = Zelk::IO::from_native_path(data.string());
+    EXPECT_EQ(Zelk::IO::to_native_path(wide_data), data.string());
+
+    EXPECT_EQ(PVN::FolderTree::get_kind(wide_data), PVN::FolderTree::Kind::folder);
+    EXPECT_EQ(PVN::RestoreFolders(wide_data).complete(), PVN::RestoreFolders::Outcome::restored);
+    EXPECT_EQ(read(data / "Options.xml"), "restored options");
+    EXPECT_EQ(read(data / "System/UserStorages.xml"), "my storages");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(parent))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Parvane 10"});
+
+    bool fresh = true;
+    const std::wstring temporary = PVN::PrivateTemporaryFolder::prepare(Zelk::IO::from_native_path(parent.string()), fresh);
+    EXPECT_FALSE(fresh);
+    EXPECT_EQ(Zelk::IO::to_native_path(temporary), (parent / PVN::PrivateTemporaryFolder::get_folder_name()).string());
+    EXPECT_EQ(mode_of(Zelk::IO::to_native_path(temporary)), 0700u);
+
+    std::wstring error;
+    EXPECT_TRUE(PVN::FolderTree::rename(wide_data, wide_data + L" moved", error)) << Zelk::Strings::to_utf8(error);
+    EXPECT_TRUE(fs::is_directory(parent / "Parvane 10 moved/System"));
+    EXPECT_TRUE(PVN::FolderTree::remove(wide_data + L" moved", error)) << Zelk::Strings::to_utf8(error);
+    EXPECT_FALSE(fs::exists(parent / "Parvane 10 moved"));
 }
 
 TEST(DesktopIntegration, ExecArgumentQuoting)

@@ -6,6 +6,7 @@
 #include "Application/Browser/AntialiasingMenu.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/ViewCommandRules.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -120,6 +121,21 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         return !w.m_documents.no_documents && w.m_documents.active != nullptr && w.m_documents.active->get_filter() != nullptr;
     };
     static constexpr auto standalone = [](const Form& w) { return w.m_standalone; };
+    static constexpr auto view_state = [](const Form& w) {
+        ViewCommandRules::State state;
+        state.documents = !w.m_documents.no_documents;
+        state.document = w.m_documents.active != nullptr;
+        if (state.document)
+            state.sampling_rate = w.m_documents.active->get_data_exchange()->get_proxy_sampling_rate();
+        if (const Controls::FilterPreview* preview = w.active_preview())
+        {
+            state.preview = true;
+            state.zoom = preview->get_zoom_factor();
+            state.min_zoom = preview->get_min_zoom_factor();
+            state.max_zoom = preview->get_max_zoom_factor();
+        }
+        return state;
+    };
     static constexpr auto reduced_preview = [](const Form&) {
         return LocalApplication::get_instance().get_options().get_reduce_preview_size();
     };
@@ -237,19 +253,13 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .accelerator = L"Ctrl+Plus",
             .flags = SEPARATOR,
             .handler = zoom,
-            .enabled = [](const Form& w) {
-                const Controls::FilterPreview* preview = w.active_preview();
-                return preview == nullptr || preview->get_zoom_factor() != preview->get_max_zoom_factor();
-            }},
+            .enabled = [](const Form& w) { return ViewCommandRules::zoom_in(view_state(w)); }},
         Row{.id = Ids::ZOOM_OUT,
             .menu = Ids::VIEW_MENU,
             .caption = L"Zoom Out",
             .accelerator = L"Ctrl+Minus",
             .handler = zoom,
-            .enabled = [](const Form& w) {
-                const Controls::FilterPreview* preview = w.active_preview();
-                return preview == nullptr || preview->get_zoom_factor() != preview->get_min_zoom_factor();
-            }},
+            .enabled = [](const Form& w) { return ViewCommandRules::zoom_out(view_state(w)); }},
         Row{.id = Ids::ACTUAL_PIXELS,
             .menu = Ids::VIEW_MENU,
             .caption = L"Actual Pixels",
@@ -285,7 +295,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Show Original",
             .accelerator = L"Ctrl+R",
             .handler = [](Form& w, Item& item) { w.set_show_original(!item.is_checked()); },
-            .enabled = [](const Form& w) { return !w.m_documents.no_documents; }},
+            .enabled = [](const Form& w) { return ViewCommandRules::show_original(view_state(w)); }},
         Row{.id = Ids::PREVIEW_SIZE, .menu = Ids::VIEW_MENU, .caption = L"Preview Size", .flags = SUBMENU | SEPARATOR},
         Row{.id = Ids::PREVIEW_ACTUAL,
             .menu = Ids::PREVIEW_SIZE,
@@ -298,10 +308,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Reduced",
             .radio_group = 1,
             .handler = preview_size,
-            .enabled =
-                [](const Form& w) {
-                    return w.m_documents.active == nullptr || w.m_documents.active->get_data_exchange()->get_proxy_sampling_rate() > 1;
-                },
+            .enabled = [](const Form& w) { return ViewCommandRules::reduced(view_state(w)); },
             .checked = reduced_preview},
         Row{.id = Ids::HIDE_SIZE_NOTICE,
             .menu = Ids::PREVIEW_SIZE,

@@ -351,8 +351,8 @@ private:
     // Backup and restore run as long operations of the window: started here, finished when the worker's end
     // reaches the window.
     void start_settings_operation(bool restore);
-    void finish_settings_operation(bool restore, const std::wstring& path, FileProcessingOperation::Outcome outcome,
-                                   const Zelk::Exception* error);
+    void finish_settings_operation(bool restore, const std::wstring& path, const std::vector<std::wstring>& skipped,
+                                   FileProcessingOperation::Outcome outcome, const Zelk::Exception* error);
     void report_load_problem();
 
     std::unique_ptr<Controls::Form> m_form;

@@ -2,6 +2,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -21,7 +22,7 @@ namespace
 
 bool has_image_extension(const std::filesystem::path& file)
 {
-    std::wstring extension = Zelk::Strings::from_utf8(file.extension().string());
+    std::wstring extension = Zelk::IO::from_native_path(file.extension().string());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](wchar_t character) { return static_cast<wchar_t>(std::towlower(character)); });
     static const wchar_t* const extensions[] = {L".bmp", L".dib",  L".jpg", L".jpeg", L".jpe", L".tif",
@@ -34,7 +35,7 @@ bool has_image_extension(const std::filesystem::path& file)
 
 bool FilterImageIds::is_image_file(const std::wstring& path)
 {
-    const std::filesystem::path file(Zelk::Strings::to_utf8(path));
+    const std::filesystem::path file(Zelk::IO::to_native_path(path));
     if (path.empty() || !file.is_absolute() || !has_image_extension(file))
         return false;
     // The file itself, after links, must be a regular image file too.

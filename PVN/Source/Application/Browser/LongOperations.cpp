@@ -21,6 +21,9 @@
 #include "Zelk_IO/Utils.h"
 
 #include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace PVN
 {
@@ -104,23 +107,26 @@ void FilterBrowserForm::start_settings_operation(bool restore)
         m_operations.host = std::make_unique<BrowserOperationHost>(LocalApplication::get_instance().get_environment(),
                                                                    *m_form, *m_operations.progress_form, nullptr);
     const std::wstring path = m_operations.backup_path;
+    // What the restore left out; the worker fills it, the finish reads it once the worker has ended.
+    auto skipped = std::make_shared<std::vector<std::wstring>>();
     m_operations.operation = std::make_unique<FileProcessingOperation>(
         restore ? FileProcessingOperation::Kind::restore : FileProcessingOperation::Kind::backup, this,
         *m_operations.host);
     // The worker gets the file and the kind only: nothing of the window.
     m_operations.operation->start(
-        [path, restore](const FileProcessingOperation::Progress& progress) {
-            SettingsBackupManager().perform_operation(
+        [path, restore, skipped](const FileProcessingOperation::Progress& progress) {
+            *skipped = SettingsBackupManager().perform_operation(
                 path,
                 restore ? SettingsBackupManager::OperationType::Restore : SettingsBackupManager::OperationType::Backup,
                 [&progress](unsigned done, unsigned total) { progress(done, total, 0, 0); });
         },
-        [this, path, restore](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
-            finish_settings_operation(restore, path, outcome, error);
+        [this, path, restore, skipped](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
+            finish_settings_operation(restore, path, *skipped, outcome, error);
         });
 }
 
 void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstring& path,
+                                                  const std::vector<std::wstring>& skipped,
                                                   FileProcessingOperation::Outcome outcome, const Zelk::Exception* error)
 {
     using Outcome = FileProcessingOperation::Outcome;
@@ -140,6 +146,9 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
     if (outcome == Outcome::completed)
     {
         say(L"restore unpacked: " + path);
+        // The user learns which entries of the backup were left out before the window closes.
+        if (!skipped.empty())
+            show_message_box(m_form->get_handle(), SettingsBackupManager::describe_skipped(skipped), 0, 0, 0, 1);
         m_form->set_modal_result(2);
     }
     else if (outcome == Outcome::failed)

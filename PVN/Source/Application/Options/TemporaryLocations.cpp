@@ -51,7 +51,7 @@ std::wstring TemporaryLocations::make_caption(const std::wstring& name, std::uin
 
 bool TemporaryLocations::is_writable(const std::wstring& folder)
 {
-    std::string pattern = Zelk::Strings::to_utf8(Zelk::IO::combine_path(folder, L".parvane-probe-XXXXXX"));
+    std::string pattern = Zelk::IO::to_native_path(Zelk::IO::combine_path(folder, L".parvane-probe-XXXXXX"));
     const int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0)
         return false;
@@ -63,7 +63,7 @@ bool TemporaryLocations::is_writable(const std::wstring& folder)
 std::wstring TemporaryLocations::describe(const std::wstring& folder, const std::wstring& name)
 {
     std::uint64_t free_bytes = 0;
-    if (Zelk::Platform::get_volume_free_space(Zelk::Strings::to_utf8(folder), free_bytes) != 0 ||
+    if (Zelk::Platform::get_volume_free_space(Zelk::IO::to_native_path(folder), free_bytes) != 0 ||
         free_bytes <= MIN_FREE || !is_writable(folder))
         return std::wstring();
     return make_caption(name, free_bytes);
@@ -101,7 +101,7 @@ std::vector<TemporaryLocations::Location> TemporaryLocations::list()
 {
     std::vector<Location> locations;
     std::uint64_t free_bytes = 0;
-    Zelk::Platform::get_volume_free_space(Zelk::Strings::to_utf8(Zelk::IO::get_temp_directory()), free_bytes);
+    Zelk::Platform::get_volume_free_space(Zelk::IO::to_native_path(Zelk::IO::get_temp_directory()), free_bytes);
     locations.push_back({std::wstring(), Zelk::Strings::format(L"Default temporary folder (%ls free)",
                                                                Zelk::format_byte_size(free_bytes).c_str())});
     std::ifstream file("/proc/self/mountinfo");

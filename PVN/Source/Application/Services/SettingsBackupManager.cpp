@@ -105,7 +105,7 @@ std::int32_t read_little_endian(const std::uint8_t* bytes)
 // A new folder of this user only; SystemCallError when the name is taken.
 void make_private_folder(const std::wstring& path)
 {
-    if (::mkdir(Zelk::Strings::to_utf8(path).c_str(), 0700) != 0)
+    if (::mkdir(Zelk::IO::to_native_path(path).c_str(), 0700) != 0)
         throw Zelk::SystemCallError(format(L"::mkdir(path '%ls')", path.c_str()), errno);
 }
 
@@ -164,12 +164,12 @@ void SettingsBackupManager::backup(const std::wstring& backup_path, const Progre
 {
     // Written beside its place under a new name and renamed when complete: a failure or a cancel leaves an
     // earlier backup of that name as it was, and no half-written one.
-    std::string temporary = Zelk::Strings::to_utf8(backup_path) + ".XXXXXX";
+    std::string temporary = Zelk::IO::to_native_path(backup_path) + ".XXXXXX";
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0)
         throw Zelk::SystemCallError(format(L"::mkstemp(file '%ls')", backup_path.c_str()), errno);
     ::close(descriptor);
-    const std::wstring written = Zelk::Strings::from_utf8(temporary);
+    const std::wstring written = Zelk::IO::from_native_path(temporary);
     try
     {
         PVNLib::Utils::Zipper zipper(written);

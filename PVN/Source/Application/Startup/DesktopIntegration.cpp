@@ -117,8 +117,8 @@ bool DesktopIntegration::register_handlers(const std::string& executable)
                                                         error.get_message().c_str()));
         return false;
     }
-    ExternalTool::run("update-mime-database", {Zelk::Strings::to_utf8(mime_folder)}, TOOL_TIMEOUT_SECONDS);
-    ExternalTool::run("update-desktop-database", {Zelk::Strings::to_utf8(applications)}, TOOL_TIMEOUT_SECONDS);
+    ExternalTool::run("update-mime-database", {Zelk::IO::to_native_path(mime_folder)}, TOOL_TIMEOUT_SECONDS);
+    ExternalTool::run("update-desktop-database", {Zelk::IO::to_native_path(applications)}, TOOL_TIMEOUT_SECONDS);
     ExternalTool::run("xdg-mime", {"default", DESKTOP_FILE, FILTER_TYPE, COMMANDS_TYPE, PROJECT_TYPE, LINK_TYPE},
                       TOOL_TIMEOUT_SECONDS);
     return true;

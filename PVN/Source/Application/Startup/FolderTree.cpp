@@ -1,6 +1,7 @@
 #include "Application/Startup/FolderTree.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +15,7 @@ namespace PVN
 FolderTree::Kind FolderTree::get_kind(const std::wstring& path)
 {
     struct stat status;
-    if (path.empty() || ::lstat(Zelk::Strings::to_utf8(path).c_str(), &status) != 0)
+    if (path.empty() || ::lstat(Zelk::IO::to_native_path(path).c_str(), &status) != 0)
         return Kind::missing;
     if (S_ISLNK(status.st_mode))
         return Kind::link;
@@ -27,7 +28,7 @@ bool FolderTree::remove(const std::wstring& path, std::wstring& error)
         return true;
     // remove_all removes links as links and does not descend through them.
     std::error_code code;
-    std::filesystem::remove_all(std::filesystem::path(Zelk::Strings::to_utf8(path)), code);
+    std::filesystem::remove_all(std::filesystem::path(Zelk::IO::to_native_path(path)), code);
     if (!code)
         return true;
     error = Zelk::Strings::from_utf8(code.message());
@@ -42,7 +43,7 @@ bool FolderTree::remove(const std::wstring& path)
 
 bool FolderTree::rename(const std::wstring& source, const std::wstring& target, std::wstring& error)
 {
-    if (std::rename(Zelk::Strings::to_utf8(source).c_str(), Zelk::Strings::to_utf8(target).c_str()) == 0)
+    if (std::rename(Zelk::IO::to_native_path(source).c_str(), Zelk::IO::to_native_path(target).c_str()) == 0)
         return true;
     error = Zelk::Strings::from_utf8(std::strerror(errno));
     return false;

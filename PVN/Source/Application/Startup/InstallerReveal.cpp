@@ -8,6 +8,7 @@
 
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
 
 #include <cctype>
 
@@ -25,7 +26,7 @@ std::string InstallerReveal::get_file_uri(const std::wstring& path)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string uri = "file://";
-    for (const char character : Zelk::Strings::to_utf8(path))
+    for (const char character : Zelk::IO::to_native_path(path))
     {
         const auto byte = static_cast<unsigned char>(character);
         if (std::isalnum(byte) || byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/')

@@ -342,11 +342,11 @@ void LocalApplication::prepare_user_data_folder()
     }
     // Nothing of the user's can be read from a folder that does not exist: the run starts afresh in a
     // temporary folder of its own (private to the user, as mkdtemp makes it).
-    std::string pattern = Zelk::Strings::to_utf8(
+    std::string pattern = Zelk::IO::to_native_path(
         Zelk::IO::combine_path(Zelk::IO::get_temp_directory(), get_product_name(true) + L" session-XXXXXX"));
     if (::mkdtemp(pattern.data()) == nullptr)
         throw Zelk::RuntimeError(WriteFailureNotice::make_message(folder, reason));
-    m_session_data_folder = Zelk::Strings::from_utf8(pattern);
+    m_session_data_folder = Zelk::IO::from_native_path(pattern);
     m_folders.set_user_data_folder(m_session_data_folder);
     m_write_failure_notice.tell(WriteFailureNotice::make_temporary_message(folder, reason, m_session_data_folder));
 }

@@ -35,7 +35,7 @@ std::wstring PrivateTemporaryFolder::get_folder_name()
 bool PrivateTemporaryFolder::is_private_folder(const std::wstring& path, std::wstring& reason)
 {
     struct stat status;
-    if (::lstat(Zelk::Strings::to_utf8(path).c_str(), &status) != 0)
+    if (::lstat(Zelk::IO::to_native_path(path).c_str(), &status) != 0)
     {
         reason = format(L"'%ls' cannot be examined: %ls", path.c_str(), error_text(errno).c_str());
         return false;
@@ -59,7 +59,7 @@ std::wstring PrivateTemporaryFolder::prepare(const std::wstring& parent, bool& f
     fresh = false;
     const std::wstring base = parent.empty() ? Zelk::IO::get_temp_directory() : parent;
     const std::wstring path = Zelk::IO::combine_path(base, get_folder_name());
-    const std::string native = Zelk::Strings::to_utf8(path);
+    const std::string native = Zelk::IO::to_native_path(path);
     std::wstring reason;
     if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
         reason = format(L"'%ls' cannot be created: %ls", path.c_str(), error_text(errno).c_str());
@@ -75,7 +75,7 @@ std::wstring PrivateTemporaryFolder::prepare(const std::wstring& parent, bool& f
         return std::wstring();
     }
     fresh = true;
-    const std::wstring own = Zelk::Strings::from_utf8(pattern);
+    const std::wstring own = Zelk::IO::from_native_path(pattern);
     Zelk::Kernel::log_message(
         format(L"The temporary folder is not used: %ls. This run uses '%ls'.\n", reason.c_str(), own.c_str()));
     return own;

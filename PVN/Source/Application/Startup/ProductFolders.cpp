@@ -22,7 +22,7 @@ std::wstring absolute_variable(const char* name)
     const char* value = std::getenv(name);
     if (value == nullptr || value[0] != '/')
         return std::wstring();
-    return Zelk::IO::get_absolute_path(Zelk::Strings::from_utf8(value));
+    return Zelk::IO::get_absolute_path(Zelk::IO::from_native_path(value));
 }
 
 std::wstring cache_home()
@@ -50,7 +50,7 @@ std::wstring ProductFolders::find_installation_folder()
         const std::string executable = get_executable_path();
         const std::size_t slash = executable.rfind('/');
         if (slash != std::string::npos)
-            folder = Zelk::Strings::from_utf8(executable.substr(0, slash + 1));
+            folder = Zelk::IO::from_native_path(executable.substr(0, slash + 1));
     }
     if (folder.empty())
         throw Zelk::StateError(L"Could not get bundle identifier for Parvane.");

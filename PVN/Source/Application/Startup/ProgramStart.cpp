@@ -50,7 +50,7 @@ void move_log_to_cache_folder(const std::wstring& folder)
     try
     {
         Zelk::IO::create_directories(folder);
-        ::chmod(Zelk::Strings::to_utf8(folder).c_str(), 0700);
+        ::chmod(Zelk::IO::to_native_path(folder).c_str(), 0700);
     }
     catch (const Zelk::Exception&)
     {

@@ -46,7 +46,7 @@ std::wstring UpdateDownload::run(Controls::Control* parent, const PVNLib::Versio
     const std::int32_t proxy_port =
         options.get_internet_connection_type() == 2 ? static_cast<std::int32_t>(options.get_proxy_port()) : -1;
 
-    std::string partial = Zelk::Strings::to_utf8(target) + ".XXXXXX";
+    std::string partial = Zelk::IO::to_native_path(target) + ".XXXXXX";
     const int descriptor = ::mkstemp(partial.data());
     if (descriptor < 0)
         throw Zelk::SystemCallError(format(L"::mkstemp(file '%ls')", target.c_str()), errno);
@@ -58,7 +58,7 @@ std::wstring UpdateDownload::run(Controls::Control* parent, const PVNLib::Versio
             Zelk::ReleaseGuard file_guard(file);
             std::FILE* output = std::fopen(partial.c_str(), "wb");
             if (output == nullptr)
-                throw Zelk::SystemCallError(format(L"::fopen(file '%ls')", Zelk::Strings::from_utf8(partial).c_str()),
+                throw Zelk::SystemCallError(format(L"::fopen(file '%ls')", Zelk::IO::from_native_path(partial).c_str()),
                                             errno);
             std::vector<std::uint8_t> buffer(64 * 1024);
             std::uint64_t done = 0;
@@ -97,7 +97,7 @@ std::wstring UpdateDownload::run(Controls::Control* parent, const PVNLib::Versio
                              1, 0, 1);
         return std::wstring();
     }
-    Zelk::IO::rename(Zelk::Strings::from_utf8(partial), target);
+    Zelk::IO::rename(Zelk::IO::from_native_path(partial), target);
     return Zelk::IO::get_absolute_path(target);
 }
 

@@ -33,7 +33,7 @@ std::wstring WriteFailureNotice::make_temporary_message(const std::wstring& fold
 
 bool WriteFailureNotice::can_write_in(const std::wstring& folder, std::wstring& reason)
 {
-    std::string pattern = Zelk::Strings::to_utf8(Zelk::IO::combine_path(folder, L".write-check-XXXXXX"));
+    std::string pattern = Zelk::IO::to_native_path(Zelk::IO::combine_path(folder, L".write-check-XXXXXX"));
     const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0)
     {

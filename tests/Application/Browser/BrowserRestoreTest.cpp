@@ -1,0 +1,112 @@
+// The main window's restore of a backup, from the Tools menu to its end: the entries the restore left out are
+// named to the user before the window closes.
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/DialogTestSupport.h"
+
+#include "Application/Browser/BrowserWindowFixture.h"
+
+#include "Controls/Menu.h"
+
+#include "PVNLib/Core/Version.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+namespace fs = std::filesystem;
+
+void write_archive(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    zipFile archive = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, data] : entries)
+    {
+        zip_fileinfo info;
+        std::memset(&info, 0, sizeof info);
+        ASSERT_EQ(zipOpenNewFileInZip(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(archive, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(archive), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(archive, nullptr), ZIP_OK);
+}
+
+std::string current_version_bytes()
+{
+    const PVNLib::Version& version = PVNLib::get_application_version();
+    const std::int32_t numbers[] = {version.get_major(), version.get_minor()};
+    std::string bytes(sizeof numbers, '\0');
+    std::memcpy(bytes.data(), numbers, sizeof numbers);
+    return bytes;
+}
+
+// Chooses the file in the open panel that the running menu command shows.
+void choose_in_open_panel(const fs::path& file)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+    {
+        auto* panel = qobject_cast<QFileDialog*>(widget);
+        if (panel == nullptr || !panel->isVisible())
+            continue;
+        panel->setDirectory(QString::fromStdString(file.parent_path().string()));
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(file.filename().string()));
+        static_cast<QDialog*>(panel)->accept();
+        return;
+    }
+    ADD_FAILURE() << "no open panel";
+}
+
+TEST_F(BrowserWindowTest, ARestoreNamesTheEntriesItLeftOutAndThenClosesTheWindow)
+{
+    const fs::path backup = home.root() / "crafted.pvbak";
+    write_archive(backup, {{"System/Version", current_version_bytes()},
+                           {"System/UserStorages.xml", "<Storages>/elsewhere</Storages>"},
+                           {"Options.xml", "<Options/>"}});
+    ScriptedAlerts alerts; // every alert answered with its default: the question with OK
+    later({[&] { choose_in_open_panel(backup); }});
+    Controls::MenuItem* item = window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::RESTORE);
+    ASSERT_NE(item, nullptr);
+    item->click();
+
+    ASSERT_TRUE(run_until([&] { return window->get_form().get_modal_result() == 2; }));
+    const std::vector<std::wstring> messages = alerts.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), L"1 entry of the backup was not restored: 'System/UserStorages.xml'.");
+    // The rest was unpacked beside the data folder, the left-out entry was not.
+    const fs::path unpacked = home.data_folder().string() + "_new";
+    EXPECT_TRUE(fs::exists(unpacked / "Options.xml"));
+    EXPECT_FALSE(fs::exists(unpacked / "System/UserStorages.xml"));
+}
+
+TEST_F(BrowserWindowTest, ARestoreThatLeftNothingOutEndsWithoutAMessage)
+{
+    const fs::path backup = home.root() / "plain.pvbak";
+    write_archive(backup, {{"System/Version", current_version_bytes()}, {"Options.xml", "<Options/>"}});
+    ScriptedAlerts alerts;
+    later({[&] { choose_in_open_panel(backup); }});
+    window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::RESTORE)->click();
+
+    ASSERT_TRUE(run_until([&] { return window->get_form().get_modal_result() == 2; }));
+    // Only the question before the restore.
+    EXPECT_EQ(alerts.messages().size(), 1u);
+}
+
+} // namespace
