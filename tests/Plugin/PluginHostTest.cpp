@@ -126,6 +126,15 @@ protected:
         };
         for (const auto& [name, value] : variables)
             environment[name] = value;
+        // The sanitizer runtime's leak scan at the host's exit reads a damaged dynamic TLS record of the loaded
+        // plug-in after it stopped an application mid-request, and crashes; such a host runs without that scan
+        // (every address check stays on).
+        if (const auto mode = variables.find("PVN_FAKEAPP_MODE");
+            mode != variables.end() && mode->second == "stall-request")
+        {
+            const char* options = std::getenv("ASAN_OPTIONS");
+            environment["ASAN_OPTIONS"] = std::string(options != nullptr ? options : "") + ":detect_leaks=0";
+        }
         std::vector<std::string> entries;
         for (char** entry = environ; *entry != nullptr; ++entry)
         {

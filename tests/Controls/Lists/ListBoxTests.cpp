@@ -152,7 +152,7 @@ TEST_F(ListBoxTest, KeysFromTheWindowSystemMoveTheSelection)
     };
     for (const Case& c : {Case{Qt::Key_Down, 2, 0}, Case{Qt::Key_Up, 0, 0}, Case{Qt::Key_PageDown, 5, 20},
                           Case{Qt::Key_PageUp, 0, 0}, Case{Qt::Key_Home, 0, 0}, Case{Qt::Key_End, 29, 500}}) {
-        SCOPED_TRACE(QTest::toString(c.key));
+        SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << static_cast<int>(c.key));
         box.set_selected_index(1);
         box.set_scroll_position(SCROLL_VERTICAL, 0);
         changes.count = 0;

@@ -192,7 +192,7 @@ TEST_F(TreeViewTest, KeysFromTheWindowSystemMoveTheSelection)
     for (const KeyCase& c : {KeyCase{Qt::Key_Down, 2, 0}, KeyCase{Qt::Key_Up, 0, 0}, KeyCase{Qt::Key_PageDown, 7, 20},
                              KeyCase{Qt::Key_PageUp, 0, 0}, KeyCase{Qt::Key_Home, 0, 0},
                              KeyCase{Qt::Key_End, 29, 450}}) {
-        SCOPED_TRACE(QTest::toString(c.key));
+        SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << static_cast<int>(c.key));
         view.model().set_selection(rows[1], false);
         view.set_scroll_position(SCROLL_VERTICAL, 0);
         changes.count = 0;
@@ -213,7 +213,7 @@ TEST_F(ListViewTest, KeysFromTheWindowSystemMoveTheSelection)
     for (const KeyCase& c : {KeyCase{Qt::Key_Down, 3, 0}, KeyCase{Qt::Key_Left, 0, 0}, KeyCase{Qt::Key_Right, 2, 0},
                              KeyCase{Qt::Key_PageDown, 5, 0}, KeyCase{Qt::Key_Home, 0, 0},
                              KeyCase{Qt::Key_End, 59, 800}}) {
-        SCOPED_TRACE(QTest::toString(c.key));
+        SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << static_cast<int>(c.key));
         list.model().set_selected_index(1);
         list.set_scroll_position(SCROLL_VERTICAL, 0);
         changes.count = 0;
