@@ -23,33 +23,9 @@ namespace
 
 using namespace ParvaneApplicationTest;
 
-class BrowserHandlerFailuresTest : public BrowserWindowTest
+class BrowserHandlerFailuresTest : public BrowserMessagesTest
 {
 protected:
-    void SetUp() override
-    {
-        BrowserWindowTest::SetUp();
-        previous_presenter = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
-    }
-    void TearDown() override
-    {
-        PVNCommon::set_message_box_presenter(std::move(previous_presenter));
-        BrowserWindowTest::TearDown();
-    }
-    std::vector<std::wstring> take_messages()
-    {
-        auto* presenter = static_cast<PVNCommon::ScriptedMessageBoxPresenter*>(
-            PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>()).release());
-        std::vector<std::wstring> messages;
-        for (const PVNCommon::MessageBoxRequest& request : presenter->get_requests())
-            messages.push_back(request.message);
-        delete presenter;
-        return messages;
-    }
-    PVNLib::FilterCategory* my_filters()
-    {
-        return static_cast<PVNLib::FilterCategoryUserRoot*>(storage().get_user_root())->get_default_category();
-    }
     // The user's own filter whose map control takes its picture from the path (none for an empty path).
     PVNLib::FilterInfo* make_filter_with_image(const std::string& image, const std::string& name)
     {
@@ -81,7 +57,6 @@ protected:
                 list.set_selected_index(index);
     }
 
-    std::unique_ptr<PVNCommon::MessageBoxPresenter> previous_presenter;
 };
 
 TEST_F(BrowserHandlerFailuresTest, AFilterWhoseImageIsRefusedShowsItsErrorAndTheWindowGoesOn)

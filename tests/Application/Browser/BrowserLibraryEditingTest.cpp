@@ -42,34 +42,9 @@ constexpr char16_t KEY_UP = 0xF700;
 constexpr char16_t KEY_DOWN = 0xF701;
 constexpr char16_t KEY_F2 = 0xF705;
 
-class BrowserLibraryEditingTest : public BrowserWindowTest
+class BrowserLibraryEditingTest : public BrowserMessagesTest
 {
 protected:
-    void SetUp() override
-    {
-        BrowserWindowTest::SetUp();
-        previous_presenter = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
-    }
-    void TearDown() override
-    {
-        PVNCommon::set_message_box_presenter(std::move(previous_presenter));
-        BrowserWindowTest::TearDown();
-    }
-    // The messages shown since the last call.
-    std::vector<std::wstring> take_messages()
-    {
-        auto* presenter = static_cast<PVNCommon::ScriptedMessageBoxPresenter*>(
-            PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>()).release());
-        std::vector<std::wstring> messages;
-        for (const PVNCommon::MessageBoxRequest& request : presenter->get_requests())
-            messages.push_back(request.message);
-        delete presenter;
-        return messages;
-    }
-    PVNLib::FilterCategory* my_filters()
-    {
-        return static_cast<PVNLib::FilterCategoryUserRoot*>(storage().get_user_root())->get_default_category();
-    }
     // A user folder inside "My Filters", shown in the tree.
     PVNLib::FilterCategory* make_user_folder()
     {
@@ -97,7 +72,6 @@ protected:
         return std::filesystem::path(path).parent_path().lexically_normal().wstring();
     }
 
-    std::unique_ptr<PVNCommon::MessageBoxPresenter> previous_presenter;
 };
 
 TEST_F(BrowserLibraryEditingTest, CommandKeysStepTheHistoryClimbToTheParentAndOpenFolders)

@@ -10,9 +10,12 @@
 
 #include "Controls/Lists/ListBox.h"
 
+#include "PVNCommon/MessageBox.h"
+
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/UserStorages.h"
 
 #include "support/ControlEvents.h"
 #include "support/FixtureLibrary.h"
@@ -100,6 +103,39 @@ protected:
     TemporaryHome home;
     std::unique_ptr<PVN::LocalApplication> application;
     std::unique_ptr<PVN::FilterBrowserForm> window;
+};
+
+// The browser window with its message boxes answered by a script, and what they said.
+class BrowserMessagesTest : public BrowserWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserWindowTest::SetUp();
+        previous_presenter = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
+    }
+    void TearDown() override
+    {
+        PVNCommon::set_message_box_presenter(std::move(previous_presenter));
+        BrowserWindowTest::TearDown();
+    }
+    // The messages shown since the last call.
+    std::vector<std::wstring> take_messages()
+    {
+        auto* presenter = static_cast<PVNCommon::ScriptedMessageBoxPresenter*>(
+            PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>()).release());
+        std::vector<std::wstring> messages;
+        for (const PVNCommon::MessageBoxRequest& request : presenter->get_requests())
+            messages.push_back(request.message);
+        delete presenter;
+        return messages;
+    }
+    PVNLib::FilterCategory* my_filters()
+    {
+        return static_cast<PVNLib::FilterCategoryUserRoot*>(storage().get_user_root())->get_default_category();
+    }
+
+    std::unique_ptr<PVNCommon::MessageBoxPresenter> previous_presenter;
 };
 
 } // namespace ParvaneApplicationTest
