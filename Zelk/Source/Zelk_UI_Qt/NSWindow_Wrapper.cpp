@@ -101,10 +101,13 @@ public:
         content = new ZelkWindowContentView(this);
         placement_timer.setInterval(50);
         QObject::connect(&placement_timer, &QTimer::timeout, this, [this] {
-            if (!pending_placement || ++placement_tries > 40)
+            if ((!pending_placement && !placed_check) || ++placement_tries > 40)
                 placement_timer.stop();
             else
-                QtPlatform::EventGuard::guard([this] { apply_pending_placement(); });
+                QtPlatform::EventGuard::guard([this] {
+                    apply_pending_placement();
+                    check_placement();
+                });
         });
         shown_timer.setSingleShot(true);
         shown_timer.setInterval(0);
@@ -190,11 +193,41 @@ public:
     {
         if (!pending_placement || !isVisible() || frameGeometry() == geometry() || isMaximized())
             return;
-        placement_timer.stop();
         const WindowPlacement placement = *pending_placement;
         pending_placement.reset();
-        if (place_again)
-            place_again(placement);
+        if (!place_again)
+            return;
+        place_again(placement);
+        // The decoration read for it may still be the one of the state the window leaves (a maximized
+        // frame has no border): the frame is looked at again and the window placed once more where
+        // it did not land.
+        placed_check = placement;
+        placed_checks = 0;
+        placement_tries = 0;
+        placement_timer.start();
+    }
+
+    // A placement just applied, checked on the timer until the frame is where it was asked.
+    std::optional<WindowPlacement> placed_check;
+    int placed_checks = 0;
+
+    void check_placement()
+    {
+        if (!placed_check || pending_placement || !isVisible() || frameGeometry() == geometry() ||
+            (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            return;
+        const QRect frame = frameGeometry();
+        const WindowPlacement asked = *placed_check;
+        // A place fitted to the screens differs from the asked one for good: a few tries at most.
+        if ((frame.left() == qRound(asked.left) && frame.top() == qRound(asked.top)) || ++placed_checks > 3 ||
+            !place_again) {
+            placed_check.reset();
+            return;
+        }
+        const int checks = placed_checks;
+        place_again(asked);
+        placed_check = asked;
+        placed_checks = checks;
     }
 
     void watch_pending_placement()
@@ -430,6 +463,7 @@ NSWindow_Wrapper::~NSWindow_Wrapper()
         window->shown_timer.stop();
         window->placement_timer.stop();
         window->pending_placement.reset();
+        window->placed_check.reset();
         window->place_again = nullptr;
     }
     if (m_owns_window)
