@@ -207,8 +207,10 @@ public:
         placement_timer.start();
     }
 
-    // A placement just applied, checked on the timer until the frame is where it was asked.
+    // A placement just applied, checked on the timer until the frame is where it was asked, and
+    // where the last one asked was fitted to the screens.
     std::optional<WindowPlacement> placed_check;
+    std::optional<WindowPlacement> fitted_placement;
     int placed_checks = 0;
 
     void check_placement()
@@ -218,8 +220,9 @@ public:
             return;
         const QRect frame = frameGeometry();
         const WindowPlacement asked = *placed_check;
-        // A place fitted to the screens differs from the asked one for good: a few tries at most.
-        if ((frame.left() == qRound(asked.left) && frame.top() == qRound(asked.top)) || ++placed_checks > 3 ||
+        // The frame belongs where the asked place was fitted to the screens; a few tries at most.
+        const WindowPlacement target = fitted_placement.value_or(asked);
+        if ((frame.left() == qRound(target.left) && frame.top() == qRound(target.top)) || ++placed_checks > 3 ||
             !place_again) {
             placed_check.reset();
             return;
@@ -571,6 +574,7 @@ void NSWindow_Wrapper::set_placement(const WindowPlacement& placement)
     // be: the placement is made again, with the real decoration, once the frame is known.
     if (auto* framework = dynamic_cast<ZelkWindow*>(m_window.data())) {
         framework->asked_placement = placement;
+        framework->fitted_placement = fitted;
         framework->normal_placement.reset();
         framework->pending_placement.reset();
         if (m_window->frameGeometry() == m_window->geometry()) {
