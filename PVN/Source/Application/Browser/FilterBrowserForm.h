@@ -178,6 +178,10 @@ public:
     void update_preview_size();
     void layout_render_strip(bool force);
     void layout_library_links();
+    // Shares the window's width between the artboards column and the panel of the library column and the
+    // documents: the documents keep their least width, the artboards column gives way down to its own least
+    // width and comes back to the width the user gave it when there is room again.
+    void layout_columns();
 
     // ---- State for tests and sessions ----
     Document* get_active_document() const { return m_documents.active; }
@@ -198,6 +202,10 @@ public:
     // The row over the preview from left to right: the tools, Actual Pixels, Show Border, Show Original, the long
     // and the short library link and Filter Editor.
     std::vector<Controls::Control*> get_tool_row() const;
+    // Between the artboards column (leading) and the panel of the library column and the documents (trailing).
+    Controls::Splitter& get_artboards_splitter() { return *m_frame.artboards_splitter; }
+    // The artboards column's bottom row from left to right: the help link and Imported Images.
+    std::vector<Controls::Control*> get_artboards_row() const;
     BrowserRenderStrip& get_render_strip() { return *m_documents.render_strip; }
     bool is_standalone() const { return m_standalone; }
     const FilterSessionStore& get_sessions() const { return m_documents.sessions; }
@@ -382,6 +390,10 @@ private:
         Controls::ListBox* artboards_list = nullptr;
         Controls::PushButton* imported_images_button = nullptr;
         Controls::LinkLabel* projects_help_link = nullptr;
+        // The artboards column's width the user chose, and the one the layout gave it last (a drag of the
+        // splitter shows as a difference between the latter and the column's width).
+        double artboards_wanted = 0;
+        double artboards_given = 0;
         bool environment_subscribed = false;
         bool shown_once = false;
     };
