@@ -2,6 +2,9 @@
 // bins (coarse bin c sums the fine bins c << s .. ((c + 1) << s) - 1), so that a percentile is found in about
 // M >> s + 2^s steps. Counts are 32-bit (whole pixels; subtraction wraps like the addition it undoes) or
 // double weights (the fractional window). Bin j stands for the value j / (M - 1).
+// A tracked histogram of counts keeps no coarse bins: per channel it keeps a pivot bin with the count of the
+// bins below it, kept up by every change, and answers a rank by moving the pivot from the last answer, which
+// a sliding window's next rank is close to.
 #pragma once
 
 #include "Zelk_Core/Math.h"
@@ -25,16 +28,19 @@ uint16_t quantise(Channel value, uint32_t bin_count)
     return static_cast<uint16_t>(std::min(bin, bin_count - 1));
 }
 
-template <class Count>
+template <class Count, bool Tracked = false>
 class PercentileHistogram
 {
+    static_assert(!Tracked || std::is_same_v<Count, uint32_t>, "only counted histograms are tracked");
+
 public:
     PercentileHistogram(uint32_t bin_count, int32_t shift) : m_bins(bin_count), m_shift(shift)
     {
         for (int c = 0; c < 4; ++c)
         {
             m_fine[c].assign(bin_count, Count(0));
-            m_coarse[c].assign(bin_count >> shift, Count(0));
+            if constexpr (!Tracked)
+                m_coarse[c].assign(bin_count >> shift, Count(0));
         }
     }
 
@@ -46,14 +52,46 @@ public:
         for (int c = 0; c < 4; ++c)
         {
             m_fine[c][bins[c]] += w;
-            m_coarse[c][bins[c] >> m_shift] += w;
+            if constexpr (Tracked)
+                // Without a branch: which side of the pivot a pixel falls on is not predictable.
+                m_below[c] += static_cast<int32_t>(w) & -static_cast<int32_t>(bins[c] < m_pivot[c]);
+            else
+                m_coarse[c][bins[c] >> m_shift] += w;
         }
         m_total += w;
+    }
+
+    // change() for n quantised pixels stored one after the other.
+    void change_run(const uint16_t* bins, int32_t n, int32_t weight)
+    {
+        if constexpr (Tracked)
+        {
+            // The pivots and counts below them in locals: the bin writes could alias the members.
+            const Count w = static_cast<Count>(weight);
+            for (int c = 0; c < 4; ++c)
+            {
+                Count* fine = m_fine[c].data();
+                const uint32_t pivot = m_pivot[c];
+                int32_t below = 0;
+                for (int32_t k = 0; k < n; ++k)
+                {
+                    const uint16_t bin = bins[4 * k + c];
+                    fine[bin] += w;
+                    below += weight & -static_cast<int32_t>(bin < pivot);
+                }
+                m_below[c] += below;
+            }
+            m_total += static_cast<Count>(weight * n);
+        }
+        else
+            for (int32_t k = 0; k < n; ++k)
+                change(bins + 4 * k, weight);
     }
 
     // Adds (sign 1) or subtracts (sign -1) a whole histogram of the same size.
     void add(const PercentileHistogram& other, int sign)
     {
+        static_assert(!Tracked, "tracked histograms change by pixels");
         const Count s = static_cast<Count>(sign);
         for (int c = 0; c < 4; ++c)
         {
@@ -79,6 +117,12 @@ public:
         const double n = static_cast<double>(static_cast<int64_t>(static_cast<int32_t>(m_total)));
         const double low = plain_rank ? n * p : n * p + 1e-10;
         const double high = plain_rank ? n * p : n * p - 1e-10;
+        if constexpr (Tracked)
+        {
+            get_tracked(p, static_cast<int64_t>(low), static_cast<int64_t>(high), value,
+                        static_cast<int32_t>(m_total));
+            return;
+        }
         get(p, static_cast<double>(static_cast<int64_t>(low)), static_cast<double>(static_cast<int64_t>(high)),
             value, static_cast<double>(static_cast<int32_t>(m_total)));
     }
@@ -162,8 +206,50 @@ private:
         }
     }
 
+    // The bins of get() from the pivots: for p <= 0.5 the smallest bin whose count through it exceeds low,
+    // else the largest bin whose count below it is under high.
+    void get_tracked(double p, int64_t low, int64_t high, double (&value)[4], int64_t total) const
+    {
+        const double scale = 1.0 / (m_bins - 1);
+        for (int c = 0; c < 4; ++c)
+        {
+            const Count* fine = m_fine[c].data();
+            uint32_t& pivot = m_pivot[c];
+            int64_t& below = m_below[c];
+            int64_t found = -1;
+            if (p <= 0.5)
+            {
+                if (low < 0)
+                    found = 0;
+                else if (low < total)
+                {
+                    // below(pivot) <= low < below(pivot) + count(pivot); below(0) = 0 and the counts sum to total.
+                    while (below > low)
+                        below -= static_cast<int32_t>(fine[--pivot]);
+                    while (below + static_cast<int32_t>(fine[pivot]) <= low)
+                        below += static_cast<int32_t>(fine[pivot++]);
+                    found = pivot;
+                }
+            }
+            else if (high > total)
+                found = m_bins - 1;
+            else if (high > 0)
+            {
+                // below(pivot) < high <= below(pivot) + count(pivot).
+                while (below >= high)
+                    below -= static_cast<int32_t>(fine[--pivot]);
+                while (below + static_cast<int32_t>(fine[pivot]) < high)
+                    below += static_cast<int32_t>(fine[pivot++]);
+                found = pivot;
+            }
+            value[c] = found < 0 ? 0.0 : static_cast<double>(found) * scale;
+        }
+    }
+
     uint32_t m_bins;
     int32_t m_shift;
+    mutable uint32_t m_pivot[4] = {0, 0, 0, 0};
+    mutable int64_t m_below[4] = {0, 0, 0, 0};
     Count m_total = Count(0);
     std::vector<Count> m_fine[4];
     std::vector<Count> m_coarse[4];
