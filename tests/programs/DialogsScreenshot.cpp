@@ -12,6 +12,9 @@
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Dialogs/OcclusionPresets.h"
 #include "Application/Dialogs/OcclusionSettingsForm.h"
+#include "Application/Dialogs/OverridesForm.h"
+#include "Application/Dialogs/ScriptSettingsForm.h"
+#include "PVNLib/Graph/ScriptSettings.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
 #include "Application/Options/OptionsForm.h"
 #include "Application/Startup/LocalApplication.h"
@@ -414,9 +417,41 @@ void grab_occlusion_settings(const std::string& suffix)
     guard.release();
 }
 
+void grab_overrides(const std::string& suffix)
+{
+    PVN::OverridesForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "overrides" + suffix);
+        expect(dark_pixels(image, QRect(0, 0, image.width(), image.height())) > 600, "the overrides' rows");
+        expect(form.get_size_combo().get_bounds().left == form.get_seamless_combo().get_bounds().left,
+               "one column edge of the overrides");
+    });
+    PVNLib::SettingsOverrides record{0, 1, 2, 2};
+    form.execute(record);
+    guard.release();
+}
+
+void grab_script_settings(const std::string& suffix)
+{
+    PVNLib::ScriptSettings settings(PVNLib::ScriptSettings::KIND_CURVE);
+    PVN::ScriptSettingsForm form(nullptr, settings);
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "script-settings" + suffix);
+        expect(dark_pixels(image, QRect(0, 0, image.width(), image.height())) > 600, "the script settings' boxes");
+    });
+    form.execute();
+    guard.release();
+}
+
 void grab_settings_dialogs(const std::string& suffix)
 {
     grab_occlusion_settings(suffix);
+    grab_overrides(suffix);
+    grab_script_settings(suffix);
 }
 
 } // namespace
