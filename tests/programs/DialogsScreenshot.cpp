@@ -12,6 +12,8 @@
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Dialogs/OcclusionPresets.h"
 #include "Application/Dialogs/OcclusionSettingsForm.h"
+#include "Application/Dialogs/GroupSettingsForm.h"
+#include "Application/Dialogs/InputCacheSettingsForm.h"
 #include "Application/Dialogs/OverridesForm.h"
 #include "Application/Dialogs/ScriptSettingsForm.h"
 #include "PVNLib/Graph/ScriptSettings.h"
@@ -447,8 +449,32 @@ void grab_script_settings(const std::string& suffix)
     guard.release();
 }
 
+void grab_input_cache_settings(const std::string& suffix)
+{
+    PVN::InputCacheSettingsForm form(nullptr, PVNLib::InputCacheSettingsProrperty(L"Source", {false, 3, 0.4, 0.5}));
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "input-cache-settings" + suffix);
+        expect(dark_pixels(image, QRect(0, 0, image.width(), image.height())) > 400, "the input cache rows");
+    });
+    form.execute();
+    guard.release();
+}
+
+void grab_group_settings(const std::string& suffix)
+{
+    PVN::GroupSettingsForm form(nullptr, 1);
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] { save(grab_window(form.get_form()), "group-creation-options" + suffix); });
+    form.execute();
+    guard.release();
+}
+
 void grab_settings_dialogs(const std::string& suffix)
 {
+    grab_input_cache_settings(suffix);
+    grab_group_settings(suffix);
     grab_occlusion_settings(suffix);
     grab_overrides(suffix);
     grab_script_settings(suffix);

@@ -1,4 +1,7 @@
-// The "Overrides" and "Script Settings" dialogs run modally on the offscreen platform.
+// The "Overrides", "Script Settings", "Input Cache Settings" and "Group Creation Options" dialogs run modally on
+// the offscreen platform.
+#include "Application/Dialogs/GroupSettingsForm.h"
+#include "Application/Dialogs/InputCacheSettingsForm.h"
 #include "Application/Dialogs/OverridesForm.h"
 #include "Application/Dialogs/ScriptSettingsForm.h"
 
@@ -123,6 +126,78 @@ TEST_F(SettingsFormsTest, ScriptSettingsOfACurveKeepTheMapFlags)
     EXPECT_TRUE(map.is_safe_script());
     EXPECT_FALSE(map.is_discrete());
     guard.release();
+}
+
+TEST_F(SettingsFormsTest, InputCacheSettingsEditACopyOnOkOnly)
+{
+    const PVNLib::InputCacheSettingsProrperty given(L"Source", {false, 8, 0.5, 0.3});
+    {
+        PVN::InputCacheSettingsForm form(nullptr, given);
+        Zelk::ReleaseGuard guard(form);
+        later({[&] {
+            EXPECT_EQ(form.get_antialiasing_combo().get_selected_index(), 7);
+            EXPECT_EQ(form.get_jitter_combo().get_selected_index(), 3);
+            EXPECT_EQ(form.get_resolution_combo().get_selected_index(), 2);
+            form.get_antialiasing_combo().set_selected_index(1);
+            form.get_coverage_combo().set_selected_index(0);
+            press_key(form.get_form(), Qt::Key_Return);
+        }});
+        EXPECT_TRUE(form.execute());
+        const PVNLib::InputCacheSettings& settings = form.get_property().get_settings();
+        EXPECT_EQ(settings.antialiasing, 2u);
+        EXPECT_TRUE(settings.edges_only);
+        EXPECT_DOUBLE_EQ(settings.jittering, 0.6);
+        EXPECT_EQ(settings.resolution, 0.25);
+        EXPECT_EQ(form.get_property().get_input_name(), L"Source");
+        guard.release();
+    }
+    {
+        PVN::InputCacheSettingsForm form(nullptr, given);
+        Zelk::ReleaseGuard guard(form);
+        later({[&] {
+            form.get_antialiasing_combo().set_selected_index(0);
+            press_key(form.get_form(), Qt::Key_Escape);
+        }});
+        EXPECT_FALSE(form.execute());
+        EXPECT_TRUE(form.get_property().equals(given));
+        guard.release();
+    }
+    EXPECT_THROW(PVN::InputCacheSettingsForm(nullptr, PVNLib::InputCacheSettingsProrperty(L"Source", {false, 1, 0, 1})),
+                 Zelk::StateError);
+}
+
+TEST_F(SettingsFormsTest, GroupCreationOptionsAnswerFromTheRadioButtons)
+{
+    struct Case
+    {
+        std::int32_t preselected;
+        std::function<void(PVN::GroupSettingsForm&)> steps;
+        bool created;
+        std::int32_t type;
+    };
+    const Case cases[] = {
+        {1, [](PVN::GroupSettingsForm& form) {
+             EXPECT_TRUE(form.get_curve_button().is_checked());
+             press_key(form.get_form(), Qt::Key_Return);
+         }, true, 1},
+        {1, [](PVN::GroupSettingsForm& form) {
+             click_native(form.get_map_button());
+             press_key(form.get_form(), Qt::Key_Return);
+         }, true, 0},
+        {0, [](PVN::GroupSettingsForm& form) {
+             click_native(form.get_curve_button());
+             press_key(form.get_form(), Qt::Key_Escape);
+         }, false, 0},
+    };
+    for (const Case& test : cases)
+    {
+        PVN::GroupSettingsForm form(nullptr, test.preselected);
+        Zelk::ReleaseGuard guard(form);
+        later({[&] { test.steps(form); }});
+        EXPECT_EQ(form.execute(), test.created);
+        EXPECT_EQ(form.get_group_type(), test.type);
+        guard.release();
+    }
 }
 
 } // namespace
