@@ -13,6 +13,10 @@
 #include "Application/Dialogs/OcclusionPresets.h"
 #include "Application/Dialogs/OcclusionSettingsForm.h"
 #include "Application/Dialogs/GroupSettingsForm.h"
+#include "Application/Editors/InputsOrderForm.h"
+#include "Controls/Lists/ListBox.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
 #include "Application/Dialogs/InputCacheSettingsForm.h"
 #include "Application/Dialogs/OverridesForm.h"
 #include "Application/Dialogs/ScriptSettingsForm.h"
@@ -471,8 +475,33 @@ void grab_group_settings(const std::string& suffix)
     guard.release();
 }
 
+void grab_inputs_order(const std::string& suffix)
+{
+    PVNLib::ComponentInterfaceDescription inputs;
+    inputs.add_connection_point(L"ROUGHNESS", L"Roughness", 5, 0);
+    inputs.add_connection_point(L"BASE", L"Base Colour", 3, 0);
+    inputs.add_connection_point(L"SCALE", L"Scale", 4, 0).set_double_range(0.0, 1.0);
+    inputs.add_connection_point(L"HEIGHT", L"Height", 4, 0x10);
+    inputs.add_connection_point(L"TURNS", L"Turns", 2, 0);
+    const PVNLib::CustomClassDefinition definition(L"Stone", L"MapGroup",
+                                                   PVNLib::ClassInfo(L"Stone", L"Stone", L"Groups", 0, true, 0),
+                                                   inputs, Zelk::LocalizedString(L"Stone"));
+    PVN::InputsOrderForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "order-of-inputs" + suffix);
+        // Three group captions and five rows in the list on the left.
+        expect(dark_pixels(image, QRect(0, 0, image.width() / 2, image.height() * 3 / 4)) > 300, "the inputs' rows");
+        expect(form.get_list().get_item_count() == 5, "five inputs listed");
+    });
+    form.execute(definition);
+    guard.release();
+}
+
 void grab_settings_dialogs(const std::string& suffix)
 {
+    grab_inputs_order(suffix);
     grab_input_cache_settings(suffix);
     grab_group_settings(suffix);
     grab_occlusion_settings(suffix);
