@@ -5,6 +5,8 @@
 
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Widgets/ScriptBasedControl.h"
+
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Strings.h"
 
@@ -113,5 +115,14 @@ protected:
     TemporaryHome home;
     std::unique_ptr<PVN::LocalApplication> application;
 };
+
+// The text a rich-text control shows: its runs and links in order, each break as a line feed.
+inline std::wstring shown_text(const Controls::ScriptBasedControl& control)
+{
+    std::wstring text;
+    for (const Controls::ScriptItem& item : control.get_items())
+        text += item.m_is_break ? std::wstring(L"\n") : item.m_text;
+    return text;
+}
 
 } // namespace ParvaneApplicationTest

@@ -1,5 +1,7 @@
 #include "Controls/BitmapWrapper.h"
 
+#include "Controls/ThumbnailBlend.h"
+
 #include "Controls/Private/BitmapImages.h"
 #include "Controls/Private/PainterAccess.h"
 #include "Zelk_Core/CallErrors.h"
@@ -32,6 +34,18 @@ BitmapWrapper::BitmapWrapper(const PixelBitmap& bitmap)
 {
     try {
         assign(bitmap);
+    } catch (...) {
+        release_after_failed_construction();
+        throw;
+    }
+}
+
+BitmapWrapper::BitmapWrapper(const Zelk::Graphics::BitmapRGBA_F32& bitmap)
+{
+    try {
+        PixelBitmap pixels;
+        ThumbnailBlend::to_8bit(bitmap, pixels);
+        assign(pixels);
     } catch (...) {
         release_after_failed_construction();
         throw;

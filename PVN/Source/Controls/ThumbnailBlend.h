@@ -39,6 +39,16 @@ inline constexpr std::uint32_t DITHER_X_SEED = 702395077u;
 inline constexpr std::uint32_t DITHER_Y_SEED = 915488749u;
 // Just under 1/255: the noise never moves a value by a whole level.
 inline constexpr double DITHER_AMPLITUDE = 0.0039214494181614296;
+// 1 / (2^31 - 1), for the callers whose noise multiplies by the reciprocal instead of dividing.
+inline constexpr double DITHER_RECIPROCAL = 4.656612875245797e-10;
+
+// How a noise's 31 random bits become a value in 0..1: divided by 2^31 - 1, or multiplied by its reciprocal
+// (the two differ in the last bit for some values, and each caller keeps its own pixels exact).
+enum class NoiseUnit
+{
+    DIVIDED,
+    RECIPROCAL,
+};
 
 // The C library's linear congruential generator.
 constexpr std::uint32_t next_state(std::uint32_t state)
@@ -75,6 +85,8 @@ constexpr std::int32_t dither_cell_origin(std::int32_t coordinate)
 class DitherNoise
 {
 public:
+    explicit DitherNoise(NoiseUnit unit = NoiseUnit::DIVIDED) : m_unit(unit) {}
+
     // Places the generator before the states of the pixel at absolute (x, y).
     void seek(std::int32_t x, std::int32_t y)
     {
@@ -100,7 +112,9 @@ public:
             const std::uint32_t odd = m_state = next_state(m_state);
             const std::uint32_t even = m_state = next_state(m_state);
             const std::uint32_t bits = ((odd >> 1) & 0x7FFF8000u) | (even >> 16);
-            noise[channel] = (static_cast<double>(bits) / 2147483647.0 - 0.5) * DITHER_AMPLITUDE;
+            const double unit = m_unit == NoiseUnit::RECIPROCAL ? static_cast<double>(bits) * DITHER_RECIPROCAL
+                                                                : static_cast<double>(bits) / 2147483647.0;
+            noise[channel] = (unit - 0.5) * DITHER_AMPLITUDE;
         }
     }
 
@@ -109,6 +123,7 @@ public:
 
 private:
     static constexpr std::int32_t INVALID = INT32_MIN;
+    NoiseUnit m_unit = NoiseUnit::DIVIDED;
     std::uint32_t m_state = 0;
     std::int32_t m_cell_x = 0;
     std::int32_t m_cell_y = 0;
@@ -150,6 +165,31 @@ inline std::uint8_t to_byte(double value)
     return static_cast<std::uint8_t>(std::nearbyint(value * 255.0));
 }
 
+// The colours of a real bitmap as bytes red, green, blue and a fourth byte 0, each clamped to 0..1 first (not a
+// number as 0); the result takes the source's size and display scale.
+template <class DestinationPixel, class SourcePixel>
+void to_8bit(const Zelk::Graphics::Bitmap<SourcePixel>& source, Zelk::Graphics::Bitmap<DestinationPixel>& destination)
+{
+    using Zelk::Graphics::PixelInfo;
+    destination.reset(source.get_width(), source.get_height(), 0, false);
+    destination.set_display_scale(source.get_display_scale());
+    for (std::int32_t y = 0; y < source.get_height(); ++y)
+    {
+        const SourcePixel* in = source.get_row(y);
+        DestinationPixel* out = destination.get_row(y);
+        for (std::int32_t x = 0; x < source.get_width(); ++x)
+        {
+            out[x].template set<PixelInfo::Red>(to_byte(clamp_unit(in[x].template get<PixelInfo::Red>())));
+            out[x].template set<PixelInfo::Green>(to_byte(clamp_unit(in[x].template get<PixelInfo::Green>())));
+            out[x].template set<PixelInfo::Blue>(to_byte(clamp_unit(in[x].template get<PixelInfo::Blue>())));
+            if constexpr (DestinationPixel::has_alpha)
+                out[x].template set<PixelInfo::Alpha>(0);
+            if constexpr (DestinationPixel::has_padding)
+                out[x].template set<PixelInfo::Padding>(0);
+        }
+    }
+}
+
 } // namespace ThumbnailBlend
 
 // Fills `rectangle` of the destination from the block bitmap starting at (source_x, source_y); the block's
@@ -161,7 +201,8 @@ template <class DestinationPixel, class SourcePixel>
 void blend_rendering_block(Zelk::Graphics::Bitmap<DestinationPixel>& destination,
                            const Zelk::Graphics::Bitmap<SourcePixel>& source, const BlendRect& rectangle,
                            std::int32_t source_x, std::int32_t source_y, std::int32_t origin_x, std::int32_t origin_y,
-                           double cell_width, double cell_height, bool dither, std::uint8_t alpha_value = 255)
+                           double cell_width, double cell_height, bool dither, std::uint8_t alpha_value = 255,
+                           ThumbnailBlend::NoiseUnit noise_unit = ThumbnailBlend::NoiseUnit::DIVIDED)
 {
     using Zelk::Graphics::PixelInfo;
     static_assert(SourcePixel::has_alpha && !SourcePixel::is_grey, "the source holds red, green, blue and alpha");
@@ -178,7 +219,7 @@ void blend_rendering_block(Zelk::Graphics::Bitmap<DestinationPixel>& destination
     const std::int32_t first_column = std::max({0, -rectangle.left, -source_x});
     const std::int32_t end_column = std::min({rectangle.right - rectangle.left,
                                               destination.get_width() - rectangle.left, source.get_width() - source_x});
-    ThumbnailBlend::DitherNoise noise;
+    ThumbnailBlend::DitherNoise noise(noise_unit);
     for (std::int32_t k = first_row; k < end_row; ++k)
     {
         const SourcePixel* in = source.get_row(source_y + k);

@@ -5,6 +5,7 @@
 #include "Application/Browser/InPlaceRename.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Panels/AboutPanel.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 
 #include "Controls/Widgets/Label.h"
@@ -306,7 +307,7 @@ TEST_F(BrowserLibraryEditingTest, TabsAreDuplicatedSwitchedAndClosedDownToNone)
     EXPECT_EQ(window->get_current_category(), gradients);
     EXPECT_EQ(window->get_current_item(), filter);
     EXPECT_EQ(window->get_render_progress(), 100);
-    EXPECT_NE(window->get_about_text().get_text().find(filter->get_name()), std::wstring::npos);
+    EXPECT_NE(shown_text(window->get_about_panel().get_text_control()).find(filter->get_name()), std::wstring::npos);
 
     // Closing both leaves no document and nothing to act on.
     window->close_tab();

@@ -5,6 +5,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Panels/AboutPanel.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/ApplicationEvents.h"
 #include "Application/DialogTestSupport.h"
@@ -303,7 +304,7 @@ TEST_F(BrowserWindowTest, ASelectedFilterShowsItsPreviewInTheDocumentAndLeavesIt
     EXPECT_EQ(document->get_filter(), filter);
     EXPECT_TRUE(document->get_rendering_manager()->is_rendering_complete());
     EXPECT_EQ(window->get_render_progress(), 100);
-    EXPECT_NE(window->get_about_text().get_text().find(filter->get_name()), std::wstring::npos);
+    EXPECT_NE(shown_text(window->get_about_panel().get_text_control()).find(filter->get_name()), std::wstring::npos);
     // Selecting it again changes nothing.
     const int handled = window->get_handled_event_count();
     window->select_filter(filter);

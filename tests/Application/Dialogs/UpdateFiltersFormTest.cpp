@@ -1,13 +1,14 @@
 // The filter updates window over a scripted download storage: the list and its details, the selection
 // rules of "Download Selected", the keys, the connection outcomes and the stored window origin.
-#include "Application/Dialogs/AboutPanel.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
+#include "Application/Panels/AboutPanel.h"
 
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/Lists/ListView.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
 
@@ -171,17 +172,20 @@ TEST_F(UpdateFiltersFormTest, SelectionDecidesDetailsWarningAndDownload)
              }
              // The single update that needs a newer program shows that; one without information asks for it.
              select({1});
-             EXPECT_EQ(form->get_details().get_shown_body(), L"This update requires a newer version of Parvane.");
+             EXPECT_NE(shown_text(form->get_details().get_text_control())
+                           .find(L"This update requires a newer version of Parvane. Download the latest version."),
+                       std::wstring::npos);
              source.info_requests.clear();
              select({0});
              EXPECT_EQ(source.info_requests, std::vector<std::int32_t>{30});
-             EXPECT_TRUE(form->get_details().get_shown_body().empty());
+             EXPECT_TRUE(form->get_details().get_script().empty());
              // The information arrives: the details show it.
              source.updates.front().has_info = true;
              source.updates.front().description = L"Old metal.";
              source.handler({PVN::UpdatesSource::EVENT_DATA_READY, PVN::UpdatesSource::DATA_INFO,
                              &source.updates.front(), L""});
-             EXPECT_EQ(form->get_details().get_shown_body().rfind(L"Old metal.", 0), 0u);
+             EXPECT_NE(shown_text(form->get_details().get_text_control()).find(L"Description: Old metal."),
+                       std::wstring::npos);
              // Selected updates count as seen, so their names are no longer drawn in bold.
              EXPECT_EQ(source.viewed, (std::set<std::int32_t>{10, 20, 30}));
              press_key(form->get_form(), Qt::Key_Escape);

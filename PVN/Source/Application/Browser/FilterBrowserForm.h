@@ -78,6 +78,7 @@ class FilterSearchIndexer;
 namespace PVN
 {
 
+class AboutPanel;
 class BrowserBitmaps;
 class BrowserDocumentServices;
 class BrowserOperationHost;
@@ -190,7 +191,7 @@ public:
     Controls::PushButton& get_back_button() { return *m_library.back_button; }
     Controls::PushButton& get_forward_button() { return *m_library.forward_button; }
     Controls::Label& get_side_tabs_label() { return *m_side.label; }
-    Controls::Label& get_about_text() { return *m_side.about_text; }
+    AboutPanel& get_about_panel() { return *m_side.about_panel; }
     DocumentsViewControl& get_documents_view() { return *m_documents.view; }
     Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
     Controls::PushButton& get_close_button() { return *m_documents.close_button; }
@@ -438,11 +439,10 @@ private:
         Controls::Panel* presets_panel = nullptr;
         Controls::Panel* settings_panel = nullptr;
         Controls::Panel* lighting_panel = nullptr;
-        Controls::Panel* about_panel = nullptr;
+        AboutPanel* about_panel = nullptr;
         Controls::Label* presets_text = nullptr;
         Controls::Label* settings_text = nullptr;
         Controls::Label* lighting_text = nullptr;
-        Controls::Label* about_text = nullptr;
     };
 
     // The documents: the tabs, the active document and its preview, the tool row, the render strip with the

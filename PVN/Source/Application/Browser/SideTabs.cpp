@@ -3,6 +3,7 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Panels/AboutPanel.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Lists/ListEventArgs.h"
@@ -34,21 +35,30 @@ void FilterBrowserForm::build_side_tabs()
         Controls::Panel** panel;
         Controls::Label** label;
     };
+    const Controls::ControlRect page_bounds{0, 33, COLUMN_WIDTH, 415};
+    const Controls::ControlRect help_bounds{10, 352, 74, 366};
     const Page pages[] = {
         {L"Presets", L"Help: Presets", L"Presets are not available in this version.", &m_side.presets_panel, &m_side.presets_text},
         {L"Settings", L"Help: Settings", L"Settings are not available in this version.", &m_side.settings_panel, &m_side.settings_text},
         {L"Lighting", L"Help: Lighting", L"Lighting is not available in this version.", &m_side.lighting_panel, &m_side.lighting_text},
-        {L"About", L"Help: About", L"Choose a filter to read about it.", &m_side.about_panel, &m_side.about_text},
     };
     for (const Page& page : pages)
     {
-        Controls::Panel* panel = make_panel(m_side.tabs, {0, 33, COLUMN_WIDTH, 415}, L | T | R | B);
+        Controls::Panel* panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
         *page.panel = panel;
         *page.label = make_label(panel, page.text, {12, 12, COLUMN_WIDTH - 12, 330}, L | T | R | B, true);
-        Controls::LinkLabel* help = make_link(panel, page.help, {10, 352, 74, 366}, L | B);
+        Controls::LinkLabel* help = make_link(panel, page.help, help_bounds, L | B);
         help->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_help_link));
         m_side.tabs->add_tab(page.caption, panel, true);
     }
+    // The About page: the filter's text above the help link.
+    m_side.about_panel = new AboutPanel(m_side.tabs);
+    m_side.about_panel->set_bounds(page_bounds, false, page_bounds.height() - help_bounds.top + 6);
+    m_side.about_panel->set_anchors(L | T | R | B);
+    m_side.about_panel->set_visible(true);
+    Controls::LinkLabel* help = make_link(m_side.about_panel, L"Help: About", help_bounds, L | B);
+    help->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_help_link));
+    m_side.tabs->add_tab(L"About", m_side.about_panel, true);
     m_side.tabs->select_tab(m_side.about_panel);
 }
 
@@ -61,18 +71,7 @@ void FilterBrowserForm::update_side_tabs_label()
 
 void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter)
 {
-    if (filter == nullptr)
-    {
-        m_side.about_text->set_text(L"Choose a filter to read about it.");
-        return;
-    }
-    std::wstring text = filter->get_name() + L"\n";
-    if (!filter->get_author().empty())
-        text += L"by " + filter->get_author() + L"\n";
-    const std::wstring description = filter->get_description().get_value();
-    if (!description.empty())
-        text += L"\n" + description;
-    m_side.about_text->set_text(text);
+    m_side.about_panel->set_filter_info(filter);
 }
 
 void FilterBrowserForm::on_help_link(Controls::ControlNotificationEventArgs&)

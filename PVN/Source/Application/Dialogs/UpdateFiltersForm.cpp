@@ -1,8 +1,8 @@
 #include "Application/Dialogs/UpdateFiltersForm.h"
 
-#include "Application/Dialogs/AboutPanel.h"
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Notify/NotifyManager.h"
+#include "Application/Panels/AboutPanel.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
@@ -16,8 +16,11 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
 
 #include "Zelk_Core/Strings.h"
 
@@ -56,7 +59,7 @@ std::size_t item_index(void* data)
     return reinterpret_cast<std::size_t>(data) - 1;
 }
 
-Controls::Label* make_details_label(Controls::Panel& text_control, double top, bool bold)
+Controls::Label* make_details_label(Controls::Control& text_control, double top, bool bold)
 {
     auto* label = new Controls::Label(&text_control);
     Controls::FontInfo font = Controls::FontInfo::from_font(text_control.get_effective_font());
@@ -139,9 +142,9 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
         m_list->set_visible(true);
 
         m_details = new AboutPanel(m_client);
-        m_details->set_bounds({206, 10, 496, 481});
+        m_details->set_bounds({206, 10, 496, 481}, true, 0);
         m_details->set_anchors(ALL_SIDES);
-        m_details->show_empty();
+        m_details->set_visible(true);
 
         m_cancel = DialogLayout::create_button(m_client, L"Cancel", {421, 490, 421 + 74, 490 + 25}, 6);
         m_cancel->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_cancel));
@@ -158,7 +161,7 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
         m_help->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_help));
         m_help->set_visible(true);
 
-        Controls::Panel& text_control = m_details->get_text_control();
+        Controls::Control& text_control = m_details->get_text_control();
         m_hint = make_details_label(text_control, 29, false);
         m_warning = make_details_label(text_control, 83, true);
         m_warning->set_text(NEWER_PROGRAM_WARNING);
@@ -231,7 +234,7 @@ bool UpdateFiltersForm::run(std::uint32_t& count)
 {
     m_source.abort();
     clear_list();
-    m_details->show_empty();
+    m_details->set_filter_info(nullptr);
     m_source.reset_update_queue();
     m_source.count_library_window();
     m_source.set_handler([this](const UpdatesSource::Event& event) { on_download_event(event); });
@@ -364,15 +367,24 @@ void UpdateFiltersForm::update_details()
         const bool too_new = update.state == UpdatesSource::STATE_NEEDS_NEWER_PROGRAM;
         m_download->set_enabled(!too_new);
         if (update.has_info)
-            m_details->show_update(update.name, update.author, update.description, update.update_notes,
-                                   m_source.local_family_has_presets(update.family_id));
+        {
+            PVNLib::FilterInfo info;
+            info.set_localized_name(Zelk::LocalizedString(update.name));
+            info.set_author(update.author);
+            info.set_description(Zelk::LocalizedString(update.description));
+            info.set_update_notes(Zelk::LocalizedString(update.update_notes));
+            m_details->set_filter_info(&info, true, m_source.local_family_has_presets(update.family_id));
+        }
         else if (too_new)
-            m_details->show_needs_newer_program(update.name, update.author);
+        {
+            const AboutPanel::UpdateEntry entry{update.name, update.author};
+            m_details->set_filter_info(nullptr, false, false, false, &entry);
+        }
         else
         {
             m_source.request_info(update, 1);
             m_source.request_small_preview(update, 1);
-            m_details->show_empty();
+            m_details->set_filter_info(nullptr);
         }
         return;
     }
@@ -383,7 +395,7 @@ void UpdateFiltersForm::update_details()
     else
         m_hint->set_text(Zelk::Strings::format(L"%u updates selected.", static_cast<unsigned>(selected.size())) + hint);
     m_hint->set_visible(true);
-    m_details->show_empty();
+    m_details->set_filter_info(nullptr);
     const bool any_too_new = std::any_of(selected.begin(), selected.end(), [this](int index) {
         return update_at(index).state == UpdatesSource::STATE_NEEDS_NEWER_PROGRAM;
     });
