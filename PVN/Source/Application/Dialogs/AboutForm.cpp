@@ -1,6 +1,7 @@
 #include "Application/Dialogs/AboutForm.h"
 
 #include "Application/Dialogs/LegalNotices.h"
+#include "Application/Panels/AboutText.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/BuildInfo.h"

@@ -66,16 +66,6 @@ std::wstring to_script_text(const std::wstring& text)
     return clean;
 }
 
-bool is_web_link(const std::wstring& target)
-{
-    const auto starts = [&](const wchar_t* prefix) {
-        const std::wstring start(prefix);
-        return target.size() > start.size() &&
-               Zelk::Strings::compare_no_case(target.substr(0, start.size()), start) == 0;
-    };
-    return starts(L"http://") || starts(L"https://");
-}
-
 std::vector<LegalNotice> parse_legal_notices(const std::string& records)
 {
     std::vector<LegalNotice> notices;

@@ -37,7 +37,5 @@ std::wstring make_legal_notices_script(const std::vector<LegalNotice>& notices);
 
 // The text as it can stand in the mark-up: carriage returns, which open and close its tags, go.
 std::wstring to_script_text(const std::wstring& text);
-// Whether a link of the page may be opened: web addresses (http and https) only.
-bool is_web_link(const std::wstring& target);
 
 } // namespace PVN
