@@ -17,6 +17,7 @@
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -213,6 +214,11 @@ public:
     bool has_search_timers() const { return m_library.search_timer != nullptr || m_library.search_commit_timer != nullptr; }
     // Counts of the handlers reached (tests check that none is reached after release).
     int get_handled_event_count() const { return m_handled_events; }
+    // The handlers of tabs, channels and requests from outside call the probe with their name where their work
+    // starts: a probe that throws stands for a callee that fails there (tests).
+    // The window takes requests from outside once it was first shown.
+    bool takes_outside_requests() const { return m_external.handlers_registered; }
+    void set_work_probe(std::function<void(const std::wstring& handler)> probe) { m_work_probe = std::move(probe); }
     bool is_preview_complete() const { return m_documents.preview_complete; }
     // The current render's completed percentage.
     std::int32_t get_render_progress() const;
@@ -372,6 +378,12 @@ private:
     std::unique_ptr<BrowserBitmaps> m_bitmaps;
     bool m_released = false;
     int m_handled_events = 0;
+    std::function<void(const std::wstring&)> m_work_probe;
+    void probe_work(const wchar_t* handler) const
+    {
+        if (m_work_probe)
+            m_work_probe(handler);
+    }
 
     // The state of each area of the window; controls are owned by their parents. Each area's code is in its own
     // file: LibraryColumn.cpp, LibraryRename.cpp and LibrarySearch.cpp; DocumentsArea.cpp and PreviewRendering.cpp;
