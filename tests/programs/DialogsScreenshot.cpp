@@ -13,6 +13,7 @@
 #include "Application/Dialogs/OcclusionPresets.h"
 #include "Application/Dialogs/OcclusionSettingsForm.h"
 #include "Application/Dialogs/GroupSettingsForm.h"
+#include "Application/Editors/AddInputForm.h"
 #include "Application/Editors/InputsOrderForm.h"
 #include "Controls/Lists/ListBox.h"
 #include "PVNLib/Core/Serialization.h"
@@ -499,8 +500,27 @@ void grab_inputs_order(const std::string& suffix)
     guard.release();
 }
 
+void grab_add_input(const std::string& suffix)
+{
+    PVN::InputsStorage inputs;
+    PVN::AddInputForm form(nullptr, inputs);
+    Zelk::ReleaseGuard guard(form);
+    form.get_name_edit().set_text(L"Roughness");
+    form.get_type_list().set_selected_index(2);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "add-new-input" + suffix);
+        expect(dark_pixels(image, QRect(0, image.height() / 4, image.width(), image.height() / 2)) > 300,
+               "the input types");
+    });
+    PVNLib::ConnectionPointDescriptor descriptor(L"", L"", 2, 0, 0, 0);
+    form.execute(descriptor);
+    guard.release();
+}
+
 void grab_settings_dialogs(const std::string& suffix)
 {
+    grab_add_input(suffix);
     grab_inputs_order(suffix);
     grab_input_cache_settings(suffix);
     grab_group_settings(suffix);
