@@ -13,7 +13,11 @@
 #include "Application/Dialogs/OcclusionPresets.h"
 #include "Application/Dialogs/OcclusionSettingsForm.h"
 #include "Application/Dialogs/GroupSettingsForm.h"
+#include "Application/Editors/AddInputForm.h"
 #include "Application/Editors/InputsOrderForm.h"
+#include "Application/Editors/InputsValidatorBalloon.h"
+#include "Application/Editors/InputsValidatorBalloonControl.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 #include "Controls/Lists/ListBox.h"
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Graph/CustomClassDefinition.h"
@@ -499,8 +503,76 @@ void grab_inputs_order(const std::string& suffix)
     guard.release();
 }
 
+void grab_add_input(const std::string& suffix)
+{
+    PVN::InputsStorage inputs;
+    PVN::AddInputForm form(nullptr, inputs);
+    Zelk::ReleaseGuard guard(form);
+    form.get_name_edit().set_text(L"Roughness");
+    form.get_type_list().set_selected_index(2);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "add-new-input" + suffix);
+        expect(dark_pixels(image, QRect(0, image.height() / 4, image.width(), image.height() / 2)) > 300,
+               "the input types");
+    });
+    PVNLib::ConnectionPointDescriptor descriptor(L"", L"", 2, 0, 0, 0);
+    form.execute(descriptor);
+    guard.release();
+}
+
+// The balloon under a field of a small form: its beak on the field, the keyboard left in the field.
+void grab_validator_balloon(const std::string& suffix)
+{
+    auto owner = std::make_unique<Controls::Form>(&PVN::LocalApplication::get_instance().get_environment(),
+                                                  Controls::FORM_CLOSABLE);
+    Zelk::ReleaseGuard owner_guard(*owner);
+    owner->set_text(L"Input Editor");
+    owner->set_client_rect({200, 200, 560, 330});
+    auto* field = new Controls::Edit(owner.get());
+    field->set_bounds({120, 20, 300, 42});
+    field->set_text(L"3 Dots");
+    field->set_visible(true);
+    PVN::InputsValidatorBalloon balloon(owner.get());
+    Zelk::ReleaseGuard balloon_guard(balloon);
+    QTimer::singleShot(500, [&] {
+        field->set_focus();
+        const Controls::ControlRect bounds = field->get_bounds();
+        const Zelk::NativePoint anchor = field->client_to_screen({0, std::floor(bounds.height() / 3) * 2});
+        balloon.show(anchor, std::wstring(L"- Must not begin with a digit, hyphen or underscore.") +
+                                 Controls::ScriptBasedControl::get_format(0) +
+                                 L"- Only letters, digits, underscores, spaces and hyphens are allowed.");
+        QTimer::singleShot(700, [&, anchor, bounds] {
+            QWidget* window = owner->get_handle().get_window()->get_native_window();
+            QWidget* tip = balloon.get_form().get_handle().get_window()->get_native_window();
+            const QRect area = window->frameGeometry().united(tip->frameGeometry());
+            const QImage image = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                     .toImage();
+            save(image, "validator-balloon" + suffix);
+            expect(field->is_focused(), "the field keeps the keyboard while the balloon shows");
+            // The beak's tip lies inside the field, below its top edge.
+            const Zelk::NativePoint top_left = balloon.get_form().client_to_screen({0, 0});
+            const Zelk::NativePoint field_top = field->client_to_screen({0, 0});
+            expect(std::abs(top_left.x + PVN::InputsValidatorBalloonControl::BEAK_X - anchor.x) <= 1 &&
+                       std::abs(top_left.y - anchor.y) <= 1 &&
+                       anchor.y > field_top.y && anchor.y < field_top.y + bounds.height(),
+                   "the balloon's beak on its field (" + std::to_string(top_left.x) + "," +
+                       std::to_string(top_left.y) + " / " + std::to_string(anchor.x) + "," + std::to_string(anchor.y) +
+                       " / " + std::to_string(field_top.y) + ")");
+            balloon.hide();
+            owner->set_modal_result(2);
+        });
+    });
+    owner->show_modal(Controls::SHOW_NORMAL);
+    balloon_guard.release();
+    owner_guard.release();
+}
+
 void grab_settings_dialogs(const std::string& suffix)
 {
+    grab_validator_balloon(suffix);
+    grab_add_input(suffix);
     grab_inputs_order(suffix);
     grab_input_cache_settings(suffix);
     grab_group_settings(suffix);

@@ -26,16 +26,9 @@ Zelk::Graphics::Rect rect_of(const Controls::ControlRect& rect)
 
 } // namespace
 
-double InputRowPainter::measure(const Controls::ListBox& list, std::int32_t index)
+double InputRowPainter::measure(const Controls::ListBox& list, std::int32_t)
 {
-    const Controls::ListBoxModel& model = list.model();
-    const double line = model.get_line_height();
-    double height = line;
-    if (model.get_separator(index, true))
-        height += model.get_separator_height(true);
-    if (model.get_separator(index, false))
-        height += model.get_separator_height(false);
-    return height;
+    return list.model().get_line_height();
 }
 
 Controls::ControlRect InputRowPainter::paint(Controls::ListBox& list, const Controls::DrawItemEventArgs& arguments,

@@ -23,7 +23,7 @@ namespace PVN
 class InputRowPainter
 {
 public:
-    // The height of a row with its bands: one line each.
+    // The height of a row's own line; the list adds the header and gap bands, each one line high.
     static double measure(const Controls::ListBox& list, std::int32_t index);
     // The area below the last row for index -1. Returns the rectangle left for the row's own content, in
     // control coordinates, so that a caller can draw more (an error sign) into it.
