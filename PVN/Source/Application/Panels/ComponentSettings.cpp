@@ -200,7 +200,8 @@ void ComponentSettings::create_pages()
     }
     const Controls::ControlRect area = m_parent->get_client_rect();
     m_tabs = new Controls::TabHeader(m_parent);
-    m_tabs->set_bounds({0, 7, area.width(), area.height()});
+    // The tab strip starts below the title: the header itself draws its tabs at its top edge.
+    m_tabs->set_bounds({0, 7 + 22, area.width(), area.height()});
     m_tabs->set_tab_offset(22);
     m_tabs->set_anchors(ALL_SIDES);
     m_tabs->set_focus_order(1900000);

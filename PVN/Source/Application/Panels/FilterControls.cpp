@@ -722,6 +722,9 @@ void FilterControls::apply_locks(const PVNLib::LocksInfo& locks)
     locks.apply_locks(m_thumbnail_manager->get_component_manager());
     for (const auto& row : m_rows)
         muted(row->m_lock->change_event, [&] { row->m_lock->set_locked(row->m_component->is_locked()); });
+    // What is left to randomize depends on the locks.
+    if (m_randomize_panel != nullptr)
+        m_randomize_panel->update_buttons();
 }
 
 void FilterControls::invalidate_rows()
