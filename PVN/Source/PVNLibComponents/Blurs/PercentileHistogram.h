@@ -2,9 +2,9 @@
 // bins (coarse bin c sums the fine bins c << s .. ((c + 1) << s) - 1), so that a percentile is found in about
 // M >> s + 2^s steps. Counts are 32-bit (whole pixels; subtraction wraps like the addition it undoes) or
 // double weights (the fractional window). Bin j stands for the value j / (M - 1).
-// A tracked histogram of counts keeps no coarse bins: per channel it keeps a pivot bin with the count of the
-// bins below it, kept up by every change, and answers a rank by moving the pivot from the last answer, which
-// a sliding window's next rank is close to.
+// A tracked histogram of counts also keeps, per channel, a pivot bin with the count of the bins below it, kept
+// up by every change: a rank is found by moving the pivot from the last answer, which a sliding window's next
+// rank is close to, and by the coarse bins when it lies farther than a coarse bin's width.
 #pragma once
 
 #include "Zelk_Core/Math.h"
@@ -39,8 +39,7 @@ public:
         for (int c = 0; c < 4; ++c)
         {
             m_fine[c].assign(bin_count, Count(0));
-            if constexpr (!Tracked)
-                m_coarse[c].assign(bin_count >> shift, Count(0));
+            m_coarse[c].assign(bin_count >> shift, Count(0));
         }
     }
 
@@ -52,11 +51,10 @@ public:
         for (int c = 0; c < 4; ++c)
         {
             m_fine[c][bins[c]] += w;
+            m_coarse[c][bins[c] >> m_shift] += w;
             if constexpr (Tracked)
                 // Without a branch: which side of the pivot a pixel falls on is not predictable.
                 m_below[c] += static_cast<int32_t>(w) & -static_cast<int32_t>(bins[c] < m_pivot[c]);
-            else
-                m_coarse[c][bins[c] >> m_shift] += w;
         }
         m_total += w;
     }
@@ -71,12 +69,14 @@ public:
             for (int c = 0; c < 4; ++c)
             {
                 Count* fine = m_fine[c].data();
+                Count* coarse = m_coarse[c].data();
                 const uint32_t pivot = m_pivot[c];
                 int32_t below = 0;
                 for (int32_t k = 0; k < n; ++k)
                 {
                     const uint16_t bin = bins[4 * k + c];
                     fine[bin] += w;
+                    coarse[bin >> m_shift] += w;
                     below += weight & -static_cast<int32_t>(bin < pivot);
                 }
                 m_below[c] += below;
@@ -207,43 +207,67 @@ private:
     }
 
     // The bins of get() from the pivots: for p <= 0.5 the smallest bin whose count through it exceeds low,
-    // else the largest bin whose count below it is under high.
+    // else the largest bin whose count below it is under high, which is the smallest bin whose count through
+    // it exceeds high - 1.
     void get_tracked(double p, int64_t low, int64_t high, double (&value)[4], int64_t total) const
     {
         const double scale = 1.0 / (m_bins - 1);
         for (int c = 0; c < 4; ++c)
         {
-            const Count* fine = m_fine[c].data();
-            uint32_t& pivot = m_pivot[c];
-            int64_t& below = m_below[c];
             int64_t found = -1;
             if (p <= 0.5)
             {
                 if (low < 0)
                     found = 0;
                 else if (low < total)
-                {
-                    // below(pivot) <= low < below(pivot) + count(pivot); below(0) = 0 and the counts sum to total.
-                    while (below > low)
-                        below -= static_cast<int32_t>(fine[--pivot]);
-                    while (below + static_cast<int32_t>(fine[pivot]) <= low)
-                        below += static_cast<int32_t>(fine[pivot++]);
-                    found = pivot;
-                }
+                    found = find_through(c, low);
             }
             else if (high > total)
                 found = m_bins - 1;
             else if (high > 0)
-            {
-                // below(pivot) < high <= below(pivot) + count(pivot).
-                while (below >= high)
-                    below -= static_cast<int32_t>(fine[--pivot]);
-                while (below + static_cast<int32_t>(fine[pivot]) < high)
-                    below += static_cast<int32_t>(fine[pivot++]);
-                found = pivot;
-            }
+                found = find_through(c, high - 1);
             value[c] = found < 0 ? 0.0 : static_cast<double>(found) * scale;
         }
+    }
+
+    // The bin j of channel c with below(j) <= t < below(j) + count(j), for 0 <= t < total: the pivot moves
+    // there bin by bin while that stays short, else the coarse bins find it afresh.
+    uint32_t find_through(int c, int64_t t) const
+    {
+        const Count* fine = m_fine[c].data();
+        uint32_t& pivot = m_pivot[c];
+        int64_t& below = m_below[c];
+        uint32_t steps = 4;
+        while (below > t)
+        {
+            if (steps-- == 0)
+                return search_through(c, t);
+            below -= static_cast<int32_t>(fine[--pivot]);
+        }
+        while (below + static_cast<int32_t>(fine[pivot]) <= t)
+        {
+            if (steps-- == 0)
+                return search_through(c, t);
+            below += static_cast<int32_t>(fine[pivot++]);
+        }
+        return pivot;
+    }
+
+    uint32_t search_through(int c, int64_t t) const
+    {
+        const Count* fine = m_fine[c].data();
+        const Count* coarse = m_coarse[c].data();
+        const uint32_t span = 1u << m_shift;
+        int64_t through = 0;
+        uint32_t block = 0;
+        while (through + static_cast<int32_t>(coarse[block]) <= t)
+            through += static_cast<int32_t>(coarse[block++]);
+        uint32_t j = block * span;
+        while (through + static_cast<int32_t>(fine[j]) <= t)
+            through += static_cast<int32_t>(fine[j++]);
+        m_pivot[c] = j;
+        m_below[c] = through;
+        return j;
     }
 
     uint32_t m_bins;
