@@ -1432,6 +1432,62 @@ void backup_reader_files()
                                                    {"a\\b.txt", "second"}}));
 }
 
+// ---------------------------------------------------------------- project descriptions
+
+// An artboard of project.xml as the project writes it: an image source when image is not 0, else a colour, with
+// one stored filter state.
+std::string project_artboard(unsigned id, const std::string& name, unsigned image, unsigned width, unsigned height,
+                             int zoom)
+{
+    std::string source = image != 0 ? "<ImageID value=\"" + std::to_string(image) + "\"/>" : "";
+    source += "<Width value=\"" + std::to_string(width) + "\"/><Height value=\"" + std::to_string(height) + "\"/>";
+    if (image == 0)
+        source += "<Color red=\"0.25\" green=\"0.5\" blue=\"0.75\" alpha=\"1\"/>";
+    return "<Artboard><ID value=\"" + std::to_string(id) + "\"/><Name value=\"" + name +
+           "\"/><FilterID value=\"lib:7\"/><Source>" + source +
+           "</Source><ArtboardUISettings><PreviewZoomFactor value=\"" + std::to_string(zoom) +
+           "\"/></ArtboardUISettings><ArtboardSettings><UseOutputDithering value=\"false\"/>"
+           "<EnforceConsistentGamma value=\"true\"/><Gamma value=\"1.8\"/></ArtboardSettings><FiltersData>"
+           "<FilterData><SessionInfo><FilterID value=\"lib:7\"/><ChannelsMask value=\"5\"/>"
+           "<Preset preview_image=\"LIFESAVER_OPAQUE\" notes-en=\"\"><Settings size_factor=\"1\" variation=\"3\" "
+           "seamless=\"false\" antialiasing=\"1\" channels_type=\"4294967295\" channels_set=\"4294967295\" "
+           "channels_variant=\"4294967295\" map_type=\"0\" edges_only=\"true\" clip_hdr_for_result=\"false\" "
+           "jittering_sampling=\"0\"/><Controls/></Preset></SessionInfo></FilterData></FiltersData></Artboard>";
+}
+
+std::string project_image(unsigned id, const std::string& extension)
+{
+    return "<Image><ImageID value=\"" + std::to_string(id) + "\"/><DisplayName value=\"Holiday\"/><FileExt value=\"" +
+           extension + "\"/><Width value=\"640\"/><Height value=\"480\"/><FileSize value=\"20\"/></Image>";
+}
+
+std::string project_xml(const std::string& order, const std::string& artboards, const std::string& images)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Project><Version><Major value=\"10\"/><Minor value=\"8\"/>"
+           "</Version><ProjectSettings><SelectedArtboardID value=\"0\"/><FilterSettingsTabIndex value=\"2\"/>"
+           "<ArtboardsUIOrder>" + order + "</ArtboardsUIOrder></ProjectSettings><Artboards>" + artboards +
+           "</Artboards><Images>" + images + "</Images></Project>\n";
+}
+
+void project_description_files()
+{
+    const fs::path folder = g_corpus / "project_description";
+    const auto text = [](const std::string& xml) { return Bytes(xml.begin(), xml.end()); };
+    const std::string two = project_artboard(0, "Sky", 0, 300, 200, 2) + project_artboard(1, "Photo", 4242, 640, 480, 1);
+    save(folder / "project.xml", text(project_xml("<ID value=\"1\"/><ID value=\"0\"/>", two, project_image(4242, "png"))));
+    save(folder / "empty.xml", text(project_xml("", "", "")));
+    // Repeated and unknown ids in the order; the selected artboard is not among them.
+    save(folder / "order.xml", text(project_xml("<ID value=\"1\"/><ID value=\"1\"/><ID value=\"9\"/>", two, "")));
+    // Each refused: a repeated artboard id, a repeated image id, a zoom factor the preview lacks, an extension
+    // that would change a path, a side of 0.
+    save(folder / "twice_artboard.xml",
+         text(project_xml("", project_artboard(5, "A", 0, 10, 10, 1) + project_artboard(5, "B", 0, 10, 10, 1), "")));
+    save(folder / "twice_image.xml", text(project_xml("", "", project_image(1, "png") + project_image(1, "jpg"))));
+    save(folder / "zoom.xml", text(project_xml("", project_artboard(0, "A", 0, 10, 10, 3), "")));
+    save(folder / "extension.xml", text(project_xml("", "", project_image(1, "../x"))));
+    save(folder / "side.xml", text(project_xml("", project_artboard(0, "A", 0, 0, 10, 1), "")));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 4) {
@@ -1461,5 +1517,6 @@ int main(int argc, char** argv)
     library_preview_files();
     request_channel_files();
     backup_reader_files();
+    project_description_files();
     return 0;
 }

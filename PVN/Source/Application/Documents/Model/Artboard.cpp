@@ -32,18 +32,6 @@ using namespace PVNLib::Serialization;
 namespace
 {
 
-constexpr std::int32_t ZOOM_FACTORS[] = {-16, -8, -4, -2, 1, 2, 4, 8, 16, 32};
-
-std::int32_t read_side(const DataItem& source, const wchar_t* name, std::int32_t fallback)
-{
-    if (!source.has_item(name))
-        return fallback;
-    const std::uint32_t value = source.get_item(name).get_parameter(L"value").get_unsigned();
-    if (value == 0 || value > static_cast<std::uint32_t>(Zelk::Graphics::BitmapBase::max_dimension))
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid artboard %ls %u.", name, value));
-    return static_cast<std::int32_t>(value);
-}
-
 void add_value(DataItem& parent, const wchar_t* name, std::uint32_t type, const auto& set)
 {
     set(parent.add_unique_item(name).add_parameter(type, L"value"));
@@ -53,7 +41,7 @@ void add_value(DataItem& parent, const wchar_t* name, std::uint32_t type, const 
 
 bool Artboard::is_valid_zoom_factor(std::int32_t zoom)
 {
-    return std::find(std::begin(ZOOM_FACTORS), std::end(ZOOM_FACTORS), zoom) != std::end(ZOOM_FACTORS);
+    return ProjectDescription::is_valid_zoom_factor(zoom);
 }
 
 Artboard::Artboard(XProject* project) : m_project(project)
@@ -78,46 +66,35 @@ Artboard::Artboard(XProject* project, const std::wstring& name) : m_project(proj
     load_thumbnail();
 }
 
-Artboard::Artboard(XProject* project, const DataItem& item) : m_project(project)
+Artboard::Artboard(XProject* project, const DataItem& item)
+    : Artboard(project, ProjectDescription::read_artboard(item))
 {
-    m_id = item.get_item(L"ID").get_parameter(L"value").get_unsigned();
-    m_name = item.get_item(L"Name").get_parameter(L"value").get_id();
-    if (item.has_item(L"FilterID"))
+}
+
+Artboard::Artboard(XProject* project, const ProjectDescription::ArtboardRecord& record) : m_project(project)
+{
+    m_id = record.id;
+    m_name = record.name;
+    if (record.has_filter_id)
     {
-        m_filter_id = item.get_item(L"FilterID").get_parameter(L"value").get_id();
+        m_filter_id = record.filter_id;
         // A filter that is not in the library leaves the artboard unbound but keeps its id.
         if (!m_filter_id.empty())
             if (PVNLib::FilterStorageBase* storage = DocumentServices::get().get_filter_storage())
                 m_filter = storage->find_filter(m_filter_id);
     }
-    const DataItem& source = item.get_item(L"Source");
-    m_width = read_side(source, L"Width", m_width);
-    m_height = read_side(source, L"Height", m_height);
-    if (source.has_item(L"ImageID"))
-    {
-        m_source = SOURCE_IMAGE;
-        m_image_id = source.get_item(L"ImageID").get_parameter(L"value").get_unsigned();
-    }
-    else
-    {
-        m_source = SOURCE_COLOR;
-        if (source.has_item(L"Color"))
-            PVNLib::Utils::read_color(source.get_item(L"Color"), m_color[0], m_color[1], m_color[2], m_color[3]);
-    }
-    if (item.has_item(L"ArtboardUISettings") && item.get_item(L"ArtboardUISettings").has_item(L"PreviewZoomFactor"))
-    {
-        const std::int32_t zoom =
-            item.get_item(L"ArtboardUISettings").get_item(L"PreviewZoomFactor").get_parameter(L"value").get_integer();
-        if (!is_valid_zoom_factor(zoom))
-            throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid preview zoom factor %i.", zoom));
-        m_ui_settings.PreviewZoomFactor = zoom;
-    }
-    const DataItem& settings = item.get_item(L"ArtboardSettings");
-    m_settings.UseOutputDithering = settings.get_item(L"UseOutputDithering").get_parameter(L"value").get_boolean();
-    m_settings.EnforceConsistentGamma =
-        settings.get_item(L"EnforceConsistentGamma").get_parameter(L"value").get_boolean();
-    m_settings.Gamma = settings.get_item(L"Gamma").get_parameter(L"value").get_real();
-    read_filter_data(item);
+    if (record.width != 0)
+        m_width = record.width;
+    if (record.height != 0)
+        m_height = record.height;
+    m_source = record.source;
+    m_image_id = record.image_id;
+    if (record.has_color)
+        std::copy(std::begin(record.color), std::end(record.color), std::begin(m_color));
+    if (record.has_zoom)
+        m_ui_settings.PreviewZoomFactor = record.zoom;
+    m_settings = record.settings;
+    m_filters_data = record.filters_data;
     load_thumbnail();
 }
 
@@ -227,23 +204,7 @@ void Artboard::mark_modified()
 
 void Artboard::create_schema(Schema& artboards)
 {
-    Schema& artboard = artboards.add_item(L"Artboard", ITEM_NORMAL);
-    PVNLib::Utils::create_unsigned_value_schema(artboard.add_item(L"ID", ITEM_REQUIRED_UNIQUE));
-    PVNLib::Utils::create_id_value_schema(artboard.add_item(L"Name", ITEM_REQUIRED_UNIQUE));
-    PVNLib::Utils::create_id_value_schema(artboard.add_item(L"FilterID", ITEM_UNIQUE));
-    Schema& source = artboard.add_item(L"Source", ITEM_REQUIRED_UNIQUE);
-    PVNLib::Utils::create_unsigned_value_schema(source.add_item(L"ImageID", ITEM_UNIQUE));
-    PVNLib::Utils::create_unsigned_value_schema(source.add_item(L"Width", ITEM_UNIQUE));
-    PVNLib::Utils::create_unsigned_value_schema(source.add_item(L"Height", ITEM_UNIQUE));
-    PVNLib::Utils::create_color_schema(source.add_item(L"Color", ITEM_UNIQUE));
-    Schema& ui_settings = artboard.add_item(L"ArtboardUISettings", ITEM_UNIQUE);
-    PVNLib::Utils::create_integer_value_schema(ui_settings.add_item(L"PreviewZoomFactor", ITEM_UNIQUE));
-    Schema& settings = artboard.add_item(L"ArtboardSettings", ITEM_REQUIRED_UNIQUE);
-    PVNLib::Utils::create_bool_value_schema(settings.add_item(L"UseOutputDithering", ITEM_REQUIRED_UNIQUE));
-    PVNLib::Utils::create_bool_value_schema(settings.add_item(L"EnforceConsistentGamma", ITEM_REQUIRED_UNIQUE));
-    PVNLib::Utils::create_real_value_schema(settings.add_item(L"Gamma", ITEM_REQUIRED_UNIQUE));
-    Schema& filters_data = artboard.add_item(L"FiltersData", ITEM_UNIQUE);
-    ArtboardFilterState::create_schema(filters_data.add_item(L"FilterData", ITEM_NORMAL));
+    ProjectDescription::create_artboard_schema(artboards);
 }
 
 void Artboard::write(DataItem& artboards) const

@@ -5,6 +5,7 @@
 
 #include "Application/Documents/Model/ArtboardFilterState.h"
 #include "Application/Documents/Model/ArtboardSettings.h"
+#include "Application/Documents/Model/ProjectDescription.h"
 
 #include "Controls/BitmapWrapper.h"
 
@@ -59,6 +60,8 @@ public:
     // An artboard of project.xml with its stored id. ArgumentError for a size of 0 or beyond the engine's
     // bitmap limit and for a zoom factor the preview does not have.
     Artboard(XProject* project, const PVNLib::Serialization::DataItem& item);
+    // An artboard of a read project description, with its stored id.
+    Artboard(XProject* project, const ProjectDescription::ArtboardRecord& record);
     // A copy in the same project: new id, unique name, the other's thumbnail file copied.
     Artboard(const Artboard& other);
     ~Artboard() override;

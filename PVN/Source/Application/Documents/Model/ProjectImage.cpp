@@ -15,18 +15,6 @@ namespace PVN
 
 using namespace PVNLib::Serialization;
 
-namespace
-{
-
-std::uint32_t read_size(const DataItem& item, const wchar_t* name)
-{
-    const std::uint32_t value = item.get_item(name).get_parameter(L"value").get_unsigned();
-    if (value == 0 || value > static_cast<std::uint32_t>(Zelk::Graphics::BitmapBase::max_dimension))
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid image %ls %u.", name, value));
-    return value;
-}
-
-} // namespace
 
 ProjectImage::ProjectImage(XProject* project, std::uint32_t image_id, const std::wstring& file_name,
                            std::uint32_t width, std::uint32_t height, std::uint64_t file_size)
@@ -57,42 +45,27 @@ void ProjectImage::release()
 
 void ProjectImage::create_schema(Schema& images)
 {
-    Schema& image = images.add_item(L"Image", ITEM_NORMAL);
-    PVNLib::Utils::create_unsigned_value_schema(image.add_item(L"ImageID", ITEM_REQUIRED_UNIQUE));
-    PVNLib::Utils::create_id_value_schema(image.add_item(L"DisplayName", ITEM_REQUIRED_UNIQUE));
-    PVNLib::Utils::create_id_value_schema(image.add_item(L"FileExt", ITEM_REQUIRED_UNIQUE));
-    PVNLib::Utils::create_unsigned_value_schema(image.add_item(L"Width", ITEM_REQUIRED_UNIQUE));
-    PVNLib::Utils::create_unsigned_value_schema(image.add_item(L"Height", ITEM_REQUIRED_UNIQUE));
-    PVNLib::Utils::create_long_unsigned_value_schema(image.add_item(L"FileSize", ITEM_REQUIRED_UNIQUE));
+    ProjectDescription::create_image_schema(images);
 }
 
 bool ProjectImage::is_valid_extension(const std::wstring& extension)
 {
-    if (extension.empty() || extension.size() > MAX_EXTENSION_LENGTH)
-        return false;
-    for (const wchar_t c : extension)
-        if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')))
-            return false;
-    return true;
+    return ProjectDescription::is_valid_extension(extension);
 }
 
 void ProjectImage::read(const DataItem& item)
 {
-    const std::uint32_t image_id = item.get_item(L"ImageID").get_parameter(L"value").get_unsigned();
-    const std::wstring display_name = item.get_item(L"DisplayName").get_parameter(L"value").get_id();
-    const std::wstring file_ext = item.get_item(L"FileExt").get_parameter(L"value").get_id();
-    // The extension becomes part of the stored file's path.
-    if (!is_valid_extension(file_ext))
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid image file extension '%ls'.", file_ext.c_str()));
-    const std::uint32_t width = read_size(item, L"Width");
-    const std::uint32_t height = read_size(item, L"Height");
-    const std::uint64_t file_size = item.get_item(L"FileSize").get_parameter(L"value").get_long_unsigned();
-    m_image_id = image_id;
-    m_display_name = display_name;
-    m_file_ext = file_ext;
-    m_width = width;
-    m_height = height;
-    m_file_size = file_size;
+    read(ProjectDescription::read_image(item));
+}
+
+void ProjectImage::read(const ProjectDescription::ImageRecord& record)
+{
+    m_image_id = record.image_id;
+    m_display_name = record.display_name;
+    m_file_ext = record.file_ext;
+    m_width = record.width;
+    m_height = record.height;
+    m_file_size = record.file_size;
     load_thumbnail();
 }
 

@@ -3,6 +3,8 @@
 // of the file's bytes, by which filters refer to the image.
 #pragma once
 
+#include "Application/Documents/Model/ProjectDescription.h"
+
 #include "Controls/BitmapWrapper.h"
 
 #include "Zelk_Core/Object.h"
@@ -25,7 +27,7 @@ class ProjectImage : public Zelk::Object
 {
 public:
     // Longest FileExt accepted from a project file.
-    static constexpr std::size_t MAX_EXTENSION_LENGTH = 8;
+    static constexpr std::size_t MAX_EXTENSION_LENGTH = ProjectDescription::MAX_EXTENSION_LENGTH;
 
     // An imported image: DisplayName = the file name, FileExt = its extension; the thumbnail is located.
     ProjectImage(XProject* project, std::uint32_t image_id, const std::wstring& file_name, std::uint32_t width,
@@ -43,6 +45,8 @@ public:
     // thumbnail. ArgumentError for an extension that is not 1 to 8 letters or digits, or a size of 0 or
     // beyond the engine's bitmap limit; nothing changes then.
     void read(const PVNLib::Serialization::DataItem& item);
+    // Takes the record of a read project description.
+    void read(const ProjectDescription::ImageRecord& record);
     // Adds an "Image" item to the "Images" item.
     void write(PVNLib::Serialization::DataItem& images) const;
 

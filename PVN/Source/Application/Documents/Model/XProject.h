@@ -31,9 +31,9 @@ namespace PVN
 class XProject : public Zelk::Object
 {
 public:
-    static constexpr std::uint32_t NO_ARTBOARD = 0xFFFFFFFFu;
+    static constexpr std::uint32_t NO_ARTBOARD = ProjectDescription::NO_ARTBOARD;
     // The most artboards a project file may hold; a larger one is refused as damaged.
-    static constexpr std::uint32_t MAX_ARTBOARDS = 1000;
+    static constexpr std::uint32_t MAX_ARTBOARDS = ProjectDescription::MAX_ARTBOARDS;
 
     using Artboards = std::vector<std::unique_ptr<Artboard>>;
     using Images = std::vector<std::unique_ptr<ProjectImage>>;

@@ -3,6 +3,7 @@
 
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/OwnedObjects.h"
+#include "Application/Documents/Model/ProjectDescription.h"
 #include "Application/Documents/Model/ProjectArchive.h"
 #include "Application/Documents/Model/SafeFileReplace.h"
 #include "Application/Documents/Model/WorkFolder.h"
@@ -27,36 +28,13 @@ using namespace PVNLib::Serialization;
 namespace
 {
 
-// The largest project.xml read into memory.
-constexpr std::uint64_t MAX_PROJECT_XML_SIZE = 64ull << 20;
 // The version entry is 4 bytes; a longer one is read (up to this) to be refused with the version question.
 constexpr std::uint64_t MAX_VERSION_ENTRY_SIZE = 64;
-
-std::unique_ptr<Schema> build_schema()
-{
-    auto root = std::make_unique<Schema>(L"Project", ITEM_REQUIRED_UNIQUE);
-    Schema& version = root->add_item(L"Version", ITEM_REQUIRED_UNIQUE);
-    PVNLib::Utils::create_unsigned_value_schema(version.add_item(L"Major", ITEM_REQUIRED_UNIQUE));
-    PVNLib::Utils::create_unsigned_value_schema(version.add_item(L"Minor", ITEM_REQUIRED_UNIQUE));
-    Schema& settings = root->add_item(L"ProjectSettings", ITEM_UNIQUE);
-    PVNLib::Utils::create_unsigned_value_schema(settings.add_item(L"SelectedArtboardID", ITEM_UNIQUE));
-    PVNLib::Utils::create_unsigned_value_schema(settings.add_item(L"FilterSettingsTabIndex", ITEM_UNIQUE));
-    Schema& order = settings.add_item(L"ArtboardsUIOrder", ITEM_UNIQUE);
-    PVNLib::Utils::create_unsigned_value_schema(order.add_item(L"ID", ITEM_NORMAL));
-    Artboard::create_schema(root->add_item(L"Artboards", ITEM_UNIQUE));
-    ProjectImage::create_schema(root->add_item(L"Images", ITEM_UNIQUE));
-    return root;
-}
 
 DataParameter& add_value(DataItem& parent, const wchar_t* name, std::uint32_t type, bool list = false)
 {
     DataItem& item = list ? parent.add_item(name) : parent.add_unique_item(name);
     return item.add_parameter(type, L"value");
-}
-
-std::uint32_t read_unsigned(const DataItem& parent, const wchar_t* name)
-{
-    return parent.get_item(name).get_parameter(L"value").get_unsigned();
 }
 
 // (major, minor) of a 4-byte version entry, little-endian.
@@ -70,8 +48,7 @@ void decode_version(const std::uint8_t* bytes, std::uint16_t& major, std::uint16
 
 const Schema& XProject::get_schema()
 {
-    static const std::unique_ptr<Schema> schema = build_schema();
-    return *schema;
+    return ProjectDescription::get_schema();
 }
 
 void XProject::show_error(const std::wstring& message) const
@@ -141,61 +118,20 @@ int XProject::read_project_data()
         const std::wstring xml_path = Zelk::IO::combine_path(m_work_folder, L"project.xml");
         Zelk::IO::File file(xml_path, Zelk::IO::File::mode_read);
         Zelk::IO::StreamCloser closer(file);
-        if (file.get_size() > MAX_PROJECT_XML_SIZE)
-            throw Zelk::RuntimeError(L"The project description is too large.");
-        XMLSerializer serializer(get_schema());
-        const std::unique_ptr<DataItem> root = serializer.read(file, false);
+        // The whole description reads before an artboard or image is made of it.
+        ProjectDescription description;
+        description.read(file, m_filter_settings_tab_index);
         closer.close();
-
-        std::vector<std::uint32_t> order;
-        std::uint32_t selected = NO_ARTBOARD;
-        std::uint32_t tab_index = m_filter_settings_tab_index;
-        const DataItem* ui_order = nullptr;
-        if (root->has_item(L"ProjectSettings"))
-        {
-            const DataItem& settings = root->get_item(L"ProjectSettings");
-            if (settings.has_item(L"ArtboardsUIOrder"))
-                ui_order = &settings.get_item(L"ArtboardsUIOrder");
-            selected = read_unsigned(settings, L"SelectedArtboardID");
-            if (settings.has_item(L"FilterSettingsTabIndex"))
-                tab_index = read_unsigned(settings, L"FilterSettingsTabIndex");
-        }
-        // Artboards and images are read apart and taken only when all of them read.
-        const auto& artboard_items = root->get_item(L"Artboards").get_items();
-        if (artboard_items.size() > MAX_ARTBOARDS)
-            throw Zelk::ArgumentError(Zelk::Strings::format(L"The project holds %zu artboards, more than %u.",
-                                                            artboard_items.size(), MAX_ARTBOARDS));
-        std::set<std::uint32_t> ids;
-        for (const DataItem& item : artboard_items)
-        {
-            artboards.push_back(std::make_unique<Artboard>(this, item));
-            if (!ids.insert(artboards.back()->get_id()).second)
-                throw Zelk::ArgumentError(
-                    Zelk::Strings::format(L"Duplicate artboard id %u.", artboards.back()->get_id()));
-        }
-        // The order names each artboard once: ids of no artboard and repeats are dropped.
-        if (ui_order != nullptr)
-        {
-            std::set<std::uint32_t> ordered;
-            for (const DataItem& id : ui_order->get_items())
-            {
-                const std::uint32_t value = id.get_parameter(L"value").get_unsigned();
-                if (ids.count(value) != 0 && ordered.insert(value).second)
-                    order.push_back(value);
-            }
-        }
-        if (order.empty())
-            selected = NO_ARTBOARD;
-        else if (std::find(order.begin(), order.end(), selected) == order.end())
-            selected = order.back();
-        std::set<std::uint32_t> image_ids;
-        for (const DataItem& item : root->get_item(L"Images").get_items())
+        for (const ProjectDescription::ArtboardRecord& record : description.get_artboards())
+            artboards.push_back(std::make_unique<Artboard>(this, record));
+        for (const ProjectDescription::ImageRecord& record : description.get_images())
         {
             images.push_back(std::make_unique<ProjectImage>(this));
-            images.back()->read(item);
-            if (!image_ids.insert(images.back()->get_image_id()).second)
-                throw Zelk::ArgumentError(Zelk::Strings::format(L"Duplicate image id %u.", images.back()->get_image_id()));
+            images.back()->read(record);
         }
+        std::vector<std::uint32_t> order = description.get_artboards_ui_order();
+        const std::uint32_t selected = description.get_selected_artboard_id();
+        const std::uint32_t tab_index = description.get_filter_settings_tab_index();
         create_folders();
 
         Artboards old_artboards = std::move(m_artboards);
