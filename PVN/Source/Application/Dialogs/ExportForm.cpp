@@ -520,11 +520,11 @@ bool ExportForm::confirm_export()
 
 void ExportForm::on_export(Controls::ControlNotificationEventArgs&)
 {
-    const bool accepted = confirm_export();
-    // The documents stay free until the export itself runs the queue.
-    m_export_manager.end_run();
-    if (accepted)
+    // An accepted queue keeps its documents marked for the export run that follows; a refused one frees them.
+    if (confirm_export())
         m_form->set_modal_result(1);
+    else
+        m_export_manager.end_run();
 }
 
 void ExportForm::on_help(Controls::ControlNotificationEventArgs&)
