@@ -1,7 +1,8 @@
 // The application's dialogs on a real X server: every page of the options, the question box of kind 6, an
-// alert, the notice, the colour picker (a plain colour, and an HDR colour without HSB values) and the curve
-// preset lists with their thumbnails and one list opened, each grabbed from the screen into "<folder>/<name>.png" for a person to look at, with a
-// few probes (text on every page, the buttons of the question box). Exit code 0 when the probes pass.
+// alert, the notice, the colour picker (a plain colour, and an HDR colour without HSB values), the curve
+// preset lists with their thumbnails and one list opened, the six image format options forms, the export dialog
+// over a rendered example and the imported images window of a small project, each grabbed from the screen into
+// "<folder>/<name>.png" for a person to look at, with a few probes (text on every page, the buttons of the question box). Exit code 0 when the probes pass.
 //
 //   parvane_dialogs_screenshot <program folder> <output folder>
 #include "Application/Dialogs/AlertForm.h"
@@ -27,6 +28,26 @@
 #include "PVNLib/Graph/ScriptSettings.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
 #include "Application/Options/OptionsForm.h"
+// Image files: the format options, the export dialog and the imported images window.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Dialogs/BmpOptionsForm.h"
+#include "Application/Dialogs/ExportForm.h"
+#include "Application/Dialogs/ExrOptionsForm.h"
+#include "Application/Dialogs/ImportedImagesForm.h"
+#include "Application/Dialogs/JpgOptionsForm.h"
+#include "Application/Dialogs/PngOptionsForm.h"
+#include "Application/Dialogs/TgaOptionsForm.h"
+#include "Application/Dialogs/TifOptionsForm.h"
+#include "Application/Documents/Export/ExportManager.h"
+#include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/ProjectImage.h"
+#include "Application/Documents/Model/ProjectImportManager.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Controls/Lists/ListBox.h"
+#include "support/ControlEvents.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "Zelk_Graphics/FileFormatPNG.h"
+#include "Zelk_IO/File.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Label.h"
@@ -581,6 +602,142 @@ void grab_settings_dialogs(const std::string& suffix)
     grab_script_settings(suffix);
 }
 
+// ---- Image files: the six format options forms, the export dialog and the imported images window ----
+
+template <class Form, class Options>
+void grab_format_form(const std::string& name, Options& options, bool (Form::*run)())
+{
+    Form form(nullptr, options);
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, name);
+        expect(dark_pixels(image, QRect(0, 30, image.width(), image.height() - 30)) > 150, name + " texts");
+    });
+    (form.*run)();
+    guard.release();
+}
+
+void grab_format_options(PVN::LocalApplication& application)
+{
+    PVNCommon::FileFormatOptions& options = application.get_file_format_options();
+    grab_format_form<PVN::BmpOptionsForm>("options-bmp", options.get_bmp_options(), &PVN::BmpOptionsForm::execute);
+    grab_format_form<PVN::ExrOptionsForm>("options-exr", options.get_exr_options(), &PVN::ExrOptionsForm::execute);
+    grab_format_form<PVN::JpgOptionsForm>("options-jpg", options.get_jpeg_options(), &PVN::JpgOptionsForm::execute);
+    grab_format_form<PVN::PngOptionsForm>("options-png", options.get_png_options(), &PVN::PngOptionsForm::run);
+    grab_format_form<PVN::TgaOptionsForm>("options-tga", options.get_tga_options(), &PVN::TgaOptionsForm::run);
+    grab_format_form<PVN::TifOptionsForm>("options-tif", options.get_tiff_options(), &PVN::TifOptionsForm::run);
+}
+
+// The export dialog over the main window, whose tab renders an example filter.
+void grab_export(PVN::LocalApplication& application, const std::wstring& examples)
+{
+    PVN::FilterBrowserForm window(nullptr);
+    Zelk::ReleaseGuard window_guard(window);
+    PVNLib::FilterInfo filter;
+    PVNLib::Version version;
+    if (filter.load(examples + L"/filters/LitSurface.pvxml", version) != PVNLib::FILTER_READ_OK)
+    {
+        expect(false, "the example filter loads");
+        window_guard.release();
+        return;
+    }
+    filter.set_offline_id(L"LitSurfaceScreenshot");
+    window.select_filter(&filter);
+    for (int pass = 0; pass < 600 && !window.is_preview_complete(); ++pass)
+    {
+        QCoreApplication::processEvents();
+        ParvaneTest::run_environment(application.get_environment(), 0.05, true);
+    }
+    PVN::ExportManager manager;
+    {
+        PVN::ExportForm form(&window.get_form(), manager, window.get_documents_view());
+        Zelk::ReleaseGuard guard(form);
+        while_shown(form.get_form(), [&] {
+            const QImage image = grab_window(form.get_form());
+            save(image, "export");
+            expect(form.get_rows().size() >= 2, "the export rows");
+        });
+        form.run();
+        guard.release();
+    }
+    manager.release();
+    window_guard.release();
+}
+
+void write_demo_picture(const std::filesystem::path& path, int width, int height, int seed)
+{
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            std::uint8_t* pixel = bitmap.get_row_data(y) + x * 4;
+            const double u = static_cast<double>(x) / width;
+            const double v = static_cast<double>(y) / height;
+            pixel[0] = static_cast<std::uint8_t>(255 * (0.5 + 0.5 * std::sin(6 * u + seed)));
+            pixel[1] = static_cast<std::uint8_t>(255 * v);
+            pixel[2] = static_cast<std::uint8_t>(255 * (0.5 + 0.5 * std::cos(4 * v + 2 * seed)));
+            pixel[3] = 255;
+        }
+    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
+    Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                              Zelk::Graphics::png_compression_fast);
+    closer.close();
+}
+
+// The imported images window of a project that holds three pictures, one of them the background of an artboard.
+void grab_imported_images(PVN::LocalApplication& application)
+{
+    const std::filesystem::path folder = std::filesystem::path(output_folder) / "home" / "pictures";
+    std::filesystem::create_directories(folder);
+    std::vector<std::wstring> paths;
+    const std::pair<const char*, std::pair<int, int>> pictures[] = {
+        {"Brick wall.png", {640, 480}}, {"Sky.png", {1024, 256}}, {"Portrait.png", {300, 600}}};
+    int seed = 0;
+    for (const auto& [name, size] : pictures)
+    {
+        write_demo_picture(folder / name, size.first, size.second, ++seed);
+        paths.push_back((folder / name).wstring());
+    }
+    PVN::XProject project((std::filesystem::path(output_folder) / "home" / "project").wstring());
+    Zelk::ReleaseGuard project_guard(project);
+    {
+        PVN::ProjectImportManager importer(&project);
+        Zelk::ReleaseGuard importer_guard(importer);
+        importer.import_images(paths, nullptr);
+        for (int pass = 0; pass < 600 && (importer.is_running() || project.get_image_count() < 3); ++pass)
+            ParvaneTest::run_environment(application.get_environment(), 0.05, true);
+        importer_guard.release();
+    }
+    for (const auto& image : project.get_images())
+        image->load_thumbnail();
+    if (project.get_image_count() > 0)
+    {
+        auto artboard = std::make_unique<PVN::Artboard>(&project, L"Facade");
+        artboard->set_image(project.get_image_at(0).get_image_id());
+        project.add_artboard(std::move(artboard));
+    }
+    PVN::ImportedImagesForm form(nullptr, &project);
+    Zelk::ReleaseGuard guard(form);
+    QTimer::singleShot(700, [&] {
+        form.get_list_box().model().set_marked_indices({1});
+        form.update_state();
+        form.get_list_box().invalidate();
+        QTimer::singleShot(300, [&] {
+            const QImage image = grab_window(form.get_form());
+            save(image, "imported-images");
+            expect(dark_pixels(image, QRect(80, 60, 400, 200)) > 300, "the imported images' names");
+            form.get_form().set_modal_result(2);
+        });
+    });
+    form.execute();
+    guard.release();
+    project_guard.release();
+}
+
+// ---- end of the image files block ----
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -628,6 +785,9 @@ int main(int argc, char** argv)
         grab_curve_presets();
         grab_filter_updates();
         grab_settings_dialogs("");
+        grab_format_options(application);
+        grab_imported_images(application);
+        grab_export(application, PARVANE_DIALOGS_EXAMPLES);
         guard.release();
     }
     catch (const Zelk::Exception& error)

@@ -33,6 +33,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace PVN
@@ -138,8 +139,7 @@ void ExportForm::build()
     m_list_box->set_scroll_step({1, 27});
     m_list_box->set_visible(true);
     m_rows_panel = new Controls::Panel(m_list_box, 0);
-    const Controls::ControlRect scrolled = m_list_box->get_client_rect();
-    m_rows_panel->set_bounds({0, 0, scrolled.width(), scrolled.height()});
+    m_rows_panel->set_bounds({0, 0, inside.width(), inside.height()});
     m_rows_panel->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
     m_rows_panel->set_background_color(0);
     m_rows_panel->set_visible(true);
@@ -344,6 +344,18 @@ void ExportForm::rebuild_rows()
         throw;
     }
     m_list_box->end_update();
+    // With a scroll bar the visible width is smaller: the rows keep their right-hand columns in view.
+    const double visible = std::min(m_list_box->get_client_rect().width(), m_list_box->get_bounds().width());
+    if (visible > 0 && visible != width)
+    {
+        const Controls::ControlRect panel = m_rows_panel->get_bounds();
+        m_rows_panel->set_bounds({panel.left, panel.top, panel.left + visible, panel.bottom});
+        for (std::size_t position = 0; position < m_rows.size(); ++position)
+        {
+            const double top = ExportItemControl::ROW_HEIGHT * static_cast<double>(position);
+            m_rows[position]->layout({0, top, visible, top + ExportItemControl::ROW_HEIGHT});
+        }
+    }
     update_buttons();
 }
 
@@ -508,11 +520,11 @@ bool ExportForm::confirm_export()
 
 void ExportForm::on_export(Controls::ControlNotificationEventArgs&)
 {
-    const bool accepted = confirm_export();
-    // The documents stay free until the export itself runs the queue.
-    m_export_manager.end_run();
-    if (accepted)
+    // An accepted queue keeps its documents marked for the export run that follows; a refused one frees them.
+    if (confirm_export())
         m_form->set_modal_result(1);
+    else
+        m_export_manager.end_run();
 }
 
 void ExportForm::on_help(Controls::ControlNotificationEventArgs&)

@@ -28,8 +28,10 @@ JpgOptionsForm::JpgOptionsForm(Controls::Control* parent, PVNCommon::JPEGOptions
             caption->set_visible(true);
             m_quality = new Controls::ValueControl(&panel, Controls::VALUE_INTEGER);
             m_quality->set_integer_range(0, 100);
-            m_quality->set_layout_metrics(175, 43);
-            m_quality->set_bounds({caption->get_bounds().right + 3, 13, 265, 34});
+            const double left = caption->get_bounds().right + 3;
+            m_quality->set_bounds({left, 13, 265, 34});
+            // The track takes the width the edit (40 wide, 8 from it) leaves.
+            m_quality->set_layout_metrics(265 - left - 48, 8);
             m_quality->set_focus_order(3);
             m_quality->set_visible(true);
         });
