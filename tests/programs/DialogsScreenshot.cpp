@@ -9,11 +9,14 @@
 #include "Application/Dialogs/CurvePresetsRenderer.h"
 #include "Application/Dialogs/CurvePresetsViewControl.h"
 #include "Application/Dialogs/MessageBoxForm.h"
+#include "PVNCommon/MessageBox.h"
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Dialogs/OcclusionPresets.h"
 #include "Application/Dialogs/OcclusionSettingsForm.h"
 #include "Application/Dialogs/GroupSettingsForm.h"
 #include "Application/Editors/AddInputForm.h"
+#include "Application/Editors/InputEditorForm.h"
+#include "Application/Editors/InputErrorSign.h"
 #include "Application/Editors/InputsOrderForm.h"
 #include "Application/Editors/InputsValidatorBalloon.h"
 #include "Application/Editors/InputsValidatorBalloonControl.h"
@@ -569,8 +572,49 @@ void grab_validator_balloon(const std::string& suffix)
     owner_guard.release();
 }
 
+// The input editor with a script's inputs, one of them renamed against the rules, its balloon shown.
+void grab_input_editor(const std::string& suffix)
+{
+    PVNLib::ComponentInterfaceDescription inputs;
+    inputs.add_connection_point(L"BASE", L"Base Colour", 3, 0x8);
+    inputs.add_connection_point(L"HEIGHT", L"Height", 4, 0x10);
+    inputs.add_connection_point(L"COUNT", L"Count", 1, 0).set_unsigned_range(1, 10);
+    inputs.add_connection_point(L"TURNS", L"Turns", 2, 0);
+    inputs.add_connection_point(L"PROFILE", L"Profile", 5, 0);
+    const PVNLib::CustomClassDefinition definition(L"ScriptMap_1", L"ScriptMap",
+                                                   PVNLib::ClassInfo(L"ScriptMap_1", L"Script", L"Scripts", 0, true, 0),
+                                                   inputs, Zelk::LocalizedString(L"Script"));
+    PVN::InputEditorForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    QTimer::singleShot(700, [&] {
+        form.get_list().set_selected_index(2);
+        form.get_field(PVN::InputEditorForm::FIELD_DISPLAY_NAME).set_text(L"3 Counts");
+        form.end_display_name_editing();
+        QTimer::singleShot(500, [&] {
+            QWidget* window = form.get_form().get_handle().get_window()->get_native_window();
+            QWidget* tip = form.get_balloon().get_form().get_handle().get_window()->get_native_window();
+            const QRect area = window->frameGeometry().united(tip->frameGeometry());
+            const QImage image = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                     .toImage();
+            save(image, "input-editor" + suffix);
+            expect(form.get_balloon().is_visible(), "the input editor's balloon");
+            expect(form.get_sign(PVN::InputEditorForm::FIELD_DISPLAY_NAME).is_visible(), "the display name's sign");
+            form.get_balloon().hide();
+            form.get_form().set_modal_result(2);
+        });
+    });
+    // Closing asks whether to drop the rename; the scripted answer is the default, Yes.
+    auto presenter = std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"Yes"});
+    PVNCommon::set_message_box_presenter(std::move(presenter));
+    form.execute(definition);
+    PVNCommon::set_message_box_presenter(nullptr);
+    guard.release();
+}
+
 void grab_settings_dialogs(const std::string& suffix)
 {
+    grab_input_editor(suffix);
     grab_validator_balloon(suffix);
     grab_add_input(suffix);
     grab_inputs_order(suffix);
