@@ -625,11 +625,56 @@ void grab_settings_dialogs(const std::string& suffix)
     grab_script_settings(suffix);
 }
 
+// The input editor for a session: prints where its controls are (client coordinates of its window), runs it
+// until the user closes it and writes the inputs it gave back to "$HOME/input-editor-result.txt", one line per
+// input: name, type, minimum, maximum, caption.
+int run_input_editor_session()
+{
+    PVNLib::ComponentInterfaceDescription inputs;
+    inputs.add_connection_point(L"COUNT", L"Count", 1, 0).set_unsigned_range(1, 5);
+    const PVNLib::CustomClassDefinition definition(L"ScriptMap_1", L"ScriptMap",
+                                                   PVNLib::ClassInfo(L"ScriptMap_1", L"Script", L"Scripts", 0, true, 0),
+                                                   inputs, Zelk::LocalizedString(L"Script"));
+    PVN::InputEditorForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    const auto tell = [&](const char* name, const Controls::Control& control) {
+        const Controls::ControlRect bounds = control.get_bounds();
+        const Zelk::NativePoint origin = form.get_form().client_to_screen({0, 0});
+        const Zelk::NativePoint at = control.client_to_screen({0, 0});
+        std::printf("control %s %d %d %d %d\n", name, static_cast<int>(at.x - origin.x), static_cast<int>(at.y - origin.y),
+                    static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
+    };
+    QTimer::singleShot(300, [&] {
+        tell("new-input", form.get_new_button());
+        tell("display-name", form.get_field(PVN::InputEditorForm::FIELD_DISPLAY_NAME));
+        std::fflush(stdout);
+    });
+    const std::unique_ptr<PVNLib::CustomClassDefinition> result = form.execute(definition);
+    guard.release();
+    if (!result)
+    {
+        std::printf("cancelled\n");
+        return 0;
+    }
+    const std::string path = std::string(std::getenv("HOME")) + "/input-editor-result.txt";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return 1;
+    for (const PVNLib::ConnectionPointDescriptor& input : result->get_interface_description())
+        std::fprintf(file, "%ls %u %u %u %ls\n", input.get_name().c_str(), input.get_type(),
+                     input.get_unsigned_minimum(), input.get_unsigned_maximum(), input.get_caption().c_str());
+    std::fclose(file);
+    std::printf("saved: %s\n", path.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // A third argument "settings" grabs only the settings dialogs (the run at scale 2).
+    // A third argument "settings" grabs only the settings dialogs (the run at scale 2); "input-editor" runs the
+    // input editor for a session.
     if (argc != 3 && argc != 4)
     {
         std::fprintf(stderr, "Usage: %s program-folder output-folder [settings]\n", argv[0]);
@@ -637,6 +682,25 @@ int main(int argc, char** argv)
     }
     output_folder = argv[2];
     std::filesystem::create_directories(output_folder);
+    if (argc == 4 && std::string(argv[3]) == "input-editor")
+    {
+        // Under a session: its HOME and XDG folders stay.
+        setenv("PARVANE_PREFIX", argv[1], 1);
+        Controls::NativeApplication native("parvane", L"Parvane", "parvane");
+        int code = 1;
+        try
+        {
+            PVN::LocalApplication application(PVN::LocalApplication::Interface::none);
+            Zelk::ReleaseGuard guard(application);
+            code = run_input_editor_session();
+            guard.release();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            std::fprintf(stderr, "%ls\n", error.get_message().c_str());
+        }
+        return code;
+    }
     // A home of its own, so that the user's settings are neither read nor written.
     const std::filesystem::path home = std::filesystem::path(output_folder) / "home";
     std::filesystem::remove_all(home);
