@@ -34,6 +34,8 @@
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/ValueControl.h"
+#include "Controls/Widgets/InfoTextLabel.h"
+#include "Controls/Widgets/LinkWithDescriptionControl.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Lists/ListView.h"
 #include "Controls/NativeApplication.h"
@@ -612,8 +614,35 @@ void grab_input_editor(const std::string& suffix)
     guard.release();
 }
 
+// The notice strip and the link hint of the document area on a form of their own.
+void grab_document_area_hints(const std::string& suffix)
+{
+    auto owner = std::make_unique<Controls::Form>(&PVN::LocalApplication::get_instance().get_environment(),
+                                                  Controls::FORM_CLOSABLE);
+    Zelk::ReleaseGuard owner_guard(*owner);
+    owner->set_text(L"Documents");
+    owner->set_client_rect({200, 200, 620, 300});
+    auto* notice = new Controls::InfoTextLabel(owner.get());
+    notice->set_bounds({0, 0, 420, 30});
+    notice->set_indent(12);
+    notice->set_text(L"This filter is not yet imported into the project.");
+    notice->set_visible(true);
+    auto* hint = new Controls::LinkWithDescriptionControl(owner.get());
+    hint->set_bounds({0, 60, 420, 76});
+    hint->set_texts_provider([] { return Controls::LinkWithDescriptionControl::texts_for(true, 0); });
+    hint->set_visible(true);
+    while_shown(*owner, [&] {
+        const QImage image = grab_window(*owner);
+        save(image, "document-area-hints" + suffix);
+        expect(hint->get_link_rect().width() > 0, "the hint's link");
+    });
+    owner->show_modal(Controls::SHOW_NORMAL);
+    owner_guard.release();
+}
+
 void grab_settings_dialogs(const std::string& suffix)
 {
+    grab_document_area_hints(suffix);
     grab_input_editor(suffix);
     grab_validator_balloon(suffix);
     grab_add_input(suffix);
