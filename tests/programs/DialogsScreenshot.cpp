@@ -10,11 +10,14 @@
 #include "Application/Dialogs/CurvePresetsRenderer.h"
 #include "Application/Dialogs/CurvePresetsViewControl.h"
 #include "Application/Dialogs/MessageBoxForm.h"
+#include "PVNCommon/MessageBox.h"
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Dialogs/OcclusionPresets.h"
 #include "Application/Dialogs/OcclusionSettingsForm.h"
 #include "Application/Dialogs/GroupSettingsForm.h"
 #include "Application/Editors/AddInputForm.h"
+#include "Application/Editors/InputEditorForm.h"
+#include "Application/Editors/InputErrorSign.h"
 #include "Application/Editors/InputsOrderForm.h"
 #include "Application/Editors/InputsValidatorBalloon.h"
 #include "Application/Editors/InputsValidatorBalloonControl.h"
@@ -52,6 +55,8 @@
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/ValueControl.h"
+#include "Controls/Widgets/InfoTextLabel.h"
+#include "Controls/Widgets/LinkWithDescriptionControl.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Lists/ListView.h"
 #include "Controls/NativeApplication.h"
@@ -590,8 +595,76 @@ void grab_validator_balloon(const std::string& suffix)
     owner_guard.release();
 }
 
+// The input editor with a script's inputs, one of them renamed against the rules, its balloon shown.
+void grab_input_editor(const std::string& suffix)
+{
+    PVNLib::ComponentInterfaceDescription inputs;
+    inputs.add_connection_point(L"BASE", L"Base Colour", 3, 0x8);
+    inputs.add_connection_point(L"HEIGHT", L"Height", 4, 0x10);
+    inputs.add_connection_point(L"COUNT", L"Count", 1, 0).set_unsigned_range(1, 10);
+    inputs.add_connection_point(L"TURNS", L"Turns", 2, 0);
+    inputs.add_connection_point(L"PROFILE", L"Profile", 5, 0);
+    const PVNLib::CustomClassDefinition definition(L"ScriptMap_1", L"ScriptMap",
+                                                   PVNLib::ClassInfo(L"ScriptMap_1", L"Script", L"Scripts", 0, true, 0),
+                                                   inputs, Zelk::LocalizedString(L"Script"));
+    PVN::InputEditorForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    QTimer::singleShot(700, [&] {
+        form.get_list().set_selected_index(2);
+        form.get_field(PVN::InputEditorForm::FIELD_DISPLAY_NAME).set_text(L"3 Counts");
+        form.end_display_name_editing();
+        QTimer::singleShot(500, [&] {
+            QWidget* window = form.get_form().get_handle().get_window()->get_native_window();
+            QWidget* tip = form.get_balloon().get_form().get_handle().get_window()->get_native_window();
+            const QRect area = window->frameGeometry().united(tip->frameGeometry());
+            const QImage image = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                     .toImage();
+            save(image, "input-editor" + suffix);
+            expect(form.get_balloon().is_visible(), "the input editor's balloon");
+            expect(form.get_sign(PVN::InputEditorForm::FIELD_DISPLAY_NAME).is_visible(), "the display name's sign");
+            form.get_balloon().hide();
+            form.get_form().set_modal_result(2);
+        });
+    });
+    // Closing asks whether to drop the rename; the scripted answer is the default, Yes.
+    auto presenter = std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"Yes"});
+    PVNCommon::set_message_box_presenter(std::move(presenter));
+    form.execute(definition);
+    PVNCommon::set_message_box_presenter(nullptr);
+    guard.release();
+}
+
+// The notice strip and the link hint of the document area on a form of their own.
+void grab_document_area_hints(const std::string& suffix)
+{
+    auto owner = std::make_unique<Controls::Form>(&PVN::LocalApplication::get_instance().get_environment(),
+                                                  Controls::FORM_CLOSABLE);
+    Zelk::ReleaseGuard owner_guard(*owner);
+    owner->set_text(L"Documents");
+    owner->set_client_rect({200, 200, 620, 300});
+    auto* notice = new Controls::InfoTextLabel(owner.get());
+    notice->set_bounds({0, 0, 420, 30});
+    notice->set_indent(12);
+    notice->set_text(L"This filter is not yet imported into the project.");
+    notice->set_visible(true);
+    auto* hint = new Controls::LinkWithDescriptionControl(owner.get());
+    hint->set_bounds({0, 60, 420, 76});
+    hint->set_texts_provider([] { return Controls::LinkWithDescriptionControl::texts_for(true, 0); });
+    hint->set_visible(true);
+    while_shown(*owner, [&] {
+        const QImage image = grab_window(*owner);
+        save(image, "document-area-hints" + suffix);
+        expect(hint->get_link_rect().width() > 0, "the hint's link");
+    });
+    owner->show_modal(Controls::SHOW_NORMAL);
+    owner_guard.release();
+}
+
 void grab_settings_dialogs(const std::string& suffix)
 {
+    grab_document_area_hints(suffix);
+    grab_input_editor(suffix);
     grab_validator_balloon(suffix);
     grab_add_input(suffix);
     grab_inputs_order(suffix);
@@ -738,11 +811,56 @@ void grab_imported_images(PVN::LocalApplication& application)
 
 // ---- end of the image files block ----
 
+// The input editor for a session: prints where its controls are (client coordinates of its window), runs it
+// until the user closes it and writes the inputs it gave back to "$HOME/input-editor-result.txt", one line per
+// input: name, type, minimum, maximum, caption.
+int run_input_editor_session()
+{
+    PVNLib::ComponentInterfaceDescription inputs;
+    inputs.add_connection_point(L"COUNT", L"Count", 1, 0).set_unsigned_range(1, 5);
+    const PVNLib::CustomClassDefinition definition(L"ScriptMap_1", L"ScriptMap",
+                                                   PVNLib::ClassInfo(L"ScriptMap_1", L"Script", L"Scripts", 0, true, 0),
+                                                   inputs, Zelk::LocalizedString(L"Script"));
+    PVN::InputEditorForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    const auto tell = [&](const char* name, const Controls::Control& control) {
+        const Controls::ControlRect bounds = control.get_bounds();
+        const Zelk::NativePoint origin = form.get_form().client_to_screen({0, 0});
+        const Zelk::NativePoint at = control.client_to_screen({0, 0});
+        std::printf("control %s %d %d %d %d\n", name, static_cast<int>(at.x - origin.x), static_cast<int>(at.y - origin.y),
+                    static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
+    };
+    QTimer::singleShot(300, [&] {
+        tell("new-input", form.get_new_button());
+        tell("display-name", form.get_field(PVN::InputEditorForm::FIELD_DISPLAY_NAME));
+        std::fflush(stdout);
+    });
+    const std::unique_ptr<PVNLib::CustomClassDefinition> result = form.execute(definition);
+    guard.release();
+    if (!result)
+    {
+        std::printf("cancelled\n");
+        return 0;
+    }
+    const std::string path = std::string(std::getenv("HOME")) + "/input-editor-result.txt";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return 1;
+    for (const PVNLib::ConnectionPointDescriptor& input : result->get_interface_description())
+        std::fprintf(file, "%ls %u %u %u %ls\n", input.get_name().c_str(), input.get_type(),
+                     input.get_unsigned_minimum(), input.get_unsigned_maximum(), input.get_caption().c_str());
+    std::fclose(file);
+    std::printf("saved: %s\n", path.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // A third argument "settings" grabs only the settings dialogs (the run at scale 2).
+    // A third argument "settings" grabs only the settings dialogs (the run at scale 2); "input-editor" runs the
+    // input editor for a session.
     if (argc != 3 && argc != 4)
     {
         std::fprintf(stderr, "Usage: %s program-folder output-folder [settings]\n", argv[0]);
@@ -750,6 +868,25 @@ int main(int argc, char** argv)
     }
     output_folder = argv[2];
     std::filesystem::create_directories(output_folder);
+    if (argc == 4 && std::string(argv[3]) == "input-editor")
+    {
+        // Under a session: its HOME and XDG folders stay.
+        setenv("PARVANE_PREFIX", argv[1], 1);
+        Controls::NativeApplication native("parvane", L"Parvane", "parvane");
+        int code = 1;
+        try
+        {
+            PVN::LocalApplication application(PVN::LocalApplication::Interface::none);
+            Zelk::ReleaseGuard guard(application);
+            code = run_input_editor_session();
+            guard.release();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            std::fprintf(stderr, "%ls\n", error.get_message().c_str());
+        }
+        return code;
+    }
     // A home of its own, so that the user's settings are neither read nor written.
     const std::filesystem::path home = std::filesystem::path(output_folder) / "home";
     std::filesystem::remove_all(home);

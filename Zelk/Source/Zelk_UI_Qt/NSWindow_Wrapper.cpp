@@ -429,7 +429,10 @@ NSWindow_Wrapper::NSWindow_Wrapper(int level, const NativeRect& content_rect, st
     auto* window = new ZelkWindow();
     Qt::WindowFlags flags = Qt::Window;
     if (style_mask == NWS_BORDERLESS) {
-        flags |= Qt::FramelessWindowHint;
+        // A window without a frame floats over the others as a pop-up the window manager leaves alone: it is
+        // not put into a frame of the manager's (whose background would show outside its shape) and never
+        // takes the keyboard.
+        flags = Qt::ToolTip | Qt::FramelessWindowHint;
         window->setAttribute(Qt::WA_TranslucentBackground);
     } else {
         flags |= Qt::CustomizeWindowHint;

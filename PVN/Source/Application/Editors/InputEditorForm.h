@@ -1,0 +1,153 @@
+// The modal "Input Editor" of a script component: its inputs in their three groups, in the automatic order or
+// arranged by hand, with the fields of the selected input (display name, script identifier, required, HDR, the
+// range of an integer slider) and the Lua line that reads it. A field that breaks a rule shows its sign, and
+// the balloon under the field lists why. OK hands back a new class definition; the given one never changes.
+#pragma once
+
+#include "Application/Dialogs/ModalForm.h"
+#include "Application/Editors/InputRowPainter.h"
+#include "Application/Editors/InputsStorage.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace Controls
+{
+class CheckBox;
+class CloseQueryEventArgs;
+class DrawItemEventArgs;
+class Edit;
+class FocusEventArgs;
+class GroupBox;
+class Label;
+class ListBox;
+class MeasureItemEventArgs;
+class PushButton;
+class RadioButton;
+} // namespace Controls
+
+namespace PVNLib
+{
+class CustomClassDefinition;
+}
+
+namespace PVN
+{
+
+class InputErrorSign;
+class InputsValidatorBalloon;
+
+class InputEditorForm : public ModalForm
+{
+public:
+    static constexpr std::int32_t HELP_TOPIC = 33;
+    static constexpr double WIDTH = 497;
+    static constexpr double HEIGHT = 351;
+
+    enum Field
+    {
+        FIELD_DISPLAY_NAME,
+        FIELD_SCRIPT_IDENTIFIER,
+        FIELD_MINIMUM,
+        FIELD_MAXIMUM,
+    };
+
+    explicit InputEditorForm(Controls::Control* parent);
+    ~InputEditorForm() override;
+    void release() override;
+
+    // A new definition of the class with the edited inputs, or none when cancelled. LogicError for a class
+    // with a list input, before anything is shown.
+    std::unique_ptr<PVNLib::CustomClassDefinition> execute(const PVNLib::CustomClassDefinition& definition);
+
+    // The rules of the fields for the item at the position (-1: a name not in the storage).
+    std::wstring validate_display_name(const std::wstring& caption, std::int32_t position,
+                                       const std::wstring& separator = {}) const;
+    std::wstring validate_script_identifier(std::int32_t position) const;
+    std::wstring validate_minimum(std::int32_t position) const;
+    std::wstring validate_maximum(std::int32_t position) const;
+
+    // Take over what was typed into a field (its focus left it, or Return).
+    void end_display_name_editing();
+    void end_script_identifier_editing();
+    void end_minimum_editing();
+    void end_maximum_editing();
+    void add_input();
+    void delete_input();
+
+    const InputsStorage& get_storage() const { return m_items; }
+    bool is_automatic_order() const { return m_is_automatic_order; }
+    Controls::ListBox& get_list() { return *m_list; }
+    Controls::Edit& get_field(Field field) { return *m_fields[field]; }
+    InputErrorSign& get_sign(Field field) { return *m_signs[field]; }
+    Controls::Edit& get_type_field() { return *m_type; }
+    Controls::Edit& get_snippet() { return *m_snippet; }
+    Controls::CheckBox& get_required() { return *m_required; }
+    Controls::CheckBox& get_hdr() { return *m_hdr; }
+    Controls::Label& get_empty_text() { return *m_empty; }
+    Controls::PushButton& get_new_button() { return *m_new; }
+    Controls::RadioButton& get_automatic_button() { return *m_automatic; }
+    InputsValidatorBalloon& get_balloon() { return *m_balloon; }
+
+private:
+    std::int32_t selected() const;
+    InputEditorFormHelpers::InputItem* selected_item();
+    void rebuild_list(std::int32_t index);
+    void select_item(const InputEditorFormHelpers::InputItem& item);
+    void set_automatic_order(bool automatic);
+    void move(InputGroups::Move move);
+    void show_selected_input();
+    void update_controls();
+    void update_signs();
+    std::wstring errors_of(Field field, std::int32_t position) const;
+    void show_balloon(Field field, const std::wstring& text);
+    void end_bound_editing(Field field);
+    // Runs the editing step, then the balloon step it left, unless the step failed.
+    void edit_then(const std::function<void(std::function<void()>&)>& step);
+
+    void on_selection(Controls::ControlNotificationEventArgs& arguments);
+    void on_measure(Controls::MeasureItemEventArgs& arguments);
+    void on_draw(Controls::DrawItemEventArgs& arguments);
+    void on_list_key(Controls::KeyboardEventArgs& arguments);
+    void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_field_focus(Controls::FocusEventArgs& arguments);
+    void on_field_key(Controls::KeyboardEventArgs& arguments);
+    void on_bound_char(Controls::KeyboardEventArgs& arguments);
+    void on_sign(Controls::ControlNotificationEventArgs& arguments);
+    void on_flag(Controls::ControlNotificationEventArgs& arguments);
+    void on_mode(Controls::ControlNotificationEventArgs& arguments);
+    void on_button(Controls::ControlNotificationEventArgs& arguments);
+    void on_close_query(Controls::CloseQueryEventArgs& arguments);
+    void on_bounds(Controls::ControlNotificationEventArgs& arguments);
+    void on_ok();
+
+    InputsStorage m_items;
+    InputsStorage m_loaded_items;
+    bool m_is_automatic_order = true;
+    bool m_is_committed = false;
+    Controls::Edit* m_balloon_anchor = nullptr;
+    std::unique_ptr<InputsValidatorBalloon> m_balloon;
+    InputRowPainter m_painter;
+
+    Controls::PushButton* m_up = nullptr;
+    Controls::PushButton* m_down = nullptr;
+    Controls::RadioButton* m_automatic = nullptr;
+    Controls::RadioButton* m_custom = nullptr;
+    Controls::PushButton* m_new = nullptr;
+    Controls::PushButton* m_delete = nullptr;
+    Controls::ListBox* m_list = nullptr;
+    Controls::GroupBox* m_properties = nullptr;
+    Controls::Label* m_empty = nullptr;
+    Controls::Edit* m_type = nullptr;
+    Controls::Edit* m_snippet = nullptr;
+    Controls::CheckBox* m_required = nullptr;
+    Controls::CheckBox* m_hdr = nullptr;
+    std::array<Controls::Edit*, 4> m_fields = {};
+    std::array<InputErrorSign*, 4> m_signs = {};
+    // The labels and fields of the property rows, shown while there are inputs: type, name, identifier,
+    // required, HDR, minimum, maximum.
+    std::array<Controls::Label*, 7> m_labels = {};
+};
+
+} // namespace PVN

@@ -1,0 +1,230 @@
+// The "Input Editor" run modally on the offscreen platform: the fields take over what was typed, the balloon
+// lists the broken rules, and OK hands back the edited definition only when every input is valid.
+#include "Application/Editors/InputEditorForm.h"
+#include "Application/Editors/InputErrorSign.h"
+#include "Application/Editors/InputsValidatorBalloon.h"
+#include "Application/Editors/InputsValidatorBalloonControl.h"
+
+#include "Application/DialogTestSupport.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/RadioButton.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+using PVN::InputEditorForm;
+using PVNLib::ConnectionPointDescriptor;
+
+PVNLib::CustomClassDefinition definition_of(const std::vector<ConnectionPointDescriptor>& inputs)
+{
+    PVNLib::ComponentInterfaceDescription description;
+    for (const ConnectionPointDescriptor& entry : inputs)
+        description.add_descriptor(entry);
+    return PVNLib::CustomClassDefinition(L"ScriptMap_1", L"ScriptMap",
+                                         PVNLib::ClassInfo(L"ScriptMap_1", L"Script", L"Scripts", 0, true, 0),
+                                         description, Zelk::LocalizedString(L"Script"));
+}
+
+ConnectionPointDescriptor slider(const std::wstring& name, const std::wstring& caption, std::uint32_t min,
+                                 std::uint32_t max)
+{
+    ConnectionPointDescriptor descriptor(name, caption, 1, 0, 0, 0);
+    descriptor.set_unsigned_range(min, max);
+    return descriptor;
+}
+
+std::vector<std::wstring> captions(const InputEditorForm& form)
+{
+    std::vector<std::wstring> texts;
+    for (const auto& item : form.get_storage().get_items())
+        texts.push_back(item.caption);
+    return texts;
+}
+
+class InputEditorFormTest : public ApplicationFixture
+{
+};
+
+TEST_F(InputEditorFormTest, EmptyComponentShowsTheHintAndOkGivesNoInputs)
+{
+    InputEditorForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        EXPECT_TRUE(form.get_empty_text().is_visible());
+        EXPECT_FALSE(form.get_field(InputEditorForm::FIELD_DISPLAY_NAME).is_visible());
+        EXPECT_EQ(form.get_list().get_selected_index(), -1);
+        EXPECT_EQ(form.get_snippet().get_text(), L"");
+        press_key(form.get_form(), Qt::Key_Return);
+    }});
+    const auto result = form.execute(definition_of({}));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->get_interface_description().size(), 0u);
+    EXPECT_THROW(form.execute(definition_of({ConnectionPointDescriptor(L"L", L"L", 6, 0, 0, 0)})), Zelk::LogicError);
+    guard.release();
+}
+
+TEST_F(InputEditorFormTest, RenamingResortsAndABrokenNameShowsTheBalloonUntilFixed)
+{
+    ScriptedAlerts alerts;
+    const auto definition = definition_of({ConnectionPointDescriptor(L"CURVE", L"Curve", 5, 0, 0, 0),
+                                           slider(L"COUNT", L"Count", 1, 10),
+                                           ConnectionPointDescriptor(L"ANGLE", L"Angle", 2, 0, 0, 0)});
+    InputEditorForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+               // Grouped in stored order; that is not the automatic order.
+               EXPECT_EQ(captions(form), (std::vector<std::wstring>{L"Count", L"Angle", L"Curve"}));
+               EXPECT_FALSE(form.is_automatic_order());
+               click_native(form.get_automatic_button());
+               EXPECT_EQ(captions(form), (std::vector<std::wstring>{L"Angle", L"Count", L"Curve"}));
+               form.get_list().set_selected_index(1);
+               EXPECT_NE(form.get_snippet().get_text().find(L"value = get_intslider_input(COUNT)"), std::wstring::npos);
+               // Only spaces around the same name: nothing changes.
+               form.get_field(InputEditorForm::FIELD_DISPLAY_NAME).set_text(L"  Count ");
+               form.end_display_name_editing();
+               EXPECT_FALSE(form.get_balloon().is_visible());
+               // A rename re-sorts and keeps the input selected.
+               form.get_field(InputEditorForm::FIELD_DISPLAY_NAME).set_text(L"Amount");
+               form.end_display_name_editing();
+               EXPECT_EQ(captions(form), (std::vector<std::wstring>{L"Angle", L"Amount", L"Curve"}));
+               EXPECT_EQ(form.get_list().get_selected_index(), 1);
+               // A name that breaks two rules.
+               form.get_field(InputEditorForm::FIELD_DISPLAY_NAME).set_text(L"3 Dots!");
+               form.end_display_name_editing();
+           },
+           [&] {
+               EXPECT_TRUE(form.get_balloon().is_visible());
+               EXPECT_TRUE(form.get_sign(InputEditorForm::FIELD_DISPLAY_NAME).is_visible());
+               EXPECT_EQ(form.get_balloon().get_control().get_balloon_text(),
+                         std::wstring(L"- Only letters, digits, underscores, spaces and hyphens are allowed.") +
+                             Controls::ScriptBasedControl::get_format(0) +
+                             L"- Must not begin with a digit, hyphen or underscore.");
+               click_native(form.get_automatic_button());
+               press_key(form.get_form(), Qt::Key_Return);
+               EXPECT_TRUE(form.get_form().is_visible());
+               EXPECT_EQ(alerts.messages().back(),
+                         L"There are errors in entered data (denoted by red warning signs).\nAll errors must be fixed "
+                         L"before proceeding.");
+               form.get_field(InputEditorForm::FIELD_DISPLAY_NAME).set_text(L"Dots");
+               form.end_display_name_editing();
+               EXPECT_FALSE(form.get_balloon().is_visible());
+               EXPECT_FALSE(form.get_sign(InputEditorForm::FIELD_DISPLAY_NAME).is_visible());
+               press_key(form.get_form(), Qt::Key_Return);
+           }});
+    const auto result = form.execute(definition);
+    ASSERT_NE(result, nullptr);
+    const PVNLib::ComponentInterfaceDescription& inputs = result->get_interface_description();
+    ASSERT_EQ(inputs.size(), 3u);
+    EXPECT_EQ(inputs.get_descriptors()[1].get_caption(), L"Dots");
+    EXPECT_EQ(inputs.get_descriptors()[1].get_name(), L"COUNT");
+    EXPECT_EQ(inputs.get_descriptors()[1].get_unsigned_maximum(), 10u);
+    EXPECT_EQ(definition.get_interface_description().get_descriptors()[1].get_caption(), L"Count");
+    guard.release();
+}
+
+TEST_F(InputEditorFormTest, TypedBoundsAreDigitsWithinTheirRange)
+{
+    const auto definition = definition_of({slider(L"COUNT", L"Count", 5, 10)});
+    InputEditorForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        Controls::Edit& minimum = form.get_field(InputEditorForm::FIELD_MINIMUM);
+        // Refused texts keep the bound and show it again.
+        for (const wchar_t* text : {L"-5", L"", L"99999999999999999999"})
+        {
+            minimum.set_text(text);
+            form.end_minimum_editing();
+            EXPECT_EQ(minimum.get_text(), L"5") << text;
+        }
+        EXPECT_FALSE(form.get_balloon().is_visible());
+        // 2^32 + 5 over a stored 5: a change, out of range.
+        minimum.set_text(L"4294967301");
+        form.end_minimum_editing();
+        EXPECT_EQ(form.get_storage().at(0).minimum, 5u);
+        EXPECT_EQ(form.get_storage().at(0).m_typed_minimum, 4294967301ull);
+    },
+                                            [&] {
+                                                EXPECT_TRUE(form.get_balloon().is_visible());
+                                                EXPECT_NE(form.get_balloon().get_control().get_balloon_text().find(
+                                                              L"- Must be between 1 and 2^32-3."),
+                                                          std::wstring::npos);
+                                                form.get_field(InputEditorForm::FIELD_MINIMUM).set_text(L"2");
+                                                form.end_minimum_editing();
+                                                EXPECT_FALSE(form.get_balloon().is_visible());
+                                                press_key(form.get_form(), Qt::Key_Return);
+                                            }});
+    const auto result = form.execute(definition);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->get_interface_description().get_descriptors()[0].get_unsigned_minimum(), 2u);
+    guard.release();
+}
+
+TEST_F(InputEditorFormTest, NewInputAndTheCapOfAHundred)
+{
+    ScriptedAlerts alerts({L"No", L"Yes"});
+    InputEditorForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+               // The add-input dialog runs on top: type its name and confirm.
+               later({[&] {
+                   Controls::Form* running =
+                       Controls::Form::get_running_form(*form.get_form().get_environment());
+                   ASSERT_NE(running, nullptr);
+                   ASSERT_NE(running, &form.get_form());
+                   auto* name = window_of(*running).get_native_window()->findChild<QLineEdit*>();
+                   ASSERT_NE(name, nullptr);
+                   QTest::keyClicks(name, "Amount");
+                   press_key(*running, Qt::Key_Return);
+               }});
+               click_native(form.get_new_button());
+           },
+           [&] {
+               ASSERT_EQ(form.get_storage().size(), 2u);
+               const auto& added = form.get_storage().at(form.get_list().get_selected_index());
+               EXPECT_EQ(added.caption, L"Amount");
+               EXPECT_EQ(added.name, L"AMOUNTT");
+               // The first type, "Color Map", is chosen when the dialog opens.
+               EXPECT_EQ(added.type, 3u);
+               // A change makes Cancel ask; No keeps the form with its edits, Yes closes.
+               press_key(form.get_form(), Qt::Key_Escape);
+               EXPECT_TRUE(form.get_form().is_visible());
+               EXPECT_EQ(form.get_storage().size(), 2u);
+               close_box(form.get_form());
+           }});
+    EXPECT_EQ(form.execute(definition_of({slider(L"AMOUNT", L"Amount 1", 1, 10)})), nullptr);
+    EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{L"Are you sure you want to cancel changes?",
+                                                            L"Are you sure you want to cancel changes?"}));
+    guard.release();
+
+    std::vector<ConnectionPointDescriptor> hundred;
+    for (int index = 0; index < 100; ++index)
+        hundred.push_back(slider(L"S" + std::to_wstring(index), L"Slider " + std::to_wstring(index), 1, 10));
+    ScriptedAlerts limit;
+    InputEditorForm full(nullptr);
+    Zelk::ReleaseGuard full_guard(full);
+    later({[&] {
+        full.add_input();
+        EXPECT_EQ(full.get_storage().size(), 100u);
+        press_key(full.get_form(), Qt::Key_Escape);
+    }});
+    EXPECT_EQ(full.execute(definition_of(hundred)), nullptr);
+    EXPECT_EQ(limit.messages(),
+              (std::vector<std::wstring>{L"The maximum allowed number of connection points is exceeded."}));
+    full_guard.release();
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+"""The input editor of the dialogs' gallery driven as a user would: "New Input..." adds an integer slider named
+Levels, its display name is then changed to one that breaks a rule so that the balloon shows under the field
+(while the field keeps the keyboard), the name is corrected and the editor confirmed; the gallery writes the
+inputs it got back into the session's HOME, and the session reads them back."""
+
+import os
+import re
+
+import parvane_session as ps
+
+EDITOR = "Input Editor"
+ADD = "Add New Input"
+EDITOR_OK = (367, 329)
+ADD_OK = (47, 287)
+
+
+def balloon_windows(session):
+    """What xwininfo tells of each shown pop-up window, its shape included."""
+    listing = session.run(["xwininfo", "-root", "-children"], "list the windows")
+    found = []
+    for match in re.finditer(r"^\s+(0x[0-9a-f]+) ", listing, re.M):
+        info = session.run(["xwininfo", "-shape", "-id", match.group(1)], "look at a window")
+        if "Override Redirect State: yes" in info and "IsViewable" in info:
+            found.append(info)
+    return found
+
+
+def drive(session):
+    program_folder = os.path.join(os.path.dirname(os.path.dirname(session.program)), "PVN", "Source", "CmdRenderer")
+    program = session.launch([session.program, program_folder, os.path.join(session.home, "shots"), "input-editor"])
+    window = session.wait_window(EDITOR)
+    new_input = tuple(int(v) for v in program.wait_output(r"^control new-input (\d+) (\d+) (\d+) (\d+)$").groups())
+    field = tuple(int(v) for v in program.wait_output(r"^control display-name (\d+) (\d+) (\d+) (\d+)$").groups())
+    session.screenshot("editor", window)
+
+    with session.step("add an integer slider named Levels"):
+        session.click_rect(window, new_input)
+        add = session.wait_window(ADD)
+        session.type("Levels")
+        # The list of types follows the name: the fifth row is "Integer Slider".
+        session.key("Tab", "Down", "Down", "Down", "Down")
+        session.screenshot("add-new-input", add)
+        session.click(add, *ADD_OK)
+
+    with session.step("break a rule of the display name and see the balloon"):
+        window = session.wait_window(EDITOR)
+        session.click_rect(window, field)
+        session.key("ctrl+a")
+        session.type("2 Levels")
+        session.key("Return")
+        client_x, client_y, _, _ = window.client_area()
+        # The balloon's body lies below the field's left end; its text is dark on the light body.
+        left, top = client_x + field[0] - 50, client_y + field[1] + field[3] + 20
+
+        def balloon(shot):
+            if shot.dark_pixels(left, top, 300, 24) < 40:
+                return "no message below the display name at %d, %d" % (left, top)
+            return None
+        session.wait_screenshot("balloon", balloon)
+        # The balloon is a pop-up shaped by its outline (the screenshot pastes pop-ups as whole rectangles).
+        shaped = [info for info in balloon_windows(session) if "Window shape extents" in info]
+        if not shaped:
+            raise ps.SessionError("the balloon has no shape of its own")
+        # The field kept the keyboard: what is typed now goes on into it.
+        session.key("ctrl+a")
+        session.type("Levels")
+        session.key("Return")
+
+        def gone(shot):
+            if shot.dark_pixels(left, top, 300, 24) > 20:
+                return "the balloon is still there"
+            return None
+        session.wait_screenshot("corrected", gone, window)
+
+    with session.step("confirm and read the inputs back"):
+        session.click(window, *EDITOR_OK)
+        saved = program.wait_output(r"^saved: (.*)$", timeout=10).group(1)
+        program.wait_exit(timeout=10)
+        with open(saved, encoding="utf-8") as file:
+            lines = [line.split(" ", 4) for line in file.read().splitlines()]
+        names = [line[0] for line in lines]
+        if "LEVELS" not in names:
+            raise ps.SessionError("no input LEVELS among %s" % names)
+        name, kind, minimum, maximum, caption = lines[names.index("LEVELS")]
+        if (kind, minimum, maximum, caption) != ("1", "1", "10", "Levels"):
+            raise ps.SessionError("the new input came back as %s" % lines[names.index("LEVELS")])
+
+
+ps.run_session(drive)
