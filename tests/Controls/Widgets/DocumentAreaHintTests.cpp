@@ -43,8 +43,15 @@ struct Clicks
     int count = 0;
 };
 
+// Counts the pixels near a colour in a rectangle given in the control's own coordinates; at scale 2 the grab
+// holds two pixels per coordinate each way, so counts are in device pixels.
 int pixels_near(const QImage& image, const RGBColor& colour, int left, int top, int right, int bottom)
 {
+    const double scale = image.devicePixelRatio();
+    left = static_cast<int>(left * scale);
+    top = static_cast<int>(top * scale);
+    right = static_cast<int>(right * scale);
+    bottom = static_cast<int>(bottom * scale);
     int count = 0;
     for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y)
         for (int x = std::max(0, left); x < std::min(image.width(), right); ++x) {
