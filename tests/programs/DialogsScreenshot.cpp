@@ -14,10 +14,14 @@
 #include "Application/Dialogs/NewImageForm.h"
 #include "Application/Dialogs/OcclusionAdjustmentsForm.h"
 #include "Application/Dialogs/RenameTabsForm.h"
+#include "Controls/Widgets/Edit.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/File.h"
 #include "Application/Dialogs/ColorPickerForm.h"
 #include "Application/Dialogs/CurvePresetsRenderer.h"
 #include "Application/Dialogs/CurvePresetsViewControl.h"
@@ -496,13 +500,74 @@ void grab_small_dialogs()
     }
 }
 
+
+// The session's mode: the blank image dialog, the About box and the HDRI import, each waiting for real input;
+// what they answered goes to the standard output.
+void print_control(const char* name, Controls::Control& control)
+{
+    const Controls::ControlRect bounds = control.get_bounds();
+    const Zelk::NativePoint origin = control.get_parent()->client_to_screen({bounds.left, bounds.top});
+    std::printf("control %s %d %d %d %d\n", name, static_cast<int>(origin.x), static_cast<int>(origin.y),
+                static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
+    std::fflush(stdout);
+}
+
+void run_small_dialogs_session()
+{
+    {
+        PVN::NewImageForm blank(nullptr);
+        Zelk::ReleaseGuard guard(blank);
+        QTimer::singleShot(500, [&] { print_control("width-field", blank.get_width_edit()); });
+        std::uint32_t width = 600, height = 600;
+        double color[4] = {1, 1, 1, 1};
+        const bool accepted = blank.run(width, height, color);
+        std::printf("blank image %s %u %u\n", accepted ? "accepted" : "cancelled", width, height);
+        std::fflush(stdout);
+        guard.release();
+    }
+    {
+        PVN::AboutForm about(nullptr);
+        Zelk::ReleaseGuard guard(about);
+        about.get_form().show_modal(Controls::SHOW_NORMAL);
+        std::printf("about closed\n");
+        std::fflush(stdout);
+        guard.release();
+    }
+    {
+        Zelk::Graphics::BitmapRGB_F32 sky(32, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x)
+                for (int channel = 0; channel < 3; ++channel)
+                    sky.get_row(y)[x].channels[channel] = static_cast<float>((x + channel) % 7) * (y < 8 ? 2.0f : 0.5f);
+        const std::string path = output_folder + "/home/tmp/session-sky.pfm";
+        {
+            Zelk::IO::File file(Zelk::Strings::widen(path), Zelk::IO::File::mode_create);
+            Zelk::Graphics::write_pfm(sky, file, true);
+            file.release();
+        }
+        std::printf("panorama %s\n", path.c_str());
+        std::fflush(stdout);
+        PVN::HDRIImportForm import(nullptr);
+        Zelk::ReleaseGuard guard(import);
+        const bool imported = import.execute();
+        const std::wstring id = import.get_import_manager().get_environment_id();
+        PVNLib::MainEnvironmentStorage& storage = PVN::LocalApplication::get_instance().get_environment_storage();
+        const bool listed = !id.empty() && storage.has_environment(id);
+        std::printf("imported %s listed %s name %ls\n", imported ? "yes" : "no", listed ? "yes" : "no",
+                    listed ? storage.get_environment(id).m_name.get_value().c_str() : L"-");
+        std::fflush(stdout);
+        guard.release();
+    }
+}
+
 // ---- End of the small dialogs ----
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const bool session = argc == 4 && std::string(argv[3]) == "--session";
+    if (argc != 3 && !session)
     {
-        std::fprintf(stderr, "Usage: %s program-folder output-folder\n", argv[0]);
+        std::fprintf(stderr, "Usage: %s program-folder output-folder [--session]\n", argv[0]);
         return 2;
     }
     output_folder = argv[2];
@@ -524,6 +589,13 @@ int main(int argc, char** argv)
     {
         PVN::LocalApplication application(PVN::LocalApplication::Interface::none);
         Zelk::ReleaseGuard guard(application);
+        if (session)
+        {
+            run_small_dialogs_session();
+            guard.release();
+            std::filesystem::remove_all(home);
+            return 0;
+        }
         grab_options();
         grab_question_box();
         grab_alert();
