@@ -85,12 +85,18 @@ RenameTabsForm::RenameTabsForm(Controls::Control* parent)
     : ModalForm(parent, WIDTH, HEIGHT, L"Rename Tabs", Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE)
 {
     build([this](Controls::Panel& panel) {
-        m_outer = new Controls::Panel(&panel, Controls::PANEL_DARK_FRAME);
+        // Before the controls: setting the limits puts the frame again.
+        get_form().set_size_limits(220, HEIGHT, 500, 0);
+        get_form().set_client_rect({0, 0, WIDTH, HEIGHT});
+        // The soft frame of the other dialogs' lists, for one look.
+        m_outer = new Controls::Panel(&panel, Controls::PANEL_SOFT_FRAME);
         m_outer->set_bounds({10, 10, 10 + 385, 10 + 225});
         m_outer->set_anchors(15);
         m_outer->set_visible(true);
         m_scroll_box = new Controls::ScrollBox(m_outer, true, false);
-        m_scroll_box->set_bounds(m_outer->get_client_rect());
+        // One unit inside the frame's right and bottom lines too.
+        const Controls::ControlRect inside = m_outer->get_client_rect();
+        m_scroll_box->set_bounds({inside.left, inside.top, inside.right - 1, inside.bottom - 1});
         m_scroll_box->set_anchors(15);
         m_scroll_box->set_scroll_step({1, 27});
         m_scroll_box->set_visible(true);
@@ -111,7 +117,6 @@ RenameTabsForm::RenameTabsForm(Controls::Control* parent)
             if (m_cancel->is_enabled())
                 close(RESULT_CANCEL);
         });
-        get_form().set_size_limits(220, HEIGHT, 500, 0);
         get_form().m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &RenameTabsForm::on_bounds_changed));
         get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &RenameTabsForm::on_show));
@@ -131,7 +136,9 @@ bool RenameTabsForm::run(DocumentsViewControl& documents_view)
     try
     {
         m_scroll_box->begin_update();
-        const double inner_width = m_inner->get_bounds().width();
+        // The scroll box's own width: its client rectangle is the scrolled content's.
+        const double inner_width = m_scroll_box->get_bounds().width();
+        m_inner->set_bounds({0, 0, inner_width, m_scroll_box->get_bounds().height()});
         std::size_t row = 0;
         for (const std::unique_ptr<Document>& document : LocalApplication::get_instance().get_documents())
         {
@@ -157,7 +164,7 @@ bool RenameTabsForm::run(DocumentsViewControl& documents_view)
         }
         const double bottom = 5 + ROW_STEP * static_cast<double>(row);
         m_spacer->set_bounds({5, bottom, 5 + 137, bottom + 5});
-        m_inner->set_bounds({0, 0, inner_width, std::max(bottom + 5, m_scroll_box->get_client_rect().height())});
+        m_inner->set_bounds({0, 0, inner_width, std::max(bottom + 5, m_scroll_box->get_bounds().height())});
         m_scroll_box->end_update();
 
         PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
