@@ -1,0 +1,52 @@
+#include "Application/Panels/ComponentSettings.h"
+
+#include "Application/Documents/Model/DocumentServices.h"
+
+#include "PVNLib/Rendering/RenderingManager.h"
+
+namespace PVN
+{
+
+ComponentSettings::ComponentSettings(Controls::Control* window, FilterEditorOperations* owner)
+{
+    static_cast<void>(window);
+    static_cast<void>(owner);
+}
+
+ComponentSettings::~ComponentSettings() = default;
+
+void ComponentSettings::release()
+{
+    if (m_manager)
+    {
+        stop_rendering();
+        m_manager->release();
+        m_manager.reset();
+    }
+}
+
+PVNLib::RenderingManager& ComponentSettings::get_rendering_manager()
+{
+    if (!m_manager)
+    {
+        DocumentServices& services = DocumentServices::get();
+        m_manager = services.create_rendering_manager(services.get_data_exchange(), services.get_data_exchange_storage());
+        m_manager->set_enabled(false);
+    }
+    return *m_manager;
+}
+
+void ComponentSettings::stop_rendering()
+{
+    if (m_manager && m_manager->has_rendering_storage())
+        m_manager->stop_rendering();
+}
+
+void ComponentSettings::clear()
+{
+    stop_rendering();
+    if (m_manager && m_manager->has_filter())
+        m_manager->unload_filter();
+}
+
+} // namespace PVN

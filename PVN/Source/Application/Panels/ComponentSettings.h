@@ -1,0 +1,43 @@
+// Stand-in: the real panel replaces this file. It holds the settings of the component selected in the workspace as the filter editor needs it for now: its
+// own rendering manager, a full copy of the edited filter that the editor keeps equal to its own.
+#pragma once
+
+#include <memory>
+
+namespace Controls
+{
+class Control;
+} // namespace Controls
+
+namespace PVNLib
+{
+class FilterInfo;
+class RenderingManager;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class FilterEditorOperations;
+
+class ComponentSettings
+{
+public:
+    explicit ComponentSettings(Controls::Control* window, FilterEditorOperations* owner);
+    ~ComponentSettings();
+    ComponentSettings(const ComponentSettings&) = delete;
+    ComponentSettings& operator=(const ComponentSettings&) = delete;
+
+    void release();
+    // Made on first use over the application's current image source.
+    PVNLib::RenderingManager& get_rendering_manager();
+    bool has_rendering_manager() const { return static_cast<bool>(m_manager); }
+    void stop_rendering();
+    // Forgets the filter.
+    void clear();
+
+private:
+    std::unique_ptr<PVNLib::RenderingManager> m_manager;
+};
+
+} // namespace PVN

@@ -1,0 +1,212 @@
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
+
+#include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/Panel.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_IO/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::later;
+using PVN::FilterEditorForm;
+
+std::string bytes_of(const std::wstring& path)
+{
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+class FilterEditorFormTest : public BrowserMessagesTest
+{
+protected:
+    // The first filter of the factory library.
+    PVNLib::FilterInfo* library_filter()
+    {
+        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
+            for (PVNLib::FilterCategory* category : group->get_subcategories())
+                for (PVNLib::FilterInfo* filter : category->get_filters())
+                    return filter;
+        return nullptr;
+    }
+    // A user filter made from a library filter, with a name and an author.
+    PVNLib::FilterInfo* user_filter()
+    {
+        std::unique_ptr<PVNLib::FilterInfo> copy(library_filter()->clone());
+        copy->set_localized_name(Zelk::LocalizedString(L"Mine"));
+        copy->set_author(L"Ann");
+        return storage().save_filter(std::move(copy), nullptr, my_filters());
+    }
+    // The body's framework failure as a test failure with its message.
+    static void guarded(const std::function<void()>& body)
+    {
+        try
+        {
+            body();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+        }
+    }
+    void answer(std::vector<std::wstring> answers)
+    {
+        PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::move(answers)));
+    }
+};
+
+TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithoutAQuestion)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = library_filter();
+        ASSERT_NE(filter, nullptr);
+        FilterEditorForm editor(&window->get_form());
+        EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor");
+        double min_width = 0, min_height = 0, max_width = 0, max_height = 0;
+        editor.get_form().get_size_limits(min_width, min_height, max_width, max_height);
+        EXPECT_EQ(min_width, 980);
+        EXPECT_EQ(min_height, 578);
+        editor.get_left_column().get_size_limits(min_width, min_height, max_width, max_height);
+        EXPECT_EQ(min_width, 383);
+
+        std::vector<std::wstring> menu_state;
+        bool all_copies = false;
+        later({[&] {
+            EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - " + filter->get_name());
+            all_copies = true;
+            for (std::size_t copy = 0; copy < PVN::EditorMirrorSet::COPY_COUNT; ++copy)
+            {
+                PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(static_cast<PVN::EditorMirrorSet::Copy>(copy));
+                all_copies = all_copies && manager != nullptr && manager->has_filter();
+            }
+            Controls::MenuItem* medium = editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::THUMBNAILS_MEDIUM);
+            EXPECT_TRUE(medium->is_checked());
+            EXPECT_FALSE(editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::UNDO)->is_enabled());
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        EXPECT_FALSE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr));
+        EXPECT_TRUE(all_copies);
+        EXPECT_EQ(edited, nullptr);
+        EXPECT_TRUE(take_messages().empty());
+        EXPECT_EQ(editor.get_edit_mode(), FilterEditorForm::MODE_NO_EDIT_SESSION);
+        EXPECT_EQ(editor.get_preview_manager(), nullptr);
+        editor.release();
+    });
+}
+
+TEST_F(FilterEditorFormTest, ANewFilterIsStoredWhileTheWindowIsOpenAndTheSessionReturnsIt)
+{
+    guarded([&] {
+        FilterEditorForm editor(&window->get_form());
+        later({[&] {
+            EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - New Filter");
+            editor.get_filter_info()->set_localized_name(Zelk::LocalizedString(L"Fresh"));
+            editor.get_filter_info()->set_author(L"Ann");
+            editor.save_and_close();
+        }});
+        PVNLib::FilterInfo* edited = nullptr;
+        EXPECT_TRUE(editor.edit_filter(edited, FilterEditorForm::MODE_CREATE_FILTER, nullptr));
+        ASSERT_NE(edited, nullptr);
+        EXPECT_EQ(edited->get_name(), L"Fresh");
+        EXPECT_EQ(storage().find_filter_category(edited), my_filters());
+        EXPECT_TRUE(Zelk::IO::file_exists(edited->get_path()));
+        // The stored file keeps the editor's view.
+        EXPECT_NE(bytes_of(edited->get_path()).find("<LockPreview>"), std::string::npos);
+        editor.release();
+    });
+}
+
+TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        ASSERT_NE(filter, nullptr);
+        const std::wstring path = filter->get_path();
+        const std::string before = bytes_of(path);
+        const std::size_t files_before = std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                                                       std::filesystem::directory_iterator());
+        FilterEditorForm editor(&window->get_form());
+        editor.set_store([](std::unique_ptr<PVNLib::FilterInfo>, PVNLib::FilterInfo*, PVNLib::FilterCategory*) -> PVNLib::FilterInfo* {
+            throw Zelk::RuntimeError(L"The disk is full.");
+        });
+        answer({L"Ok", L"No"});
+        bool still_open = false;
+        bool still_modified = false;
+        later({[&] {
+                   PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 2);
+                   ASSERT_TRUE(action.redo());
+                   editor.get_undo_list().add(action);
+                   EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - Mine*");
+                   editor.save_and_close();
+               },
+               [&] {
+                   still_open = editor.get_form().is_visible();
+                   still_modified = editor.is_modified() && editor.get_undo_list().can_undo();
+                   // Leaving asks, and No leaves without saving.
+                   editor.exit_editor();
+               }});
+        PVNLib::FilterInfo* edited = filter;
+        EXPECT_FALSE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()));
+        EXPECT_TRUE(still_open);
+        EXPECT_TRUE(still_modified);
+        EXPECT_EQ(edited, filter);
+        const std::vector<std::wstring> messages = take_messages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0], L"The disk is full.");
+        EXPECT_EQ(messages[1], L"The filter has been modified. Save changes?");
+        EXPECT_EQ(bytes_of(path), before);
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                                                         std::filesystem::directory_iterator())),
+                  files_before);
+        editor.release();
+    });
+}
+
+TEST_F(FilterEditorFormTest, SavingAUserFilterInPlaceMarksTheListSavedAndRewritesItsFile)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        const std::string before = bytes_of(filter->get_path());
+        FilterEditorForm editor(&window->get_form());
+        bool saved_state = false;
+        later({[&] {
+            PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 0);
+            ASSERT_TRUE(action.redo());
+            editor.get_undo_list().add(action);
+            EXPECT_TRUE(editor.request_save(true));
+            saved_state = !editor.is_modified() && editor.get_form().get_text() == L"Filter Editor - Mine";
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        EXPECT_TRUE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()));
+        EXPECT_TRUE(saved_state);
+        EXPECT_EQ(edited, filter);
+        EXPECT_TRUE(take_messages().empty());
+        const std::string after = bytes_of(filter->get_path());
+        EXPECT_NE(after, before);
+        EXPECT_NE(after.find("<ThumbnailSize value=\"0\""), std::string::npos);
+        editor.release();
+    });
+}
+
+} // namespace
