@@ -2,6 +2,7 @@
 // runs modally, and everything the session made is taken down again, also when a step fails.
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
@@ -198,7 +199,9 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     start_preview();
     refresh_thumbnails(0);
 
+    BrowserFormParts::say(L"editor opened: " + m_form->get_text());
     m_form->show_modal(Controls::SHOW_NORMAL);
+    BrowserFormParts::say(m_is_saved ? L"editor closed: saved" : L"editor closed: not saved");
     m_undo.clear();
     filter = m_stored_filter_info;
     return m_is_saved;

@@ -2,6 +2,7 @@
 // failures go to the message log.
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Browser/BrowserFormParts.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Documents/Rendering/RenderedBlocks.h"
@@ -42,6 +43,8 @@ void FilterEditorForm::on_preview_complete(PVNLib::RenderCompleteEventArgs& argu
         return;
     const PVNLib::RenderTarget target = m_preview_storage->get_render_target(arguments.item);
     m_controls.preview->fetch_rendered_blocks(RenderedBlocks::describe(target));
+    if (m_preview_manager->is_rendering_complete())
+        BrowserFormParts::say(L"editor preview rendered");
 }
 
 void FilterEditorForm::on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments)

@@ -98,6 +98,7 @@ void FilterEditorForm::save_filter(bool as_new)
     if (stored == nullptr)
         throw Zelk::StateError(L"The filter library did not store the filter.");
     m_stored_filter_info = stored;
+    BrowserFormParts::say(L"editor saved: " + stored->get_path());
     // The library renders the stored filter's thumbnail anew.
     if (m_thumbnails_cache != nullptr)
         m_thumbnails_cache->remove_filter_thumbnail(*stored);
