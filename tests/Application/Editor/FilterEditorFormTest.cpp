@@ -10,6 +10,9 @@
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Panel.h"
 
+#include "PVNCommon/FileFormatOptions.h"
+
+#include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
@@ -205,6 +208,49 @@ TEST_F(FilterEditorFormTest, SavingAUserFilterInPlaceMarksTheListSavedAndRewrite
         const std::string after = bytes_of(filter->get_path());
         EXPECT_NE(after, before);
         EXPECT_NE(after.find("<ThumbnailSize value=\"0\""), std::string::npos);
+        editor.release();
+    });
+}
+
+// Counts the format requests that reach it.
+struct FormatRequests
+{
+    void on_request(PVNCommon::BitmapFormatOptions::RequestChangesEventArgs& arguments)
+    {
+        ++count;
+        arguments.accepted = false;
+    }
+    int count = 0;
+};
+
+TEST_F(FilterEditorFormTest, TheFormatsGetTheirOwnHandlersBackAfterASessionThatFails)
+{
+    guarded([&] {
+        PVNCommon::FileFormatOptions& options = application->get_file_format_options();
+        std::vector<PVNCommon::BitmapFormatOptions*> formats = {&options.get_bmp_options(), &options.get_jpeg_options(),
+                                                                &options.get_tiff_options(), &options.get_tga_options(),
+                                                                &options.get_png_options(), &options.get_exr_options()};
+        FormatRequests requests;
+        for (PVNCommon::BitmapFormatOptions* format : formats)
+        {
+            format->set_request_changes_handler(Zelk::Events::make_invoke_adapter(&requests, &FormatRequests::on_request));
+            format->set_handler_disabled(true);
+        }
+        // A filter whose graph names a class nobody registered cannot be loaded into the copies.
+        std::unique_ptr<PVNLib::FilterInfo> broken = PVNLib::FilterInfo::create();
+        auto root = std::make_unique<PVNLib::Serialization::DataItem>(L"Filter");
+        root->add_unique_item(L"Components").add_item(L"NoSuchComponentClass").add_parameter(
+            PVNLib::Serialization::TYPE_ID, L"id").set_id(L"ghost");
+        broken->set_new_data(std::move(root));
+        FilterEditorForm editor(&window->get_form());
+        PVNLib::FilterInfo* edited = broken.get();
+        EXPECT_THROW(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()), Zelk::Exception);
+        EXPECT_EQ(editor.get_edit_mode(), FilterEditorForm::MODE_NO_EDIT_SESSION);
+        for (PVNCommon::BitmapFormatOptions* format : formats)
+            EXPECT_FALSE(format->request_changes());
+        EXPECT_EQ(requests.count, 6);
+        for (PVNCommon::BitmapFormatOptions* format : formats)
+            format->set_request_changes_handler(nullptr);
         editor.release();
     });
 }

@@ -8,6 +8,7 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editor/EditorFormatHandlers.h"
 #include "Application/Editor/EditorViewState.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Editors/ControlPreviewForm.h"
@@ -21,6 +22,7 @@
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 
+#include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"
 
@@ -108,11 +110,22 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
                              ? storage.get_project_thumbnails()
                              : &storage.get_library_thumbnails();
 
-    // Whatever the session set up is taken down on every way out.
+    // Whatever the session set up is taken down on every way out, the formats' own handlers last.
+    const EditorFormatHandlers format_handlers(application.get_file_format_options());
     struct TearDown
     {
         FilterEditorForm& form;
-        ~TearDown() { form.tear_down_session(); }
+        ~TearDown()
+        {
+            try
+            {
+                form.tear_down_session();
+            }
+            catch (const Zelk::Exception& error)
+            {
+                Zelk::Kernel::log_message(L"Filter editor: " + error.get_message() + L"\n");
+            }
+        }
     } tear_down{*this};
 
     // The working copy.
