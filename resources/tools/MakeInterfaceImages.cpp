@@ -1,13 +1,15 @@
 // Draws the small interface pictures of the desktop program into its "Resources" folder: the plus, minus and
 // HDR labels of value controls (black marks on a transparent ground), the cross of close buttons (black on
-// white) and the cursors of drags (a dragged sheet, with a plus for a copy, and a struck circle where nothing
-// can be dropped), each at single and double density ("@2x").
+// white), the cursors of drags (a dragged sheet, with a plus for a copy, and a struck circle where nothing
+// can be dropped) and the mark of menu buttons (three lines over a small triangle, dark grey, and light grey in
+// its disabled form), each at single and double density ("@2x").
 //
 //   pvn-interface-images program-folder
 #include "resources/tools/ResourceFiles.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_Graphics/FileFormatPNG.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
@@ -127,6 +129,42 @@ const Pattern DECLINED = {
     "................",
 };
 
+// The mark of a menu button, 13 by 13 points: '#' the mark, '.' transparent.
+const Pattern MENU_MARK = {
+    ".............", ".............", "..#########..", ".............", "..#########..", ".............",
+    "..#########..", ".............", "...#######...", "....#####....", ".....###.....", "......#......",
+    ".............",
+};
+
+// The menu mark in the grey given, as a 32-bit BMP or, for the disabled form, a PNG with its transparency.
+void write_menu_mark(const std::filesystem::path& folder, const std::string& name, std::uint8_t grey, bool png,
+                     int scale)
+{
+    const int size = 13 * scale;
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(size, size);
+    for (int y = 0; y < size; ++y)
+    {
+        std::uint8_t* row = bitmap.get_row_data(y);
+        for (int x = 0; x < size; ++x)
+        {
+            const bool mark = MENU_MARK[static_cast<std::size_t>(y / scale)][static_cast<std::size_t>(x / scale)] == '#';
+            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = grey;
+            row[x * 4 + 3] = mark ? 255 : 0;
+        }
+    }
+    const std::filesystem::path path =
+        folder / (name + (scale == 2 ? "@2x" : "") + (png ? ".png" : ".bmp"));
+    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
+    if (png)
+        Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                                  Zelk::Graphics::png_compression_best);
+    else
+        Zelk::Graphics::write_bmp(bitmap, file, Zelk::Graphics::bmp_32_bits, true, true);
+    closer.close();
+    make_resource_readable(path);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -149,6 +187,8 @@ int main(int argc, char** argv)
             write_cursor(folder, "Drag", DRAG, scale);
             write_cursor(folder, "DragCopy", DRAG_COPY, scale);
             write_cursor(folder, "DeclinedDrag", DECLINED, scale);
+            write_menu_mark(folder, "PresetMenu", 64, false, scale);
+            write_menu_mark(folder, "PresetMenuDisabled", 170, true, scale);
         }
     }
     catch (const Zelk::Exception& error)

@@ -28,6 +28,7 @@
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -172,7 +173,9 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     m_preview_manager->set_settings(settings);
     m_preview_storage = std::make_unique<EditorPreviewRenderingStorage>(&m_visible_rect,
                                                                         application.get_options().get_progressive_passes());
+    m_preview_slot = m_preview_manager.get();
     m_thumbnails_manager = make_manager(1);
+    m_settings_manager = make_manager(1);
     m_thumbnail_view = std::make_unique<WorkspaceThumbnailView>(*m_controls.workspace);
     m_thumbnails_storage = std::make_unique<EditorThumbnailsRenderingStorage>(m_thumbnail_view.get());
     bind_preview_manager();
@@ -186,6 +189,17 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     // A new filter has its data at once.
     if (mode == MODE_CREATE_FILTER)
         write_filter_data(*m_filter_info);
+    m_component_settings->set_component_manager(&m_thumbnails_manager->get_component_manager());
+
+    // The Settings page's controls over a copy of their own, made from the working copy.
+    if (PVNLib::DataExchangeStorage* exchange_storage = DocumentServices::get().get_data_exchange_storage())
+    {
+        m_filter_controls->load_filter(*m_filter_info, *exchange_storage);
+        PVNLib::RenderingManager* controls_manager = m_filter_controls->get_rendering_manager();
+        controls_manager->apply_preset(&m_filter_info->get_default_preset());
+        m_mirror.set_copy(EditorMirrorSet::FILTER_CONTROLS, controls_manager);
+        m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
+    }
 
     m_initial_author = m_filter_info->get_author();
     m_initial_author_url = m_filter_info->get_url();
@@ -227,15 +241,15 @@ void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)
         m_log.append(message, MessageLog::ERROR, std::wstring(), -1);
         Zelk::Kernel::log_message(message + L"\n");
     });
-    const std::array<std::pair<EditorMirrorSet::Copy, PVNLib::RenderingManager*>, EditorMirrorSet::COPY_COUNT> copies = {{
+    const std::array<std::pair<EditorMirrorSet::Copy, PVNLib::RenderingManager*>, EditorMirrorSet::COPY_COUNT - 1> copies = {{
         {EditorMirrorSet::EDITOR, m_thumbnails_manager.get()},
         {EditorMirrorSet::PREVIEW, m_preview_manager.get()},
         {EditorMirrorSet::PRESETS, &m_presets->get_rendering_manager()},
-        {EditorMirrorSet::FILTER_CONTROLS, &m_filter_controls->get_rendering_manager()},
-        {EditorMirrorSet::COMPONENT_SETTINGS, &m_component_settings->get_rendering_manager()},
+        {EditorMirrorSet::COMPONENT_SETTINGS, m_settings_manager.get()},
         {EditorMirrorSet::CONTROL_PREVIEW, &m_control_preview->get_rendering_manager()},
     }};
-    // The preview first, as the copies are loaded; the master's order is the mirror set's.
+    // The preview first, as the copies are loaded; the master's order is the mirror set's. The filter controls
+    // make their copy from the working copy once it holds the filter.
     for (const auto& [copy, manager] : copies)
     {
         if (filter != nullptr)
@@ -289,7 +303,7 @@ void FilterEditorForm::tear_down_session()
 {
     Zelk::DeferredException deferred;
     const auto step = [&deferred](const std::function<void()>& work) { deferred.run(work); };
-    for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get()})
+    for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get(), m_settings_manager.get()})
         if (manager != nullptr)
             step([manager] {
                 if (manager->has_rendering_storage())
@@ -299,9 +313,16 @@ void FilterEditorForm::tear_down_session()
     if (m_presets)
         step([this] { m_presets->clear(); });
     if (m_filter_controls)
-        step([this] { m_filter_controls->clear(); });
+        step([this] {
+            m_filter_controls->stop_thumbnails();
+            m_filter_controls->reset();
+        });
     if (m_component_settings)
-        step([this] { m_component_settings->clear(); });
+        step([this] {
+            if (m_component_settings->get_filter_item() != nullptr)
+                m_component_settings->show_filter_item(nullptr, false, 0);
+            m_component_settings->set_component_manager(nullptr);
+        });
     if (m_control_preview)
         step([this] { m_control_preview->clear(); });
     if (m_controls.workspace != nullptr)
@@ -312,6 +333,7 @@ void FilterEditorForm::tear_down_session()
         if (m_preview_manager)
         {
             m_preview_manager->reset_rendering_storage();
+            m_preview_slot = nullptr;
             std::unique_ptr<PVNLib::RenderingManager> manager = std::move(m_preview_manager);
             manager->release();
         }
@@ -328,6 +350,13 @@ void FilterEditorForm::tear_down_session()
         {
             m_thumbnails_manager->reset_rendering_storage();
             std::unique_ptr<PVNLib::RenderingManager> manager = std::move(m_thumbnails_manager);
+            manager->release();
+        }
+    });
+    step([this] {
+        if (m_settings_manager)
+        {
+            std::unique_ptr<PVNLib::RenderingManager> manager = std::move(m_settings_manager);
             manager->release();
         }
     });

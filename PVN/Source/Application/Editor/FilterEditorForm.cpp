@@ -70,8 +70,11 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent)
         m_form->m_close_query_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_close_query));
         build_menu();
         build_controls();
-        m_component_settings = std::make_unique<ComponentSettings>(m_form.get(), this);
-        m_filter_controls = std::make_unique<FilterControls>(m_form.get(), m_controls.workspace);
+        m_component_settings =
+            std::make_unique<ComponentSettings>(m_form.get(), &application.get_curve_presets_renderer());
+        m_component_settings->set_parent_control(m_controls.properties_page);
+        m_filter_controls = std::make_unique<FilterControls>(m_form.get(), this);
+        m_filter_controls->attach(m_controls.settings_page);
         m_presets = std::make_unique<FilterPresetsPanel>(m_form.get());
         m_save_form = std::make_unique<FilterSaveForm>(m_form.get(),
                                                        application.get_filter_storage_visual().get_filter_storage());
@@ -136,6 +139,14 @@ void FilterEditorForm::build_controls()
     m_controls.about = new AboutPanel(side);
     m_controls.about->set_bounds({0, 16, LEFT_WIDTH, SIDE_HEIGHT}, false, BUTTON_BAND);
     m_controls.about->set_anchors(15);
+    // The filter controls' page and the selected item's settings, shown in place of the About page.
+    for (Controls::Panel** page : {&m_controls.settings_page, &m_controls.properties_page})
+    {
+        *page = new Controls::Panel(side, 0);
+        (*page)->set_bounds({0, 16, LEFT_WIDTH, SIDE_HEIGHT - BUTTON_BAND});
+        (*page)->set_anchors(15);
+        (*page)->set_visible(false);
+    }
 
     // The workspace over the bottom band with the buttons.
     const double right_width = CLIENT_WIDTH - LEFT_WIDTH - SPLITTER_WIDTH;

@@ -269,6 +269,8 @@ private:
         Controls::FilterPreview* preview = nullptr;
         Controls::Panel* side_area = nullptr;
         AboutPanel* about = nullptr;
+        Controls::Panel* settings_page = nullptr;
+        Controls::Panel* properties_page = nullptr;
         Controls::Panel* workspace_holder = nullptr;
         Controls::FilterEditor* workspace = nullptr;
         Controls::PushButton* save_button = nullptr;
@@ -300,6 +302,11 @@ private:
     std::unique_ptr<PVNLib::RenderingManager> m_preview_manager;
     std::unique_ptr<EditorPreviewRenderingStorage> m_preview_storage;
     std::unique_ptr<PVNLib::RenderingManager> m_thumbnails_manager;
+    // The component settings' copy of the filter: the panel edits the workspace's items and keeps no manager of
+    // its own, so the form holds that copy.
+    std::unique_ptr<PVNLib::RenderingManager> m_settings_manager;
+    // The preview manager as the filter controls read it; it outlives the panel's rows.
+    PVNLib::RenderingManager* m_preview_slot = nullptr;
     std::unique_ptr<WorkspaceThumbnailView> m_thumbnail_view;
     std::unique_ptr<EditorThumbnailsRenderingStorage> m_thumbnails_storage;
     VisibleRect m_visible_rect{*this};

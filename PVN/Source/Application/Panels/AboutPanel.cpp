@@ -28,10 +28,7 @@ constexpr std::int32_t REWARDS_PAGE = 9;
 // The library's figures of a filter of the online library.
 AboutLibraryRecord library_record(const PVNLib::FilterInfo& info)
 {
-    const auto* library_info = dynamic_cast<const PVNLib::LibraryFilterInfo*>(&info);
-    if (library_info == nullptr)
-        throw Zelk::TypeCastError(Zelk::Strings::format(L"Cannot cast from <%ls*>@%p to <%hs>.", L"FilterInfo",
-                                                        static_cast<const void*>(&info), "PVNLib::LibraryFilterInfo"));
+    const auto* library_info = Zelk::checked_cast<PVNLib::LibraryFilterInfo>(&info);
     PVNLib::FilterStorage* storage = LocalApplication::get_instance().get_filter_storage();
     const std::int32_t id = library_info->get_library_id();
     if (storage == nullptr || !storage->get_library_structure().has_family(id))

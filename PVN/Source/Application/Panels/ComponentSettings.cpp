@@ -1,52 +1,638 @@
 #include "Application/Panels/ComponentSettings.h"
 
-#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Panels/ComponentInfoText.h"
+#include "Application/Panels/PropertyEditorRow.h"
 
-#include "PVNLib/Rendering/RenderingManager.h"
+#include "Controls/DrawingOperations.h"
+#include "Controls/Form.h"
+#include "Controls/Lists/ScrollBox.h"
+#include "Controls/OwnerDrawControl.h"
+#include "Controls/SystemColors.h"
+#include "Controls/Widgets/Bevel.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/TabHeader.h"
+
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/FilterComponent.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace PVN
 {
 
-ComponentSettings::ComponentSettings(Controls::Control* window, FilterEditorOperations* owner)
+namespace
 {
-    static_cast<void>(window);
-    static_cast<void>(owner);
+
+using Zelk::Events::make_invoke_adapter;
+using Zelk::Strings::format;
+
+constexpr double MARGIN = 10;
+constexpr double PANEL_WIDTH = 362;
+constexpr double BOTTOM_BAND = 45;
+constexpr double CONTENT_WIDTH = 343;
+constexpr double ROW_HEIGHT = 23;
+constexpr std::uint32_t ALL_SIDES = 15;
+constexpr std::uint32_t LEFT_TOP = 3;
+constexpr std::uint32_t LEFT_TOP_RIGHT = 7;
+constexpr std::uint32_t LEFT_BOTTOM = 9;
+constexpr std::uint32_t KIND_NOTES = 6;
+constexpr std::uint32_t KIND_SCRIPT = 7;
+
+template <class T>
+void drop(T*& control)
+{
+    if (control == nullptr)
+        return;
+    T* held = control;
+    control = nullptr;
+    Zelk::DeferredException deferred;
+    deferred.run([&] { held->release(); });
+    delete held;
+    deferred.raise_if_any();
+}
+
+template <class T>
+void hide(T* control)
+{
+    if (control != nullptr)
+        control->set_visible(false);
+}
+
+Controls::Bevel* make_separator(Controls::Control* host, double right)
+{
+    auto* bevel = new Controls::Bevel(host, 1);
+    bevel->set_bounds({MARGIN, 0, right, 2});
+    bevel->set_anchors(LEFT_TOP_RIGHT);
+    bevel->set_visible(false);
+    return bevel;
+}
+
+void move_to(Controls::Control* control, double top)
+{
+    const Controls::ControlRect bounds = control->get_bounds();
+    control->set_bounds({bounds.left, top, bounds.right, top + bounds.height()});
+}
+
+// A property's note shown flag: a note row whose flag is off has nothing to show.
+bool is_hidden_note(const PVNLib::Property& property)
+{
+    return property.get_kind() == KIND_NOTES && property.get_type() == PVNLib::PROPERTY_FLAGGED_STRING &&
+           !property.get_string_flag();
+}
+
+void paint_group_marker(Controls::PaintEventArgs& args, Controls::RGBColor frame)
+{
+    const Controls::ControlRect bounds = args.sender->get_bounds();
+    const auto interior = [](std::uint8_t channel) { return static_cast<std::uint8_t>(std::nearbyint(channel * 0.75)); };
+    Controls::Utils::fill_rect(*args.context, {0, 0, bounds.width(), bounds.height()}, frame);
+    Controls::Utils::fill_rect(*args.context, {1, 1, bounds.width() - 1, bounds.height() - 1},
+                        {interior(frame.red), interior(frame.green), interior(frame.blue)});
+}
+
+} // namespace
+
+ComponentSettings::ComponentSettings(Controls::Form* owner, CurvePresetsRenderer* curve_presets_renderer)
+    : m_owner(owner), m_curve_presets_renderer(curve_presets_renderer)
+{
 }
 
 ComponentSettings::~ComponentSettings() = default;
 
+void ComponentSettings::drop_event_handlers()
+{
+    for (Controls::ControlEvent* event :
+         {&m_check_box_change, &m_value_control_change, &m_spin_edit_change, &m_color_click, &m_color_change,
+          &m_color_paste, &m_map_image_menu, &m_map_change, &m_map_live_change, &m_map_placement, &m_map_image_paste,
+          &m_color_map_change, &m_color_map_color_paste, &m_color_map_color_change, &m_grayscale_map_change,
+          &m_list_change, &m_localized_text_change, &m_localized_edit_change, &m_script_text_change,
+          &m_real_spin_change, &m_curve_change, &m_curve_paste, &m_curve_commit, &m_marker_paint,
+          &m_connection_link_click, &m_link_label_refresh, &m_warning_label_refresh, &m_note_label_refresh,
+          &m_text_label_refresh, &m_note_caption_refresh, &m_custom_class_change, &m_script_settings_change,
+          &m_input_cache_settings_click, &m_help_click, &m_locate_click, &m_detach_click, &m_add_component_click})
+        event->delete_handler();
+}
+
 void ComponentSettings::release()
 {
-    if (m_manager)
+    Zelk::DeferredException deferred;
+    deferred.run([&] { drop_event_handlers(); });
+    deferred.run([&] { clear_rows(); });
+    deferred.run([&] { destroy_section_controls(); });
+    deferred.run([&] { Zelk::Object::release(); });
+    deferred.raise_if_any();
+}
+
+void ComponentSettings::dispose()
+{
+    drop_event_handlers();
+}
+
+void ComponentSettings::set_parent_control(Controls::Control* parent)
+{
+    if (m_parent != nullptr)
+        throw Zelk::StateError(
+            format(L"Parent control already assigned in component settings %p.", static_cast<const void*>(this)));
+    m_parent = parent;
+}
+
+void ComponentSettings::set_help_text(const std::wstring& text)
+{
+    m_help_text = text;
+    if (m_help_link != nullptr)
+        m_help_link->set_text(text);
+    if (m_script_help_link != nullptr)
+        m_script_help_link->set_text(text);
+}
+
+PropertyEditorRow& ComponentSettings::find_row(const Controls::Control* control) const
+{
+    for (const auto& row : m_rows)
+        if (row->owns(control))
+            return *row;
+    throw Zelk::ArgumentError(format(L"Control %ls not found in component settings %p.",
+                                     Zelk::describe_object(control).c_str(), static_cast<const void*>(this)));
+}
+
+bool ComponentSettings::is_alpha_editable() const
+{
+    if (m_filter_item == nullptr)
+        throw Zelk::StateError(L"Missing filter item in the component settings panel.");
+    if (const auto* control = dynamic_cast<const PVNLib::ControlComponent*>(m_filter_item))
+        return control->is_alpha_enabled();
+    return true;
+}
+
+void ComponentSettings::clear_rows()
+{
+    m_rows.clear();
+    m_filter_item = nullptr;
+}
+
+PropertyEditorRow& ComponentSettings::add_row(const PVNLib::Property& property, Controls::Control* host)
+{
+    if (m_scroll_content == nullptr)
+        throw Zelk::StateError(
+            format(L"Parent control not assigned in component settings %p.", static_cast<const void*>(this)));
+    m_rows.push_back(std::make_unique<PropertyEditorRow>(*this, property, host,
+                                                         static_cast<std::uint32_t>(m_rows.size()), m_layout_y));
+    return *m_rows.back();
+}
+
+Controls::Control* ComponentSettings::section_host() const
+{
+    return m_script_inputs ? static_cast<Controls::Control*>(m_inputs_page) : m_parent;
+}
+
+void ComponentSettings::create_pages()
+{
+    if (!m_script_inputs)
     {
-        stop_rendering();
-        m_manager->release();
-        m_manager.reset();
+        create_scroll_area(m_parent, 3 + 16);
+        return;
     }
+    const Controls::ControlRect area = m_parent->get_client_rect();
+    m_tabs = new Controls::TabHeader(m_parent);
+    // The tab strip starts below the title: the header itself draws its tabs at its top edge.
+    m_tabs->set_bounds({0, 7 + 22, area.width(), area.height()});
+    m_tabs->set_tab_offset(22);
+    m_tabs->set_anchors(ALL_SIDES);
+    m_tabs->set_focus_order(1900000);
+    m_tabs->set_visible(true);
+    const Controls::ControlRect tabs = m_tabs->get_client_rect();
+    const auto make_page = [&]() {
+        auto* page = new Controls::Panel(m_tabs, Controls::PANEL_PLAIN);
+        page->set_bounds({0, 33, tabs.width(), tabs.height()});
+        page->set_anchors(ALL_SIDES);
+        page->set_transparent(true);
+        return page;
+    };
+    m_inputs_page = make_page();
+    m_input_editor_button = new Controls::PushButton(m_inputs_page, false);
+    m_input_editor_button->set_bounds({144, 2, 273, 28});
+    m_input_editor_button->set_focus_order(1900001);
+    m_input_editor_button->set_text(L"Input Editor...");
+    // The input editor is not offered yet.
+    m_input_editor_button->set_enabled(false);
+    m_input_editor_button->set_visible(true);
+    create_scroll_area(m_inputs_page, 28 + 16);
+    m_tabs->add_tab(L"Inputs", m_inputs_page, true);
+    m_script_page = make_page();
+    m_tabs->add_tab(L"Script", m_script_page, true);
+    m_tabs->select_tab(m_inputs_page);
 }
 
-PVNLib::RenderingManager& ComponentSettings::get_rendering_manager()
+void ComponentSettings::create_scroll_area(Controls::Control* host, double top)
 {
-    if (!m_manager)
+    const Controls::ControlRect area = host->get_client_rect();
+    m_scroll_frame = new Controls::Panel(host, Controls::PANEL_SOFT_FRAME);
+    m_scroll_frame->set_bounds({MARGIN, top, area.width() - MARGIN, area.height() - BOTTOM_BAND});
+    m_scroll_frame->set_anchors(ALL_SIDES);
+    m_scroll_frame->set_visible(false);
+    m_scroll_box = new Controls::ScrollBox(m_scroll_frame, true, true);
+    m_scroll_box->set_bounds(m_scroll_frame->get_client_rect());
+    m_scroll_box->set_anchors(ALL_SIDES);
+    m_scroll_box->set_scroll_step({1, 60});
+    m_scroll_box->set_visible(true);
+    m_scroll_content = new Controls::Panel(m_scroll_box, Controls::PANEL_FIT_CHILDREN);
+    m_scroll_content->set_bounds(m_scroll_box->get_client_rect());
+    m_scroll_content->set_anchors(LEFT_TOP_RIGHT);
+    m_scroll_content->set_visible(true);
+    m_scroll_box->set_panel(m_scroll_content);
+    m_bottom_spacer = new Controls::Panel(m_scroll_content, Controls::PANEL_PLAIN);
+    m_bottom_spacer->set_transparent(true);
+    m_bottom_spacer->set_bounds({0, 0, 1, 16});
+    m_bottom_spacer->set_visible(true);
+}
+
+void ComponentSettings::create_section_controls()
+{
+    m_title = new Controls::Label(m_parent);
+    Controls::FontInfo title_font;
+    title_font.size = 16;
+    title_font.style = 1;
+    m_title->set_font(title_font);
+    m_title->set_auto_size(true);
+    m_title->set_bounds({MARGIN, 0, MARGIN + 1, 1});
+    m_title->set_visible(false);
+    const Controls::ControlRect parent_area = m_parent->get_client_rect();
+    const auto make_help = [&](Controls::Control* host, double bottom_offset) {
+        auto* link = new Controls::LinkLabel(host, 0);
+        const double height = host->get_client_rect().height();
+        link->set_bounds({MARGIN, height - bottom_offset, MARGIN + 129, height - bottom_offset + 15});
+        link->set_anchors(LEFT_BOTTOM);
+        link->set_auto_size(true);
+        link->set_text(m_help_text);
+        link->click_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_help_link_click));
+        link->set_visible(true);
+        return link;
+    };
+    if (m_script_inputs)
     {
-        DocumentServices& services = DocumentServices::get();
-        m_manager = services.create_rendering_manager(services.get_data_exchange(), services.get_data_exchange_storage());
-        m_manager->set_enabled(false);
+        m_configure_inputs_label = new Controls::Label(m_inputs_page);
+        m_configure_inputs_label->set_bounds({3, 9, 136, 24});
+        m_configure_inputs_label->set_alignment(Controls::LABEL_ALIGN_RIGHT);
+        m_configure_inputs_label->set_text(L"Configure Inputs");
+        m_configure_inputs_label->set_visible(true);
+        m_help_link = make_help(m_inputs_page, 30);
+        const Controls::ControlRect page = m_script_page->get_client_rect();
+        const double top = page.height() - BOTTOM_BAND - 26;
+        m_script_settings_button = new Controls::PushButton(m_script_page, false);
+        m_script_settings_button->set_bounds({9, top, 9 + 86, top + 26});
+        m_script_settings_button->set_anchors(LEFT_BOTTOM);
+        m_script_settings_button->set_focus_order(1900003);
+        m_script_settings_button->set_text(L"Settings...");
+        // The script settings dialog is not offered yet.
+        m_script_settings_button->set_enabled(false);
+        m_script_settings_button->set_visible(true);
+        m_apply_changes_button = new Controls::PushButton(m_script_page, false);
+        m_apply_changes_button->set_bounds({9 + 89, top, PANEL_WIDTH, top + 26});
+        m_apply_changes_button->set_anchors(LEFT_BOTTOM);
+        m_apply_changes_button->set_focus_order(1900004);
+        // Ctrl stands for the Command key on this system.
+        m_apply_changes_button->set_text(L"Apply Changes (Ctrl+Enter)");
+        m_apply_changes_button->set_visible(true);
+        m_caret_label = new Controls::Label(m_script_page);
+        m_caret_label->set_bounds({page.width() - 140, page.height() - 30, page.width() - 10, page.height() - 15});
+        m_caret_label->set_anchors(12);
+        m_caret_label->set_alignment(Controls::LABEL_ALIGN_RIGHT);
+        m_caret_label->set_visible(true);
+        m_script_help_link = make_help(m_script_page, 30);
     }
-    return *m_manager;
+    else
+    {
+        m_help_link = make_help(m_parent, 46);
+    }
+    (void)parent_area;
+    Controls::Control* host = section_host();
+    m_info_text = new Controls::Label(host);
+    Controls::FontInfo info_font;
+    info_font.size = 14;
+    m_info_text->set_font(info_font);
+    m_info_text->set_bounds({MARGIN, 0, PANEL_WIDTH - 40, 15});
+    m_info_text->set_anchors(LEFT_TOP);
+    m_info_text->set_alignment(Controls::LABEL_ALIGN_CENTER);
+    m_info_text->set_word_wrap(true);
+    m_info_text->set_visible(false);
+    m_info_button = new Controls::PushButton(host, false);
+    m_info_button->set_bounds({MARGIN, 0, MARGIN + 75, 24});
+    m_info_button->click_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_info_button_click));
+    m_info_button->set_visible(false);
+    const double content_width = m_scroll_content->get_client_rect().width();
+    const double right = std::min(352.0, content_width);
+    m_settings_separator = make_separator(m_scroll_content, right);
+    m_map_inputs_separator = make_separator(m_scroll_content, right);
+    m_numeric_inputs_separator = make_separator(m_scroll_content, right);
+    m_curve_inputs_separator = make_separator(m_scroll_content, right);
+    m_extra_separator = make_separator(m_scroll_content, right);
+    m_notes_separator = make_separator(m_scroll_content, content_width - MARGIN);
+    m_info_separator = make_separator(host, host->get_client_rect().width() - MARGIN);
+    const auto make_marker = [&](void (ComponentSettings::*paint)(Controls::PaintEventArgs&)) {
+        auto* marker = new Controls::OwnerDrawControl(m_scroll_content);
+        marker->set_bounds({MARGIN, 0, MARGIN + 7, 7});
+        marker->paint_event.set_handler(make_invoke_adapter(this, paint));
+        marker->set_visible(false);
+        return marker;
+    };
+    m_map_inputs_marker = make_marker(&ComponentSettings::paint_map_inputs_marker);
+    m_numeric_inputs_marker = make_marker(&ComponentSettings::paint_numeric_inputs_marker);
+    m_curve_inputs_marker = make_marker(&ComponentSettings::paint_curve_inputs_marker);
 }
 
-void ComponentSettings::stop_rendering()
+void ComponentSettings::paint_map_inputs_marker(Controls::PaintEventArgs& args)
 {
-    if (m_manager && m_manager->has_rendering_storage())
-        m_manager->stop_rendering();
+    paint_group_marker(args, {28, 255, 0});
 }
 
-void ComponentSettings::clear()
+void ComponentSettings::paint_numeric_inputs_marker(Controls::PaintEventArgs& args)
 {
-    stop_rendering();
-    if (m_manager && m_manager->has_filter())
-        m_manager->unload_filter();
+    paint_group_marker(args, {205, 200, 195});
+}
+
+void ComponentSettings::paint_curve_inputs_marker(Controls::PaintEventArgs& args)
+{
+    paint_group_marker(args, {147, 221, 255});
+}
+
+void ComponentSettings::hide_sections()
+{
+    hide(m_title);
+    hide(m_info_text);
+    hide(m_info_button);
+    for (Controls::Bevel* bevel : {m_settings_separator, m_info_separator, m_map_inputs_separator,
+                                   m_numeric_inputs_separator, m_curve_inputs_separator, m_notes_separator,
+                                   m_extra_separator})
+        hide(bevel);
+    hide(m_map_inputs_marker);
+    hide(m_numeric_inputs_marker);
+    hide(m_curve_inputs_marker);
+}
+
+void ComponentSettings::destroy_section_controls()
+{
+    Zelk::DeferredException deferred;
+    const auto step = [&](auto*& control) { deferred.run([&] { drop(control); }); };
+    step(m_bottom_spacer);
+    step(m_curve_inputs_marker);
+    step(m_numeric_inputs_marker);
+    step(m_map_inputs_marker);
+    step(m_notes_separator);
+    step(m_extra_separator);
+    step(m_curve_inputs_separator);
+    step(m_numeric_inputs_separator);
+    step(m_map_inputs_separator);
+    step(m_settings_separator);
+    step(m_info_separator);
+    step(m_info_text);
+    step(m_title);
+    step(m_scroll_content);
+    step(m_scroll_box);
+    step(m_scroll_frame);
+    step(m_script_help_link);
+    step(m_script_settings_button);
+    step(m_apply_changes_button);
+    step(m_info_button);
+    step(m_caret_label);
+    step(m_script_page);
+    step(m_configure_inputs_label);
+    step(m_input_editor_button);
+    step(m_help_link);
+    step(m_inputs_page);
+    step(m_tabs);
+    deferred.raise_if_any();
+}
+
+void ComponentSettings::show_filter_item(PVNLib::FilterItem* item, bool show_info, std::uint32_t info_type)
+{
+    if (m_parent == nullptr)
+        throw Zelk::StateError(
+            format(L"Parent control was not iniatialized in component settings %p.", static_cast<const void*>(this)));
+    hide_sections();
+    clear_rows();
+    m_filter_item = item;
+    PVNLib::PropertiesList properties;
+    if (item != nullptr)
+        item->get_properties(properties, PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(item);
+    m_script_inputs = component != nullptr && component->is_scriptable_component();
+    destroy_section_controls();
+    create_pages();
+    m_scroll_content->set_bounds({0, 0, CONTENT_WIDTH, m_scroll_content->get_bounds().height()});
+    create_section_controls();
+    m_show_info = show_info ? 1 : 0;
+    m_info_type = info_type;
+    if (item == nullptr)
+    {
+        m_script_inputs = false;
+        return;
+    }
+    m_title->set_visible(true);
+    if (!show_info)
+    {
+        std::wstring title = item->get_display_name();
+        if (component != nullptr && component->get_class_info().is_obsolete())
+            title += L" (Obsolete)";
+        m_title->set_text(title);
+    }
+    const auto shown = std::count_if(properties.begin(), properties.end(),
+                                     [](const PVNLib::Property& property) { return !is_hidden_note(property); });
+    if (shown == 0 || show_info)
+        build_info_area(properties);
+    else
+        build_rows(std::move(properties));
+}
+
+void ComponentSettings::build_info_area(const std::vector<PVNLib::Property>& /*properties*/)
+{
+    m_layout_y = 7;
+    move_to(m_info_separator, double(m_layout_y) + 14);
+    m_layout_y = double(m_layout_y) + ROW_HEIGHT + 1;
+    m_info_separator->set_visible(true);
+    m_info_text->set_auto_size(false);
+    ComponentInfoText info;
+    if (dynamic_cast<PVNLib::FilterComponent*>(m_filter_item) != nullptr)
+    {
+        if (m_show_info != 0)
+            info = component_info_text(m_info_type);
+        else
+            info = {L"", NO_COMPONENT_SETTINGS, L"", true};
+    }
+    else if (auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(m_filter_item))
+    {
+        if (m_show_info != 0)
+        {
+            info = connection_info_text(m_info_type);
+            const auto warning = [&](const wchar_t* name) {
+                const std::unique_ptr<PVNLib::Property> property =
+                    point->try_get_property(name, PVNLib::PROPERTY_INTERFACE_ALL);
+                return property ? property->get_text() : std::wstring();
+            };
+            switch (m_info_type)
+            {
+            case 6:
+                info.text = warning(L"DirectSlaveConnectWarning");
+                break;
+            case 7:
+                info.text = warning(L"MissingRequiredSlaveWarning");
+                break;
+            case 8:
+                info.text = warning(L"MetadataSuppressorsWarning");
+                break;
+            case 11:
+                info.text = warning(L"SlaveInAccumulatedWarning");
+                break;
+            default:
+                break;
+            }
+            m_title->set_text(CONNECTION_WARNING);
+        }
+        else
+            info = {L"", NO_REMAPPER_SETTINGS, L"", true};
+    }
+    else
+        throw Zelk::RuntimeError(
+            format(L"Unexpected filter item type %ls.", Zelk::describe_object(m_filter_item).c_str()));
+    if (!info.title.empty())
+        m_title->set_text(info.title);
+    m_info_text->set_alignment(info.centred ? Controls::LABEL_ALIGN_CENTER : Controls::LABEL_ALIGN_LEFT);
+    const double top = double(m_layout_y) + 6;
+    m_info_text->set_bounds({MARGIN, top, MARGIN + 352, top + 15});
+    m_info_text->set_text(info.text);
+    m_info_text->set_auto_size(true);
+    m_info_text->set_visible(true);
+    if (!info.button.empty())
+    {
+        const double button_top = m_info_text->get_bounds().bottom + 8;
+        m_info_button->set_text(info.button);
+        m_info_button->set_bounds({MARGIN, button_top, MARGIN + 75, button_top + 24});
+        m_info_button->set_visible(true);
+    }
+    m_scroll_frame->set_visible(false);
+}
+
+void ComponentSettings::build_rows(std::vector<PVNLib::Property> properties)
+{
+    m_scroll_frame->set_visible(true);
+    std::stable_sort(properties.begin(), properties.end(),
+                     [](const PVNLib::Property& a, const PVNLib::Property& b) { return a.get_kind() < b.get_kind(); });
+    m_layout_y = 7;
+    bool first_group = true;
+    bool note_shown = false;
+    std::uint32_t previous_kind = ~0u;
+    Controls::Bevel* separators[] = {nullptr, m_settings_separator, m_map_inputs_separator, m_numeric_inputs_separator,
+                                     m_curve_inputs_separator, m_extra_separator};
+    Controls::OwnerDrawControl* markers[] = {nullptr, nullptr, m_map_inputs_marker, m_numeric_inputs_marker,
+                                             m_curve_inputs_marker, nullptr};
+    for (const PVNLib::Property& property : properties)
+    {
+        const std::uint32_t kind = property.get_kind();
+        if (kind == KIND_NOTES && !is_hidden_note(property))
+            note_shown = true;
+        if (kind != previous_kind)
+        {
+            previous_kind = kind;
+            const double offset = first_group ? 0 : 14;
+            const double step = first_group ? 12 : 26;
+            if (kind >= 1 && kind <= 5)
+            {
+                first_group = false;
+                move_to(separators[kind], double(m_layout_y) + offset);
+                separators[kind]->set_visible(true);
+                if (markers[kind] != nullptr)
+                {
+                    move_to(markers[kind], double(m_layout_y) + offset + 5);
+                    markers[kind]->set_visible(true);
+                }
+                m_layout_y = double(m_layout_y) + step;
+            }
+            else if (kind == KIND_NOTES)
+            {
+                first_group = false;
+                move_to(m_notes_separator, double(m_layout_y) + offset);
+                m_layout_y = double(m_layout_y) + ROW_HEIGHT;
+            }
+        }
+        m_notes_separator->set_visible(note_shown);
+        if (property.get_type() == PVNLib::PROPERTY_OBJECT)
+            continue;
+        Controls::Control* host = kind == KIND_SCRIPT && m_script_page != nullptr
+                                      ? static_cast<Controls::Control*>(m_script_page)
+                                      : static_cast<Controls::Control*>(m_scroll_content);
+        PropertyEditorRow& row = add_row(property, host);
+        m_layout_y = double(m_layout_y) + double(row.m_height);
+    }
+    move_to(m_bottom_spacer, double(m_layout_y));
+}
+
+void ComponentSettings::refresh(bool rebuild)
+{
+    if (m_filter_item == nullptr)
+        return;
+    PVNLib::PropertiesList properties;
+    m_filter_item->get_properties(properties, PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    // In place when the rows still stand for the item's properties, in order; else a fresh build.
+    std::vector<const PVNLib::Property*> shown;
+    for (const PVNLib::Property& property : properties)
+        if (property.get_type() != PVNLib::PROPERTY_OBJECT)
+            shown.push_back(&property);
+    std::stable_sort(shown.begin(), shown.end(), [](const PVNLib::Property* a, const PVNLib::Property* b) {
+        return a->get_kind() < b->get_kind();
+    });
+    bool same = !rebuild && m_show_info == 0 && shown.size() == m_rows.size();
+    for (std::size_t i = 0; same && i < shown.size(); ++i)
+        same = shown[i]->get_name() == m_rows[i]->m_property.get_name() &&
+               shown[i]->get_type() == m_rows[i]->m_property.get_type() && !is_hidden_note(*shown[i]) &&
+               !is_hidden_note(m_rows[i]->m_property);
+    if (!same)
+    {
+        show_filter_item(m_filter_item, m_show_info != 0, m_info_type);
+        return;
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        m_rows[i]->reload(*shown[i]);
+}
+
+void ComponentSettings::on_editor_focus(Controls::FocusEventArgs& args)
+{
+    if (!args.event.focused || m_scroll_content == nullptr || m_scroll_box == nullptr)
+        return;
+    Controls::Control* control = args.sender;
+    while (control != nullptr && control->get_parent() != m_scroll_content)
+        control = control->get_parent();
+    if (control == nullptr)
+        return;
+    const Controls::ControlRect bounds = control->get_bounds();
+    const double y = m_scroll_box->get_scroll_point().y;
+    const double height = m_scroll_box->get_client_rect().height();
+    if (bounds.top < y)
+        m_scroll_box->scroll_to({0, bounds.top - 16});
+    else if (bounds.bottom - y > height)
+        m_scroll_box->scroll_to({0, bounds.bottom - height + 16});
+}
+
+void ComponentSettings::on_script_notification(Controls::ControlNotificationEventArgs& args)
+{
+    m_script_text_change.raise(args);
+}
+
+void ComponentSettings::on_help_link_click(Controls::ControlNotificationEventArgs& args)
+{
+    m_help_click.raise(args);
+}
+
+void ComponentSettings::on_info_button_click(Controls::ControlNotificationEventArgs& args)
+{
+    if (m_info_type == 2)
+        m_locate_click.raise(args);
+    else if (m_info_type == 3)
+        m_detach_click.raise(args);
 }
 
 } // namespace PVN

@@ -1,43 +1,196 @@
-// Stand-in: the real panel replaces this file. It holds the settings of the component selected in the workspace as the filter editor needs it for now: its
-// own rendering manager, a full copy of the edited filter that the editor keeps equal to its own.
+// The filter editor's settings panel of the one selected item (a component or a connection point): a title, an
+// information area for warnings and items without settings, and a scrolled list of property rows grouped by
+// kind, in a plain arrangement or, for components whose inputs come from the input editor, on an "Inputs" and a
+// "Script" page. The panel changes no filter data: each edit leaves it as one of its events, which the form
+// turns into an undoable change and answers with show_filter_item or refresh. UI thread only.
 #pragma once
 
+#include "Controls/Control.h"
+#include "Zelk_Core/Object.h"
+#include "Zelk_Graphics/UserInt.h"
+
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Controls
 {
-class Control;
+class Bevel;
+class Form;
+class Label;
+class LinkLabel;
+class OwnerDrawControl;
+class PaintEventArgs;
+class Panel;
+class PushButton;
+class ScrollBox;
+class TabHeader;
 } // namespace Controls
 
 namespace PVNLib
 {
-class FilterInfo;
-class RenderingManager;
+class ComponentManager;
+class FilterItem;
+class Property;
 } // namespace PVNLib
 
 namespace PVN
 {
 
-class FilterEditorOperations;
+class CurvePresetsRenderer;
+class PropertyEditorRow;
 
-class ComponentSettings
+class ComponentSettings : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    explicit ComponentSettings(Controls::Control* window, FilterEditorOperations* owner);
-    ~ComponentSettings();
-    ComponentSettings(const ComponentSettings&) = delete;
-    ComponentSettings& operator=(const ComponentSettings&) = delete;
+    ComponentSettings(Controls::Form* owner, CurvePresetsRenderer* curve_presets_renderer);
+    ~ComponentSettings() override;
 
-    void release();
-    // Made on first use over the application's current image source.
-    PVNLib::RenderingManager& get_rendering_manager();
-    bool has_rendering_manager() const { return static_cast<bool>(m_manager); }
-    void stop_rendering();
-    // Forgets the filter.
-    void clear();
+    void release() override;
+    void dispose() override;
+
+    // The events, in the order the form binds them. A row copies the slots it uses into its controls when it
+    // is built; handlers bound later reach only rows built later.
+    Controls::ControlEvent m_check_box_change;
+    Controls::ControlEvent m_value_control_change;
+    Controls::ControlEvent m_spin_edit_change;
+    Controls::ControlEvent m_color_click;
+    Controls::ControlEvent m_color_change;
+    Controls::ControlEvent m_color_paste;
+    Controls::ControlEvent m_map_image_menu;
+    Controls::ControlEvent m_map_change;
+    Controls::ControlEvent m_map_live_change;
+    Controls::ControlEvent m_map_placement;
+    Controls::ControlEvent m_map_image_paste;
+    Controls::ControlEvent m_color_map_change;
+    Controls::ControlEvent m_color_map_color_paste;
+    Controls::ControlEvent m_color_map_color_change;
+    Controls::ControlEvent m_grayscale_map_change;
+    Controls::ControlEvent m_list_change;
+    Controls::ControlEvent m_localized_text_change;
+    Controls::ControlEvent m_localized_edit_change;
+    Controls::ControlEvent m_script_text_change;
+    Controls::ControlEvent m_real_spin_change;
+    Controls::ControlEvent m_curve_change;
+    Controls::ControlEvent m_curve_paste;
+    Controls::ControlEvent m_curve_commit;
+    Controls::ControlEvent m_marker_paint;
+    Controls::ControlEvent m_connection_link_click;
+    Controls::ControlEvent m_link_label_refresh;
+    Controls::ControlEvent m_warning_label_refresh;
+    Controls::ControlEvent m_note_label_refresh;
+    Controls::ControlEvent m_text_label_refresh;
+    Controls::ControlEvent m_note_caption_refresh;
+    Controls::ControlEvent m_custom_class_change;
+    Controls::ControlEvent m_script_settings_change;
+    Controls::ControlEvent m_input_cache_settings_click;
+    Controls::ControlEvent m_help_click;
+    Controls::ControlEvent m_locate_click;
+    Controls::ControlEvent m_detach_click;
+    Controls::ControlEvent m_add_component_click;
+
+    // The host of the panel's controls; StateError "Parent control already assigned in component settings %p."
+    // for a second one.
+    void set_parent_control(Controls::Control* parent);
+    void set_component_manager(PVNLib::ComponentManager* manager) { m_component_manager = manager; }
+    PVNLib::ComponentManager* get_component_manager() const { return m_component_manager; }
+
+    // Rebuilds the panel for the item (or none): the information area of the type when show_info is set or the
+    // item has nothing to show, else its rows. StateError "Parent control was not iniatialized in component
+    // settings %p." without a parent.
+    void show_filter_item(PVNLib::FilterItem* item, bool show_info, std::uint32_t info_type);
+    // Brings the rows up to date with the item's current values: the panel shows what a fresh build for the
+    // item shows, keeping the scroll position.
+    void refresh(bool rebuild);
+    PVNLib::FilterItem* get_filter_item() const { return m_filter_item; }
+
+    // The row that owns the control (its editor, extra control, caption or a part of the extra control);
+    // ArgumentError "Control %ls not found in component settings %p." for another control.
+    PropertyEditorRow& find_row(const Controls::Control* control) const;
+    const std::vector<std::unique_ptr<PropertyEditorRow>>& get_rows() const { return m_rows; }
+
+    void set_help_text(const std::wstring& text);
+    Controls::Form* get_owner() const { return m_owner; }
+    CurvePresetsRenderer* get_curve_presets_renderer() const { return m_curve_presets_renderer; }
+
+    // Whether a colour row of the shown item edits alpha; StateError "Missing filter item in the component
+    // settings panel." without an item.
+    bool is_alpha_editable() const;
+    // Focus of a row editor: scrolls the row into view with a margin of 16.
+    void on_editor_focus(Controls::FocusEventArgs& args);
+    // The script editor's change, handed to the form's current script handler.
+    void on_script_notification(Controls::ControlNotificationEventArgs& args);
+
+    // What the panel shows, for the form and for tests.
+    Controls::Label* get_title() const { return m_title; }
+    Controls::Label* get_info_text() const { return m_info_text; }
+    Controls::PushButton* get_info_button() const { return m_info_button; }
+    Controls::PushButton* get_input_editor_button() const { return m_input_editor_button; }
+    Controls::PushButton* get_script_settings_button() const { return m_script_settings_button; }
+    Controls::Panel* get_scroll_content() const { return m_scroll_content; }
+    Controls::Panel* get_script_page() const { return m_script_page; }
+    Controls::TabHeader* get_tabs() const { return m_tabs; }
+    bool is_showing_info() const { return m_show_info != 0; }
 
 private:
-    std::unique_ptr<PVNLib::RenderingManager> m_manager;
+    void clear_rows();
+    PropertyEditorRow& add_row(const PVNLib::Property& property, Controls::Control* host);
+    void create_pages();
+    void create_scroll_area(Controls::Control* host, double top);
+    void create_section_controls();
+    void hide_sections();
+    void destroy_section_controls();
+    void build_info_area(const std::vector<PVNLib::Property>& properties);
+    void build_rows(std::vector<PVNLib::Property> properties);
+    Controls::Control* section_host() const;
+    void on_help_link_click(Controls::ControlNotificationEventArgs& args);
+    void on_info_button_click(Controls::ControlNotificationEventArgs& args);
+    void paint_map_inputs_marker(Controls::PaintEventArgs& args);
+    void paint_numeric_inputs_marker(Controls::PaintEventArgs& args);
+    void paint_curve_inputs_marker(Controls::PaintEventArgs& args);
+    void drop_event_handlers();
+
+    Controls::Form* m_owner;
+    CurvePresetsRenderer* m_curve_presets_renderer;
+    Controls::Control* m_parent = nullptr;
+    PVNLib::FilterItem* m_filter_item = nullptr;
+    std::uint32_t m_show_info = 0;
+    std::uint32_t m_info_type = 0;
+    std::vector<std::unique_ptr<PropertyEditorRow>> m_rows;
+
+    Controls::TabHeader* m_tabs = nullptr;
+    Controls::Panel* m_inputs_page = nullptr;
+    Controls::Panel* m_script_page = nullptr;
+    Controls::Panel* m_scroll_frame = nullptr;
+    Controls::ScrollBox* m_scroll_box = nullptr;
+    Controls::Panel* m_scroll_content = nullptr;
+    Controls::Label* m_title = nullptr;
+    Controls::LinkLabel* m_help_link = nullptr;
+    Controls::LinkLabel* m_script_help_link = nullptr;
+    Controls::Label* m_info_text = nullptr;
+    Controls::Bevel* m_settings_separator = nullptr;
+    Controls::Bevel* m_info_separator = nullptr;
+    Controls::Bevel* m_map_inputs_separator = nullptr;
+    Controls::Bevel* m_numeric_inputs_separator = nullptr;
+    Controls::Bevel* m_curve_inputs_separator = nullptr;
+    Controls::Bevel* m_notes_separator = nullptr;
+    Controls::Bevel* m_extra_separator = nullptr;
+    Controls::OwnerDrawControl* m_map_inputs_marker = nullptr;
+    Controls::OwnerDrawControl* m_numeric_inputs_marker = nullptr;
+    Controls::OwnerDrawControl* m_curve_inputs_marker = nullptr;
+    Controls::Label* m_configure_inputs_label = nullptr;
+    Controls::PushButton* m_input_editor_button = nullptr;
+    Controls::PushButton* m_script_settings_button = nullptr;
+    Controls::PushButton* m_apply_changes_button = nullptr;
+    Controls::PushButton* m_info_button = nullptr;
+    Controls::Label* m_caret_label = nullptr;
+    Controls::Panel* m_bottom_spacer = nullptr;
+
+    bool m_script_inputs = false;
+    Zelk::Graphics::UserInt m_layout_y = 0;
+    std::wstring m_help_text;
+    PVNLib::ComponentManager* m_component_manager = nullptr;
 };
 
 } // namespace PVN

@@ -1,42 +1,196 @@
-// Stand-in: the real panel replaces this file. It holds the filter's controls on the Settings page as the filter editor needs it for now: its
-// own rendering manager, a full copy of the edited filter that the editor keeps equal to its own.
+// The filter controls panel of the browser and the editor: a row per user control of the filter that reaches
+// its result (a name with a lock toggle and the control's editor), then the fixed size, variation and seamless
+// controls and the randomizer strip. The panel never writes into the filter: every change leaves it as one of
+// its 28 events, and the owner changes the filter and calls refresh_values. UI thread only.
 #pragma once
 
+#include "Controls/Control.h"
+#include "PVNLib/Core/Property.h"
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Controls
 {
-class Control;
-class FilterEditor;
+class Bevel;
+class CheckBox;
+class ContextMenuEventArgs;
+class Label;
+class LockedControl;
+class Panel;
+class ScrollBox;
+class ValueControl;
 } // namespace Controls
 
 namespace PVNLib
 {
+class ControlComponent;
+class DataExchangeStorageBase;
 class FilterInfo;
+class LocksInfo;
 class RenderingManager;
 } // namespace PVNLib
 
 namespace PVN
 {
 
-class FilterControls
+class RandomizePanel;
+
+class FilterControls : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    explicit FilterControls(Controls::Control* window, Controls::FilterEditor* workspace);
-    ~FilterControls();
-    FilterControls(const FilterControls&) = delete;
-    FilterControls& operator=(const FilterControls&) = delete;
+    // One row: the component it shows, a copy of its "ControlValue", the row panel, the lock with the name and
+    // the editor of the control type (none for a type without one).
+    struct Row
+    {
+        Row(FilterControls& panel, PVNLib::ControlComponent& component, Controls::Control* parent);
+        ~Row();
+        Row(const Row&) = delete;
+        Row& operator=(const Row&) = delete;
 
-    void release();
-    // Made on first use over the application's current image source.
-    PVNLib::RenderingManager& get_rendering_manager();
-    bool has_rendering_manager() const { return static_cast<bool>(m_manager); }
-    void stop_rendering();
-    // Forgets the filter.
-    void clear();
+        PVNLib::ControlComponent* m_component;
+        PVNLib::Property m_value;
+        Controls::Panel* m_row_panel = nullptr;
+        Controls::LockedControl* m_lock = nullptr;
+        Controls::ChildControl* m_control = nullptr;
+        std::uint32_t m_order_index = 4294967295u;
+        std::int32_t m_thumbnail_stamp = 0;
+        bool m_thumbnail_set = false;
+
+    private:
+        void build_control(FilterControls& panel);
+        void destroy() noexcept;
+    };
+
+    FilterControls(Controls::Control* owner, const void* owner_context);
+    ~FilterControls() override;
+
+    void release() override;
+    void dispose() override;
+
+    // The 28 events, in slot order.
+    Controls::ControlEvent on_check_box_changed;
+    Controls::ControlEvent on_value_changed;
+    Controls::ControlEvent on_numeric_edit_changed;
+    Controls::ControlEvent on_image_menu_requested;
+    Controls::ControlEvent on_input_image_changed;
+    Controls::ControlEvent on_image_settings_changed;
+    Controls::ControlEvent on_preview_clicked;
+    Controls::ControlEvent on_image_pasted;
+    Controls::ControlEvent on_map_color_clicked;
+    Controls::ControlEvent on_map_color_pasted;
+    Controls::ControlEvent on_map_color_changed;
+    Controls::ControlEvent on_map_value_changed;
+    Controls::ControlEvent on_color_clicked;
+    Controls::ControlEvent on_color_changed;
+    Controls::ControlEvent on_color_pasted;
+    Controls::ControlEvent on_curve_changed;
+    Controls::ControlEvent on_curve_pasted;
+    Controls::ControlEvent on_curve_edit_requested;
+    Controls::ControlEvent on_label_notification;
+    Controls::ControlEvent on_size_changed;
+    Controls::ControlEvent on_variation_changed;
+    Controls::ControlEvent on_apply_randomize_preset;
+    Controls::ControlEvent on_unlock_all;
+    Controls::ControlEvent on_reset_locks;
+    Controls::ControlEvent on_seamless_changed;
+    Controls::ControlEvent on_control_lock_changed;
+    Controls::ControlEvent on_size_lock_changed;
+    Controls::ControlEvent on_variation_lock_changed;
+
+    // Builds the frame in the parent; StateError "Parent control already assigned in filter controls %p." for a
+    // second one.
+    void attach(Controls::Control* parent);
+    void set_message(const std::wstring& text);
+    void set_controls_visible(bool visible);
+
+    // A new thumbnail rendering manager with the filter loaded: the rows take their components from it.
+    void load_filter(PVNLib::FilterInfo& info, PVNLib::DataExchangeStorageBase& storage);
+    void stop_thumbnails();
+    bool resume_thumbnails();
+    void request_thumbnails(bool force);
+    PVNLib::RenderingManager* get_rendering_manager() const { return m_thumbnail_manager.get(); }
+    bool has_rendering_manager() const { return static_cast<bool>(m_thumbnail_manager); }
+
+    // Rows of every control component that reaches the root map, in name order, then the fixed controls. The
+    // slot is the owner's main rendering manager; it may be empty and must outlive the panel. StateError
+    // "Parent control not assigned to filter controls" before attach, "Filter controls have no filter loaded."
+    // before load_filter; the panel is unchanged then.
+    void rebuild(PVNLib::RenderingManager* const& main_rendering_manager, PVNLib::FilterInfo* info);
+    // Orders the rows by the filter's controls order list and numbers their tab order.
+    void arrange_rows(const PVNLib::FilterInfo& info);
+    void layout_fixed_controls();
+    double get_rows_height() const;
+    void clear_rows();
+    void reset();
+    std::size_t get_row_count() const { return m_rows.size(); }
+    const std::vector<std::unique_ptr<Row>>& get_rows() const { return m_rows; }
+
+    Row& add_row(PVNLib::ControlComponent& component);
+    // The row whose control or lock control is the control; ArgumentError "Control %ls not found in filter
+    // controls %p." for another.
+    Row& find_row(const Controls::Control* control) const;
+    Row& find_row_by_component(const PVNLib::ControlComponent* component) const;
+    // Rereads every row from its component without raising any event; StateError before load_filter.
+    void refresh_values(bool force);
+    // The fixed locks and every row's lock from the locks, without raising any event; StateError before
+    // load_filter or rebuild.
+    void apply_locks(const PVNLib::LocksInfo& locks);
+    void invalidate_rows();
+
+    Zelk::NativePoint get_scroll_position() const;
+    void set_scroll_position(const Zelk::NativePoint& point);
+
+    Controls::ValueControl& get_size_control() const;
+    Controls::LockedControl& get_size_lock_control() const;
+    Controls::ValueControl& get_variation_control() const;
+    Controls::LockedControl& get_variation_lock_control() const;
+    Controls::CheckBox& get_seamless_control() const;
+    RandomizePanel& get_randomize_control() const;
+    Controls::Panel* get_main_panel() const { return m_main_panel; }
+    Controls::Panel* get_message_panel() const { return m_message_panel; }
+    Controls::Panel* get_content_panel() const { return m_content; }
+
+    void on_control_focus(Controls::FocusEventArgs& args);
 
 private:
-    std::unique_ptr<PVNLib::RenderingManager> m_manager;
+    Controls::LockedControl* make_lock(Controls::Control* parent);
+    void check_loaded() const;
+    void set_row_name(Row& row);
+    void show_lock_menu(const Controls::ContextMenuEventArgs& args, std::uint32_t kind, const std::wstring& name);
+    void on_row_lock_context_menu(Controls::ContextMenuEventArgs& args);
+    void on_size_lock_context_menu(Controls::ContextMenuEventArgs& args);
+    void on_variation_lock_context_menu(Controls::ContextMenuEventArgs& args);
+    void on_row_lock_randomize(Controls::ControlNotificationEventArgs& args);
+    void on_size_lock_randomize(Controls::ControlNotificationEventArgs& args);
+    void on_variation_lock_randomize(Controls::ControlNotificationEventArgs& args);
+    void drop_event_handlers();
+    void destroy_fixed_controls();
+
+    Controls::Control* m_owner;
+    Controls::Control* m_parent = nullptr;
+    const void* m_owner_context;
+    Controls::Panel* m_main_panel = nullptr;
+    Controls::Panel* m_message_panel = nullptr;
+    Controls::Label* m_message_label = nullptr;
+    Controls::ScrollBox* m_scroll_box = nullptr;
+    Controls::Panel* m_content = nullptr;
+    RandomizePanel* m_randomize_panel = nullptr;
+    Controls::LockedControl* m_size_lock = nullptr;
+    Controls::LockedControl* m_variation_lock = nullptr;
+    Controls::Label* m_seamless_label = nullptr;
+    Controls::ValueControl* m_variation_control = nullptr;
+    Controls::ValueControl* m_size_control = nullptr;
+    Controls::CheckBox* m_seamless_check_box = nullptr;
+    Controls::Bevel* m_upper_separator = nullptr;
+    Controls::Bevel* m_lower_separator = nullptr;
+    Controls::Panel* m_bottom_spacer = nullptr;
+    std::vector<std::unique_ptr<Row>> m_rows;
+    std::unique_ptr<PVNLib::RenderingManager> m_thumbnail_manager;
+    bool m_controls_visible = true;
 };
 
 } // namespace PVN

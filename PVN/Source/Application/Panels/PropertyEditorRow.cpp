@@ -1,0 +1,474 @@
+#include "Application/Panels/PropertyEditorRow.h"
+
+#include "Application/Dialogs/CurvePresetsViewControl.h"
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/ScriptText.h"
+
+#include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/NumericEdit.h"
+#include "Controls/Widgets/LocalizedEdit.h"
+#include "Controls/Widgets/LocalizedPropertyEdit.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ScintillaEdit.h"
+#include "Controls/Widgets/SpinNumericEdit.h"
+#include "Controls/Widgets/ValueControl.h"
+
+#include "PVNLib/Core/ControlValues.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+using Zelk::Events::make_invoke_adapter;
+
+constexpr std::uint32_t LEFT_TOP = 1 | 2;
+constexpr std::uint32_t LEFT_TOP_RIGHT = 1 | 2 | 4;
+constexpr std::uint32_t ALL_SIDES = 15;
+constexpr std::int32_t CAPTION_COLOR = 1000;
+constexpr std::uint32_t CURVE_PRESETS_LIST = 4;
+
+// The panel's slot into the control's event: a clone of its handler, or none; the event is not muted.
+void copy_slot(const Controls::ControlEvent& slot, Controls::ControlEvent& event)
+{
+    if (&slot == &event)
+        return;
+    event.set_handler(slot.get_handler() != nullptr ? slot.get_handler()->clone() : nullptr);
+    event.set_suppressed(false);
+}
+
+// The list lines of the filter type list are shown first, third, second.
+std::int32_t shown_list_line(const PVNLib::Property& property, std::int32_t index)
+{
+    if (property.get_name() != L"FilterType" || property.get_list_item_count() != 3)
+        return index;
+    return index == 1 ? 2 : index == 2 ? 1 : index;
+}
+
+} // namespace
+
+PropertyEditorRow::PropertyEditorRow(ComponentSettings& panel, const PVNLib::Property& property,
+                                     Controls::Control* parent, std::uint32_t index, Zelk::Graphics::UserInt top)
+    : m_property(property)
+{
+    try
+    {
+        const double y = double(top);
+        m_row_panel = new Controls::Panel(parent, Controls::PANEL_PLAIN);
+        m_row_panel->set_background_color(0);
+        m_row_panel->set_bounds({0, y, WIDTH, y + HEIGHT});
+        m_row_panel->set_anchors(LEFT_TOP);
+        m_row_panel->set_transparent(true);
+        m_row_panel->set_visible(true);
+        m_label = new Controls::Label(m_row_panel);
+        m_label->set_alignment(Controls::LABEL_ALIGN_RIGHT);
+        m_label->set_bounds({3, 4, 136, 19});
+        m_label->set_text_color_id(CAPTION_COLOR);
+        m_label->set_text(property.get_display_name().empty() ? L"Untitled" : property.get_display_name());
+        m_label->set_visible(true);
+        build_editor(panel, parent, index);
+    }
+    catch (...)
+    {
+        destroy();
+        throw;
+    }
+}
+
+PropertyEditorRow::~PropertyEditorRow()
+{
+    destroy();
+}
+
+void PropertyEditorRow::destroy() noexcept
+{
+    const auto drop = [](auto*& control) {
+        if (control == nullptr)
+            return;
+        try
+        {
+            control->release();
+        }
+        catch (...)
+        {
+        }
+        delete control;
+        control = nullptr;
+    };
+    drop(m_label);
+    drop(m_editor);
+    drop(m_extra);
+    drop(m_row_panel);
+}
+
+bool PropertyEditorRow::owns(const Controls::Control* control) const
+{
+    if (control == nullptr)
+        return false;
+    if (control == m_editor || control == m_extra || control == m_label)
+        return true;
+    return m_extra != nullptr && control->get_parent() == m_extra;
+}
+
+void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control* parent, std::uint32_t index)
+{
+    const std::uint32_t focus_order = FOCUS_ORDER + index;
+    const auto focus = [&](Controls::ControlEvent& event) {
+        event.set_handler(make_invoke_adapter(&panel, &ComponentSettings::on_editor_focus));
+    };
+    const auto finish = [&](Controls::ChildControl* control) {
+        control->set_enabled(m_property.is_enabled());
+        control->set_visible(true);
+        m_editor = control;
+    };
+    switch (m_property.get_type())
+    {
+    case PVNLib::PROPERTY_BOOL:
+    {
+        auto* box = new Controls::CheckBox(m_row_panel);
+        m_editor = box;
+        box->set_bounds({142, 4, 159, 21});
+        box->set_checked(m_property.get_bool());
+        copy_slot(panel.m_check_box_change, box->click_event);
+        box->set_focus_order(focus_order);
+        focus(box->focus_event);
+        finish(box);
+        break;
+    }
+    case PVNLib::PROPERTY_UNSIGNED:
+    {
+        std::uint32_t minimum = 0;
+        std::uint32_t maximum = 0;
+        const std::uint32_t value = m_property.get_unsigned();
+        m_property.get_unsigned_range(minimum, maximum);
+        if (m_property.get_editor_hint() == 0)
+        {
+            auto* control = new Controls::ValueControl(m_row_panel, Controls::VALUE_INTEGER);
+            m_editor = control;
+            control->set_bounds({138, 1, EDITOR_RIGHT, 22});
+            control->set_anchors(LEFT_TOP_RIGHT);
+            control->set_layout_metrics(141, 0);
+            control->set_integer_range(minimum, maximum);
+            control->set_value(value);
+            control->set_focus_order(focus_order);
+            copy_slot(panel.m_value_control_change, control->change_event);
+            focus(control->focus_event);
+            finish(control);
+        }
+        else if (m_property.get_editor_hint() == 1)
+        {
+            auto* edit = new Controls::SpinNumericEdit(m_row_panel, Controls::NUMERIC_INTEGER);
+            m_editor = edit;
+            edit->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 21});
+            edit->set_anchors(LEFT_TOP_RIGHT);
+            edit->set_layout_metrics(129, 6);
+            edit->set_magnitude_steps(true);
+            edit->set_step(1);
+            edit->set_shift_acceleration(10);
+            edit->set_focus_order(focus_order);
+            focus(edit->focus_event);
+            edit->set_integer_range(static_cast<std::int32_t>(minimum), static_cast<std::int32_t>(maximum));
+            edit->set_integer_value(static_cast<std::int32_t>(value));
+            copy_slot(panel.m_spin_edit_change, edit->change_event);
+            finish(edit);
+        }
+        break;
+    }
+    case PVNLib::PROPERTY_REAL:
+    {
+        double minimum = 0;
+        double maximum = 0;
+        const double value = m_property.get_real();
+        m_property.get_real_range(minimum, maximum);
+        auto* control = new Controls::ValueControl(m_row_panel, Controls::VALUE_REAL);
+        m_editor = control;
+        control->set_bounds({138, 1, EDITOR_RIGHT, 22});
+        control->set_anchors(LEFT_TOP_RIGHT);
+        control->set_layout_metrics(141, 0);
+        control->set_real_range(minimum, maximum, 1, 100);
+        control->set_real_value(value);
+        control->set_focus_order(focus_order);
+        copy_slot(panel.m_value_control_change, control->change_event);
+        focus(control->focus_event);
+        finish(control);
+        break;
+    }
+    case PVNLib::PROPERTY_VALUE:
+    {
+        auto* edit = new Controls::SpinNumericEdit(m_row_panel, Controls::NUMERIC_REAL);
+        m_editor = edit;
+        edit->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 21});
+        edit->set_anchors(LEFT_TOP_RIGHT);
+        edit->set_layout_metrics(129, 6);
+        edit->set_magnitude_steps(true);
+        edit->set_step(0.01);
+        edit->set_shift_acceleration(10);
+        edit->set_focus_order(focus_order);
+        focus(edit->focus_event);
+        edit->set_real_value(m_property.get_value());
+        copy_slot(panel.m_spin_edit_change, edit->change_event);
+        finish(edit);
+        break;
+    }
+    case PVNLib::PROPERTY_ANGLE:
+    {
+        auto* control = new Controls::ValueControl(m_row_panel, Controls::VALUE_ANGLE);
+        m_editor = control;
+        control->set_bounds({138, 1, EDITOR_RIGHT, 22});
+        control->set_anchors(LEFT_TOP_RIGHT);
+        control->set_layout_metrics(141, 0);
+        control->set_angle_value(m_property.get_angle());
+        control->set_focus_order(focus_order);
+        copy_slot(panel.m_value_control_change, control->change_event);
+        focus(control->focus_event);
+        finish(control);
+        break;
+    }
+    case PVNLib::PROPERTY_COLOR:
+    case PVNLib::PROPERTY_HDR_COLOR:
+    {
+        const bool hdr = m_property.get_type() == PVNLib::PROPERTY_HDR_COLOR;
+        auto* control = new Controls::ColorControl(m_row_panel, panel.is_alpha_editable(), hdr);
+        m_editor = control;
+        control->set_bounds({EDITOR_LEFT, 2, 182, 21});
+        const PVNLib::RGBAColor& color = m_property.get_color();
+        control->set_color({color.r, color.g, color.b, color.a});
+        control->set_highlight_level(0.5);
+        control->set_focus_order(focus_order);
+        copy_slot(panel.m_color_click, control->click_event);
+        copy_slot(panel.m_color_change, control->change_event);
+        copy_slot(panel.m_color_paste, control->paste_event);
+        focus(control->focus_event);
+        finish(control);
+        break;
+    }
+    case PVNLib::PROPERTY_LOCALIZED_STRING:
+    {
+        auto* edit = new Controls::LocalizedPropertyEdit(m_row_panel);
+        m_editor = edit;
+        edit->set_bounds({EDITOR_LEFT, 1, NARROW_RIGHT, 21});
+        edit->set_anchors(LEFT_TOP_RIGHT);
+        edit->set_focus_order(focus_order);
+        focus(edit->focus_event);
+        edit->set_localized_text(m_property.get_localized_string());
+        copy_slot(panel.m_localized_text_change, edit->text_change_event);
+        finish(edit);
+        break;
+    }
+    case PVNLib::PROPERTY_LOCALIZED_TEXT:
+    {
+        // A multi-line editor filling the panel's content, which fills its own parent.
+        auto* content = Zelk::checked_cast<Controls::ChildControl>(parent);
+        Controls::Control* outer = content->get_parent();
+        if (outer != nullptr)
+            content->set_bounds(outer->get_client_rect());
+        content->set_anchors(ALL_SIDES);
+        Controls::ControlRect area = content->get_client_rect();
+        if (area.height() >= 14)
+        {
+            area.top += 7;
+            area.bottom -= 7;
+        }
+        m_row_panel->set_bounds(area);
+        m_row_panel->set_anchors(ALL_SIDES);
+        const Controls::ControlRect inside = m_row_panel->get_client_rect();
+        Controls::EditOptions options;
+        options.multi_line = true;
+        auto* edit = new Controls::LocalizedEdit(m_row_panel, true, options);
+        m_editor = edit;
+        edit->set_bounds({inside.left, inside.top, inside.right - 10, inside.bottom - 10});
+        edit->set_anchors(ALL_SIDES);
+        edit->set_focus_order(focus_order);
+        edit->set_max_length(5000);
+        edit->set_trim_spaces(false);
+        focus(edit->focus_event);
+        edit->set_localized_text(m_property.get_localized_text());
+        copy_slot(panel.m_localized_edit_change, edit->text_change_event);
+        finish(edit);
+        m_label->set_visible(false);
+        break;
+    }
+    case PVNLib::PROPERTY_STRING_LIST:
+    {
+        const std::uint64_t count = m_property.get_list_item_count();
+        if (m_property.get_editor_hint() == CURVE_PRESETS_LIST)
+        {
+            auto* view = new CurvePresetsViewControl(m_row_panel, panel.get_curve_presets_renderer());
+            m_editor = view;
+            view->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 23});
+            view->set_anchors(LEFT_TOP_RIGHT);
+            view->set_enabled(m_property.is_enabled());
+            for (std::uint64_t i = 0; i < count; ++i)
+                view->add_preset(m_property.get_list_item(i).second, m_property.get_list_item(i).first);
+            view->set_selected_index(static_cast<std::int32_t>(m_property.get_list_index()));
+            copy_slot(panel.m_list_change, view->m_change_event);
+            view->set_visible(true);
+            break;
+        }
+        auto* box = new Controls::ComboBox(m_row_panel, 1, 0);
+        m_editor = box;
+        box->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 23});
+        box->set_anchors(LEFT_TOP_RIGHT);
+        box->set_focus_order(focus_order);
+        std::vector<std::uint64_t> order;
+        for (std::uint64_t i = 0; i < count; ++i)
+            order.push_back(static_cast<std::uint64_t>(shown_list_line(m_property, static_cast<std::int32_t>(i))));
+        for (std::uint64_t line = 0; line < count; ++line)
+            for (std::uint64_t i = 0; i < count; ++i)
+                if (order[i] == line)
+                    box->add_item(m_property.get_list_item(i).second);
+        box->set_selected_index(shown_list_line(m_property, static_cast<std::int32_t>(m_property.get_list_index())));
+        copy_slot(panel.m_list_change, box->change_event);
+        focus(box->focus_event);
+        finish(box);
+        break;
+    }
+    case PVNLib::PROPERTY_BYTES:
+    {
+        // The script editor fills the content; its row panel stays empty.
+        m_row_panel->set_bounds({0, 0, 0, 0});
+        const Controls::ControlRect area = parent->get_client_rect();
+        auto* edit = new Controls::ScintillaEdit(parent);
+        m_editor = edit;
+        edit->set_bounds({10, 3, area.width() - 10, area.height() - 77});
+        edit->set_anchors(ALL_SIDES);
+        edit->set_focus_order(SCRIPT_FOCUS_ORDER);
+        // The script keeps its leading and trailing white space: a show and an edit change no character.
+        edit->set_trim_text(false);
+        focus(edit->focus_event);
+        edit->set_text(script_bytes_to_text(m_property.get_bytes()));
+        edit->empty_undo_buffer();
+        edit->change_event.set_handler(make_invoke_adapter(&panel, &ComponentSettings::on_script_notification));
+        finish(edit);
+        m_label->set_visible(false);
+        break;
+    }
+    case PVNLib::PROPERTY_ADD_COMPONENT_ACTION:
+    {
+        auto* button = new Controls::PushButton(m_row_panel, false);
+        m_extra = button;
+        button->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 21});
+        button->set_anchors(LEFT_TOP_RIGHT);
+        button->set_text(m_property.get_text());
+        button->set_enabled(m_property.is_enabled());
+        copy_slot(panel.m_add_component_click, button->click_event);
+        button->set_visible(true);
+        break;
+    }
+    default:
+        // Texts and objects show their caption alone; the other types have rows of their own kinds.
+        break;
+    }
+}
+
+void PropertyEditorRow::reload(const PVNLib::Property& property)
+{
+    m_property = property;
+    load_value();
+}
+
+void PropertyEditorRow::load_value()
+{
+    if (m_editor == nullptr)
+        return;
+    // The controls' events are muted while the value loads, so the form hears nothing of it.
+    const auto muted = [](Controls::ControlEvent& event, const auto& load) {
+        const bool was = event.is_suppressed();
+        event.set_suppressed(true);
+        try
+        {
+            load();
+        }
+        catch (...)
+        {
+            event.set_suppressed(was);
+            throw;
+        }
+        event.set_suppressed(was);
+    };
+    switch (m_property.get_type())
+    {
+    case PVNLib::PROPERTY_BOOL:
+    {
+        auto* box = static_cast<Controls::CheckBox*>(m_editor);
+        muted(box->click_event, [&] { box->set_checked(m_property.get_bool()); });
+        break;
+    }
+    case PVNLib::PROPERTY_UNSIGNED:
+        if (auto* control = dynamic_cast<Controls::ValueControl*>(m_editor))
+            muted(control->change_event, [&] { control->set_value(m_property.get_unsigned()); });
+        else if (auto* edit = dynamic_cast<Controls::SpinNumericEdit*>(m_editor))
+            muted(edit->change_event,
+                  [&] { edit->set_integer_value(static_cast<std::int32_t>(m_property.get_unsigned())); });
+        break;
+    case PVNLib::PROPERTY_REAL:
+    {
+        auto* control = static_cast<Controls::ValueControl*>(m_editor);
+        muted(control->change_event, [&] { control->set_real_value(m_property.get_real()); });
+        break;
+    }
+    case PVNLib::PROPERTY_VALUE:
+    {
+        auto* edit = static_cast<Controls::SpinNumericEdit*>(m_editor);
+        muted(edit->change_event, [&] { edit->set_real_value(m_property.get_value()); });
+        break;
+    }
+    case PVNLib::PROPERTY_ANGLE:
+    {
+        auto* control = static_cast<Controls::ValueControl*>(m_editor);
+        muted(control->change_event, [&] { control->set_angle_value(m_property.get_angle()); });
+        break;
+    }
+    case PVNLib::PROPERTY_COLOR:
+    case PVNLib::PROPERTY_HDR_COLOR:
+    {
+        auto* control = static_cast<Controls::ColorControl*>(m_editor);
+        const PVNLib::RGBAColor& color = m_property.get_color();
+        muted(control->change_event, [&] { control->set_color({color.r, color.g, color.b, color.a}); });
+        break;
+    }
+    case PVNLib::PROPERTY_LOCALIZED_STRING:
+    {
+        auto* edit = static_cast<Controls::LocalizedPropertyEdit*>(m_editor);
+        muted(edit->text_change_event, [&] { edit->set_localized_text(m_property.get_localized_string()); });
+        break;
+    }
+    case PVNLib::PROPERTY_LOCALIZED_TEXT:
+    {
+        auto* edit = static_cast<Controls::LocalizedEdit*>(m_editor);
+        muted(edit->text_change_event, [&] { edit->set_localized_text(m_property.get_localized_text()); });
+        break;
+    }
+    case PVNLib::PROPERTY_STRING_LIST:
+    {
+        if (auto* view = dynamic_cast<CurvePresetsViewControl*>(m_editor))
+        {
+            muted(view->m_change_event,
+                  [&] { view->set_selected_index(static_cast<std::int32_t>(m_property.get_list_index())); });
+            break;
+        }
+        auto* box = static_cast<Controls::ComboBox*>(m_editor);
+        muted(box->change_event, [&] {
+            box->set_selected_index(shown_list_line(m_property, static_cast<std::int32_t>(m_property.get_list_index())));
+        });
+        break;
+    }
+    case PVNLib::PROPERTY_BYTES:
+    {
+        auto* edit = static_cast<Controls::ScintillaEdit*>(m_editor);
+        const std::wstring text = script_bytes_to_text(m_property.get_bytes());
+        if (edit->get_text() != text)
+            muted(edit->change_event, [&] { edit->set_text(text); });
+        break;
+    }
+    default:
+        break;
+    }
+    m_editor->set_enabled(m_property.is_enabled());
+}
+
+} // namespace PVN

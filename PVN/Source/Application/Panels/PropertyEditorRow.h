@@ -1,0 +1,60 @@
+// One row of the component settings panel: a copy of the property it stands for, its caption at the left and,
+// in the column at the right, the control that edits or shows the value. The row's controls raise the panel's
+// events (copied into them when the row is built); the row changes no filter data itself.
+#pragma once
+
+#include "PVNLib/Core/Property.h"
+#include "Zelk_Graphics/UserInt.h"
+
+#include <cstdint>
+
+namespace Controls
+{
+class ChildControl;
+class Control;
+class Label;
+class Panel;
+} // namespace Controls
+
+namespace PVN
+{
+
+class ComponentSettings;
+
+class PropertyEditorRow
+{
+public:
+    static constexpr double WIDTH = 352;
+    static constexpr double HEIGHT = 23;
+    static constexpr double EDITOR_LEFT = 144;
+    static constexpr double EDITOR_RIGHT = 327;
+    static constexpr double NARROW_RIGHT = 273;
+    static constexpr std::uint32_t FOCUS_ORDER = 2000000;
+    static constexpr std::uint32_t SCRIPT_FOCUS_ORDER = 1900002;
+
+    PropertyEditorRow(ComponentSettings& panel, const PVNLib::Property& property, Controls::Control* parent,
+                      std::uint32_t index, Zelk::Graphics::UserInt top);
+    ~PropertyEditorRow();
+    PropertyEditorRow(const PropertyEditorRow&) = delete;
+    PropertyEditorRow& operator=(const PropertyEditorRow&) = delete;
+
+    // Loads the current value of the property into the row's control without raising its events, and keeps
+    // the value as the row's copy.
+    void reload(const PVNLib::Property& property);
+    // Whether the control is one of the row's: its editor, extra control, caption or a child of the extra one.
+    bool owns(const Controls::Control* control) const;
+
+    PVNLib::Property m_property;
+    Controls::Panel* m_row_panel = nullptr;
+    Controls::Label* m_label = nullptr;
+    Controls::ChildControl* m_editor = nullptr;
+    Controls::ChildControl* m_extra = nullptr;
+    Zelk::Graphics::UserInt m_height = HEIGHT;
+
+private:
+    void build_editor(ComponentSettings& panel, Controls::Control* parent, std::uint32_t index);
+    void load_value();
+    void destroy() noexcept;
+};
+
+} // namespace PVN

@@ -1,0 +1,356 @@
+// The component settings panel offscreen over example filters and a real component manager: a row per
+// property with the control of its type, the panel's events reaching the form through the rows, the
+// information areas, a UTF-8 script through a show and an edit, and refreshing in place.
+#include "Application/Panels/ComponentInfoText.h"
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/PropertyEditorRow.h"
+#include "Application/Panels/ScriptText.h"
+
+#include "support/ExceptionMessage.h"
+#include "support/FilterText.h"
+#include "support/QtTestApplication.h"
+
+#include "Controls/Form.h"
+#include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/LocalizedEdit.h"
+#include "Controls/Widgets/LocalizedPropertyEdit.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ScintillaEdit.h"
+#include "Controls/Widgets/SpinNumericEdit.h"
+#include "Controls/Widgets/TabHeader.h"
+#include "Controls/Widgets/ValueControl.h"
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/CurvePresets.h"
+#include "PVNLib/Graph/FilterComponent.h"
+
+#include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace
+{
+
+using ParvaneTest::message_of;
+
+class ComponentSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZelkQtTests::application();
+        // The application object installs its own defaults; these tests lend one for their time only.
+        if (!PVNLib::ComponentDefaults::has_instance())
+        {
+            PVNLib::ComponentDefaults::install_instance(std::make_unique<PVNLib::ComponentDefaults>(
+                Zelk::Strings::from_utf8((std::filesystem::temp_directory_path() / "parvane-panels-defaults.xml").string())));
+            installed_defaults = true;
+        }
+        form = std::make_unique<Controls::Form>(&environment);
+        form->set_bounds({20, 20, 400, 720});
+        host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
+        host->set_bounds({0, 0, 372, 700});
+        host->set_visible(true);
+        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr);
+        panel->set_parent_control(host);
+    }
+    void TearDown() override
+    {
+        panel->release();
+        panel.reset();
+        if (manager)
+            manager->release();
+        manager.reset();
+        form->release();
+        form.reset();
+        dispatcher.release();
+        if (installed_defaults)
+            PVNLib::ComponentDefaults::remove_instance();
+    }
+    void open(const std::string& relative)
+    {
+        const std::string path = Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/" + relative;
+        root = ParvaneTests::read_filter_text(ParvaneTests::read_bytes(path));
+        if (root->has_item(L"CustomClasses"))
+            dispatcher.load_custom_classes(root->get_item(L"CustomClasses"),
+                                           root->has_item(L"Groups") ? &root->get_item(L"Groups") : nullptr);
+        if (!curve_presets)
+            curve_presets = std::make_unique<PVNLib::CurvePresetsCache>(PARVANE_RESOURCES_DIR);
+        manager = std::make_unique<PVNLib::ComponentManager>(dispatcher, &curve_presets->get_presets(), *root);
+        panel->set_component_manager(manager.get());
+    }
+public:
+    void on_event(Controls::ControlNotificationEventArgs& args) { raised.push_back(args.sender); }
+
+protected:
+
+    Zelk::OS::Environment environment;
+    std::unique_ptr<Controls::Form> form;
+    Controls::Panel* host = nullptr;
+    std::unique_ptr<PVN::ComponentSettings> panel;
+    PVNLib::TheComponentDispatcher dispatcher;
+    std::unique_ptr<PVNLib::Serialization::DataItem> root;
+    std::unique_ptr<PVNLib::CurvePresetsCache> curve_presets;
+    std::unique_ptr<PVNLib::ComponentManager> manager;
+    std::vector<Controls::Control*> raised;
+    bool installed_defaults = false;
+};
+
+// The control a row of each property type carries.
+bool has_control_of_its_type(const PVN::PropertyEditorRow& row)
+{
+    const auto* editor = row.m_editor;
+    switch (row.m_property.get_type())
+    {
+    case PVNLib::PROPERTY_BOOL:
+        return dynamic_cast<const Controls::CheckBox*>(editor) != nullptr;
+    case PVNLib::PROPERTY_UNSIGNED:
+        return row.m_property.get_editor_hint() > 1 || dynamic_cast<const Controls::ValueControl*>(editor) != nullptr ||
+               dynamic_cast<const Controls::SpinNumericEdit*>(editor) != nullptr;
+    case PVNLib::PROPERTY_REAL:
+    case PVNLib::PROPERTY_ANGLE:
+        return dynamic_cast<const Controls::ValueControl*>(editor) != nullptr;
+    case PVNLib::PROPERTY_VALUE:
+        return dynamic_cast<const Controls::SpinNumericEdit*>(editor) != nullptr;
+    case PVNLib::PROPERTY_COLOR:
+    case PVNLib::PROPERTY_HDR_COLOR:
+        return dynamic_cast<const Controls::ColorControl*>(editor) != nullptr;
+    case PVNLib::PROPERTY_LOCALIZED_STRING:
+        return dynamic_cast<const Controls::LocalizedPropertyEdit*>(editor) != nullptr;
+    case PVNLib::PROPERTY_LOCALIZED_TEXT:
+        return dynamic_cast<const Controls::LocalizedEdit*>(editor) != nullptr;
+    case PVNLib::PROPERTY_STRING_LIST:
+        return dynamic_cast<const Controls::ComboBox*>(editor) != nullptr;
+    case PVNLib::PROPERTY_BYTES:
+        return dynamic_cast<const Controls::ScintillaEdit*>(editor) != nullptr;
+    case PVNLib::PROPERTY_ADD_COMPONENT_ACTION:
+        return editor == nullptr && dynamic_cast<const Controls::PushButton*>(row.m_extra) != nullptr;
+    case PVNLib::PROPERTY_TEXT:
+    case PVNLib::PROPERTY_OBJECT:
+        return editor == nullptr;
+    default:
+        // The map, curve and connection rows are not built yet: caption only.
+        return true;
+    }
+}
+
+TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWithItsControl)
+{
+    std::set<std::uint32_t> types_seen;
+    for (const char* example : {"maths/SineWaves.pvxml", "scripts/PerlinSine.pvxml", "blends/BlendMultiply.pvxml",
+                                "engine/classes/ColorControl.pvxml", "engine/classes/SliderControl.pvxml",
+                                "LitSurface.pvxml", "noises/Perlin.pvxml"})
+    {
+        SCOPED_TRACE(example);
+        if (!std::filesystem::exists(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/" + example))
+            continue;
+        panel->release();
+        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr);
+        panel->set_parent_control(host);
+        if (manager)
+            manager->release();
+        open(example);
+        for (const auto& [name, item] : manager->get_components())
+        {
+            SCOPED_TRACE(Zelk::Strings::to_utf8(item->get_name()));
+            ASSERT_EQ(message_of([&] { panel->show_filter_item(item, false, 0); }), L"<no exception>");
+            PVNLib::PropertiesList properties;
+            item->get_properties(properties, PVNLib::PROPERTY_INTERFACE_ORDINARY);
+            std::size_t expected = 0;
+            for (const auto& property : properties)
+                expected += property.get_type() != PVNLib::PROPERTY_OBJECT ? 1 : 0;
+            if (panel->is_showing_info())
+            {
+                EXPECT_EQ(panel->get_info_text()->get_text(), PVN::NO_COMPONENT_SETTINGS);
+                continue;
+            }
+            ASSERT_EQ(panel->get_rows().size(), expected);
+            std::uint32_t order = PVN::PropertyEditorRow::FOCUS_ORDER;
+            for (const auto& row : panel->get_rows())
+            {
+                types_seen.insert(row->m_property.get_type());
+                EXPECT_TRUE(has_control_of_its_type(*row)) << row->m_property.get_type();
+                if (row->m_editor != nullptr)
+                {
+                    EXPECT_EQ(&panel->find_row(row->m_editor), row.get());
+                    EXPECT_EQ(row->m_editor->is_enabled(), row->m_property.is_enabled());
+                }
+                EXPECT_EQ(&panel->find_row(row->m_label), row.get());
+                if (row->m_property.get_type() != PVNLib::PROPERTY_BYTES)
+                {
+                    EXPECT_EQ(row->m_label->get_text(), row->m_property.get_display_name().empty()
+                                                            ? L"Untitled"
+                                                            : row->m_property.get_display_name());
+                }
+                ++order;
+            }
+            // Rows are sorted by kind, keeping the item's order within a kind.
+            for (std::size_t i = 1; i < panel->get_rows().size(); ++i)
+                EXPECT_LE(panel->get_rows()[i - 1]->m_property.get_kind(), panel->get_rows()[i]->m_property.get_kind());
+        }
+    }
+    // The examples cover the common editors.
+    for (std::uint32_t type : {PVNLib::PROPERTY_BOOL, PVNLib::PROPERTY_UNSIGNED, PVNLib::PROPERTY_REAL,
+                               PVNLib::PROPERTY_COLOR, PVNLib::PROPERTY_STRING_LIST, PVNLib::PROPERTY_BYTES})
+        EXPECT_TRUE(types_seen.count(type)) << type;
+    EXPECT_EQ(message_of([&] { panel->find_row(host); }).rfind(L"Control ", 0), 0u);
+}
+
+TEST_F(ComponentSettingsTest, RowsRaiseThePanelsEventsOnlyWhenTheUserChangesThem)
+{
+    open("maths/SineWaves.pvxml");
+    panel->m_value_control_change.set_handler(Zelk::Events::make_invoke_adapter(static_cast<ComponentSettingsTest*>(this), &ComponentSettingsTest::on_event));
+    panel->m_check_box_change.set_handler(Zelk::Events::make_invoke_adapter(static_cast<ComponentSettingsTest*>(this), &ComponentSettingsTest::on_event));
+    panel->m_list_change.set_handler(Zelk::Events::make_invoke_adapter(static_cast<ComponentSettingsTest*>(this), &ComponentSettingsTest::on_event));
+    for (const auto& [name, item] : manager->get_components())
+    {
+        panel->show_filter_item(item, false, 0);
+        for (const auto& row : panel->get_rows())
+        {
+            raised.clear();
+            // Loading the current value again reaches no handler of the form.
+            row->reload(item->read_property(row->m_property));
+            EXPECT_TRUE(raised.empty());
+            Controls::ControlNotificationEventArgs args(row->m_editor);
+            if (auto* control = dynamic_cast<Controls::ValueControl*>(row->m_editor))
+                control->change_event.raise(args);
+            else if (auto* box = dynamic_cast<Controls::CheckBox*>(row->m_editor))
+                box->click_event.raise(args);
+            else if (auto* list = dynamic_cast<Controls::ComboBox*>(row->m_editor))
+                list->change_event.raise(args);
+            else
+                continue;
+            ASSERT_EQ(raised.size(), 1u);
+            EXPECT_EQ(&panel->find_row(raised.front()), row.get());
+        }
+    }
+}
+
+TEST_F(ComponentSettingsTest, ScriptComponentsGetTheScriptPageAndKeepEveryCharacter)
+{
+    open("scripts/PerlinSine.pvxml");
+    PVNLib::FilterComponent* script = nullptr;
+    for (const auto& [name, item] : manager->get_components())
+        if (item->is_scriptable_component())
+            script = item;
+    ASSERT_NE(script, nullptr);
+    PVNLib::PropertiesList properties;
+    script->get_properties(properties, PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    PVNLib::Property text = *std::find_if(properties.begin(), properties.end(), [](const PVNLib::Property& p) {
+        return p.get_type() == PVNLib::PROPERTY_BYTES;
+    });
+    const std::wstring wide = L"-- Gr\u00fc\u00dfe, \u4e16\u754c \U0001F600\nreturn 1\n";
+    text.set_bytes(PVN::script_text_to_bytes(wide));
+    script->set_property(text);
+    ASSERT_EQ(message_of([&] { panel->show_filter_item(script, false, 0); }), L"<no exception>");
+    ASSERT_NE(panel->get_tabs(), nullptr);
+    EXPECT_FALSE(panel->get_input_editor_button()->is_enabled());
+    EXPECT_FALSE(panel->get_script_settings_button()->is_enabled());
+    const auto row = std::find_if(panel->get_rows().begin(), panel->get_rows().end(), [](const auto& r) {
+        return r->m_property.get_type() == PVNLib::PROPERTY_BYTES;
+    });
+    ASSERT_NE(row, panel->get_rows().end());
+    auto* editor = dynamic_cast<Controls::ScintillaEdit*>((*row)->m_editor);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->get_parent(), panel->get_script_page());
+    EXPECT_EQ(editor->get_text(), wide);
+    // The edited text goes back as the same UTF-8 bytes; bytes that are not UTF-8 survive too.
+    EXPECT_EQ(PVN::script_bytes_to_text(PVN::script_text_to_bytes(editor->get_text())), wide);
+    EXPECT_EQ(PVN::script_text_to_bytes(wide), "-- Gr\xc3\xbc\xc3\x9f" "e, \xe4\xb8\x96\xe7\x95\x8c \xf0\x9f\x98\x80\nreturn 1\n");
+    const std::string broken = "a\xff\xfe" "b";
+    EXPECT_EQ(PVN::script_text_to_bytes(PVN::script_bytes_to_text(broken)), broken);
+
+    // A refresh after the filter changed loads the new text into the same row.
+    text.set_bytes(PVN::script_text_to_bytes(L"return 2\n"));
+    script->set_property(text);
+    const PVN::PropertyEditorRow* before = row->get();
+    panel->refresh(false);
+    ASSERT_EQ(panel->get_rows().size(), properties.size() - std::count_if(properties.begin(), properties.end(),
+                                                                          [](const PVNLib::Property& p) {
+                                                                              return p.get_type() ==
+                                                                                     PVNLib::PROPERTY_OBJECT;
+                                                                          }));
+    const auto* refreshed = &panel->find_row(editor);
+    EXPECT_EQ(refreshed, before);
+    EXPECT_EQ(editor->get_text(), L"return 2\n");
+    EXPECT_EQ(refreshed->m_property.get_bytes(), "return 2\n");
+}
+
+TEST_F(ComponentSettingsTest, InformationAreas)
+{
+    open("maths/SineWaves.pvxml");
+    PVNLib::FilterComponent* first = manager->get_components().begin()->second;
+    struct Case
+    {
+        std::uint32_t type;
+        std::wstring title;
+        std::wstring button;
+    };
+    for (const Case& test : {Case{2, L"Warnings Inside!", L"Locate"}, Case{3, L"Instanced Group", L"Detach"}})
+    {
+        panel->show_filter_item(first, true, test.type);
+        EXPECT_TRUE(panel->get_rows().empty());
+        EXPECT_EQ(panel->get_title()->get_text(), test.title);
+        EXPECT_EQ(panel->get_info_button()->get_text(), test.button);
+        EXPECT_TRUE(panel->get_info_button()->is_visible());
+    }
+    for (std::uint32_t type : {4u, 9u, 10u})
+        EXPECT_EQ(message_of([&] { panel->show_filter_item(first, true, type); }),
+                  Zelk::Strings::format(L"Invalid info area type value = %d", static_cast<int>(type)));
+    // A connection point without settings, and its fixed warnings.
+    PVNLib::ConnectionPoint* point = nullptr;
+    for (const auto& [name, item] : manager->get_components())
+        if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(item);
+            renderable != nullptr && renderable->get_interface().get_connection_points_count() > 0)
+            point = *renderable->get_interface().begin();
+    ASSERT_NE(point, nullptr);
+    panel->show_filter_item(point, true, 9);
+    EXPECT_EQ(panel->get_title()->get_text(), L"Connection Warning");
+    EXPECT_EQ(panel->get_info_text()->get_text().rfind(L"Particle Adapter only makes sense", 0), 0u);
+    EXPECT_FALSE(panel->get_info_button()->is_visible());
+    EXPECT_EQ(message_of([&] { panel->show_filter_item(point, true, 2); }), L"Invalid info area type value = 2");
+
+    // Nothing shown: no rows, the title hidden.
+    panel->show_filter_item(nullptr, false, 0);
+    EXPECT_TRUE(panel->get_rows().empty());
+    EXPECT_FALSE(panel->get_title()->is_visible());
+    EXPECT_EQ(panel->get_filter_item(), nullptr);
+
+    // A second parent is refused, and a panel without one cannot show anything.
+    EXPECT_NE(message_of([&] { panel->set_parent_control(host); }).find(L"Parent control already assigned"),
+              std::wstring::npos);
+    PVN::ComponentSettings orphan(form.get(), nullptr);
+    EXPECT_NE(message_of([&] { orphan.show_filter_item(first, false, 0); }).find(L"was not iniatialized"),
+              std::wstring::npos);
+    orphan.release();
+}
+
+TEST(ComponentInfoText, Warnings)
+{
+    // An incoming range from 0 shows one higher; the input's bounds each plus one.
+    EXPECT_NE(PVN::range_warning(0, 9, 0, 4).find(L"(1...10) exceeds the maximum range of this input (1...5)"),
+              std::wstring::npos);
+    EXPECT_NE(PVN::range_warning(2, 9, 0, 4).find(L"(2...9)"), std::wstring::npos);
+    EXPECT_NE(PVN::range_warning(0, 4294967295u, 0, 4294967295u).find(L"(1...4294967296)"), std::wstring::npos);
+    EXPECT_EQ(PVN::control_class_warning(L"Slider", L"Angle", L"Angle Control")
+                  .rfind(L"Slider controls are not the best way to control Angle inputs.", 0),
+              0u);
+    EXPECT_NE(PVN::control_class_warning(L"Slider", L"Angle", L"Angle Control")
+                  .find(L"using Angle Control instead of Slider would be a better idea."),
+              std::wstring::npos);
+}
+
+} // namespace

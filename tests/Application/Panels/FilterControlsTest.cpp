@@ -1,0 +1,147 @@
+// The filter controls panel offscreen over example filters loaded by a real rendering manager: rows of the
+// controls that reach the result, the fixed controls, refreshing and locking without events, and the calls
+// refused before a filter is loaded.
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/RandomizePanel.h"
+
+#include "Application/ApplicationTestSupport.h"
+
+#include "support/ExceptionMessage.h"
+
+#include "Controls/Form.h"
+#include "Controls/Widgets/LockedControl.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ValueControl.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LocksInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+using ParvaneTest::message_of;
+
+class FilterControlsTest : public ApplicationFixture
+{
+public:
+    void on_event(Controls::ControlNotificationEventArgs& args) { raised.push_back(args.sender); }
+
+protected:
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        form = std::make_unique<Controls::Form>(&application->get_environment());
+        form->set_bounds({20, 20, 420, 620});
+        host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
+        host->set_bounds({0, 0, 382, 600});
+        host->set_visible(true);
+        panel = std::make_unique<PVN::FilterControls>(form.get(), nullptr);
+        for (Controls::ControlEvent* event : {&panel->on_value_changed, &panel->on_check_box_changed,
+                                              &panel->on_control_lock_changed, &panel->on_size_lock_changed,
+                                              &panel->on_variation_lock_changed, &panel->on_color_changed})
+            event->set_handler(Zelk::Events::make_invoke_adapter(this, &FilterControlsTest::on_event));
+    }
+    void TearDown() override
+    {
+        panel->release();
+        panel.reset();
+        form->release();
+        form.reset();
+        ApplicationFixture::TearDown();
+    }
+    void load(const std::wstring& relative)
+    {
+        PVNLib::Version version;
+        ASSERT_EQ(filter.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/" + relative, version),
+                  PVNLib::FILTER_READ_OK);
+        panel->load_filter(filter, *application->get_data_exchange_storage());
+    }
+
+    std::unique_ptr<Controls::Form> form;
+    Controls::Panel* host = nullptr;
+    std::unique_ptr<PVN::FilterControls> panel;
+    PVNLib::FilterInfo filter;
+    PVNLib::RenderingManager* main_manager = nullptr;
+    std::vector<Controls::Control*> raised;
+};
+
+TEST_F(FilterControlsTest, CallsBeforeAttachOrLoadAreRefusedAndChangeNothing)
+{
+    EXPECT_EQ(message_of([&] { panel->rebuild(main_manager, &filter); }),
+              L"Parent control not assigned to filter controls");
+    EXPECT_EQ(message_of([&] { panel->get_size_control(); }), L"Size control not initialized in FilterControls");
+    EXPECT_EQ(message_of([&] { panel->get_randomize_control(); }),
+              L"Randomize control not initialized in FilterControls");
+    panel->attach(host);
+    EXPECT_NE(message_of([&] { panel->attach(host); }).find(L"Parent control already assigned in filter controls"),
+              std::wstring::npos);
+    const std::size_t children = panel->get_content_panel()->get_children().size();
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { panel->rebuild(main_manager, &filter); }, [&] { panel->refresh_values(false); },
+             [&] { panel->request_thumbnails(true); }, [&] { panel->apply_locks(PVNLib::LocksInfo()); }})
+        EXPECT_EQ(message_of(call), L"Filter controls have no filter loaded.");
+    EXPECT_EQ(panel->get_content_panel()->get_children().size(), children);
+    EXPECT_EQ(panel->get_row_count(), 0u);
+    // The controls start visible: showing them again changes nothing, hiding shows the message.
+    panel->set_controls_visible(true);
+    EXPECT_FALSE(panel->get_message_panel()->is_visible());
+    panel->set_controls_visible(false);
+    EXPECT_TRUE(panel->get_message_panel()->is_visible());
+    EXPECT_FALSE(panel->get_main_panel()->is_visible());
+}
+
+TEST_F(FilterControlsTest, RowsFixedControlsAndRefreshingWithoutEvents)
+{
+    panel->attach(host);
+    load(L"engine/classes/SliderControl.pvxml");
+    panel->rebuild(main_manager, &filter);
+    filter.get_locks().take_from_components(panel->get_rendering_manager()->get_component_manager());
+    panel->apply_locks(filter.get_locks());
+    panel->arrange_rows(filter);
+    ASSERT_GE(panel->get_row_count(), 1u);
+    const auto& row = *panel->get_rows().front();
+    EXPECT_EQ(&panel->find_row(row.m_lock), &row);
+    EXPECT_EQ(&panel->find_row_by_component(row.m_component), &row);
+    ASSERT_NE(row.m_control, nullptr);
+    EXPECT_EQ(&panel->find_row(row.m_control), &row);
+    EXPECT_EQ(row.m_row_panel->get_bounds().top, 4);
+    EXPECT_EQ(row.m_control->get_focus_order(), 1000000u);
+    // The fixed controls sit below the rows block.
+    const double block = 16 + 23.0 * double(panel->get_row_count());
+    EXPECT_EQ(panel->get_size_lock_control().get_bounds().top, block + 20);
+    EXPECT_EQ(panel->get_size_control().get_focus_order(), 3000001u);
+    EXPECT_EQ(panel->get_randomize_control().get_back_button().get_focus_order(), 3000005u);
+    EXPECT_EQ(message_of([&] { panel->find_row(host); }).rfind(L"Control ", 0), 0u);
+
+    // Refreshing and applying locks load the values and locks without running any owner handler.
+    raised.clear();
+    PVNLib::LocksInfo locks = filter.get_locks();
+    for (auto& [name, locked] : locks.get_control_locks())
+        locked = true;
+    locks.set_size_locked(true);
+    panel->apply_locks(locks);
+    panel->refresh_values(true);
+    EXPECT_TRUE(raised.empty());
+    EXPECT_TRUE(row.m_lock->is_locked());
+    EXPECT_TRUE(panel->get_size_lock_control().is_locked());
+    // A change by the user reaches the owner with the row's control as sender.
+    Controls::ControlNotificationEventArgs args(row.m_control);
+    if (auto* value = dynamic_cast<Controls::ValueControl*>(row.m_control))
+        value->change_event.raise(args);
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(&panel->find_row(raised.front()), &row);
+
+    // Reset drops the rows and keeps the fixed controls at the top.
+    panel->reset();
+    EXPECT_EQ(panel->get_row_count(), 0u);
+    EXPECT_EQ(panel->get_size_lock_control().get_bounds().top, 0);
+}
+
+} // namespace
