@@ -3,6 +3,7 @@
 #include "../Browser/BrowserWindowFixture.h"
 #include "../DialogTestSupport.h"
 
+#include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
@@ -14,10 +15,15 @@
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/FilterFileSchema.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +214,50 @@ TEST_F(FilterEditorFormTest, SavingAUserFilterInPlaceMarksTheListSavedAndRewrite
         const std::string after = bytes_of(filter->get_path());
         EXPECT_NE(after, before);
         EXPECT_NE(after.find("<ThumbnailSize value=\"0\""), std::string::npos);
+        editor.release();
+    });
+}
+
+TEST_F(FilterEditorFormTest, SavingConnectsAnOpenRootAsAnUndoStepAndWritesTheSettings)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        FilterEditorForm editor(&window->get_form());
+        answer({L"No"});
+        bool reconnected = false;
+        bool saved_then_undoable = false;
+        bool undo_opens_it_again = false;
+        later({[&] {
+            PVNLib::ComponentManager& master = editor.get_thumbnails_manager()->get_component_manager();
+            PVNLib::ConnectionPoint* input = master.get_group_root_input(L"");
+            PVNLib::RenderableComponent* source = input->get_connected_component();
+            ASSERT_NE(source, nullptr);
+            PVN::ComponentConnectDisconnectAction open(&editor, PVN::FilterEditorOperations::GroupSet{std::wstring()}, *input, nullptr, nullptr, source);
+            ASSERT_TRUE(open.redo());
+            editor.get_undo_list().add(open);
+            ASSERT_FALSE(master.is_group_root_connected(L""));
+            EXPECT_TRUE(editor.request_save(true));
+            reconnected = master.is_group_root_connected(L"") &&
+                          editor.get_preview_manager()->get_component_manager().is_group_root_connected(L"");
+            saved_then_undoable = !editor.is_modified() && editor.get_undo_list().get_count() == 2;
+            editor.get_undo_list().undo();
+            undo_opens_it_again = !master.is_group_root_connected(L"") && editor.is_modified();
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        EXPECT_TRUE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()));
+        EXPECT_TRUE(reconnected);
+        EXPECT_TRUE(saved_then_undoable);
+        EXPECT_TRUE(undo_opens_it_again);
+        // The file reads back through the filter schema with the preview's rendering settings in it.
+        Zelk::IO::File file(filter->get_path(), Zelk::IO::File::mode_read);
+        PVNLib::Serialization::XMLSerializer serializer(PVNLib::get_filter_schema());
+        const std::unique_ptr<PVNLib::Serialization::DataItem> saved = serializer.read(file, false);
+        file.release();
+        ASSERT_TRUE(saved->has_item(L"Settings"));
+        const PVNLib::Serialization::DataItem& settings = saved->get_item(L"Settings");
+        EXPECT_TRUE(settings.has_parameter(L"size_factor"));
+        EXPECT_EQ(settings.get_parameter(L"units").get_id(), L"pixels");
         editor.release();
     });
 }

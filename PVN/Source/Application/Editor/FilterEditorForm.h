@@ -52,6 +52,7 @@ namespace PVN
 {
 
 class AboutPanel;
+class ComponentConnectDisconnectAction;
 class ComponentSettings;
 class ControlPreviewForm;
 class EditorPreviewRenderingStorage;
@@ -110,6 +111,9 @@ public:
     void exit_editor();
     bool is_modified() const;
     bool needs_save_as() const;
+    // The action that connects the group's root (the top level for an empty name) to the component the graph
+    // proposes; none when the root is connected or nothing fits.
+    std::unique_ptr<ComponentConnectDisconnectAction> make_group_root_connection_action(const std::wstring& group);
 
     // ---- Refreshes and caption ----
     bool is_update_locked() const { return m_update_lock.is_locked(); }
@@ -255,6 +259,8 @@ private:
 
     // ---- Saving ----
     bool run_save_dialog();
+    // The top level's and the shown group's roots connected, as undo steps.
+    void connect_group_roots();
     PVNLib::FilterInfo* store(std::unique_ptr<PVNLib::FilterInfo> filter, PVNLib::FilterInfo* existing);
 
     UndoRedoList m_undo;

@@ -3,6 +3,7 @@
 // store leaves the stored entry as it was (its file is replaced through a temporary file by the storage).
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorCaption.h"
@@ -17,6 +18,7 @@
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -24,6 +26,8 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+
+#include <vector>
 
 namespace PVN
 {
@@ -48,6 +52,10 @@ void FilterEditorForm::write_filter_data(PVNLib::FilterInfo& filter)
     if (dispatcher.has_custom_classes())
         dispatcher.save_custom_classes(*root, manager);
     manager.save(*root);
+    // The rendering settings the preview shows now.
+    PVNLib::Preset current;
+    m_preview_manager->store_to_preset(current);
+    current.get_settings().store(root->add_unique_item(L"Settings"));
 
     PVNLib::Serialization::DataItem& editor = root->add_unique_item(L"FilterEditor");
     m_controls.workspace->save_viewport();
@@ -91,6 +99,7 @@ void FilterEditorForm::save_filter(bool as_new)
 {
     if (!m_filter_info)
         throw Zelk::StateError(L"The filter editor has no filter to save.");
+    connect_group_roots();
     write_filter_data(*m_filter_info);
     PVNLib::FilterInfo* existing = as_new ? nullptr : m_stored_filter_info;
     std::unique_ptr<PVNLib::FilterInfo> copy(m_filter_info->clone());
@@ -110,6 +119,32 @@ void FilterEditorForm::save_filter(bool as_new)
         preferences.set_last_used_author(m_filter_info->get_author());
     if (m_filter_info->get_url() != m_initial_author_url)
         preferences.set_last_used_authors_url(m_filter_info->get_url());
+}
+
+std::unique_ptr<ComponentConnectDisconnectAction> FilterEditorForm::make_group_root_connection_action(
+    const std::wstring& group)
+{
+    PVNLib::ComponentManager& manager = m_thumbnails_manager->get_component_manager();
+    if (manager.is_group_root_connected(group))
+        return nullptr;
+    const std::wstring source = manager.find_group_root_source(group);
+    if (source.empty())
+        return nullptr;
+    return std::make_unique<ComponentConnectDisconnectAction>(this, GroupSet{group}, *manager.get_group_root_input(group),
+                                                              manager.get_component(source), nullptr, nullptr);
+}
+
+void FilterEditorForm::connect_group_roots()
+{
+    // Each level's connection is an undo step of its own, made before the list is marked saved: undoing it
+    // after the save shows the filter as changed again.
+    std::vector<std::wstring> levels{std::wstring()};
+    if (!m_controls.workspace->get_current_group().empty())
+        levels.push_back(m_controls.workspace->get_current_group());
+    for (const std::wstring& group : levels)
+        if (std::unique_ptr<ComponentConnectDisconnectAction> action = make_group_root_connection_action(group))
+            if (action->redo())
+                m_undo.add(*action);
 }
 
 bool FilterEditorForm::run_save_dialog()
