@@ -27,11 +27,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Controls
 {
 class CloseQueryEventArgs;
+class ContextMenuEventArgs;
+class Control;
 class FilterPreview;
+class Menu;
 class MenuItem;
 class Panel;
 class PushButton;
@@ -42,7 +47,13 @@ namespace PVNLib
 {
 class FilterBinaryCache;
 class FilterCategory;
+class FileProcessingCompleteEvent;
+class FileProcessingErrorEvent;
+class FileProcessingProcessEvent;
+class FilterComponent;
 class FilterInfo;
+class FilterItem;
+struct PresetImagesLoadingCompleteEventArgs;
 class RenderCompleteEventArgs;
 class RenderExceptionEventArgs;
 class RenderingManager;
@@ -52,7 +63,11 @@ namespace PVN
 {
 
 class AboutPanel;
+class BatchAction;
 class ComponentConnectDisconnectAction;
+class ComponentSnapshot;
+class CreateComponentAction;
+class SelectionChangeAction;
 class ComponentSettings;
 class ControlPreviewForm;
 class EditorPreviewRenderingStorage;
@@ -120,6 +135,108 @@ public:
     void update_caption();
     void refresh_thumbnails(std::uint32_t mode);
     void reapply_rendering_settings();
+
+    // ---- Editing, graph and panel operations ----
+    // The bodies of those the window does not offer yet raise LogicError "The filter editor cannot ... yet.".
+    enum EditCommand : std::uint32_t
+    {
+        EDIT_UNDO = 1,
+        EDIT_REDO = 2,
+        EDIT_CUT = 4,
+        EDIT_COPY = 8,
+        EDIT_PASTE = 16,
+        EDIT_CLEAR = 32,
+        EDIT_SELECT_ALL = 64,
+    };
+    enum ImageTarget : std::int32_t
+    {
+        IMAGE_MAIN = 0,
+        IMAGE_SELECTION = 1,
+    };
+    enum ImageSource : std::int32_t
+    {
+        IMAGE_FROM_FILE = 0,
+        IMAGE_FROM_CLIPBOARD = 1,
+        IMAGE_FROM_BUILT_IN = 2,
+    };
+    // One undoable property change of an item, over the instances of the item's group class.
+    void set_filter_item_property(PVNLib::FilterItem& item, const PVNLib::Property& old_value,
+                                  const PVNLib::Property& new_value, bool affects_presets);
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void clear_selection_items();
+    void select_all();
+    // The focused text or script edit, else the workspace.
+    Controls::Control* get_edit_target() const;
+    // The EditCommand bits the edit target allows.
+    std::uint32_t get_edit_commands() const;
+    void select_subtree();
+    void select_filter_controls();
+    void group_selection();
+    void ungroup_selection(const std::wstring& group = std::wstring());
+    void make_group_unique();
+    void delete_selection();
+    bool is_instanced_group_selected() const;
+    // The creation action (applied by the caller with its redo) and the new component's name.
+    std::pair<std::unique_ptr<CreateComponentAction>, std::wstring> create_component(const std::wstring& class_name,
+                                                                                     const std::wstring& group_path,
+                                                                                     const std::wstring& input_name,
+                                                                                     const Zelk::NativePoint& point);
+    void create_component_at(const std::wstring& class_name, const Zelk::NativePoint& point);
+    void add_group_control_actions(BatchAction& batch, const std::wstring& group);
+    std::vector<std::wstring> make_viewport_items(const std::wstring& name, bool flag);
+    std::unique_ptr<SelectionChangeAction> make_group_navigation_action(const std::wstring& group_path, bool going_in);
+    // Empty unlocks.
+    void set_locked_preview_component(const std::wstring& name);
+    void apply_preview_lock();
+    void snapshot_dependent_values(ComponentSnapshot& snapshot, PVNLib::FilterItem& item,
+                                   const PVNLib::Property& descriptor);
+    void change_custom_class(PVNLib::FilterItem& item, const PVNLib::Property& old_descriptor,
+                             const PVNLib::Property& new_descriptor, bool flag);
+    bool run_color_picker(Controls::Control& control, std::uint32_t options);
+    bool run_curve_editor(Controls::Control& curve_control);
+    void show_map_image_menu(Controls::Control& control, bool affects_presets);
+    void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor, Controls::Control& control,
+                               bool commit);
+    void run_image_placement(Controls::Control& control, bool affects_presets);
+    void show_non_seamless_notification(const PVNLib::FilterComponent& component);
+    void set_thumbnail_size_command(std::int32_t size);
+    void toggle_move_subtree();
+    void toggle_snap_to_grid();
+    void select_render_channels();
+    void configure_channels();
+    // Enables the zoom items and sets the preview's border from the zoom factor; false disables them all.
+    void update_zoom_items(bool enabled);
+    void show_item_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void show_zoom_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void sync_temporary_tools();
+    void locate_message(std::uint32_t index);
+    void show_search_results();
+    void add_palette_classes();
+    void add_palette_custom_classes();
+    void apply_randomize_preset();
+
+    // ---- Images ----
+    std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
+    void load_recent_image(ImageTarget target);
+    void open_image(ImageTarget target);
+    void load_image(const std::wstring& name, ImageSource source, ImageTarget target);
+    bool clipboard_has_image() const;
+    void create_blank_image();
+    void clear_selection_image();
+    void save_image_as();
+    void on_copy_image_progress(PVNLib::FileProcessingProcessEvent& event);
+    void on_copy_image_failure(PVNLib::FileProcessingErrorEvent& event);
+    void on_copy_image_complete(PVNLib::FileProcessingCompleteEvent& event);
+    void on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_initial_images_progress(std::int32_t done, std::int32_t total, const std::wstring& file_name);
+    void on_preset_images_timer();
+    void report_window_progress(double value, bool done);
+    // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
+    static std::wstring format_elapsed_time(double seconds);
 
     // ---- State for tests ----
     Controls::Form& get_form() { return *m_form; }
