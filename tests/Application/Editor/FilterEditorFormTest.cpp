@@ -265,6 +265,58 @@ TEST_F(FilterEditorFormTest, SavingConnectsAnOpenRootAsAnUndoStepAndWritesTheSet
     });
 }
 
+TEST_F(FilterEditorFormTest, TheCloseQueryAsksOnlyForChangesAndFollowsTheAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        bool undo_step;
+        bool info_changed;
+        std::vector<std::wstring> answers;
+        bool open_after_first_exit;
+        bool saved;
+        std::size_t questions;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", false, false, {}, false, false, 0},
+        {"changed, No", true, false, {L"No"}, false, false, 1},
+        {"information changed, No", false, true, {L"No"}, false, false, 1},
+        {"changed, Cancel", true, false, {L"Cancel", L"No"}, true, false, 2},
+        {"changed, Yes", true, false, {L"Yes"}, false, true, 1},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        guarded([&] {
+            PVNLib::FilterInfo* filter = user_filter();
+            const std::string before = bytes_of(filter->get_path());
+            FilterEditorForm editor(&window->get_form());
+            answer(test.answers);
+            bool open_after_first_exit = false;
+            later({[&] {
+                       if (test.undo_step)
+                       {
+                           PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 2);
+                           ASSERT_TRUE(action.redo());
+                           editor.get_undo_list().add(action);
+                       }
+                       editor.set_info_changed(test.info_changed);
+                       editor.exit_editor();
+                       // A refused close leaves no modal result; the second exit is answered No.
+                       open_after_first_exit = editor.get_form().get_modal_result() == 0;
+                       if (open_after_first_exit)
+                           editor.exit_editor();
+                   }});
+            PVNLib::FilterInfo* edited = filter;
+            EXPECT_EQ(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()), test.saved);
+            EXPECT_EQ(open_after_first_exit, test.open_after_first_exit);
+            EXPECT_EQ(take_messages().size(), test.questions);
+            EXPECT_EQ(bytes_of(filter->get_path()) != before, test.saved);
+            editor.release();
+        });
+    }
+}
+
 // Counts the format requests that reach it.
 struct FormatRequests
 {

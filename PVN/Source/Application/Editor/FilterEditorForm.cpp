@@ -260,12 +260,18 @@ void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEv
 
 void FilterEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 {
-    if (m_edit_mode == MODE_NO_EDIT_SESSION || !is_modified())
+    if (m_edit_mode == MODE_NO_EDIT_SESSION)
+        return;
+    // An edit still open in a control becomes its undo step first, so that it counts as a change.
+    m_undo.finish_editing_session();
+    if (!is_modified())
         return;
     const std::uint32_t answer =
-        PVN::show_message_box(m_form->get_handle(), L"The filter has been modified. Save changes?", 3, 2, 0, 1);
+        PVN::show_message_box(m_form->get_handle(), L"The filter has been modified. Save changes?", 3, 3, 0, 1);
     if (answer == PVNCommon::MESSAGE_RESULT_NO)
         return;
+    // Yes saves here and lets this close go on once the filter is stored (a save-as step the user cancels keeps
+    // the window; the session then reports the save); Cancel keeps the window as it is.
     if (answer == PVNCommon::MESSAGE_RESULT_YES)
     {
         bool saved = false;

@@ -179,6 +179,9 @@ bool FilterEditorForm::connect_in_instances(const std::wstring& component, const
 
 void FilterEditorForm::set_thumbnails_size(std::int32_t size)
 {
+    // The workspace makes its items' thumbnail blocks anew: none may still be rendering into the old ones.
+    if (m_thumbnails_manager && m_thumbnails_manager->has_rendering_storage())
+        m_thumbnails_manager->stop_rendering();
     get_workspace().set_thumbnail_size(static_cast<std::uint32_t>(size));
     relayout_workspace(false);
     refresh_thumbnails(0);
