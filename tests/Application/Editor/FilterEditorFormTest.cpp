@@ -12,6 +12,7 @@
 #include "Controls/Widgets/Panel.h"
 
 #include "PVNCommon/FileFormatOptions.h"
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -24,6 +25,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_IO/File.h"
+#include "Zelk_UI/Screens.h"
 #include "Zelk_IO/Utils.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +317,41 @@ TEST_F(FilterEditorFormTest, TheCloseQueryAsksOnlyForChangesAndFollowsTheAnswer)
             editor.release();
         });
     }
+}
+
+TEST_F(FilterEditorFormTest, TheWindowComesBackOnAVisibleDisplayAndRemembersItsPlace)
+{
+    guarded([&] {
+        const std::vector<Zelk::NativeRect> screens = Zelk::get_screens_visible_frames();
+        ASSERT_FALSE(screens.empty());
+        const Zelk::NativeRect primary = screens.front();
+        PVNCommon::Preferences& preferences = application->get_preferences();
+        // Stored while a display now gone was attached.
+        const double left = primary.x + primary.width + 3000;
+        preferences.set_editor_window_rectangle({left, primary.y + 10, left + 990, primary.y + 10 + 600});
+        FilterEditorForm editor(&window->get_form());
+        const Controls::ControlRect bounds = editor.get_form().get_bounds();
+        EXPECT_GE(bounds.left, primary.x);
+        EXPECT_LT(bounds.left, primary.x + primary.width);
+        EXPECT_GE(bounds.top, primary.y);
+        EXPECT_LT(bounds.top, primary.y + primary.height);
+
+        // The session stores where the window was.
+        preferences.set_editor_window_rectangle({});
+        Controls::ControlRect shown;
+        later({[&] {
+            shown = editor.get_form().get_placement();
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = library_filter();
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+        ASSERT_TRUE(preferences.has_editor_window_rectangle());
+        const auto& stored = preferences.get_editor_window_rectangle();
+        EXPECT_EQ(stored, (PVNCommon::Preferences::Rectangle{shown.left, shown.top, shown.right, shown.bottom}));
+        EXPECT_GT(stored.right - stored.left, 0);
+        EXPECT_FALSE(preferences.get_editor_window_maximized());
+        editor.release();
+    });
 }
 
 // Counts the format requests that reach it.

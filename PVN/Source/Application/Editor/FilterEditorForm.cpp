@@ -187,8 +187,40 @@ void FilterEditorForm::build_controls()
 
 void FilterEditorForm::place_window()
 {
-    // The remembered place is kept by the preferences of the window's own session; a new window is centred.
+    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    if (preferences.has_editor_window_rectangle())
+    {
+        // The frame's left and top with the client size: the window comes back where it was, moved onto a
+        // visible display whatever the file holds.
+        const auto& rectangle = preferences.get_editor_window_rectangle();
+        if (rectangle.right - rectangle.left > 0 && rectangle.bottom - rectangle.top > 0)
+        {
+            m_form->set_placement({rectangle.left, rectangle.top, rectangle.right, rectangle.bottom});
+            return;
+        }
+    }
     m_form->center(false);
+}
+
+void FilterEditorForm::remember_place()
+{
+    if (!m_form || !m_form->has_valid_handle())
+        return;
+    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    // The normal place also while maximized, and the maximized state on its own.
+    const Controls::ControlRect placement = m_form->get_placement();
+    preferences.begin_update();
+    try
+    {
+        preferences.set_editor_window_maximized(m_form->is_maximized());
+        preferences.set_editor_window_rectangle({placement.left, placement.top, placement.right, placement.bottom});
+    }
+    catch (...)
+    {
+        preferences.end_update();
+        throw;
+    }
+    preferences.end_update();
 }
 
 void FilterEditorForm::reporting(const std::function<void()>& work)

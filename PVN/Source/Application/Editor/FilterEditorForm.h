@@ -343,6 +343,8 @@ private:
     void bind_command(Controls::MenuItem& item);
     void on_menu(Controls::ControlNotificationEventArgs& arguments);
     void place_window();
+    // The window's place and maximized state into the preferences.
+    void remember_place();
 
     // ---- Window events ----
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
