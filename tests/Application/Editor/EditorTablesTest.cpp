@@ -2,6 +2,7 @@
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/EditorViewState.h"
 #include "Application/Editor/FileOperationProgress.h"
+#include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/MessageLog.h"
 
 #include "PVNLib/Core/Serialization.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +134,24 @@ TEST(EditorCaption, NamesModifiedMarkAndSaveAs)
     EXPECT_TRUE(PVN::needs_save_as(L"", L"Ann"));
     EXPECT_TRUE(PVN::needs_save_as(L"Bricks", L""));
     EXPECT_FALSE(PVN::needs_save_as(L"Bricks", L"Ann"));
+}
+
+TEST(EditorElapsedTime, HoursAndMinutesThenWholeSecondsOrFractionsUnderAMinute)
+{
+    const std::vector<std::pair<double, std::wstring>> cases = {
+        {0, L"0.00 seconds"},
+        {59.5, L"59.50 seconds"},
+        {60, L"1 minute 0 seconds"},
+        {61, L"1 minute 1 seconds"},
+        {125.9, L"2 minutes 5 seconds"},
+        {3600, L"1 hour 0 seconds"},
+        {3725, L"1 hour 2 minutes 5 seconds"},
+        {7261, L"2 hours 1 minute 1 seconds"},
+        {-3, L"0.00 seconds"},
+        {std::numeric_limits<double>::quiet_NaN(), L"0.00 seconds"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(PVN::FilterEditorForm::format_elapsed_time(seconds), text) << seconds;
 }
 
 TEST(EditorUpdateLock, DeferredRefreshesRunOnceInOrderAtTheOuterRelease)

@@ -44,7 +44,11 @@ TEST(FilterFileSchema, PlainTreeLayout)
     EXPECT_EQ(root.get_mode(), ITEM_REQUIRED_UNIQUE);
     EXPECT_EQ(root.get_unique_item_order(),
               (std::vector<std::wstring>{L"CustomClasses", L"Components", L"GroupNames", L"Groups", L"SettingsOverride",
-                                         L"Presets", L"Locks", L"Information", L"ControlsOrder", L"FilterEditor"}));
+                                         L"Settings", L"Presets", L"Locks", L"Information", L"ControlsOrder",
+                                         L"FilterEditor"}));
+    // The editor's "Settings" are a preset's rendering settings.
+    EXPECT_EQ(root.get_item(L"Settings").get_mode(), ITEM_UNIQUE);
+    EXPECT_TRUE(root.get_item(L"Settings").has_parameter(L"size_factor"));
     EXPECT_FALSE(root.get_item(L"Components").has_item(L"MapGroupResult"));
     EXPECT_FALSE(root.get_item(L"Groups").get_item(L"Group").get_item(L"Components").has_item(L"Result"));
 

@@ -151,6 +151,14 @@ public:
     Controls::Edit& get_tree_rename_edit() { return *m_library.tree_rename_edit; }
     Controls::Edit& get_filter_rename_edit() { return *m_library.list_rename_edit; }
 
+    // ---- Editing ----
+    // Runs the filter editor: mode 1 a user filter, 2 a copy of a library filter, 3 a new filter (the filter
+    // then is only the one selected again after a cancelled edit). A saved filter is listed and selected.
+    void edit_filter(std::int32_t mode, PVNLib::FilterInfo* filter);
+    // Filter > New and Filter > Edit.
+    void on_new_filter();
+    void on_edit_filter();
+
     // ---- Tabs ----
     // The documents' tabs: Duplicate Tab and Close Tab act on the active one.
     // A new tab over the program's image source.

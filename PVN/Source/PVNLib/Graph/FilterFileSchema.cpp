@@ -163,10 +163,9 @@ void declare_components(Schema& components, const wchar_t* excluded, Schema::Ite
     components.set_item_builder(build);
 }
 
-// The content shared by "DefaultPreset" and every "Preset".
-void declare_preset(Schema& preset)
+// The rendering settings of a preset, and those the editor saves with the filter.
+void declare_settings(Schema& settings)
 {
-    Schema& settings = add_required(preset, L"Settings");
     add_parameter(settings, L"size_factor", TYPE_REAL);
     add_parameter(settings, L"variation", TYPE_UNSIGNED);
     add_parameter(settings, L"seamless", TYPE_BOOLEAN);
@@ -178,6 +177,13 @@ void declare_preset(Schema& preset)
     add_parameter(settings, L"edges_only", TYPE_BOOLEAN);
     add_parameter(settings, L"clip_hdr_for_result", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
     add_parameter(settings, L"jittering_sampling", TYPE_UNSIGNED, PARAMETER_OPTIONAL);
+    add_parameter(settings, L"units", TYPE_ID, PARAMETER_OPTIONAL);
+}
+
+// The content shared by "DefaultPreset" and every "Preset".
+void declare_preset(Schema& preset)
+{
+    declare_settings(add_required(preset, L"Settings"));
 
     // The root component declares the lighting part it reads and writes.
     RootComponent::create_lighting_schema(preset);
@@ -263,6 +269,8 @@ std::unique_ptr<Schema> build_plain_filter_schema()
     add_value(overrides, L"Variation", Utils::create_integer_value_schema);
     add_value(overrides, L"Seamless", Utils::create_integer_value_schema);
     add_value(overrides, L"ResultBlending", Utils::create_integer_value_schema);
+
+    declare_settings(add_unique(*root, L"Settings"));
 
     Schema& presets = add_unique(*root, L"Presets");
     declare_preset(add_required(presets, L"DefaultPreset"));

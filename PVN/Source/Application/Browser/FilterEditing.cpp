@@ -1,0 +1,141 @@
+// The browser's side of an edit: the filter editor runs for the chosen filter, then the library column lists
+// and selects what was saved.
+#include "Application/Browser/FilterBrowserForm.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Controls/Lists/ListBox.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategoryFolder.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/ProjectRoot.h"
+#include "PVNLib/Library/UserStorages.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+bool is_user_category(const PVNLib::FilterCategory* category)
+{
+    return dynamic_cast<const PVNLib::FilterCategoryUser*>(category) != nullptr ||
+           dynamic_cast<const PVNLib::FilterCategoryUserRoot*>(category) != nullptr ||
+           dynamic_cast<const PVNLib::FilterCategoryProjectRoot*>(category) != nullptr;
+}
+
+} // namespace
+
+void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filter)
+{
+    using Editor = FilterEditorForm;
+    if (mode == Editor::MODE_NO_EDIT_SESSION)
+        throw Zelk::ArgumentError(L"Unexpected mode: MODE_NO_EDIT_SESSION.");
+    if (mode != Editor::MODE_CREATE_FILTER)
+    {
+        if (m_library.list->get_item_count() == 0)
+            return;
+        if (filter == nullptr)
+            throw Zelk::ArgumentError(L"Current filter could not be empty.");
+    }
+    PVNLib::FilterInfo* starting = filter;
+    PVNLib::FilterInfo* edited = mode == Editor::MODE_CREATE_FILTER ? nullptr : filter;
+    leave_filter();
+
+    // The category a save lands in: the user's (or the project's) category the tree shows, or the sub-folder
+    // chosen in the list.
+    PVNLib::FilterCategory* category = get_current_category();
+    if (is_user_category(category))
+    {
+        if (auto* sub = dynamic_cast<PVNLib::FilterCategory*>(get_current_item()); sub != nullptr && is_user_category(sub))
+            category = sub;
+    }
+    else
+        category = nullptr;
+
+    // The list's thumbnails wait while the editor renders.
+    PVNLib::RenderingManager* thumbnails = m_library.thumbnails_renderer.get();
+    if (thumbnails != nullptr)
+    {
+        if (thumbnails->has_rendering_storage())
+            thumbnails->stop_rendering();
+        thumbnails->set_enabled(false);
+    }
+    struct Resume
+    {
+        PVNLib::RenderingManager* manager;
+        ~Resume()
+        {
+            if (manager != nullptr)
+                manager->set_enabled(true);
+        }
+    } resume{thumbnails};
+
+    bool saved = false;
+    {
+        FilterEditorForm editor(m_form.get());
+        try
+        {
+            saved = editor.edit_filter(edited, static_cast<Editor::EditMode>(mode), category);
+        }
+        catch (...)
+        {
+            try
+            {
+                editor.release();
+            }
+            catch (const Zelk::Exception&)
+            {
+            }
+            throw;
+        }
+        editor.release();
+    }
+
+    if (saved)
+    {
+        if (edited == nullptr)
+            throw Zelk::StateError(L"Empty filter info was returned from filter editor.");
+        if (m_library.thumbnails_storage)
+            m_library.thumbnails_storage->clear();
+        PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+        if (PVNLib::FilterCategory* holder = storage.find_filter_category(edited))
+            select_category(holder);
+        fill_filter_list(edited);
+        select_filter(edited);
+    }
+    else if (starting != nullptr)
+        select_filter(starting);
+}
+
+void FilterBrowserForm::on_new_filter()
+{
+    PVNLib::FilterInfo* starting = nullptr;
+    const PVNLib::FilterCategory* category = get_current_category();
+    const bool in_searches = category != nullptr && (category->get_type() == PVNLib::CATEGORY_SEARCH_ROOT ||
+                                                     category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT);
+    if (!in_searches && is_render_ready())
+        starting = dynamic_cast<PVNLib::FilterInfo*>(get_current_item());
+    edit_filter(FilterEditorForm::MODE_CREATE_FILTER, starting);
+}
+
+void FilterBrowserForm::on_edit_filter()
+{
+    PVNLib::FilterCategoryItem* item = get_current_item();
+    if (item == nullptr)
+        return;
+    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
+    if (filter == nullptr || !is_render_ready())
+        throw Zelk::StateError(L"No filter was selected to be edited.");
+    edit_filter(2 - (filter->is_user_filter() ? 1 : 0), filter);
+}
+
+} // namespace PVN

@@ -1,0 +1,382 @@
+// The edit session: the filter goes into the six copies, the view state kept with it is restored, the window
+// runs modally, and everything the session made is taken down again, also when a step fails.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editor/EditorFormatHandlers.h"
+#include "Application/Editor/EditorViewState.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Editors/ControlPreviewForm.h"
+#include "Application/Panels/AboutPanel.h"
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Startup/LocalApplication.h"
+#include "Application/Workspace/WorkspaceThumbnailView.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+
+#include "PVNCommon/FileFormatOptions.h"
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Library/FilterBinaryCache.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/ProjectRoot.h"
+#include "PVNLib/Library/UserStorages.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace PVN
+{
+
+namespace
+{
+
+PVNLib::FilterStorage& library()
+{
+    return LocalApplication::get_instance().get_filter_storage_visual().get_filter_storage();
+}
+
+// The category a save lands in: a root gives its default category, none the user's default category.
+PVNLib::FilterCategory* target_category_of(PVNLib::FilterCategory* category, bool project)
+{
+    PVNLib::FilterStorage& storage = library();
+    if (project && category == storage.get_project_root())
+        return Zelk::checked_cast<PVNLib::FilterCategoryProjectRoot>(category)->get_default_category();
+    if (category == nullptr || (!project && category == storage.get_user_root()))
+        return Zelk::checked_cast<PVNLib::FilterCategoryUserRoot>(storage.get_user_root())->get_default_category();
+    return category;
+}
+
+std::wstring login_name()
+{
+    const char* user = std::getenv("USER");
+    std::wstring name = user != nullptr && *user != 0 ? Zelk::Strings::from_utf8(user) : std::wstring(L"Unknown");
+    if (name.size() > 100)
+        name.resize(100);
+    return name;
+}
+
+} // namespace
+
+std::unique_ptr<PVNLib::RenderingManager> FilterEditorForm::make_manager(std::uint32_t workers) const
+{
+    DocumentServices& services = DocumentServices::get();
+    std::unique_ptr<PVNLib::RenderingManager> manager =
+        services.create_rendering_manager(services.get_data_exchange(), services.get_data_exchange_storage());
+    static_cast<void>(workers);
+    manager->set_enabled(false);
+    return manager;
+}
+
+bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, PVNLib::FilterCategory* category)
+{
+    if (filter != nullptr && mode == MODE_CREATE_FILTER)
+        throw Zelk::ArgumentError(L"Unexpected not empty filter info on mode create in Filter Editor.");
+    if (mode != MODE_EDIT_USER_FILTER && mode != MODE_EDIT_LIBRARY_FILTER && mode != MODE_CREATE_FILTER)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid editor mode %i.", static_cast<int>(mode)));
+    if (mode != MODE_CREATE_FILTER && filter == nullptr)
+        throw Zelk::ArgumentError(L"Current filter could not be empty.");
+
+    LocalApplication& application = LocalApplication::get_instance();
+    m_is_project_category = dynamic_cast<PVNLib::FilterCategoryProject*>(category) != nullptr ||
+                            (category != nullptr && category == library().get_project_root());
+    m_target_category = target_category_of(category, m_is_project_category);
+    m_is_new_filter = mode == MODE_CREATE_FILTER;
+    m_update_lock.reset();
+    m_edit_mode = mode;
+    m_is_saved = false;
+    PVNLib::FilterStorage& storage = library();
+    m_thumbnails_cache = m_is_project_category && storage.get_project_thumbnails() != nullptr
+                             ? storage.get_project_thumbnails()
+                             : &storage.get_library_thumbnails();
+
+    // Whatever the session set up is taken down on every way out, the formats' own handlers last.
+    const EditorFormatHandlers format_handlers(application.get_file_format_options());
+    struct TearDown
+    {
+        FilterEditorForm& form;
+        ~TearDown()
+        {
+            try
+            {
+                form.tear_down_session();
+            }
+            catch (const Zelk::Exception& error)
+            {
+                Zelk::Kernel::log_message(L"Filter editor: " + error.get_message() + L"\n");
+            }
+        }
+    } tear_down{*this};
+
+    // The working copy.
+    PVNCommon::Preferences& preferences = application.get_preferences();
+    if (preferences.get_last_used_author().empty())
+        preferences.set_last_used_author(login_name());
+    if (mode == MODE_CREATE_FILTER)
+    {
+        m_stored_filter_info = nullptr;
+        m_filter_info = PVNLib::FilterInfo::create();
+    }
+    else
+    {
+        m_stored_filter_info = mode == MODE_EDIT_USER_FILTER ? filter : nullptr;
+        m_filter_info = std::unique_ptr<PVNLib::FilterInfo>(filter->clone());
+        try
+        {
+            m_thumbnails_cache->copy_thumbnails(*m_filter_info, *filter);
+            m_working_copy_cached = true;
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::log_message(L"The thumbnails of the edited filter were not copied: " + error.get_message() + L"\n");
+        }
+    }
+    if (mode != MODE_EDIT_USER_FILTER)
+    {
+        m_filter_info->set_author(preferences.get_last_used_author());
+        m_filter_info->set_url(preferences.get_last_used_authors_url());
+    }
+    update_caption();
+
+    // The two managers of the window.
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    application.get_data_exchange().get_working_image_size(width, height);
+    m_controls.preview->set_image_size(width, height);
+    m_preview_manager = make_manager(0);
+    PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
+    settings.output_width = width;
+    settings.output_height = height;
+    settings.unsafe_scripts_enabled = application.get_options().get_enable_unsafe_script_execution();
+    settings.lua_instructions_limit = application.get_options().get_lua_instructions_limit();
+    m_preview_manager->set_settings(settings);
+    m_preview_storage = std::make_unique<EditorPreviewRenderingStorage>(&m_visible_rect,
+                                                                        application.get_options().get_progressive_passes());
+    m_preview_slot = m_preview_manager.get();
+    m_thumbnails_manager = make_manager(1);
+    m_settings_manager = make_manager(1);
+    m_thumbnail_view = std::make_unique<WorkspaceThumbnailView>(*m_controls.workspace);
+    m_thumbnails_storage = std::make_unique<EditorThumbnailsRenderingStorage>(m_thumbnail_view.get());
+    bind_preview_manager();
+
+    load_copies(mode == MODE_CREATE_FILTER ? nullptr : m_filter_info.get());
+
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    workspace.set_component_manager(&m_thumbnails_manager->get_component_manager());
+    workspace.set_snap_to_grid(preferences.get_snap_to_grid());
+    restore_view_state(mode == MODE_CREATE_FILTER ? nullptr : m_filter_info.get());
+    // A new filter has its data at once.
+    if (mode == MODE_CREATE_FILTER)
+        write_filter_data(*m_filter_info);
+    m_component_settings->set_component_manager(&m_thumbnails_manager->get_component_manager());
+
+    // The Settings page's controls over a copy of their own, made from the working copy.
+    if (PVNLib::DataExchangeStorage* exchange_storage = DocumentServices::get().get_data_exchange_storage())
+    {
+        m_filter_controls->load_filter(*m_filter_info, *exchange_storage);
+        PVNLib::RenderingManager* controls_manager = m_filter_controls->get_rendering_manager();
+        controls_manager->apply_preset(&m_filter_info->get_default_preset());
+        m_mirror.set_copy(EditorMirrorSet::FILTER_CONTROLS, controls_manager);
+        m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
+    }
+
+    m_initial_author = m_filter_info->get_author();
+    m_initial_author_url = m_filter_info->get_url();
+    m_controls.about->set_filter_info(m_filter_info.get());
+    m_info_changed = false;
+    m_undo.clear();
+    update_caption();
+    commands().update_enabling(*this, m_form->get_main_menu());
+
+    // The previews render while the window runs, into the active document's result caches.
+    if (Document* document = DocumentServices::get().get_active_document())
+    {
+        if (document->get_export_channels() == 0)
+            document->set_export_channels(document->get_current_channel());
+        document->update_result_caches();
+        m_preview_storage->set_export_channels(document->get_export_channels());
+        m_controls.preview->set_channels(document->get_export_channels(), document->get_current_channel(), L"");
+    }
+    m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
+    m_preview_manager->set_rendering_storage(m_preview_storage.get());
+    m_preview_manager->set_enabled(true);
+    m_thumbnails_manager->set_rendering_storage(m_thumbnails_storage.get());
+    m_thumbnails_manager->set_enabled(true);
+    start_preview();
+    refresh_thumbnails(0);
+
+    BrowserFormParts::say(L"editor opened: " + m_form->get_text());
+    m_form->show_modal(preferences.get_editor_window_maximized() ? Controls::SHOW_MAXIMIZED : Controls::SHOW_NORMAL);
+    try
+    {
+        remember_place();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(L"Filter editor: its place was not remembered: " + error.get_message() + L"\n");
+    }
+    BrowserFormParts::say(m_is_saved ? L"editor closed: saved" : L"editor closed: not saved");
+    m_undo.clear();
+    filter = m_stored_filter_info;
+    return m_is_saved;
+}
+
+void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)
+{
+    m_mirror.clear();
+    m_mirror.set_log([this](const std::wstring& message) {
+        m_log.append(message, MessageLog::ERROR, std::wstring(), -1);
+        Zelk::Kernel::log_message(message + L"\n");
+    });
+    const std::array<std::pair<EditorMirrorSet::Copy, PVNLib::RenderingManager*>, EditorMirrorSet::COPY_COUNT - 1> copies = {{
+        {EditorMirrorSet::EDITOR, m_thumbnails_manager.get()},
+        {EditorMirrorSet::PREVIEW, m_preview_manager.get()},
+        {EditorMirrorSet::PRESETS, &m_presets->get_rendering_manager()},
+        {EditorMirrorSet::COMPONENT_SETTINGS, m_settings_manager.get()},
+        {EditorMirrorSet::CONTROL_PREVIEW, &m_control_preview->get_rendering_manager()},
+    }};
+    // The preview first, as the copies are loaded; the master's order is the mirror set's. The filter controls
+    // make their copy from the working copy once it holds the filter.
+    for (const auto& [copy, manager] : copies)
+    {
+        if (filter != nullptr)
+        {
+            manager->reload_filter(filter);
+            manager->apply_preset(&filter->get_default_preset());
+        }
+        else
+            manager->create_blank_filter();
+        m_mirror.set_copy(copy, manager);
+    }
+}
+
+void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)
+{
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    const PVNLib::Serialization::DataItem* item =
+        filter != nullptr ? &const_cast<PVNLib::FilterInfo*>(filter)->get_data_item() : nullptr;
+    const EditorViewState state = read_editor_view_state(item);
+    for (const std::wstring& problem : state.problems)
+        Zelk::Kernel::log_message(L"Filter editor: " + problem + L"\n");
+    if (item != nullptr && item->has_item(L"FilterEditor"))
+        workspace.load_layout(item->get_item(L"FilterEditor"));
+    workspace.set_thumbnail_size(static_cast<std::uint32_t>(state.thumbnail_size));
+    if (Controls::MenuItem* size = Controls::CommandTable<FilterEditorForm>::find_item(
+            m_form->get_main_menu(), FilterEditorMenuIds::THUMBNAILS_SMALL + static_cast<std::uint32_t>(state.thumbnail_size)))
+        size->set_checked(true);
+    workspace.restore_top_level_view(false);
+    Controls::FilterPreview& preview = *m_controls.preview;
+    if (state.viewport)
+    {
+        preview.set_zoom(state.viewport->zoom_factor);
+        preview.set_scroll_point({double(state.viewport->left), double(state.viewport->top)});
+    }
+    else
+    {
+        preview.reset_zoom();
+        preview.zoom_to_fit();
+    }
+    if (!state.locked_component.empty())
+    {
+        if (m_thumbnails_manager->get_component_manager().has_component(state.locked_component))
+            lock_preview(state.locked_component, true);
+        else
+            Zelk::Kernel::log_message(L"Filter editor: the preview's locked component " + state.locked_component +
+                                      L" is not in the filter; the preview is not locked.\n");
+    }
+}
+
+void FilterEditorForm::tear_down_session()
+{
+    Zelk::DeferredException deferred;
+    const auto step = [&deferred](const std::function<void()>& work) { deferred.run(work); };
+    for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get(), m_settings_manager.get()})
+        if (manager != nullptr)
+            step([manager] {
+                if (manager->has_rendering_storage())
+                    manager->stop_rendering();
+                manager->set_enabled(false);
+            });
+    if (m_presets)
+        step([this] { m_presets->clear(); });
+    if (m_filter_controls)
+        step([this] {
+            m_filter_controls->stop_thumbnails();
+            m_filter_controls->reset();
+        });
+    if (m_component_settings)
+        step([this] {
+            if (m_component_settings->get_filter_item() != nullptr)
+                m_component_settings->show_filter_item(nullptr, false, 0);
+            m_component_settings->set_component_manager(nullptr);
+        });
+    if (m_control_preview)
+        step([this] { m_control_preview->clear(); });
+    if (m_controls.workspace != nullptr)
+        step([this] { m_controls.workspace->set_component_manager(nullptr); });
+    m_mirror.clear();
+    m_edit_mode = MODE_NO_EDIT_SESSION;
+    step([this] {
+        if (m_preview_manager)
+        {
+            m_preview_manager->reset_rendering_storage();
+            m_preview_slot = nullptr;
+            std::unique_ptr<PVNLib::RenderingManager> manager = std::move(m_preview_manager);
+            manager->release();
+        }
+    });
+    step([this] {
+        if (m_preview_storage)
+        {
+            std::unique_ptr<EditorPreviewRenderingStorage> storage = std::move(m_preview_storage);
+            storage->release();
+        }
+    });
+    step([this] {
+        if (m_thumbnails_manager)
+        {
+            m_thumbnails_manager->reset_rendering_storage();
+            std::unique_ptr<PVNLib::RenderingManager> manager = std::move(m_thumbnails_manager);
+            manager->release();
+        }
+    });
+    step([this] {
+        if (m_settings_manager)
+        {
+            std::unique_ptr<PVNLib::RenderingManager> manager = std::move(m_settings_manager);
+            manager->release();
+        }
+    });
+    step([this] {
+        if (m_thumbnails_storage)
+        {
+            std::unique_ptr<EditorThumbnailsRenderingStorage> storage = std::move(m_thumbnails_storage);
+            storage->release();
+        }
+        m_thumbnail_view.reset();
+    });
+    deferred.raise_if_any();
+}
+
+} // namespace PVN

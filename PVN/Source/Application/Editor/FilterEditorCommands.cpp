@@ -1,0 +1,273 @@
+// The filter editor's command table: every menu item with its caption, accelerator, identifier, first state,
+// handler and enabling rule. The commands the window does not offer yet are rows with the tag of the work that
+// builds them.
+#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+
+namespace PVN
+{
+
+namespace Ids = FilterEditorMenuIds;
+
+namespace
+{
+
+using Form = FilterEditorForm;
+using Item = Controls::MenuItem;
+using Row = Controls::Command<Form>;
+
+constexpr std::uint32_t SUBMENU = Controls::COMMAND_SUBMENU;
+constexpr std::uint32_t SEPARATOR = Controls::COMMAND_SEPARATOR_BEFORE;
+constexpr std::uint32_t DISABLED = Controls::COMMAND_STARTS_DISABLED;
+constexpr std::uint32_t CHECKED = Controls::COMMAND_STARTS_CHECKED;
+
+// The tags of the later work that builds a command not offered yet.
+constexpr const wchar_t* GRAPH_COMMANDS = L"editor graph commands";
+constexpr const wchar_t* IMAGES = L"editor images";
+constexpr const wchar_t* RENDER_SETTINGS = L"editor rendering settings";
+constexpr const wchar_t* PANELS = L"editor panels";
+constexpr const wchar_t* FILTER_INFO = L"filter information dialog";
+constexpr const wchar_t* CONTROLS_ORDER = L"order of controls";
+constexpr const wchar_t* OVERRIDES = L"overrides";
+constexpr const wchar_t* HELP = L"editor help";
+
+void set_thumbnails(Form& form, std::int32_t size)
+{
+    const std::int32_t old = static_cast<std::int32_t>(form.get_workspace().get_thumbnail_size());
+    EditorThumbnailsSizeChangeAction action(&form, old, size);
+    if (action.redo())
+        form.get_undo_list().add(action);
+}
+
+void workspace_zoom(Form& form, bool in)
+{
+    Controls::FilterEditor& workspace = form.get_workspace();
+    const Controls::ControlRect client = workspace.get_client_rect();
+    const Controls::FilterEditor::Point centre{client.width() / 2, client.height() / 2};
+    if (in)
+        workspace.zoom_in_at(centre);
+    else
+        workspace.zoom_out_at(centre);
+}
+
+} // namespace
+
+const std::vector<std::wstring>& FilterEditorForm::later_work_tags()
+{
+    static const std::vector<std::wstring> tags = {GRAPH_COMMANDS, IMAGES,         RENDER_SETTINGS, PANELS,
+                                                   FILTER_INFO,    CONTROLS_ORDER, OVERRIDES,       HELP};
+    return tags;
+}
+
+const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
+{
+    static const Controls::CommandTable<Form> table({
+        // ---- File ----
+        Row{.id = Ids::FILE_MENU, .caption = L"File", .flags = SUBMENU},
+        Row{.id = Ids::SAVE_FILTER,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Save Filter",
+            .accelerator = L"Ctrl+S",
+            .handler = [](Form& w, Item&) { w.request_save(true); }},
+        Row{.id = Ids::SAVE_FILTER_AS,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Save Filter As...",
+            .accelerator = L"Shift+Ctrl+S",
+            .handler = [](Form& w, Item&) { w.request_save(false); }},
+        Row{.id = Ids::SAVE_IMAGE_AS,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Save Image As...",
+            .accelerator = L"Alt+S",
+            .flags = SEPARATOR,
+            .later = IMAGES},
+        Row{.id = Ids::EXIT,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Exit Filter Editor",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.exit_editor(); }},
+
+        // ---- Edit ----
+        Row{.id = Ids::EDIT_MENU, .caption = L"Edit", .flags = SUBMENU},
+        Row{.id = Ids::UNDO,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Undo",
+            .accelerator = L"Ctrl+Z",
+            .handler = [](Form& w, Item&) {
+                if (w.get_undo_list().can_undo())
+                    w.get_undo_list().undo();
+            },
+            .enabled = [](const Form& w) { return const_cast<Form&>(w).get_undo_list().can_undo(); }},
+        Row{.id = Ids::REDO,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Redo",
+            .accelerator = L"Shift+Ctrl+Z",
+            .handler = [](Form& w, Item&) {
+                if (w.get_undo_list().can_redo())
+                    w.get_undo_list().redo();
+            },
+            .enabled = [](const Form& w) { return const_cast<Form&>(w).get_undo_list().can_redo(); }},
+        Row{.id = Ids::CUT, .menu = Ids::EDIT_MENU, .caption = L"Cut", .accelerator = L"Ctrl+X", .flags = SEPARATOR, .later = GRAPH_COMMANDS},
+        Row{.id = Ids::COPY, .menu = Ids::EDIT_MENU, .caption = L"Copy", .accelerator = L"Ctrl+C", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::PASTE, .menu = Ids::EDIT_MENU, .caption = L"Paste", .accelerator = L"Ctrl+V", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::DELETE_SELECTION, .menu = Ids::EDIT_MENU, .caption = L"Delete", .accelerator = L"Del", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::COPY_IMAGE, .menu = Ids::EDIT_MENU, .caption = L"Copy Image", .flags = SEPARATOR, .later = IMAGES},
+        Row{.id = Ids::PASTE_IMAGE, .menu = Ids::EDIT_MENU, .caption = L"Paste Image", .later = IMAGES},
+        Row{.id = Ids::GROUP, .menu = Ids::EDIT_MENU, .caption = L"Group", .accelerator = L"Ctrl+G", .flags = SEPARATOR, .later = GRAPH_COMMANDS},
+        Row{.id = Ids::UNGROUP, .menu = Ids::EDIT_MENU, .caption = L"Ungroup", .accelerator = L"Shift+Ctrl+G", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::DETACH_INSTANCING, .menu = Ids::EDIT_MENU, .caption = L"Detach from Instancing", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::SELECT_FILTER_CONTROLS,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Select Filter Controls",
+            .accelerator = L"F",
+            .flags = SEPARATOR,
+            .later = GRAPH_COMMANDS},
+        Row{.id = Ids::SELECT_SUBTREE, .menu = Ids::EDIT_MENU, .caption = L"Select Subtree", .accelerator = L"Ctrl+T", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::SELECT_ALL, .menu = Ids::EDIT_MENU, .caption = L"Select All", .accelerator = L"Ctrl+A", .later = GRAPH_COMMANDS},
+
+        // ---- Image ----
+        Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU},
+        Row{.id = Ids::BLANK_IMAGE, .menu = Ids::IMAGE_MENU, .caption = L"Blank...", .later = IMAGES},
+        Row{.id = Ids::OPEN_IMAGE, .menu = Ids::IMAGE_MENU, .caption = L"Open...", .flags = SEPARATOR, .later = IMAGES},
+        Row{.id = Ids::RECENT_IMAGES, .menu = Ids::IMAGE_MENU, .caption = L"Recent Images", .flags = SUBMENU, .later = IMAGES},
+        Row{.id = Ids::BUILT_IN_PREVIEWS, .menu = Ids::IMAGE_MENU, .caption = L"Built-In Previews", .flags = SUBMENU, .later = IMAGES},
+        Row{.id = Ids::SELECTION_MENU, .menu = Ids::IMAGE_MENU, .caption = L"Selection", .flags = SUBMENU | SEPARATOR, .later = IMAGES},
+        Row{.id = Ids::OPEN_SELECTION, .menu = Ids::SELECTION_MENU, .caption = L"Open...", .later = IMAGES},
+        Row{.id = Ids::RECENT_SELECTIONS, .menu = Ids::SELECTION_MENU, .caption = L"Recent Images", .flags = SUBMENU, .later = IMAGES},
+        Row{.id = Ids::CLEAR_SELECTION, .menu = Ids::SELECTION_MENU, .caption = L"Clear Selection", .flags = SEPARATOR, .later = IMAGES},
+
+        // ---- Filter ----
+        Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
+        Row{.id = Ids::ANTIALIASING_MENU, .menu = Ids::FILTER_MENU, .caption = L"Anti-Aliasing", .flags = SUBMENU},
+        Row{.id = 56, .menu = Ids::ANTIALIASING_MENU, .caption = L"Off", .radio_group = 1, .later = RENDER_SETTINGS},
+        Row{.id = 57, .menu = Ids::ANTIALIASING_MENU, .caption = L"5 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
+        Row{.id = 58, .menu = Ids::ANTIALIASING_MENU, .caption = L"9 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
+        Row{.id = 59, .menu = Ids::ANTIALIASING_MENU, .caption = L"17 Samples", .radio_group = 1, .flags = CHECKED, .later = RENDER_SETTINGS},
+        Row{.id = 60, .menu = Ids::ANTIALIASING_MENU, .caption = L"25 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
+        Row{.id = 61, .menu = Ids::ANTIALIASING_MENU, .caption = L"37 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
+        Row{.id = 62, .menu = Ids::ANTIALIASING_MENU, .caption = L"49 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
+        Row{.id = 63, .menu = Ids::ANTIALIASING_MENU, .caption = L"65 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
+        Row{.id = Ids::EDGES_ONLY, .menu = Ids::ANTIALIASING_MENU, .caption = L"Edges Only", .radio_group = 2, .flags = SEPARATOR | CHECKED, .later = RENDER_SETTINGS},
+        Row{.id = Ids::ALL_PIXELS, .menu = Ids::ANTIALIASING_MENU, .caption = L"All Pixels", .radio_group = 2, .later = RENDER_SETTINGS},
+        Row{.id = Ids::JITTER_MENU, .menu = Ids::ANTIALIASING_MENU, .caption = L"Jittered Sampling", .flags = SUBMENU | SEPARATOR},
+        Row{.id = 67, .menu = Ids::JITTER_MENU, .caption = L"Off", .radio_group = 3, .later = RENDER_SETTINGS},
+        Row{.id = 68, .menu = Ids::JITTER_MENU, .caption = L"20%", .radio_group = 3, .later = RENDER_SETTINGS},
+        Row{.id = 69, .menu = Ids::JITTER_MENU, .caption = L"40%", .radio_group = 3, .later = RENDER_SETTINGS},
+        Row{.id = 70, .menu = Ids::JITTER_MENU, .caption = L"60%", .radio_group = 3, .later = RENDER_SETTINGS},
+        Row{.id = 71, .menu = Ids::JITTER_MENU, .caption = L"80%", .radio_group = 3, .later = RENDER_SETTINGS},
+        Row{.id = 72, .menu = Ids::JITTER_MENU, .caption = L"100%", .radio_group = 3, .later = RENDER_SETTINGS},
+        Row{.id = Ids::CLIP_HDR, .menu = Ids::ANTIALIASING_MENU, .caption = L"Clip HDR Before Averaging", .flags = SEPARATOR, .later = RENDER_SETTINGS},
+        Row{.id = Ids::DIAGNOSTICS_MENU, .menu = Ids::ANTIALIASING_MENU, .caption = L"Show Diagnostics", .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::DIAGNOSTICS_OFF, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"Off", .radio_group = 1, .flags = CHECKED, .later = RENDER_SETTINGS},
+        Row{.id = Ids::DIAGNOSTICS_ZONES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Zones", .radio_group = 1, .later = RENDER_SETTINGS},
+        Row{.id = Ids::DIAGNOSTICS_EDGES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Edges", .radio_group = 1, .later = RENDER_SETTINGS},
+        Row{.id = Ids::RENDER_CHANNELS, .menu = Ids::FILTER_MENU, .caption = L"Render Channels", .flags = SUBMENU, .later = RENDER_SETTINGS},
+        Row{.id = Ids::EDIT_FILTER_INFO, .menu = Ids::FILTER_MENU, .caption = L"Edit Filter Info...", .accelerator = L"Ctrl+I", .flags = SEPARATOR, .later = FILTER_INFO},
+        Row{.id = Ids::CONTROLS_ORDER, .menu = Ids::FILTER_MENU, .caption = L"Order of Controls...", .later = CONTROLS_ORDER},
+        Row{.id = Ids::OVERRIDES, .menu = Ids::FILTER_MENU, .caption = L"Overrides...", .later = OVERRIDES},
+
+        // ---- View ----
+        Row{.id = Ids::VIEW_MENU, .caption = L"View", .flags = SUBMENU},
+        Row{.id = Ids::ZOOM_IN,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Zoom In",
+            .accelerator = L"Shift+Ctrl+Plus",
+            .handler = [](Form& w, Item&) {
+                const Zelk::NativeSize size = w.get_preview().get_view_size();
+                w.get_preview().zoom_in({size.width / 2, size.height / 2});
+            }},
+        Row{.id = Ids::ZOOM_OUT,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Zoom Out",
+            .accelerator = L"Shift+Ctrl+Minus",
+            .handler = [](Form& w, Item&) {
+                const Zelk::NativeSize size = w.get_preview().get_view_size();
+                w.get_preview().zoom_out({size.width / 2, size.height / 2});
+            }},
+        Row{.id = Ids::ACTUAL_PIXELS,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Actual Pixels",
+            .accelerator = L"Shift+Ctrl+Alt+0",
+            .handler = [](Form& w, Item&) { w.get_preview().reset_zoom(); }},
+        Row{.id = Ids::ZOOM_TO_FIT,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Zoom to Fit",
+            .accelerator = L"Shift+Ctrl+0",
+            .handler = [](Form& w, Item&) { w.get_preview().zoom_to_fit(); }},
+        Row{.id = Ids::SHOW_BORDER, .menu = Ids::VIEW_MENU, .caption = L"Show Border", .accelerator = L"Ctrl+B", .flags = SEPARATOR | CHECKED | DISABLED, .later = RENDER_SETTINGS},
+        Row{.id = Ids::LOCK_PREVIEW, .menu = Ids::VIEW_MENU, .caption = L"Lock Preview", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::WORKSPACE_ZOOM_IN,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Workspace Zoom In",
+            .accelerator = L"Ctrl+Plus",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { workspace_zoom(w, true); }},
+        Row{.id = Ids::WORKSPACE_ZOOM_OUT,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Workspace Zoom Out",
+            .accelerator = L"Ctrl+Minus",
+            .handler = [](Form& w, Item&) { workspace_zoom(w, false); }},
+        Row{.id = Ids::WORKSPACE_ACTUAL_SIZE,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Workspace Actual Size",
+            .accelerator = L"Ctrl+Alt+0",
+            .handler = [](Form& w, Item&) { w.get_workspace().zoom_to_actual_size(); }},
+        Row{.id = Ids::WORKSPACE_ZOOM_TO_FIT,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Workspace Zoom to Fit",
+            .accelerator = L"Ctrl+0",
+            .handler = [](Form& w, Item&) { w.get_workspace().fit_view(); }},
+        Row{.id = Ids::THUMBNAILS_MENU, .menu = Ids::VIEW_MENU, .caption = L"Thumbnails", .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::THUMBNAILS_SMALL,
+            .menu = Ids::THUMBNAILS_MENU,
+            .caption = L"Small",
+            .radio_group = 1,
+            .handler = [](Form& w, Item&) { set_thumbnails(w, 0); }},
+        Row{.id = Ids::THUMBNAILS_MEDIUM,
+            .menu = Ids::THUMBNAILS_MENU,
+            .caption = L"Medium",
+            .radio_group = 1,
+            .handler = [](Form& w, Item&) { set_thumbnails(w, 1); }},
+        Row{.id = Ids::THUMBNAILS_LARGE,
+            .menu = Ids::THUMBNAILS_MENU,
+            .caption = L"Large",
+            .radio_group = 1,
+            .handler = [](Form& w, Item&) { set_thumbnails(w, 2); }},
+        Row{.id = Ids::MOVE_SUBTREE, .menu = Ids::VIEW_MENU, .caption = L"Move Subtree", .accelerator = L"M", .later = PANELS},
+        Row{.id = Ids::SNAP_TO_GRID, .menu = Ids::VIEW_MENU, .caption = L"Snap to Grid", .later = PANELS},
+        Row{.id = Ids::SHOW_COMPONENTS, .menu = Ids::VIEW_MENU, .caption = L"Show Components", .accelerator = L"C", .flags = SEPARATOR, .later = PANELS},
+        Row{.id = Ids::SHOW_MESSAGE_LOG, .menu = Ids::VIEW_MENU, .caption = L"Show Message Log", .accelerator = L"Ctrl+L", .later = PANELS},
+        Row{.id = Ids::FIND_COMPONENTS, .menu = Ids::VIEW_MENU, .caption = L"Find Components...", .accelerator = L"Ctrl+F", .flags = SEPARATOR, .later = PANELS},
+
+        // ---- Help ----
+        Row{.id = Ids::HELP_MENU, .caption = L"Help", .flags = SUBMENU},
+        Row{.id = Ids::HELP, .menu = Ids::HELP_MENU, .caption = L"Parvane Help", .later = HELP},
+        Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .later = HELP},
+        Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .later = HELP},
+        Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .later = HELP},
+        Row{.id = Ids::ABOUT, .menu = Ids::HELP_MENU, .caption = L"About...", .flags = SEPARATOR, .later = HELP},
+    });
+    return table;
+}
+
+void FilterEditorForm::build_menu()
+{
+    commands().build(*this, m_form->get_main_menu(), [this](Controls::MenuItem& item) { bind_command(item); });
+}
+
+void FilterEditorForm::bind_command(Controls::MenuItem& item)
+{
+    item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_menu));
+}
+
+void FilterEditorForm::on_menu(Controls::ControlNotificationEventArgs& arguments)
+{
+    reporting([&] { commands().dispatch(*this, Controls::CommandTable<FilterEditorForm>::clicked_item(arguments)); });
+    commands().update_enabling(*this, m_form->get_main_menu());
+}
+
+} // namespace PVN

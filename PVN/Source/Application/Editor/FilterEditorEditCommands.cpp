@@ -1,0 +1,256 @@
+// The editing, graph and panel operations of the window that later work builds: each says what it cannot do
+// yet, so that a caller reaching one early gets a clear failure rather than a silent no-op.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Actions/Workspace/CreateComponentAction.h"
+#include "Application/Actions/Workspace/SelectionChangeAction.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+[[noreturn]] void not_yet(const wchar_t* what)
+{
+    throw Zelk::LogicError(Zelk::Strings::format(L"The filter editor cannot %ls yet.", what));
+}
+
+} // namespace
+
+void FilterEditorForm::set_filter_item_property(PVNLib::FilterItem&, const PVNLib::Property&, const PVNLib::Property&,
+                                                bool)
+{
+    not_yet(L"change an item's property");
+}
+
+void FilterEditorForm::undo()
+{
+    not_yet(L"undo from its edit target");
+}
+
+void FilterEditorForm::redo()
+{
+    not_yet(L"redo from its edit target");
+}
+
+void FilterEditorForm::cut()
+{
+    not_yet(L"cut");
+}
+
+void FilterEditorForm::copy()
+{
+    not_yet(L"copy");
+}
+
+void FilterEditorForm::paste()
+{
+    not_yet(L"paste");
+}
+
+void FilterEditorForm::clear_selection_items()
+{
+    not_yet(L"clear the selection");
+}
+
+void FilterEditorForm::select_all()
+{
+    not_yet(L"select all");
+}
+
+Controls::Control* FilterEditorForm::get_edit_target() const
+{
+    not_yet(L"find its edit target");
+}
+
+std::uint32_t FilterEditorForm::get_edit_commands() const
+{
+    not_yet(L"tell its edit commands");
+}
+
+void FilterEditorForm::select_subtree()
+{
+    not_yet(L"select a subtree");
+}
+
+void FilterEditorForm::select_filter_controls()
+{
+    not_yet(L"select the filter controls");
+}
+
+void FilterEditorForm::group_selection()
+{
+    not_yet(L"group the selection");
+}
+
+void FilterEditorForm::ungroup_selection(const std::wstring&)
+{
+    not_yet(L"ungroup");
+}
+
+void FilterEditorForm::make_group_unique()
+{
+    not_yet(L"make a group unique");
+}
+
+void FilterEditorForm::delete_selection()
+{
+    not_yet(L"delete the selection");
+}
+
+bool FilterEditorForm::is_instanced_group_selected() const
+{
+    not_yet(L"tell an instanced group");
+}
+
+std::pair<std::unique_ptr<CreateComponentAction>, std::wstring> FilterEditorForm::create_component(
+    const std::wstring&, const std::wstring&, const std::wstring&, const Zelk::NativePoint&)
+{
+    not_yet(L"create a component");
+}
+
+void FilterEditorForm::create_component_at(const std::wstring&, const Zelk::NativePoint&)
+{
+    not_yet(L"create a component");
+}
+
+void FilterEditorForm::add_group_control_actions(BatchAction&, const std::wstring&)
+{
+    not_yet(L"add a group's control actions");
+}
+
+std::vector<std::wstring> FilterEditorForm::make_viewport_items(const std::wstring&, bool)
+{
+    not_yet(L"list viewport items");
+}
+
+std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_group_navigation_action(const std::wstring&, bool)
+{
+    not_yet(L"navigate groups as an action");
+}
+
+void FilterEditorForm::set_locked_preview_component(const std::wstring&)
+{
+    not_yet(L"lock the preview as an action");
+}
+
+void FilterEditorForm::apply_preview_lock()
+{
+    not_yet(L"lock the preview to the selection");
+}
+
+void FilterEditorForm::snapshot_dependent_values(ComponentSnapshot&, PVNLib::FilterItem&, const PVNLib::Property&)
+{
+    not_yet(L"keep dependent values");
+}
+
+void FilterEditorForm::change_custom_class(PVNLib::FilterItem&, const PVNLib::Property&, const PVNLib::Property&, bool)
+{
+    not_yet(L"change a custom class");
+}
+
+bool FilterEditorForm::run_color_picker(Controls::Control&, std::uint32_t)
+{
+    not_yet(L"pick a colour");
+}
+
+bool FilterEditorForm::run_curve_editor(Controls::Control&)
+{
+    not_yet(L"edit a curve");
+}
+
+void FilterEditorForm::show_map_image_menu(Controls::Control&, bool)
+{
+    not_yet(L"show a map's image menu");
+}
+
+void FilterEditorForm::set_map_control_value(PVNLib::FilterItem&, const PVNLib::Property&, Controls::Control&, bool)
+{
+    not_yet(L"set a map control's value");
+}
+
+void FilterEditorForm::run_image_placement(Controls::Control&, bool)
+{
+    not_yet(L"place an image");
+}
+
+void FilterEditorForm::show_non_seamless_notification(const PVNLib::FilterComponent&)
+{
+    not_yet(L"show the non-seamless notice");
+}
+
+void FilterEditorForm::set_thumbnail_size_command(std::int32_t)
+{
+    not_yet(L"change the thumbnail size as a command");
+}
+
+void FilterEditorForm::toggle_move_subtree()
+{
+    not_yet(L"toggle Move Subtree");
+}
+
+void FilterEditorForm::toggle_snap_to_grid()
+{
+    not_yet(L"toggle Snap to Grid");
+}
+
+void FilterEditorForm::select_render_channels()
+{
+    not_yet(L"select render channels");
+}
+
+void FilterEditorForm::configure_channels()
+{
+    not_yet(L"configure channels");
+}
+
+void FilterEditorForm::update_zoom_items(bool)
+{
+    not_yet(L"update the zoom items");
+}
+
+void FilterEditorForm::show_item_context_menu(Controls::ContextMenuEventArgs&)
+{
+    not_yet(L"show an item's context menu");
+}
+
+void FilterEditorForm::show_zoom_context_menu(Controls::ContextMenuEventArgs&)
+{
+    not_yet(L"show the zoom context menu");
+}
+
+void FilterEditorForm::sync_temporary_tools()
+{
+    not_yet(L"follow the temporary tools");
+}
+
+void FilterEditorForm::locate_message(std::uint32_t)
+{
+    not_yet(L"locate a message");
+}
+
+void FilterEditorForm::show_search_results()
+{
+    not_yet(L"show search results");
+}
+
+void FilterEditorForm::add_palette_classes()
+{
+    not_yet(L"fill the palette");
+}
+
+void FilterEditorForm::add_palette_custom_classes()
+{
+    not_yet(L"fill the palette's custom classes");
+}
+
+void FilterEditorForm::apply_randomize_preset()
+{
+    not_yet(L"apply a randomize preset");
+}
+
+} // namespace PVN

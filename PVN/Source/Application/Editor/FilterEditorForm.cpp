@@ -1,0 +1,327 @@
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
+#include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
+#include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editor/FilterSaveForm.h"
+#include "Application/Editors/ControlPreviewForm.h"
+#include "Application/Panels/AboutPanel.h"
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Startup/LocalApplication.h"
+#include "Application/Workspace/WorkspaceThumbnailView.h"
+
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "PVNCommon/MessageBox.h"
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr double CLIENT_WIDTH = 950;
+constexpr double CLIENT_HEIGHT = 734;
+constexpr double LEFT_WIDTH = 383;
+constexpr double SPLITTER_WIDTH = 9;
+constexpr double SIDE_HEIGHT = 436;
+constexpr double BUTTON_BAND = 45;
+constexpr double TOOL_STRIP = 39;
+
+} // namespace
+
+FilterEditorForm::FilterEditorForm(Controls::Control* parent)
+    : m_update_lock([this](EditorUpdateLock::Refresh refresh, std::uint32_t mode) { run_deferred(refresh, mode); })
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    m_form = std::make_unique<Controls::Form>(&application.get_environment(),
+                                              Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE, parent);
+    try
+    {
+        m_store = [](std::unique_ptr<PVNLib::FilterInfo> filter, PVNLib::FilterInfo* existing,
+                     PVNLib::FilterCategory* category) {
+            return LocalApplication::get_instance().get_filter_storage_visual().get_filter_storage().save_filter(
+                std::move(filter), existing, category);
+        };
+        m_control_preview = std::make_unique<ControlPreviewForm>(m_form.get());
+        Controls::FontInfo font;
+        font.size = 14;
+        m_form->set_font(font);
+        m_form->set_client_rect({0, 0, CLIENT_WIDTH, CLIENT_HEIGHT});
+        m_form->set_text(L"Filter Editor");
+        m_form->m_close_query_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_close_query));
+        build_menu();
+        build_controls();
+        m_component_settings =
+            std::make_unique<ComponentSettings>(m_form.get(), &application.get_curve_presets_renderer());
+        m_component_settings->set_parent_control(m_controls.properties_page);
+        m_filter_controls = std::make_unique<FilterControls>(m_form.get(), this);
+        m_filter_controls->attach(m_controls.settings_page);
+        m_presets = std::make_unique<FilterPresetsPanel>(m_form.get());
+        m_save_form = std::make_unique<FilterSaveForm>(m_form.get(),
+                                                       application.get_filter_storage_visual().get_filter_storage());
+        m_form->set_size_limits(980, 578, 0, 0);
+        place_window();
+        m_undo.on_change().set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_undo_list_changed));
+    }
+    catch (...)
+    {
+        try
+        {
+            release();
+        }
+        catch (const Zelk::Exception&)
+        {
+        }
+        throw;
+    }
+}
+
+FilterEditorForm::~FilterEditorForm()
+{
+    dispose();
+    prepare_destruction();
+}
+
+void FilterEditorForm::build_controls()
+{
+    const double height = CLIENT_HEIGHT;
+    auto* left = new Controls::Panel(m_form.get(), 0);
+    left->set_bounds({0, 2, LEFT_WIDTH, height});
+    left->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_BOTTOM);
+    left->set_size_limits(LEFT_WIDTH, 0, 0, 0);
+    m_controls.left_column = left;
+
+    auto* right = new Controls::Panel(m_form.get(), 0);
+    right->set_bounds({LEFT_WIDTH + SPLITTER_WIDTH, 2, CLIENT_WIDTH, height});
+    right->set_anchors(15);
+    m_controls.right_area = right;
+
+    // The preview above the side pages.
+    const double column_height = height - 2;
+    const double side_top = column_height - SIDE_HEIGHT;
+    auto* holder = new Controls::Panel(left, 4);
+    holder->set_bounds({10, TOOL_STRIP, LEFT_WIDTH, side_top - 20});
+    holder->set_anchors(15);
+    holder->set_size_limits(120, 120, 0, 0);
+    m_controls.preview_holder = holder;
+    LocalApplication& application = LocalApplication::get_instance();
+    m_controls.preview = new Controls::FilterPreview(&application.get_cache_storage(), holder,
+                                                     application.get_resource_path(L""));
+    const Controls::ControlRect inner = holder->get_client_rect();
+    m_controls.preview->set_bounds({1, 1, inner.width() - 1, inner.height() - 1});
+    m_controls.preview->set_anchors(15);
+    m_controls.preview->set_scroll_step({10, 10});
+
+    auto* side = new Controls::Panel(left, 0);
+    side->set_bounds({0, side_top, LEFT_WIDTH, column_height});
+    side->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
+    side->set_size_limits(373, 250, 0, 0);
+    m_controls.side_area = side;
+    m_controls.about = new AboutPanel(side);
+    m_controls.about->set_bounds({0, 16, LEFT_WIDTH, SIDE_HEIGHT}, false, BUTTON_BAND);
+    m_controls.about->set_anchors(15);
+    // The filter controls' page and the selected item's settings, shown in place of the About page.
+    for (Controls::Panel** page : {&m_controls.settings_page, &m_controls.properties_page})
+    {
+        *page = new Controls::Panel(side, 0);
+        (*page)->set_bounds({0, 16, LEFT_WIDTH, SIDE_HEIGHT - BUTTON_BAND});
+        (*page)->set_anchors(15);
+        (*page)->set_visible(false);
+    }
+
+    // The workspace over the bottom band with the buttons.
+    const double right_width = CLIENT_WIDTH - LEFT_WIDTH - SPLITTER_WIDTH;
+    auto* workspace_holder = new Controls::Panel(right, 4);
+    workspace_holder->set_bounds({0, TOOL_STRIP, right_width, column_height - BUTTON_BAND});
+    workspace_holder->set_anchors(15);
+    workspace_holder->set_size_limits(585, 120, 0, 0);
+    m_controls.workspace_holder = workspace_holder;
+    m_controls.workspace = new Controls::FilterEditor(workspace_holder, application.get_options().get_ltr_direction(),
+                                                      application.get_resource_path(L"Workspace"));
+    const Controls::ControlRect area = workspace_holder->get_client_rect();
+    m_controls.workspace->set_bounds({0, 0, area.width(), area.height()});
+    m_controls.workspace->set_anchors(15);
+    m_controls.workspace->set_move_subtree(application.get_preferences().get_move_subtree());
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    using Zelk::Events::make_invoke_adapter;
+    workspace.m_on_component_connect_disconnect.set_handler(
+        make_invoke_adapter(this, &FilterEditorForm::on_connect_disconnect));
+    workspace.m_on_component_thumbnail_request.set_handler(
+        make_invoke_adapter(this, &FilterEditorForm::on_thumbnail_request));
+    workspace.m_on_move_resize_begin.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_begin));
+    workspace.m_on_move_resize_end.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_end));
+    workspace.m_on_group_navigate.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_group_navigate));
+
+    m_controls.save_button = new Controls::PushButton(right, false);
+    m_controls.save_button->set_text(L"Save Filter");
+    m_controls.save_button->set_bounds({right_width - 180, column_height - 35, right_width - 87, column_height - 10});
+    m_controls.save_button->set_anchors(Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
+    m_controls.save_button->set_focus_order(1);
+    m_controls.save_button->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_save_clicked));
+    m_controls.cancel_button = new Controls::PushButton(right, false);
+    m_controls.cancel_button->set_text(L"Cancel");
+    m_controls.cancel_button->set_bounds({right_width - 80, column_height - 35, right_width - 7, column_height - 10});
+    m_controls.cancel_button->set_anchors(Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
+    m_controls.cancel_button->set_focus_order(2);
+    m_controls.cancel_button->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_cancel_clicked));
+}
+
+void FilterEditorForm::place_window()
+{
+    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    if (preferences.has_editor_window_rectangle())
+    {
+        // The frame's left and top with the client size: the window comes back where it was, moved onto a
+        // visible display whatever the file holds.
+        const auto& rectangle = preferences.get_editor_window_rectangle();
+        if (rectangle.right - rectangle.left > 0 && rectangle.bottom - rectangle.top > 0)
+        {
+            m_form->set_placement({rectangle.left, rectangle.top, rectangle.right, rectangle.bottom});
+            return;
+        }
+    }
+    m_form->center(false);
+}
+
+void FilterEditorForm::remember_place()
+{
+    if (!m_form || !m_form->has_valid_handle())
+        return;
+    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    // The normal place also while maximized, and the maximized state on its own.
+    const Controls::ControlRect placement = m_form->get_placement();
+    preferences.begin_update();
+    try
+    {
+        preferences.set_editor_window_maximized(m_form->is_maximized());
+        preferences.set_editor_window_rectangle({placement.left, placement.top, placement.right, placement.bottom});
+    }
+    catch (...)
+    {
+        preferences.end_update();
+        throw;
+    }
+    preferences.end_update();
+}
+
+void FilterEditorForm::reporting(const std::function<void()>& work)
+{
+    BrowserFormParts::run_reporting_failure(*m_form, work);
+}
+
+void FilterEditorForm::on_save_clicked(Controls::ControlNotificationEventArgs&)
+{
+    reporting([this] { save_and_close(); });
+}
+
+void FilterEditorForm::on_cancel_clicked(Controls::ControlNotificationEventArgs&)
+{
+    reporting([this] { exit_editor(); });
+}
+
+void FilterEditorForm::on_undo_list_changed(Zelk::Events::BaseEventArgs&)
+{
+    update_caption();
+}
+
+void FilterEditorForm::on_connect_disconnect(Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments)
+{
+    reporting([&] {
+        if (arguments.to == nullptr)
+            return;
+        PVNLib::FilterComponent& owner = *arguments.to->get_component();
+        const std::wstring group = owner.get_group_name();
+        ComponentConnectDisconnectAction action(this, GroupSet{group}, *arguments.to, arguments.source, arguments.from,
+                                                arguments.to->get_connected_component());
+        if (action.redo())
+            m_undo.add(action);
+    });
+}
+
+void FilterEditorForm::on_move_resize_begin(Controls::ControlNotificationEventArgs&)
+{
+    m_moved_from = m_controls.workspace->get_item_rectangles();
+}
+
+void FilterEditorForm::on_move_resize_end(Controls::ControlNotificationEventArgs&)
+{
+    reporting([this] {
+        Controls::FilterEditor& workspace = *m_controls.workspace;
+        FilterEditorComponentsResizeMoveAction action(&workspace, {}, workspace.get_component_manager());
+        for (const auto& [name, rect] : workspace.get_item_rectangles())
+        {
+            const auto before = m_moved_from.find(name);
+            if (before == m_moved_from.end())
+                continue;
+            const Controls::FilterEditor::Rect& old = before->second;
+            action.add_change(name, {double(old.left), double(old.top), double(old.right), double(old.bottom)},
+                              {double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
+        }
+        m_moved_from.clear();
+        action.redo();
+        m_undo.add(action);
+    });
+}
+
+void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEventArgs& arguments)
+{
+    reporting([&] {
+        m_controls.workspace->set_current_group(arguments.target_group);
+        m_controls.workspace->refresh();
+    });
+}
+
+void FilterEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
+{
+    if (m_edit_mode == MODE_NO_EDIT_SESSION)
+        return;
+    // An edit still open in a control becomes its undo step first, so that it counts as a change.
+    m_undo.finish_editing_session();
+    if (!is_modified())
+        return;
+    const std::uint32_t answer =
+        PVN::show_message_box(m_form->get_handle(), L"The filter has been modified. Save changes?", 3, 3, 0, 1);
+    if (answer == PVNCommon::MESSAGE_RESULT_NO)
+        return;
+    // Yes saves here and lets this close go on once the filter is stored (a save-as step the user cancels keeps
+    // the window; the session then reports the save); Cancel keeps the window as it is.
+    if (answer == PVNCommon::MESSAGE_RESULT_YES)
+    {
+        bool saved = false;
+        reporting([&] { saved = request_save(true); });
+        if (saved)
+            return;
+    }
+    arguments.can_close = false;
+}
+
+void FilterEditorForm::show_message_box(const std::wstring& message, std::int32_t buttons, std::int32_t icon)
+{
+    PVN::show_message_box(m_form->get_handle(), message, static_cast<std::uint32_t>(buttons), icon, 0, 1);
+}
+
+Zelk::Graphics::IntRect FilterEditorForm::VisibleRect::get_visible_rect()
+{
+    return m_form.m_controls.preview->get_visible_image_rect();
+}
+
+} // namespace PVN

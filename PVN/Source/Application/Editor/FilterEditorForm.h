@@ -1,0 +1,449 @@
+// The filter editor: the modal window in which one filter's graph is edited, with the preview of the filter,
+// the workspace, the side pages and the menu bar. The browser makes one per edit: set_use_transparency, then
+// edit_filter, get_use_transparency, release, and destruction. The window holds the filter in six rendering
+// managers (the mirror set) and carries every change into all of them; every change goes through the undo list.
+//
+// The form's state and code are split by area: construction and the window's events in FilterEditorForm.cpp,
+// the menu bar in FilterEditorCommands.cpp, the edit session in FilterEditSession.cpp, saving in
+// FilterEditorSaving.cpp, the update lock, refreshes, caption and release in FilterEditorRefresh.cpp, the preview in
+// FilterEditorPreview.cpp and the changes carried into the six copies in FilterEditorMirror.cpp. UI thread only.
+#pragma once
+
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
+#include "Application/Editor/EditorMirrorSet.h"
+#include "Application/Editor/EditorUpdateLock.h"
+#include "Application/Editor/MessageLog.h"
+#include "Application/Workspace/FilterEditorOperations.h"
+
+#include "Controls/CommandTable.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
+
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Controls
+{
+class CloseQueryEventArgs;
+class ContextMenuEventArgs;
+class Control;
+class FilterPreview;
+class Menu;
+class MenuItem;
+class Panel;
+class PushButton;
+class ShowEventArgs;
+} // namespace Controls
+
+namespace PVNLib
+{
+class FilterBinaryCache;
+class FilterCategory;
+class FileProcessingCompleteEvent;
+class FileProcessingErrorEvent;
+class FileProcessingProcessEvent;
+class FilterComponent;
+class FilterInfo;
+class FilterItem;
+struct PresetImagesLoadingCompleteEventArgs;
+class RenderCompleteEventArgs;
+class RenderExceptionEventArgs;
+class RenderingManager;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class AboutPanel;
+class BatchAction;
+class ComponentConnectDisconnectAction;
+class ComponentSnapshot;
+class CreateComponentAction;
+class SelectionChangeAction;
+class ComponentSettings;
+class ControlPreviewForm;
+class EditorPreviewRenderingStorage;
+class EditorThumbnailsRenderingStorage;
+class FilterControls;
+class FilterPresetsPanel;
+class FilterSaveForm;
+class WorkspaceThumbnailView;
+
+class FilterEditorForm : public Zelk::Object, public virtual Zelk::Features::NonCopyable, public FilterEditorOperations
+{
+public:
+    enum EditMode : std::int32_t
+    {
+        MODE_NO_EDIT_SESSION = 0,
+        MODE_EDIT_USER_FILTER = 1,
+        MODE_EDIT_LIBRARY_FILTER = 2,
+        MODE_CREATE_FILTER = 3,
+    };
+    static constexpr std::int32_t RESULT_SAVE = 1;
+    static constexpr std::int32_t RESULT_CANCEL = 2;
+
+    // How the session stores the filter in the library: the storage's save in the program, a fake in tests.
+    using Store = std::function<PVNLib::FilterInfo*(std::unique_ptr<PVNLib::FilterInfo> filter,
+                                                    PVNLib::FilterInfo* existing, PVNLib::FilterCategory* category)>;
+
+    // The window is built, hidden, with no filter.
+    explicit FilterEditorForm(Controls::Control* parent);
+    ~FilterEditorForm() override;
+    // Every step runs even when one fails; the first failure is raised at the end.
+    void release() override;
+    // Never throws.
+    void dispose() override;
+
+    // ---- The edit session ----
+    // filter: the filter to edit (null for MODE_CREATE_FILTER), on return the stored filter (null when a library
+    // or new filter was never saved). True when the filter was saved during the run.
+    bool edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, PVNLib::FilterCategory* category);
+    void set_use_transparency(bool on) { m_use_transparency = on; }
+    bool get_use_transparency() const { return m_use_transparency; }
+    EditMode get_edit_mode() const { return m_edit_mode; }
+    void set_store(Store store) { m_store = std::move(store); }
+
+    // ---- Saving ----
+    // Writes the editor's graph, settings and view into the filter's data; the library is not touched.
+    void write_filter_data(PVNLib::FilterInfo& filter);
+    // Stores the working copy: as a new filter, or over the stored one. A failure leaves the stored entry, its
+    // file and the undo list's saved position as they were.
+    void save_filter(bool as_new);
+    // "Save Filter" (true) and "Save Filter As..." (false): true when the filter was saved; a failure is shown
+    // and answers false.
+    bool request_save(bool save);
+    // The "Save Filter" button and the close query's Yes: the window closes only once the filter is saved.
+    void save_and_close();
+    // "Exit Filter Editor" and "Cancel": the close query asks when the filter is modified.
+    void exit_editor();
+    bool is_modified() const;
+    bool needs_save_as() const;
+    // The action that connects the group's root (the top level for an empty name) to the component the graph
+    // proposes; none when the root is connected or nothing fits.
+    std::unique_ptr<ComponentConnectDisconnectAction> make_group_root_connection_action(const std::wstring& group);
+
+    // ---- Refreshes and caption ----
+    bool is_update_locked() const { return m_update_lock.is_locked(); }
+    void update_caption();
+    void refresh_thumbnails(std::uint32_t mode);
+    void reapply_rendering_settings();
+
+    // ---- Editing, graph and panel operations ----
+    // The bodies of those the window does not offer yet raise LogicError "The filter editor cannot ... yet.".
+    enum EditCommand : std::uint32_t
+    {
+        EDIT_UNDO = 1,
+        EDIT_REDO = 2,
+        EDIT_CUT = 4,
+        EDIT_COPY = 8,
+        EDIT_PASTE = 16,
+        EDIT_CLEAR = 32,
+        EDIT_SELECT_ALL = 64,
+    };
+    enum ImageTarget : std::int32_t
+    {
+        IMAGE_MAIN = 0,
+        IMAGE_SELECTION = 1,
+    };
+    enum ImageSource : std::int32_t
+    {
+        IMAGE_FROM_FILE = 0,
+        IMAGE_FROM_CLIPBOARD = 1,
+        IMAGE_FROM_BUILT_IN = 2,
+    };
+    // One undoable property change of an item, over the instances of the item's group class.
+    void set_filter_item_property(PVNLib::FilterItem& item, const PVNLib::Property& old_value,
+                                  const PVNLib::Property& new_value, bool affects_presets);
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void clear_selection_items();
+    void select_all();
+    // The focused text or script edit, else the workspace.
+    Controls::Control* get_edit_target() const;
+    // The EditCommand bits the edit target allows.
+    std::uint32_t get_edit_commands() const;
+    void select_subtree();
+    void select_filter_controls();
+    void group_selection();
+    void ungroup_selection(const std::wstring& group = std::wstring());
+    void make_group_unique();
+    void delete_selection();
+    bool is_instanced_group_selected() const;
+    // The creation action (applied by the caller with its redo) and the new component's name.
+    std::pair<std::unique_ptr<CreateComponentAction>, std::wstring> create_component(const std::wstring& class_name,
+                                                                                     const std::wstring& group_path,
+                                                                                     const std::wstring& input_name,
+                                                                                     const Zelk::NativePoint& point);
+    void create_component_at(const std::wstring& class_name, const Zelk::NativePoint& point);
+    void add_group_control_actions(BatchAction& batch, const std::wstring& group);
+    std::vector<std::wstring> make_viewport_items(const std::wstring& name, bool flag);
+    std::unique_ptr<SelectionChangeAction> make_group_navigation_action(const std::wstring& group_path, bool going_in);
+    // Empty unlocks.
+    void set_locked_preview_component(const std::wstring& name);
+    void apply_preview_lock();
+    void snapshot_dependent_values(ComponentSnapshot& snapshot, PVNLib::FilterItem& item,
+                                   const PVNLib::Property& descriptor);
+    void change_custom_class(PVNLib::FilterItem& item, const PVNLib::Property& old_descriptor,
+                             const PVNLib::Property& new_descriptor, bool flag);
+    bool run_color_picker(Controls::Control& control, std::uint32_t options);
+    bool run_curve_editor(Controls::Control& curve_control);
+    void show_map_image_menu(Controls::Control& control, bool affects_presets);
+    void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor, Controls::Control& control,
+                               bool commit);
+    void run_image_placement(Controls::Control& control, bool affects_presets);
+    void show_non_seamless_notification(const PVNLib::FilterComponent& component);
+    void set_thumbnail_size_command(std::int32_t size);
+    void toggle_move_subtree();
+    void toggle_snap_to_grid();
+    void select_render_channels();
+    void configure_channels();
+    // Enables the zoom items and sets the preview's border from the zoom factor; false disables them all.
+    void update_zoom_items(bool enabled);
+    void show_item_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void show_zoom_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void sync_temporary_tools();
+    void locate_message(std::uint32_t index);
+    void show_search_results();
+    void add_palette_classes();
+    void add_palette_custom_classes();
+    void apply_randomize_preset();
+
+    // ---- Images ----
+    std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
+    void load_recent_image(ImageTarget target);
+    void open_image(ImageTarget target);
+    void load_image(const std::wstring& name, ImageSource source, ImageTarget target);
+    bool clipboard_has_image() const;
+    void create_blank_image();
+    void clear_selection_image();
+    void save_image_as();
+    void on_copy_image_progress(PVNLib::FileProcessingProcessEvent& event);
+    void on_copy_image_failure(PVNLib::FileProcessingErrorEvent& event);
+    void on_copy_image_complete(PVNLib::FileProcessingCompleteEvent& event);
+    void on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_initial_images_progress(std::int32_t done, std::int32_t total, const std::wstring& file_name);
+    void on_preset_images_timer();
+    void report_window_progress(double value, bool done);
+    // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
+    static std::wstring format_elapsed_time(double seconds);
+
+    // ---- State for tests ----
+    Controls::Form& get_form() { return *m_form; }
+    Controls::FilterPreview& get_preview() { return *m_controls.preview; }
+    UndoRedoList& get_undo_list() { return m_undo; }
+    EditorMirrorSet& get_mirror() { return m_mirror; }
+    MessageLog& get_message_log() { return m_log; }
+    PVNLib::FilterInfo* get_filter_info() const { return m_filter_info.get(); }
+    PVNLib::RenderingManager* get_preview_manager() const { return m_preview_manager.get(); }
+    PVNLib::RenderingManager* get_thumbnails_manager() const { return m_thumbnails_manager.get(); }
+    bool is_info_changed() const { return m_info_changed; }
+    void set_info_changed(bool changed) { m_info_changed = changed; }
+    Controls::PushButton& get_save_button() { return *m_controls.save_button; }
+    Controls::PushButton& get_cancel_button() { return *m_controls.cancel_button; }
+    Controls::Panel& get_left_column() { return *m_controls.left_column; }
+    Controls::Panel& get_workspace_holder() { return *m_controls.workspace_holder; }
+
+    // The window's commands: the menu bar, key equivalents, dispatch and enabling come from them.
+    static const Controls::CommandTable<FilterEditorForm>& commands();
+    static const std::vector<std::wstring>& later_work_tags();
+
+    // ---- FilterEditorOperations ----
+    Controls::FilterEditor& get_workspace() override;
+    void allow_rendering(bool allow) override;
+    void resume_rendering() override;
+    void set_update_lock(bool lock) override;
+    void refresh_all() override;
+    void relayout_workspace(bool force) override;
+    void show_message_box(const std::wstring& message, std::int32_t buttons, std::int32_t icon) override;
+    bool has_component(const std::wstring& name) override;
+    bool has_connection_point(const std::wstring& component, const std::wstring& point) override;
+    PVNLib::Property get_component_property(const std::wstring& component, const std::wstring& property,
+                                            std::uint32_t interface_id) override;
+    PVNLib::Property get_connection_point_property(const std::wstring& component, const std::wstring& point,
+                                                   const std::wstring& property, std::uint32_t interface_id) override;
+    void get_component_properties(const std::wstring& component, PVNLib::PropertiesList& list) override;
+    void get_connection_point_properties(const std::wstring& component, const std::wstring& point,
+                                         PVNLib::PropertiesList& list) override;
+    std::wstring get_component_class_name(const std::wstring& group) override;
+    void set_component_property(const std::wstring& component, const PVNLib::Property& property, bool affects_presets,
+                                bool check, const GroupSet* groups) override;
+    void set_connection_point_property(const std::wstring& component, const std::wstring& point,
+                                       const PVNLib::Property& property, bool affects_presets, bool check,
+                                       const GroupSet* groups) override;
+    bool connect_in_instances(const std::wstring& component, const std::wstring& point, const std::wstring& source,
+                              const GroupSet* groups) override;
+    void create_components_in_instances(const std::wstring& class_name, const NameMap& components,
+                                        const NameMap& masters, const std::wstring& group_id,
+                                        const WorkspaceRect& rectangle) override;
+    void delete_components(const NameMap& components) override;
+    void change_components_group(const NameTable& first_names, const NameTable& second_names,
+                                 const GroupPairs& parent_groups, bool forward) override;
+    void create_mirrored_component(const std::wstring& class_name, const std::wstring& name, const std::wstring& group,
+                                   const std::wstring& master, const std::wstring& group_id,
+                                   const WorkspaceRect& rectangle) override;
+    void delete_mirrored_component(const std::wstring& name) override;
+    void change_custom_class_counter(const std::wstring& class_name, bool increase) override;
+    void load_custom_class(const PVNLib::CustomClassDefinition& definition) override;
+    void unload_custom_class(const std::wstring& class_name) override;
+    void update_custom_class(const PVNLib::CustomClassDefinition& definition) override;
+    void replace_custom_class(const std::wstring& class_name, const PVNLib::CustomClassDefinition& definition,
+                              bool refresh_items) override;
+    void set_custom_class_name(const std::wstring& component, const std::wstring& class_name,
+                               const GroupSet& groups) override;
+    void show_group_classes_replacement_notice() override;
+    void show_group_hierarchy_loops_notice() override;
+    void set_selection(const FilterEditorSelectionRecord& selection, const std::wstring& preview_name) override;
+    void set_paste_offset(std::int32_t offset) override;
+    void set_thumbnails_size(std::int32_t size) override;
+    void set_script_settings(const PVNLib::ScriptSettings& settings) override;
+    void set_random_variation(std::int32_t variation) override;
+    void set_locks_info(const PVNLib::LocksInfo& locks) override;
+    void set_settings_override(const PVNLib::SettingsOverrides& overrides) override;
+    void set_controls_order(bool automatic, const std::vector<std::wstring>& order) override;
+    void set_global_size(double size) override;
+    void set_jitter(double jitter) override;
+    void set_supersampling(std::int32_t level, bool all_pixels, bool clip_hdr) override;
+    void set_seamless(bool seamless, double size) override;
+    void show_channels(std::uint64_t shown, std::uint64_t channels_mask) override;
+    void set_export_channels_settings(std::int32_t type, std::int32_t set, std::int32_t variant) override;
+    void lock_preview(const std::wstring& component, bool from_session) override;
+    void unlock_preview() override;
+    void apply_preset(const PVNLib::Preset& preset, const RandomizePreset* randomize) override;
+    void set_lighting_settings(const PVNLib::LightingSettings& settings) override;
+    void set_lighting_selection(std::int32_t item, std::int32_t light_index) override;
+    void begin_lighting_update() override;
+    void end_lighting_update() override;
+
+private:
+    // The preview's visible image rectangle for its rendering storage.
+    class VisibleRect : public IGetVisibleRectGetter
+    {
+    public:
+        explicit VisibleRect(FilterEditorForm& form) : m_form(form) {}
+        Zelk::Graphics::IntRect get_visible_rect() override;
+
+    private:
+        FilterEditorForm& m_form;
+    };
+
+    // ---- Construction ----
+    void build_controls();
+    void build_menu();
+    void bind_command(Controls::MenuItem& item);
+    void on_menu(Controls::ControlNotificationEventArgs& arguments);
+    void place_window();
+    // The window's place and maximized state into the preferences.
+    void remember_place();
+
+    // ---- Window events ----
+    void on_close_query(Controls::CloseQueryEventArgs& arguments);
+    void on_save_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_undo_list_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_connect_disconnect(Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments);
+    void on_thumbnail_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments);
+    void on_move_resize_begin(Controls::ControlNotificationEventArgs& arguments);
+    void on_move_resize_end(Controls::ControlNotificationEventArgs& arguments);
+    void on_group_navigate(Controls::FilterEditor::GroupNavigateEventArgs& arguments);
+    // Runs a handler's work; a failure is shown over the window.
+    void reporting(const std::function<void()>& work);
+
+    // ---- Session ----
+    void load_copies(PVNLib::FilterInfo* filter);
+    void restore_view_state(const PVNLib::FilterInfo* filter);
+    void tear_down_session();
+    std::unique_ptr<PVNLib::RenderingManager> make_manager(std::uint32_t workers) const;
+
+    // ---- Preview ----
+    void bind_preview_manager();
+    void on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments);
+    void on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments);
+    void on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments);
+    void on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments);
+    void start_preview();
+
+    // ---- Refreshes ----
+    void run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode);
+
+    // ---- Saving ----
+    bool run_save_dialog();
+    // The top level's and the shown group's roots connected, as undo steps.
+    void connect_group_roots();
+    PVNLib::FilterInfo* store(std::unique_ptr<PVNLib::FilterInfo> filter, PVNLib::FilterInfo* existing);
+
+    UndoRedoList m_undo;
+    std::unique_ptr<Controls::Form> m_form;
+
+    // The controls, owned by their parents.
+    struct Controls_
+    {
+        Controls::Panel* left_column = nullptr;
+        Controls::Panel* right_area = nullptr;
+        Controls::Panel* preview_holder = nullptr;
+        Controls::FilterPreview* preview = nullptr;
+        Controls::Panel* side_area = nullptr;
+        AboutPanel* about = nullptr;
+        Controls::Panel* settings_page = nullptr;
+        Controls::Panel* properties_page = nullptr;
+        Controls::Panel* workspace_holder = nullptr;
+        Controls::FilterEditor* workspace = nullptr;
+        Controls::PushButton* save_button = nullptr;
+        Controls::PushButton* cancel_button = nullptr;
+    } m_controls;
+
+    // The panels that keep a copy of the filter.
+    std::unique_ptr<ComponentSettings> m_component_settings;
+    std::unique_ptr<ControlPreviewForm> m_control_preview;
+    std::unique_ptr<FilterControls> m_filter_controls;
+    std::unique_ptr<FilterPresetsPanel> m_presets;
+    MessageLog m_log;
+    std::unique_ptr<FilterSaveForm> m_save_form;
+
+    // The session.
+    EditMode m_edit_mode = MODE_NO_EDIT_SESSION;
+    bool m_is_new_filter = false;
+    PVNLib::FilterCategory* m_target_category = nullptr;
+    bool m_is_project_category = false;
+    PVNLib::FilterInfo* m_stored_filter_info = nullptr;
+    std::unique_ptr<PVNLib::FilterInfo> m_filter_info;
+    bool m_is_saved = false;
+    bool m_info_changed = false;
+    std::wstring m_initial_author;
+    std::wstring m_initial_author_url;
+    bool m_use_transparency = false;
+    PVNLib::FilterBinaryCache* m_thumbnails_cache = nullptr;
+    bool m_working_copy_cached = false;
+    std::unique_ptr<PVNLib::RenderingManager> m_preview_manager;
+    std::unique_ptr<EditorPreviewRenderingStorage> m_preview_storage;
+    std::unique_ptr<PVNLib::RenderingManager> m_thumbnails_manager;
+    // The component settings' copy of the filter: the panel edits the workspace's items and keeps no manager of
+    // its own, so the form holds that copy.
+    std::unique_ptr<PVNLib::RenderingManager> m_settings_manager;
+    // The preview manager as the filter controls read it; it outlives the panel's rows.
+    PVNLib::RenderingManager* m_preview_slot = nullptr;
+    std::unique_ptr<WorkspaceThumbnailView> m_thumbnail_view;
+    std::unique_ptr<EditorThumbnailsRenderingStorage> m_thumbnails_storage;
+    VisibleRect m_visible_rect{*this};
+    Store m_store;
+
+    // Refreshes and rendering.
+    EditorUpdateLock m_update_lock;
+    EditorMirrorSet m_mirror;
+    std::int32_t m_rendering_suspended = 0;
+    bool m_released = false;
+    // The workspace boxes before a move or resize.
+    std::map<std::wstring, Controls::FilterEditor::Rect> m_moved_from;
+};
+
+} // namespace PVN

@@ -1,0 +1,274 @@
+// The changes of the undoable actions, carried into the six copies of the filter in their fixed order, and the
+// queries the actions make of the master copy. Items are matched between copies by name; a change inside a
+// group reaches the same item in every listed instance of the group's class.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <vector>
+
+namespace PVN
+{
+
+namespace
+{
+
+// The names of the component in every listed group instance (none, or only the top level: the name itself).
+std::set<std::wstring> instances_of(PVNLib::ComponentManager& manager, const std::wstring& component,
+                                    const FilterEditorOperations::GroupSet* groups)
+{
+    if (groups == nullptr || (groups->size() == 1 && groups->begin()->empty()))
+        return {component};
+    PVNLib::ComponentManager::NameSet names;
+    manager.get_counterpart_names(component, std::vector<std::wstring>(groups->begin(), groups->end()), names);
+    return names;
+}
+
+PVNLib::ConnectionPoint& point_of(PVNLib::ComponentManager& manager, const std::wstring& component,
+                                  const std::wstring& point)
+{
+    PVNLib::ConnectionPoint* found = manager.get_connection_point(component, point);
+    if (found == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Could not find connection point %ls in component %ls.",
+                                                     point.c_str(), component.c_str()));
+    return *found;
+}
+
+[[noreturn]] void unavailable(const wchar_t* what)
+{
+    throw Zelk::LogicError(Zelk::Strings::format(L"The filter editor cannot %ls yet.", what));
+}
+
+} // namespace
+
+// ---- Queries of the master copy ----
+
+bool FilterEditorForm::has_component(const std::wstring& name)
+{
+    return get_workspace().get_component_manager() != nullptr &&
+           get_workspace().get_component_manager()->has_component(name);
+}
+
+bool FilterEditorForm::has_connection_point(const std::wstring& component, const std::wstring& point)
+{
+    PVNLib::ComponentManager* manager = get_workspace().get_component_manager();
+    return manager != nullptr && manager->get_renderable_component(component) != nullptr &&
+           manager->get_connection_point(component, point) != nullptr;
+}
+
+PVNLib::Property FilterEditorForm::get_component_property(const std::wstring& component, const std::wstring& property,
+                                                          std::uint32_t interface_id)
+{
+    return m_thumbnails_manager->get_component_manager().get_component(component)->get_property(property, interface_id);
+}
+
+PVNLib::Property FilterEditorForm::get_connection_point_property(const std::wstring& component,
+                                                                 const std::wstring& point,
+                                                                 const std::wstring& property,
+                                                                 std::uint32_t interface_id)
+{
+    return point_of(m_thumbnails_manager->get_component_manager(), component, point).get_property(property, interface_id);
+}
+
+void FilterEditorForm::get_component_properties(const std::wstring& component, PVNLib::PropertiesList& list)
+{
+    m_thumbnails_manager->get_component_manager().get_component(component)->get_properties(list, 1);
+}
+
+void FilterEditorForm::get_connection_point_properties(const std::wstring& component, const std::wstring& point,
+                                                       PVNLib::PropertiesList& list)
+{
+    point_of(m_thumbnails_manager->get_component_manager(), component, point).get_properties(list, 1);
+}
+
+std::wstring FilterEditorForm::get_component_class_name(const std::wstring& group)
+{
+    return m_thumbnails_manager->get_component_manager().get_component(group)->get_class_info().get_class_name();
+}
+
+// ---- Mirrored changes ----
+
+void FilterEditorForm::set_component_property(const std::wstring& component, const PVNLib::Property& property,
+                                              bool affects_presets, bool check, const GroupSet* groups)
+{
+    static_cast<void>(affects_presets);
+    PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    const std::set<std::wstring> names = instances_of(master, component, groups);
+    PVNLib::FilterComponent* first = master.get_component(*names.begin());
+    if (check && !first->accepts_property(property))
+        return;
+    if (!first->property_differs(property))
+        return;
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        for (const std::wstring& name : names)
+            manager.get_component(name)->set_property(property);
+    });
+    relayout_workspace(false);
+    refresh_thumbnails(0);
+    resume_rendering();
+}
+
+void FilterEditorForm::set_connection_point_property(const std::wstring& component, const std::wstring& point,
+                                                     const PVNLib::Property& property, bool affects_presets,
+                                                     bool check, const GroupSet* groups)
+{
+    static_cast<void>(affects_presets);
+    PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    const std::set<std::wstring> names = instances_of(master, component, groups);
+    PVNLib::ConnectionPoint& first = point_of(master, *names.begin(), point);
+    if (check && !first.accepts_property(property))
+        return;
+    if (!first.property_differs(property))
+        return;
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        for (const std::wstring& name : names)
+            point_of(manager, name, point).set_property(property);
+    });
+    relayout_workspace(false);
+    refresh_thumbnails(0);
+    resume_rendering();
+}
+
+bool FilterEditorForm::connect_in_instances(const std::wstring& component, const std::wstring& point,
+                                            const std::wstring& source, const GroupSet* groups)
+{
+    PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    std::set<std::pair<std::wstring, std::wstring>> pairs;
+    if (source.empty())
+        for (const std::wstring& name : instances_of(master, component, groups))
+            pairs.emplace(name, std::wstring());
+    else if (groups == nullptr)
+        pairs.emplace(component, source);
+    else
+        master.get_counterpart_name_pairs(component, source, std::vector<std::wstring>(groups->begin(), groups->end()),
+                                          pairs);
+    // The first connection decides: a refused one changes nothing.
+    const auto& [first_target, first_source] = *pairs.begin();
+    if (!first_source.empty() &&
+        point_of(master, first_target, point).check_connection(master.get_renderable_component(first_source)) != 0)
+        return false;
+    for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get()})
+        if (manager != nullptr && manager->has_rendering_storage())
+            manager->stop_rendering();
+    if (m_thumbnails_storage)
+        m_thumbnails_storage->clear_queue();
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        for (const auto& [target, from] : pairs)
+            point_of(manager, target, point).connect(from.empty() ? nullptr : manager.get_renderable_component(from));
+    });
+    if (m_preview_storage)
+        m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
+    relayout_workspace(false);
+    refresh_thumbnails(0);
+    resume_rendering();
+    return true;
+}
+
+// ---- Editor state ----
+
+void FilterEditorForm::set_thumbnails_size(std::int32_t size)
+{
+    // The workspace makes its items' thumbnail blocks anew: none may still be rendering into the old ones.
+    if (m_thumbnails_manager && m_thumbnails_manager->has_rendering_storage())
+        m_thumbnails_manager->stop_rendering();
+    get_workspace().set_thumbnail_size(static_cast<std::uint32_t>(size));
+    relayout_workspace(false);
+    refresh_thumbnails(0);
+}
+
+void FilterEditorForm::lock_preview(const std::wstring& component, bool from_session)
+{
+    static_cast<void>(from_session);
+    if (!m_preview_storage || !m_preview_manager)
+        return;
+    PVNLib::FilterComponent* found = m_preview_manager->get_component_manager().find_component(component);
+    if (found == nullptr)
+        return;
+    if (m_preview_manager->has_rendering_storage())
+        m_preview_manager->stop_rendering();
+    m_preview_storage->lock_preview(found);
+    resume_rendering();
+}
+
+void FilterEditorForm::unlock_preview()
+{
+    if (!m_preview_storage || !m_preview_storage->is_locked())
+        return;
+    if (m_preview_manager->has_rendering_storage())
+        m_preview_manager->stop_rendering();
+    m_preview_storage->unlock_preview();
+    resume_rendering();
+}
+
+// ---- Operations of the editor's graph commands, panels and settings ----
+
+void FilterEditorForm::create_components_in_instances(const std::wstring&, const NameMap&, const NameMap&,
+                                                      const std::wstring&, const WorkspaceRect&)
+{
+    unavailable(L"create components");
+}
+void FilterEditorForm::delete_components(const NameMap&) { unavailable(L"delete components"); }
+void FilterEditorForm::change_components_group(const NameTable&, const NameTable&, const GroupPairs&, bool)
+{
+    unavailable(L"move components between groups");
+}
+void FilterEditorForm::create_mirrored_component(const std::wstring&, const std::wstring&, const std::wstring&,
+                                                 const std::wstring&, const std::wstring&, const WorkspaceRect&)
+{
+    unavailable(L"create components");
+}
+void FilterEditorForm::delete_mirrored_component(const std::wstring&) { unavailable(L"delete components"); }
+void FilterEditorForm::change_custom_class_counter(const std::wstring&, bool) { unavailable(L"change group classes"); }
+void FilterEditorForm::load_custom_class(const PVNLib::CustomClassDefinition&) { unavailable(L"change group classes"); }
+void FilterEditorForm::unload_custom_class(const std::wstring&) { unavailable(L"change group classes"); }
+void FilterEditorForm::update_custom_class(const PVNLib::CustomClassDefinition&) { unavailable(L"change group classes"); }
+void FilterEditorForm::replace_custom_class(const std::wstring&, const PVNLib::CustomClassDefinition&, bool)
+{
+    unavailable(L"change group classes");
+}
+void FilterEditorForm::set_custom_class_name(const std::wstring&, const std::wstring&, const GroupSet&)
+{
+    unavailable(L"change group classes");
+}
+void FilterEditorForm::show_group_classes_replacement_notice() {}
+void FilterEditorForm::show_group_hierarchy_loops_notice() {}
+void FilterEditorForm::set_selection(const FilterEditorSelectionRecord&, const std::wstring&)
+{
+    unavailable(L"change the selection");
+}
+void FilterEditorForm::set_paste_offset(std::int32_t) {}
+void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings&) { unavailable(L"change script settings"); }
+void FilterEditorForm::set_random_variation(std::int32_t) { unavailable(L"change the variation"); }
+void FilterEditorForm::set_locks_info(const PVNLib::LocksInfo&) { unavailable(L"change the locks"); }
+void FilterEditorForm::set_settings_override(const PVNLib::SettingsOverrides&) { unavailable(L"change the overrides"); }
+void FilterEditorForm::set_controls_order(bool, const std::vector<std::wstring>&)
+{
+    unavailable(L"change the order of controls");
+}
+void FilterEditorForm::set_global_size(double) { unavailable(L"change the size"); }
+void FilterEditorForm::set_jitter(double) { unavailable(L"change the jitter"); }
+void FilterEditorForm::set_supersampling(std::int32_t, bool, bool) { unavailable(L"change the anti-aliasing"); }
+void FilterEditorForm::set_seamless(bool, double) { unavailable(L"change the seamless setting"); }
+void FilterEditorForm::show_channels(std::uint64_t, std::uint64_t) { unavailable(L"change the shown channel"); }
+void FilterEditorForm::set_export_channels_settings(std::int32_t, std::int32_t, std::int32_t)
+{
+    unavailable(L"change the export channels");
+}
+void FilterEditorForm::apply_preset(const PVNLib::Preset&, const RandomizePreset*) { unavailable(L"apply presets"); }
+void FilterEditorForm::set_lighting_settings(const PVNLib::LightingSettings&) { unavailable(L"change the lighting"); }
+void FilterEditorForm::set_lighting_selection(std::int32_t, std::int32_t) { unavailable(L"change the lighting"); }
+void FilterEditorForm::begin_lighting_update() {}
+void FilterEditorForm::end_lighting_update() {}
+
+} // namespace PVN

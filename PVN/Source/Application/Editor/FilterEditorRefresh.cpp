@@ -1,0 +1,182 @@
+// The update lock with its deferred refreshes, the refreshes themselves, the caption, and the release of the
+// form.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editor/EditorCaption.h"
+#include "Application/Editor/FilterSaveForm.h"
+#include "Application/Editors/ControlPreviewForm.h"
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Workspace/WorkspaceThumbnailView.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterBinaryCache.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+Controls::FilterEditor& FilterEditorForm::get_workspace()
+{
+    if (m_controls.workspace == nullptr)
+        throw Zelk::StateError(L"Filter editor was not created");
+    return *m_controls.workspace;
+}
+
+void FilterEditorForm::set_update_lock(bool lock)
+{
+    if (lock)
+    {
+        m_update_lock.lock();
+        if (m_controls.workspace != nullptr)
+            m_controls.workspace->begin_update();
+        return;
+    }
+    if (!m_update_lock.is_locked())
+        throw Zelk::StateError(L"Update lock counter underflow in filter editor form.");
+    if (m_controls.workspace != nullptr)
+        m_controls.workspace->end_update();
+    m_update_lock.unlock();
+}
+
+void FilterEditorForm::run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode)
+{
+    switch (refresh)
+    {
+    case EditorUpdateLock::REFRESH_ALL: refresh_all(); break;
+    case EditorUpdateLock::RELAYOUT: relayout_workspace(false); break;
+    case EditorUpdateLock::THUMBNAILS: refresh_thumbnails(mode); break;
+    case EditorUpdateLock::RENDERING: resume_rendering(); break;
+    default: break;
+    }
+}
+
+void FilterEditorForm::refresh_all()
+{
+    if (!m_update_lock.request(EditorUpdateLock::REFRESH_ALL))
+        return;
+    refresh_thumbnails(0);
+    reapply_rendering_settings();
+    if (m_controls.workspace != nullptr)
+        m_controls.workspace->refresh();
+    start_preview();
+}
+
+void FilterEditorForm::reapply_rendering_settings()
+{
+    for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
+        if (PVNLib::RenderingManager* manager = m_mirror.get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
+            if (manager->has_filter())
+                manager->set_settings(manager->get_settings(false));
+}
+
+void FilterEditorForm::relayout_workspace(bool force)
+{
+    if (m_controls.workspace == nullptr)
+        return;
+    if (force)
+    {
+        m_controls.workspace->update_items(true);
+        return;
+    }
+    if (m_update_lock.request(EditorUpdateLock::RELAYOUT))
+        m_controls.workspace->update_items(false);
+}
+
+void FilterEditorForm::refresh_thumbnails(std::uint32_t mode)
+{
+    if (!m_update_lock.request(EditorUpdateLock::THUMBNAILS, mode))
+        return;
+    if (m_controls.workspace != nullptr && m_controls.workspace->get_component_manager() != nullptr)
+        m_controls.workspace->request_thumbnails((mode & 1) != 0);
+}
+
+void FilterEditorForm::allow_rendering(bool allow)
+{
+    if (!allow)
+    {
+        if (m_rendering_suspended++ == 0)
+            for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get()})
+                if (manager != nullptr && manager->has_rendering_storage())
+                    manager->stop_rendering();
+        return;
+    }
+    if (m_rendering_suspended == 0)
+        throw Zelk::StateError(L"Rendering of the filter editor was not suspended.");
+    if (--m_rendering_suspended == 0)
+        resume_rendering();
+}
+
+void FilterEditorForm::resume_rendering()
+{
+    if (!m_update_lock.request(EditorUpdateLock::RENDERING) || m_rendering_suspended > 0)
+        return;
+    start_preview();
+    refresh_thumbnails(0);
+}
+
+void FilterEditorForm::update_caption()
+{
+    const bool editing = m_filter_info != nullptr && m_edit_mode != MODE_NO_EDIT_SESSION;
+    const bool modified = editing && is_modified();
+    m_form->set_text(make_editor_caption(editing, editing ? m_filter_info->get_name() : std::wstring(), modified));
+    m_form->set_modified(modified);
+}
+
+void FilterEditorForm::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    Zelk::DeferredException deferred;
+    deferred.run([this] { tear_down_session(); });
+    deferred.run([this] {
+        if (m_working_copy_cached && m_thumbnails_cache != nullptr && m_filter_info)
+        {
+            m_working_copy_cached = false;
+            m_thumbnails_cache->forget(*m_filter_info);
+        }
+    });
+    if (m_component_settings)
+        deferred.run([this] { m_component_settings->release(); });
+    if (m_filter_controls)
+        deferred.run([this] { m_filter_controls->release(); });
+    if (m_presets)
+        deferred.run([this] { m_presets->release(); });
+    if (m_control_preview)
+        deferred.run([this] { m_control_preview->release(); });
+    deferred.run([this] { m_log.release(); });
+    deferred.run([this] {
+        m_undo.on_change().set_handler(nullptr);
+        m_undo.release();
+    });
+    if (m_save_form)
+        deferred.run([this] { m_save_form->release(); });
+    if (m_form)
+        deferred.run([this] { m_form->release(); });
+    deferred.run([this] { Zelk::Object::release(); });
+    deferred.raise_if_any();
+}
+
+void FilterEditorForm::dispose()
+{
+    // The working copy leaves the thumbnails cache without a write and without a failure.
+    if (m_working_copy_cached && m_thumbnails_cache != nullptr && m_filter_info)
+    {
+        m_working_copy_cached = false;
+        try
+        {
+            m_thumbnails_cache->forget(*m_filter_info);
+        }
+        catch (...)
+        {
+        }
+    }
+}
+
+} // namespace PVN

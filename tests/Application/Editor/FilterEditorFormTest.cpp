@@ -1,0 +1,400 @@
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
+
+#include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
+#include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/Panel.h"
+
+#include "PVNCommon/FileFormatOptions.h"
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/FilterFileSchema.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_IO/File.h"
+#include "Zelk_UI/Screens.h"
+#include "Zelk_IO/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::later;
+using PVN::FilterEditorForm;
+
+std::string bytes_of(const std::wstring& path)
+{
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+class FilterEditorFormTest : public BrowserMessagesTest
+{
+protected:
+    // The first filter of the factory library.
+    PVNLib::FilterInfo* library_filter()
+    {
+        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
+            for (PVNLib::FilterCategory* category : group->get_subcategories())
+                for (PVNLib::FilterInfo* filter : category->get_filters())
+                    return filter;
+        return nullptr;
+    }
+    // A user filter made from a library filter, with a name and an author.
+    PVNLib::FilterInfo* user_filter()
+    {
+        std::unique_ptr<PVNLib::FilterInfo> copy(library_filter()->clone());
+        copy->set_localized_name(Zelk::LocalizedString(L"Mine"));
+        copy->set_author(L"Ann");
+        return storage().save_filter(std::move(copy), nullptr, my_filters());
+    }
+    // The body's framework failure as a test failure with its message.
+    static void guarded(const std::function<void()>& body)
+    {
+        try
+        {
+            body();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+        }
+    }
+    void answer(std::vector<std::wstring> answers)
+    {
+        PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::move(answers)));
+    }
+};
+
+TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithoutAQuestion)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = library_filter();
+        ASSERT_NE(filter, nullptr);
+        FilterEditorForm editor(&window->get_form());
+        EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor");
+        double min_width = 0, min_height = 0, max_width = 0, max_height = 0;
+        editor.get_form().get_size_limits(min_width, min_height, max_width, max_height);
+        EXPECT_EQ(min_width, 980);
+        EXPECT_EQ(min_height, 578);
+        editor.get_left_column().get_size_limits(min_width, min_height, max_width, max_height);
+        EXPECT_EQ(min_width, 383);
+
+        std::vector<std::wstring> menu_state;
+        bool all_copies = false;
+        later({[&] {
+            EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - " + filter->get_name());
+            all_copies = true;
+            for (std::size_t copy = 0; copy < PVN::EditorMirrorSet::COPY_COUNT; ++copy)
+            {
+                PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(static_cast<PVN::EditorMirrorSet::Copy>(copy));
+                all_copies = all_copies && manager != nullptr && manager->has_filter();
+            }
+            Controls::MenuItem* medium = editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::THUMBNAILS_MEDIUM);
+            EXPECT_TRUE(medium->is_checked());
+            EXPECT_FALSE(editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::UNDO)->is_enabled());
+            // What later work builds says so and changes nothing.
+            EXPECT_THROW(editor.group_selection(), Zelk::LogicError);
+            EXPECT_FALSE(editor.get_undo_list().can_undo());
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        EXPECT_FALSE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr));
+        EXPECT_TRUE(all_copies);
+        EXPECT_EQ(edited, nullptr);
+        EXPECT_TRUE(take_messages().empty());
+        EXPECT_EQ(editor.get_edit_mode(), FilterEditorForm::MODE_NO_EDIT_SESSION);
+        EXPECT_EQ(editor.get_preview_manager(), nullptr);
+        editor.release();
+    });
+}
+
+TEST_F(FilterEditorFormTest, ANewFilterIsStoredWhileTheWindowIsOpenAndTheSessionReturnsIt)
+{
+    guarded([&] {
+        FilterEditorForm editor(&window->get_form());
+        later({[&] {
+            EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - New Filter");
+            editor.get_filter_info()->set_localized_name(Zelk::LocalizedString(L"Fresh"));
+            editor.get_filter_info()->set_author(L"Ann");
+            editor.save_and_close();
+        }});
+        PVNLib::FilterInfo* edited = nullptr;
+        EXPECT_TRUE(editor.edit_filter(edited, FilterEditorForm::MODE_CREATE_FILTER, nullptr));
+        ASSERT_NE(edited, nullptr);
+        EXPECT_EQ(edited->get_name(), L"Fresh");
+        EXPECT_EQ(storage().find_filter_category(edited), my_filters());
+        EXPECT_TRUE(Zelk::IO::file_exists(edited->get_path()));
+        // The stored file keeps the editor's view.
+        EXPECT_NE(bytes_of(edited->get_path()).find("<LockPreview>"), std::string::npos);
+        editor.release();
+    });
+}
+
+TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        ASSERT_NE(filter, nullptr);
+        const std::wstring path = filter->get_path();
+        const std::string before = bytes_of(path);
+        const std::size_t files_before = std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                                                       std::filesystem::directory_iterator());
+        FilterEditorForm editor(&window->get_form());
+        editor.set_store([](std::unique_ptr<PVNLib::FilterInfo>, PVNLib::FilterInfo*, PVNLib::FilterCategory*) -> PVNLib::FilterInfo* {
+            throw Zelk::RuntimeError(L"The disk is full.");
+        });
+        answer({L"Ok", L"No"});
+        bool still_open = false;
+        bool still_modified = false;
+        later({[&] {
+                   PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 2);
+                   ASSERT_TRUE(action.redo());
+                   editor.get_undo_list().add(action);
+                   EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - Mine*");
+                   editor.save_and_close();
+               },
+               [&] {
+                   still_open = editor.get_form().is_visible();
+                   still_modified = editor.is_modified() && editor.get_undo_list().can_undo();
+                   // Leaving asks, and No leaves without saving.
+                   editor.exit_editor();
+               }});
+        PVNLib::FilterInfo* edited = filter;
+        EXPECT_FALSE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()));
+        EXPECT_TRUE(still_open);
+        EXPECT_TRUE(still_modified);
+        EXPECT_EQ(edited, filter);
+        const std::vector<std::wstring> messages = take_messages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0], L"The disk is full.");
+        EXPECT_EQ(messages[1], L"The filter has been modified. Save changes?");
+        EXPECT_EQ(bytes_of(path), before);
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                                                         std::filesystem::directory_iterator())),
+                  files_before);
+        editor.release();
+    });
+}
+
+TEST_F(FilterEditorFormTest, SavingAUserFilterInPlaceMarksTheListSavedAndRewritesItsFile)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        const std::string before = bytes_of(filter->get_path());
+        FilterEditorForm editor(&window->get_form());
+        bool saved_state = false;
+        later({[&] {
+            PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 0);
+            ASSERT_TRUE(action.redo());
+            editor.get_undo_list().add(action);
+            EXPECT_TRUE(editor.request_save(true));
+            saved_state = !editor.is_modified() && editor.get_form().get_text() == L"Filter Editor - Mine";
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        EXPECT_TRUE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()));
+        EXPECT_TRUE(saved_state);
+        EXPECT_EQ(edited, filter);
+        EXPECT_TRUE(take_messages().empty());
+        const std::string after = bytes_of(filter->get_path());
+        EXPECT_NE(after, before);
+        EXPECT_NE(after.find("<ThumbnailSize value=\"0\""), std::string::npos);
+        editor.release();
+    });
+}
+
+TEST_F(FilterEditorFormTest, SavingConnectsAnOpenRootAsAnUndoStepAndWritesTheSettings)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        FilterEditorForm editor(&window->get_form());
+        answer({L"No"});
+        bool reconnected = false;
+        bool saved_then_undoable = false;
+        bool undo_opens_it_again = false;
+        later({[&] {
+            PVNLib::ComponentManager& master = editor.get_thumbnails_manager()->get_component_manager();
+            PVNLib::ConnectionPoint* input = master.get_group_root_input(L"");
+            PVNLib::RenderableComponent* source = input->get_connected_component();
+            ASSERT_NE(source, nullptr);
+            PVN::ComponentConnectDisconnectAction open(&editor, PVN::FilterEditorOperations::GroupSet{std::wstring()}, *input, nullptr, nullptr, source);
+            ASSERT_TRUE(open.redo());
+            editor.get_undo_list().add(open);
+            ASSERT_FALSE(master.is_group_root_connected(L""));
+            EXPECT_TRUE(editor.request_save(true));
+            reconnected = master.is_group_root_connected(L"") &&
+                          editor.get_preview_manager()->get_component_manager().is_group_root_connected(L"");
+            saved_then_undoable = !editor.is_modified() && editor.get_undo_list().get_count() == 2;
+            editor.get_undo_list().undo();
+            undo_opens_it_again = !master.is_group_root_connected(L"") && editor.is_modified();
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        EXPECT_TRUE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()));
+        EXPECT_TRUE(reconnected);
+        EXPECT_TRUE(saved_then_undoable);
+        EXPECT_TRUE(undo_opens_it_again);
+        // The file reads back through the filter schema with the preview's rendering settings in it.
+        Zelk::IO::File file(filter->get_path(), Zelk::IO::File::mode_read);
+        PVNLib::Serialization::XMLSerializer serializer(PVNLib::get_filter_schema());
+        const std::unique_ptr<PVNLib::Serialization::DataItem> saved = serializer.read(file, false);
+        file.release();
+        ASSERT_TRUE(saved->has_item(L"Settings"));
+        const PVNLib::Serialization::DataItem& settings = saved->get_item(L"Settings");
+        EXPECT_TRUE(settings.has_parameter(L"size_factor"));
+        EXPECT_EQ(settings.get_parameter(L"units").get_id(), L"pixels");
+        editor.release();
+    });
+}
+
+TEST_F(FilterEditorFormTest, TheCloseQueryAsksOnlyForChangesAndFollowsTheAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        bool undo_step;
+        bool info_changed;
+        std::vector<std::wstring> answers;
+        bool open_after_first_exit;
+        bool saved;
+        std::size_t questions;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", false, false, {}, false, false, 0},
+        {"changed, No", true, false, {L"No"}, false, false, 1},
+        {"information changed, No", false, true, {L"No"}, false, false, 1},
+        {"changed, Cancel", true, false, {L"Cancel", L"No"}, true, false, 2},
+        {"changed, Yes", true, false, {L"Yes"}, false, true, 1},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        guarded([&] {
+            PVNLib::FilterInfo* filter = user_filter();
+            const std::string before = bytes_of(filter->get_path());
+            FilterEditorForm editor(&window->get_form());
+            answer(test.answers);
+            bool open_after_first_exit = false;
+            later({[&] {
+                       if (test.undo_step)
+                       {
+                           PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 2);
+                           ASSERT_TRUE(action.redo());
+                           editor.get_undo_list().add(action);
+                       }
+                       editor.set_info_changed(test.info_changed);
+                       editor.exit_editor();
+                       // A refused close leaves no modal result; the second exit is answered No.
+                       open_after_first_exit = editor.get_form().get_modal_result() == 0;
+                       if (open_after_first_exit)
+                           editor.exit_editor();
+                   }});
+            PVNLib::FilterInfo* edited = filter;
+            EXPECT_EQ(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()), test.saved);
+            EXPECT_EQ(open_after_first_exit, test.open_after_first_exit);
+            EXPECT_EQ(take_messages().size(), test.questions);
+            EXPECT_EQ(bytes_of(filter->get_path()) != before, test.saved);
+            editor.release();
+        });
+    }
+}
+
+TEST_F(FilterEditorFormTest, TheWindowComesBackOnAVisibleDisplayAndRemembersItsPlace)
+{
+    guarded([&] {
+        const std::vector<Zelk::NativeRect> screens = Zelk::get_screens_visible_frames();
+        ASSERT_FALSE(screens.empty());
+        const Zelk::NativeRect primary = screens.front();
+        PVNCommon::Preferences& preferences = application->get_preferences();
+        // Stored while a display now gone was attached.
+        const double left = primary.x + primary.width + 3000;
+        preferences.set_editor_window_rectangle({left, primary.y + 10, left + 990, primary.y + 10 + 600});
+        FilterEditorForm editor(&window->get_form());
+        const Controls::ControlRect bounds = editor.get_form().get_bounds();
+        EXPECT_GE(bounds.left, primary.x);
+        EXPECT_LT(bounds.left, primary.x + primary.width);
+        EXPECT_GE(bounds.top, primary.y);
+        EXPECT_LT(bounds.top, primary.y + primary.height);
+
+        // The session stores where the window was.
+        preferences.set_editor_window_rectangle({});
+        Controls::ControlRect shown;
+        later({[&] {
+            shown = editor.get_form().get_placement();
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = library_filter();
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+        ASSERT_TRUE(preferences.has_editor_window_rectangle());
+        const auto& stored = preferences.get_editor_window_rectangle();
+        EXPECT_EQ(stored, (PVNCommon::Preferences::Rectangle{shown.left, shown.top, shown.right, shown.bottom}));
+        EXPECT_GT(stored.right - stored.left, 0);
+        EXPECT_FALSE(preferences.get_editor_window_maximized());
+        editor.release();
+    });
+}
+
+// Counts the format requests that reach it.
+struct FormatRequests
+{
+    void on_request(PVNCommon::BitmapFormatOptions::RequestChangesEventArgs& arguments)
+    {
+        ++count;
+        arguments.accepted = false;
+    }
+    int count = 0;
+};
+
+TEST_F(FilterEditorFormTest, TheFormatsGetTheirOwnHandlersBackAfterASessionThatFails)
+{
+    guarded([&] {
+        PVNCommon::FileFormatOptions& options = application->get_file_format_options();
+        std::vector<PVNCommon::BitmapFormatOptions*> formats = {&options.get_bmp_options(), &options.get_jpeg_options(),
+                                                                &options.get_tiff_options(), &options.get_tga_options(),
+                                                                &options.get_png_options(), &options.get_exr_options()};
+        FormatRequests requests;
+        for (PVNCommon::BitmapFormatOptions* format : formats)
+        {
+            format->set_request_changes_handler(Zelk::Events::make_invoke_adapter(&requests, &FormatRequests::on_request));
+            format->set_handler_disabled(true);
+        }
+        // A filter whose graph names a class nobody registered cannot be loaded into the copies.
+        std::unique_ptr<PVNLib::FilterInfo> broken = PVNLib::FilterInfo::create();
+        auto root = std::make_unique<PVNLib::Serialization::DataItem>(L"Filter");
+        root->add_unique_item(L"Components").add_item(L"NoSuchComponentClass").add_parameter(
+            PVNLib::Serialization::TYPE_ID, L"id").set_id(L"ghost");
+        broken->set_new_data(std::move(root));
+        FilterEditorForm editor(&window->get_form());
+        PVNLib::FilterInfo* edited = broken.get();
+        EXPECT_THROW(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()), Zelk::Exception);
+        EXPECT_EQ(editor.get_edit_mode(), FilterEditorForm::MODE_NO_EDIT_SESSION);
+        for (PVNCommon::BitmapFormatOptions* format : formats)
+            EXPECT_FALSE(format->request_changes());
+        EXPECT_EQ(requests.count, 6);
+        for (PVNCommon::BitmapFormatOptions* format : formats)
+            format->set_request_changes_handler(nullptr);
+        editor.release();
+    });
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+"""The filter editor from the main window: a library filter chosen, Ctrl+E opens the editor with its name in the
+title and renders its preview; "Save Filter" asks for a name (a library filter is saved as a copy), the copy is
+listed and selected in the main window, and the command-line renderer renders the saved file as it renders the
+library filter it came from. Editing the saved copy again and leaving without a change asks nothing."""
+
+import os
+import re
+import struct
+import subprocess
+import zlib
+
+import parvane_session as ps
+
+
+def read_png(path):
+    """The RGB(A) pixels of an 8-bit PNG file: (width, height, channels, rows of bytes)."""
+    with open(path, "rb") as file:
+        data = file.read()
+    position, idat = 8, b""
+    width = height = channels = 0
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, color = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or color not in (2, 6):
+                raise ps.SessionError("%s: a PNG of depth %d and colour type %d" % (path, depth, color))
+            channels = 3 if color == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        position += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+def render_with_cmdrenderer(session, renderer, filter_path, image_path, output):
+    tasks = os.path.join(session.home, "tasks.xml")
+    with open(tasks, "w", encoding="utf-8") as file:
+        file.write('<?xml version="1.0" encoding="utf-8"?>\n<Tasks>\n\t<Task>\n\t\t<Image value="%s" width="0" '
+                   'height="0"/>\n\t\t<Selection value=""/>\n\t\t<Result path="%s" format="PNG"/>\n\t\t<Filter value="%s"/>\n\t\t<Preset value="0"/>\n'
+                   '\t</Task>\n</Tasks>\n' % (image_path, output, filter_path))
+    result = subprocess.run([renderer, tasks], env=session.environment(), capture_output=True, text=True, timeout=120)
+    if result.returncode != 0 or not os.path.exists(output):
+        raise ps.SessionError("the renderer failed: %s %s" % (result.stdout, result.stderr))
+    return read_png(output)
+
+
+def drive(session):
+    program_folder = os.path.dirname(os.path.abspath(session.program))
+    program = session.launch([session.program], name="parvane")
+    window = session.wait_window("Parvane 10.0", timeout=30)
+    program.wait_output(r"^library loaded: ", timeout=30)
+    program.wait_output(r"^category selected: (.*)$", timeout=20)
+    _, _, _, client_height = window.client_area()
+    menu = client_height - 734
+    filter_list = (259 + 9 + 150 + 9, menu + 2 + 39)
+
+    with session.step("choose the first filter of the first category", timeout=30):
+        session.click(window, filter_list[0] + 80, filter_list[1] + 26)
+        selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10)
+        name, library_path = selected.group(1), selected.group(2)
+
+    with session.step("Ctrl+E opens the editor for it", timeout=90):
+        start = len(program.lines)
+        session.key("ctrl+e")
+        program.wait_output(r"^editor opened: Filter Editor - %s$" % re.escape(name), timeout=20, start=start)
+        editor = session.wait_window("Filter Editor - " + name, timeout=20)
+        program.wait_output(r"^editor preview rendered$", timeout=60, start=start)
+        session.screenshot("1-editor", editor)
+
+    with session.step("Save Filter asks for the copy's name and stores it", timeout=60):
+        start = len(program.lines)
+        _, _, _, editor_height = editor.client_area()
+        editor_menu = editor_height - 734
+        # "Save Filter" in the bottom band of the right area.
+        session.click(editor, 392 + 558 - 180 + 46, editor_menu + 2 + 732 - 35 + 12)
+        dialog = session.wait_window("Save Filter", timeout=20)
+        session.screenshot("2-save-dialog", dialog)
+        session.key("ctrl+a")
+        session.type("Session Copy")
+        session.key("Return")
+        saved = program.wait_output(r"^editor saved: (.*)$", timeout=20, start=start)
+        program.wait_output(r"^editor closed: saved$", timeout=20, start=start)
+        listed = program.wait_output(r"^filter selected: Session Copy from (.*)$", timeout=20, start=start)
+        if listed.group(1) != saved.group(1) or not os.path.exists(saved.group(1)):
+            raise ps.SessionError("the saved filter %s is not the one listed, %s" % (saved.group(1), listed.group(1)))
+        program.wait_output(r"^preview rendered: Session Copy$", timeout=60, start=start)
+        frame_x, frame_y, _, _ = window.frame_area()
+        client_x, client_y, _, _ = window.client_area()
+        row = (client_x - frame_x + filter_list[0] + 4, client_y - frame_y + filter_list[1] + 4)
+
+        def thumbnail(image):
+            # A rendered thumbnail is a picture: many colours in the first row's 48-point square.
+            colours = {image.pixel(row[0] + i, row[1] + j) for i in range(4, 44, 4) for j in range(4, 44, 4)}
+            return None if len(colours) > 6 else "no thumbnail for the saved filter yet (%d colours)" % len(colours)
+        session.wait_screenshot("3-listed", thumbnail, window, timeout=30)
+
+    with session.step("the saved copy renders as the library filter", timeout=120):
+        image_path = os.path.join(program_folder, "Previews", "StandardImageOpaque1Lifesaver.tga")
+        renderer = os.path.join(program_folder, "pvn-cmdrenderer")
+        original = render_with_cmdrenderer(session, renderer, library_path, image_path,
+                                           os.path.join(session.home, "original.png"))
+        copy = render_with_cmdrenderer(session, renderer, saved.group(1), image_path,
+                                       os.path.join(session.home, "copy.png"))
+        width, height, channels, rows = original
+        if (width, height) != copy[:2]:
+            raise ps.SessionError("the copy renders at %dx%d, the original at %dx%d" % (copy[0], copy[1], width, height))
+        differing = 0
+        for i in range(1, 20):
+            for j in range(1, 20):
+                x, y = width * i // 20, height * j // 20
+                a = rows[y][channels * x:channels * x + 3]
+                b = copy[3][y][copy[2] * x:copy[2] * x + 3]
+                if max(abs(a[c] - b[c]) for c in range(3)) > 2:
+                    differing += 1
+        if differing > 0:
+            raise ps.SessionError("the saved copy renders differently at %d of 361 points" % differing)
+
+    with session.step("editing the copy and leaving unchanged asks nothing", timeout=60):
+        start = len(program.lines)
+        session.key("ctrl+e")
+        editor = session.wait_window("Filter Editor - Session Copy", timeout=20)
+        session.key("ctrl+w")
+        program.wait_output(r"^editor closed: not saved$", timeout=20, start=start)
+
+    session.key("ctrl+q")
+    if program.wait_exit(timeout=20) != 0:
+        raise ps.SessionError("parvane did not end with 0")
+
+
+ps.run_session(drive)
