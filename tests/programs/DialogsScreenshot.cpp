@@ -1,8 +1,9 @@
 // The application's dialogs on a real X server: every page of the options, the question box of kind 6, an
 // alert, the notice, the colour picker (a plain colour, and an HDR colour without HSB values), the curve
 // preset lists with their thumbnails and one list opened, the six image format options forms, the export dialog
-// over a rendered example and the imported images window of a small project, each grabbed from the screen into
-// "<folder>/<name>.png" for a person to look at, with a few probes (text on every page, the buttons of the question box). Exit code 0 when the probes pass.
+// over a rendered example, the imported images window of a small project and the image placement dialog over a
+// rendered map, each grabbed from the screen into "<folder>/<name>.png" for a person to look at, with a few
+// probes (text on every page, the buttons of the question box). Exit code 0 when the probes pass.
 //
 //   parvane_dialogs_screenshot <program folder> <output folder>
 #include "Application/Dialogs/AlertForm.h"
@@ -47,6 +48,8 @@
 #include "Application/Dialogs/ScriptSettingsForm.h"
 #include "PVNLib/Graph/ScriptSettings.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
+#include "Application/Editors/ControlPreviewForm.h"
+#include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Options/OptionsForm.h"
 // Image files: the format options, the export dialog and the imported images window.
 #include "Application/Browser/FilterBrowserForm.h"
@@ -81,7 +84,20 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/TabHeader.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Controls/MapControlComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+#include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_Graphics/FileFormatPNG.h"
+#include "Zelk_IO/File.h"
+#include "PVNLib/Core/Version.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+
+#include "../support/ControlEvents.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -874,6 +890,82 @@ int run_input_editor_session()
     return 0;
 }
 
+// The image placement dialog over the colour map control of an example filter whose map is a two-colour image,
+// grabbed once its preview has rendered.
+void grab_image_placement()
+{
+    PVN::LocalApplication& application = PVN::LocalApplication::get_instance();
+    const std::filesystem::path image_path = std::filesystem::path(output_folder) / "home" / "tmp" / "placement-map.png";
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(64, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 64; ++x)
+            bitmap.get_row(y)[x] = {{static_cast<std::uint8_t>(x < 32 ? 226 : 48), static_cast<std::uint8_t>(x < 32 ? 88 : 110),
+                                     static_cast<std::uint8_t>(x < 32 ? 40 : 200), 255}};
+    const std::wstring image = Zelk::Strings::from_utf8(image_path.string());
+    Zelk::IO::File file(image, 1);
+    Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                              Zelk::Graphics::png_compression_default);
+    file.release();
+    PVNLib::DataExchangeStorage& images = *application.get_data_exchange_storage();
+    PVNLib::DataExchangeStorage::ImageRequest request;
+    request.ids = {image};
+    request.notification_environment = &application.get_environment();
+    request.requester = &images;
+    request.serial = 1;
+    images.add_request(request);
+    for (int pass = 0; pass < 400 && images.is_busy(); ++pass)
+        ParvaneTest::run_environment(application.get_environment(), 0.02, true);
+    const bool loaded = images.has_image(image);
+    expect(loaded, "the placement map image loaded");
+    if (!loaded)
+        return;
+
+    PVNLib::FilterInfo filter;
+    PVNLib::Version version;
+    if (filter.load(std::wstring(PARVANE_DIALOGS_EXAMPLES) + L"/filters/engine/classes/ColorMapControl.pvxml", version) !=
+        PVNLib::FILTER_READ_OK)
+    {
+        expect(false, "the colour map example filter loaded");
+        return;
+    }
+    PVN::ControlPreviewForm form(nullptr);
+    auto owner = std::make_unique<Controls::Form>(&application.get_environment(), Controls::FORM_CLOSABLE);
+    Zelk::ReleaseGuard owner_guard(*owner);
+    form.get_rendering_manager().reload_filter(&filter);
+    auto* control = new Controls::ColorMapControl(owner.get(), Controls::Utils::SwatchMarkers{});
+    Controls::MapControlImageSettings settings;
+    settings.external_images_mode = true;
+    settings.image_name = image;
+    settings.placement.tiling_mode = 2;
+    control->set_image_settings(settings, true);
+    auto* component = dynamic_cast<PVNLib::MapControlComponent*>(
+        form.get_rendering_manager().get_component_manager().get_renderable_component(L"color"));
+    component->set_image_settings(PVN::to_model_settings(settings));
+    PVNLib::RenderingSettings rendering = form.get_rendering_manager().get_settings(false);
+    std::function<void(int)> look;
+    look = [&](int tries) {
+        PVNLib::RenderingManager& manager = form.get_rendering_manager();
+        if (!(manager.has_rendering_storage() && manager.is_rendering_complete()) && tries > 0)
+        {
+            QTimer::singleShot(100, [&, tries] { look(tries - 1); });
+            return;
+        }
+        QTimer::singleShot(300, [&] {
+            save(grab_window(form.get_form()), "image-placement");
+            form.get_form().set_modal_result(2);
+        });
+    };
+    QTimer::singleShot(300, [&] { look(100); });
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    application.get_data_exchange().get_working_image_size(width, height);
+    rendering.size = std::max(width, height);
+    rendering.output_width = width;
+    rendering.output_height = height;
+    form.execute(L"color", *control, rendering);
+    form.release();
+}
+
 } // namespace
 
 // ---- Small dialogs: About, update check question, blank image, controls order, occlusion adjustments, colour
@@ -1143,6 +1235,7 @@ int main(int argc, char** argv)
         grab_imported_images(application);
         grab_export(application, PARVANE_DIALOGS_EXAMPLES);
         grab_small_dialogs();
+        grab_image_placement();
         guard.release();
     }
     catch (const Zelk::Exception& error)

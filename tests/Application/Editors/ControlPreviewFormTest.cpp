@@ -1,0 +1,375 @@
+// The image placement dialog on the example filter of a colour map control whose map is an image: the list
+// changes reach the control at once and move the rendered preview, Show Original shows the image itself, and
+// a result of a stopped run is dropped.
+#include "Application/DialogTestSupport.h"
+#include "Application/Documents/DocumentRender.h"
+#include "Application/Documents/DocumentTestServices.h"
+
+#include "Application/Editors/ControlPreviewForm.h"
+#include "Application/Editors/MapControlValueConversion.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/PushButton.h"
+#include "PVNCommon/FileFormatOptions.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Controls/MapControlComponent.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
+#include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_Graphics/FileFormatPNG.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/MemoryStream.h"
+
+#include "support/ControlEvents.h"
+#include "support/PreviewCursorImages.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+using namespace ParvaneApplicationTest;
+
+namespace
+{
+
+// The test's documents services over the application's environment, which the modal run steps, with an image
+// storage of its own and a white 256 by 256 working image.
+class PlacementServices : public ParvaneTest::DocumentTestServices
+{
+public:
+    explicit PlacementServices(Zelk::OS::Environment& environment) : DocumentTestServices(2), m_application(environment)
+    {
+        m_images = std::make_unique<PVNLib::DataExchangeStorage>(&m_application, get_cache_storage(),
+                                                                 get_image_id_converter(), false, 1.0);
+        m_source = ParvaneTest::make_white_exchange(get_cache_storage(), 256, 256);
+    }
+    ~PlacementServices() override
+    {
+        m_images->release();
+        m_images.reset();
+        m_source->release();
+        m_source.reset();
+    }
+    Zelk::OS::Environment& get_environment() override { return m_application; }
+    PVNLib::DataExchangeStorage* get_data_exchange_storage() override { return m_images.get(); }
+    PVNLib::DataExchange* get_data_exchange() override { return m_source.get(); }
+    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(
+        PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* storage) override
+    {
+        return std::make_unique<PVNLib::RenderingManager>(&m_application, get_cache_storage(), nullptr, data_exchange,
+                                                          storage, &get_curve_presets().get_presets(), 2, false, true);
+    }
+
+private:
+    Zelk::OS::Environment& m_application;
+    std::unique_ptr<PVNLib::DataExchangeStorage> m_images;
+    std::unique_ptr<PVNLib::DataExchange> m_source;
+};
+
+using RGB = std::array<int, 3>;
+constexpr RGB RED{255, 0, 0};
+constexpr RGB BLUE{0, 0, 255};
+
+class ControlPreviewFormTest : public ApplicationFixture
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        try
+        {
+            set_up();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            FAIL() << Zelk::Strings::to_utf8(error.get_message());
+        }
+    }
+    void set_up()
+    {
+        services = std::make_unique<PlacementServices>(application->get_environment());
+        services->resource_folder = ParvaneTest::write_preview_cursor_images(
+            std::filesystem::path(services->temp_folder()) / "cursors");
+        // The map image: 64 by 32, its left half red, its right half blue.
+        image = services->temp_folder() + L"/map.png";
+        Zelk::Graphics::BitmapRGBA_U8 bitmap(64, 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+                bitmap.get_row(y)[x] = {{static_cast<std::uint8_t>(x < 32 ? 255 : 0), 0,
+                                         static_cast<std::uint8_t>(x < 32 ? 0 : 255), 255}};
+        Zelk::IO::File file(image, 1);
+        Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                                  Zelk::Graphics::png_compression_default);
+        file.release();
+        PVNLib::DataExchangeStorage& images = *services->get_data_exchange_storage();
+        PVNLib::DataExchangeStorage::ImageRequest request;
+        request.ids = {image};
+        request.notification_environment = &application->get_environment();
+        request.requester = this;
+        request.serial = 1;
+        images.add_request(request);
+        for (int pass = 0; pass < 400 && images.is_busy(); ++pass)
+            ParvaneTest::run_environment(application->get_environment(), 0.02);
+        ASSERT_TRUE(images.has_image(image));
+
+        form = std::make_unique<PVN::ControlPreviewForm>(nullptr);
+        PVNLib::Version version;
+        ASSERT_EQ(filter.load(ParvaneTest::example_filter(L"engine/classes/ColorMapControl.pvxml"), version),
+                  PVNLib::FILTER_READ_OK);
+        ASSERT_TRUE(form->get_rendering_manager().reload_filter(&filter));
+        owner = std::make_unique<Controls::Form>(&application->get_environment());
+        control = new Controls::ColorMapControl(owner.get(), Controls::Utils::SwatchMarkers{});
+        Controls::MapControlImageSettings settings;
+        settings.external_images_mode = true;
+        settings.image_name = image;
+        control->set_image_settings(settings, true);
+        apply_to_filter();
+        // The owner's part: every placement change goes to the filter of the form, and the preview restarts.
+        control->placement_change.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlPreviewFormTest::on_placement));
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->release();
+        form.reset();
+        if (owner)
+            owner->release();
+        owner.reset();
+        services.reset();
+        ApplicationFixture::TearDown();
+    }
+
+    void on_placement(Controls::ControlNotificationEventArgs&)
+    {
+        form->stop_preview_rendering();
+        apply_to_filter();
+        form->restart_preview_rendering();
+    }
+    void apply_to_filter()
+    {
+        Controls::MapControlImageSettings settings;
+        settings.external_images_mode = control->is_external_images_mode();
+        settings.image_name = control->get_image_name();
+        settings.placement = control->get_placement();
+        component().set_image_settings(PVN::to_model_settings(settings));
+    }
+    PVNLib::MapControlComponent& component()
+    {
+        return *dynamic_cast<PVNLib::MapControlComponent*>(
+            form->get_rendering_manager().get_component_manager().get_renderable_component(L"color"));
+    }
+    PVNLib::RenderingSettings settings()
+    {
+        PVNLib::RenderingSettings result = form->get_rendering_manager().get_settings(false);
+        result.size = 256;
+        result.output_width = 256;
+        result.output_height = 256;
+        return result;
+    }
+
+    // Runs the steps one after the other, each once the preview's render (or copy) has finished.
+    void when_done(std::vector<std::function<void()>> steps)
+    {
+        if (steps.empty())
+            return;
+        auto remaining = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+        const auto start = std::chrono::steady_clock::now();
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [this, remaining, start, poll] {
+            const bool slow = std::chrono::steady_clock::now() - start > std::chrono::seconds(60);
+            PVNLib::RenderingManager& manager = form->get_rendering_manager();
+            const bool done = form->is_showing_original() ||
+                              (manager.has_rendering_storage() && manager.is_rendering_complete());
+            if (!done && !slow)
+            {
+                QTimer::singleShot(10, *poll);
+                return;
+            }
+            EXPECT_FALSE(slow) << "the preview never finished";
+            const std::function<void()> step = remaining->front();
+            remaining->erase(remaining->begin());
+            try
+            {
+                step();
+            }
+            catch (const Zelk::Exception& error)
+            {
+                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+                form->get_form().set_modal_result(2);
+            }
+            when_done(*remaining);
+        };
+        QTimer::singleShot(10, *poll);
+    }
+
+    // A pixel of the rendered preview image.
+    RGB rendered(int x, int y)
+    {
+        PVNCommon::PNGOptionsType png;
+        png.transparency = 2;
+        png.bit_depth = 1;
+        Zelk::IO::MemoryStream stream;
+        struct Writer
+        {
+            PVNCommon::PNGOptionsType* options;
+            Zelk::IO::Stream* stream;
+        } writer{&png, &stream};
+        form->get_preview_data_exchange()->write_result(
+            *form->get_result_cache(),
+            [](void* data, Zelk::Graphics::BitmapBase& bitmap) {
+                auto* w = static_cast<Writer*>(data);
+                w->options->save_bitmap(bitmap, *w->stream, nullptr, false);
+            },
+            &writer);
+        stream.seek(0, 0);
+        Zelk::Graphics::BitmapRGBA_U8 picture;
+        Zelk::Graphics::read_png(picture, stream, false);
+        stream.release();
+        png.release();
+        const auto& pixel = picture.get_row(y)[x];
+        return {pixel.channels[0], pixel.channels[1], pixel.channels[2]};
+    }
+    bool execute()
+    {
+        try
+        {
+            return form->execute(L"color", *control, settings());
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+            return false;
+        }
+    }
+    void choose(std::int32_t list, std::int32_t index)
+    {
+        form->get_list(list).set_selected_index(index);
+    }
+
+    std::unique_ptr<PlacementServices> services;
+    std::wstring image;
+    PVNLib::FilterInfo filter;
+    std::unique_ptr<PVN::ControlPreviewForm> form;
+    std::unique_ptr<Controls::Form> owner;
+    Controls::ColorMapControl* control = nullptr;
+};
+
+TEST_F(ControlPreviewFormTest, AnchorsAndTilingMoveTheRenderedImageAndOkKeepsThem)
+{
+    // The 216 by 216 preview fits the 2:1 image across its width, 108 rows high: rows 54 to 161 when centred.
+    bool ok = false;
+    when_done({[&] {
+                   EXPECT_EQ(form->get_preview_width(), 216);
+                   EXPECT_EQ(form->get_preview_height(), 216);
+                   EXPECT_EQ(rendered(54, 108), RED);
+                   EXPECT_EQ(rendered(162, 108), BLUE);
+                   EXPECT_NE(rendered(54, 20), RED);
+                   choose(1, 0); // top
+                   EXPECT_EQ(control->get_placement().vertical_anchor, 0);
+               },
+               [&] {
+                   EXPECT_EQ(rendered(54, 20), RED);
+                   EXPECT_EQ(rendered(162, 20), BLUE);
+                   EXPECT_NE(rendered(54, 200), RED);
+                   choose(1, 2); // bottom
+               },
+               [&] {
+                   EXPECT_EQ(rendered(54, 200), RED);
+                   EXPECT_NE(rendered(54, 20), RED);
+                   choose(1, 1);
+                   choose(3, 1); // repeat
+               },
+               [&] {
+                   // Repeated, the bands above and below the image show it again.
+                   EXPECT_EQ(rendered(54, 20), RED);
+                   EXPECT_EQ(rendered(162, 200), BLUE);
+                   form->get_form().set_modal_result(1);
+               }});
+    ok = execute();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(control->get_placement().tiling_mode, 1);
+    EXPECT_FALSE(form->is_executing());
+}
+
+TEST_F(ControlPreviewFormTest, ShowOriginalShowsTheImageAndCancelLeavesTheRestoringToTheOwner)
+{
+    const Controls::MapImagePlacement before = control->get_placement();
+    when_done({[&] {
+                   choose(2, 2); // fill, at once
+                   EXPECT_EQ(control->get_placement().placement_mode, 2);
+                   click_native(form->get_show_original_box());
+                   EXPECT_TRUE(form->is_showing_original());
+                   EXPECT_EQ(form->get_preview().get_view_mode(), Controls::FilterPreview::VIEW_SOURCE);
+                   EXPECT_EQ(form->get_preview().get_image_size().width, 64);
+                   EXPECT_EQ(form->get_preview().get_image_size().height, 32);
+               },
+               [&] {
+                   for (int pass = 0; pass < 200; ++pass)
+                       ParvaneTest::run_environment(application->get_environment(), 0.01, true);
+                   Controls::FilterPreview& preview = form->get_preview();
+                   preview.zoom_to_fit();
+                   QImage grabbed = qobject_cast<QWidget*>(preview.get_handle().get_view()->get_native_view())->grab().toImage();
+                   const int middle = grabbed.height() / 2;
+                   EXPECT_EQ(ParvaneTest::rgb_at(grabbed, grabbed.width() / 2 - 20, middle), RED);
+                   EXPECT_EQ(ParvaneTest::rgb_at(grabbed, grabbed.width() / 2 + 20, middle), BLUE);
+                   click_native(form->get_show_original_box());
+                   EXPECT_FALSE(form->is_showing_original());
+                   EXPECT_EQ(form->get_preview().get_image_size().width, 216);
+               },
+               [&] { form->get_cancel_button().perform_click(); }});
+    EXPECT_FALSE(execute());
+    // The owner restores the value it read before the call; the dialog stays out of it.
+    EXPECT_EQ(control->get_placement().placement_mode, 2);
+    control->set_placement(before);
+    EXPECT_EQ(control->get_placement(), before);
+
+    // A Cancel without a change leaves the settings as they were.
+    when_done({[&] { press_key(form->get_form(), Qt::Key_Escape); }});
+    EXPECT_FALSE(execute());
+    EXPECT_EQ(control->get_placement(), before);
+}
+
+TEST_F(ControlPreviewFormTest, AResultOfAStoppedRunIsDropped)
+{
+    // Results that arrive after the run that rendered them was stopped and its storage freed.
+    std::uint64_t first_generation = 0;
+    when_done({[&] {
+                   first_generation = form->get_render_generation();
+                   EXPECT_NE(first_generation, 0u);
+                   // Show Original stops the render and frees its storage; coming back starts a new run.
+                   click_native(form->get_show_original_box());
+                   PVNLib::RenderingStorage::QueueItem late;
+                   late.tag = first_generation;
+                   PVNLib::RenderCompleteEventArgs stale(&form->get_rendering_manager(), late, 0);
+                   form->get_rendering_manager().m_render_complete_event.raise(stale);
+                   click_native(form->get_show_original_box());
+                   EXPECT_GT(form->get_render_generation(), first_generation);
+                   form->get_rendering_manager().m_render_complete_event.raise(stale);
+               },
+               [&] {
+                   EXPECT_EQ(rendered(54, 108), RED);
+                   form->get_form().set_modal_result(1);
+               }});
+    EXPECT_TRUE(execute());
+    // After the dialog closed, nothing of the run is left to read.
+    PVNLib::RenderingStorage::QueueItem late;
+    late.tag = first_generation;
+    PVNLib::RenderCompleteEventArgs after(&form->get_rendering_manager(), late, 0);
+    form->get_rendering_manager().m_render_complete_event.raise(after);
+    EXPECT_EQ(form->get_render_generation(), 0u);
+}
+
+TEST_F(ControlPreviewFormTest, AControlWithoutAnImageIsRefusedBeforeAnythingChanges)
+{
+    control->set_image_settings(Controls::MapControlImageSettings{}, true);
+    EXPECT_EQ(ParvaneTest::message_of([&] { form->execute(L"color", *control, settings()); }),
+              L"Unable to execute control preview form because the target control has no image");
+    EXPECT_FALSE(form->is_executing());
+}
+
+} // namespace
