@@ -12,6 +12,8 @@
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LocalizedEdit.h"
@@ -128,6 +130,10 @@ bool has_control_of_its_type(const PVN::PropertyEditorRow& row)
     case PVNLib::PROPERTY_COLOR:
     case PVNLib::PROPERTY_HDR_COLOR:
         return dynamic_cast<const Controls::ColorControl*>(editor) != nullptr;
+    case PVNLib::PROPERTY_COLOR_MAP:
+        return dynamic_cast<const Controls::ColorMapControl*>(editor) != nullptr;
+    case PVNLib::PROPERTY_GRAYSCALE_MAP:
+        return dynamic_cast<const Controls::GrayscaleMapControl*>(editor) != nullptr;
     case PVNLib::PROPERTY_LOCALIZED_STRING:
         return dynamic_cast<const Controls::LocalizedPropertyEdit*>(editor) != nullptr;
     case PVNLib::PROPERTY_LOCALIZED_TEXT:
@@ -142,7 +148,7 @@ bool has_control_of_its_type(const PVN::PropertyEditorRow& row)
     case PVNLib::PROPERTY_OBJECT:
         return editor == nullptr;
     default:
-        // The map, curve and connection rows are not built yet: caption only.
+        // The curve and connection rows are not built yet: caption only.
         return true;
     }
 }
@@ -152,7 +158,8 @@ TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWith
     std::set<std::uint32_t> types_seen;
     for (const char* example : {"maths/SineWaves.pvxml", "scripts/PerlinSine.pvxml", "blends/BlendMultiply.pvxml",
                                 "engine/classes/ColorControl.pvxml", "engine/classes/SliderControl.pvxml",
-                                "LitSurface.pvxml", "noises/Perlin.pvxml"})
+                                "LitSurface.pvxml", "noises/Perlin.pvxml", "engine/classes/ColorMapControl.pvxml",
+                                "engine/classes/GrayscaleMapControl.pvxml"})
     {
         SCOPED_TRACE(example);
         if (!std::filesystem::exists(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/" + example))
@@ -204,7 +211,8 @@ TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWith
     }
     // The examples cover the common editors.
     for (std::uint32_t type : {PVNLib::PROPERTY_BOOL, PVNLib::PROPERTY_UNSIGNED, PVNLib::PROPERTY_REAL,
-                               PVNLib::PROPERTY_COLOR, PVNLib::PROPERTY_STRING_LIST, PVNLib::PROPERTY_BYTES})
+                               PVNLib::PROPERTY_COLOR, PVNLib::PROPERTY_COLOR_MAP, PVNLib::PROPERTY_GRAYSCALE_MAP,
+                               PVNLib::PROPERTY_STRING_LIST, PVNLib::PROPERTY_BYTES})
         EXPECT_TRUE(types_seen.count(type)) << type;
     EXPECT_EQ(message_of([&] { panel->find_row(host); }).rfind(L"Control ", 0), 0u);
 }

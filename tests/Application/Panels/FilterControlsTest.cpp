@@ -9,6 +9,8 @@
 #include "support/ExceptionMessage.h"
 
 #include "Controls/Form.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -52,6 +54,7 @@ protected:
     {
         panel->release();
         panel.reset();
+        filters.clear();
         form->release();
         form.reset();
         ApplicationFixture::TearDown();
@@ -70,6 +73,7 @@ protected:
     PVNLib::FilterInfo filter;
     PVNLib::RenderingManager* main_manager = nullptr;
     std::vector<Controls::Control*> raised;
+    std::vector<std::unique_ptr<PVNLib::FilterInfo>> filters;
 };
 
 TEST_F(FilterControlsTest, CallsBeforeAttachOrLoadAreRefusedAndChangeNothing)
@@ -142,6 +146,47 @@ TEST_F(FilterControlsTest, RowsFixedControlsAndRefreshingWithoutEvents)
     panel->reset();
     EXPECT_EQ(panel->get_row_count(), 0u);
     EXPECT_EQ(panel->get_size_lock_control().get_bounds().top, 0);
+}
+
+TEST_F(FilterControlsTest, MapControlRowsLoadWithoutEvents)
+{
+    panel->attach(host);
+    for (Controls::ControlEvent* event : {&panel->on_map_color_changed, &panel->on_map_value_changed,
+                                          &panel->on_input_image_changed, &panel->on_image_settings_changed})
+        event->set_handler(
+            Zelk::Events::make_invoke_adapter(static_cast<FilterControlsTest*>(this), &FilterControlsTest::on_event));
+    struct Case
+    {
+        const wchar_t* filter;
+        bool color;
+    };
+    for (const Case& test : {Case{L"engine/classes/ColorMapControl.pvxml", true},
+                             Case{L"engine/classes/GrayscaleMapControl.pvxml", false}})
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(test.filter));
+        // Each filter lives as long as the panel shows it.
+        filters.push_back(std::make_unique<PVNLib::FilterInfo>());
+        PVNLib::FilterInfo& shown = *filters.back();
+        PVNLib::Version version;
+        ASSERT_EQ(shown.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/" + test.filter, version),
+                  PVNLib::FILTER_READ_OK);
+        panel->load_filter(shown, *application->get_data_exchange_storage());
+        raised.clear();
+        panel->rebuild(main_manager, &shown);
+        panel->arrange_rows(shown);
+        panel->refresh_values(true);
+        EXPECT_TRUE(raised.empty());
+        bool found = false;
+        for (const auto& row : panel->get_rows())
+        {
+            if (test.color)
+                found |= dynamic_cast<Controls::ColorMapControl*>(row->m_control) != nullptr;
+            else
+                found |= dynamic_cast<Controls::GrayscaleMapControl*>(row->m_control) != nullptr;
+        }
+        EXPECT_TRUE(found);
+        panel->reset();
+    }
 }
 
 } // namespace

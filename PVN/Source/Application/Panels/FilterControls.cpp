@@ -1,7 +1,9 @@
 #include "Application/Panels/FilterControls.h"
 
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/FilterControlsLayout.h"
+#include "Application/Panels/MapRows.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -10,6 +12,8 @@
 #include "Controls/SystemColors.h"
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/NumericEdit.h"
@@ -127,6 +131,16 @@ Controls::ValueControl* make_value_control(Controls::Control* parent, std::int32
     return control;
 }
 
+// Copies of the panel's handlers of the map events into a map control.
+void forward_map_events(Controls::MappableControl& control, FilterControls& panel)
+{
+    copy_slot(panel.on_image_menu_requested, control.button_click);
+    copy_slot(panel.on_input_image_changed, control.image_change);
+    copy_slot(panel.on_image_settings_changed, control.placement_change);
+    copy_slot(panel.on_preview_clicked, control.preview_click);
+    copy_slot(panel.on_image_pasted, control.image_paste);
+}
+
 } // namespace
 
 // Rows ------------------------------------------------------------------------------------------------------------
@@ -184,6 +198,47 @@ void FilterControls::Row::build_control(FilterControls& panel)
     };
     switch (m_component->get_control_type())
     {
+    case COLOR_MAP:
+    {
+        auto* control = new Controls::ColorMapControl(m_row_panel, application_swatch_markers());
+        m_control = control;
+        control->set_bounds({144, 2, RIGHT_EDGE, 23});
+        control->set_anchors(LEFT_TOP);
+        set_map_button_images(*control);
+        control->get_color_control().set_highlight_level(0.5);
+        control->get_color_control().set_bounds({0, 0, 38, 19});
+        control->set_preview_bounds({0, 0, 38, 19});
+        const PVNLib::ColorMapControlValue& value = m_value.get_color_map_value();
+        control->set_value(to_control_value(value), true);
+        control->clear_preview();
+        set_map_source_caption(*control, value.get_settings().get_input_image());
+        forward_map_events(*control, panel);
+        copy_slot(panel.on_map_color_clicked, control->swatch_click);
+        copy_slot(panel.on_map_color_pasted, control->color_paste);
+        copy_slot(panel.on_map_color_changed, control->color_change);
+        focus(control->focus_change);
+        break;
+    }
+    case GRAYSCALE_MAP:
+    {
+        auto* control = new Controls::GrayscaleMapControl(m_row_panel);
+        m_control = control;
+        control->set_bounds({138, 1, RIGHT_EDGE, 22});
+        control->set_anchors(LEFT_TOP);
+        set_map_button_images(*control);
+        control->get_numeric_edit().set_magnitude_steps(true);
+        control->get_numeric_edit().set_step(0.01);
+        control->get_numeric_edit().set_shift_acceleration(10);
+        control->set_preview_bounds({6, 1, 44, 20});
+        const PVNLib::GrayscaleMapControlValue& value = m_value.get_grayscale_map_value();
+        control->set_value(to_control_value(value), true);
+        control->clear_preview();
+        set_map_source_caption(*control, value.get_settings().get_input_image());
+        forward_map_events(*control, panel);
+        copy_slot(panel.on_map_value_changed, control->value_change);
+        focus(control->focus_change);
+        break;
+    }
     case COLOR:
     {
         auto* control = new Controls::ColorControl(m_row_panel, false, false);
@@ -257,7 +312,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
         break;
     }
     default:
-        // The map and curve controls are not offered here yet: the row shows its name and lock.
+        // The curve control is not offered here yet: the row shows its name and lock.
         break;
     }
     if (m_control != nullptr)
@@ -658,6 +713,22 @@ void FilterControls::refresh_values(bool force)
         const PVNLib::Property& value = row->m_value;
         switch (row->m_component->get_control_type())
         {
+        case COLOR_MAP:
+        {
+            auto* control = Zelk::checked_cast<Controls::ColorMapControl>(row->m_control);
+            const PVNLib::ColorMapControlValue& map = value.get_color_map_value();
+            muted(control->color_change, [&] { control->set_value(to_control_value(map), true); });
+            set_map_source_caption(*control, map.get_settings().get_input_image());
+            break;
+        }
+        case GRAYSCALE_MAP:
+        {
+            auto* control = Zelk::checked_cast<Controls::GrayscaleMapControl>(row->m_control);
+            const PVNLib::GrayscaleMapControlValue& map = value.get_grayscale_map_value();
+            control->set_value(to_control_value(map), true);
+            set_map_source_caption(*control, map.get_settings().get_input_image());
+            break;
+        }
         case COLOR:
         {
             auto* control = Zelk::checked_cast<Controls::ColorControl>(row->m_control);
