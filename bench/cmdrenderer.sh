@@ -33,7 +33,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/tmp"
 cp "$root/examples/filters/FlatColor.pvxml" "$work/FlatColor.pvxml"
 
-exec python3 - "$renderer" "$conversion" "$work" "$size" "$heavy_size" "$iterations" <<'PYTHON'
+# Not exec: the shell stays to run the clean-up trap when the timing ends.
+python3 - "$renderer" "$conversion" "$work" "$size" "$heavy_size" "$iterations" <<'PYTHON'
 import os, re, subprocess, sys, time
 
 renderer, conversion, work, size, heavy_size, iterations = sys.argv[1:7]

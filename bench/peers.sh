@@ -755,6 +755,67 @@ row_edges() {
   peer gegl gegl -- gegl:load path=@IN@ gegl:edge algorithm=sobel gegl:png-save path=@OUT@ compression=9 bitdepth=16
 }
 
+# ---- The same operations at zlib level 1 over an 8-bit source, 8-bit PNG results ----
+# An 8-bit RGB plasma picture (the 16-bit one's top bytes, made once by libvips) through one operation into an
+# 8-bit PNG at zlib level 1 on every side (libvips "compression=1,filter=all", so that it filters rows as we
+# do; GEGL "compression=1"; ImageMagick "-quality 15", level 1 with adaptive filters): what is left is the
+# operation and the decoding, not zlib's level-9 search.
+source8() {
+  local file="$work/source8.png"
+  [[ -f $file ]] || vips msb "$source" "$file[compression=1]"
+  echo "$file"
+}
+png8_fast=('<BitDepth value="8"/><ImageCompression value="FAST"/><IncludeTransparency value="false"/>')
+png_level1=(-quality 15)
+row_pass_through_fast() {
+  row "load 8-bit PNG, save 8-bit PNG, zlib 1" png 0.00005
+  peer_source=$(source8)
+  ours "image:$peer_source" ImagePassThrough.pvxml PNG "${png8_fast[@]}"
+  peer vips vips copy @IN@ "@OUT@[compression=1,filter=all]"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:png-save path=@OUT@ compression=1 bitdepth=8
+  peer magick "$magick" @IN@ "${png_level1[@]}" @OUT@
+}
+row_gaussian_blur_fast() {
+  row "Gaussian blur, sigma 10.5, 8-bit, zlib 1" png 0.03
+  peer_source=$(source8)
+  ours "image:$peer_source" blurs/GaussianPeer.pvxml PNG "${png8_fast[@]}"
+  peer vips vips gaussblur @IN@ "@OUT@[compression=1,filter=all]" "$blur_sigma"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:gaussian-blur std-dev-x="$blur_sigma" std-dev-y="$blur_sigma" \
+    gegl:png-save path=@OUT@ compression=1 bitdepth=8
+  peer magick "$magick" @IN@ -gaussian-blur "0x$blur_sigma" "${png_level1[@]}" @OUT@
+}
+row_median_fast() {
+  row "median 7 x 7, 8-bit, zlib 1" png 0.0045
+  peer_source=$(source8)
+  ours "image:$peer_source" blurs/MedianPeer.pvxml PNG "${png8_fast[@]}"
+  peer vips vips rank @IN@ "@OUT@[compression=1,filter=all]" 7 7 24
+  peer gegl gegl -- gegl:load path=@IN@ gegl:median-blur radius=3 neighborhood=square \
+    gegl:png-save path=@OUT@ compression=1 bitdepth=8
+  peer magick "$magick" @IN@ -statistic Median 7x7 "${png_level1[@]}" @OUT@
+}
+# The 8-bit levels of libvips: the linear ramp cast straight to 8 bits.
+vips_levels8() {
+  local file=${2%%\[*}
+  vips linear -- "$1" "$file.v" 1.6666666666666667 "$(awk 'BEGIN { printf "%.10f", -0.2 / 0.6 * 255 }')" &&
+    vips cast "$file.v" "$2" uchar && rm -f "$file.v"
+}
+row_levels_fast() {
+  row "levels 0.2 .. 0.8, 8-bit, zlib 1" png 0.0040
+  peer_source=$(source8)
+  ours "image:$peer_source" color/LevelsLinear.pvxml PNG "${png8_fast[@]}"
+  peer vips vips_levels8 @IN@ "@OUT@[compression=1,filter=all]"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:levels in-low=0.2 in-high=0.8 out-low=0 out-high=1 \
+    gegl:png-save path=@OUT@ compression=1 bitdepth=8
+  peer magick "$magick" @IN@ -level 20%,80% "${png_level1[@]}" @OUT@
+}
+row_hue_saturation_fast() {
+  row "hue / saturation, 8-bit, zlib 1" png 0.0040
+  peer_source=$(source8)
+  ours "image:$peer_source" color/HueSaturation.pvxml PNG "${png8_fast[@]}"
+  peer magick "$magick" @IN@ -modulate 100,100,133.33333333 "${png_level1[@]}" @OUT@
+  peer gegl gegl -- gegl:load path=@IN@ gegl:hue-chroma hue=60 gegl:png-save path=@OUT@ compression=1 bitdepth=8
+}
+
 # ---- Large pictures: an 8-bit RGB PNG passed through to an 8-bit PNG, with the peak resident memory ----
 # The source is the plasma picture's top bytes, cropped to an eighth (a quarter) of the side and repeated, so
 # that it compresses like a photograph; it is made once per size by libvips in a few hundred MB.
@@ -787,7 +848,8 @@ rows=(row_png16 row_bmp row_tga row_flat row_flat_tiff row_gamma row_tone_curve 
   row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle row_dovazu_rere
   row_dovazu_rere_no_edges row_checker row_bricks row_frame row_flip row_offset row_rotate row_scale row_polar
   row_script_formula row_bomber_defaults row_bomber_worst_case row_smudge row_smudge_anti_aliased row_gaussian_blur
-  row_motion_blur row_unsharp_mask row_median row_minimum row_edges)
+  row_motion_blur row_unsharp_mask row_median row_minimum row_edges row_pass_through_fast row_gaussian_blur_fast
+  row_median_fast row_levels_fast row_hue_saturation_fast)
 
 # ---- Running a row ----
 

@@ -1,8 +1,9 @@
 // Draws the small interface pictures of the desktop program into its "Resources" folder: the plus, minus and
 // HDR labels of value controls (black marks on a transparent ground), the cross of close buttons (black on
 // white), the cursors of drags (a dragged sheet, with a plus for a copy, and a struck circle where nothing
-// can be dropped) and the mark of menu buttons (three lines over a small triangle, dark grey, and light grey in
-// its disabled form), each at single and double density ("@2x").
+// can be dropped), the warning marks of export rows (an amber triangle with "!" where alpha is lost, a blue
+// circle with "i" where HDR colours are) and the mark of menu buttons (three lines over a small triangle, dark
+// grey, and light grey in its disabled form), each at single and double density ("@2x").
 //
 //   pvn-interface-images program-folder
 #include "resources/tools/ResourceFiles.h"
@@ -13,7 +14,9 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -83,6 +86,65 @@ void write_cross(const std::filesystem::path& folder, int scale)
         }
     }
     write_picture(folder / (scale == 2 ? "Cross@2x.tga" : "Cross.tga"), bitmap, false);
+}
+
+// A 20 by 20 point mark as PNG with its transparency: inside(x, y) in points gives the ground's colour or the
+// sign's (0 for outside); each pixel averages 4 x 4 samples.
+void write_mark(const std::filesystem::path& folder, const std::string& name, int scale,
+                const std::function<int(double, double)>& inside, const std::uint8_t ground[3])
+{
+    const int size = 20 * scale;
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(size, size);
+    for (int y = 0; y < size; ++y)
+    {
+        std::uint8_t* row = bitmap.get_row_data(y);
+        for (int x = 0; x < size; ++x)
+        {
+            double cover = 0;
+            double sign = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                {
+                    const int kind = inside((x + (sx + 0.5) / 4) / scale, (y + (sy + 0.5) / 4) / scale);
+                    cover += kind != 0 ? 1 : 0;
+                    sign += kind == 2 ? 1 : 0;
+                }
+            const double sign_share = cover > 0 ? sign / cover : 0;
+            for (int c = 0; c < 3; ++c)
+            {
+                const double colour = ground[c] * (1 - sign_share) + (name == "Triangle" ? 0 : 255) * sign_share;
+                row[x * 4 + c] = static_cast<std::uint8_t>(std::lround(colour));
+            }
+            row[x * 4 + 3] = static_cast<std::uint8_t>(std::lround(cover / 16 * 255));
+        }
+    }
+    const std::filesystem::path path = folder / (name + (scale == 2 ? "@2x.png" : ".png"));
+    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
+    Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                              Zelk::Graphics::png_compression_best);
+    closer.close();
+    make_resource_readable(path);
+}
+
+// 1 the ground of the mark, 2 its sign, 0 outside.
+int triangle_mark(double x, double y)
+{
+    const double top = 2, bottom = 18;
+    if (y < top || y > bottom || std::abs(x - 10) > (y - top) * 9 / 16)
+        return 0;
+    const bool bar = std::abs(x - 10) <= 1.1 && y >= 7 && y <= 13.5;
+    const bool dot = std::hypot(x - 10, y - 15.8) <= 1.2;
+    return bar || dot ? 2 : 1;
+}
+
+int info_mark(double x, double y)
+{
+    if (std::hypot(x - 10, y - 10) > 8.5)
+        return 0;
+    const bool stem = std::abs(x - 10) <= 1.1 && y >= 8.5 && y <= 15;
+    const bool dot = std::hypot(x - 10, y - 5.8) <= 1.3;
+    return stem || dot ? 2 : 1;
 }
 
 // A 16 by 16 point cursor picture with its transparency (32-bit BMP).
@@ -187,6 +249,10 @@ int main(int argc, char** argv)
             write_cursor(folder, "Drag", DRAG, scale);
             write_cursor(folder, "DragCopy", DRAG_COPY, scale);
             write_cursor(folder, "DeclinedDrag", DECLINED, scale);
+            const std::uint8_t amber[3] = {240, 176, 0};
+            const std::uint8_t blue[3] = {40, 110, 200};
+            write_mark(folder, "Triangle", scale, triangle_mark, amber);
+            write_mark(folder, "Info", scale, info_mark, blue);
             write_menu_mark(folder, "PresetMenu", 64, false, scale);
             write_menu_mark(folder, "PresetMenuDisabled", 170, true, scale);
         }

@@ -182,6 +182,67 @@ TEST_F(RequestChannelTest, ASecondProcessHandsOverItsLinkAndFiles)
     EXPECT_FALSE(activate_running_instance((m_folder / "none").wstring()));
 }
 
+// The running instance serves separate connections side by side, so a start's requests keep their order
+// only on one connection: a stand-in server serves each connection in turn and counts them.
+TEST_F(RequestChannelTest, AStartHandsOverEverythingOnOneConnectionInOrder)
+{
+    struct ConnectionSource : RequestSource
+    {
+        Zelk::Platform::LocalConnection connection;
+        void read(uint32_t size, void* buffer) override
+        {
+            std::string error;
+            if (!connection.read(buffer, size, 2000, error))
+                throw Zelk::RuntimeError(Zelk::Strings::from_utf8(error));
+        }
+        void write(uint32_t size, const void* data) override
+        {
+            std::string error;
+            if (!connection.write(data, size, 2000, error))
+                throw Zelk::RuntimeError(Zelk::Strings::from_utf8(error));
+        }
+    };
+    const std::string path = (m_folder / "one").string();
+    Zelk::Platform::LocalListener listener;
+    std::string error;
+    ASSERT_TRUE(listener.open(path, error)) << error;
+    std::atomic<int> connections{0};
+    std::thread server([&] {
+        std::string accept_error;
+        ConnectionSource source;
+        while (listener.accept(source.connection, accept_error))
+        {
+            ++connections;
+            try
+            {
+                serve_requests(source, m_environment, m_environment, nullptr);
+            }
+            catch (const Zelk::Exception& failure)
+            {
+                m_environment.post_event(ExternalRequestTaskExceptionEvent(failure));
+            }
+            source.connection.close();
+        }
+    });
+    const std::string project = write("c.pvproj", "project");
+    const std::string first = write("b.pvxml", "B");
+    const std::string second = write("a.pvxml", "A");
+    const std::string command =
+        write("d.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"16\"/></OpenFilters></ParvaneCommands>");
+    bool forwarded = false;
+    EXPECT_TRUE(forward_to_running_instance(
+        forwarded,
+        {Zelk::Strings::from_utf8(project), Zelk::Strings::from_utf8(first), L"parvane://open-7",
+         Zelk::Strings::from_utf8(second), Zelk::Strings::from_utf8(command)},
+        Zelk::Strings::from_utf8(path), true));
+    EXPECT_TRUE(forwarded);
+    EXPECT_EQ(wait_for(6), (std::vector<std::string>{"ids 7", "ids 16", "filter b.pvxml B", "filter a.pvxml A",
+                                                      "project c.pvproj", "active"}));
+    listener.wake();
+    server.join();
+    EXPECT_EQ(connections, 1);
+}
+
 TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
 {
     struct Case

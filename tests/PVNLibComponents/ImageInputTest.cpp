@@ -209,3 +209,60 @@ TEST_F(ImageFixture, ImagesAreTiedToTheSourceImageExceptAsParticles)
     point(user, L"Source").connect(&current);
     EXPECT_TRUE(user.has_size_independent_sources());
 }
+
+// The row path reads the pixels under the points straight from their blocks: it must give the colours of the
+// point path at every point, in every picture format and generation, over several cells, across the edges of
+// ordinary and seamless renders, between pixel centres, at other scales and at invalid points.
+TEST_F(ImageFixture, RowPathGivesThePointPathsColours)
+{
+    const auto wide = [](int32_t x, int32_t y) -> std::array<double, 4> {
+        return {std::fmod(0.37 * x + 0.11 * y, 1.3) - 0.1, (x % 7) / 6.0, ((x + 3 * y) % 11) / 10.0,
+                (x % 5 == 0) ? 0.5 : 1.0};
+    };
+    struct Run
+    {
+        double x, dx, y;
+        int32_t count;
+    };
+    const Run runs[] = {
+        {0.5, 1.0, 0.5, 700},        // pixel centres along a row, over every cell
+        {-40.5, 1.0, 2.5, 120},      // folded at the left edge
+        {650.5, 1.0, 4.5, 100},      // folded at the right edge
+        {0.5, 1.0, -1.5, 20},        // a row above the picture
+        {0.5, 1.0, 7.5, 20},         // a row below it
+        {3.25, 0.5, 1.5, 80},        // centres and points between them
+        {0.5, 1.0, 1.75, 40},        // a row between centres
+        {0.0, 0.1, 2.5, 100},        // steps that add up inexactly
+        {1e8, 1.0, 0.5, 4},          // invalid points
+        {0.5, 1.0, 1e8, 4},          // an invalid row
+        {-1e7 + 0.5, 1.0, 0.5, 4},   // just inside the valid range
+    };
+    for (const PictureFormat format : {PictureFormat::PNG8, PictureFormat::PNG16, PictureFormat::PFM})
+        for (const wchar_t* class_name : {L"Image3", L"Image"})
+            for (const bool seamless : {false, true})
+                for (const double size : {1.0, 0.75})
+                {
+                    SCOPED_TRACE(testing::Message() << static_cast<int>(format) << " "
+                                                    << narrow(class_name) << " seamless " << seamless << " size "
+                                                    << size);
+                    set_image(format, 660, 6, wide);
+                    Map& image = create(class_name, L"image");
+                    start_pass(image, 660, 6, size, seamless);
+                    for (const Run& run : runs)
+                    {
+                        const auto span = compute_span(image, run.count, run.x, run.dx, run.y);
+                        ASSERT_TRUE(span.has_value());
+                        double x = run.x;
+                        for (int32_t k = 0; k < run.count; ++k, x += run.dx)
+                        {
+                            const SampleRecord point = compute(image, x, run.y);
+                            const double* got = span->data() + 4 * k;
+                            ASSERT_EQ((std::array<double, 4>{got[0], got[1], got[2], got[3]}),
+                                      (std::array<double, 4>{point.red, point.green, point.blue, point.alpha}))
+                                << "run at " << run.x << "," << run.y << " point " << k;
+                        }
+                    }
+                    end_pass();
+                    manager->remove_component(&image);
+                }
+}

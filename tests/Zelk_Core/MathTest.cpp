@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "Zelk_Core/Exception.h"
@@ -197,4 +199,36 @@ TEST(Math, SnapToListValue)
                   return std::wstring();
               }(),
               L"Value snapping failed in snap_to_list_value() function");
+}
+
+// The shortcut for the exponent 1 gives std::pow's bits for every kind of base, and other exponents go to
+// std::pow unchanged.
+TEST(Math, PowOrBaseMatchesPow)
+{
+    using limits = std::numeric_limits<double>;
+    const double bases[] = {0.0,  -0.0, limits::denorm_min(), limits::min(), 1e-300, 0.2, 0.5, 1.0 / 3.0, 1.0,
+                            1.5,  2.0,  255.0 / 256.0,        1e300,         limits::max(), limits::infinity(),
+                            -0.3, -1.0, -2.0,                 -limits::infinity()};
+    const auto bits = [](double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const double exponent : {1.0, 0.0, 0.5, 2.0, 1.0 + limits::epsilon(), 1.0 - limits::epsilon() / 2, -1.0})
+        for (const double base : bases)
+        {
+            const double expected = std::pow(base, exponent);
+            const double got = M::pow_or_base(base, exponent);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(got)) << base << "^" << exponent;
+            else
+                EXPECT_EQ(bits(got), bits(expected)) << base << "^" << exponent;
+        }
+    EXPECT_TRUE(std::isnan(M::pow_or_base(std::nan(""), 1.0)));
+    // Every 16-bit level through a levels ramp keeps its bits.
+    for (int v = 0; v <= 65535; ++v)
+    {
+        const double t = (v / 65535.0 - 0.2) * (1.0 / (0.8 - 0.2));
+        ASSERT_EQ(bits(M::pow_or_base(t, 1.0)), bits(std::pow(t, 1.0))) << v;
+    }
 }

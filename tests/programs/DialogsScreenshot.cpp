@@ -10,11 +10,28 @@
 #include "Application/Dialogs/CurvePresetsViewControl.h"
 #include "Application/Dialogs/MessageBoxForm.h"
 #include "Application/Dialogs/NotifyForm.h"
+#include "Application/Dialogs/OcclusionPresets.h"
+#include "Application/Dialogs/OcclusionSettingsForm.h"
+#include "Application/Dialogs/GroupSettingsForm.h"
+#include "Application/Editors/AddInputForm.h"
+#include "Application/Editors/InputsOrderForm.h"
+#include "Application/Editors/InputsValidatorBalloon.h"
+#include "Application/Editors/InputsValidatorBalloonControl.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
+#include "Controls/Lists/ListBox.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
+#include "Application/Dialogs/InputCacheSettingsForm.h"
+#include "Application/Dialogs/OverridesForm.h"
+#include "Application/Dialogs/ScriptSettingsForm.h"
+#include "PVNLib/Graph/ScriptSettings.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
 #include "Application/Options/OptionsForm.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/ValueControl.h"
+#include "Controls/Widgets/Edit.h"
 #include "Controls/Lists/ListView.h"
 #include "Controls/NativeApplication.h"
 #include "PVNLib/Graph/CurvePresets.h"
@@ -351,13 +368,227 @@ void grab_filter_updates()
     guard.release();
 }
 
+// ---- The settings dialogs of the editor and the lighting panel ----
+
+// The lowest row of dark pixels in the area given in the form's client coordinates, in those coordinates
+// (scaled back); -1 without one.
+int lowest_dark_row(const QImage& image, Controls::Form& form, const Controls::ControlRect& area)
+{
+    QWidget* window = form.get_handle().get_window()->get_native_window();
+    const double scale = window->devicePixelRatioF();
+    const QPoint client = window->geometry().topLeft() - window->frameGeometry().topLeft();
+    const int left = static_cast<int>((client.x() + area.left) * scale);
+    const int right = static_cast<int>((client.x() + area.right) * scale);
+    const int top = static_cast<int>((client.y() + area.top) * scale);
+    const int bottom = static_cast<int>((client.y() + area.bottom) * scale);
+    for (int y = std::min(bottom, image.height() - 1); y >= std::max(0, top); --y)
+        for (int x = std::max(0, left); x <= std::min(right, image.width() - 1); ++x)
+            if (qGray(image.pixel(x, y)) < 110)
+                return static_cast<int>(std::lround(y / scale)) - client.y();
+    return -1;
+}
+
+Controls::ControlRect edit_text_of(const Controls::ValueControl& control)
+{
+    const Controls::ControlRect outer = control.get_bounds();
+    const Controls::ControlRect edit = control.get_edit()->get_bounds();
+    return {outer.left + edit.left + 3, outer.top + edit.top + 3, outer.left + edit.left + 20,
+            outer.top + edit.bottom - 3};
+}
+
+void grab_occlusion_settings(const std::string& suffix)
+{
+    PVN::OcclusionSettingsForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "occlusion-settings" + suffix);
+        Controls::Form& window = form.get_form();
+        expect(dark_pixels(image, QRect(0, 0, image.width(), image.height())) > 400, "the occlusion rows");
+        // "Trace Distance" has no descender: its lowest dark row is its baseline.
+        for (Controls::ValueControl* control : {&form.get_trace_distance()})
+        {
+            // The row's label is the control's left neighbour in the label column.
+            const Controls::ControlRect bounds = control->get_bounds();
+            const int label_row = lowest_dark_row(image, window, {10, bounds.top - 4, 118, bounds.bottom + 4});
+            const int field_row = lowest_dark_row(image, window, edit_text_of(*control));
+            expect(label_row > 0 && std::abs(label_row - field_row) <= 1,
+                   "occlusion label on its field's baseline (" + std::to_string(label_row) + " / " +
+                       std::to_string(field_row) + ")");
+        }
+        expect(form.get_ray_directions().get_bounds().left == form.get_direct_samples().get_bounds().left,
+               "one column edge");
+        // Nothing of the last row reaches the separator above the buttons.
+        expect(form.get_ro_quality().get_bounds().bottom < PVN::OcclusionSettingsForm::HEIGHT - 46,
+               "the rows above the separator");
+    });
+    PVNLib::OcclusionSettings current = PVN::OcclusionPresets::get_preset(2);
+    form.execute(current, PVN::OcclusionPresets::get_preset(3), 0);
+    guard.release();
+}
+
+void grab_overrides(const std::string& suffix)
+{
+    PVN::OverridesForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "overrides" + suffix);
+        expect(dark_pixels(image, QRect(0, 0, image.width(), image.height())) > 600, "the overrides' rows");
+        expect(form.get_size_combo().get_bounds().left == form.get_seamless_combo().get_bounds().left,
+               "one column edge of the overrides");
+    });
+    PVNLib::SettingsOverrides record{0, 1, 2, 2};
+    form.execute(record);
+    guard.release();
+}
+
+void grab_script_settings(const std::string& suffix)
+{
+    PVNLib::ScriptSettings settings(PVNLib::ScriptSettings::KIND_CURVE);
+    PVN::ScriptSettingsForm form(nullptr, settings);
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "script-settings" + suffix);
+        expect(dark_pixels(image, QRect(0, 0, image.width(), image.height())) > 600, "the script settings' boxes");
+    });
+    form.execute();
+    guard.release();
+}
+
+void grab_input_cache_settings(const std::string& suffix)
+{
+    PVN::InputCacheSettingsForm form(nullptr, PVNLib::InputCacheSettingsProrperty(L"Source", {false, 3, 0.4, 0.5}));
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "input-cache-settings" + suffix);
+        expect(dark_pixels(image, QRect(0, 0, image.width(), image.height())) > 400, "the input cache rows");
+    });
+    form.execute();
+    guard.release();
+}
+
+void grab_group_settings(const std::string& suffix)
+{
+    PVN::GroupSettingsForm form(nullptr, 1);
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] { save(grab_window(form.get_form()), "group-creation-options" + suffix); });
+    form.execute();
+    guard.release();
+}
+
+void grab_inputs_order(const std::string& suffix)
+{
+    PVNLib::ComponentInterfaceDescription inputs;
+    inputs.add_connection_point(L"ROUGHNESS", L"Roughness", 5, 0);
+    inputs.add_connection_point(L"BASE", L"Base Colour", 3, 0);
+    inputs.add_connection_point(L"SCALE", L"Scale", 4, 0).set_double_range(0.0, 1.0);
+    inputs.add_connection_point(L"HEIGHT", L"Height", 4, 0x10);
+    inputs.add_connection_point(L"TURNS", L"Turns", 2, 0);
+    const PVNLib::CustomClassDefinition definition(L"Stone", L"MapGroup",
+                                                   PVNLib::ClassInfo(L"Stone", L"Stone", L"Groups", 0, true, 0),
+                                                   inputs, Zelk::LocalizedString(L"Stone"));
+    PVN::InputsOrderForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "order-of-inputs" + suffix);
+        // Three group captions and five rows in the list on the left.
+        expect(dark_pixels(image, QRect(0, 0, image.width() / 2, image.height() * 3 / 4)) > 300, "the inputs' rows");
+        expect(form.get_list().get_item_count() == 5, "five inputs listed");
+    });
+    form.execute(definition);
+    guard.release();
+}
+
+void grab_add_input(const std::string& suffix)
+{
+    PVN::InputsStorage inputs;
+    PVN::AddInputForm form(nullptr, inputs);
+    Zelk::ReleaseGuard guard(form);
+    form.get_name_edit().set_text(L"Roughness");
+    form.get_type_list().set_selected_index(2);
+    while_shown(form.get_form(), [&] {
+        const QImage image = grab_window(form.get_form());
+        save(image, "add-new-input" + suffix);
+        expect(dark_pixels(image, QRect(0, image.height() / 4, image.width(), image.height() / 2)) > 300,
+               "the input types");
+    });
+    PVNLib::ConnectionPointDescriptor descriptor(L"", L"", 2, 0, 0, 0);
+    form.execute(descriptor);
+    guard.release();
+}
+
+// The balloon under a field of a small form: its beak on the field, the keyboard left in the field.
+void grab_validator_balloon(const std::string& suffix)
+{
+    auto owner = std::make_unique<Controls::Form>(&PVN::LocalApplication::get_instance().get_environment(),
+                                                  Controls::FORM_CLOSABLE);
+    Zelk::ReleaseGuard owner_guard(*owner);
+    owner->set_text(L"Input Editor");
+    owner->set_client_rect({200, 200, 560, 330});
+    auto* field = new Controls::Edit(owner.get());
+    field->set_bounds({120, 20, 300, 42});
+    field->set_text(L"3 Dots");
+    field->set_visible(true);
+    PVN::InputsValidatorBalloon balloon(owner.get());
+    Zelk::ReleaseGuard balloon_guard(balloon);
+    QTimer::singleShot(500, [&] {
+        field->set_focus();
+        const Controls::ControlRect bounds = field->get_bounds();
+        const Zelk::NativePoint anchor = field->client_to_screen({0, std::floor(bounds.height() / 3) * 2});
+        balloon.show(anchor, std::wstring(L"- Must not begin with a digit, hyphen or underscore.") +
+                                 Controls::ScriptBasedControl::get_format(0) +
+                                 L"- Only letters, digits, underscores, spaces and hyphens are allowed.");
+        QTimer::singleShot(700, [&, anchor, bounds] {
+            QWidget* window = owner->get_handle().get_window()->get_native_window();
+            QWidget* tip = balloon.get_form().get_handle().get_window()->get_native_window();
+            const QRect area = window->frameGeometry().united(tip->frameGeometry());
+            const QImage image = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                     .toImage();
+            save(image, "validator-balloon" + suffix);
+            expect(field->is_focused(), "the field keeps the keyboard while the balloon shows");
+            // The beak's tip lies inside the field, below its top edge.
+            const Zelk::NativePoint top_left = balloon.get_form().client_to_screen({0, 0});
+            const Zelk::NativePoint field_top = field->client_to_screen({0, 0});
+            expect(std::abs(top_left.x + PVN::InputsValidatorBalloonControl::BEAK_X - anchor.x) <= 1 &&
+                       std::abs(top_left.y - anchor.y) <= 1 &&
+                       anchor.y > field_top.y && anchor.y < field_top.y + bounds.height(),
+                   "the balloon's beak on its field (" + std::to_string(top_left.x) + "," +
+                       std::to_string(top_left.y) + " / " + std::to_string(anchor.x) + "," + std::to_string(anchor.y) +
+                       " / " + std::to_string(field_top.y) + ")");
+            balloon.hide();
+            owner->set_modal_result(2);
+        });
+    });
+    owner->show_modal(Controls::SHOW_NORMAL);
+    balloon_guard.release();
+    owner_guard.release();
+}
+
+void grab_settings_dialogs(const std::string& suffix)
+{
+    grab_validator_balloon(suffix);
+    grab_add_input(suffix);
+    grab_inputs_order(suffix);
+    grab_input_cache_settings(suffix);
+    grab_group_settings(suffix);
+    grab_occlusion_settings(suffix);
+    grab_overrides(suffix);
+    grab_script_settings(suffix);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    // A third argument "settings" grabs only the settings dialogs (the run at scale 2).
+    if (argc != 3 && argc != 4)
     {
-        std::fprintf(stderr, "Usage: %s program-folder output-folder\n", argv[0]);
+        std::fprintf(stderr, "Usage: %s program-folder output-folder [settings]\n", argv[0]);
         return 2;
     }
     output_folder = argv[2];
@@ -379,6 +610,15 @@ int main(int argc, char** argv)
     {
         PVN::LocalApplication application(PVN::LocalApplication::Interface::none);
         Zelk::ReleaseGuard guard(application);
+        const bool settings_only = argc == 4 && std::string(argv[3]) == "settings";
+        if (settings_only)
+        {
+            const double scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+            grab_settings_dialogs(scale >= 2 ? "@2x" : "");
+            guard.release();
+            std::filesystem::remove_all(home);
+            return failures == 0 ? 0 : 1;
+        }
         grab_options();
         grab_question_box();
         grab_alert();
@@ -387,6 +627,7 @@ int main(int argc, char** argv)
         grab_color_picker("color-picker-hdr-mixed-signs", {2.0, -0.5, 0.3, 1.0});
         grab_curve_presets();
         grab_filter_updates();
+        grab_settings_dialogs("");
         guard.release();
     }
     catch (const Zelk::Exception& error)

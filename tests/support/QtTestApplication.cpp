@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace ZelkQtTests {
 
@@ -20,8 +21,11 @@ class QtEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        // Headless whatever the session has: the tests drive Qt with synthetic events.
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Headless whatever the session has: the tests drive Qt with synthetic events. An offscreen platform
+        // with options (a screen of another size) is kept.
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (platform == nullptr || std::string(platform).rfind("offscreen", 0) != 0)
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "parvane_qt_tests";
         static char* argv[] = {name, nullptr};

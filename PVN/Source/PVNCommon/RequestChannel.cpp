@@ -499,76 +499,66 @@ private:
 
 bool forward_to_running_instance(bool& forwarded)
 {
-    return forward_to_running_instance(forwarded, Zelk::Kernel::get_arguments(), get_request_channel_name());
+    return forward_to_running_instance(forwarded, Zelk::Kernel::get_arguments(), get_request_channel_name(), false);
 }
 
 bool forward_to_running_instance(bool& forwarded, const std::vector<std::wstring>& arguments,
-                                 const std::wstring& channel)
+                                 const std::wstring& channel, bool activate)
 {
     forwarded = false;
     const std::wstring* url = nullptr;
     for (const std::wstring& argument : arguments)
         if (starts_with(argument, L"parvane://"))
             url = &argument;
+    if (url != nullptr && url->size() > ExternalRequestsManager::MAX_URL_LENGTH)
+    {
+        forwarded = true;
+        throw Zelk::RuntimeError(Zelk::Strings::format(
+            L"Unexpected URL '%ls'.", url->substr(0, ExternalRequestsManager::MAX_URL_LENGTH).c_str()));
+    }
+    std::vector<std::wstring> commands;
+    std::vector<std::wstring> filters;
+    std::vector<std::wstring> projects;
+    ExternalRequestsManager::select_files(arguments, L".pvcmd", commands);
+    ExternalRequestsManager::select_files(arguments, L".pvxml", filters);
+    ExternalRequestsManager::select_files(arguments, L".pvproj", projects);
+    forwarded = url != nullptr || !commands.empty() || !filters.empty() || !projects.empty();
+    if (!forwarded)
+        return true;
+
+    // Every request of this start goes over one connection: the server serves a connection's requests in
+    // the order they were sent, while separate connections are served side by side in no set order.
+    Connection connection(channel);
+    if (!connection.ready)
+        return false;
+    ClientPipe& pipe = connection.pipe();
     if (url != nullptr)
     {
-        forwarded = true;
-        if (url->size() > ExternalRequestsManager::MAX_URL_LENGTH)
-            throw Zelk::RuntimeError(Zelk::Strings::format(
-                L"Unexpected URL '%ls'.", url->substr(0, ExternalRequestsManager::MAX_URL_LENGTH).c_str()));
-        Connection connection(channel);
-        if (!connection.ready)
-            return false;
         const std::vector<uint32_t> units = code_units(*url);
-        connection.pipe().write_number(CODE_URL);
-        connection.pipe().write_number(static_cast<uint32_t>(units.size()));
-        connection.pipe().write(static_cast<uint32_t>(units.size() * 4), units.data());
-        connection.pipe().write_number(CODE_END);
+        pipe.write_number(CODE_URL);
+        pipe.write_number(static_cast<uint32_t>(units.size()));
+        pipe.write(static_cast<uint32_t>(units.size() * 4), units.data());
     }
-    std::vector<std::wstring> selected;
-    ExternalRequestsManager::select_files(arguments, L".pvcmd", selected);
-    for (const std::wstring& path : selected)
+    for (const std::wstring& path : commands)
     {
-        forwarded = true;
         const std::vector<uint8_t> document = ExternalRequestsManager::read_whole_file(path);
-        Connection connection(channel);
-        if (!connection.ready)
-            return false;
-        connection.pipe().write_number(CODE_COMMAND);
+        pipe.write_number(CODE_COMMAND);
         connection.send_bytes(document);
-        connection.pipe().write_number(CODE_END);
     }
-    selected.clear();
-    ExternalRequestsManager::select_files(arguments, L".pvxml", selected);
-    if (!selected.empty())
+    for (const std::wstring& path : filters)
     {
-        forwarded = true;
-        Connection connection(channel);
-        if (!connection.ready)
-            return false;
-        for (const std::wstring& path : selected)
-        {
-            const std::vector<uint8_t> content = ExternalRequestsManager::read_whole_file(path);
-            connection.send_path(CODE_FILTER, path);
-            connection.send_bytes(content);
-        }
-        connection.pipe().write_number(CODE_END);
+        const std::vector<uint8_t> content = ExternalRequestsManager::read_whole_file(path);
+        connection.send_path(CODE_FILTER, path);
+        connection.send_bytes(content);
     }
-    selected.clear();
-    ExternalRequestsManager::select_files(arguments, L".pvproj", selected);
-    if (!selected.empty())
+    for (const std::wstring& path : projects)
     {
-        forwarded = true;
-        Connection connection(channel);
-        if (!connection.ready)
-            return false;
-        for (const std::wstring& path : selected)
-        {
-            ExternalRequestsManager::read_whole_file(path);
-            connection.send_path(CODE_PROJECT, path);
-        }
-        connection.pipe().write_number(CODE_END);
+        ExternalRequestsManager::read_whole_file(path);
+        connection.send_path(CODE_PROJECT, path);
     }
+    if (activate)
+        pipe.write_number(CODE_SET_ACTIVE);
+    pipe.write_number(CODE_END);
     return true;
 }
 

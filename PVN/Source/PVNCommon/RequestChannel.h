@@ -156,9 +156,11 @@ bool check_channel_versions(ClientPipe& pipe);
 // Hands the process's link and files (from its arguments) to the running instance. `forwarded` tells
 // whether there was anything to hand over; false when no instance answered the handshake.
 bool forward_to_running_instance(bool& forwarded);
-// The same for the given arguments and channel.
+// The same for the given arguments and channel, over one connection so that the running instance gets the
+// requests in one order: the link, the command documents, the filter files, the project files, and last,
+// with `activate` and when there was anything to hand over, the request to come to the front.
 bool forward_to_running_instance(bool& forwarded, const std::vector<std::wstring>& arguments,
-                                 const std::wstring& channel);
+                                 const std::wstring& channel, bool activate = false);
 bool activate_running_instance();
 bool activate_running_instance(const std::wstring& channel);
 

@@ -46,6 +46,11 @@ private:
     // The row path's reads: the colours at point_at(k, x, y), k = 0 .. count - 1, read through one run reader.
     template <class PointAt>
     bool read_points(double* rgba, int32_t count, const PointAt& point_at);
+    // The row path over blocks of the channel format outside the particle mode: the colours of read_points,
+    // with the row's position worked out once and the points that fall on a pixel read from its block
+    // directly; the others take the general path.
+    template <int32_t ChannelFormat>
+    void read_row(double* rgba, int32_t count, double x, double dx, double y);
 
     bool m_clamps;
     Zelk::SharedObjectRef<ImageBitmapCache> m_image_cache;

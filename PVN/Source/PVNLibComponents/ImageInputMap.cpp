@@ -94,9 +94,110 @@ bool ImageInputMap::read_points(double* rgba, int32_t count, const PointAt& poin
     return true;
 }
 
+template <int32_t ChannelFormat>
+void ImageInputMap::read_row(double* rgba, int32_t count, double x, double dx, double y)
+{
+    constexpr std::ptrdiff_t pixel_size =
+        sizeof(Zelk::Graphics::PixelOfFormat<ImageBlock::rgba_format_of(ChannelFormat)>);
+    ImageBitmapCache::RunReader reader(*m_image_cache, is_mirrored());
+    const auto read = [&reader](int32_t i, int32_t j, double* color) { reader.read(color, i, j); };
+    const auto finish = [this](SampleRecord& out, const double* color) { finish_color(out, color); };
+    const double e = get_snap_tolerance();
+    const double scale_x = get_scale_x();
+    const int32_t width = reader.get_width();
+    const bool mirror = reader.is_mirrored();
+
+    // The folded row that the points read when the row falls on pixel centres, else -1 (every point
+    // interpolates, or the row is not a valid sample position).
+    int32_t row = -1;
+    const double py = y * get_scale_y() - 0.5;
+    if (std::abs(py) < 10000000.0)
+    {
+        const int32_t iy = Zelk::Math::floor_to_int(py);
+        const double fy = std::abs(py - iy);
+        if (fy <= e || fy >= 1.0 - e)
+            row = ImageBitmapCache::fold(fy <= e ? iy : iy + 1, reader.get_height(), mirror);
+    }
+
+    // The bytes of that row in the block last read, which covers the columns [left, right).
+    const std::uint8_t* row_bytes = nullptr;
+    int32_t left = 0;
+    int32_t right = 0;
+    for (int32_t k = 0; k < count; ++k)
+    {
+        double* out = rgba + 4 * std::ptrdiff_t(k);
+        // x advances by repeated addition, as the passes step.
+        const double at = x;
+        x += dx;
+        if (row >= 0)
+        {
+            const double px = at * scale_x - 0.5;
+            if (std::abs(px) < 10000000.0)
+            {
+                const int32_t ix = Zelk::Math::floor_to_int(px);
+                const double fx = std::abs(px - ix);
+                if (fx <= e || fx >= 1.0 - e)
+                {
+                    const int32_t column = ImageBitmapCache::fold(fx <= e ? ix : ix + 1, width, mirror);
+                    if (column < left || column >= right)
+                    {
+                        const ImageBlock& block = reader.block_at(column, row);
+                        left = block.get_rect().left;
+                        right = block.get_rect().right;
+                        row_bytes = block.get_row(row - block.get_rect().top);
+                    }
+                    ImageBlock::read_pixel<ChannelFormat>(row_bytes + (column - left) * pixel_size, out);
+                    if (m_clamps)
+                        for (int c = 0; c < 4; ++c)
+                            out[c] = limit_channel(out[c]);
+                    continue;
+                }
+            }
+        }
+        SampleRecord record;
+        record.x = at;
+        record.y = y;
+        sample_picture<4>(record, read, finish);
+        out[0] = record.red;
+        out[1] = record.green;
+        out[2] = record.blue;
+        out[3] = record.alpha;
+        // The reader may have moved to another block.
+        left = right = 0;
+    }
+}
+
 bool ImageInputMap::compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext&,
                                  uint64_t)
 {
+    if (!m_image_cache)
+        return false;
+    if (!is_particle() && !m_image_cache->is_solid_color())
+    {
+        switch (m_image_cache->get_channel_format())
+        {
+        case 0:
+            read_row<0>(rgba, count, x, dx, y);
+            return true;
+        case 1:
+            read_row<1>(rgba, count, x, dx, y);
+            return true;
+        case 2:
+            read_row<2>(rgba, count, x, dx, y);
+            return true;
+        case 3:
+            read_row<3>(rgba, count, x, dx, y);
+            return true;
+        case 4:
+            read_row<4>(rgba, count, x, dx, y);
+            return true;
+        case 5:
+            read_row<5>(rgba, count, x, dx, y);
+            return true;
+        default:
+            break;
+        }
+    }
     // x advances by repeated addition, as the passes step.
     return read_points(rgba, count, [&x, dx, y](int32_t, double& at_x, double& at_y) {
         at_x = x;

@@ -145,6 +145,12 @@ inline void sin_cos(double x, double& sine, double& cosine)
 }
 inline double sqrt(double x) { return std::sqrt(x); }
 inline double pow(double base, double exponent) { return std::pow(base, exponent); }
+// pow, with an exponent of exactly 1 answered by the base itself, as std::pow answers it (the neutral
+// exponents of gamma and levels leave the samples as they are, without the cost of the call).
+inline double pow_or_base(double base, double exponent)
+{
+    return exponent == 1.0 ? base : std::pow(base, exponent);
+}
 inline double log(double x) { return std::log(x); }
 inline double log_times(double x, double factor) { return std::log(x) * factor; }
 

@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -596,6 +598,8 @@ void NSWindow_Wrapper::show(bool activate, bool maximized)
         return;
     if (activate)
         NSApplication_Wrapper::instance().begin_session(m_window);
+    // A window shown without activating leaves the keyboard where it is.
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     if (maximized)
         m_window->showMaximized();
     else
@@ -798,6 +802,27 @@ void NSWindow_Wrapper::set_clip_path(const CGPath_Wrapper* region)
         held = *region;
     else
         held.reset();
+    // A window without a frame takes the region as its shape too, so that nothing outside it covers the screen
+    // (on X through the shape extension).
+    if (window->windowFlags() & Qt::FramelessWindowHint) {
+        if (held) {
+            QRegion shape;
+            for (const NativePath::Figure& figure : held->get_outline().get_figures()) {
+                const QRect rect = QtPlatform::to_qrect(figure.rect);
+                if (figure.kind == NativePath::FigureKind::rectangle)
+                    shape += QRegion(rect);
+                else if (figure.kind == NativePath::FigureKind::ellipse)
+                    shape += QRegion(rect, QRegion::Ellipse);
+                else {
+                    QPainterPath rounded;
+                    rounded.addRoundedRect(QRectF(rect), figure.radius_x, figure.radius_y);
+                    shape += QRegion(rounded.toFillPolygon().toPolygon());
+                }
+            }
+            window->setMask(shape);
+        } else
+            window->clearMask();
+    }
     window->content->update();
 }
 

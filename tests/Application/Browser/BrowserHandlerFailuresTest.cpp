@@ -1,11 +1,19 @@
 // The main window's handlers when their work fails: a filter whose image the window refuses, a rename the file
-// system refuses. The window says why and goes on; nothing reaches the program's last handler.
+// system refuses, a failing callee of the tab, channel and outside-request handlers. The window says why and goes
+// on; nothing reaches the program's last handler.
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentViewEvents.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+
+#include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "Controls/Widgets/Edit.h"
 
+#include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/MessageBox.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
@@ -17,6 +25,8 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -143,6 +153,77 @@ TEST_F(BrowserHandlerFailuresTest, ANameTooLongForTheFileSystemKeepsTheOldName)
     }
     EXPECT_TRUE(std::filesystem::is_regular_file(filter->get_path()));
     EXPECT_TRUE(std::filesystem::is_directory(folder->get_path()));
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserHandlerFailuresTest, AFailingCalleeOfATabChannelOrRequestHandlerIsToldAndTheWindowGoesOn)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->get_active_document() != nullptr && window->takes_outside_requests(); }, 10));
+    PVN::DocumentsViewControl& view = window->get_documents_view();
+    PVN::BrowserRenderStrip& strip = window->get_render_strip();
+    const auto raise = [&](PVNLib::UIEvent& event) {
+        PVN::Document* document = window->get_active_document();
+        PVN::DocumentViewEventArgs arguments(view.find_view(document), document);
+        event.raise(arguments);
+    };
+    Zelk::OS::Environment& environment = application->get_environment();
+    struct Case
+    {
+        const wchar_t* handler;
+        std::function<void()> trigger;
+    };
+    const Case cases[] = {
+        {L"outside command", [&] { environment.post_event(PVNCommon::ExternalCommandEvent({7})); }},
+        {L"outside filter",
+         [&] { environment.post_event(PVNCommon::ExternalFilterLoadEvent(L"/tmp/a.pvxml", {'A'})); }},
+        {L"outside project", [&] { environment.post_event(PVNCommon::ExternalProjectLoadEvent(L"/tmp/b.pvproj")); }},
+        {L"new tab", [&] { raise(view.on_new_tab_request); }},
+        {L"new tab link",
+         [&] {
+             Controls::ControlNotificationEventArgs arguments(&view);
+             view.on_empty_link.raise(arguments);
+         }},
+        {L"tab activated", [&] { raise(view.on_current_changed); }},
+        {L"tab duplicated", [&] { raise(view.on_duplicate_request); }},
+        {L"tab closed", [&] { raise(view.on_document_closed); }},
+        {L"channel chosen",
+         [&] {
+             strip.show_channels({{L"Colour", L""}, {L"Height", L""}}, 0);
+             strip.get_channels_combo().set_selected_index(1);
+         }},
+        {L"channels button",
+         [&] {
+             strip.get_channels_button().set_enabled(true);
+             strip.get_channels_button().perform_click();
+         }},
+    };
+    for (const Case& test : cases)
+    {
+        const std::string what = Zelk::Strings::to_utf8(test.handler);
+        take_messages();
+        bool reached = false;
+        window->set_work_probe([&](const std::wstring& handler) {
+            if (handler != test.handler)
+                return;
+            reached = true;
+            throw Zelk::RuntimeError(L"Cannot finish the " + handler + L".");
+        });
+        EXPECT_NO_THROW({
+            test.trigger();
+            run_until([&] { return reached; }, 5);
+        }) << what;
+        EXPECT_TRUE(reached) << what;
+        EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"Cannot finish the " + std::wstring(test.handler) + L"."})
+            << what;
+        EXPECT_TRUE(window->get_form().is_visible()) << what;
+    }
+    // Without the failure the same handlers do their work.
+    window->set_work_probe(nullptr);
+    const std::size_t documents = application->get_documents().size();
+    raise(view.on_new_tab_request);
+    EXPECT_EQ(application->get_documents().size(), documents + 1);
+    EXPECT_TRUE(take_messages().empty());
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

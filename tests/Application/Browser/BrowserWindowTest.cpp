@@ -19,6 +19,7 @@
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/Splitter.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
@@ -33,6 +34,7 @@
 #include "Zelk_UI/Screens.h"
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -446,6 +449,86 @@ TEST_F(BrowserWindowTest, CategoryPicturesAndOverlayIconsAreLoadedAtBothScales)
 
 // The splitters come back where the user left them, and closing stores them with the window's place (a
 // position of 0 is nothing stored: the splitters keep their places).
+// The artboards column gives way as the window narrows, down to the least client width of 1106, and comes
+// back to the width the user gave it; the documents, the library column and the rows in them stay whole.
+TEST_F(BrowserWindowTest, ANarrowWindowTakesItsWidthFromTheArtboardsColumn)
+{
+    // The offscreen screen of the ordinary runs is 800 wide; the test program runs this test once more on a
+    // screen wide enough (Application_browser_wide_screen).
+    if (Zelk::NSWindow_Wrapper::get_main_screen_visible_frame().width < 1500)
+        GTEST_SKIP() << "needs a screen at least 1500 wide";
+    window->get_form().show(Controls::SHOW_NORMAL);
+    Controls::Form& form = window->get_form();
+    EXPECT_EQ(window_of(form).get_native_window()->minimumWidth(), 1106);
+    Controls::Splitter& splitter = window->get_artboards_splitter();
+    Controls::Control& artboards = *splitter.get_leading_control();
+    Controls::Control& main = *splitter.get_trailing_control();
+    PVN::DocumentsViewControl& view = window->get_documents_view();
+    const double height = form.get_client_rect().height();
+    const auto check = [&](double width, double artboards_width) {
+        form.set_client_rect({0, 0, width, height});
+        ASSERT_EQ(form.get_client_rect().width(), width);
+        EXPECT_EQ(artboards.get_bounds().width(), artboards_width) << width;
+        EXPECT_EQ(splitter.get_bounds().left, artboards.get_bounds().right) << width;
+        EXPECT_EQ(main.get_bounds().left, splitter.get_bounds().right) << width;
+        EXPECT_EQ(main.get_bounds().right, width) << width;
+        EXPECT_EQ(main.get_bounds().bottom, height) << width;
+        // The documents keep their least width inside the main panel, beside the whole library column.
+        EXPECT_EQ(view.get_bounds().right, main.get_bounds().width()) << width;
+        EXPECT_GE(view.get_bounds().width(), 558) << width;
+        EXPECT_EQ(view.get_bounds().left, 382) << width;
+        // The rows keep apart inside their column.
+        for (const auto& [row, room] : {std::pair{window->get_tool_row(), view.get_bounds().width()},
+                                        std::pair{window->get_artboards_row(), artboards_width}})
+        {
+            std::vector<Controls::ControlRect> shown;
+            for (Controls::Control* item : row)
+                if (item->is_visible())
+                    shown.push_back(item->get_bounds());
+            ASSERT_FALSE(shown.empty()) << width;
+            EXPECT_GE(shown.front().left, 0) << width;
+            EXPECT_LE(shown.back().right, room) << width;
+            for (std::size_t index = 1; index < shown.size(); ++index)
+                EXPECT_LE(shown[index - 1].right, shown[index].left) << width << " item " << index;
+        }
+    };
+    check(1106, 1106 - 9 - 940);
+    check(1150, 1150 - 9 - 940);
+    check(1199, 250);
+    check(1500, 250);
+    // A width the user drags to is the one that comes back.
+    splitter.set_position(320);
+    check(1500, 320);
+    check(1106, 157);
+    check(1400, 320);
+    window->get_form().show(Controls::SHOW_HIDE);
+
+    // A wider library column stored: the window's least width grows by it, and the artboards column makes
+    // room for it down to that width.
+    window->release();
+    window.reset();
+    PVNCommon::Preferences& preferences = application->get_preferences();
+    preferences.set_browser_vertical_separator_position(420);
+    preferences.set_browser_window_rectangle({100, 100, 100 + 1300, 100 + 700});
+    window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+    window->get_form().show(Controls::SHOW_NORMAL);
+    run_until([] { return false; }, 0.3);
+    const double least = 141 + 9 + 420 + 9 + 558;
+    EXPECT_EQ(window_of(window->get_form()).get_native_window()->minimumWidth(), least);
+    for (const double width : {1300.0, least})
+    {
+        window->get_form().set_client_rect({0, 0, width, 700});
+        EXPECT_EQ(window->get_artboards_splitter().get_leading_control()->get_bounds().width(),
+                  std::min(250.0, width - least + 141));
+        EXPECT_EQ(window->get_documents_view().get_bounds().left, 429);
+        EXPECT_GE(window->get_documents_view().get_bounds().width(), 558);
+    }
+    // Closing stores the library column's width as it was.
+    window->get_form().set_modal_result(2);
+    EXPECT_EQ(preferences.get_browser_vertical_separator_position(), 420);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
 {
     window->release();

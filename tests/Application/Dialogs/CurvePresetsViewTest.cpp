@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -187,6 +188,36 @@ TEST_F(CurvePresetsViewTest, SelectionAndItsChangeEvent)
     EXPECT_EQ(message_of([&] { renderer->attach_control(view); }).find(L"Control "), 0u);
     EXPECT_NE(message_of([&] { renderer->attach_control(view); }).find(L" is already attached to curve presets renderer."),
               std::wstring::npos);
+}
+
+} // namespace
+
+namespace
+{
+
+// A rendered sample becomes a thumbnail level clamped to 0..255: nothing wraps, and NaN is black.
+TEST(CurvePresetsThumbnailSample, IsClampedAndRounded)
+{
+    const struct
+    {
+        float value;
+        int level;
+    } cases[] = {
+        {0.0f, 0},
+        {1.0f, 255},
+        {0.5f, 128},
+        {100.0f / 255.0f, 100},
+        {-0.001f, 0},
+        {-3.0f, 0},
+        {1.001f, 255},
+        {1.5f, 255},
+        {1e30f, 255},
+        {std::numeric_limits<float>::infinity(), 255},
+        {-std::numeric_limits<float>::infinity(), 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(PVN::CurvePresetsRenderer::to_thumbnail_sample(test.value), test.level) << test.value;
 }
 
 } // namespace

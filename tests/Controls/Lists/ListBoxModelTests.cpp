@@ -77,6 +77,25 @@ TEST_F(ListBoxModelTest, SeparatorsAddTheirHeightsAndIndexesAreChecked)
     EXPECT_EQ(message_of([&] { list.end_update(); }), L"Update count underflow in list box control <list>.");
 }
 
+// A measured item is as high where it is painted as where the rows are laid out: its measured line and the
+// bands of its separators, counted once.
+TEST_F(ListBoxModelTest, MeasuredItemsAddTheirSeparatorsOnce)
+{
+    host.measure = [](int) { return 16.0; };
+    ListBoxModel& list = make(false, ListBoxModel::STYLE_MEASURED, 13);
+    list.set_separator_height(true, 16);
+    list.set_separator_height(false, 16);
+    list.add_item(L"header", nullptr, false, true);
+    list.add_item(L"last", nullptr, true, false);
+    list.add_item(L"plain", nullptr, false, false);
+    EXPECT_EQ(list.get_item_height(0), 32);
+    EXPECT_EQ(list.get_item_top(1), 32);
+    EXPECT_EQ(list.get_item_height(1), 32);
+    EXPECT_EQ(list.get_item_top(2), 64);
+    EXPECT_EQ(list.get_item_height(2), 16);
+    EXPECT_EQ(list.get_content_height(), 80);
+}
+
 TEST_F(ListBoxModelTest, TheVirtualStyleHoldsOnlyACount)
 {
     ListBoxModel& list = make(false, ListBoxModel::STYLE_VIRTUAL, 10);

@@ -1,6 +1,7 @@
 #include "../Graph/ComponentTestClasses.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/AutomaticControlsOrder.h"
 #include "PVNLib/Graph/ComponentRegistrar.h"
 #include "PVNLib/Graph/Controls/IntSliderControlComponent.h"
 #include "PVNLib/Graph/Controls/ValueControlComponent.h"
@@ -372,6 +373,45 @@ TEST(FilterQueriesTest, ControlsOrderAndText)
     const Zelk::LocalizedString text = manager.get_controls_text(info);
     EXPECT_EQ(text.get_exact_value("en"), L"Angle\nZeta\nbeta\nAlpha\nalpha");
     EXPECT_EQ(text.get_exact_value("de"), L"Winkel");
+}
+
+} // namespace
+
+namespace
+{
+
+// The automatic order's predicate on pairs: kind first, then the displayed name without letter case, then
+// the name by code, a prefix first; never a control before itself.
+TEST(FilterQueriesTest, AutomaticControlsOrderPredicate)
+{
+    ModelFixture fixture;
+    ComponentManager& manager = *fixture.manager;
+    auto& slider_b = create<SliderControlComponent>(manager, L"SliderControl", L"s1", L"b");
+    auto& slider_a = create<SliderControlComponent>(manager, L"SliderControl", L"s2", L"A");
+    auto& slider_a2 = create<SliderControlComponent>(manager, L"SliderControl", L"s2x", L"a");
+    auto& slider_same = create<SliderControlComponent>(manager, L"SliderControl", L"S0", L"A");
+    auto& angle = create<AngleControlComponent>(manager, L"AngleControl", L"a0", L"A");
+    auto& checkbox = create<CheckboxControlComponent>(manager, L"CheckboxControl", L"c0", L"");
+    const struct
+    {
+        const ControlComponent* first;
+        const ControlComponent* second;
+        bool before;
+    } cases[] = {
+        {&slider_a, &slider_b, true},     // "A" before "b": case is ignored
+        {&slider_b, &slider_a, false},
+        {&slider_a, &slider_a2, true},    // equal names aside from case: "s2" is a prefix of "s2x"
+        {&slider_a2, &slider_a, false},
+        {&slider_same, &slider_a, true},  // same kind and name: "S0" < "s2" by code
+        {&slider_b, &angle, true},        // slider 3 before angle 4, whatever the names
+        {&angle, &slider_a, false},
+        {&angle, &checkbox, true},        // angle 4 before check box 7; an empty name does not matter
+        {&checkbox, &slider_b, false},
+        {&slider_a, &slider_a, false},    // never before itself
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(is_before_in_automatic_controls_order(test.first, test.second, "en"), test.before)
+            << Zelk::Strings::narrow(test.first->get_name()) << " / " << Zelk::Strings::narrow(test.second->get_name());
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "PVNLib/Graph/FilterFileSchema.h"
 
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
+
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
 
@@ -120,4 +123,50 @@ TEST(FilterFileSchema, LocksSchemaServesAnyNode)
     EXPECT_TRUE(locks.get_item(L"Lighting").has_parameter(L"pbr_customheight"));
     EXPECT_TRUE(locks.get_item(L"Controls").get_item(L"Control").has_parameter(L"lock"));
     EXPECT_TRUE(PVNLib::get_filter_schema().has_item(L"Locks"));
+}
+
+// Component items made on their first lookup are those the registries declare: every class of both
+// registries, in both places components live, with the unique ones declared in registry order at once.
+TEST(FilterFileSchema, ComponentItemsMadeOnLookupMatchTheRegistries)
+{
+    const Schema& root = PVNLib::get_filter_schema();
+    const Schema& in_groups = root.get_item(L"Groups").get_item(L"Group").get_item(L"Components");
+    for (const auto& [place, excluded] : {std::pair<const Schema*, const wchar_t*>{&root.get_item(L"Components"),
+                                                                                  L"MapGroupResult"},
+                                          {&in_groups, L"Result"}})
+    {
+        Schema declared(L"Components", ITEM_REQUIRED_UNIQUE);
+        for (const auto& [name, functions] : PVNLib::get_component_class_registry().get_entries())
+            if (name != excluded && functions.create_component_schema)
+                functions.create_component_schema(declared);
+        for (const auto& [name, functions] : PVNLib::get_nonrenderable_class_registry().get_entries())
+            if (functions.create_component_schema)
+                functions.create_component_schema(declared);
+        ASSERT_FALSE(declared.get_items().empty());
+        EXPECT_EQ(place->get_unique_item_order(), declared.get_unique_item_order());
+        for (const auto& [name, item] : declared.get_items())
+        {
+            ASSERT_TRUE(place->has_item(name)) << Zelk::Strings::narrow(name);
+            EXPECT_TRUE(same_content(place->get_item(name), item)) << Zelk::Strings::narrow(name);
+        }
+        EXPECT_EQ(place->get_items().size(), declared.get_items().size());
+        EXPECT_FALSE(place->has_item(excluded));
+        EXPECT_FALSE(place->has_item(L"NoSuchClass"));
+        EXPECT_THROW(place->get_item(L"NoSuchClass"), SchemaItemNotFound);
+    }
+}
+
+// A lazily made item counts as present before it is made: adding it again fails as with a declared one.
+TEST(FilterFileSchema, LazyItemsCountAsPresent)
+{
+    Schema schema(L"Components", ITEM_REQUIRED_UNIQUE);
+    schema.set_item_builder([](const std::wstring& name, Schema& into) {
+        if (name == L"Known")
+            into.add_item(L"Known", ITEM_NORMAL).add_parameter(L"id", TYPE_ID, PARAMETER_REQUIRED);
+    });
+    EXPECT_THROW(schema.add_item(L"Known", ITEM_NORMAL), SchemaItemAlreadyPresent);
+    EXPECT_TRUE(schema.get_item(L"Known").has_parameter(L"id"));
+    schema.add_item(L"Other", ITEM_NORMAL);
+    EXPECT_TRUE(schema.has_item(L"Other"));
+    EXPECT_EQ(schema.get_items().size(), 2u);
 }

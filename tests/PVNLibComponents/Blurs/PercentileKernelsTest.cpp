@@ -132,6 +132,63 @@ TEST(PercentileHistogramTest, RanksOfNineValues)
     EXPECT_EQ(quantise(7.0f, 256), 255);
 }
 
+// The tracked histogram answers every rank as the searched one does while a window of pixels slides through
+// it: values spread, clustered on a few bins and at both ends, percentiles at and beyond the edges, both rank
+// rules, and an empty histogram.
+TEST(PercentileHistogramTest, TrackedRanksMatchTheSearch)
+{
+    PercentileHistogram<uint32_t> searched(256, 4);
+    PercentileHistogram<uint32_t, true> tracked(256, 4);
+    const double percentiles[] = {-1e300, -1.0, -0.01, 0.0, 1e-12, 0.02, 0.25, 0.5 - 1e-12, 0.5,
+                                  0.5 + 1e-12, 0.75, 0.98, 1.0, 1.01, 2.0, 1e300, NAN};
+    const auto compare = [&](const char* when) {
+        for (const double p : percentiles)
+            for (const bool plain : {false, true})
+            {
+                double expected[4];
+                double got[4];
+                searched.get_counted(p, expected, plain);
+                tracked.get_counted(p, got, plain);
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(got[c], expected[c]) << when << " p " << p << " plain " << plain << " channel " << c;
+            }
+    };
+    compare("empty");
+    uint32_t h = 12345u;
+    const auto next = [&h] {
+        h ^= h << 13;
+        h ^= h >> 17;
+        h ^= h << 5;
+        return h;
+    };
+    // A window of 25 pixels; each step one run of five leaves and another enters.
+    std::vector<uint16_t> window;
+    for (int step = 0; step < 400; ++step)
+    {
+        std::vector<uint16_t> run(5 * 4);
+        for (uint16_t& bin : run)
+        {
+            const uint32_t r = next();
+            // Spread, then clustered on a few bins, then pushed to the ends.
+            bin = static_cast<uint16_t>(step < 150 ? r % 256 : step < 300 ? 100 + r % 3 : (r % 2) * 255);
+        }
+        tracked.change_run(run.data(), 5, 1);
+        for (int k = 0; k < 5; ++k)
+            searched.change(&run[4 * k], 1);
+        window.insert(window.end(), run.begin(), run.end());
+        if (window.size() > 25 * 4)
+        {
+            // The oldest pixels leave, one of them by a single change.
+            tracked.change(window.data(), -1);
+            tracked.change_run(window.data() + 4, 4, -1);
+            for (int k = 0; k < 5; ++k)
+                searched.change(&window[4 * k], -1);
+            window.erase(window.begin(), window.begin() + 5 * 4);
+        }
+        compare("sliding");
+    }
+}
+
 TEST_F(PercentileKernels, EveryKernelAgainstBruteForce)
 {
     struct Row

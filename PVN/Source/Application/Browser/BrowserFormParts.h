@@ -35,6 +35,10 @@ constexpr double ARTBOARDS_WIDTH = 250;
 constexpr double SPACING = 9;
 constexpr double COLUMN_WIDTH = 373;
 constexpr double VIEW_WIDTH = 558;
+constexpr double MIN_CLIENT_WIDTH = 1106;
+constexpr double MIN_CLIENT_HEIGHT = 578;
+// The artboards column's least width: the one column that gives way when the window narrows.
+constexpr double ARTBOARDS_MIN_WIDTH = 141;
 constexpr double PANEL_HEIGHT = 732;
 constexpr double TREE_WIDTH = 150;
 constexpr double SIDE_TABS_HEIGHT = 436;

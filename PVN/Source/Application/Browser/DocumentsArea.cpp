@@ -186,6 +186,7 @@ void FilterBrowserForm::on_new_tab_request(DocumentViewEventArgs&)
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {
+        probe_work(L"new tab");
         if (!m_released)
             new_tab();
     });
@@ -195,6 +196,7 @@ void FilterBrowserForm::on_open_new_tab_link(Controls::ControlNotificationEventA
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {
+        probe_work(L"new tab link");
         // Without a project the link of the empty documents view is "Open a new tab.".
         if (!m_released)
             new_tab();
@@ -205,6 +207,7 @@ void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {
+        probe_work(L"tab activated");
         Document* document = arguments.document;
         DocumentView* view = arguments.view;
         if (document == nullptr || view == nullptr || m_released)
@@ -269,6 +272,7 @@ void FilterBrowserForm::on_document_duplicated(DocumentViewEventArgs& arguments)
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {
+        probe_work(L"tab duplicated");
         Document* original = arguments.document;
         if (original == nullptr || m_released)
             return;
@@ -301,6 +305,7 @@ void FilterBrowserForm::on_document_closed(DocumentViewEventArgs& arguments)
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {
+        probe_work(L"tab closed");
         Document* document = arguments.document;
         if (document == nullptr || m_released)
             return;

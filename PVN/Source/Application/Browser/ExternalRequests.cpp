@@ -39,25 +39,35 @@ void FilterBrowserForm::add_request(const std::wstring& text)
     m_external.label->set_text(line);
 }
 
+// A request that cannot be listed is told over the window; the next one is taken as ever.
 bool FilterBrowserForm::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent& event)
 {
     ++m_handled_events;
-    for (const std::int32_t id : event.family_ids)
-        add_request(format(L"library filter %d", static_cast<int>(id)));
+    run_reporting_failure(*m_form, [&] {
+        probe_work(L"outside command");
+        for (const std::int32_t id : event.family_ids)
+            add_request(format(L"library filter %d", static_cast<int>(id)));
+    });
     return true;
 }
 
 bool FilterBrowserForm::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent& event)
 {
     ++m_handled_events;
-    add_request(L"filter " + Zelk::IO::get_file_name(event.path));
+    run_reporting_failure(*m_form, [&] {
+        probe_work(L"outside filter");
+        add_request(L"filter " + Zelk::IO::get_file_name(event.path));
+    });
     return true;
 }
 
 bool FilterBrowserForm::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent& event)
 {
     ++m_handled_events;
-    add_request(L"project " + Zelk::IO::get_file_name(event.path));
+    run_reporting_failure(*m_form, [&] {
+        probe_work(L"outside project");
+        add_request(L"project " + Zelk::IO::get_file_name(event.path));
+    });
     return true;
 }
 

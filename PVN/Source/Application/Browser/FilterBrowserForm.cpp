@@ -51,6 +51,8 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI/Screens.h"
 
+#include <algorithm>
+
 namespace PVN
 {
 
@@ -103,7 +105,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         m_form->set_font(font);
         m_form->set_client_rect({0, 0, CLIENT_WIDTH, CLIENT_HEIGHT});
         update_caption();
-        m_form->set_size_limits(1106, 578, 0, 0);
+        m_form->set_size_limits(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT, 0, 0);
 
         // The library is the application's: made with the interface, or here when this window is the first.
         m_visual = &application.open_filter_library();
@@ -167,8 +169,13 @@ void FilterBrowserForm::build_controls()
     m_frame.top_bevel = place(new Controls::Bevel(m_form.get(), 1), {0, 0, CLIENT_WIDTH, 2}, L | T | R);
 
     // The project artboards column: the projects come later; the column shows its texts and waits.
+    // The columns' widths are shared out by layout_columns on every resize: the main panel is anchored to the
+    // right only, so that the window's least width counts the artboards column at its least width.
     m_frame.artboards_panel = make_panel(m_form.get(), {0, 2, ARTBOARDS_WIDTH, CLIENT_HEIGHT}, L | T | B);
-    m_frame.main_panel = make_panel(m_form.get(), {ARTBOARDS_WIDTH + SPACING, 2, CLIENT_WIDTH, CLIENT_HEIGHT}, L | T | R | B);
+    m_frame.artboards_panel->set_size_limits(ARTBOARDS_MIN_WIDTH, 0, 0, 0);
+    m_frame.artboards_wanted = m_frame.artboards_given = ARTBOARDS_WIDTH;
+    m_frame.main_panel = make_panel(m_form.get(), {ARTBOARDS_WIDTH + SPACING, 2, CLIENT_WIDTH, CLIENT_HEIGHT}, T | R | B);
+    m_frame.main_panel->set_size_limits(COLUMN_WIDTH + SPACING + VIEW_WIDTH, 0, 0, 0);
     m_frame.artboards_splitter = place(new Controls::Splitter(m_form.get(), Controls::SPLITTER_VERTICAL, 0),
                                  {ARTBOARDS_WIDTH, 2, ARTBOARDS_WIDTH + SPACING, CLIENT_HEIGHT}, L | T | B);
     m_frame.artboards_splitter->bind_control(m_frame.artboards_panel);
@@ -179,11 +186,12 @@ void FilterBrowserForm::build_controls()
     m_frame.artboards_list = place(new Controls::ListBox(m_frame.artboards_frame, 1, false),
                              {0, 0, frame.width(), frame.height()}, L | T | R | B);
     m_frame.artboards_list->set_enabled(false);
+    // Tall enough for the text wrapped at the column's least width.
     m_external.label = make_label(m_frame.artboards_list, L"Projects are not available in this version.",
-                                  {8, 10, frame.width() - 8, 60}, L | T | R, true);
+                                  {8, 10, frame.width() - 8, 90}, L | T | R, true);
     m_frame.imported_images_button = make_button(m_frame.artboards_panel, L"Imported Images...", {118, 697, 241, 722}, R | B, 4100002);
     m_frame.imported_images_button->set_enabled(false);
-    m_frame.projects_help_link = make_link(m_frame.artboards_panel, L"Help: Projects", {10, 702, 113, 716}, L | R | B);
+    m_frame.projects_help_link = make_link(m_frame.artboards_panel, L"Help: Projects", {10, 702, 113, 716}, L | B);
     m_frame.projects_help_link->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_help_link));
 
     m_library.column = make_panel(m_frame.main_panel, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | B);
@@ -351,9 +359,16 @@ void FilterBrowserForm::restore_splitters()
         {m_side.splitter, preferences.get_browser_horizontal_separator_position()},
         {m_library.tree_splitter, preferences.get_browser_filters_separator_position()},
     };
+    // The library column's width is set with the artboards column at its least, so that it gets as much of a
+    // narrow window as the documents leave; the artboards column then takes back what is left over.
+    const double artboards_wanted = m_frame.artboards_wanted;
+    m_frame.artboards_wanted = ARTBOARDS_MIN_WIDTH;
+    layout_columns();
     for (const auto& [splitter, position] : positions)
         if (splitter != nullptr && position > 0)
             splitter->set_position(position);
+    m_frame.artboards_wanted = artboards_wanted;
+    layout_columns();
 }
 
 void FilterBrowserForm::remember_place()
@@ -406,8 +421,46 @@ void FilterBrowserForm::on_close_query(Controls::CloseQueryEventArgs&)
     remember_place();
 }
 
+std::vector<Controls::Control*> FilterBrowserForm::get_artboards_row() const
+{
+    return {m_frame.projects_help_link, m_frame.imported_images_button};
+}
+
+void FilterBrowserForm::layout_columns()
+{
+    Controls::Panel& artboards = *m_frame.artboards_panel;
+    Controls::Panel& main = *m_frame.main_panel;
+    const Controls::ControlRect client = m_form->get_client_rect();
+    const Controls::ControlRect current = artboards.get_bounds();
+    if (current.width() != m_frame.artboards_given)
+        m_frame.artboards_wanted = current.width();
+    // The main panel needs its least width, more when the library column was made wider.
+    const double main_needs = std::max(COLUMN_WIDTH + SPACING + VIEW_WIDTH, m_documents.view->get_bounds().left + VIEW_WIDTH);
+    const double width = std::max(ARTBOARDS_MIN_WIDTH, std::min(m_frame.artboards_wanted, client.width() - SPACING - main_needs));
+    m_frame.artboards_given = width;
+    // The window's least width: the artboards column at its least beside what the main panel needs.
+    const double least = std::max(MIN_CLIENT_WIDTH, ARTBOARDS_MIN_WIDTH + SPACING + main_needs);
+    double min_width = 0, min_height = 0, max_width = 0, max_height = 0;
+    m_form->get_size_limits(min_width, min_height, max_width, max_height);
+    if (min_width != least)
+        m_form->set_size_limits(least, min_height, max_width, max_height);
+    const double top = current.top;
+    const double bottom = client.height();
+    const auto put = [](Controls::ChildControl& control, const Controls::ControlRect& bounds) {
+        if (control.get_bounds() != bounds)
+            control.set_bounds(bounds);
+    };
+    put(artboards, {0, top, width, bottom});
+    put(*m_frame.artboards_splitter, {width, top, width + SPACING, bottom});
+    put(main, {width + SPACING, top, client.width(), bottom});
+    // The bottom row: the help link goes when it would meet Imported Images.
+    const Controls::ControlRect link = m_frame.projects_help_link->get_bounds();
+    m_frame.projects_help_link->set_visible(link.right + 8 <= m_frame.imported_images_button->get_bounds().left);
+}
+
 void FilterBrowserForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
 {
+    layout_columns();
     layout_render_strip(false);
     layout_library_links();
 }

@@ -17,6 +17,7 @@
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -179,6 +180,10 @@ public:
     void update_preview_size();
     void layout_render_strip(bool force);
     void layout_library_links();
+    // Shares the window's width between the artboards column and the panel of the library column and the
+    // documents: the documents keep their least width, the artboards column gives way down to its own least
+    // width and comes back to the width the user gave it when there is room again.
+    void layout_columns();
 
     // ---- State for tests and sessions ----
     Document* get_active_document() const { return m_documents.active; }
@@ -199,12 +204,21 @@ public:
     // The row over the preview from left to right: the tools, Actual Pixels, Show Border, Show Original, the long
     // and the short library link and Filter Editor.
     std::vector<Controls::Control*> get_tool_row() const;
+    // Between the artboards column (leading) and the panel of the library column and the documents (trailing).
+    Controls::Splitter& get_artboards_splitter() { return *m_frame.artboards_splitter; }
+    // The artboards column's bottom row from left to right: the help link and Imported Images.
+    std::vector<Controls::Control*> get_artboards_row() const;
     BrowserRenderStrip& get_render_strip() { return *m_documents.render_strip; }
     bool is_standalone() const { return m_standalone; }
     const FilterSessionStore& get_sessions() const { return m_documents.sessions; }
     bool has_search_timers() const { return m_library.search_timer != nullptr || m_library.search_commit_timer != nullptr; }
     // Counts of the handlers reached (tests check that none is reached after release).
     int get_handled_event_count() const { return m_handled_events; }
+    // The handlers of tabs, channels and requests from outside call the probe with their name where their work
+    // starts: a probe that throws stands for a callee that fails there (tests).
+    // The window takes requests from outside once it was first shown.
+    bool takes_outside_requests() const { return m_external.handlers_registered; }
+    void set_work_probe(std::function<void(const std::wstring& handler)> probe) { m_work_probe = std::move(probe); }
     bool is_preview_complete() const { return m_documents.preview_complete; }
     // The current render's completed percentage.
     std::int32_t get_render_progress() const;
@@ -364,6 +378,12 @@ private:
     std::unique_ptr<BrowserBitmaps> m_bitmaps;
     bool m_released = false;
     int m_handled_events = 0;
+    std::function<void(const std::wstring&)> m_work_probe;
+    void probe_work(const wchar_t* handler) const
+    {
+        if (m_work_probe)
+            m_work_probe(handler);
+    }
 
     // The state of each area of the window; controls are owned by their parents. Each area's code is in its own
     // file: LibraryColumn.cpp, LibraryRename.cpp and LibrarySearch.cpp; DocumentsArea.cpp and PreviewRendering.cpp;
@@ -383,6 +403,10 @@ private:
         Controls::ListBox* artboards_list = nullptr;
         Controls::PushButton* imported_images_button = nullptr;
         Controls::LinkLabel* projects_help_link = nullptr;
+        // The artboards column's width the user chose, and the one the layout gave it last (a drag of the
+        // splitter shows as a difference between the latter and the column's width).
+        double artboards_wanted = 0;
+        double artboards_given = 0;
         bool environment_subscribed = false;
         bool shown_once = false;
     };

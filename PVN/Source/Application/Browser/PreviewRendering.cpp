@@ -376,6 +376,7 @@ void FilterBrowserForm::on_channel_chosen(std::size_t position)
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {
+        probe_work(L"channel chosen");
         if (is_render_ready() && position < m_documents.offered_channels.size())
             select_render_channel(m_documents.offered_channels[position], true);
     });
@@ -385,6 +386,7 @@ void FilterBrowserForm::on_channels_button(Controls::ControlNotificationEventArg
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {
+        probe_work(L"channels button");
         configure_channels();
     });
 }

@@ -27,8 +27,7 @@ constexpr float CURVE_FILL[4] = {183.0f / 255.0f, 201.0f / 255.0f, 239.0f / 255.
 constexpr float CURVE_BACKGROUND[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr std::uint32_t CURVE_SAMPLES = 10;
 
-// The rendered block as the cache keeps it: 8 bits per colour channel, alpha dropped. Values are expected
-// in 0..1; each is scaled by 255 and rounded half to even.
+// The rendered block as the cache keeps it: 8 bits per colour channel, alpha dropped.
 Zelk::Graphics::BitmapRGB_U8 to_thumbnail(const PVNLib::RenderingBlock::LowPrecisionBitmap& source)
 {
     Zelk::Graphics::BitmapRGB_U8 bitmap(source.get_width(), source.get_height());
@@ -38,13 +37,22 @@ Zelk::Graphics::BitmapRGB_U8 to_thumbnail(const PVNLib::RenderingBlock::LowPreci
         std::uint8_t* out = bitmap.get_row_data(y);
         for (int x = 0; x < source.get_width(); ++x)
             for (int channel = 0; channel < 3; ++channel)
-                out[3 * x + channel] =
-                    static_cast<std::uint8_t>(Zelk::Math::round_to_int(in[4 * x + channel] * 255.0f) & 0xFF);
+                out[3 * x + channel] = CurvePresetsRenderer::to_thumbnail_sample(in[4 * x + channel]);
     }
     return bitmap;
 }
 
 } // namespace
+
+std::uint8_t CurvePresetsRenderer::to_thumbnail_sample(float value)
+{
+    // The thumbnail is only shown: values outside 0..1 are clamped, not wrapped, and NaN is black.
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 1.0f)
+        return 255;
+    return static_cast<std::uint8_t>(Zelk::Math::round_to_int(value * 255.0f));
+}
 
 CurvePresetsRenderer::CurvePresetsRenderer(PVNLib::CacheStorage* cache_storage, Zelk::OS::Environment* environment,
                                            PVNLib::EnvironmentStorage* environment_storage,

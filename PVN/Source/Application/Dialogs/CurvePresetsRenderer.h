@@ -39,6 +39,10 @@ public:
     // Side of a thumbnail in pixels.
     static constexpr std::int32_t THUMBNAIL_SIZE = 56;
 
+    // One rendered sample as a thumbnail level: scaled by 255 and rounded half to even, clamped to 0..255,
+    // NaN as 0.
+    static std::uint8_t to_thumbnail_sample(float value);
+
     // Results come back through the environment; the manager renders the presets document of the cache.
     CurvePresetsRenderer(PVNLib::CacheStorage* cache_storage, Zelk::OS::Environment* environment,
                          PVNLib::EnvironmentStorage* environment_storage, PVNLib::CurvePresetsCache& cache,

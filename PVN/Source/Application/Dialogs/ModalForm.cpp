@@ -11,10 +11,11 @@
 namespace PVN
 {
 
-ModalForm::ModalForm(Controls::Control* parent, double width, double height, const std::wstring& title)
+ModalForm::ModalForm(Controls::Control* parent, double width, double height, const std::wstring& title,
+                     std::uint32_t style)
     : m_width(width), m_height(height)
 {
-    m_form = DialogLayout::create_form(parent, width, height);
+    m_form = DialogLayout::create_form(parent, width, height, style);
     releasing_on_failure([&] {
         m_form->set_text(title);
         m_panel = DialogLayout::create_client_panel(*m_form, width, height);

@@ -43,7 +43,8 @@ public:
     Controls::ScriptBasedControl& get_text();
 
 protected:
-    ModalForm(Controls::Control* parent, double width, double height, const std::wstring& title);
+    ModalForm(Controls::Control* parent, double width, double height, const std::wstring& title,
+              std::uint32_t style = Controls::FORM_CLOSABLE);
 
     // Runs the dialog's own building on the panel, then sizes the form and centres it; a failure releases
     // the form and goes on to the caller.

@@ -2,6 +2,7 @@
 #include "Application/Startup/ReleaseMember.h"
 
 #include "Application/Dialogs/CurvePresetsRenderer.h"
+#include "Application/Dialogs/FormatOptionsRequest.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Model/XProject.h"
@@ -156,6 +157,11 @@ void LocalApplication::construct(Interface interface)
     apply_temporary_files_location();
     m_options.set_temporary_folder_name(PrivateTemporaryFolder::get_folder_name());
     m_file_format_options.set_file_name(get_user_data_path(L"FileFormatOptions.xml"));
+    // The options forms answer the formats' requests for changes; an accepted form saves the settings file.
+    bind_format_options_forms(
+        m_file_format_options,
+        [this]() -> Controls::Control* { return m_main_window ? &m_main_window->get_form() : nullptr; },
+        [this] { m_file_format_options.save(); });
 
     const std::wstring& library_location = m_preferences.get_library_location();
     const std::wstring host = library_location.empty() ? std::wstring(UrlManager::DEFAULT_HOST) : library_location;

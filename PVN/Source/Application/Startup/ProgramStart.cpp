@@ -90,12 +90,11 @@ bool ProgramStart::handle_running_instance(const std::wstring& message)
     try
     {
         bool forwarded = false;
-        if (PVNCommon::forward_to_running_instance(forwarded, arguments, PVNCommon::get_request_channel_name()) &&
+        // The activation rides on the same connection as the files, so the window comes up after them.
+        if (PVNCommon::forward_to_running_instance(forwarded, arguments, PVNCommon::get_request_channel_name(),
+                                                   true) &&
             forwarded)
-        {
-            PVNCommon::activate_running_instance();
             return true;
-        }
     }
     catch (const Zelk::Exception& error)
     {

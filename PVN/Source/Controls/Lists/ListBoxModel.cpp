@@ -133,7 +133,11 @@ void ListBoxModel::insert_item(int index, const std::wstring& text, void* data, 
         throw Zelk::ArgumentError(format(L"Invalid item index %u for listbox %ls.", static_cast<unsigned>(index),
                                          m_host.describe().c_str()));
     m_items.insert(m_items.begin() + index, new_item(text, data, separator_below, separator_above));
-    double height = m_style == STYLE_MEASURED ? get_item_height(index) : m_line_height;
+    // The owner measures the item's own line; the bands of its separators come on top, as for the other styles.
+    double height = m_line_height;
+    double measured = 0.0;
+    if (m_style == STYLE_MEASURED && m_host.measure_item(index, measured))
+        height = measured;
     if (separator_below)
         height += m_separator_below;
     if (separator_above)
@@ -242,8 +246,11 @@ double ListBoxModel::get_item_height(int index)
         return m_line_height;
     if (m_style == STYLE_MEASURED) {
         double height = 0.0;
-        if (m_host.measure_item(index, height))
-            return height;
+        if (m_host.measure_item(index, height)) {
+            const Item& item = m_items[static_cast<std::size_t>(index)];
+            return height + (item.separator_below ? m_separator_below : 0.0) +
+                   (item.separator_above ? m_separator_above : 0.0);
+        }
     }
     return m_items[static_cast<std::size_t>(index)].height;
 }

@@ -288,6 +288,16 @@ void ControlPointSet::set_points(const std::vector<ControlPoint>& points)
     rebuild();
 }
 
+void ControlPointSet::set_points(const std::vector<ControlPoint>& points, uint64_t edited)
+{
+    if (points.size() < 2)
+        throw Zelk::ArgumentError(L"Control point set must contain at least 2 points");
+    if (edited >= points.size())
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid control point index %d", static_cast<int>(edited)));
+    m_points = points;
+    rebuild(edited);
+}
+
 void ControlPointSet::set_periodic(bool periodic)
 {
     if (periodic == m_periodic)

@@ -22,6 +22,9 @@ public:
     ControlPointSet& operator=(const ControlPointSet&) = delete;
 
     void set_points(const std::vector<ControlPoint>& points);
+    // The whole list with one point named as the one the user changed (on a periodic curve the
+    // other boundary point follows it).
+    void set_points(const std::vector<ControlPoint>& points, uint64_t edited);
     void set_periodic(bool periodic);
     bool is_periodic() const { return m_periodic; }
 

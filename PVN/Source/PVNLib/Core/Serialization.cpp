@@ -95,9 +95,51 @@ Schema& Schema::operator=(const Schema& other) = default;
 Schema& Schema::operator=(Schema&& other) noexcept = default;
 Schema::~Schema() = default;
 
+void Schema::set_item_builder(ItemBuilder build)
+{
+    m_lazy = std::make_shared<LazyItems>();
+    m_lazy->build = build;
+}
+
+const Schema* Schema::find_item(const std::wstring& name) const
+{
+    if (!m_lazy)
+    {
+        const auto found = m_items.find(name);
+        return found == m_items.end() ? nullptr : &found->second;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_lazy->mutex);
+    auto found = m_items.find(name);
+    if (found == m_items.end())
+    {
+        if (m_lazy->building)
+            return nullptr;
+        // The builder adds to this schema: the map changes, the schema's identity does not.
+        m_lazy->building = true;
+        try
+        {
+            m_lazy->build(name, const_cast<Schema&>(*this));
+        }
+        catch (...)
+        {
+            m_lazy->building = false;
+            throw;
+        }
+        m_lazy->building = false;
+        found = m_items.find(name);
+        if (found == m_items.end())
+            return nullptr;
+    }
+    return &found->second;
+}
+
 Schema& Schema::insert_item(Schema&& item)
 {
-    if (m_items.count(item.m_name) != 0)
+    std::unique_lock<std::recursive_mutex> guard;
+    if (m_lazy)
+        guard = std::unique_lock<std::recursive_mutex>(m_lazy->mutex);
+    // A name the builder knows counts as present.
+    if (m_lazy ? find_item(item.m_name) != nullptr : m_items.count(item.m_name) != 0)
         throw SchemaItemAlreadyPresent(format(L"Schema item '%ls' already present in schema '%ls'.",
                                               item.m_name.c_str(), m_name.c_str()));
     const bool unique = item.m_mode != ITEM_NORMAL;
@@ -117,9 +159,6 @@ Schema& Schema::add_item(const std::wstring& name, std::uint32_t mode, std::int3
 
 Schema& Schema::add_item(const Schema& item)
 {
-    if (m_items.count(item.m_name) != 0)
-        throw SchemaItemAlreadyPresent(format(L"Schema item '%ls' already present in schema '%ls'.",
-                                              item.m_name.c_str(), m_name.c_str()));
     return insert_item(Schema(item));
 }
 
@@ -130,16 +169,16 @@ Schema& Schema::add_item(Schema&& item)
 
 bool Schema::has_item(const std::wstring& name) const
 {
-    return m_items.count(name) != 0;
+    return find_item(name) != nullptr;
 }
 
 const Schema& Schema::get_item(const std::wstring& name) const
 {
-    auto found = m_items.find(name);
-    if (found == m_items.end())
+    const Schema* found = find_item(name);
+    if (found == nullptr)
         throw SchemaItemNotFound(
             format(L"Schema item '%ls' not found in schema '%ls'.", name.c_str(), m_name.c_str()));
-    return found->second;
+    return *found;
 }
 
 Schema& Schema::get_item(const std::wstring& name)

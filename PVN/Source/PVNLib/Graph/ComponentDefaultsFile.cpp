@@ -54,8 +54,8 @@ ComponentDefaults& ComponentDefaults::create_instance(const std::wstring& path)
     Zelk::Threading::Mutex::Guard guard(get_creation_mutex());
     if (has_instance())
         throw Zelk::RuntimeError(L"Instance of Component Defaults object already created.");
+    // The schema of every class with defaults is built when a file is read or written.
     auto instance = std::make_unique<ComponentDefaults>(path);
-    instance->set_schema(build_defaults_schema());
     instance->m_saves_at_exit = true;
     instance->load();
     ComponentDefaults& created = *instance;

@@ -108,18 +108,59 @@ void add_value(Schema& parent, const wchar_t* name, void (*declare)(Schema&), st
 
 // Component items of the registered classes, in class-name order: the
 // renderable ones (except `excluded`), then the non-renderable ones.
-void declare_components(Schema& components, const wchar_t* excluded)
+// The item of one registered class below components (none for a name no registry knows).
+void build_component_item(const std::wstring& name, Schema& components, const wchar_t* excluded)
+{
+    if (name == excluded)
+        return;
+    if (const auto functions = get_component_class_registry().find(name))
+    {
+        if (functions->create_component_schema)
+            functions->create_component_schema(components);
+        return;
+    }
+    if (const auto functions = get_nonrenderable_class_registry().find(name))
+        if (functions->create_component_schema)
+            functions->create_component_schema(components);
+}
+
+void build_filter_component_item(const std::wstring& name, Schema& components)
+{
+    build_component_item(name, components, L"MapGroupResult");
+}
+
+void build_group_component_item(const std::wstring& name, Schema& components)
+{
+    build_component_item(name, components, L"Result");
+}
+
+// Whether a class's item is declared with the schema: the unique ones are (their order and whether one is
+// required count for every file), the others on their first lookup.
+// The serialization kind of a class stored as a normal item (add_class_schema_item).
+constexpr uint32_t normal_item_kind = 1;
+
+template <class Functions>
+bool declared_at_once(const Functions& functions)
+{
+    if (!functions.create_component_schema)
+        return false;
+    return functions.get_class_info_static == nullptr ||
+           functions.get_class_info_static().get_serialization_kind() != normal_item_kind;
+}
+
+void declare_components(Schema& components, const wchar_t* excluded, Schema::ItemBuilder build)
 {
     for (const auto& [name, functions] : get_component_class_registry().get_entries())
     {
-        if (name != excluded && functions.create_component_schema)
+        if (name != excluded && declared_at_once(functions))
             functions.create_component_schema(components);
     }
     for (const auto& [name, functions] : get_nonrenderable_class_registry().get_entries())
     {
-        if (functions.create_component_schema)
+        if (declared_at_once(functions))
             functions.create_component_schema(components);
     }
+    components.set_item_builder(build);
 }
 
 // The content shared by "DefaultPreset" and every "Preset".
@@ -205,7 +246,7 @@ std::unique_ptr<Schema> build_plain_filter_schema()
         ConnectionPointRegistry::create_custom_class_schemas(base);
     }
 
-    declare_components(add_required(*root, L"Components"), L"MapGroupResult");
+    declare_components(add_required(*root, L"Components"), L"MapGroupResult", &build_filter_component_item);
 
     Schema& group_name = add_normal(add_unique(*root, L"GroupNames"), L"Group");
     add_parameter(group_name, L"id", TYPE_ID);
@@ -215,7 +256,7 @@ std::unique_ptr<Schema> build_plain_filter_schema()
 
     Schema& group = add_normal(add_unique(*root, L"Groups"), L"Group");
     add_parameter(group, L"id", TYPE_ID);
-    declare_components(add_required(group, L"Components"), L"Result");
+    declare_components(add_required(group, L"Components"), L"Result", &build_group_component_item);
 
     Schema& overrides = add_unique(*root, L"SettingsOverride");
     add_value(overrides, L"Size", Utils::create_integer_value_schema);

@@ -2,6 +2,7 @@
 // check over the sample-flow graph, connected inputs, scripts, submission warnings, the controls and their
 // order, and the group and selection analysis of the editor.
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/AutomaticControlsOrder.h"
 #include "PVNLib/Graph/ScriptSettings.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
@@ -58,23 +59,6 @@ constexpr InputWarning INPUT_WARNINGS[] = {
 constexpr size_t INPUT_CODES_COUNT = 9;
 
 constexpr size_t MAXIMUM_CONTROLS = 100;
-
-// The automatic controls order: by control type, then by caption in the current language (letter case
-// ignored), then by component name.
-bool precedes_in_controls_order(const ControlComponent* a, const ControlComponent* b, const std::string& language)
-{
-    if (a == b)
-        return false;
-    const uint32_t type_a = a->get_control_type();
-    const uint32_t type_b = b->get_control_type();
-    if (type_a != type_b)
-        return type_a < type_b;
-    const int captions = Zelk::Strings::compare_no_case(a->get_localized_name().get_value(language),
-                                                        b->get_localized_name().get_value(language));
-    if (captions != 0)
-        return captions < 0;
-    return a->get_name() < b->get_name();
-}
 
 } // namespace
 
@@ -332,7 +316,7 @@ void ComponentManager::get_controls_order(std::vector<std::wstring>& names, bool
     {
         const std::string language = Zelk::Languages::get_current_language();
         std::stable_sort(ordered.begin(), ordered.end(), [&](const ControlComponent* a, const ControlComponent* b) {
-            return precedes_in_controls_order(a, b, language);
+            return is_before_in_automatic_controls_order(a, b, language);
         });
     }
     else

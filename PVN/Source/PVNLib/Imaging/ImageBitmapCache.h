@@ -100,6 +100,13 @@ public:
             }
             x = fold(x, m_width, m_mirror);
             y = fold(y, m_height, m_mirror);
+            block_at(x, y).read_color(color, x - m_left, y - m_top);
+        }
+
+        // The block that holds the folded point (x, y), which stays the reader's block until a point outside
+        // it is read.
+        const ImageBlock& block_at(int32_t x, int32_t y)
+        {
             if (m_block == nullptr || x < m_left || x >= m_right || y < m_top || y >= m_bottom)
             {
                 m_block = static_cast<const ImageBlock*>(m_cache.get_data(m_cache.get_folded_cell(x, y)));
@@ -109,8 +116,13 @@ public:
                 m_right = rect.right;
                 m_bottom = rect.bottom;
             }
-            m_block->read_color(color, x - m_left, y - m_top);
+            return *m_block;
         }
+
+        bool reads_solid_color() const { return m_cache.m_callback == nullptr; }
+        int32_t get_width() const { return m_width; }
+        int32_t get_height() const { return m_height; }
+        bool is_mirrored() const { return m_mirror; }
 
     private:
         ImageBitmapCache& m_cache;

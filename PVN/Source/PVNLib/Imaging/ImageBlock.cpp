@@ -32,15 +32,6 @@ std::unique_ptr<G::BitmapBase> make_bitmap(std::int32_t width, std::int32_t heig
     return bitmap;
 }
 
-template <int32_t Format>
-inline void read_pixel(const std::uint8_t* bytes, double color[4])
-{
-    using Pixel = G::PixelOfFormat<Format>;
-    const auto* pixel = reinterpret_cast<const Pixel*>(bytes);
-    for (int i = 0; i < 4; ++i)
-        color[i] = G::channel_to_unit<Pixel::channel_format>(pixel->channels[i]);
-}
-
 } // namespace
 
 void ImageBlock::check_channel_format(std::int32_t channel_format)
@@ -116,22 +107,22 @@ void ImageBlock::read_color(double color[4], std::int32_t x, std::int32_t y) con
     switch (m_channel_format)
     {
     case 0:
-        read_pixel<G::PixelFormat::RGBA_U8>(bytes, color);
+        read_pixel<0>(bytes, color);
         break;
     case 1:
-        read_pixel<G::PixelFormat::RGBA_U15>(bytes, color);
+        read_pixel<1>(bytes, color);
         break;
     case 2:
-        read_pixel<G::PixelFormat::RGBA_U16>(bytes, color);
+        read_pixel<2>(bytes, color);
         break;
     case 3:
-        read_pixel<G::PixelFormat::RGBA_F16>(bytes, color);
+        read_pixel<3>(bytes, color);
         break;
     case 4:
-        read_pixel<G::PixelFormat::RGBA_F32>(bytes, color);
+        read_pixel<4>(bytes, color);
         break;
     case 5:
-        read_pixel<G::PixelFormat::RGBA_F64>(bytes, color);
+        read_pixel<5>(bytes, color);
         break;
     default:
         break;

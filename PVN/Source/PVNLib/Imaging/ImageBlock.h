@@ -40,6 +40,24 @@ public:
 
     // The pixel at (x, y) relative to the block as red, green, blue and alpha on the 0..1 scale.
     void read_color(double color[4], std::int32_t x, std::int32_t y) const;
+    // The same for a pixel of a block of the channel format at bytes, for loops that choose the format once.
+    template <std::int32_t ChannelFormat>
+    static void read_pixel(const std::uint8_t* bytes, double color[4])
+    {
+        using Pixel = Zelk::Graphics::PixelOfFormat<rgba_format_of(ChannelFormat)>;
+        const auto* pixel = reinterpret_cast<const Pixel*>(bytes);
+        for (int i = 0; i < 4; ++i)
+            color[i] = Zelk::Graphics::channel_to_unit<Pixel::channel_format>(pixel->channels[i]);
+    }
+    static constexpr std::int32_t rgba_format_of(std::int32_t channel_format)
+    {
+        constexpr std::int32_t formats[6] = {
+            Zelk::Graphics::PixelFormat::RGBA_U8,  Zelk::Graphics::PixelFormat::RGBA_U15,
+            Zelk::Graphics::PixelFormat::RGBA_U16, Zelk::Graphics::PixelFormat::RGBA_F16,
+            Zelk::Graphics::PixelFormat::RGBA_F32, Zelk::Graphics::PixelFormat::RGBA_F64};
+        return formats[channel_format];
+    }
+    std::ptrdiff_t get_pitch() const { return m_pitch; }
 
     // Converts one scanline of the pixel format into a row of the block, then raises its red, green and blue to
     // the exponent (1 leaves the row as converted).

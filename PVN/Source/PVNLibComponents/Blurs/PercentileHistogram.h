@@ -2,6 +2,9 @@
 // bins (coarse bin c sums the fine bins c << s .. ((c + 1) << s) - 1), so that a percentile is found in about
 // M >> s + 2^s steps. Counts are 32-bit (whole pixels; subtraction wraps like the addition it undoes) or
 // double weights (the fractional window). Bin j stands for the value j / (M - 1).
+// A tracked histogram of counts also keeps, per channel, a pivot bin with the count of the bins below it, kept
+// up by every change: a rank is found by moving the pivot from the last answer, which a sliding window's next
+// rank is close to, and by the coarse bins when it lies farther than a coarse bin's width.
 #pragma once
 
 #include "Zelk_Core/Math.h"
@@ -25,9 +28,11 @@ uint16_t quantise(Channel value, uint32_t bin_count)
     return static_cast<uint16_t>(std::min(bin, bin_count - 1));
 }
 
-template <class Count>
+template <class Count, bool Tracked = false>
 class PercentileHistogram
 {
+    static_assert(!Tracked || std::is_same_v<Count, uint32_t>, "only counted histograms are tracked");
+
 public:
     PercentileHistogram(uint32_t bin_count, int32_t shift) : m_bins(bin_count), m_shift(shift)
     {
@@ -47,13 +52,46 @@ public:
         {
             m_fine[c][bins[c]] += w;
             m_coarse[c][bins[c] >> m_shift] += w;
+            if constexpr (Tracked)
+                // Without a branch: which side of the pivot a pixel falls on is not predictable.
+                m_below[c] += static_cast<int32_t>(w) & -static_cast<int32_t>(bins[c] < m_pivot[c]);
         }
         m_total += w;
+    }
+
+    // change() for n quantised pixels stored one after the other.
+    void change_run(const uint16_t* bins, int32_t n, int32_t weight)
+    {
+        if constexpr (Tracked)
+        {
+            // The pivots and counts below them in locals: the bin writes could alias the members.
+            const Count w = static_cast<Count>(weight);
+            for (int c = 0; c < 4; ++c)
+            {
+                Count* fine = m_fine[c].data();
+                Count* coarse = m_coarse[c].data();
+                const uint32_t pivot = m_pivot[c];
+                int32_t below = 0;
+                for (int32_t k = 0; k < n; ++k)
+                {
+                    const uint16_t bin = bins[4 * k + c];
+                    fine[bin] += w;
+                    coarse[bin >> m_shift] += w;
+                    below += weight & -static_cast<int32_t>(bin < pivot);
+                }
+                m_below[c] += below;
+            }
+            m_total += static_cast<Count>(weight * n);
+        }
+        else
+            for (int32_t k = 0; k < n; ++k)
+                change(bins + 4 * k, weight);
     }
 
     // Adds (sign 1) or subtracts (sign -1) a whole histogram of the same size.
     void add(const PercentileHistogram& other, int sign)
     {
+        static_assert(!Tracked, "tracked histograms change by pixels");
         const Count s = static_cast<Count>(sign);
         for (int c = 0; c < 4; ++c)
         {
@@ -79,6 +117,12 @@ public:
         const double n = static_cast<double>(static_cast<int64_t>(static_cast<int32_t>(m_total)));
         const double low = plain_rank ? n * p : n * p + 1e-10;
         const double high = plain_rank ? n * p : n * p - 1e-10;
+        if constexpr (Tracked)
+        {
+            get_tracked(p, static_cast<int64_t>(low), static_cast<int64_t>(high), value,
+                        static_cast<int32_t>(m_total));
+            return;
+        }
         get(p, static_cast<double>(static_cast<int64_t>(low)), static_cast<double>(static_cast<int64_t>(high)),
             value, static_cast<double>(static_cast<int32_t>(m_total)));
     }
@@ -162,8 +206,74 @@ private:
         }
     }
 
+    // The bins of get() from the pivots: for p <= 0.5 the smallest bin whose count through it exceeds low,
+    // else the largest bin whose count below it is under high, which is the smallest bin whose count through
+    // it exceeds high - 1.
+    void get_tracked(double p, int64_t low, int64_t high, double (&value)[4], int64_t total) const
+    {
+        const double scale = 1.0 / (m_bins - 1);
+        for (int c = 0; c < 4; ++c)
+        {
+            int64_t found = -1;
+            if (p <= 0.5)
+            {
+                if (low < 0)
+                    found = 0;
+                else if (low < total)
+                    found = find_through(c, low);
+            }
+            else if (high > total)
+                found = m_bins - 1;
+            else if (high > 0)
+                found = find_through(c, high - 1);
+            value[c] = found < 0 ? 0.0 : static_cast<double>(found) * scale;
+        }
+    }
+
+    // The bin j of channel c with below(j) <= t < below(j) + count(j), for 0 <= t < total: the pivot moves
+    // there bin by bin while that stays short, else the coarse bins find it afresh.
+    uint32_t find_through(int c, int64_t t) const
+    {
+        const Count* fine = m_fine[c].data();
+        uint32_t& pivot = m_pivot[c];
+        int64_t& below = m_below[c];
+        uint32_t steps = 4;
+        while (below > t)
+        {
+            if (steps-- == 0)
+                return search_through(c, t);
+            below -= static_cast<int32_t>(fine[--pivot]);
+        }
+        while (below + static_cast<int32_t>(fine[pivot]) <= t)
+        {
+            if (steps-- == 0)
+                return search_through(c, t);
+            below += static_cast<int32_t>(fine[pivot++]);
+        }
+        return pivot;
+    }
+
+    uint32_t search_through(int c, int64_t t) const
+    {
+        const Count* fine = m_fine[c].data();
+        const Count* coarse = m_coarse[c].data();
+        const uint32_t span = 1u << m_shift;
+        int64_t through = 0;
+        uint32_t block = 0;
+        while (through + static_cast<int32_t>(coarse[block]) <= t)
+            through += static_cast<int32_t>(coarse[block++]);
+        uint32_t j = block * span;
+        while (through + static_cast<int32_t>(fine[j]) <= t)
+            through += static_cast<int32_t>(fine[j++]);
+        m_pivot[c] = j;
+        m_below[c] = through;
+        return j;
+    }
+
     uint32_t m_bins;
     int32_t m_shift;
+    mutable uint32_t m_pivot[4] = {0, 0, 0, 0};
+    mutable int64_t m_below[4] = {0, 0, 0, 0};
     Count m_total = Count(0);
     std::vector<Count> m_fine[4];
     std::vector<Count> m_coarse[4];

@@ -181,7 +181,10 @@ void percentile_int(const PercentileImplementation& impl, RenderingBlock& block)
                                           SOURCE_NAME, 460);
     const BlockFrame f(block);
     const uint32_t bins = FINE ? 65536u : 256u;
-    PercentileHistogram<uint32_t> histogram(bins, FINE ? 8 : 4);
+    // 256 bins are tracked (a rank moves a few bins from one pixel to the next); 65536 are searched by their
+    // coarse bins, a pivot would cross too many empty ones.
+    std::conditional_t<FINE, PercentileHistogram<uint32_t>, PercentileHistogram<uint32_t, true>> histogram(
+        bins, FINE ? 8 : 4);
     const int32_t k = 2 * r + 1;
     const int32_t c = f.w + 2 * r;
     std::vector<uint16_t> ring(static_cast<size_t>(c) * static_cast<size_t>(k) * 4);
@@ -196,10 +199,7 @@ void percentile_int(const PercentileImplementation& impl, RenderingBlock& block)
         for (int32_t column = 0; column < c; ++column)
             std::copy_n(&quantised[static_cast<size_t>(column) * 4], 4, entry(column, row));
     }
-    auto add_column = [&](int32_t column, int sign) {
-        for (int32_t index = 0; index < k; ++index)
-            histogram.change(entry(column, index), sign);
-    };
+    auto add_column = [&](int32_t column, int sign) { histogram.change_run(entry(column, 0), k, sign); };
     for (int32_t column = 0; column < k; ++column)
         add_column(column, 1);
     int32_t oldest = 0;

@@ -164,7 +164,7 @@ private:
             this->merge_choice(record, 1);
             return 0.0;
         }
-        return Zelk::Math::pow((v - lo) * scale, exponent);
+        return Zelk::Math::pow_or_base((v - lo) * scale, exponent);
     }
 
     ColorInput m_source;

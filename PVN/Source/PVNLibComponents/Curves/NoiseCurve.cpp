@@ -107,10 +107,10 @@ public:
             std::swap(bottom, top);
         }
         const GradientOctaveTable* table = &m_gradient_octaves;
-        GradientOctaveTable weighted;
+        GradientOctaveTableCopy weighted_copy;
         if (m_roughness_input.map != nullptr)
         {
-            weighted = m_gradient_octaves;
+            GradientOctaveTable& weighted = weighted_copy.make(m_gradient_octaves);
             compute_octave_weights(weighted, m_roughness_input.sample(record, context, states, key, false));
             table = &weighted;
         }

@@ -120,10 +120,10 @@ public:
         const bool vertical = MAPPED_VERTICAL ? m_vertical.sample(record, context, states, key) : m_vertical.constant;
         const double contrast = m_contrast.sample(record, context, states, key, false);
         const BasicNoiseImplementation::GradientOctaveTable* table = &this->m_gradient_octaves;
-        BasicNoiseImplementation::GradientOctaveTable weighted;
+        BasicNoiseImplementation::GradientOctaveTableCopy weighted_copy;
         if (this->roughness_is_mapped())
         {
-            weighted = this->m_gradient_octaves;
+            BasicNoiseImplementation::GradientOctaveTable& weighted = weighted_copy.make(this->m_gradient_octaves);
             this->compute_octave_weights(weighted, this->m_roughness_input->sample(record, context, states, key, false));
             table = &weighted;
         }

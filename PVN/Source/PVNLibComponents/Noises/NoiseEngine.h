@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace PVNLib
@@ -45,6 +47,21 @@ public:
         GradientOctave octaves[OCTAVES_COUNT];
         uint32_t active_count = 0;
         double normaliser = 0.0;
+    };
+
+    // Room for a copy of a table, made only when asked for: a table is large, and most samples read the
+    // pass's own, so that a sample with constant weights does not clear one on the stack.
+    class GradientOctaveTableCopy
+    {
+    public:
+        GradientOctaveTable& make(const GradientOctaveTable& table)
+        {
+            return *::new (static_cast<void*>(m_storage)) GradientOctaveTable(table);
+        }
+
+    private:
+        static_assert(std::is_trivially_destructible_v<GradientOctaveTable>);
+        alignas(GradientOctaveTable) unsigned char m_storage[sizeof(GradientOctaveTable)];
     };
 
     struct CellularOctave

@@ -54,7 +54,8 @@ std::wstring ExportItem::get_file_name() const
 {
     std::wstring name = m_prefix + get_tab_name() + m_separator + m_channel_suffix + m_suffix + L"." +
                         m_file_format_options.get_default_format(true);
-    std::replace_if(name.begin(), name.end(), [](wchar_t c) { return c == L'/' || c == L'\0'; }, L'_');
+    std::replace_if(
+        name.begin(), name.end(), [](wchar_t c) { return c == L'/' || c < 32 || c == 127; }, L'_');
     return name;
 }
 

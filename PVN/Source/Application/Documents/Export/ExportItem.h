@@ -48,8 +48,9 @@ public:
     const std::wstring& get_suffix() const { return m_suffix; }
     void set_suffix(const std::wstring& text) { set_text(m_suffix, text); }
 
-    // Prefix, tab name, separator, channel suffix, suffix, "." and the format in lower case. A "/" or a NUL
-    // (from a tab or artboard name of a project file, or typed) becomes "_", so that the name is one file name.
+    // Prefix, tab name, separator, channel suffix, suffix, "." and the format in lower case. A "/", a NUL or
+    // another control character (from a tab or artboard name of a project file, or typed) becomes "_", so that
+    // the name is one file name.
     std::wstring get_file_name() const;
     // The tab name: the artboard's when the document shows one, else the document's own.
     std::wstring get_tab_name() const;

@@ -1,0 +1,50 @@
+#include "Application/Browser/ArtboardFilterSource.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Documents/Model/Artboard.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterStorage.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+Controls::ProjectFilterSource::FilterTexts ArtboardFilterSource::get_filter(const void* artboard)
+{
+    FilterTexts texts;
+    PVNLib::FilterInfo* filter = artboard != nullptr ? static_cast<const Artboard*>(artboard)->get_filter() : nullptr;
+    if (filter == nullptr)
+        return texts;
+    texts.has_filter = true;
+    texts.name = filter->get_name();
+    texts.author = filter->get_author();
+    // The author comes with the file; what is known stays shown when it cannot be read.
+    try
+    {
+        PVNLib::ensure_filter_loaded(*filter);
+    }
+    catch (const Zelk::Exception&)
+    {
+        return texts;
+    }
+    texts.name = filter->get_name();
+    texts.author = filter->get_author();
+    return texts;
+}
+
+bool ArtboardFilterSource::draw_thumbnail(const void* artboard, Zelk::GraphicsContext& context,
+                                          const Zelk::Graphics::Rect& rect)
+{
+    PVNLib::FilterInfo* filter = artboard != nullptr ? static_cast<const Artboard*>(artboard)->get_filter() : nullptr;
+    if (filter == nullptr)
+        return false;
+    const PVNLib::FilterBinaryCache::Picture* picture = m_visual.get_filter_storage().get_filter_thumbnail(*filter);
+    if (picture == nullptr)
+        return false;
+    m_visual.draw_filter_thumbnail(0, picture, context, static_cast<double>(rect.left), static_cast<double>(rect.top));
+    return true;
+}
+
+} // namespace PVN

@@ -1,0 +1,32 @@
+// Asks whether the program may ask its server for updates, and how from now on: the option
+// LibraryCheckType (0 check at start, 1 ask first, 2 never), written on OK only.
+#pragma once
+
+#include "Application/Dialogs/ModalForm.h"
+
+#include <cstdint>
+
+namespace Controls
+{
+class ComboBox;
+} // namespace Controls
+
+namespace PVN
+{
+
+class BalloonPermissionForm : public ModalForm
+{
+public:
+    explicit BalloonPermissionForm(Controls::Control* parent);
+
+    // Shows the question with the choice selected; the choice in the list comes back whatever the answer
+    // (a LibraryCheckType value); true for OK.
+    bool execute(std::int32_t& choice);
+
+    Controls::ComboBox& get_choice_combo() { return *m_choice; }
+
+private:
+    Controls::ComboBox* m_choice = nullptr;
+};
+
+} // namespace PVN

@@ -1,0 +1,126 @@
+#include "Application/Dialogs/FormatOptionsForm.h"
+
+#include "Application/Dialogs/DialogLayout.h"
+
+#include "Controls/Widgets/GroupBox.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/RadioButton.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+template <class T>
+T* place(T* control, const FormatOptionsForm::Place& where)
+{
+    control->set_text(where.text);
+    control->set_bounds({where.left, where.top, where.left + where.width, where.top + where.height});
+    if (where.focus != 0)
+        control->set_focus_order(where.focus);
+    control->set_visible(true);
+    return control;
+}
+
+} // namespace
+
+FormatOptionsForm::FormatOptionsForm(Controls::Control* parent, double width, double height, const std::wstring& title,
+                                     const std::vector<Group>& groups, const std::vector<Place>& checks)
+    : ModalForm(parent, width, height, title)
+{
+    build(
+        [&](Controls::Panel& panel)
+        {
+            for (const Group& group : groups)
+            {
+                auto* box = place(new Controls::GroupBox(&panel), group.box);
+                std::vector<Controls::RadioButton*> buttons;
+                for (const Place& button : group.buttons)
+                    buttons.push_back(place(new Controls::RadioButton(box), button));
+                m_radios.push_back(std::move(buttons));
+            }
+            for (const Place& check : checks)
+                m_checks.push_back(place(new Controls::CheckBox(&panel), check));
+            const double top = height - 34;
+            const double cancel_left = width - 85;
+            const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
+            m_cancel = add_button(
+                L"Cancel",
+                {cancel_left, top, cancel_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT}, 2,
+                RESULT_CANCEL);
+            m_ok = add_button(L"OK",
+                              {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT},
+                              1, RESULT_OK,
+                              [this]
+                              {
+                                  if (m_store)
+                                      m_store(read_choice());
+                              });
+            get_form().set_default_button(m_ok);
+        });
+    set_escape(
+        [this]
+        {
+            if (m_cancel->is_enabled())
+                close(RESULT_CANCEL);
+        });
+}
+
+Controls::RadioButton& FormatOptionsForm::get_radio(std::size_t group, std::size_t button) const
+{
+    return *m_radios.at(group).at(button);
+}
+
+Controls::CheckBox& FormatOptionsForm::get_check(std::size_t index) const
+{
+    return *m_checks.at(index);
+}
+
+bool FormatOptionsForm::run_choice(const FormatOptionsChoice& shown,
+                                   std::function<void(const FormatOptionsChoice&)> store)
+{
+    get_form().center(false);
+    show_choice(shown);
+    m_store = std::move(store);
+    return show_modal() == RESULT_OK;
+}
+
+void FormatOptionsForm::show_choice(const FormatOptionsChoice& choice)
+{
+    for (std::size_t group = 0; group < m_radios.size() && group < choice.groups.size(); ++group)
+    {
+        const std::int32_t chosen = choice.groups[group];
+        if (chosen < 0 || chosen >= static_cast<std::int32_t>(m_radios[group].size()))
+            continue;
+        for (std::size_t button = 0; button < m_radios[group].size(); ++button)
+            m_radios[group][button]->set_checked(static_cast<std::int32_t>(button) == chosen);
+    }
+    for (std::size_t index = 0; index < m_checks.size() && index < choice.checks.size(); ++index)
+        m_checks[index]->set_checked(choice.checks[index]);
+    if (m_show_extra)
+        m_show_extra(choice);
+}
+
+FormatOptionsChoice FormatOptionsForm::read_choice() const
+{
+    FormatOptionsChoice choice;
+    for (const auto& group : m_radios)
+    {
+        std::int32_t chosen = -1;
+        for (std::size_t button = 0; button < group.size(); ++button)
+            if (group[button]->is_checked())
+                chosen = static_cast<std::int32_t>(button);
+        choice.groups.push_back(chosen);
+    }
+    for (const Controls::CheckBox* check : m_checks)
+        choice.checks.push_back(check->is_checked());
+    if (m_read_extra)
+        m_read_extra(choice);
+    return choice;
+}
+
+} // namespace PVN

@@ -1,0 +1,74 @@
+#include "Application/Dialogs/InputCacheSettingsForm.h"
+
+#include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/DialogRows.h"
+#include "Application/Dialogs/InputCacheSettingsChoices.h"
+
+#include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
+
+namespace PVN
+{
+
+InputCacheSettingsForm::InputCacheSettingsForm(Controls::Control* parent,
+                                               const PVNLib::InputCacheSettingsProrperty& property)
+    : ModalForm(parent, WIDTH, HEIGHT, L"Input Cache Settings"), m_property(property)
+{
+    // Refused before anything is shown.
+    const InputCacheSettingsChoices shown = InputCacheSettingsChoices::show(property.get_settings());
+    build([&](Controls::Panel& panel) {
+        const Controls::RowColumns columns{0, 171, 178, 347};
+        const auto combo = [&](const wchar_t* caption, const std::vector<std::wstring>& items, std::int32_t selected,
+                               double top, std::uint32_t focus) {
+            auto* box = new Controls::ComboBox(&panel, 1, 0);
+            for (const std::wstring& item : items)
+                box->add_item(item);
+            box->set_selected_index(selected);
+            box->set_focus_order(focus);
+            box->set_visible(true);
+            DialogRows::add_row(&panel, caption, *box, columns, top, 21);
+            return box;
+        };
+        m_antialiasing = combo(L"Anti-Aliasing", InputCacheSettingsChoices::get_antialiasing_items(),
+                               shown.antialiasing, 11, 3);
+        m_coverage = combo(L"Anti-Aliasing Coverage", InputCacheSettingsChoices::get_coverage_items(), shown.coverage,
+                           35, 4);
+        m_jitter = combo(L"Jittered Sampling", InputCacheSettingsChoices::get_jitter_items(), shown.jitter, 59, 5);
+        m_resolution = combo(L"Bitmap Cache Resolution", InputCacheSettingsChoices::get_resolution_items(),
+                             shown.resolution, 83, 6);
+
+        const double separator = HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM;
+        add_separator(separator);
+        const double button_top = separator + 12;
+        const double cancel_left = WIDTH - 10 - DialogLayout::BUTTON_WIDTH;
+        const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
+        get_form().set_default_button(add_button(
+            L"Ok", {ok_left, button_top, ok_left + DialogLayout::BUTTON_WIDTH, button_top + DialogLayout::BUTTON_HEIGHT},
+            1, RESULT_OK, [this] { write(); }));
+        add_button(L"Cancel",
+                   {cancel_left, button_top, cancel_left + DialogLayout::BUTTON_WIDTH,
+                    button_top + DialogLayout::BUTTON_HEIGHT},
+                   2, RESULT_CANCEL);
+        DialogRows::add_help_link(&panel, get_form(), L"Input Cache Settings", HEIGHT, HELP_TOPIC);
+    });
+}
+
+bool InputCacheSettingsForm::execute()
+{
+    get_form().center(false);
+    return show_modal() == RESULT_OK;
+}
+
+void InputCacheSettingsForm::write()
+{
+    InputCacheSettingsChoices chosen;
+    chosen.antialiasing = m_antialiasing->get_selected_index();
+    chosen.coverage = m_coverage->get_selected_index();
+    chosen.jitter = m_jitter->get_selected_index();
+    chosen.resolution = m_resolution->get_selected_index();
+    m_property.set_settings(chosen.make_settings());
+}
+
+} // namespace PVN

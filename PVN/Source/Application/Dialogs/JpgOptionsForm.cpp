@@ -1,0 +1,57 @@
+#include "Application/Dialogs/JpgOptionsForm.h"
+
+#include "PVNCommon/FileFormatOptions.h"
+
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/ValueControl.h"
+
+#include <algorithm>
+#include <cwchar>
+
+namespace PVN
+{
+
+JpgOptionsForm::JpgOptionsForm(Controls::Control* parent, PVNCommon::JPEGOptionsType& options)
+    : FormatOptionsForm(parent, 276, 109, L"JPEG Options", {},
+                        {{L"Full-precision color encoding", 18, 43, 250, 14, 4}}),
+      m_options(options)
+{
+    build(
+        [this](Controls::Panel& panel)
+        {
+            auto* caption = new Controls::Label(&panel);
+            caption->set_text(L"Quality");
+            caption->set_auto_size(true);
+            caption->set_bounds({18, 18, 19, 32});
+            caption->set_visible(true);
+            m_quality = new Controls::ValueControl(&panel, Controls::VALUE_INTEGER);
+            m_quality->set_integer_range(0, 100);
+            m_quality->set_layout_metrics(175, 43);
+            m_quality->set_bounds({caption->get_bounds().right + 3, 13, 265, 34});
+            m_quality->set_focus_order(3);
+            m_quality->set_visible(true);
+        });
+    m_show_extra = [this](const FormatOptionsChoice& choice) { m_quality->set_value(choice.value); };
+    m_read_extra = [this](FormatOptionsChoice& choice)
+    {
+        m_quality->commit_input();
+        choice.value = m_quality->get_value();
+        // A number still in the edit (typed, not yet committed by Return or a focus
+        // change) counts.
+        const std::wstring text = m_quality->get_edit()->get_text();
+        wchar_t* end = nullptr;
+        const long typed = std::wcstol(text.c_str(), &end, 10);
+        if (!text.empty() && end != nullptr && *end == L'\0')
+            choice.value = static_cast<std::uint32_t>(std::clamp<long>(typed, 0, 100));
+    };
+}
+
+bool JpgOptionsForm::execute()
+{
+    return run_choice(load_jpg_choice(m_options),
+                      [this](const FormatOptionsChoice& choice) { store_jpg_choice(choice, m_options); });
+}
+
+} // namespace PVN

@@ -1,0 +1,48 @@
+#include "Application/Editor/EditorUpdateLock.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+void EditorUpdateLock::unlock()
+{
+    if (m_counter == 0)
+        throw Zelk::StateError(L"Update lock counter underflow in filter editor form.");
+    if (--m_counter > 0)
+        return;
+    // The runners may request further refreshes: they run at once, the counter being 0. Flags are taken
+    // before running so that a failing refresh leaves none pending.
+    const auto pending = m_pending;
+    const auto modes = m_modes;
+    m_pending.fill(false);
+    m_modes.fill(0);
+    for (std::size_t refresh = 0; refresh < REFRESH_COUNT; ++refresh)
+        if (pending[refresh])
+            m_runner(static_cast<Refresh>(refresh), modes[refresh]);
+}
+
+bool EditorUpdateLock::request(Refresh refresh, std::uint32_t mode)
+{
+    if (m_counter == 0)
+        return true;
+    m_pending[refresh] = true;
+    m_modes[refresh] |= mode;
+    return false;
+}
+
+void EditorUpdateLock::clear_flags()
+{
+    if (m_counter != 0)
+        throw Zelk::StateError(L"Unable to clear update flags while the update is still in progress.");
+    m_pending.fill(false);
+    m_modes.fill(0);
+}
+
+void EditorUpdateLock::reset()
+{
+    m_counter = 0;
+    clear_flags();
+}
+
+} // namespace PVN

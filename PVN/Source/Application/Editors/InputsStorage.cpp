@@ -1,0 +1,108 @@
+#include "Application/Editors/InputsStorage.h"
+
+#include "Application/Editors/InputRules.h"
+
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+
+namespace PVN
+{
+
+std::int32_t InputsStorage::insert_item(const PVNLib::ConnectionPointDescriptor& descriptor)
+{
+    InputGroups::check_supported(descriptor.get_type());
+    return insert_item(InputItem(descriptor));
+}
+
+std::int32_t InputsStorage::insert_item(const InputItem& item)
+{
+    InputGroups::check_supported(item.type);
+    const std::size_t position = InputGroups::get_insert_position(get_categories(), item.get_category());
+    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(position), item);
+    return static_cast<std::int32_t>(position);
+}
+
+void InputsStorage::remove_item(std::int32_t position)
+{
+    if (position < 0 || position >= static_cast<std::int64_t>(m_items.size()))
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid input index %i in inputs validator.", position));
+    m_items.erase(m_items.begin() + position);
+}
+
+bool InputsStorage::load(const PVNLib::ComponentInterfaceDescription& description)
+{
+    m_items.clear();
+    for (const PVNLib::ConnectionPointDescriptor& descriptor : description)
+        insert_item(descriptor);
+    Items sorted = m_items;
+    std::stable_sort(sorted.begin(), sorted.end(), compare_automatic_order);
+    return sorted == m_items;
+}
+
+bool InputsStorage::compare_automatic_order(const InputItem& a, const InputItem& b)
+{
+    if (a.type != b.type)
+        return InputGroups::get_type_rank(a.type) < InputGroups::get_type_rank(b.type);
+    if (a.type == PVNLib::CONNECTION_POINT_GRAYSCALE && a.is_samplable() != b.is_samplable())
+        return a.is_samplable();
+    return a.caption < b.caption;
+}
+
+void InputsStorage::sort_automatic()
+{
+    std::stable_sort(m_items.begin(), m_items.end(), compare_automatic_order);
+}
+
+std::int32_t InputsStorage::find_item(const InputItem& item) const
+{
+    const auto found = std::find(m_items.begin(), m_items.end(), item);
+    if (found == m_items.end())
+        throw Zelk::LogicError(L"Cannot find new item in Inputs storage");
+    return static_cast<std::int32_t>(found - m_items.begin());
+}
+
+std::vector<InputGroups::Category> InputsStorage::get_categories() const
+{
+    std::vector<InputGroups::Category> categories;
+    categories.reserve(m_items.size());
+    for (const InputItem& item : m_items)
+        categories.push_back(item.get_category());
+    return categories;
+}
+
+std::int32_t InputsStorage::get_move_target(std::int32_t position, InputGroups::Move move) const
+{
+    return InputGroups::get_move_target(get_categories(), position, move);
+}
+
+void InputsStorage::update_validity()
+{
+    for (std::size_t index = 0; index < m_items.size(); ++index)
+        m_items[index].m_is_valid = InputRules::is_valid(m_items, static_cast<std::int32_t>(index));
+}
+
+bool InputsStorage::all_valid() const
+{
+    return std::all_of(m_items.begin(), m_items.end(), [](const InputItem& item) { return item.m_is_valid; });
+}
+
+PVNLib::ComponentInterfaceDescription InputsStorage::make_interface_description() const
+{
+    PVNLib::ComponentInterfaceDescription description;
+    for (const InputItem& item : m_items)
+    {
+        PVNLib::ConnectionPointDescriptor& descriptor =
+            description.add_connection_point(item.name, item.caption, item.type, item.flags, 0, 0);
+        if (item.is_integer_slider())
+            descriptor.set_unsigned_range(item.minimum, item.maximum);
+        else if (item.is_slider() && (item.double_minimum != 0.0 || item.double_maximum != 0.0))
+            descriptor.set_double_range(item.double_minimum, item.double_maximum);
+    }
+    return description;
+}
+
+} // namespace PVN

@@ -1,0 +1,72 @@
+// The inputs the input editor edits, in the order they will be stored: always grouped (map inputs, numeric
+// inputs, curves), each group in arrival order until it is sorted or moved by hand. The automatic order puts
+// colour maps, greyscale maps, sliders, angles, integer sliders, check boxes, then curves, each by caption; the
+// sort is stable, so inputs that compare equal keep their places.
+#pragma once
+
+#include "Application/Editors/InputItem.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace PVNLib
+{
+class ComponentInterfaceDescription;
+class ConnectionPointDescriptor;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class InputsStorage
+{
+public:
+    using InputItem = InputEditorFormHelpers::InputItem;
+    using Items = std::vector<InputItem>;
+
+    // The number of inputs a component may have.
+    static constexpr std::size_t MAX_INPUTS = 100;
+
+    const Items& get_items() const { return m_items; }
+    Items& get_items() { return m_items; }
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    const InputItem& at(std::int32_t position) const { return m_items.at(static_cast<std::size_t>(position)); }
+    InputItem& at(std::int32_t position) { return m_items.at(static_cast<std::size_t>(position)); }
+
+    // Grouped insertion of an item built from the descriptor; returns its position. LogicError for a list input.
+    std::int32_t insert_item(const PVNLib::ConnectionPointDescriptor& descriptor);
+    std::int32_t insert_item(const InputItem& item);
+    void remove_item(std::int32_t position);
+    void clear() { m_items.clear(); }
+
+    // Fills the storage from the inputs in stored order, grouped; the result tells whether that order is
+    // already the automatic one.
+    bool load(const PVNLib::ComponentInterfaceDescription& description);
+
+    static bool compare_automatic_order(const InputItem& a, const InputItem& b);
+    void sort_automatic();
+    // The first item equal to the copy; LogicError "Cannot find new item in Inputs storage" when none is.
+    std::int32_t find_item(const InputItem& item) const;
+
+    // The categories of the items in order, for the group bands and the moves.
+    std::vector<InputGroups::Category> get_categories() const;
+    // The position a move inside the group takes the item at position to; -1 when it cannot move.
+    std::int32_t get_move_target(std::int32_t position, InputGroups::Move move) const;
+    void swap_items(std::int32_t from, std::int32_t to) { InputGroups::swap_elements(m_items, from, to); }
+    void move_item_to(std::int32_t from, std::int32_t to) { InputGroups::move_element(m_items, from, to); }
+
+    // Recomputes every item's valid flag.
+    void update_validity();
+    bool all_valid() const;
+
+    // The inputs as stored: name, caption, type and flags, option words 0; an integer slider with its 32-bit
+    // range and a slider with its real range.
+    PVNLib::ComponentInterfaceDescription make_interface_description() const;
+
+private:
+    Items m_items;
+};
+
+} // namespace PVN

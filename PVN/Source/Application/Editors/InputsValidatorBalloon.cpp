@@ -1,0 +1,91 @@
+#include "Application/Editors/InputsValidatorBalloon.h"
+
+#include "Application/Dialogs/DialogLayout.h"
+#include "Application/Editors/InputsValidatorBalloonControl.h"
+#include "Application/Startup/BuildInfo.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Form.h"
+#include "Controls/Widgets/ActiveImage.h"
+
+#include "Zelk_UI/CGPath_Wrapper.h"
+
+namespace PVN
+{
+
+InputsValidatorBalloon::InputsValidatorBalloon(Controls::Control* parent)
+{
+    m_form = std::make_unique<Controls::Form>(&LocalApplication::get_instance().get_environment(),
+                                              Controls::FORM_NO_TITLE, parent);
+    try
+    {
+        m_form->set_font({Controls::get_default_font_name(), 14});
+        m_form->set_text(get_product_name());
+        m_control = new InputsValidatorBalloonControl(m_form.get());
+        m_control->get_cross().click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &InputsValidatorBalloon::on_close));
+        m_control->set_visible(true);
+        m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputsValidatorBalloon::on_key));
+    }
+    catch (...)
+    {
+        m_form->release();
+        throw;
+    }
+}
+
+InputsValidatorBalloon::~InputsValidatorBalloon()
+{
+    prepare_destruction();
+}
+
+void InputsValidatorBalloon::release()
+{
+    DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
+}
+
+bool InputsValidatorBalloon::is_visible() const
+{
+    return m_form->is_visible();
+}
+
+void InputsValidatorBalloon::show(const Zelk::NativePoint& anchor, const std::wstring& text)
+{
+    const Zelk::NativeSize size = m_control->set_balloon_text(text);
+    m_width = size.width;
+    m_height = size.height;
+    const Controls::Region shape(
+        Zelk::CGPath_Wrapper(InputsValidatorBalloonControl::make_outline(m_width, m_height)), true);
+    move_to(anchor);
+    m_form->set_clip_region(shape);
+    m_control->set_clip_region(shape);
+    m_control->invalidate();
+    if (!m_form->is_visible())
+        m_form->show(Controls::SHOW_NO_ACTIVATE);
+    m_form->bring_to_front();
+}
+
+void InputsValidatorBalloon::move_to(const Zelk::NativePoint& anchor)
+{
+    const double left = anchor.x - InputsValidatorBalloonControl::BEAK_X;
+    m_form->set_client_rect({left, anchor.y, left + m_width, anchor.y + m_height});
+}
+
+void InputsValidatorBalloon::hide()
+{
+    if (m_form->is_visible())
+        m_form->show(Controls::SHOW_HIDE);
+}
+
+void InputsValidatorBalloon::on_close(Controls::ControlNotificationEventArgs&)
+{
+    hide();
+}
+
+void InputsValidatorBalloon::on_key(Controls::KeyboardEventArgs& arguments)
+{
+    if (DialogLayout::is_plain_escape(arguments))
+        hide();
+}
+
+} // namespace PVN

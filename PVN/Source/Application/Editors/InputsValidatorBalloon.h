@@ -1,0 +1,56 @@
+// The balloon that lists what is wrong with one field of the input editor: a frameless window shaped as a
+// rounded body with a beak whose tip touches the field, the rule messages and a close cross. It shows
+// without taking the keyboard from the field and without a modal run of its own; the editor moves it with its
+// window and hides it when the field's errors no longer apply.
+#pragma once
+
+#include "Zelk_Core/Object.h"
+#include "Zelk_UI/Geometry.h"
+
+#include <memory>
+#include <string>
+
+namespace Controls
+{
+class Control;
+class ControlNotificationEventArgs;
+class Form;
+class KeyboardEventArgs;
+} // namespace Controls
+
+namespace PVN
+{
+
+class InputsValidatorBalloonControl;
+
+class InputsValidatorBalloon : public Zelk::Object, public virtual Zelk::Features::NonCopyable
+{
+public:
+    explicit InputsValidatorBalloon(Controls::Control* parent);
+    ~InputsValidatorBalloon() override;
+    void release() override;
+    void dispose() override {}
+
+    // Lays the text out, places the beak's tip on the anchor (screen coordinates) and shows the balloon in
+    // front, or only moves and refills it when it is shown already.
+    void show(const Zelk::NativePoint& anchor, const std::wstring& text);
+    // Keeps the size; the beak's tip on the anchor.
+    void move_to(const Zelk::NativePoint& anchor);
+    // Nothing when hidden.
+    void hide();
+    bool is_visible() const;
+
+    Controls::Form& get_form() { return *m_form; }
+    InputsValidatorBalloonControl& get_control() { return *m_control; }
+
+private:
+    void on_close(Controls::ControlNotificationEventArgs& arguments);
+    void on_key(Controls::KeyboardEventArgs& arguments);
+
+    std::unique_ptr<Controls::Form> m_form;
+    InputsValidatorBalloonControl* m_control = nullptr;
+    double m_width = 0;
+    double m_height = 0;
+};
+
+} // namespace PVN

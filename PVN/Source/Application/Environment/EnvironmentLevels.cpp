@@ -1,0 +1,128 @@
+#include "Application/Environment/EnvironmentLevels.h"
+
+#include "PVNLib/DataExchange/EnvironmentIntegrator.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace PVN
+{
+
+namespace
+{
+
+// Rows a thread takes at once: between bands it looks for a cancel and the others may catch up.
+constexpr std::int32_t BAND_ROWS = 4;
+
+} // namespace
+
+void compute_environment_levels(const Zelk::Graphics::BitmapRGB_F32& source, Zelk::Graphics::BitmapRGB_F32& target,
+                                unsigned threads, Zelk::Threading::ExecutionContext* context,
+                                const LevelsProgress& progress)
+{
+    const std::int32_t width = source.get_width();
+    const std::int32_t height = source.get_height();
+    const std::int32_t levels = static_cast<std::int32_t>(ENVIRONMENT_EXPONENTS.size());
+    if (target.get_width() != width || target.get_height() != height * levels)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Target image size %ix%i does not hold %i levels of %ix%i.",
+                                                        target.get_width(), target.get_height(), levels, width,
+                                                        height));
+    const std::uint32_t total = static_cast<std::uint32_t>(levels) * static_cast<std::uint32_t>(height);
+    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>((height + BAND_ROWS - 1) / BAND_ROWS)));
+    std::atomic<std::uint32_t> done{0};
+    for (std::int32_t level = 0; level < levels; ++level)
+    {
+        // The view of this level's rows inside the target.
+        Zelk::Graphics::BitmapRGB_F32 view(width, height, target.get_row(level * height), target.get_pitch());
+        PVNLib::EnvironmentIntegrator integrator(width, height, ENVIRONMENT_EXPONENTS[level], false);
+        std::atomic<std::int32_t> next_band{0};
+        std::atomic<bool> stop{false};
+        std::mutex failure_lock;
+        std::exception_ptr failure;
+        // Each thread prepares and fills only the rows it takes, so the integrator's per-row state is never
+        // shared and every pixel is computed as one thread would compute it.
+        const auto work = [&] {
+            try
+            {
+                for (;;)
+                {
+                    if (stop.load())
+                        return;
+                    if (context != nullptr)
+                        context->check_aborted();
+                    const std::int32_t first = next_band.fetch_add(BAND_ROWS);
+                    if (first >= height)
+                        return;
+                    const std::int32_t last = std::min(height, first + BAND_ROWS);
+                    for (std::int32_t row = first; row < last; ++row)
+                    {
+                        integrator.integrate(view, source, 0, row, width, row + 1, context);
+                        const std::uint32_t finished = done.fetch_add(1) + 1;
+                        if (progress)
+                            progress(finished, total);
+                    }
+                }
+            }
+            catch (...)
+            {
+                stop.store(true);
+                const std::lock_guard<std::mutex> guard(failure_lock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned index = 1; index < threads; ++index)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
+std::int32_t choose_environment_first_column(const Zelk::Graphics::BitmapRGB_F32& target, std::int32_t level_height)
+{
+    std::int32_t column = 0;
+    double best = 0;
+    if (target.get_height() < static_cast<std::int32_t>(ENVIRONMENT_EXPONENTS.size()))
+        return column;
+    for (std::int32_t y = 0; y < level_height; ++y)
+    {
+        const auto* row = target.get_row(y);
+        for (std::int32_t x = 0; x < target.get_width(); ++x)
+        {
+            const double luminance = 0.222021 * row[x].channels[0] + 0.706645 * row[x].channels[1] +
+                                     0.0713342 * row[x].channels[2];
+            if (luminance > best)
+            {
+                column = x;
+                best = luminance;
+                break;
+            }
+        }
+    }
+    return column;
+}
+
+void rotate_environment_rows(Zelk::Graphics::BitmapRGB_F32& target, std::int32_t column)
+{
+    const std::int32_t width = target.get_width();
+    if (column <= 0 || column >= width)
+        return;
+    for (std::int32_t y = 0; y < target.get_height(); ++y)
+    {
+        auto* row = target.get_row(y);
+        std::rotate(row, row + column, row + width);
+    }
+}
+
+} // namespace PVN

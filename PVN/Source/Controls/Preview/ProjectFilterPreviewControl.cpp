@@ -1,0 +1,151 @@
+#include "Controls/Preview/ProjectFilterPreviewControl.h"
+
+#include "Controls/DrawingOperations.h"
+#include "Controls/MessageEvents.h"
+#include "Controls/Preview/ProjectFilterSource.h"
+#include "Controls/SystemColors.h"
+#include "Controls/TextDrawing.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <cmath>
+#include <memory>
+
+namespace Controls
+{
+
+namespace
+{
+
+constexpr double THUMBNAIL_SIZE = 48;
+constexpr double TEXT_LEFT = 58;
+constexpr std::uint32_t TEXT_FLAGS = TF_END_ELLIPSIS | TF_NO_PREFIX;
+
+struct FontDeleter
+{
+    void operator()(Zelk::NativeFont* font) const { free_font(font); }
+};
+
+std::unique_ptr<Zelk::NativeFont, FontDeleter> make_font(double size)
+{
+    FontInfo info;
+    info.size = size;
+    return std::unique_ptr<Zelk::NativeFont, FontDeleter>(info.create_font());
+}
+
+void draw_placeholder(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect)
+{
+    Utils::fill_rect(context, rect, Utils::blend_system_colors(0, 1000, 10));
+    Utils::frame_rect(context, rect, Utils::blend_system_colors(0, 1000, 30));
+}
+
+} // namespace
+
+ProjectFilterPreviewControl::ProjectFilterPreviewControl(Control* parent) : CustomDrawControl(parent, 0)
+{
+    construct_or_release(
+        [&]
+        {
+            create_view(false, false);
+            set_capture_buttons(CAPTURE_LEFT | CAPTURE_RIGHT | CAPTURE_OTHER);
+        });
+}
+
+ProjectFilterPreviewControl::~ProjectFilterPreviewControl()
+{
+    prepare_destruction();
+}
+
+void ProjectFilterPreviewControl::delete_box_handlers()
+{
+    m_clicked.delete_handler();
+    m_thumbnail_missing.delete_handler();
+}
+
+void ProjectFilterPreviewControl::release()
+{
+    delete_box_handlers();
+    CustomDrawControl::release();
+}
+
+void ProjectFilterPreviewControl::dispose()
+{
+    delete_box_handlers();
+    CustomDrawControl::dispose();
+}
+
+void ProjectFilterPreviewControl::set_artboard(const void* artboard)
+{
+    if (artboard == m_artboard)
+        return;
+    m_artboard = artboard;
+    invalidate();
+}
+
+void ProjectFilterPreviewControl::on_mouse_down(MouseEvent& event)
+{
+    if (event.button == 1)
+    {
+        ControlNotificationEventArgs arguments(this);
+        m_clicked.raise(arguments);
+    }
+    CustomDrawControl::on_mouse_down(event);
+}
+
+bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, const Region& update_region)
+{
+    const ControlRect client = get_client_bounds();
+    const double width = client.width();
+    const double height = client.height();
+    if (m_artboard == nullptr || m_source == nullptr)
+    {
+        try
+        {
+            Utils::fill_region_syscolor(context, update_region, 0);
+        }
+        catch (const Zelk::Exception&)
+        {
+        }
+        return true;
+    }
+    const RGBColor text = Utils::get_system_color(1000);
+    const RGBColor dim = Utils::blend_system_colors(0, 1000, 30);
+    Utils::fill_rect(context, {0, 0, width, height}, Utils::get_system_color(0));
+
+    ProjectFilterSource::FilterTexts filter;
+    const Zelk::Graphics::Rect thumbnail{1, 1, 1 + THUMBNAIL_SIZE, 1 + THUMBNAIL_SIZE};
+    bool drawn = false;
+    try
+    {
+        filter = m_source->get_filter(m_artboard);
+        if (filter.has_filter)
+        {
+            drawn = m_source->draw_thumbnail(m_artboard, context, thumbnail);
+            if (!drawn)
+            {
+                ControlNotificationEventArgs arguments(this);
+                m_thumbnail_missing.raise(arguments);
+            }
+        }
+    }
+    catch (const Zelk::Exception&)
+    {
+        drawn = false;
+    }
+    if (!drawn)
+        draw_placeholder(context, thumbnail);
+
+    const double size = get_font_info().size;
+    const double top = std::floor((height - std::floor(2 * size)) / 2);
+    const auto plain = make_font(14);
+    const auto small = make_font(12);
+    const double shift = std::floor(14.0 / 4);
+    const std::wstring first = filter.has_filter ? L" " + filter.name : L" No filter selected";
+    const std::wstring second = filter.has_filter ? L"by " + filter.author : L"Click here to select a filter";
+    const double first_height =
+        Utils::draw_text(context, first, {TEXT_LEFT - shift, top, width, height}, *plain, text, TEXT_FLAGS);
+    Utils::draw_text(context, second, {TEXT_LEFT, top + first_height, width, height}, *small, dim, TEXT_FLAGS);
+    return true;
+}
+
+} // namespace Controls

@@ -1,0 +1,36 @@
+// What the project filter box needs to know of an artboard's filter, answered by the application (the control
+// library knows no project): whether the artboard has a filter, its name and author as far as they are known,
+// and its library thumbnail drawn into a rectangle.
+#pragma once
+
+#include "Zelk_Graphics/UserInt.h"
+
+#include <string>
+
+namespace Zelk
+{
+class GraphicsContext;
+} // namespace Zelk
+
+namespace Controls
+{
+
+class ProjectFilterSource
+{
+public:
+    struct FilterTexts
+    {
+        bool has_filter = false;
+        std::wstring name;
+        std::wstring author;
+    };
+
+    virtual ~ProjectFilterSource() = default;
+    // The artboard is the opaque value the box was given.
+    virtual FilterTexts get_filter(const void* artboard) = 0;
+    // Draws the filter's thumbnail into the rectangle; false when the library holds none (or it cannot be had).
+    virtual bool draw_thumbnail(const void* artboard, Zelk::GraphicsContext& context,
+                                const Zelk::Graphics::Rect& rect) = 0;
+};
+
+} // namespace Controls

@@ -1,0 +1,188 @@
+// The export dialog offscreen over the main window with a rendered lit surface filter offering two channels:
+// its rows, the duplicate-name question (declining keeps the dialog open and asks for no folder), the question
+// for files that exist (Overwrite accepts), and the files the export manager then writes into the folder.
+#include "Application/Dialogs/ExportForm.h"
+#include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Dialogs/ExportItemControl.h"
+#include "Application/Documents/Export/ExportManager.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+
+#include "Application/DialogTestSupport.h"
+
+#include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/File.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+namespace fs = std::filesystem;
+
+// The push button of the running dialog with the caption.
+Controls::PushButton* running_button(Controls::Control& control, const std::wstring& caption)
+{
+    for (Controls::ChildControl* child : control.get_children())
+    {
+        if (auto* button = dynamic_cast<Controls::PushButton*>(child);
+            button != nullptr && button->get_text() == caption)
+            return button;
+        if (Controls::PushButton* found = running_button(*child, caption))
+            return found;
+    }
+    return nullptr;
+}
+
+class ExportFormTest : public BrowserWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PVNLib::Version version;
+        ASSERT_EQ(surface.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml", version),
+                  PVNLib::FILTER_READ_OK);
+        surface.set_offline_id(L"LitSurfaceExport");
+        window->select_filter(&surface);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        PVNLib::ExportRenderingInfo::ChannelList channels;
+        window->get_active_document()->get_rendering_manager()->get_export_channels(channels);
+        ASSERT_GE(channels.size(), 2u);
+        PVN::Document& document = *window->get_active_document();
+        const std::uint64_t offered =
+            document.get_channel_sets().at(static_cast<std::size_t>(document.get_channels_settings().set)).mask;
+        for (const auto& [mask, info] : channels)
+            if ((mask & offered) == mask)
+                ++offered_channels;
+        folder = home.root() / "exported";
+    }
+    void TearDown() override
+    {
+        manager.release();
+        BrowserWindowTest::TearDown();
+    }
+    // Answers the next question of the application's own message box with the button.
+    void answer(const std::wstring& caption, std::vector<std::wstring>* asked = nullptr)
+    {
+        later({[this, caption, asked]
+               {
+                   Controls::Form* box = Controls::Form::get_running_form(application->get_environment());
+                   ASSERT_NE(box, nullptr);
+                   if (asked != nullptr)
+                       asked->push_back(box->get_text());
+                   Controls::PushButton* button = running_button(*box, caption);
+                   ASSERT_NE(button, nullptr) << Zelk::Strings::to_utf8(caption);
+                   click_native(*button);
+               }});
+    }
+
+    PVNLib::FilterInfo surface;
+    PVN::ExportManager manager;
+    fs::path folder;
+    std::size_t offered_channels = 0;
+};
+
+TEST_F(ExportFormTest, DuplicatesAskFirstAndAnAcceptedOverwriteWritesExactlyTheChosenFiles)
+{
+    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+    Zelk::ReleaseGuard guard(form);
+    int chooser_calls = 0;
+    form.set_folder_chooser(
+        [&](std::wstring& path)
+        {
+            ++chooser_calls;
+            path = wide(folder);
+            return true;
+        });
+    // One tab: no "All tabs" entry, a row for each channel its channel set offers; two of them ticked.
+    later({[&]
+           {
+               EXPECT_EQ(form.get_tab_combo().get_count(), 1);
+               ASSERT_EQ(form.get_rows().size(), offered_channels);
+               ASSERT_GE(offered_channels, 2u);
+               click_native(form.get_none_button());
+               click_native(form.get_rows()[0]->get_check_box());
+               click_native(form.get_rows()[1]->get_check_box());
+               EXPECT_TRUE(form.get_export_button().is_enabled());
+               PVN::ExportItem& first = *form.get_rows()[0]->get_item();
+               PVN::ExportItem& second = *form.get_rows()[1]->get_item();
+               const std::wstring kept = second.get_channel_suffix();
+               // The same name twice: declining the question keeps the dialog open and asks for no folder.
+               second.set_channel_suffix(first.get_channel_suffix());
+               answer(L"Cancel");
+               click_native(form.get_export_button());
+               EXPECT_EQ(chooser_calls, 0);
+               EXPECT_TRUE(form.get_form().is_visible());
+               second.set_channel_suffix(kept);
+               // Typed: the edit reports its change as the native field does.
+               form.get_prefix_edit().set_text(L"  a/b:c");
+               Controls::ControlNotificationEventArgs typed(&form.get_prefix_edit());
+               form.get_prefix_edit().change_event.raise(typed);
+               // One of the names exists already: Overwrite accepts.
+               fs::create_directories(folder);
+               std::ofstream(folder / Zelk::Strings::to_utf8(first.get_file_name())) << "old";
+               answer(L"Overwrite");
+               click_native(form.get_export_button());
+           }});
+    ASSERT_TRUE(form.run());
+    guard.release();
+    EXPECT_EQ(chooser_calls, 1);
+    EXPECT_EQ(manager.get_prefix(), L"abc");
+    EXPECT_EQ(manager.get_folder(), wide(folder));
+
+    ASSERT_EQ(manager.get_queue().size(), 2u);
+    std::set<fs::path> expected;
+    for (std::size_t position = 0; position < manager.get_queue().size(); ++position)
+    {
+        manager.set_current(position);
+        manager.write_current([](std::int32_t, std::int32_t) { return true; }, false);
+        expected.insert(folder / Zelk::Strings::to_utf8(manager.get_queue()[position]->get_file_name()));
+    }
+    manager.end_run();
+    std::set<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(folder))
+        written.insert(entry.path());
+    EXPECT_EQ(written, expected);
+    for (const fs::path& path : written)
+    {
+        EXPECT_EQ(path.filename().string().rfind("abc", 0), 0u) << path;
+        EXPECT_GT(fs::file_size(path), 100u) << path;
+    }
+}
+
+TEST_F(ExportFormTest, EscapeWithShiftDoesNothingAndEscapeCancels)
+{
+    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+    Zelk::ReleaseGuard guard(form);
+    later({[&] { press_key(form.get_form(), Qt::Key_Escape, Qt::ShiftModifier); },
+           [&]
+           {
+               EXPECT_TRUE(form.get_form().is_visible());
+               // None: Export and None are off, All on.
+               click_native(form.get_none_button());
+               EXPECT_FALSE(form.get_export_button().is_enabled());
+               EXPECT_TRUE(form.get_all_button().is_enabled());
+               click_native(form.get_invert_button());
+               EXPECT_TRUE(form.get_export_button().is_enabled());
+               EXPECT_FALSE(form.get_all_button().is_enabled());
+               press_key(form.get_form(), Qt::Key_Escape);
+           }});
+    EXPECT_FALSE(form.run());
+    guard.release();
+}
+
+} // namespace

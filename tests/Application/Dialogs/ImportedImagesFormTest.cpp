@@ -1,0 +1,210 @@
+// The imported images window: its texts as tables (sizes at the unit edges, the status line, usage notes and
+// tooltips, the import summary) and the window offscreen on a temporary project: the status and buttons by
+// selection, an image in use that cannot be deleted, renaming with F2, and an import of the same file twice.
+#include "Application/Dialogs/ImportedImagesForm.h"
+#include "Application/Dialogs/ImportedImagesTexts.h"
+#include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/ProjectImage.h"
+
+#include "Application/DialogTestSupport.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "support/ControlEvents.h"
+
+#include "Zelk_Graphics/FileFormatPNG.h"
+#include "Zelk_IO/File.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+namespace fs = std::filesystem;
+using Record = PVN::ProjectImportManager::ImportRecord;
+
+TEST(ImportedImagesTextsTest, ByteSizesStatusAndUsage)
+{
+    struct Size
+    {
+        std::uint64_t bytes;
+        const wchar_t* text;
+    };
+    for (const Size& test :
+         {Size{0, L"0 B"}, Size{999, L"999 B"}, Size{1000, L"0 KB"}, Size{999999, L"976 KB"}, Size{1000000, L"0.95 MB"},
+          Size{1000000000, L"0.93 GB"}, Size{5000000000000ull, L"4.55 TB"}, Size{~0ull, L"16777216.00 TB"}})
+        EXPECT_EQ(PVN::format_byte_size(test.bytes), test.text) << test.bytes;
+
+    struct Status
+    {
+        std::size_t count;
+        std::size_t selected;
+        const wchar_t* text;
+    };
+    for (const Status& test :
+         {Status{0, 0, L"No imported images"}, Status{1, 0, L"1 imported image, 2 KB"},
+          Status{1, 1, L"1 image selected (999 B)"}, Status{3, 0, L"3 imported images, 2 KB total"},
+          Status{3, 1, L"1 image selected (999 B)"}, Status{3, 2, L"2 images selected (999 B)"}})
+        EXPECT_EQ(PVN::imported_images_status(test.count, 3000, test.selected, 999), test.text);
+
+    EXPECT_EQ(PVN::image_usage_text({}, false), L"unused");
+    EXPECT_EQ(PVN::image_usage_text({}, true), L"used in project");
+    EXPECT_EQ(PVN::image_usage_text({L"Artboard 01"}, true), L"used in Artboard 01");
+    EXPECT_EQ(PVN::image_usage_text({L"A", L"B"}, false), L"used in 2 artboards");
+    EXPECT_EQ(PVN::image_usage_tooltip({}, {}, {}), L"");
+    EXPECT_EQ(PVN::image_usage_tooltip({L"A"}, {}, {}), L"");
+    EXPECT_EQ(PVN::image_usage_tooltip({L"A", L"B"}, {}, {}), L"A (used as a background), B (used as a background).");
+    EXPECT_EQ(PVN::image_usage_tooltip({L"A"}, {L"C"}, {L"p.pvxml"}),
+              L"A (used as a background), C (used in filter controls), p.pvxml (used in filter presets).");
+}
+
+TEST(ImportedImagesTextsTest, ImportSummaries)
+{
+    const auto record = [](std::int32_t status, bool duplicate, const wchar_t* path)
+    {
+        Record made;
+        made.m_status = status;
+        made.m_is_duplicate = duplicate;
+        made.m_path = path;
+        made.m_error = L"Bad file.";
+        return made;
+    };
+    EXPECT_EQ(PVN::import_results_message({}), L"");
+    EXPECT_EQ(PVN::import_results_message({record(Record::IMPORTED, false, L"/a/x.png")}),
+              L"x.png was successfully imported into the project.");
+    EXPECT_EQ(PVN::import_results_message({record(Record::ALREADY_IN_PROJECT, false, L"/a/x.png")}),
+              L"x.png was not imported, because an identical image is already imported into the project.");
+    EXPECT_EQ(PVN::import_results_message({record(Record::FAILED, false, L"/a/x.png")}),
+              L"Could not import x.png\nBad file.");
+    EXPECT_EQ(PVN::import_results_message(
+                  {record(Record::IMPORTED, false, L"/a/x.png"), record(Record::IMPORTED, true, L"/a/x.png"),
+                   record(Record::FAILED, false, L"/a/y.png"), record(Record::FAILED, false, L"/a/z.png")}),
+              L"Import results:\n- Successfully imported: x.png\n- Skipped duplicate: x.png\n"
+              L"- Import failed due to errors: 2 images\n");
+}
+
+class ImportedImagesFormTest : public ApplicationFixture
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        project = std::make_unique<PVN::XProject>(wide(home.root() / "project"));
+        fs::create_directories(home.root() / "pictures");
+    }
+    void TearDown() override
+    {
+        project->release();
+        project.reset();
+        ApplicationFixture::TearDown();
+    }
+    fs::path write_picture(const std::string& name, int seed)
+    {
+        Zelk::Graphics::BitmapRGBA_U8 bitmap(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                std::uint8_t* pixel = bitmap.get_row_data(y) + x * 4;
+                pixel[0] = static_cast<std::uint8_t>(x * 5 + seed);
+                pixel[1] = static_cast<std::uint8_t>(y * 7);
+                pixel[2] = static_cast<std::uint8_t>(seed * 40);
+                pixel[3] = 255;
+            }
+        const fs::path path = home.root() / "pictures" / name;
+        Zelk::IO::File file(wide(path), Zelk::IO::File::mode_create);
+        Zelk::IO::StreamCloser closer(file);
+        Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                                  Zelk::Graphics::png_compression_fast);
+        closer.close();
+        return path;
+    }
+    void select(PVN::ImportedImagesForm& form, const std::vector<int>& indices)
+    {
+        form.get_list_box().model().set_marked_indices(indices);
+        form.update_state();
+    }
+
+    std::unique_ptr<PVN::XProject> project;
+};
+
+TEST_F(ImportedImagesFormTest, AnImportOfTheSameFileTwiceAddsOneImageAndSumsItUp)
+{
+    ScriptedAlerts alerts;
+    const fs::path picture = write_picture("a.png", 1);
+    PVN::ImportedImagesForm form(nullptr, project.get());
+    Zelk::ReleaseGuard guard(form);
+    form.set_file_chooser(
+        [&](Controls::Control*, std::vector<std::wstring>& paths)
+        {
+            paths = {wide(picture), wide(picture)};
+            return true;
+        });
+    later({[&]
+           {
+               EXPECT_EQ(form.get_status_label().get_text(), L"No imported images");
+               EXPECT_FALSE(form.get_delete_button().is_enabled());
+               EXPECT_FALSE(form.get_rename_button().is_enabled());
+               click_native(form.get_import_button());
+               EXPECT_FALSE(form.get_form().is_enabled());
+               for (int pass = 0; pass < 500 && !form.get_form().is_enabled(); ++pass)
+                   ParvaneTest::run_environment(application->get_environment(), 0.01);
+               EXPECT_TRUE(form.get_form().is_enabled());
+               EXPECT_EQ(form.get_list_box().get_item_count(), 1);
+               press_key(form.get_form(), Qt::Key_Escape);
+           }});
+    EXPECT_FALSE(form.execute());
+    guard.release();
+    ASSERT_EQ(alerts.messages().size(), 1u);
+    EXPECT_EQ(alerts.messages()[0], L"Import results:\n- Successfully imported: a.png\n- Skipped duplicate: a.png\n");
+    EXPECT_EQ(project->get_image_count(), 1u);
+}
+
+TEST_F(ImportedImagesFormTest, SelectionDrivesTheStatusAndAnImageInUseStays)
+{
+    for (int index = 0; index < 3; ++index)
+        project->add_image(static_cast<std::uint32_t>(100 + index), L"image" + std::to_wstring(index) + L".png", 40, 30,
+                           1000);
+    auto artboard = std::make_unique<PVN::Artboard>(project.get(), L"Board");
+    artboard->set_image(100);
+    project->add_artboard(std::move(artboard));
+    PVN::ImportedImagesForm form(nullptr, project.get());
+    Zelk::ReleaseGuard guard(form);
+    later({[&]
+           {
+               EXPECT_EQ(form.get_status_label().get_text(), L"3 imported images, 2 KB total");
+               select(form, {1, 2});
+               EXPECT_EQ(form.get_status_label().get_text(), L"2 images selected (1 KB)");
+               EXPECT_TRUE(form.get_delete_button().is_enabled());
+               EXPECT_FALSE(form.get_rename_button().is_enabled());
+               // The background of an artboard: Delete is off and Forward Delete does nothing.
+               select(form, {0});
+               EXPECT_FALSE(form.get_delete_button().is_enabled());
+               press_key(form.get_form(), Qt::Key_Delete);
+               EXPECT_EQ(project->get_image_count(), 3u);
+               // F2 renames; Return commits.
+               project->set_modified(false);
+               select(form, {2});
+               press_key(form.get_form(), Qt::Key_F2);
+               EXPECT_TRUE(form.get_rename_edit().is_visible());
+               EXPECT_EQ(form.get_rename_edit().get_text(), L"image2.png");
+               form.get_rename_edit().set_text(L"renamed");
+               press_key(form.get_form(), Qt::Key_Return);
+           },
+           [&]
+           {
+               EXPECT_FALSE(form.get_rename_edit().is_visible());
+               EXPECT_EQ(project->get_image_at(2).get_display_name(), L"renamed");
+               EXPECT_TRUE(project->is_modified());
+               click_native(form.get_close_button());
+           }});
+    EXPECT_TRUE(form.execute());
+    guard.release();
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// The "Overrides", "Script Settings", "Input Cache Settings" and "Group Creation Options" dialogs run modally on
+// the offscreen platform.
+#include "Application/Dialogs/GroupSettingsForm.h"
+#include "Application/Dialogs/InputCacheSettingsForm.h"
+#include "Application/Dialogs/OverridesForm.h"
+#include "Application/Dialogs/ScriptSettingsForm.h"
+
+#include "Application/DialogTestSupport.h"
+
+#include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/RadioButton.h"
+
+#include "PVNLib/Graph/ScriptSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+
+class SettingsFormsTest : public ApplicationFixture
+{
+};
+
+TEST_F(SettingsFormsTest, OverridesShowTheRecordAndWriteItOnOkOnly)
+{
+    struct Case
+    {
+        PVNLib::SettingsOverrides record;
+        std::function<void(PVN::OverridesForm&)> steps;
+        bool accepted;
+        PVNLib::SettingsOverrides expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 2, 0},
+         [](PVN::OverridesForm& form) {
+             EXPECT_EQ(form.get_seamless_combo().get_selected_index(), 2);
+             EXPECT_TRUE(form.get_blending_button(0).is_checked());
+             press_key(form.get_form(), Qt::Key_Return);
+         },
+         true,
+         {0, 0, 2, 0}},
+        // An out-of-range mode shows the automatic choice and is replaced by it.
+        {{5, 1, 0, 9},
+         [](PVN::OverridesForm& form) {
+             EXPECT_EQ(form.get_size_combo().get_selected_index(), 0);
+             click_native(form.get_blending_button(2));
+             press_key(form.get_form(), Qt::Key_Return);
+         },
+         true,
+         {0, 1, 0, 2}},
+        {{1, 1, 1, 3},
+         [](PVN::OverridesForm& form) {
+             form.get_size_combo().set_selected_index(0);
+             click_native(form.get_blending_button(1));
+             press_key(form.get_form(), Qt::Key_Escape);
+         },
+         false,
+         {1, 1, 1, 3}},
+    };
+    for (const Case& test : cases)
+    {
+        PVN::OverridesForm form(nullptr);
+        Zelk::ReleaseGuard guard(form);
+        PVNLib::SettingsOverrides record = test.record;
+        later({[&] { test.steps(form); }});
+        EXPECT_EQ(form.execute(record), test.accepted);
+        EXPECT_EQ(record, test.expected);
+        guard.release();
+    }
+}
+
+TEST_F(SettingsFormsTest, OverridesWithoutABlendingChoiceLeaveTheRecordWhole)
+{
+    PVN::OverridesForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    PVNLib::SettingsOverrides record{1, 1, 2, 3};
+    later({[&] {
+        form.get_size_combo().set_selected_index(0);
+        for (std::size_t mode = 0; mode < 4; ++mode)
+            form.get_blending_button(mode).set_checked(false);
+        press_key(form.get_form(), Qt::Key_Return);
+    }});
+    EXPECT_THROW(form.execute(record), Zelk::StateError);
+    EXPECT_EQ(record, (PVNLib::SettingsOverrides{1, 1, 2, 3}));
+    guard.release();
+}
+
+TEST_F(SettingsFormsTest, ScriptSettingsOfACurveKeepTheMapFlags)
+{
+    PVNLib::ScriptSettings curve(PVNLib::ScriptSettings::KIND_CURVE);
+    const bool hdr = curve.is_hdr();
+    {
+        PVN::ScriptSettingsForm form(nullptr, curve);
+        Zelk::ReleaseGuard guard(form);
+        later({[&] {
+            EXPECT_FALSE(form.get_hdr().is_enabled());
+            EXPECT_FALSE(form.get_seamless().is_enabled());
+            EXPECT_TRUE(form.get_sizable().is_enabled());
+            click_native(form.get_unsafe());
+            click_native(form.get_randomizable());
+            press_key(form.get_form(), Qt::Key_Return);
+        }});
+        EXPECT_TRUE(form.execute());
+        guard.release();
+    }
+    EXPECT_FALSE(curve.is_safe_script());
+    EXPECT_TRUE(curve.is_randomizable());
+    EXPECT_EQ(curve.is_hdr(), hdr);
+
+    // Cancelled: nothing written; Escape with a modifier does not close.
+    PVNLib::ScriptSettings map(PVNLib::ScriptSettings::KIND_MAP);
+    PVN::ScriptSettingsForm form(nullptr, map);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        EXPECT_TRUE(form.get_hdr().is_enabled());
+        click_native(form.get_discrete());
+        click_native(form.get_unsafe());
+        press_key(form.get_form(), Qt::Key_Escape, Qt::ControlModifier);
+        EXPECT_TRUE(form.get_form().is_visible());
+        close_box(form.get_form());
+    }});
+    EXPECT_FALSE(form.execute());
+    EXPECT_TRUE(map.is_safe_script());
+    EXPECT_FALSE(map.is_discrete());
+    guard.release();
+}
+
+TEST_F(SettingsFormsTest, InputCacheSettingsEditACopyOnOkOnly)
+{
+    const PVNLib::InputCacheSettingsProrperty given(L"Source", {false, 8, 0.5, 0.3});
+    {
+        PVN::InputCacheSettingsForm form(nullptr, given);
+        Zelk::ReleaseGuard guard(form);
+        later({[&] {
+            EXPECT_EQ(form.get_antialiasing_combo().get_selected_index(), 7);
+            EXPECT_EQ(form.get_jitter_combo().get_selected_index(), 3);
+            EXPECT_EQ(form.get_resolution_combo().get_selected_index(), 2);
+            form.get_antialiasing_combo().set_selected_index(1);
+            form.get_coverage_combo().set_selected_index(0);
+            press_key(form.get_form(), Qt::Key_Return);
+        }});
+        EXPECT_TRUE(form.execute());
+        const PVNLib::InputCacheSettings& settings = form.get_property().get_settings();
+        EXPECT_EQ(settings.antialiasing, 2u);
+        EXPECT_TRUE(settings.edges_only);
+        EXPECT_DOUBLE_EQ(settings.jittering, 0.6);
+        EXPECT_EQ(settings.resolution, 0.25);
+        EXPECT_EQ(form.get_property().get_input_name(), L"Source");
+        guard.release();
+    }
+    {
+        PVN::InputCacheSettingsForm form(nullptr, given);
+        Zelk::ReleaseGuard guard(form);
+        later({[&] {
+            form.get_antialiasing_combo().set_selected_index(0);
+            press_key(form.get_form(), Qt::Key_Escape);
+        }});
+        EXPECT_FALSE(form.execute());
+        EXPECT_TRUE(form.get_property().equals(given));
+        guard.release();
+    }
+    EXPECT_THROW(PVN::InputCacheSettingsForm(nullptr, PVNLib::InputCacheSettingsProrperty(L"Source", {false, 1, 0, 1})),
+                 Zelk::StateError);
+}
+
+TEST_F(SettingsFormsTest, GroupCreationOptionsAnswerFromTheRadioButtons)
+{
+    struct Case
+    {
+        std::int32_t preselected;
+        std::function<void(PVN::GroupSettingsForm&)> steps;
+        bool created;
+        std::int32_t type;
+    };
+    const Case cases[] = {
+        {1, [](PVN::GroupSettingsForm& form) {
+             EXPECT_TRUE(form.get_curve_button().is_checked());
+             press_key(form.get_form(), Qt::Key_Return);
+         }, true, 1},
+        {1, [](PVN::GroupSettingsForm& form) {
+             click_native(form.get_map_button());
+             press_key(form.get_form(), Qt::Key_Return);
+         }, true, 0},
+        {0, [](PVN::GroupSettingsForm& form) {
+             click_native(form.get_curve_button());
+             press_key(form.get_form(), Qt::Key_Escape);
+         }, false, 0},
+    };
+    for (const Case& test : cases)
+    {
+        PVN::GroupSettingsForm form(nullptr, test.preselected);
+        Zelk::ReleaseGuard guard(form);
+        later({[&] { test.steps(form); }});
+        EXPECT_EQ(form.execute(), test.created);
+        EXPECT_EQ(form.get_group_type(), test.type);
+        guard.release();
+    }
+}
+
+} // namespace

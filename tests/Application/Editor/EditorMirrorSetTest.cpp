@@ -1,0 +1,155 @@
+#include "Application/Editor/EditorMirrorSet.h"
+
+#include "../Documents/DocumentTestServices.h"
+
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+
+#include "Zelk_IO/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using PVN::EditorMirrorSet;
+
+// The grouped example with its group class instanced three times ("g1" .. "g3"); each instance holds a noise
+// ("cool 1" .. "cool 3") and its group result.
+std::string three_instance_filter()
+{
+    std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/groups/GroupedBlend.pvxml");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string instances;
+    std::string names;
+    for (const char* index : {"1", "2", "3"})
+    {
+        instances += std::string("<MapGroup01 id=\"g") + index + "\"/>";
+        names += std::string("<Group id=\"g") + index + "\"><Components><Component name=\"cool " + index +
+                 "\" group_id=\"groupped_perlinnoise2_01\"/><Component name=\"group result " + index +
+                 "\" group_id=\"groupped_mapgroupresult_01\"/></Components></Group>";
+    }
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    };
+    replace("<MapGroup01 id=\"tinted noise\"/>", instances);
+    replace("source=\"tinted noise\"", "source=\"g1\"");
+    const std::size_t first = text.find("<GroupNames>");
+    const std::size_t last = text.find("</GroupNames>");
+    EXPECT_TRUE(first != std::string::npos && last != std::string::npos);
+    text.replace(first, last - first, "<GroupNames>" + names);
+    return text;
+}
+
+class EditorMirrorSetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        try
+        {
+            load();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            FAIL() << Zelk::Strings::to_utf8(error.get_message());
+        }
+    }
+    void load()
+    {
+        const std::string text = three_instance_filter();
+        Zelk::IO::MemoryStream stream;
+        stream.write(text.size(), text.data());
+        stream.seek(0, Zelk::IO::Stream::seek_from_start);
+        filter = PVNLib::FilterInfo::read_from_stream(stream);
+        stream.release();
+        for (auto& manager : managers)
+        {
+            manager = services.create_rendering_manager(nullptr, nullptr);
+            manager->reload_filter(filter.get());
+        }
+        for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
+            mirror.set_copy(static_cast<EditorMirrorSet::Copy>(copy), managers[copy].get());
+        mirror.set_log([this](const std::wstring& message) { logged.push_back(message); });
+    }
+    void TearDown() override
+    {
+        for (auto& manager : managers)
+            if (manager)
+                manager->release();
+    }
+
+    // The noise's "Roughness" in each instance of each copy.
+    std::vector<double> roughness()
+    {
+        std::vector<double> values;
+        for (auto& manager : managers)
+            for (const wchar_t* name : {L"cool 1", L"cool 2", L"cool 3"})
+                values.push_back(point(manager->get_component_manager(), name).get_real_value());
+        return values;
+    }
+    static PVNLib::ConnectionPoint& point(PVNLib::ComponentManager& manager, const std::wstring& component)
+    {
+        return *manager.get_connection_point(component, L"Roughness");
+    }
+    // Sets the roughness on the counterparts of "cool 1" in the three instances of one copy.
+    static void set_roughness(PVNLib::ComponentManager& manager, double value)
+    {
+        PVNLib::ComponentManager::NameSet names;
+        manager.get_counterpart_names(L"cool 1", {L"g1", L"g2", L"g3"}, names);
+        ASSERT_EQ(names.size(), 3u);
+        for (const std::wstring& name : names)
+        {
+            point(manager, name).set_real_value(value);
+        }
+    }
+
+    ParvaneTest::DocumentTestServices services{1};
+    std::unique_ptr<PVNLib::FilterInfo> filter;
+    std::array<std::unique_ptr<PVNLib::RenderingManager>, EditorMirrorSet::COPY_COUNT> managers;
+    EditorMirrorSet mirror;
+    std::vector<std::wstring> logged;
+};
+
+TEST_F(EditorMirrorSetTest, AChangeInsideAGroupReachesEveryInstanceOfEveryCopyAndGoesBackTheSameWay)
+{
+    ASSERT_EQ(roughness(), std::vector<double>(18, 0.5));
+    mirror.apply([](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) { set_roughness(manager, 0.8); });
+    EXPECT_EQ(roughness(), std::vector<double>(18, 0.8));
+    mirror.apply([](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) { set_roughness(manager, 0.5); });
+    EXPECT_EQ(roughness(), std::vector<double>(18, 0.5));
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(EditorMirrorSetTest, AFailureInTheFourthCopyEndsWithSixEqualCopies)
+{
+    mirror.apply([](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy copy) {
+        if (copy == EditorMirrorSet::FILTER_CONTROLS)
+            throw Zelk::StateError(L"injected");
+        set_roughness(manager, 0.8);
+    });
+    EXPECT_EQ(roughness(), std::vector<double>(18, 0.8));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(L"injected"), std::wstring::npos);
+
+    // A failure in the master leaves every copy as it was and goes to the caller.
+    EXPECT_THROW(mirror.apply([](PVNLib::ComponentManager&, EditorMirrorSet::Copy) { throw Zelk::StateError(L"master"); }),
+                 Zelk::StateError);
+    EXPECT_EQ(roughness(), std::vector<double>(18, 0.8));
+}
+
+} // namespace

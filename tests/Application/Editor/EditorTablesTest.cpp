@@ -1,0 +1,221 @@
+#include "Application/Editor/EditorCaption.h"
+#include "Application/Editor/EditorUpdateLock.h"
+#include "Application/Editor/EditorViewState.h"
+#include "Application/Editor/FileOperationProgress.h"
+#include "Application/Editor/MessageLog.h"
+
+#include "PVNLib/Core/Serialization.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+namespace S = PVNLib::Serialization;
+using PVN::EditorUpdateLock;
+
+std::wstring message_of(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        return error.get_message();
+    }
+    return L"no error";
+}
+
+S::DataItem& editor_of(S::DataItem& filter) { return filter.add_unique_item(L"FilterEditor"); }
+
+void add_integer(S::DataItem& item, const wchar_t* name, std::int32_t value)
+{
+    item.add_parameter(S::TYPE_INTEGER, name).set_integer(value);
+}
+
+TEST(EditorViewState, ThumbnailSizesAreClampedAndAMissingValueIsMedium)
+{
+    const std::vector<std::pair<std::int32_t, std::int32_t>> cases = {{-5, 0}, {0, 0}, {1, 1}, {2, 2}, {9, 2}};
+    for (const auto& [stored, shown] : cases)
+    {
+        S::DataItem filter(L"Filter");
+        add_integer(editor_of(filter).add_unique_item(L"ThumbnailSize"), L"value", stored);
+        EXPECT_EQ(PVN::read_editor_view_state(&filter).thumbnail_size, shown) << stored;
+    }
+    S::DataItem damaged(L"Filter");
+    editor_of(damaged).add_unique_item(L"ThumbnailSize");
+    const PVN::EditorViewState state = PVN::read_editor_view_state(&damaged);
+    EXPECT_EQ(state.thumbnail_size, 1);
+    EXPECT_EQ(state.problems.size(), 1u);
+    EXPECT_EQ(PVN::read_editor_view_state(nullptr).thumbnail_size, 1);
+}
+
+TEST(EditorViewState, DamagedViewportsAndLocksFallBackToTheDefaultView)
+{
+    struct Case
+    {
+        std::vector<std::pair<const wchar_t*, std::int32_t>> viewport;
+        bool has_viewport;
+        bool viewport_restored;
+    };
+    const std::vector<Case> cases = {
+        {{{L"zoom_factor", 4}, {L"left", 10}, {L"top", 20}}, true, true},
+        {{{L"zoom_factor", -2}, {L"left", 0}, {L"top", 0}}, true, true},
+        {{{L"zoom_factor", 3}, {L"left", 0}, {L"top", 0}}, true, false},
+        {{{L"zoom_factor", 0}, {L"left", 0}, {L"top", 0}}, true, false},
+        {{{L"zoom_factor", 2}, {L"top", 0}}, true, false},
+        {{}, false, false},
+    };
+    for (const Case& entry : cases)
+    {
+        S::DataItem filter(L"Filter");
+        S::DataItem& editor = editor_of(filter);
+        if (entry.has_viewport)
+        {
+            S::DataItem& viewport = editor.add_unique_item(L"Viewport");
+            for (const auto& [name, value] : entry.viewport)
+                add_integer(viewport, name, value);
+        }
+        const PVN::EditorViewState state = PVN::read_editor_view_state(&filter);
+        EXPECT_EQ(state.viewport.has_value(), entry.viewport_restored);
+        EXPECT_EQ(state.problems.size(), entry.has_viewport && !entry.viewport_restored ? 1u : 0u);
+    }
+
+    // Locked with a name, locked without one, and a name that is not locked.
+    const std::vector<std::tuple<bool, const wchar_t*, std::wstring, std::size_t>> locks = {
+        {true, L"noise", L"noise", 0}, {true, nullptr, L"", 1}, {false, L"noise", L"", 0}};
+    for (const auto& [locked, name, expected, problems] : locks)
+    {
+        S::DataItem filter(L"Filter");
+        S::DataItem& lock = editor_of(filter).add_unique_item(L"LockPreview");
+        lock.add_unique_item(L"Locked").add_parameter(S::TYPE_BOOLEAN, L"value").set_boolean(locked);
+        if (name != nullptr)
+            lock.add_unique_item(L"LockedComponent").add_parameter(S::TYPE_ID, L"name").set_id(name);
+        const PVN::EditorViewState state = PVN::read_editor_view_state(&filter);
+        EXPECT_EQ(state.locked_component, expected);
+        EXPECT_EQ(state.problems.size(), problems);
+        EXPECT_FALSE(state.viewport.has_value());
+    }
+}
+
+TEST(EditorViewState, WrittenStateReadsBackAndReplacesTheFormerOne)
+{
+    S::DataItem filter(L"Filter");
+    S::DataItem& editor = editor_of(filter);
+    PVN::write_editor_view_state(editor, {8, -3, 40}, L"former");
+    PVN::write_editor_view_state(editor, {2, 5, 6}, L"blend");
+    PVN::EditorViewState state = PVN::read_editor_view_state(&filter);
+    ASSERT_TRUE(state.viewport.has_value());
+    EXPECT_EQ(*state.viewport, (PVN::EditorViewport{2, 5, 6}));
+    EXPECT_EQ(state.locked_component, L"blend");
+
+    PVN::write_editor_view_state(editor, {1, 0, 0}, L"");
+    state = PVN::read_editor_view_state(&filter);
+    EXPECT_TRUE(state.locked_component.empty());
+    EXPECT_FALSE(filter.get_item(L"FilterEditor").get_item(L"LockPreview").get_item(L"Locked").get_parameter(L"value").get_boolean());
+}
+
+TEST(EditorCaption, NamesModifiedMarkAndSaveAs)
+{
+    EXPECT_EQ(PVN::make_editor_caption(false, L"Bricks", true), L"Filter Editor");
+    EXPECT_EQ(PVN::make_editor_caption(true, L"", false), L"Filter Editor - New Filter");
+    EXPECT_EQ(PVN::make_editor_caption(true, L"", true), L"Filter Editor - New Filter*");
+    EXPECT_EQ(PVN::make_editor_caption(true, L"Bricks", false), L"Filter Editor - Bricks");
+    EXPECT_TRUE(PVN::needs_save_as(L"", L"Ann"));
+    EXPECT_TRUE(PVN::needs_save_as(L"Bricks", L""));
+    EXPECT_FALSE(PVN::needs_save_as(L"Bricks", L"Ann"));
+}
+
+TEST(EditorUpdateLock, DeferredRefreshesRunOnceInOrderAtTheOuterRelease)
+{
+    std::vector<std::pair<EditorUpdateLock::Refresh, std::uint32_t>> runs;
+    EditorUpdateLock lock([&](EditorUpdateLock::Refresh refresh, std::uint32_t mode) { runs.emplace_back(refresh, mode); });
+    EXPECT_TRUE(lock.request(EditorUpdateLock::RELAYOUT));
+    lock.lock();
+    lock.lock();
+    EXPECT_FALSE(lock.request(EditorUpdateLock::RENDERING));
+    EXPECT_FALSE(lock.request(EditorUpdateLock::RELAYOUT));
+    EXPECT_FALSE(lock.request(EditorUpdateLock::THUMBNAILS, 0));
+    EXPECT_FALSE(lock.request(EditorUpdateLock::THUMBNAILS, 1));
+    EXPECT_EQ(message_of([&] { lock.clear_flags(); }), L"Unable to clear update flags while the update is still in progress.");
+    lock.unlock();
+    EXPECT_TRUE(runs.empty());
+    EXPECT_FALSE(lock.request(EditorUpdateLock::RELAYOUT));
+    lock.unlock();
+    const std::vector<std::pair<EditorUpdateLock::Refresh, std::uint32_t>> expected = {
+        {EditorUpdateLock::RELAYOUT, 0}, {EditorUpdateLock::THUMBNAILS, 1}, {EditorUpdateLock::RENDERING, 0}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_FALSE(lock.is_pending(EditorUpdateLock::THUMBNAILS));
+    EXPECT_EQ(message_of([&] { lock.unlock(); }), L"Update lock counter underflow in filter editor form.");
+    EXPECT_EQ(lock.get_counter(), 0);
+}
+
+TEST(MessageLog, IndexesAreCheckedAndTheLogIsCapped)
+{
+    PVN::MessageLog log;
+    EXPECT_EQ(message_of([&] { log.get_text(0); }), L"Invalid message index 0 in MessageLog");
+    EXPECT_EQ(message_of([&] { log.get_kind(-1); }), L"Invalid message index -1 in MessageLog");
+    log.append(L"first", PVN::MessageLog::ERROR, L"", -1);
+    EXPECT_EQ(log.get_component_name(0), L"");
+    EXPECT_EQ(log.get_line(0), -1);
+    for (std::size_t index = 1; index < PVN::MessageLog::LIMIT + 10; ++index)
+        log.append(L"message " + std::to_wstring(index), PVN::MessageLog::NOTICE, L"noise", 3);
+    EXPECT_EQ(log.get_count(), static_cast<std::int32_t>(PVN::MessageLog::LIMIT));
+    EXPECT_EQ(log.get_dropped(), 11u);
+    EXPECT_EQ(log.get_text(0), L"11 older messages were dropped.");
+    EXPECT_EQ(log.get_text(1), L"message 11");
+    EXPECT_EQ(log.get_text(log.get_count() - 1), L"message 1009");
+    log.release();
+    EXPECT_EQ(log.get_count(), 0);
+    EXPECT_EQ(message_of([&] { log.get_line(0); }), L"Invalid message index 0 in MessageLog");
+}
+
+TEST(FileOperationProgress, CompletesOnTheLastStepAndAsksForTheFormOnce)
+{
+    struct Report
+    {
+        std::int32_t step, count;
+        std::uint64_t part, parts;
+        double now;
+        bool complete;
+        std::int32_t done, total;
+        bool show;
+    };
+    const std::vector<std::vector<Report>> runs = {
+        // One step: completes at once, never shows the form.
+        {{0, 1, 0, 0, 5.0, true, 0, 0, false}},
+        // Slow and below three quarters after two seconds: one request for the form.
+        {{0, 10, 0, 0, 1.0, false, 1, 10, false},
+         {1, 10, 0, 0, 2.5, false, 2, 10, true},
+         {2, 10, 0, 0, 3.0, false, 3, 10, false},
+         {9, 10, 0, 0, 9.0, true, 0, 0, false}},
+        // Three quarters of the part done at the first late report: never shown, not even in the next part.
+        {{7, 8, 0, 2, 2.5, false, 300, 600, false}, {0, 8, 1, 2, 4.0, false, 337, 600, false},
+         {7, 8, 1, 2, 5.0, true, 0, 0, false}},
+        // Counts of 0 report nothing.
+        {{0, 0, 0, 0, 9.0, false, 0, 0, false}},
+    };
+    for (const std::vector<Report>& run : runs)
+    {
+        PVN::FileOperationProgress progress;
+        progress.start(0.0);
+        for (const Report& report : run)
+        {
+            const auto outcome = progress.report(report.step, report.count, report.part, report.parts, report.now);
+            EXPECT_EQ(outcome.complete, report.complete) << report.step << "/" << report.count;
+            EXPECT_EQ(outcome.done, report.done) << report.step << "/" << report.count;
+            EXPECT_EQ(outcome.total, report.total);
+            EXPECT_EQ(outcome.show_form, report.show) << report.step << "/" << report.count;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// The curve editor window on a curve of an example filter, offscreen: linking, Periodic, a drag,
+// undo back to the original curve, closing rules and the point fields' sessions.
+#include "Application/DialogTestSupport.h"
+#include "Controls/Widgets/WidgetTestSupport.h"
+
+#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Editors/CurveEditorForm.h"
+#include "Controls/CurveEditor/CurveEditorControl.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/GroupBox.h"
+#include "Controls/Widgets/CurveControl.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ValueControl.h"
+#include "Zelk_Core/Strings.h"
+
+#include "support/ExceptionMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using namespace ParvaneApplicationTest;
+
+namespace
+{
+
+// The curve of the example filter's curve control, read from the file's text: its symmetrical
+// points, each with its position and first handle.
+PVNLib::CurveDefinition example_curve()
+{
+    std::ifstream file(Zelk::Strings::to_utf8(std::wstring(PARVANE_EXAMPLES_DIR) +
+                                                L"/filters/engine/classes/CurveControl.pvxml"));
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string content = text.str();
+    const std::string block = content.substr(content.find("<CurveControl"), content.find("</CurveControl>") -
+                                                                               content.find("<CurveControl"));
+    const std::regex point(R"re(<Type value="(\d)"/>\s*<Position x="([-\d.]+)" y="([-\d.]+)"/>\s*<Handle x="([-\d.]+)" y="([-\d.]+)"/>)re");
+    std::vector<PVNLib::ControlPoint> points;
+    for (auto it = std::sregex_iterator(block.begin(), block.end(), point); it != std::sregex_iterator(); ++it) {
+        PVNLib::ControlPoint p(std::stoul((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]));
+        p.set_symmetrical_handle({std::stod((*it)[4]), std::stod((*it)[5])}, true);
+        points.push_back(p);
+    }
+    return PVNLib::CurveDefinition(points, 0, 0, false);
+}
+
+bool same_points(const PVNLib::CurveDefinition& a, const PVNLib::CurveDefinition& b)
+{
+    return a == b;
+}
+
+class CurveEditorFormTest : public ApplicationFixture
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        owner = std::make_unique<Controls::Form>(&application->get_environment(), Controls::FORM_CLOSABLE);
+        control = new Controls::CurveControl(owner.get());
+        PVNLib::CurveDefinition curve = example_curve();
+        ASSERT_EQ(curve.get_control_points().size(), 3u);
+        curve.set_left_continuation_type(1);
+        curve.set_right_continuation_type(4);
+        // The editor shows the curve as its point set keeps it (boundary points have no outer handle).
+        PVNLib::ControlPointSet set(curve.get_control_points(), false);
+        original = PVNLib::CurveDefinition(set.get_points(), 1, 4, false);
+        control->set_curve(PVN::CurveDefinitionValue(curve));
+    }
+    void TearDown() override
+    {
+        owner->release();
+        owner.reset();
+        ApplicationFixture::TearDown();
+    }
+
+    PVNLib::CurveDefinition shown() const
+    {
+        return dynamic_cast<const PVN::CurveDefinitionValue*>(control->get_curve())->get_definition();
+    }
+
+    std::unique_ptr<Controls::Form> owner;
+    Controls::CurveControl* control = nullptr;
+    PVNLib::CurveDefinition original;
+};
+
+} // namespace
+
+TEST_F(CurveEditorFormTest, LinkPeriodicAndADragUndoBackToTheOriginalCurve)
+{
+    ScriptedAlerts alerts;
+    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    Controls::CurveEditorControl& area = editor.get_curve_editor();
+    const bool ok = [&] {
+        later({[&] {
+                   // Different types open unlinked.
+                   EXPECT_FALSE(editor.is_continuation_locked());
+                   EXPECT_TRUE(editor.get_unlock_button().is_visible());
+                   EXPECT_FALSE(editor.get_lock_button().is_visible());
+                   EXPECT_EQ(editor.get_left_continuation().get_selected_index(), 1);
+                   EXPECT_EQ(editor.get_right_continuation().get_selected_index(), 4);
+                   EXPECT_FALSE(editor.get_zoom_button().is_enabled());
+                   // Linking copies the left type to the right in one step.
+                   editor.get_unlock_button().perform_click();
+                   EXPECT_TRUE(editor.is_continuation_locked());
+                   EXPECT_EQ(shown().get_right_continuation_type(), 1);
+                   EXPECT_FALSE(editor.get_right_continuation().is_enabled());
+               },
+               [&] {
+                   // Periodic sets both types to Repeat in the same step.
+                   click_native(editor.get_periodic_check());
+                   EXPECT_TRUE(shown().is_periodic());
+                   EXPECT_EQ(shown().get_left_continuation_type(), 3);
+                   EXPECT_EQ(shown().get_right_continuation_type(), 3);
+                   EXPECT_FALSE(editor.get_left_continuation().is_enabled());
+               },
+               [&] {
+                   // Drag the middle point; a close during the drag is refused.
+                   const Zelk::NativePoint start = area.curve_to_view({0.5, 0.9});
+                   WidgetTests::press(area, start);
+                   WidgetTests::drag(area, {start.x + 10, start.y + 10});
+                   WidgetTests::drag(area, {start.x + 30, start.y + 40});
+                   EXPECT_TRUE(editor.get_undo_list().is_locked());
+                   editor.get_cancel_button().perform_click();
+                   EXPECT_TRUE(editor.get_form().is_visible());
+                   WidgetTests::release(area, {start.x + 30, start.y + 40});
+                   EXPECT_FALSE(editor.get_undo_list().is_locked());
+                   EXPECT_GT(shown().get_control_points()[1].get_position().x, 0.55);
+               },
+               [&] {
+                   // Undo every step: the original curve and an unmodified list, so Cancel asks nothing.
+                   int steps = 0;
+                   while (editor.get_undo_list().can_undo()) {
+                       editor.undo();
+                       ++steps;
+                   }
+                   // Link, Periodic, the selection of the point and its drag.
+                   EXPECT_EQ(steps, 4);
+                   EXPECT_TRUE(same_points(shown(), original));
+                   EXPECT_FALSE(editor.get_undo_list().is_modified());
+                   editor.get_cancel_button().perform_click();
+               }});
+        return editor.execute(*control);
+    }();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(alerts.requests().empty());
+    editor.release();
+}
+
+TEST_F(CurveEditorFormTest, CancelAfterAChangeAsksAndAPointFieldIsOneStep)
+{
+    ScriptedAlerts alerts({L"No", L"Yes"});
+    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    Controls::CurveEditorControl& area = editor.get_curve_editor();
+    PVN::CurvePointPanel& panel = editor.get_point_panel();
+    const bool ok = [&] {
+        later({[&] {
+                   // Select the middle point by a click.
+                   WidgetTests::click(area, area.curve_to_view({0.5, 0.9}));
+                   EXPECT_EQ(area.get_selection(), Controls::CurveSelection(Controls::CURVE_HIT_POINT, {1}));
+                   EXPECT_TRUE(panel.get_point_group()->is_visible());
+                   EXPECT_NEAR(panel.get_position_x()->get_real_value(), 0.5, 1e-9);
+                   // A dragged field: live changes inside one session, one step at its end.
+                   Controls::ValueControl& x = *panel.get_position_x();
+                   x.begin_change();
+                   x.set_real_value(0.6);
+                   x.set_real_value(0.65);
+                   EXPECT_EQ(panel.get_editing_field(), &x);
+                   EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.65, 1e-9);
+                   x.end_change();
+                   EXPECT_EQ(panel.get_editing_field(), nullptr);
+                   editor.undo();
+                   EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.5, 1e-9);
+                   editor.redo();
+                   EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.65, 1e-9);
+
+                   // A field that completes while another holds the session: its value is taken
+                   // back, so the curve stays as the undo list says, and the mismatch is reported.
+                   x.begin_change();
+                   x.set_real_value(0.7);
+                   const PVNLib::CurveDefinition during = shown();
+                   Controls::ValueControl& y = *panel.get_position_y();
+                   EXPECT_NE(ParvaneTest::message_of([&] { y.set_real_value(0.2); }).find(L"Unable to end session for control"),
+                             std::wstring::npos);
+                   EXPECT_TRUE(same_points(shown(), during));
+                   EXPECT_NEAR(area.get_point(1).get_position().y, 0.9, 1e-9);
+                   x.end_change();
+                   EXPECT_FALSE(editor.get_undo_list().is_locked());
+               },
+               [&] {
+                   // Cancel with changes asks; No keeps the window open.
+                   editor.get_cancel_button().perform_click();
+                   EXPECT_TRUE(editor.get_form().is_visible());
+                   editor.get_cancel_button().perform_click();
+               }});
+        return editor.execute(*control);
+    }();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{L"Are you sure you want to cancel changes?",
+                                                            L"Are you sure you want to cancel changes?"}));
+    editor.release();
+}

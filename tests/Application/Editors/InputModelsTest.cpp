@@ -1,0 +1,359 @@
+// The input editor's rules and storage and the order of a custom class's inputs, without a window.
+#include "Application/Editors/InputRules.h"
+#include "Application/Editors/InputsOrderModel.h"
+#include "Application/Editors/InputsStorage.h"
+
+#include "Controls/Widgets/ScriptMarkup.h"
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using PVN::InputGroups;
+using PVN::InputRules;
+using PVN::InputsOrderModel;
+using PVN::InputsStorage;
+using PVN::InputEditorFormHelpers::InputItem;
+using PVNLib::ConnectionPointDescriptor;
+
+constexpr std::uint32_t SAMPLABLE = PVNLib::CONNECTION_POINT_SAMPLABLE;
+
+ConnectionPointDescriptor input(const std::wstring& caption, std::uint32_t type, std::uint32_t flags = 0,
+                                const std::wstring& name = {})
+{
+    return ConnectionPointDescriptor(name.empty() ? caption : name, caption, type, flags, 0, 0);
+}
+
+InputItem item(const std::wstring& caption, std::uint32_t type, std::uint32_t flags = 0,
+               const std::wstring& name = {})
+{
+    return InputItem(input(caption, type, flags, name.empty() ? InputRules::make_script_identifier(caption) : name));
+}
+
+std::wstring joined(const std::vector<std::wstring>& messages)
+{
+    std::wstring text;
+    for (const std::wstring& message : messages)
+        text += (text.empty() ? L"" : Controls::ScriptMarkup::get_format(0)) + message;
+    return text;
+}
+
+std::vector<std::wstring> captions(const InputsStorage& storage)
+{
+    std::vector<std::wstring> texts;
+    for (const InputItem& entry : storage.get_items())
+        texts.push_back(entry.caption);
+    return texts;
+}
+
+std::vector<std::wstring> names(const InputsOrderModel::Inputs& inputs)
+{
+    std::vector<std::wstring> texts;
+    for (const ConnectionPointDescriptor& entry : inputs)
+        texts.push_back(entry.get_name());
+    return texts;
+}
+
+PVNLib::CustomClassDefinition definition_of(const std::vector<ConnectionPointDescriptor>& inputs)
+{
+    PVNLib::ComponentInterfaceDescription description;
+    for (const ConnectionPointDescriptor& entry : inputs)
+        description.add_descriptor(entry);
+    return PVNLib::CustomClassDefinition(L"MyGroup", L"MapGroup",
+                                         PVNLib::ClassInfo(L"MyGroup", L"My Group", L"Groups", 0, true, 0), description,
+                                         Zelk::LocalizedString(L"My Group"));
+}
+
+TEST(InputRulesTest, ScriptIdentifiersAreFormedFromTheTypedText)
+{
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"my  input-2", L"MY_INPUT_2"},
+        {L"size", L"MY_SIZE"},
+        {L"seamless_region_width", L"MY_SEAMLESS_REGION_WIDTH"},
+        {L"Seamless", L"MY_SEAMLESS"},
+        {L"__a__", L"_A_"},
+        {L"a - b", L"A_B"},
+        {L"  Amount ", L"AMOUNT"},
+        {L"sizes", L"SIZES"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(InputRules::make_script_identifier(text), expected) << text;
+}
+
+TEST(InputRulesTest, DisplayNameRulesReportTheirMessagesInOrder)
+{
+    const std::vector<InputItem> items = {item(L"Amount", 1), item(L"Twin", 4), item(L"Twin", 2)};
+    struct Case
+    {
+        std::wstring caption;
+        std::int32_t position;
+        std::vector<std::wstring> messages;
+    };
+    const Case cases[] = {
+        {L" ", -1, {}},
+        {L"x-y", -1, {}},
+        {L"Amount", 0, {}},
+        {L"", -1, {L"- Must be non-empty."}},
+        {L"Amount", -1, {L"- Must be unique among other Display Names."}},
+        {L"Twin", 1, {L"- Must be unique among other Display Names."}},
+        {L"3Dots", -1, {L"- Must not begin with a digit, hyphen or underscore."}},
+        {L"-x", -1, {L"- Must not begin with a digit, hyphen or underscore."}},
+        {L"\u00C4pfel", -1, {L"- Only letters, digits, underscores, spaces and hyphens are allowed."}},
+        {L"a\u0416",
+         -1,
+         {L"- Only ANSI characters are allowed.", L"- Only letters, digits, underscores, spaces and hyphens are allowed."}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(InputRules::validate_display_name(items, test.caption, test.position), joined(test.messages))
+            << test.caption;
+    // The add-input form joins its messages with a new line.
+    EXPECT_EQ(InputRules::validate_display_name(items, L"_Amount", -1, L"\n"),
+              L"- Must not begin with a digit, hyphen or underscore.");
+    EXPECT_EQ(InputRules::validate_display_name(items, L"", -1, L"\n").find(L'\n'), std::wstring::npos);
+    EXPECT_THROW(InputRules::validate_display_name(items, L"x", 3), Zelk::ArgumentError);
+    EXPECT_THROW(InputRules::validate_display_name(items, L"x", -2), Zelk::ArgumentError);
+}
+
+TEST(InputRulesTest, ScriptIdentifierRules)
+{
+    const std::vector<InputItem> items = {item(L"a", 1, 0, L"AMOUNT"), item(L"b", 1, 0, L"_LEAD"),
+                                          item(L"c", 1, 0, L"HAS-HYPHEN"), item(L"d", 1, 0, L"AMOUNT"),
+                                          item(L"e", 1, 0, L"  "), item(L"f", 1, 0, L"9LIVES")};
+    EXPECT_EQ(InputRules::validate_script_identifier(items, 0), L"- Must be unique among other Script Identifiers.");
+    EXPECT_EQ(InputRules::validate_script_identifier(items, 1), L"- Must not begin with a digit or underscore.");
+    EXPECT_EQ(InputRules::validate_script_identifier(items, 2), L"- Only letters, digits and underscores are allowed.");
+    EXPECT_EQ(InputRules::validate_script_identifier(items, 4), L"- Must be non-empty.");
+    EXPECT_EQ(InputRules::validate_script_identifier(items, 5), L"- Must not begin with a digit or underscore.");
+    EXPECT_THROW(InputRules::validate_script_identifier(items, -1), Zelk::ArgumentError);
+}
+
+TEST(InputRulesTest, IntegerBoundsRules)
+{
+    const std::wstring less = L"- Must be less than the Maximum Value.";
+    const std::wstring greater = L"- Must be greater than the Minimum Value.";
+    const std::wstring low_range = L"- Must be between 1 and 2^32-3.";
+    const std::wstring high_range = L"- Must be between 3 and 2^32-1.";
+    const std::wstring gap = L"- The range between the values must be greater or equal to 2.";
+    struct Case
+    {
+        std::uint64_t min, max;
+        std::vector<std::wstring> minimum, maximum;
+    };
+    const Case cases[] = {
+        {1, 3, {}, {}},
+        {1, 2, {gap}, {high_range, gap}},
+        {0, 10, {low_range}, {}},
+        {5, 5, {less}, {greater}},
+        {1, 4294967296ull, {}, {high_range}},
+        {4294967296ull + 5, 10, {less, low_range}, {greater}},
+        {4294967296ull + 5, 4294967296ull + 10, {low_range}, {high_range}},
+        {4294967293ull, 4294967295ull, {}, {}},
+    };
+    for (const Case& test : cases)
+    {
+        std::vector<InputItem> items = {item(L"Amount", 1)};
+        items[0].m_typed_minimum = test.min;
+        items[0].m_typed_maximum = test.max;
+        EXPECT_EQ(InputRules::validate_minimum(items, 0), joined(test.minimum)) << test.min << " " << test.max;
+        EXPECT_EQ(InputRules::validate_maximum(items, 0), joined(test.maximum)) << test.min << " " << test.max;
+        EXPECT_EQ(InputRules::is_valid(items, 0), test.minimum.empty() && test.maximum.empty());
+    }
+    // Other types have no bounds to judge.
+    std::vector<InputItem> slider = {item(L"Slider", 4)};
+    EXPECT_EQ(InputRules::validate_minimum(slider, 0), L"");
+}
+
+TEST(InputRulesTest, TypedBoundsParseAsDigitsOnly)
+{
+    const std::pair<const wchar_t*, std::optional<std::uint64_t>> cases[] = {
+        {L"10", 10},
+        {L" 42 ", 42},
+        {L"4294967301", 4294967301ull},
+        {L"18446744073709551615", 18446744073709551615ull},
+        {L"18446744073709551616", std::nullopt},
+        {L"99999999999999999999", std::nullopt},
+        {L"-5", std::nullopt},
+        {L"+5", std::nullopt},
+        {L"5x", std::nullopt},
+        {L"", std::nullopt},
+        {L"0x10", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(InputRules::parse_bound(text), expected) << text;
+}
+
+TEST(InputRulesTest, NewIdentifiersGrowUntilUniqueUpToThirtyCharacters)
+{
+    std::vector<InputItem> items = {item(L"Amount", 1)};
+    EXPECT_EQ(InputRules::make_new_identifier(items, L"Amount"), L"AMOUNTT");
+    items.push_back(item(L"x", 1, 0, L"AMOUNTT"));
+    EXPECT_EQ(InputRules::make_new_identifier(items, L"Amount"), L"AMOUNTTT");
+    const std::wstring long_name(30, L'B');
+    items.push_back(item(L"y", 1, 0, long_name));
+    items.push_back(item(L"z", 1, 0, std::wstring(29, L'B')));
+    // Stops at 30 characters, still clashing.
+    EXPECT_EQ(InputRules::make_new_identifier(items, std::wstring(29, L'b')), long_name);
+}
+
+TEST(InputRulesTest, SnippetNamesTheCallAndTheInput)
+{
+    EXPECT_EQ(InputRules::make_snippet(nullptr), L"");
+    const InputItem amount = item(L"Amount", 1, 0, L"Amount");
+    EXPECT_EQ(InputRules::make_snippet(&amount), L"-- Use the following function call to query this input. \r\n"
+                                                 L"-- Should be called from script's prepare() function.\r\n"
+                                                 L"value = get_intslider_input(AMOUNT)");
+    const InputItem map = item(L"Height", 4, SAMPLABLE);
+    EXPECT_NE(InputRules::make_snippet(&map).find(L"get_sample() function.\r\nlocal v = get_sample_grayscale(x, y, "
+                                                  L"HEIGHT)"),
+              std::wstring::npos);
+    InputItem list = item(L"List", 1);
+    list.type = 6;
+    EXPECT_THROW(InputRules::make_snippet(&list), Zelk::LogicError);
+}
+
+TEST(InputsStorageTest, InsertionKeepsTheGroupsTogetherInArrivalOrder)
+{
+    InputsStorage storage;
+    storage.insert_item(input(L"Slider", 4));
+    storage.insert_item(input(L"Curve", 5));
+    EXPECT_EQ(storage.insert_item(input(L"Colour", 3)), 0);
+    EXPECT_EQ(captions(storage), (std::vector<std::wstring>{L"Colour", L"Slider", L"Curve"}));
+    // A numeric input with the samplable flag stays numeric; a greyscale map is a map.
+    EXPECT_EQ(storage.insert_item(input(L"Angle", 2, SAMPLABLE)), 2);
+    EXPECT_EQ(storage.insert_item(input(L"Grey", 4, SAMPLABLE)), 1);
+    EXPECT_EQ(storage.insert_item(input(L"Last", 5)), 5);
+    EXPECT_EQ(captions(storage), (std::vector<std::wstring>{L"Colour", L"Grey", L"Slider", L"Angle", L"Curve", L"Last"}));
+    EXPECT_THROW(storage.insert_item(input(L"List", 6)), Zelk::LogicError);
+    EXPECT_EQ(storage.size(), 6u);
+}
+
+TEST(InputsStorageTest, AutomaticOrderOfEveryKind)
+{
+    InputsStorage storage;
+    for (const ConnectionPointDescriptor& entry :
+         {input(L"Alpha", 5, 0, L"C"), input(L"Alpha", 0, 0, L"B"), input(L"Alpha", 1, 0, L"I"),
+          input(L"Beta", 2), input(L"Alpha", 4, 0, L"S"), input(L"Alpha", 4, SAMPLABLE, L"G"), input(L"Zeta", 3)})
+        storage.insert_item(entry);
+    storage.sort_automatic();
+    std::vector<std::wstring> order;
+    for (const InputItem& entry : storage.get_items())
+        order.push_back(entry.name);
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"Zeta", L"G", L"S", L"Beta", L"I", L"B", L"C"}));
+
+    EXPECT_TRUE(InputsStorage::compare_automatic_order(item(L"ab", 1), item(L"abc", 1)));
+    EXPECT_TRUE(InputsStorage::compare_automatic_order(item(L"Zed", 1), item(L"alpha", 1)));
+    EXPECT_FALSE(InputsStorage::compare_automatic_order(item(L"Same", 1), item(L"Same", 1)));
+}
+
+TEST(InputsStorageTest, LoadTellsAutomaticAndMovesStayInTheirGroup)
+{
+    PVNLib::ComponentInterfaceDescription sorted;
+    sorted.add_descriptor(input(L"Map", 3));
+    sorted.add_descriptor(input(L"A", 1));
+    sorted.add_descriptor(input(L"B", 1));
+    InputsStorage storage;
+    EXPECT_TRUE(storage.load(sorted));
+    PVNLib::ComponentInterfaceDescription mixed;
+    mixed.add_descriptor(input(L"B", 1));
+    mixed.add_descriptor(input(L"Curve", 5));
+    mixed.add_descriptor(input(L"A", 1));
+    mixed.add_descriptor(input(L"Map", 3));
+    EXPECT_FALSE(storage.load(mixed));
+    EXPECT_EQ(captions(storage), (std::vector<std::wstring>{L"Map", L"B", L"A", L"Curve"}));
+
+    // Up from the first numeric input does nothing, though a map lies above it.
+    EXPECT_EQ(storage.get_move_target(1, InputGroups::MOVE_UP), -1);
+    EXPECT_EQ(storage.get_move_target(1, InputGroups::MOVE_DOWN), 2);
+    EXPECT_EQ(storage.get_move_target(2, InputGroups::MOVE_DOWN), -1);
+    EXPECT_EQ(storage.get_move_target(2, InputGroups::MOVE_TO_FIRST), 1);
+    EXPECT_EQ(storage.get_move_target(3, InputGroups::MOVE_TO_LAST), -1);
+    EXPECT_THROW(storage.swap_items(1, 4), Zelk::ArgumentError);
+    EXPECT_THROW(storage.move_item_to(-1, 0), Zelk::ArgumentError);
+}
+
+TEST(InputsStorageTest, DefinitionIsBuiltWithTheRangesOfItsSliders)
+{
+    InputsStorage storage;
+    ConnectionPointDescriptor count = input(L"Count", 1);
+    count.set_unsigned_range(1, 10);
+    ConnectionPointDescriptor level = input(L"Level", 4);
+    level.set_double_range(0.0, 1.0);
+    ConnectionPointDescriptor colour = ConnectionPointDescriptor(L"COLOUR", L"Colour", 3, 0x8, 7, 9);
+    storage.insert_item(count);
+    storage.insert_item(level);
+    storage.insert_item(colour);
+    const PVNLib::ComponentInterfaceDescription description = storage.make_interface_description();
+    ASSERT_EQ(description.size(), 3u);
+    const PVNLib::ConnectionPointDescriptor& map = description.get_descriptors()[0];
+    EXPECT_EQ(map.get_name(), L"COLOUR");
+    EXPECT_TRUE(map.is_required());
+    EXPECT_EQ(map.get_group_interface(), 0u);
+    EXPECT_EQ(description.get_descriptor(L"Count").get_unsigned_minimum(), 1u);
+    EXPECT_EQ(description.get_descriptor(L"Count").get_unsigned_maximum(), 10u);
+    EXPECT_EQ(description.get_descriptor(L"Level").get_double_maximum(), 1.0);
+    // Read back, the storage holds the same items.
+    InputsStorage again;
+    again.load(description);
+    EXPECT_EQ(again.at(1).minimum, 1u);
+    EXPECT_EQ(again.at(1).m_typed_maximum, 10u);
+    EXPECT_EQ(again.at(2).double_maximum, 1.0);
+}
+
+TEST(InputsOrderModelTest, GroupsAutomaticDetectionAndMoves)
+{
+    const PVNLib::CustomClassDefinition definition = definition_of(
+        {input(L"Curve", 5), input(L"Zeta", 3), input(L"Count", 1), input(L"Alpha", 3), input(L"Alpha 2", 3)});
+    InputsOrderModel model;
+    model.load(definition);
+    EXPECT_EQ(names(model.get_inputs()), (std::vector<std::wstring>{L"Zeta", L"Alpha", L"Alpha 2", L"Count", L"Curve"}));
+    EXPECT_FALSE(model.is_automatic());
+
+    // To the top of the map group from its last input.
+    EXPECT_EQ(model.move(2, InputGroups::MOVE_TO_FIRST), 0);
+    EXPECT_EQ(names(model.get_inputs()), (std::vector<std::wstring>{L"Alpha 2", L"Zeta", L"Alpha", L"Count", L"Curve"}));
+    EXPECT_EQ(model.move(3, InputGroups::MOVE_UP), -1);
+    EXPECT_EQ(model.move(4, InputGroups::MOVE_UP), -1);
+
+    // Automatic sorts and follows the chosen input.
+    EXPECT_EQ(model.set_automatic(true, 1), 2);
+    EXPECT_TRUE(model.is_automatic());
+    EXPECT_EQ(names(model.get_inputs()), (std::vector<std::wstring>{L"Alpha", L"Alpha 2", L"Zeta", L"Count", L"Curve"}));
+    // A move switches to custom even when the order stays automatic afterwards.
+    EXPECT_EQ(model.move(0, InputGroups::MOVE_DOWN), 1);
+    EXPECT_FALSE(model.is_automatic());
+
+    InputsOrderModel sorted;
+    sorted.load(definition_of({input(L"Alpha", 3), input(L"Beta", 3), input(L"Count", 1)}));
+    EXPECT_TRUE(sorted.is_automatic());
+    EXPECT_THROW(sorted.load(definition_of({input(L"List", 6)})), Zelk::LogicError);
+}
+
+TEST(InputsOrderModelTest, ResultKeepsTheClassAndItsGroupContent)
+{
+    PVNLib::CustomClassDefinition definition =
+        definition_of({input(L"Count", 1), input(L"Alpha", 3), input(L"Beta", 4, SAMPLABLE)});
+    definition.set_group_descriptor(std::make_unique<PVNLib::GroupDescriptor>());
+    PVNLib::ComponentInterfaceDescription description = definition.get_interface_description();
+    description.set_default_connection(L"Beta", PVNLib::DEFAULT_MAP);
+    definition.set_interface_description(description);
+    InputsOrderModel model;
+    model.load(definition);
+    model.move(1, InputGroups::MOVE_UP);
+    const std::unique_ptr<PVNLib::CustomClassDefinition> result = model.make_definition(definition);
+    EXPECT_EQ(names(result->get_interface_description().get_descriptors()),
+              (std::vector<std::wstring>{L"Beta", L"Alpha", L"Count"}));
+    EXPECT_EQ(result->get_class_name(), L"MyGroup");
+    EXPECT_EQ(result->get_base_class_name(), L"MapGroup");
+    EXPECT_NE(result->get_group_descriptor(), nullptr);
+    EXPECT_EQ(result->get_interface_description().get_default_connection(PVNLib::DEFAULT_MAP), L"Beta");
+    // The given definition is untouched.
+    EXPECT_EQ(definition.get_interface_description().get_descriptors()[0].get_name(), L"Count");
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The "Order of Inputs" dialog run modally on the offscreen platform.
+#include "Application/Editors/InputsOrderForm.h"
+
+#include "Application/DialogTestSupport.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/RadioButton.h"
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+using PVNLib::ConnectionPointDescriptor;
+
+class InputsOrderFormTest : public ApplicationFixture
+{
+protected:
+    static PVNLib::CustomClassDefinition definition_of(const std::vector<ConnectionPointDescriptor>& inputs)
+    {
+        PVNLib::ComponentInterfaceDescription description;
+        for (const ConnectionPointDescriptor& entry : inputs)
+            description.add_descriptor(entry);
+        return PVNLib::CustomClassDefinition(L"MyGroup", L"MapGroup",
+                                             PVNLib::ClassInfo(L"MyGroup", L"My Group", L"Groups", 0, true, 0),
+                                             description, Zelk::LocalizedString(L"My Group"));
+    }
+
+    static std::vector<std::wstring> rows(Controls::ListBox& list)
+    {
+        std::vector<std::wstring> texts;
+        for (int index = 0; index < list.get_item_count(); ++index)
+            texts.push_back(list.model().get_item_text(index) + (list.model().get_separator(index, true) ? L"^" : L"") +
+                            (list.model().get_separator(index, false) ? L"_" : L""));
+        return texts;
+    }
+
+    static std::vector<std::wstring> names(const PVNLib::CustomClassDefinition& definition)
+    {
+        std::vector<std::wstring> texts;
+        for (const ConnectionPointDescriptor& entry : definition.get_interface_description())
+            texts.push_back(entry.get_name());
+        return texts;
+    }
+};
+
+ConnectionPointDescriptor input(const std::wstring& name, std::uint32_t type, const std::wstring& caption = {})
+{
+    return ConnectionPointDescriptor(name, caption.empty() && name != L"Blank" ? name : caption, type, 0, 0, 0);
+}
+
+TEST_F(InputsOrderFormTest, ShowsTheGroupsAndMovesInsideThemUntilOk)
+{
+    const PVNLib::CustomClassDefinition definition = definition_of(
+        {input(L"Curve", 5), input(L"Zeta", 3), input(L"Count", 1), input(L"Alpha", 3), input(L"Blank", 2)});
+    PVN::InputsOrderForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+               EXPECT_EQ(rows(form.get_list()), (std::vector<std::wstring>{L"Zeta^", L"Alpha_", L"Count^", L"Untitled_",
+                                                                           L"Curve^"}));
+               EXPECT_TRUE(form.get_custom_button().is_checked());
+               // Up from the first numeric input does nothing though a map lies above it.
+               form.get_list().set_selected_index(2);
+               click_native(form.get_up_button());
+               EXPECT_EQ(rows(form.get_list())[2], L"Count^");
+               // Ctrl+End sends the input to the bottom of its group.
+               press_key(form.get_form(), Qt::Key_End, Qt::ControlModifier);
+               EXPECT_EQ(form.get_list().get_selected_index(), 3);
+               EXPECT_EQ(rows(form.get_list())[3], L"Count_");
+           },
+           [&] {
+               // Automatic sorts again and keeps the input selected.
+               form.get_list().set_selected_index(0);
+               click_native(form.get_automatic_button());
+               EXPECT_TRUE(form.get_model().is_automatic());
+               EXPECT_EQ(form.get_list().model().get_item_text(form.get_list().get_selected_index()), L"Zeta");
+               EXPECT_EQ(form.get_list().get_selected_index(), 1);
+               // Ctrl+Home on the last map input takes it to the top and switches to custom.
+               press_key(form.get_form(), Qt::Key_Home, Qt::ControlModifier);
+               EXPECT_EQ(form.get_list().get_selected_index(), 0);
+               EXPECT_TRUE(form.get_custom_button().is_checked());
+               press_key(form.get_form(), Qt::Key_Return);
+           }});
+    const std::unique_ptr<PVNLib::CustomClassDefinition> result = form.execute(definition);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(names(*result), (std::vector<std::wstring>{L"Zeta", L"Alpha", L"Blank", L"Count", L"Curve"}));
+    EXPECT_EQ(names(definition), (std::vector<std::wstring>{L"Curve", L"Zeta", L"Count", L"Alpha", L"Blank"}));
+    guard.release();
+}
+
+TEST_F(InputsOrderFormTest, AutomaticOrderOpensAutomaticAndCancelGivesNothing)
+{
+    PVN::InputsOrderForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        EXPECT_TRUE(form.get_automatic_button().is_checked());
+        press_key(form.get_form(), Qt::Key_Escape, Qt::AltModifier);
+        EXPECT_TRUE(form.get_form().is_visible());
+        press_key(form.get_form(), Qt::Key_Escape);
+    }});
+    EXPECT_EQ(form.execute(definition_of({input(L"Alpha", 3), input(L"Beta", 3), input(L"Count", 1)})), nullptr);
+    EXPECT_THROW(form.execute(definition_of({input(L"List", 6)})), Zelk::LogicError);
+    guard.release();
+}
+
+} // namespace
