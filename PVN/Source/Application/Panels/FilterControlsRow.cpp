@@ -123,7 +123,6 @@ void FilterControls::Row::build_control(FilterControls& panel)
         m_control = control;
         control->set_bounds({138, 1, RIGHT_EDGE, 22});
         control->set_anchors(LEFT_TOP);
-        fit_grayscale_parts(*control);
         set_map_button_images(*control);
         control->get_numeric_edit().set_magnitude_steps(true);
         control->get_numeric_edit().set_step(0.01);

@@ -2,11 +2,7 @@
 
 #include "Application/Startup/LocalApplication.h"
 
-#include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/MappableControl.h"
-#include "Controls/Widgets/PushButton.h"
-#include "Controls/Widgets/SpinNumericEdit.h"
-#include "Controls/Widgets/ValueControl.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -46,18 +42,6 @@ void set_map_source_caption(Controls::MappableControl& control, const std::wstri
         control.set_source_text(LocalApplication::get_instance().get_image_display_name(image_id));
     else
         control.set_source_text(image_id);
-}
-
-void fit_grayscale_parts(Controls::GrayscaleMapControl& control)
-{
-    const Controls::ControlRect bounds = control.get_bounds();
-    const double w = bounds.width();
-    const double h = bounds.height();
-    control.get_button().set_bounds({w - h - 1, -1, w - 2, h - 2});
-    const double x = control.get_button().get_bounds().left - 5;
-    control.get_numeric_edit().set_bounds({6, 0, x, h});
-    control.get_value_control().set_bounds({0, 0, x, h});
-    control.arrange_controls();
 }
 
 } // namespace PVN

@@ -8,7 +8,6 @@
 
 namespace Controls
 {
-class GrayscaleMapControl;
 class MappableControl;
 } // namespace Controls
 
@@ -20,8 +19,5 @@ Controls::Utils::SwatchMarkers application_swatch_markers();
 void set_map_button_images(Controls::MappableControl& control);
 // The image's caption for a non-empty image id, else an empty caption.
 void set_map_source_caption(Controls::MappableControl& control, const std::wstring& image_id);
-// Places the greyscale field's button, track bar and numeric edit for the control's present size: the control
-// lays them out once, for the size it had when it was made.
-void fit_grayscale_parts(Controls::GrayscaleMapControl& control);
 
 } // namespace PVN

@@ -283,7 +283,6 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
         m_editor = control;
         control->set_bounds({138, 1, WIDTH, 22});
         control->set_anchors(LEFT_TOP_RIGHT);
-        fit_grayscale_parts(*control);
         set_map_button_images(*control);
         control->get_numeric_edit().set_magnitude_steps(true);
         control->get_numeric_edit().set_step(0.01);
