@@ -84,8 +84,22 @@ protected:
     }
     void open(const std::string& relative)
     {
-        const std::string path = Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/" + relative;
-        root = ParvaneTests::read_filter_text(ParvaneTests::read_bytes(path));
+        open_text(ParvaneTests::read_bytes(example_path(relative)));
+    }
+    static std::string example_path(const std::string& relative)
+    {
+        return Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/" + relative;
+    }
+    void open_text(const std::string& text)
+    {
+        if (manager)
+        {
+            panel->show_filter_item(nullptr, false, 0);
+            manager->release();
+            manager.reset();
+            dispatcher.unload_custom_classes();
+        }
+        root = ParvaneTests::read_filter_text(text);
         if (root->has_item(L"CustomClasses"))
             dispatcher.load_custom_classes(root->get_item(L"CustomClasses"),
                                            root->has_item(L"Groups") ? &root->get_item(L"Groups") : nullptr);
@@ -362,3 +376,44 @@ TEST(ComponentInfoText, Warnings)
 }
 
 } // namespace
+
+TEST_F(ComponentSettingsTest, DetachIsDisabledInsideAGroupOfSeveralInstances)
+{
+    // The grouped blend with one instance of its group, and with a second instance of the same class.
+    const std::string single = ParvaneTests::read_bytes(example_path("groups/GroupedBlend.pvxml"));
+    std::string twice = single;
+    const auto insert = [&](const std::string& after, const std::string& text) {
+        const std::size_t at = twice.find(after);
+        ASSERT_NE(at, std::string::npos) << after;
+        twice.insert(at + after.size(), text);
+    };
+    insert("<MapGroup01 id=\"tinted noise\"/>", "<MapGroup01 id=\"tinted noise 2\"/>");
+    insert("<GroupNames>", "<Group id=\"tinted noise 2\"><Components>"
+                           "<Component name=\"cool 2\" group_id=\"groupped_perlinnoise2_01\"/>"
+                           "<Component name=\"group result 2\" group_id=\"groupped_mapgroupresult_01\"/>"
+                           "</Components></Group>");
+    struct Case
+    {
+        const std::string* text;
+        bool inside;
+        bool enabled;
+    };
+    for (const Case& test : {Case{&single, false, true}, Case{&single, true, true}, Case{&twice, false, true},
+                             Case{&twice, true, false}})
+    {
+        SCOPED_TRACE(testing::Message() << (test.text == &twice ? "two instances" : "one instance")
+                                        << (test.inside ? ", inside" : ", outside"));
+        ASSERT_EQ(message_of([&] { open_text(*test.text); }), L"<no exception>");
+        PVNLib::FilterComponent* shown = nullptr;
+        for (const auto& [name, component] : manager->get_components())
+            if (component->get_group_name().empty() != test.inside && !component->is_a_group())
+                shown = component;
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(message_of([&] { panel->show_filter_item(shown, true, 3); }), L"<no exception>");
+        EXPECT_EQ(panel->get_info_button()->get_text(), L"Detach");
+        EXPECT_EQ(panel->get_info_button()->is_enabled(), test.enabled);
+        // The other button of the area stays enabled.
+        panel->show_filter_item(shown, true, 2);
+        EXPECT_TRUE(panel->get_info_button()->is_enabled());
+    }
+}
