@@ -3,6 +3,8 @@
 // information areas, a UTF-8 script through a show and an edit, and refreshing in place.
 #include "Application/Panels/ComponentInfoText.h"
 #include "Application/Panels/ComponentSettings.h"
+#include "Application/Editors/CurveDefinitionValue.h"
+#include "Controls/Widgets/CurveControl.h"
 #include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Panels/ScriptText.h"
 
@@ -161,8 +163,16 @@ bool has_control_of_its_type(const PVN::PropertyEditorRow& row)
     case PVNLib::PROPERTY_TEXT:
     case PVNLib::PROPERTY_OBJECT:
         return editor == nullptr;
+    case PVNLib::PROPERTY_CURVE:
+    {
+        // The curve control holds the property's curve.
+        const auto* control = dynamic_cast<const Controls::CurveControl*>(editor);
+        const auto* curve = control != nullptr ? dynamic_cast<const PVN::CurveDefinitionValue*>(control->get_curve())
+                                               : nullptr;
+        return curve != nullptr && curve->get_definition() == row.m_property.get_curve();
+    }
     default:
-        // The curve and connection rows are not built yet: caption only.
+        // The connection rows are not built yet: caption only.
         return true;
     }
 }
@@ -173,7 +183,7 @@ TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWith
     for (const char* example : {"maths/SineWaves.pvxml", "scripts/PerlinSine.pvxml", "blends/BlendMultiply.pvxml",
                                 "engine/classes/ColorControl.pvxml", "engine/classes/SliderControl.pvxml",
                                 "LitSurface.pvxml", "noises/Perlin.pvxml", "engine/classes/ColorMapControl.pvxml",
-                                "engine/classes/GrayscaleMapControl.pvxml"})
+                                "engine/classes/GrayscaleMapControl.pvxml", "engine/classes/CurveControl.pvxml"})
     {
         SCOPED_TRACE(example);
         if (!std::filesystem::exists(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/" + example))
@@ -226,7 +236,7 @@ TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWith
     // The examples cover the common editors.
     for (std::uint32_t type : {PVNLib::PROPERTY_BOOL, PVNLib::PROPERTY_UNSIGNED, PVNLib::PROPERTY_REAL,
                                PVNLib::PROPERTY_COLOR, PVNLib::PROPERTY_COLOR_MAP, PVNLib::PROPERTY_GRAYSCALE_MAP,
-                               PVNLib::PROPERTY_STRING_LIST, PVNLib::PROPERTY_BYTES})
+                               PVNLib::PROPERTY_STRING_LIST, PVNLib::PROPERTY_BYTES, PVNLib::PROPERTY_CURVE})
         EXPECT_TRUE(types_seen.count(type)) << type;
     EXPECT_EQ(message_of([&] { panel->find_row(host); }).rfind(L"Control ", 0), 0u);
 }

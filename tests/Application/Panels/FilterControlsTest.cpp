@@ -2,6 +2,8 @@
 // controls that reach the result, the fixed controls, refreshing and locking without events, and the calls
 // refused before a filter is loaded.
 #include "Application/Panels/FilterControls.h"
+#include "Application/Editors/CurveDefinitionValue.h"
+#include "Controls/Widgets/CurveControl.h"
 #include "Application/Panels/RandomizePanel.h"
 
 #include "Application/ApplicationTestSupport.h"
@@ -187,6 +189,43 @@ TEST_F(FilterControlsTest, MapControlRowsLoadWithoutEvents)
         EXPECT_TRUE(found);
         panel->reset();
     }
+}
+
+TEST_F(FilterControlsTest, CurveRowsShowTheComponentsCurveAndRefreshWithoutEvents)
+{
+    panel->attach(host);
+    panel->on_curve_changed.set_handler(
+        Zelk::Events::make_invoke_adapter(static_cast<FilterControlsTest*>(this), &FilterControlsTest::on_event));
+    filters.push_back(std::make_unique<PVNLib::FilterInfo>());
+    PVNLib::FilterInfo& shown = *filters.back();
+    PVNLib::Version version;
+    ASSERT_EQ(shown.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/CurveControl.pvxml", version),
+              PVNLib::FILTER_READ_OK);
+    panel->load_filter(shown, *application->get_data_exchange_storage());
+    raised.clear();
+    panel->rebuild(main_manager, &shown);
+    panel->refresh_values(true);
+    EXPECT_TRUE(raised.empty());
+    const PVN::FilterControls::Row* curve_row = nullptr;
+    for (const auto& row : panel->get_rows())
+        if (dynamic_cast<Controls::CurveControl*>(row->m_control) != nullptr)
+            curve_row = row.get();
+    ASSERT_NE(curve_row, nullptr);
+    const auto& control = static_cast<const Controls::CurveControl&>(*curve_row->m_control);
+    const auto* curve = dynamic_cast<const PVN::CurveDefinitionValue*>(control.get_curve());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_TRUE(curve->get_definition() == curve_row->m_value.get_curve());
+    // The user's curve reaches the owner; a refresh puts the component's curve back without an event.
+    PVNLib::CurveDefinition changed = curve->get_definition();
+    changed.set_periodic(!changed.is_periodic());
+    Zelk::checked_cast<Controls::CurveControl>(curve_row->m_control)->set_curve(PVN::CurveDefinitionValue(changed));
+    EXPECT_EQ(raised.size(), 1u);
+    panel->refresh_values(false);
+    EXPECT_EQ(raised.size(), 1u);
+    const auto* again = dynamic_cast<const PVN::CurveDefinitionValue*>(control.get_curve());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->get_definition() == curve_row->m_value.get_curve());
+    panel->reset();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Application/Panels/FilterControls.h"
 
+#include "Application/Editors/CurveDefinitionValue.h"
 #include "Application/Panels/FilterControlsParts.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Editors/MapControlValueConversion.h"
@@ -14,6 +15,7 @@
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/CurveControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LockedControl.h"
@@ -452,6 +454,12 @@ void FilterControls::refresh_values(bool force)
         {
             auto* box = Zelk::checked_cast<Controls::CheckBox>(row->m_control);
             muted(box->click_event, [&] { box->set_checked(value.get_bool()); });
+            break;
+        }
+        case CURVE:
+        {
+            auto* control = Zelk::checked_cast<Controls::CurveControl>(row->m_control);
+            muted(control->change_event, [&] { control->set_curve(CurveDefinitionValue(value.get_curve())); });
             break;
         }
         default:

@@ -1,5 +1,6 @@
 #include "Application/Panels/FilterControls.h"
 
+#include "Application/Editors/CurveDefinitionValue.h"
 #include "Application/Panels/FilterControlsParts.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Editors/MapControlValueConversion.h"
@@ -14,6 +15,7 @@
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/CurveControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LockedControl.h"
@@ -209,8 +211,21 @@ void FilterControls::Row::build_control(FilterControls& panel)
         focus(box->focus_event);
         break;
     }
+    case CURVE:
+    {
+        auto* control = new Controls::CurveControl(m_row_panel);
+        m_control = control;
+        control->set_bounds({144, 2, 163, 21});
+        control->set_preview_bounds({0, 0, 19, 19});
+        control->set_curve(CurveDefinitionValue(m_value.get_curve()));
+        control->clear_preview();
+        copy_slot(panel.on_curve_changed, control->change_event);
+        copy_slot(panel.on_curve_pasted, control->paste_event);
+        copy_slot(panel.on_curve_edit_requested, control->click_event);
+        focus(control->focus_event);
+        break;
+    }
     default:
-        // The curve control is not offered here yet: the row shows its name and lock.
         break;
     }
     if (m_control != nullptr)

@@ -1,6 +1,7 @@
 #include "Application/Panels/PropertyEditorRow.h"
 
 #include "Application/Dialogs/CurvePresetsViewControl.h"
+#include "Application/Editors/CurveDefinitionValue.h"
 #include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/MapRows.h"
@@ -8,6 +9,7 @@
 
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/CurveControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Label.h"
@@ -404,6 +406,22 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
         m_label->set_visible(false);
         break;
     }
+    case PVNLib::PROPERTY_CURVE:
+    {
+        auto* control = new Controls::CurveControl(m_row_panel);
+        m_editor = control;
+        control->set_bounds({EDITOR_LEFT, 2, 163, 21});
+        control->set_preview_bounds({0, 0, 19, 19});
+        control->set_curve(CurveDefinitionValue(m_property.get_curve()));
+        control->clear_preview();
+        control->set_focus_order(focus_order);
+        copy_slot(panel.m_curve_change, control->change_event);
+        copy_slot(panel.m_curve_paste, control->paste_event);
+        copy_slot(panel.m_curve_commit, control->click_event);
+        focus(control->focus_event);
+        finish(control);
+        break;
+    }
     case PVNLib::PROPERTY_ADD_COMPONENT_ACTION:
     {
         auto* button = new Controls::PushButton(m_row_panel, false);
@@ -502,6 +520,12 @@ void PropertyEditorRow::load_value()
         const PVNLib::GrayscaleMapControlValue& value = m_property.get_grayscale_map_value();
         control->set_value(to_control_value(value), true);
         set_map_source_caption(*control, value.get_settings().get_input_image());
+        break;
+    }
+    case PVNLib::PROPERTY_CURVE:
+    {
+        auto* control = static_cast<Controls::CurveControl*>(m_editor);
+        muted(control->change_event, [&] { control->set_curve(CurveDefinitionValue(m_property.get_curve())); });
         break;
     }
     case PVNLib::PROPERTY_LOCALIZED_STRING:
