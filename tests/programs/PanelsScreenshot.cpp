@@ -1,5 +1,5 @@
 // The settings panels on a real X server: the component settings of a script component and of a blend, the
-// filter controls of a filter with value controls over a real rendering manager with the randomizer strip, and
+// filter controls of filters with value, colour map and greyscale map controls over a real rendering manager with the randomizer strip, and
 // the About panel with a long description, each grabbed from the screen into "<folder>/<name>.png" for a person
 // to look at, with a few probes. Exit code 0 when the probes pass.
 //
@@ -136,11 +136,11 @@ void grab_component_settings(const std::wstring& relative, const std::wstring& c
     manager->release();
 }
 
-void grab_filter_controls()
+void grab_filter_controls(const std::wstring& relative, const std::string& name)
 {
     PVN::LocalApplication& application = PVN::LocalApplication::get_instance();
     PVNLib::FilterInfo filter;
-    load(filter, L"engine/classes/SliderControl.pvxml");
+    load(filter, relative);
     std::unique_ptr<PVNLib::RenderingManager> main = application.create_rendering_manager(
         application.get_data_exchange(), *application.get_data_exchange_storage(), false, false);
     main->reload_filter(&filter);
@@ -157,10 +157,10 @@ void grab_filter_controls()
     panel.apply_locks(filter.get_locks());
     panel.arrange_rows(filter);
     panel.refresh_values(true);
-    grab(*form, "filter-controls", [&](const QImage& image) {
-        expect(panel.get_row_count() >= 1, "filter controls: a row");
-        expect(panel.get_randomize_control().get_next_button().is_enabled(), "filter controls: Next Variant enabled");
-        expect(dark_pixels(image, QRect(10, 20, 150, 200)) > 100, "filter controls: names and locks");
+    grab(*form, name, [&](const QImage& image) {
+        expect(panel.get_row_count() >= 1, name + ": a row");
+        expect(panel.get_randomize_control().get_next_button().is_enabled(), name + ": Next Variant enabled");
+        expect(dark_pixels(image, QRect(10, 20, 150, 200)) > 100, name + ": names and locks");
     });
     panel.release();
     form->release();
@@ -222,7 +222,9 @@ int main(int argc, char** argv)
         Zelk::ReleaseGuard guard(application);
         grab_component_settings(L"scripts/PerlinSine.pvxml", L"script", "component-settings-script");
         grab_component_settings(L"blends/BlendMultiply.pvxml", L"blend", "component-settings-blend");
-        grab_filter_controls();
+        grab_filter_controls(L"engine/classes/SliderControl.pvxml", "filter-controls-slider");
+        grab_filter_controls(L"engine/classes/ColorMapControl.pvxml", "filter-controls-color-map");
+        grab_filter_controls(L"engine/classes/GrayscaleMapControl.pvxml", "filter-controls-grayscale-map");
         grab_about_panel();
         guard.release();
     }

@@ -3,6 +3,8 @@
 // information areas, a UTF-8 script through a show and an edit, and refreshing in place.
 #include "Application/Panels/ComponentInfoText.h"
 #include "Application/Panels/ComponentSettings.h"
+#include "Application/Editors/CurveDefinitionValue.h"
+#include "Controls/Widgets/CurveControl.h"
 #include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Panels/ScriptText.h"
 
@@ -12,6 +14,8 @@
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LocalizedEdit.h"
@@ -82,8 +86,22 @@ protected:
     }
     void open(const std::string& relative)
     {
-        const std::string path = Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/" + relative;
-        root = ParvaneTests::read_filter_text(ParvaneTests::read_bytes(path));
+        open_text(ParvaneTests::read_bytes(example_path(relative)));
+    }
+    static std::string example_path(const std::string& relative)
+    {
+        return Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/" + relative;
+    }
+    void open_text(const std::string& text)
+    {
+        if (manager)
+        {
+            panel->show_filter_item(nullptr, false, 0);
+            manager->release();
+            manager.reset();
+            dispatcher.unload_custom_classes();
+        }
+        root = ParvaneTests::read_filter_text(text);
         if (root->has_item(L"CustomClasses"))
             dispatcher.load_custom_classes(root->get_item(L"CustomClasses"),
                                            root->has_item(L"Groups") ? &root->get_item(L"Groups") : nullptr);
@@ -128,6 +146,10 @@ bool has_control_of_its_type(const PVN::PropertyEditorRow& row)
     case PVNLib::PROPERTY_COLOR:
     case PVNLib::PROPERTY_HDR_COLOR:
         return dynamic_cast<const Controls::ColorControl*>(editor) != nullptr;
+    case PVNLib::PROPERTY_COLOR_MAP:
+        return dynamic_cast<const Controls::ColorMapControl*>(editor) != nullptr;
+    case PVNLib::PROPERTY_GRAYSCALE_MAP:
+        return dynamic_cast<const Controls::GrayscaleMapControl*>(editor) != nullptr;
     case PVNLib::PROPERTY_LOCALIZED_STRING:
         return dynamic_cast<const Controls::LocalizedPropertyEdit*>(editor) != nullptr;
     case PVNLib::PROPERTY_LOCALIZED_TEXT:
@@ -141,8 +163,16 @@ bool has_control_of_its_type(const PVN::PropertyEditorRow& row)
     case PVNLib::PROPERTY_TEXT:
     case PVNLib::PROPERTY_OBJECT:
         return editor == nullptr;
+    case PVNLib::PROPERTY_CURVE:
+    {
+        // The curve control holds the property's curve.
+        const auto* control = dynamic_cast<const Controls::CurveControl*>(editor);
+        const auto* curve = control != nullptr ? dynamic_cast<const PVN::CurveDefinitionValue*>(control->get_curve())
+                                               : nullptr;
+        return curve != nullptr && curve->get_definition() == row.m_property.get_curve();
+    }
     default:
-        // The map, curve and connection rows are not built yet: caption only.
+        // The connection rows are not built yet: caption only.
         return true;
     }
 }
@@ -152,7 +182,8 @@ TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWith
     std::set<std::uint32_t> types_seen;
     for (const char* example : {"maths/SineWaves.pvxml", "scripts/PerlinSine.pvxml", "blends/BlendMultiply.pvxml",
                                 "engine/classes/ColorControl.pvxml", "engine/classes/SliderControl.pvxml",
-                                "LitSurface.pvxml", "noises/Perlin.pvxml"})
+                                "LitSurface.pvxml", "noises/Perlin.pvxml", "engine/classes/ColorMapControl.pvxml",
+                                "engine/classes/GrayscaleMapControl.pvxml", "engine/classes/CurveControl.pvxml"})
     {
         SCOPED_TRACE(example);
         if (!std::filesystem::exists(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/" + example))
@@ -204,7 +235,8 @@ TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWith
     }
     // The examples cover the common editors.
     for (std::uint32_t type : {PVNLib::PROPERTY_BOOL, PVNLib::PROPERTY_UNSIGNED, PVNLib::PROPERTY_REAL,
-                               PVNLib::PROPERTY_COLOR, PVNLib::PROPERTY_STRING_LIST, PVNLib::PROPERTY_BYTES})
+                               PVNLib::PROPERTY_COLOR, PVNLib::PROPERTY_COLOR_MAP, PVNLib::PROPERTY_GRAYSCALE_MAP,
+                               PVNLib::PROPERTY_STRING_LIST, PVNLib::PROPERTY_BYTES, PVNLib::PROPERTY_CURVE})
         EXPECT_TRUE(types_seen.count(type)) << type;
     EXPECT_EQ(message_of([&] { panel->find_row(host); }).rfind(L"Control ", 0), 0u);
 }
@@ -354,3 +386,44 @@ TEST(ComponentInfoText, Warnings)
 }
 
 } // namespace
+
+TEST_F(ComponentSettingsTest, DetachIsDisabledInsideAGroupOfSeveralInstances)
+{
+    // The grouped blend with one instance of its group, and with a second instance of the same class.
+    const std::string single = ParvaneTests::read_bytes(example_path("groups/GroupedBlend.pvxml"));
+    std::string twice = single;
+    const auto insert = [&](const std::string& after, const std::string& text) {
+        const std::size_t at = twice.find(after);
+        ASSERT_NE(at, std::string::npos) << after;
+        twice.insert(at + after.size(), text);
+    };
+    insert("<MapGroup01 id=\"tinted noise\"/>", "<MapGroup01 id=\"tinted noise 2\"/>");
+    insert("<GroupNames>", "<Group id=\"tinted noise 2\"><Components>"
+                           "<Component name=\"cool 2\" group_id=\"groupped_perlinnoise2_01\"/>"
+                           "<Component name=\"group result 2\" group_id=\"groupped_mapgroupresult_01\"/>"
+                           "</Components></Group>");
+    struct Case
+    {
+        const std::string* text;
+        bool inside;
+        bool enabled;
+    };
+    for (const Case& test : {Case{&single, false, true}, Case{&single, true, true}, Case{&twice, false, true},
+                             Case{&twice, true, false}})
+    {
+        SCOPED_TRACE(testing::Message() << (test.text == &twice ? "two instances" : "one instance")
+                                        << (test.inside ? ", inside" : ", outside"));
+        ASSERT_EQ(message_of([&] { open_text(*test.text); }), L"<no exception>");
+        PVNLib::FilterComponent* shown = nullptr;
+        for (const auto& [name, component] : manager->get_components())
+            if (component->get_group_name().empty() != test.inside && !component->is_a_group())
+                shown = component;
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(message_of([&] { panel->show_filter_item(shown, true, 3); }), L"<no exception>");
+        EXPECT_EQ(panel->get_info_button()->get_text(), L"Detach");
+        EXPECT_EQ(panel->get_info_button()->is_enabled(), test.enabled);
+        // The other button of the area stays enabled.
+        panel->show_filter_item(shown, true, 2);
+        EXPECT_TRUE(panel->get_info_button()->is_enabled());
+    }
+}

@@ -2,6 +2,8 @@
 // controls that reach the result, the fixed controls, refreshing and locking without events, and the calls
 // refused before a filter is loaded.
 #include "Application/Panels/FilterControls.h"
+#include "Application/Editors/CurveDefinitionValue.h"
+#include "Controls/Widgets/CurveControl.h"
 #include "Application/Panels/RandomizePanel.h"
 
 #include "Application/ApplicationTestSupport.h"
@@ -9,6 +11,8 @@
 #include "support/ExceptionMessage.h"
 
 #include "Controls/Form.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -52,6 +56,7 @@ protected:
     {
         panel->release();
         panel.reset();
+        filters.clear();
         form->release();
         form.reset();
         ApplicationFixture::TearDown();
@@ -70,6 +75,7 @@ protected:
     PVNLib::FilterInfo filter;
     PVNLib::RenderingManager* main_manager = nullptr;
     std::vector<Controls::Control*> raised;
+    std::vector<std::unique_ptr<PVNLib::FilterInfo>> filters;
 };
 
 TEST_F(FilterControlsTest, CallsBeforeAttachOrLoadAreRefusedAndChangeNothing)
@@ -142,6 +148,84 @@ TEST_F(FilterControlsTest, RowsFixedControlsAndRefreshingWithoutEvents)
     panel->reset();
     EXPECT_EQ(panel->get_row_count(), 0u);
     EXPECT_EQ(panel->get_size_lock_control().get_bounds().top, 0);
+}
+
+TEST_F(FilterControlsTest, MapControlRowsLoadWithoutEvents)
+{
+    panel->attach(host);
+    for (Controls::ControlEvent* event : {&panel->on_map_color_changed, &panel->on_map_value_changed,
+                                          &panel->on_input_image_changed, &panel->on_image_settings_changed})
+        event->set_handler(
+            Zelk::Events::make_invoke_adapter(static_cast<FilterControlsTest*>(this), &FilterControlsTest::on_event));
+    struct Case
+    {
+        const wchar_t* filter;
+        bool color;
+    };
+    for (const Case& test : {Case{L"engine/classes/ColorMapControl.pvxml", true},
+                             Case{L"engine/classes/GrayscaleMapControl.pvxml", false}})
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(test.filter));
+        // Each filter lives as long as the panel shows it.
+        filters.push_back(std::make_unique<PVNLib::FilterInfo>());
+        PVNLib::FilterInfo& shown = *filters.back();
+        PVNLib::Version version;
+        ASSERT_EQ(shown.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/" + test.filter, version),
+                  PVNLib::FILTER_READ_OK);
+        panel->load_filter(shown, *application->get_data_exchange_storage());
+        raised.clear();
+        panel->rebuild(main_manager, &shown);
+        panel->arrange_rows(shown);
+        panel->refresh_values(true);
+        EXPECT_TRUE(raised.empty());
+        bool found = false;
+        for (const auto& row : panel->get_rows())
+        {
+            if (test.color)
+                found |= dynamic_cast<Controls::ColorMapControl*>(row->m_control) != nullptr;
+            else
+                found |= dynamic_cast<Controls::GrayscaleMapControl*>(row->m_control) != nullptr;
+        }
+        EXPECT_TRUE(found);
+        panel->reset();
+    }
+}
+
+TEST_F(FilterControlsTest, CurveRowsShowTheComponentsCurveAndRefreshWithoutEvents)
+{
+    panel->attach(host);
+    panel->on_curve_changed.set_handler(
+        Zelk::Events::make_invoke_adapter(static_cast<FilterControlsTest*>(this), &FilterControlsTest::on_event));
+    filters.push_back(std::make_unique<PVNLib::FilterInfo>());
+    PVNLib::FilterInfo& shown = *filters.back();
+    PVNLib::Version version;
+    ASSERT_EQ(shown.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/CurveControl.pvxml", version),
+              PVNLib::FILTER_READ_OK);
+    panel->load_filter(shown, *application->get_data_exchange_storage());
+    raised.clear();
+    panel->rebuild(main_manager, &shown);
+    panel->refresh_values(true);
+    EXPECT_TRUE(raised.empty());
+    const PVN::FilterControls::Row* curve_row = nullptr;
+    for (const auto& row : panel->get_rows())
+        if (dynamic_cast<Controls::CurveControl*>(row->m_control) != nullptr)
+            curve_row = row.get();
+    ASSERT_NE(curve_row, nullptr);
+    const auto& control = static_cast<const Controls::CurveControl&>(*curve_row->m_control);
+    const auto* curve = dynamic_cast<const PVN::CurveDefinitionValue*>(control.get_curve());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_TRUE(curve->get_definition() == curve_row->m_value.get_curve());
+    // The user's curve reaches the owner; a refresh puts the component's curve back without an event.
+    PVNLib::CurveDefinition changed = curve->get_definition();
+    changed.set_periodic(!changed.is_periodic());
+    Zelk::checked_cast<Controls::CurveControl>(curve_row->m_control)->set_curve(PVN::CurveDefinitionValue(changed));
+    EXPECT_EQ(raised.size(), 1u);
+    panel->refresh_values(false);
+    EXPECT_EQ(raised.size(), 1u);
+    const auto* again = dynamic_cast<const PVN::CurveDefinitionValue*>(control.get_curve());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->get_definition() == curve_row->m_value.get_curve());
+    panel->reset();
 }
 
 } // namespace

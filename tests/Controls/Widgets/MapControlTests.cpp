@@ -3,9 +3,13 @@
 #include "Controls/Form.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/ControlInputPreview.h"
+#include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
+#include "Controls/Widgets/NumericEdit.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SpinNumericEdit.h"
+#include "Controls/Widgets/Spinner.h"
+#include "Controls/Widgets/TrackBar.h"
 #include "Controls/Widgets/ValueControl.h"
 
 #include <QAction>
@@ -342,4 +346,33 @@ TEST_F(MapFixture, ColoursCopyAndPasteBetweenTwoSwatches)
     // A quiet set does not silence the colour's change.
     target->set_value({settings(true, L"", false), {0.3, 0.3, 0.3, 1}, false}, true);
     EXPECT_EQ(events.calls, (std::vector<std::string>{"color"}));
+}
+
+TEST_F(MapFixture, TheGreyPartsFollowTheControlsSize)
+{
+    // Made at its default size, then given the size of a panel row and of a wider field.
+    auto* gray = new GrayscaleMapControl(form.get());
+    gray->set_image_settings(settings(true, L""));
+    for (const ControlRect& rect : {ControlRect{100, 1, 289, 22}, ControlRect{0, 40, 250, 61}}) {
+        SCOPED_TRACE(testing::Message() << rect.width() << " x " << rect.height());
+        gray->set_bounds(rect);
+        const double w = gray->get_bounds().width();
+        const double h = gray->get_bounds().height();
+        const ControlRect button = gray->get_button().get_bounds();
+        EXPECT_EQ(button, (ControlRect{w - h - 1, -1, w - 2, h - 2}));
+        const double x = button.left - 5;
+
+        const ValueControl& track = gray->get_value_control();
+        EXPECT_EQ(track.get_bounds(), (ControlRect{0, 0, x + 2, h}));
+        // The slider fills the track bar's height and leaves the number the right 50 units.
+        EXPECT_EQ(track.get_track_bar()->get_bounds().bottom, h);
+        EXPECT_EQ(track.get_track_bar()->get_bounds().right, x + 2 - 50);
+        EXPECT_GE(track.get_edit()->get_bounds().left, x + 2 - 50);
+
+        const SpinNumericEdit& spin = gray->get_numeric_edit();
+        EXPECT_EQ(spin.get_bounds(), (ControlRect{6, 0, x, h}));
+        EXPECT_EQ(spin.get_wheel()->get_bounds().right, x - 6);
+        EXPECT_EQ(spin.get_wheel()->get_bounds().left, x - 6 - 48);
+        EXPECT_GT(spin.get_edit()->get_bounds().width(), 40.0);
+    }
 }

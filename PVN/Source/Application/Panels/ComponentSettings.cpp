@@ -15,6 +15,7 @@
 #include "Controls/Widgets/TabHeader.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -95,6 +96,27 @@ void paint_group_marker(Controls::PaintEventArgs& args, Controls::RGBColor frame
     Controls::Utils::fill_rect(*args.context, {0, 0, bounds.width(), bounds.height()}, frame);
     Controls::Utils::fill_rect(*args.context, {1, 1, bounds.width() - 1, bounds.height() - 1},
                         {interior(frame.red), interior(frame.green), interior(frame.blue)});
+}
+
+// True when one of the groups that hold the component is an instance of a class with more than one instance in
+// the filter: such a component exists once per instance and cannot be detached on its own.
+bool lies_in_shared_group(const PVNLib::FilterComponent& component)
+{
+    const PVNLib::ComponentManager* manager = component.get_component_manager();
+    if (manager == nullptr)
+        return false;
+    std::wstring group_name = component.get_group_name();
+    // Each step goes one group up; the bound keeps a malformed graph from looping.
+    for (std::size_t steps = manager->get_components().size(); !group_name.empty() && steps > 0; --steps)
+    {
+        const PVNLib::FilterComponent* group = manager->find_component(group_name);
+        if (group == nullptr)
+            return false;
+        if (manager->count_components_of_class(group->get_class_info().get_class_name()) > 1)
+            return true;
+        group_name = group->get_group_name();
+    }
+    return false;
 }
 
 } // namespace
@@ -457,10 +479,15 @@ void ComponentSettings::build_info_area(const std::vector<PVNLib::Property>& /*p
     m_info_separator->set_visible(true);
     m_info_text->set_auto_size(false);
     ComponentInfoText info;
+    bool info_button_enabled = true;
     if (dynamic_cast<PVNLib::FilterComponent*>(m_filter_item) != nullptr)
     {
         if (m_show_info != 0)
+        {
             info = component_info_text(m_info_type);
+            info_button_enabled =
+                m_info_type != 3 || !lies_in_shared_group(*static_cast<PVNLib::FilterComponent*>(m_filter_item));
+        }
         else
             info = {L"", NO_COMPONENT_SETTINGS, L"", true};
     }
@@ -512,6 +539,7 @@ void ComponentSettings::build_info_area(const std::vector<PVNLib::Property>& /*p
         const double button_top = m_info_text->get_bounds().bottom + 8;
         m_info_button->set_text(info.button);
         m_info_button->set_bounds({MARGIN, button_top, MARGIN + 75, button_top + 24});
+        m_info_button->set_enabled(info_button_enabled);
         m_info_button->set_visible(true);
     }
     m_scroll_frame->set_visible(false);

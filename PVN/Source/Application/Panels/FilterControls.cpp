@@ -1,7 +1,11 @@
 #include "Application/Panels/FilterControls.h"
 
+#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Panels/FilterControlsParts.h"
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/FilterControlsLayout.h"
+#include "Application/Panels/MapRows.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -10,6 +14,9 @@
 #include "Controls/SystemColors.h"
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/CurveControl.h"
+#include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/NumericEdit.h"
@@ -32,237 +39,9 @@
 namespace PVN
 {
 
-namespace
-{
-
+using namespace FilterControlsParts;
 using Zelk::Events::make_invoke_adapter;
 using Zelk::Strings::format;
-
-constexpr std::uint32_t ALL_SIDES = 15;
-constexpr std::uint32_t LEFT_TOP = 3;
-constexpr std::uint32_t LEFT_TOP_RIGHT = 7;
-constexpr double ROW_WIDTH = 362;
-constexpr double ROW_PITCH = 23;
-constexpr double RIGHT_EDGE = 327;
-constexpr std::int32_t CAPTION_COLOR = 1000;
-constexpr std::uint32_t ROW_TAB_ORDER = 1000000;
-
-// Control types.
-enum : std::uint32_t
-{
-    COLOR_MAP = 0,
-    GRAYSCALE_MAP = 1,
-    COLOR = 2,
-    REAL = 3,
-    ANGLE = 4,
-    INTEGER = 5,
-    NUMERIC = 6,
-    CHECK_BOX = 7,
-    CURVE = 8,
-};
-
-void copy_slot(const Controls::ControlEvent& slot, Controls::ControlEvent& event)
-{
-    if (&slot == &event)
-        return;
-    event.set_handler(slot.get_handler() != nullptr ? slot.get_handler()->clone() : nullptr);
-    event.set_suppressed(false);
-}
-
-template <class T>
-void drop(T*& control)
-{
-    if (control == nullptr)
-        return;
-    T* held = control;
-    control = nullptr;
-    Zelk::DeferredException deferred;
-    deferred.run([&] { held->release(); });
-    delete held;
-    deferred.raise_if_any();
-}
-
-// Runs the load with the event muted, so that no owner handler hears it.
-template <class Load>
-void muted(Controls::ControlEvent& event, const Load& load)
-{
-    const bool was = event.is_suppressed();
-    event.set_suppressed(true);
-    try
-    {
-        load();
-    }
-    catch (...)
-    {
-        event.set_suppressed(was);
-        throw;
-    }
-    event.set_suppressed(was);
-}
-
-void move_top(Controls::ChildControl* control, double top)
-{
-    if (control == nullptr)
-        return;
-    const Controls::ControlRect bounds = control->get_bounds();
-    control->set_bounds({bounds.left, top, bounds.right, top + bounds.height()});
-}
-
-Controls::Bevel* make_separator(Controls::Panel* content)
-{
-    auto* bevel = new Controls::Bevel(content, 1);
-    const double width = content->get_client_rect().width();
-    bevel->set_bounds({7, 0, 7 + (width - 10), 2});
-    bevel->set_anchors(LEFT_TOP_RIGHT);
-    bevel->set_visible(true);
-    return bevel;
-}
-
-Controls::ValueControl* make_value_control(Controls::Control* parent, std::int32_t kind)
-{
-    auto* control = new Controls::ValueControl(parent, kind);
-    control->set_bounds({138, 1, RIGHT_EDGE, 22});
-    control->set_anchors(LEFT_TOP);
-    control->set_layout_metrics(141, 0);
-    return control;
-}
-
-} // namespace
-
-// Rows ------------------------------------------------------------------------------------------------------------
-
-FilterControls::Row::Row(FilterControls& panel, PVNLib::ControlComponent& component, Controls::Control* parent)
-    : m_component(&component), m_value(PVNLib::ControlComponent::get_control_value_property(component))
-{
-    try
-    {
-        m_row_panel = new Controls::Panel(parent, Controls::PANEL_PLAIN);
-        m_row_panel->set_bounds({0, 0, ROW_WIDTH, ROW_PITCH});
-        m_row_panel->set_anchors(LEFT_TOP);
-        m_row_panel->set_transparent(true);
-        m_row_panel->set_visible(true);
-        m_lock = panel.make_lock(m_row_panel);
-        m_lock->set_locked(component.is_locked());
-        copy_slot(panel.on_control_lock_changed, m_lock->change_event);
-        m_lock->m_context_menu_event.set_handler(make_invoke_adapter(&panel, &FilterControls::on_row_lock_context_menu));
-        m_lock->command_click_event.set_handler(make_invoke_adapter(&panel, &FilterControls::on_row_lock_randomize));
-        panel.set_row_name(*this);
-        build_control(panel);
-    }
-    catch (...)
-    {
-        destroy();
-        throw;
-    }
-}
-
-FilterControls::Row::~Row()
-{
-    destroy();
-}
-
-void FilterControls::Row::destroy() noexcept
-{
-    const auto release = [](auto*& control) {
-        try
-        {
-            drop(control);
-        }
-        catch (...)
-        {
-        }
-    };
-    release(m_control);
-    release(m_lock);
-    release(m_row_panel);
-}
-
-void FilterControls::Row::build_control(FilterControls& panel)
-{
-    const auto focus = [&](Controls::ControlEvent& event) {
-        event.set_handler(make_invoke_adapter(&panel, &FilterControls::on_control_focus));
-    };
-    switch (m_component->get_control_type())
-    {
-    case COLOR:
-    {
-        auto* control = new Controls::ColorControl(m_row_panel, false, false);
-        m_control = control;
-        control->set_bounds({144, 2, 182, 21});
-        const PVNLib::RGBAColor& color = m_value.get_color();
-        control->set_color({color.r, color.g, color.b, color.a});
-        control->set_highlight_level(0.5);
-        copy_slot(panel.on_color_clicked, control->click_event);
-        copy_slot(panel.on_color_changed, control->change_event);
-        copy_slot(panel.on_color_pasted, control->paste_event);
-        focus(control->focus_event);
-        break;
-    }
-    case REAL:
-    {
-        auto* control = make_value_control(m_row_panel, Controls::VALUE_REAL);
-        m_control = control;
-        control->set_real_range(0, 1, 1, 100);
-        control->set_real_value(m_value.get_real());
-        copy_slot(panel.on_value_changed, control->change_event);
-        focus(control->focus_event);
-        break;
-    }
-    case ANGLE:
-    {
-        auto* control = make_value_control(m_row_panel, Controls::VALUE_ANGLE);
-        m_control = control;
-        control->set_angle_value(m_value.get_angle());
-        copy_slot(panel.on_value_changed, control->change_event);
-        focus(control->focus_event);
-        break;
-    }
-    case INTEGER:
-    {
-        auto* control = make_value_control(m_row_panel, Controls::VALUE_INTEGER);
-        m_control = control;
-        std::uint32_t minimum = 0;
-        std::uint32_t maximum = 0;
-        m_value.get_unsigned_range(minimum, maximum);
-        control->set_integer_range(minimum, maximum);
-        control->set_value(m_value.get_unsigned());
-        copy_slot(panel.on_value_changed, control->change_event);
-        focus(control->focus_event);
-        break;
-    }
-    case NUMERIC:
-    {
-        auto* edit = new Controls::SpinNumericEdit(m_row_panel, Controls::NUMERIC_REAL);
-        m_control = edit;
-        edit->set_bounds({144, 1, RIGHT_EDGE, 22});
-        edit->set_anchors(LEFT_TOP);
-        edit->set_layout_metrics(129, 6);
-        edit->set_magnitude_steps(true);
-        edit->set_step(0.01);
-        edit->set_shift_acceleration(10);
-        edit->set_real_value(m_value.get_value());
-        edit->set_enabled(m_value.is_enabled());
-        copy_slot(panel.on_numeric_edit_changed, edit->change_event);
-        focus(edit->focus_event);
-        break;
-    }
-    case CHECK_BOX:
-    {
-        auto* box = new Controls::CheckBox(m_row_panel);
-        m_control = box;
-        box->set_bounds({142, 4, 159, 21});
-        box->set_checked(m_value.get_bool());
-        copy_slot(panel.on_check_box_changed, box->click_event);
-        focus(box->focus_event);
-        break;
-    }
-    default:
-        // The map and curve controls are not offered here yet: the row shows its name and lock.
-        break;
-    }
-    if (m_control != nullptr)
-        m_control->set_visible(true);
-}
 
 // The panel -------------------------------------------------------------------------------------------------------
 
@@ -423,50 +202,6 @@ void FilterControls::check_loaded() const
 {
     if (!m_thumbnail_manager || !m_thumbnail_manager->has_filter())
         throw Zelk::StateError(L"Filter controls have no filter loaded.");
-}
-
-Controls::LockedControl* FilterControls::make_lock(Controls::Control* parent)
-{
-    using Picture = Controls::LockedControl::Picture;
-    const Picture* pictures[8] = {};
-    LocalApplication& application = LocalApplication::get_instance();
-    if (application.has_filter_storage_visual())
-    {
-        const FilterStorageVisual& visual = application.get_filter_storage_visual();
-        const Controls::BitmapWrapper* wrappers[8] = {
-            &visual.get_lock_icon(1),        &visual.get_lock_icon(2),        &visual.get_lock_over_icon(1),
-            &visual.get_lock_over_icon(2),   &visual.get_unlock_over_icon(1), &visual.get_unlock_over_icon(2),
-            &visual.get_dice_over_icon(1),   &visual.get_dice_over_icon(2)};
-        for (int i = 0; i < 8; ++i)
-            pictures[i] = wrappers[i]->is_initialized() ? &wrappers[i]->get_bitmap() : nullptr;
-    }
-    auto* lock = new Controls::LockedControl(parent, pictures[0], pictures[1], pictures[2], pictures[3], pictures[4],
-                                             pictures[5], pictures[6], pictures[7]);
-    lock->set_bounds({4, 0, 142, ROW_PITCH});
-    lock->set_text_offset({6, 6});
-    lock->set_visible(true);
-    return lock;
-}
-
-void FilterControls::set_row_name(Row& row)
-{
-    const std::wstring name =
-        PVNLib::ControlComponent::get_name_property(*row.m_component).get_localized_string().get_value();
-    if (name.empty())
-    {
-        // Three quarters of the way from the caption colour to red.
-        const Controls::RGBColor caption = Controls::Utils::get_system_color(CAPTION_COLOR);
-        const auto toward = [](std::uint8_t from, std::uint8_t to) {
-            return static_cast<std::uint8_t>(std::lround(from + (to - from) * 0.75));
-        };
-        row.m_lock->set_text_color({toward(caption.red, 255), toward(caption.green, 0), toward(caption.blue, 0)});
-        row.m_lock->set_text(L"Untitled");
-    }
-    else
-    {
-        row.m_lock->set_text_color_id(CAPTION_COLOR);
-        row.m_lock->set_text(name);
-    }
 }
 
 FilterControls::Row& FilterControls::add_row(PVNLib::ControlComponent& component)
@@ -658,6 +393,22 @@ void FilterControls::refresh_values(bool force)
         const PVNLib::Property& value = row->m_value;
         switch (row->m_component->get_control_type())
         {
+        case COLOR_MAP:
+        {
+            auto* control = Zelk::checked_cast<Controls::ColorMapControl>(row->m_control);
+            const PVNLib::ColorMapControlValue& map = value.get_color_map_value();
+            muted(control->color_change, [&] { control->set_value(to_control_value(map), true); });
+            set_map_source_caption(*control, map.get_settings().get_input_image());
+            break;
+        }
+        case GRAYSCALE_MAP:
+        {
+            auto* control = Zelk::checked_cast<Controls::GrayscaleMapControl>(row->m_control);
+            const PVNLib::GrayscaleMapControlValue& map = value.get_grayscale_map_value();
+            control->set_value(to_control_value(map), true);
+            set_map_source_caption(*control, map.get_settings().get_input_image());
+            break;
+        }
         case COLOR:
         {
             auto* control = Zelk::checked_cast<Controls::ColorControl>(row->m_control);
@@ -705,26 +456,17 @@ void FilterControls::refresh_values(bool force)
             muted(box->click_event, [&] { box->set_checked(value.get_bool()); });
             break;
         }
+        case CURVE:
+        {
+            auto* control = Zelk::checked_cast<Controls::CurveControl>(row->m_control);
+            muted(control->change_event, [&] { control->set_curve(CurveDefinitionValue(value.get_curve())); });
+            break;
+        }
         default:
             break;
         }
     }
     request_thumbnails(force);
-}
-
-void FilterControls::apply_locks(const PVNLib::LocksInfo& locks)
-{
-    check_loaded();
-    if (m_size_lock == nullptr)
-        throw Zelk::StateError(L"Size lock control not initialized in FilterControls");
-    muted(m_size_lock->change_event, [&] { m_size_lock->set_locked(locks.is_size_locked()); });
-    muted(m_variation_lock->change_event, [&] { m_variation_lock->set_locked(locks.is_variation_locked()); });
-    locks.apply_locks(m_thumbnail_manager->get_component_manager());
-    for (const auto& row : m_rows)
-        muted(row->m_lock->change_event, [&] { row->m_lock->set_locked(row->m_component->is_locked()); });
-    // What is left to randomize depends on the locks.
-    if (m_randomize_panel != nullptr)
-        m_randomize_panel->update_buttons();
 }
 
 void FilterControls::invalidate_rows()
@@ -806,56 +548,6 @@ void FilterControls::on_control_focus(Controls::FocusEventArgs& args)
         m_scroll_box->scroll_to({0, bounds.top - 16});
     else if (bounds.bottom - y > height)
         m_scroll_box->scroll_to({0, bounds.bottom - height + 16});
-}
-
-void FilterControls::show_lock_menu(const Controls::ContextMenuEventArgs& args, std::uint32_t kind,
-                                    const std::wstring& name)
-{
-    if (m_randomize_panel == nullptr)
-        return;
-    Controls::LockedControl* lock = nullptr;
-    if (kind == 2)
-        lock = find_row(args.sender).m_lock;
-    else if (kind == 1)
-        lock = m_variation_lock;
-    else if (kind == 0)
-        lock = m_size_lock;
-    else
-        return;
-    m_randomize_panel->show_menu(Controls::context_menu_position(args, *lock), lock, name, kind);
-}
-
-void FilterControls::on_row_lock_context_menu(Controls::ContextMenuEventArgs& args)
-{
-    show_lock_menu(args, 2, find_row(args.sender).m_component->get_name());
-}
-
-void FilterControls::on_size_lock_context_menu(Controls::ContextMenuEventArgs& args)
-{
-    show_lock_menu(args, 0, L"");
-}
-
-void FilterControls::on_variation_lock_context_menu(Controls::ContextMenuEventArgs& args)
-{
-    show_lock_menu(args, 1, L"");
-}
-
-void FilterControls::on_row_lock_randomize(Controls::ControlNotificationEventArgs& args)
-{
-    if (m_randomize_panel != nullptr)
-        m_randomize_panel->randomize_item(2, find_row(args.sender).m_component->get_name());
-}
-
-void FilterControls::on_size_lock_randomize(Controls::ControlNotificationEventArgs&)
-{
-    if (m_randomize_panel != nullptr)
-        m_randomize_panel->randomize_item(0, L"");
-}
-
-void FilterControls::on_variation_lock_randomize(Controls::ControlNotificationEventArgs&)
-{
-    if (m_randomize_panel != nullptr)
-        m_randomize_panel->randomize_item(1, L"");
 }
 
 } // namespace PVN

@@ -1,10 +1,16 @@
 #include "Application/Panels/PropertyEditorRow.h"
 
 #include "Application/Dialogs/CurvePresetsViewControl.h"
+#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/MapRows.h"
 #include "Application/Panels/ScriptText.h"
 
 #include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/CurveControl.h"
+#include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/NumericEdit.h"
@@ -246,6 +252,59 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
         finish(control);
         break;
     }
+    case PVNLib::PROPERTY_COLOR_MAP:
+    {
+        auto* control = new Controls::ColorMapControl(m_row_panel, application_swatch_markers());
+        m_editor = control;
+        control->set_bounds({EDITOR_LEFT, 2, WIDTH, 23});
+        control->set_anchors(LEFT_TOP_RIGHT);
+        set_map_button_images(*control);
+        control->set_preview_bounds({0, 0, 38, 19});
+        control->get_color_control().set_bounds({0, 0, 38, 19});
+        control->get_color_control().set_highlight_level(0.5);
+        const PVNLib::ColorMapControlValue& value = m_property.get_color_map_value();
+        control->set_value(to_control_value(value), true);
+        control->clear_preview();
+        set_map_source_caption(*control, value.get_settings().get_input_image());
+        control->set_focus_order(focus_order);
+        copy_slot(panel.m_map_placement, control->preview_click);
+        copy_slot(panel.m_map_image_menu, control->button_click);
+        copy_slot(panel.m_map_change, control->image_change);
+        copy_slot(panel.m_map_live_change, control->placement_change);
+        copy_slot(panel.m_map_image_paste, control->image_paste);
+        copy_slot(panel.m_color_map_change, control->swatch_click);
+        copy_slot(panel.m_color_map_color_change, control->color_change);
+        copy_slot(panel.m_color_map_color_paste, control->color_paste);
+        focus(control->focus_change);
+        finish(control);
+        break;
+    }
+    case PVNLib::PROPERTY_GRAYSCALE_MAP:
+    {
+        auto* control = new Controls::GrayscaleMapControl(m_row_panel);
+        m_editor = control;
+        control->set_bounds({138, 1, WIDTH, 22});
+        control->set_anchors(LEFT_TOP_RIGHT);
+        set_map_button_images(*control);
+        control->get_numeric_edit().set_magnitude_steps(true);
+        control->get_numeric_edit().set_step(0.01);
+        control->get_numeric_edit().set_shift_acceleration(10);
+        control->set_preview_bounds({6, 1, 44, 20});
+        const PVNLib::GrayscaleMapControlValue& value = m_property.get_grayscale_map_value();
+        control->set_value(to_control_value(value), true);
+        control->clear_preview();
+        set_map_source_caption(*control, value.get_settings().get_input_image());
+        control->set_focus_order(focus_order);
+        copy_slot(panel.m_map_placement, control->preview_click);
+        copy_slot(panel.m_map_image_menu, control->button_click);
+        copy_slot(panel.m_map_change, control->image_change);
+        copy_slot(panel.m_map_live_change, control->placement_change);
+        copy_slot(panel.m_map_image_paste, control->image_paste);
+        copy_slot(panel.m_grayscale_map_change, control->value_change);
+        focus(control->focus_change);
+        finish(control);
+        break;
+    }
     case PVNLib::PROPERTY_LOCALIZED_STRING:
     {
         auto* edit = new Controls::LocalizedPropertyEdit(m_row_panel);
@@ -347,6 +406,22 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
         m_label->set_visible(false);
         break;
     }
+    case PVNLib::PROPERTY_CURVE:
+    {
+        auto* control = new Controls::CurveControl(m_row_panel);
+        m_editor = control;
+        control->set_bounds({EDITOR_LEFT, 2, 163, 21});
+        control->set_preview_bounds({0, 0, 19, 19});
+        control->set_curve(CurveDefinitionValue(m_property.get_curve()));
+        control->clear_preview();
+        control->set_focus_order(focus_order);
+        copy_slot(panel.m_curve_change, control->change_event);
+        copy_slot(panel.m_curve_paste, control->paste_event);
+        copy_slot(panel.m_curve_commit, control->click_event);
+        focus(control->focus_event);
+        finish(control);
+        break;
+    }
     case PVNLib::PROPERTY_ADD_COMPONENT_ACTION:
     {
         auto* button = new Controls::PushButton(m_row_panel, false);
@@ -429,6 +504,28 @@ void PropertyEditorRow::load_value()
         auto* control = static_cast<Controls::ColorControl*>(m_editor);
         const PVNLib::RGBAColor& color = m_property.get_color();
         muted(control->change_event, [&] { control->set_color({color.r, color.g, color.b, color.a}); });
+        break;
+    }
+    case PVNLib::PROPERTY_COLOR_MAP:
+    {
+        auto* control = static_cast<Controls::ColorMapControl*>(m_editor);
+        const PVNLib::ColorMapControlValue& value = m_property.get_color_map_value();
+        muted(control->color_change, [&] { control->set_value(to_control_value(value), true); });
+        set_map_source_caption(*control, value.get_settings().get_input_image());
+        break;
+    }
+    case PVNLib::PROPERTY_GRAYSCALE_MAP:
+    {
+        auto* control = static_cast<Controls::GrayscaleMapControl*>(m_editor);
+        const PVNLib::GrayscaleMapControlValue& value = m_property.get_grayscale_map_value();
+        control->set_value(to_control_value(value), true);
+        set_map_source_caption(*control, value.get_settings().get_input_image());
+        break;
+    }
+    case PVNLib::PROPERTY_CURVE:
+    {
+        auto* control = static_cast<Controls::CurveControl*>(m_editor);
+        muted(control->change_event, [&] { control->set_curve(CurveDefinitionValue(m_property.get_curve())); });
         break;
     }
     case PVNLib::PROPERTY_LOCALIZED_STRING:

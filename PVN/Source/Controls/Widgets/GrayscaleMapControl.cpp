@@ -14,6 +14,12 @@ namespace Controls {
 
 namespace {
 
+// The widths of the parts inside the inputs, as in the value rows beside the field: the track bar's number
+// edit, and the numeric edit's spin wheel with the gap before it.
+constexpr double TRACK_EDIT_WIDTH = 50;
+constexpr double SPIN_WHEEL_WIDTH = 48;
+constexpr double SPIN_GAP = 6;
+
 double clamp_unit(double value)
 {
     if (std::isnan(value))
@@ -26,17 +32,10 @@ double clamp_unit(double value)
 GrayscaleMapControl::GrayscaleMapControl(Control* parent) : MappableControl(parent)
 {
     construct_or_release([&] {
-        const ControlRect bounds = get_bounds();
-        const double w = bounds.width();
-        const double h = bounds.height();
-        m_button->set_bounds({w - h - 1, -1, w - 2, h - 2});
-        const double x = m_button->get_bounds().left - 5;
-
         m_numeric_edit = new SpinNumericEdit(this, NUMERIC_REAL);
         m_numeric_edit->change_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &GrayscaleMapControl::on_edit_change));
         m_numeric_edit->focus_event.set_handler(make_focus_relay());
-        m_numeric_edit->set_bounds({6, 0, x, h});
         m_numeric_edit->set_anchors(ANCHOR_LEFT | ANCHOR_TOP | ANCHOR_RIGHT);
 
         m_track_bar = new ValueControl(this, VALUE_REAL);
@@ -44,8 +43,8 @@ GrayscaleMapControl::GrayscaleMapControl(Control* parent) : MappableControl(pare
         m_track_bar->change_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &GrayscaleMapControl::on_track_change));
         m_track_bar->focus_event.set_handler(make_focus_relay());
-        m_track_bar->set_bounds({0, 0, x, h});
         m_track_bar->set_anchors(ANCHOR_LEFT | ANCHOR_TOP | ANCHOR_RIGHT);
+        place_parts();
 
         m_preview->set_visible(false);
         set_image_settings(MapControlImageSettings{});
@@ -82,6 +81,27 @@ void GrayscaleMapControl::set_bounds(const ControlRect& rect)
     ControlRect wider = rect;
     wider.right += 2;
     MappableControl::set_bounds(wider);
+    place_parts();
+}
+
+void GrayscaleMapControl::place_parts()
+{
+    if (m_button == nullptr || m_numeric_edit == nullptr || m_track_bar == nullptr)
+        return;
+    const ControlRect bounds = get_bounds();
+    const double w = bounds.width();
+    const double h = bounds.height();
+    m_button->set_bounds({w - h - 1, -1, w - 2, h - 2});
+    const double x = m_button->get_bounds().left - 5;
+    m_numeric_edit->set_bounds({6, 0, x, h});
+    const double spin_width = m_numeric_edit->get_bounds().width();
+    m_numeric_edit->set_layout_metrics(std::max(1.0, spin_width - SPIN_WHEEL_WIDTH - SPIN_GAP), SPIN_GAP);
+    m_numeric_edit->update_layout();
+    m_track_bar->set_bounds({0, 0, x, h});
+    const double track_width = m_track_bar->get_bounds().width();
+    m_track_bar->set_layout_metrics(std::max(1.0, track_width - TRACK_EDIT_WIDTH), 0);
+    m_track_bar->update_layout();
+    arrange_controls();
 }
 
 void GrayscaleMapControl::on_enabled_changed(bool enabled)

@@ -19,7 +19,8 @@ public:
 
     void release() override;
     void dispose() override;
-    // The control is 2 units wider than asked.
+    // The control is 2 units wider than asked; the button, the numeric edit and the track bar (with the parts
+    // inside them) are placed for the new size.
     void set_bounds(const ControlRect& rect) override;
     void on_enabled_changed(bool enabled) override;
     // The number lives on the active input.
@@ -46,6 +47,7 @@ public:
     ControlEvent value_change;
 
 private:
+    void place_parts();
     void on_edit_change(ControlNotificationEventArgs& arguments);
     void on_track_change(ControlNotificationEventArgs& arguments);
 
