@@ -199,6 +199,7 @@ class Session:
         self.display = None
         self.current_step = None
         self._display_processes = ()
+        self._framebuffer = None
         # What an earlier run left is not mistaken for this run's.
         shutil.rmtree(output, ignore_errors=True)
         os.makedirs(output, exist_ok=True)
@@ -251,8 +252,12 @@ class Session:
 
     def _start_x_server(self):
         read_end, write_end = os.pipe()
-        xvfb = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp"],
-                           "Xvfb", pass_fds=(write_end,))
+        # The server keeps its screen in a file there: what a user of the display sees, read by screenshot().
+        framebuffer = os.path.join(self.home, "framebuffer")
+        os.makedirs(framebuffer, exist_ok=True)
+        self._framebuffer = os.path.join(framebuffer, "Xvfb_screen0")
+        xvfb = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp",
+                            "-fbdir", framebuffer], "Xvfb", pass_fds=(write_end,))
         os.close(write_end)
         number = b""
         while not number.endswith(b"\n"):
@@ -433,10 +438,11 @@ class Session:
     # ---- pictures ----
 
     def screenshot(self, name, window=None):
-        """The screen, or one window with its decorations; saved as <output>/<name>.png. Pop-ups
-        (menus, tooltips: windows the window manager does not manage) are taken from their own
-        windows and laid over the screen, as Xvfb's screen image may lack them."""
-        image = self._grab(["-root"], "screenshot '%s'" % name)
+        """The screen, or one window with its decorations; saved as <output>/<name>.png. The screen
+        is the server's own picture of it (its framebuffer file): the root window's image that
+        xwd reads may lack whole windows, which then show black. Pop-ups (menus, tooltips: windows
+        the window manager does not manage) are taken from their own windows and laid over it."""
+        image = self._screen(name)
         for popup_id, x, y in self._popups():
             with contextlib.suppress(SessionError):
                 self._paste(image, self._grab(["-id", popup_id], "screenshot of a pop-up"), x, y)
@@ -444,6 +450,13 @@ class Session:
             image = image.crop(*window.frame_area())
         image.save(os.path.join(self.output, name + ".png"))
         return image
+
+    def _screen(self, name):
+        try:
+            with open(self._framebuffer, "rb") as file:
+                return _read_xwd(file.read())
+        except (OSError, struct.error, SessionError):
+            return self._grab(["-root"], "screenshot '%s'" % name)
 
     def _grab(self, which, what):
         result = subprocess.run(["xwd", "-silent"] + which, env=self.environment(), capture_output=True, timeout=10)
