@@ -126,6 +126,14 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
     const auto focus = [&](Controls::ControlEvent& event) {
         event.set_handler(make_invoke_adapter(&panel, &ComponentSettings::on_editor_focus));
     };
+    // The events both map fields share: the placement, the image menu, a new image or placement, a paste.
+    const auto map_events = [&](Controls::MappableControl& control) {
+        copy_slot(panel.m_map_placement, control.preview_click);
+        copy_slot(panel.m_map_image_menu, control.button_click);
+        copy_slot(panel.m_map_change, control.image_change);
+        copy_slot(panel.m_map_live_change, control.placement_change);
+        copy_slot(panel.m_map_image_paste, control.image_paste);
+    };
     const auto finish = [&](Controls::ChildControl* control) {
         control->set_enabled(m_property.is_enabled());
         control->set_visible(true);
@@ -267,11 +275,7 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
         control->clear_preview();
         set_map_source_caption(*control, value.get_settings().get_input_image());
         control->set_focus_order(focus_order);
-        copy_slot(panel.m_map_placement, control->preview_click);
-        copy_slot(panel.m_map_image_menu, control->button_click);
-        copy_slot(panel.m_map_change, control->image_change);
-        copy_slot(panel.m_map_live_change, control->placement_change);
-        copy_slot(panel.m_map_image_paste, control->image_paste);
+        map_events(*control);
         copy_slot(panel.m_color_map_change, control->swatch_click);
         copy_slot(panel.m_color_map_color_change, control->color_change);
         copy_slot(panel.m_color_map_color_paste, control->color_paste);
@@ -295,11 +299,7 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
         control->clear_preview();
         set_map_source_caption(*control, value.get_settings().get_input_image());
         control->set_focus_order(focus_order);
-        copy_slot(panel.m_map_placement, control->preview_click);
-        copy_slot(panel.m_map_image_menu, control->button_click);
-        copy_slot(panel.m_map_change, control->image_change);
-        copy_slot(panel.m_map_live_change, control->placement_change);
-        copy_slot(panel.m_map_image_paste, control->image_paste);
+        map_events(*control);
         copy_slot(panel.m_grayscale_map_change, control->value_change);
         focus(control->focus_change);
         finish(control);
