@@ -96,7 +96,8 @@ endfunction()
 # uninstrumented libraries that ThreadSanitizer misreports.
 parvane_test_labels(window "Browser*")
 parvane_test_labels(tsan
-  "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*")
+  "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*"
+  "ProjectImportTest.*")
 
 # One GoogleTest program from every test source of a folder under tests/.
 #   parvane_test(NAME DIR dir DEPENDS lib... [LABEL label] [EXCLUDE subfolder...] [SERIAL])

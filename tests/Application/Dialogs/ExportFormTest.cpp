@@ -1,6 +1,7 @@
 // The export dialog offscreen over the main window with a rendered lit surface filter offering two channels:
 // its rows, the duplicate-name question (declining keeps the dialog open and asks for no folder), the question
-// for files that exist (Overwrite accepts), and the files the export manager then writes into the folder.
+// for files that exist (Overwrite accepts), the files the export manager then writes into the folder, and the
+// tab renaming dialog opened from "Tab Name..." (a rename reaches every row's file name, Cancel none).
 #include "Application/Dialogs/ExportForm.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Dialogs/ExportItemControl.h"
@@ -22,6 +23,7 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -43,6 +45,17 @@ Controls::PushButton* running_button(Controls::Control& control, const std::wstr
             return found;
     }
     return nullptr;
+}
+
+// The edits of the running dialog, in child order.
+void running_edits(Controls::Control& control, std::vector<Controls::Edit*>& edits)
+{
+    for (Controls::ChildControl* child : control.get_children())
+    {
+        if (auto* edit = dynamic_cast<Controls::Edit*>(child))
+            edits.push_back(edit);
+        running_edits(*child, edits);
+    }
 }
 
 class ExportFormTest : public BrowserWindowTest
@@ -162,6 +175,63 @@ TEST_F(ExportFormTest, DuplicatesAskFirstAndAnAcceptedOverwriteWritesExactlyTheC
         EXPECT_EQ(path.filename().string().rfind("abc", 0), 0u) << path;
         EXPECT_GT(fs::file_size(path), 100u) << path;
     }
+}
+
+TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)
+{
+    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+    Zelk::ReleaseGuard guard(form);
+    PVN::Document& document = *window->get_active_document();
+    const std::wstring before = document.get_display_name();
+    ASSERT_NE(before, L"Night sky");
+    std::vector<std::wstring> renamed_names, cancelled_names;
+    // Types the name into the running renaming dialog's field of the active tab and ends it with the key.
+    const auto rename_with = [this, &document](const std::wstring& name, int key)
+    {
+        later({[this, &document, name, key]
+               {
+                   Controls::Form* box = Controls::Form::get_running_form(application->get_environment());
+                   ASSERT_NE(box, nullptr);
+                   EXPECT_EQ(box->get_text(), L"Rename Tabs");
+                   std::vector<Controls::Edit*> fields;
+                   running_edits(*box, fields);
+                   const auto& documents = application->get_documents();
+                   const auto place = std::find_if(documents.begin(), documents.end(),
+                                                   [&](const auto& open) { return open.get() == &document; });
+                   ASSERT_EQ(fields.size(), documents.size());
+                   ASSERT_NE(place, documents.end());
+                   fields[static_cast<std::size_t>(place - documents.begin())]->set_text(name);
+                   press_key(*box, key);
+               }});
+    };
+    const auto names = [&]
+    {
+        std::vector<std::wstring> composed;
+        for (const PVN::ExportItemControl* row : form.get_rows())
+            composed.push_back(row->get_item()->get_file_name());
+        return composed;
+    };
+    later({[&]
+           {
+               ASSERT_GE(form.get_rows().size(), 2u);
+               EXPECT_TRUE(form.get_tab_name_button().is_enabled());
+               for (const std::wstring& name : names())
+                   EXPECT_EQ(name.rfind(before, 0), 0u) << Zelk::Strings::to_utf8(name);
+               rename_with(L"Night sky", Qt::Key_Return);
+               click_native(form.get_tab_name_button());
+               renamed_names = names();
+               rename_with(L"Dawn", Qt::Key_Escape);
+               click_native(form.get_tab_name_button());
+               cancelled_names = names();
+               press_key(form.get_form(), Qt::Key_Escape);
+           }});
+    EXPECT_FALSE(form.run());
+    guard.release();
+    EXPECT_EQ(document.get_display_name(), L"Night sky");
+    ASSERT_GE(renamed_names.size(), 2u);
+    for (const std::wstring& name : renamed_names)
+        EXPECT_EQ(name.rfind(L"Night sky", 0), 0u) << Zelk::Strings::to_utf8(name);
+    EXPECT_EQ(cancelled_names, renamed_names);
 }
 
 TEST_F(ExportFormTest, EscapeWithShiftDoesNothingAndEscapeCancels)

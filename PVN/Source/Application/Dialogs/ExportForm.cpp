@@ -4,6 +4,7 @@
 #include "Application/Dialogs/ExportItemControl.h"
 #include "Application/Dialogs/ExportNameRules.h"
 #include "Application/Dialogs/MessageBoxForm.h"
+#include "Application/Dialogs/RenameTabsForm.h"
 #include "Application/Documents/Export/ExportManager.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
@@ -164,14 +165,11 @@ void ExportForm::build()
         auto* button = placed(new Controls::PushButton(panel, false), left, 293, 89, 22, focus);
         button->set_text(text);
         button->set_anchors(RIGHT_BOTTOM);
-        if (handler != nullptr)
-            button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, handler));
+        button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, handler));
         return button;
     };
     m_prefix_edit = edit(75, 5, LEFT_RIGHT_BOTTOM, &ExportForm::on_prefix_changed);
-    m_tab_name_button = name_button(L"Tab Name...", 133, 6, nullptr);
-    // Renaming the tabs from here waits for the tab renaming dialog.
-    m_tab_name_button->set_enabled(false);
+    m_tab_name_button = name_button(L"Tab Name...", 133, 6, &ExportForm::on_tab_name);
     m_separator_edit = edit(225, 7, RIGHT_BOTTOM, &ExportForm::on_separator_changed);
     m_channel_button = name_button(L"Channel...", 283, 8, &ExportForm::on_channel);
     m_postfix_edit = edit(375, 9, RIGHT_BOTTOM, &ExportForm::on_postfix_changed);
@@ -463,6 +461,18 @@ void ExportForm::on_separator_changed(Controls::ControlNotificationEventArgs&)
 void ExportForm::on_postfix_changed(Controls::ControlNotificationEventArgs&)
 {
     m_export_manager.set_suffix(clean_export_name_part(m_postfix_edit->get_text(), ExportNamePart::postfix));
+}
+
+void ExportForm::on_tab_name(Controls::ControlNotificationEventArgs&)
+{
+    RenameTabsForm rename(m_form.get());
+    Zelk::ReleaseGuard guard(rename);
+    const bool renamed = rename.run(m_documents_view);
+    guard.release();
+    // The items compose their names from the tabs' names when drawn.
+    if (renamed)
+        for (ExportItemControl* row : m_rows)
+            row->invalidate_file_name();
 }
 
 void ExportForm::on_channel(Controls::ControlNotificationEventArgs&)

@@ -74,6 +74,7 @@ public:
     Controls::PushButton& get_none_button() const { return *m_none_button; }
     Controls::PushButton& get_invert_button() const { return *m_invert_button; }
     Controls::PushButton& get_export_button() const { return *m_export_button; }
+    Controls::PushButton& get_tab_name_button() const { return *m_tab_name_button; }
     Controls::Edit& get_prefix_edit() const { return *m_prefix_edit; }
     Controls::Edit& get_separator_edit() const { return *m_separator_edit; }
     Controls::Edit& get_postfix_edit() const { return *m_postfix_edit; }
@@ -89,6 +90,7 @@ private:
     void on_prefix_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_separator_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_postfix_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_tab_name(Controls::ControlNotificationEventArgs& arguments);
     void on_channel(Controls::ControlNotificationEventArgs& arguments);
     void on_cancel(Controls::ControlNotificationEventArgs& arguments);
     void on_export(Controls::ControlNotificationEventArgs& arguments);
