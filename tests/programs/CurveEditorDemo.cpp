@@ -18,13 +18,14 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
+#include "support/CurvePointsText.h"
+
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -42,14 +43,11 @@ PVNLib::CurveDefinition read_curve(const std::string& path)
     const std::size_t end = content.find("</CurveControl>");
     if (begin == std::string::npos || end == std::string::npos)
         throw Zelk::StateError(L"The filter has no curve control.");
-    const std::string block = content.substr(begin, end - begin);
-    const std::regex point(
-        R"re(<Type value="(\d)"/>\s*<Position x="([-\d.]+)" y="([-\d.]+)"/>\s*<Handle x="([-\d.]+)" y="([-\d.]+)"/>)re");
     std::vector<PVNLib::ControlPoint> points;
-    for (auto it = std::sregex_iterator(block.begin(), block.end(), point); it != std::sregex_iterator(); ++it) {
-        PVNLib::ControlPoint p(static_cast<uint32_t>(std::stoul((*it)[1])), std::stod((*it)[2]), std::stod((*it)[3]));
+    for (const ParvaneTest::CurvePointText& read : ParvaneTest::read_curve_points_text(content)) {
+        PVNLib::ControlPoint p(read.type, read.x, read.y);
         if (p.get_type() == PVNLib::Symmetrical)
-            p.set_symmetrical_handle({std::stod((*it)[4]), std::stod((*it)[5])}, true);
+            p.set_symmetrical_handle({read.handle_x, read.handle_y}, true);
         points.push_back(p);
     }
     return PVNLib::CurveDefinition(points, 1, 4, false);

@@ -16,10 +16,11 @@
 
 #include "support/ExceptionMessage.h"
 
+#include "support/CurvePointsText.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 using namespace ParvaneApplicationTest;
@@ -36,13 +37,10 @@ PVNLib::CurveDefinition example_curve()
     std::stringstream text;
     text << file.rdbuf();
     const std::string content = text.str();
-    const std::string block = content.substr(content.find("<CurveControl"), content.find("</CurveControl>") -
-                                                                               content.find("<CurveControl"));
-    const std::regex point(R"re(<Type value="(\d)"/>\s*<Position x="([-\d.]+)" y="([-\d.]+)"/>\s*<Handle x="([-\d.]+)" y="([-\d.]+)"/>)re");
     std::vector<PVNLib::ControlPoint> points;
-    for (auto it = std::sregex_iterator(block.begin(), block.end(), point); it != std::sregex_iterator(); ++it) {
-        PVNLib::ControlPoint p(std::stoul((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]));
-        p.set_symmetrical_handle({std::stod((*it)[4]), std::stod((*it)[5])}, true);
+    for (const ParvaneTest::CurvePointText& read : ParvaneTest::read_curve_points_text(content)) {
+        PVNLib::ControlPoint p(read.type, read.x, read.y);
+        p.set_symmetrical_handle({read.handle_x, read.handle_y}, true);
         points.push_back(p);
     }
     return PVNLib::CurveDefinition(points, 0, 0, false);
