@@ -172,6 +172,8 @@ protected:
         return result;
     }
 
+    std::vector<std::unique_ptr<std::function<void()>>> m_polls;
+
     // Runs the steps one after the other, each once the preview's render (or copy) has finished.
     void when_done(std::vector<std::function<void()>> steps)
     {
@@ -179,7 +181,10 @@ protected:
             return;
         auto remaining = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
         const auto start = std::chrono::steady_clock::now();
-        auto poll = std::make_shared<std::function<void()>>();
+        // The fixture keeps the poll alive; the poll reaches itself through a plain pointer, so no
+        // shared pointer holds itself.
+        m_polls.push_back(std::make_unique<std::function<void()>>());
+        std::function<void()>* poll = m_polls.back().get();
         *poll = [this, remaining, start, poll] {
             const bool slow = std::chrono::steady_clock::now() - start > std::chrono::seconds(60);
             PVNLib::RenderingManager& manager = form->get_rendering_manager();
