@@ -60,6 +60,18 @@ Controls::ScriptBasedControl* ModalForm::add_text(const Controls::ControlRect& b
     return m_text;
 }
 
+void ModalForm::add_ok_cancel(double width, double top, const std::wstring& ok_caption, std::int32_t ok_result,
+                              std::function<void()> on_ok)
+{
+    const double cancel_left = width - 10 - DialogLayout::BUTTON_WIDTH;
+    const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
+    const double bottom = top + DialogLayout::BUTTON_HEIGHT;
+    m_form->set_default_button(
+        add_button(ok_caption, {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, bottom}, 1, ok_result,
+                   std::move(on_ok)));
+    add_button(L"Cancel", {cancel_left, top, cancel_left + DialogLayout::BUTTON_WIDTH, bottom}, 2, RESULT_CANCEL);
+}
+
 void ModalForm::add_separator(double top)
 {
     DialogLayout::create_separator(m_panel, m_width, top);

@@ -58,6 +58,10 @@ protected:
     Controls::PushButton* add_button(const std::wstring& caption, const Controls::ControlRect& bounds,
                                      std::uint32_t focus_order, std::int32_t result,
                                      std::function<void()> on_click = {});
+    // The OK button (the default, focus 1, closing with ok_result after on_ok) and Cancel (focus 2,
+    // RESULT_CANCEL) at the right edge of a form of that width, their tops at top.
+    void add_ok_cancel(double width, double top, const std::wstring& ok_caption, std::int32_t ok_result,
+                       std::function<void()> on_ok = {});
     // What Escape does in place of closing the form with RESULT_CANCEL.
     void set_escape(std::function<void()> on_escape) { m_on_escape = std::move(on_escape); }
 

@@ -101,16 +101,7 @@ OcclusionSettingsForm::OcclusionSettingsForm(Controls::Control* parent)
 
         const double separator = HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM;
         add_separator(separator);
-        const double button_top = separator + 12;
-        const double cancel_left = WIDTH - 10 - DialogLayout::BUTTON_WIDTH;
-        const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
-        get_form().set_default_button(add_button(
-            L"OK", {ok_left, button_top, ok_left + DialogLayout::BUTTON_WIDTH, button_top + DialogLayout::BUTTON_HEIGHT},
-            1, RESULT_OK));
-        add_button(L"Cancel",
-                   {cancel_left, button_top, cancel_left + DialogLayout::BUTTON_WIDTH,
-                    button_top + DialogLayout::BUTTON_HEIGHT},
-                   2, RESULT_CANCEL);
+        add_ok_cancel(WIDTH, separator + 12, L"OK", RESULT_OK);
         DialogRows::add_help_link(&panel, get_form(), L"Occlusion Settings", HEIGHT, HELP_TOPIC);
     });
 }

@@ -86,16 +86,7 @@ AddInputForm::AddInputForm(Controls::Control* parent, const InputsStorage& input
         m_types->set_selected_index(0);
         m_types->set_visible(true);
 
-        const double button_top = HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT;
-        const double cancel_left = WIDTH - 10 - DialogLayout::BUTTON_WIDTH;
-        const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
-        get_form().set_default_button(add_button(
-            L"OK", {ok_left, button_top, ok_left + DialogLayout::BUTTON_WIDTH, button_top + DialogLayout::BUTTON_HEIGHT},
-            1, 0, [this] { on_ok(); }));
-        add_button(L"Cancel",
-                   {cancel_left, button_top, cancel_left + DialogLayout::BUTTON_WIDTH,
-                    button_top + DialogLayout::BUTTON_HEIGHT},
-                   2, RESULT_CANCEL);
+        add_ok_cancel(WIDTH, HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT, L"OK", 0, [this] { on_ok(); });
         get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &AddInputForm::on_show));
     });
 }

@@ -163,16 +163,7 @@ InputEditorForm::InputEditorForm(Controls::Control* parent) : ModalForm(parent, 
 
         const double separator = HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM;
         add_separator(separator);
-        const double button_top = separator + 12;
-        const double cancel_left = WIDTH - 10 - DialogLayout::BUTTON_WIDTH;
-        const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
-        get_form().set_default_button(add_button(
-            L"OK", {ok_left, button_top, ok_left + DialogLayout::BUTTON_WIDTH, button_top + DialogLayout::BUTTON_HEIGHT},
-            1, 0, [this] { on_ok(); }));
-        add_button(L"Cancel",
-                   {cancel_left, button_top, cancel_left + DialogLayout::BUTTON_WIDTH,
-                    button_top + DialogLayout::BUTTON_HEIGHT},
-                   2, RESULT_CANCEL);
+        add_ok_cancel(WIDTH, separator + 12, L"OK", 0, [this] { on_ok(); });
         DialogRows::add_help_link(&panel, get_form(), L"Input Editor", HEIGHT, HELP_TOPIC);
 
         get_form().m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_key));
@@ -622,23 +613,10 @@ void InputEditorForm::on_key(Controls::KeyboardEventArgs& arguments)
     }
     if ((event.modifiers & Controls::ListKeys::CONTROL_BIT) == 0)
         return;
-    switch (event.key)
-    {
-    case Controls::ListKeys::KEY_UP:
-        move(InputGroups::MOVE_UP);
-        break;
-    case Controls::ListKeys::KEY_DOWN:
-        move(InputGroups::MOVE_DOWN);
-        break;
-    case Controls::ListKeys::KEY_HOME:
-        move(InputGroups::MOVE_TO_FIRST);
-        break;
-    case Controls::ListKeys::KEY_END:
-        move(InputGroups::MOVE_TO_LAST);
-        break;
-    default:
+    InputGroups::Move kind;
+    if (!InputGroups::move_of_key(event.key, kind))
         return;
-    }
+    move(kind);
     event.set_handled();
 }
 

@@ -1,5 +1,7 @@
 #include "Application/Editors/InputGroups.h"
 
+#include "Controls/Lists/ListKeys.h"
+
 #include "PVNLib/Graph/ComponentInterfaceDescription.h"
 
 #include "Zelk_Core/Exception.h"
@@ -160,6 +162,27 @@ std::int32_t InputGroups::get_type_rank(std::uint32_t type)
         return 5;
     default:
         return 6;
+    }
+}
+
+bool InputGroups::move_of_key(std::int32_t key, Move& move)
+{
+    switch (key)
+    {
+    case Controls::ListKeys::KEY_UP:
+        move = MOVE_UP;
+        return true;
+    case Controls::ListKeys::KEY_DOWN:
+        move = MOVE_DOWN;
+        return true;
+    case Controls::ListKeys::KEY_HOME:
+        move = MOVE_TO_FIRST;
+        return true;
+    case Controls::ListKeys::KEY_END:
+        move = MOVE_TO_LAST;
+        return true;
+    default:
+        return false;
     }
 }
 

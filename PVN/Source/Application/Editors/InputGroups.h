@@ -29,6 +29,9 @@ public:
         MOVE_TO_LAST,
     };
 
+    // The move a Ctrl+arrow, Ctrl+Home or Ctrl+End key asks of the selected input; false for any other key.
+    static bool move_of_key(std::int32_t key, Move& move);
+
     struct Colour
     {
         std::uint8_t red;

@@ -175,23 +175,10 @@ void InputsOrderForm::on_key(Controls::KeyboardEventArgs& arguments)
     }
     if ((event.modifiers & Controls::ListKeys::CONTROL_BIT) == 0 || m_list->get_selected_index() < 0)
         return;
-    switch (event.key)
-    {
-    case Controls::ListKeys::KEY_UP:
-        move(InputGroups::MOVE_UP);
-        break;
-    case Controls::ListKeys::KEY_DOWN:
-        move(InputGroups::MOVE_DOWN);
-        break;
-    case Controls::ListKeys::KEY_HOME:
-        move(InputGroups::MOVE_TO_FIRST);
-        break;
-    case Controls::ListKeys::KEY_END:
-        move(InputGroups::MOVE_TO_LAST);
-        break;
-    default:
+    InputGroups::Move kind;
+    if (!InputGroups::move_of_key(event.key, kind))
         return;
-    }
+    move(kind);
     event.set_handled();
 }
 
