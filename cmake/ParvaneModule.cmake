@@ -95,9 +95,6 @@ endfunction()
 # the window with its own pool threads and CLucene deletes its index folder's directory while holding that
 # directory's lock, both in uninstrumented libraries that ThreadSanitizer misreports.
 parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*")
-# ThreadSanitizer reports the environment import's worker as a thread that is never joined; its test runs in the
-# normal and address suites until the worker's end is mended.
-parvane_test_labels(tsan_pending "ImportManagerTest.ImportsASmallPanoramaIntoTheUserEnvironments")
 parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*"
   "ProjectImportTest.*")

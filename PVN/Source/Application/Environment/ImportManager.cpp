@@ -81,6 +81,8 @@ void ImportManager::release()
             ImportTerminateEvent terminate;
             m_worker_environment.send_event(terminate);
         }
+        // Stopped from this thread, so that the worker is joined rather than left to end on its own.
+        m_worker_environment.stop();
     });
     deferred.run([&] { remove_application_handlers(); });
     m_target.reset();
@@ -211,7 +213,6 @@ bool ImportManager::on_terminate_event(Zelk::OS::Environment& environment, Impor
     if (environment.has_handler(terminate))
         environment.remove_handler(terminate);
     m_worker_stopped = true;
-    environment.stop();
     return false;
 }
 
