@@ -40,7 +40,7 @@ ImportManager::ImportManager(Zelk::OS::Environment* application_environment, PVN
         m_worker_environment.add_handler(Handler<ImportTerminateEvent>(&ImportManager::on_terminate_event, this));
         // The system cuts a thread's name at 15 bytes; the log keeps the whole one.
         const std::string name = Zelk::Strings::narrow(Zelk::Strings::format(L"ImportMgr %p", static_cast<void*>(this)));
-        Zelk::Kernel::log_message(Zelk::Strings::widen("Starting the environment import thread " + name).c_str());
+        Zelk::Kernel::log_message(Zelk::Strings::widen("Starting the environment import thread " + name + "\n"));
         m_worker_environment.start(2, name);
     }
     catch (...)

@@ -37,7 +37,7 @@ FetchingManager::FetchingManager(Zelk::OS::Environment* environment, IPreviewIma
     // Thread names hold 15 characters: the framework shortens this one, the log keeps it whole.
     const std::string name =
         Zelk::Strings::narrow(Zelk::Strings::format(L"FetchingMgr %p", static_cast<const void*>(this)));
-    Zelk::Kernel::log_message(Zelk::Strings::format(L"Starting fetching thread '%hs'.", name.c_str()));
+    Zelk::Kernel::log_message(Zelk::Strings::format(L"Starting fetching thread '%hs'.\n", name.c_str()));
     m_fetching_environment.start(2, name);
 }
 

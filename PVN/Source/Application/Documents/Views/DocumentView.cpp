@@ -661,7 +661,7 @@ void DocumentView::on_render_exception(PVNLib::RenderExceptionEventArgs& argumen
     if (dynamic_cast<const PVNLib::LoopsUnsupportedError*>(&error) != nullptr)
         show_error_notice(L"LoopErrorMessageID", L"An incompatible component has been found inside the Loop.",
                           loop_line);
-    Zelk::Kernel::log_message(error.get_message());
+    Zelk::Kernel::log_message(error.get_message() + L"\n");
     PVNLib::RenderingManager& manager = *m_document->get_rendering_manager();
     manager.stop_rendering();
     m_document->get_preview_storage()->clear_queue();
