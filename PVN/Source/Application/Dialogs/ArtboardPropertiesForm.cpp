@@ -205,8 +205,8 @@ void ArtboardPropertiesForm::build_source_page()
             Zelk::Events::make_invoke_adapter(this, &ArtboardPropertiesForm::on_field_key));
 
     m_imported = radio(L"Imported Image:", 56, 14);
-    m_image_list = placed(new Controls::ComboBox(&page, 1, 0), {140, 55, 302, 77}, 15);
-    m_import = placed(new Controls::PushButton(&page, false), {310, 54, 400, 78}, 16);
+    m_image_list = placed(new Controls::ComboBox(&page, 1, 0), {140, 55, 318, 77}, 15);
+    m_import = placed(new Controls::PushButton(&page, false), {324, 54, 400, 78}, 16);
     m_import->set_text(L"Import...");
     m_import->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ArtboardPropertiesForm::on_import_click));
@@ -219,7 +219,11 @@ void ArtboardPropertiesForm::build_settings_page()
     m_dithering->set_text(L"Use output dithering when saving images");
     m_gamma_box = placed(new Controls::CheckBox(&page), {16, 50, 340, 70}, 18);
     m_gamma_box->set_text(L"Enforce consistent gamma when loading and saving images:");
-    m_gamma = placed(new Controls::NumericEdit(&page, Controls::NUMERIC_REAL), {344, 49, 400, 70}, 19);
+    // The field follows the caption as the font measures it.
+    m_gamma_box->set_auto_size(true);
+    const double gamma_left = m_gamma_box->get_bounds().right + 6;
+    m_gamma = placed(new Controls::NumericEdit(&page, Controls::NUMERIC_REAL), {gamma_left, 49, gamma_left + 50, 70},
+                     19);
     m_gamma->set_real_range(0.1, 10.0);
     m_gamma->key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ArtboardPropertiesForm::on_field_key));
 }
