@@ -1,6 +1,8 @@
 // The message box model: button sets, results, icons and the default button, through a scripted presenter.
 #include "PVNCommon/MessageBox.h"
 
+#include "Zelk_Core/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -91,6 +93,21 @@ TEST(MessageBox, IconsDefaultsAndUnknownSets)
         EXPECT_STREQ(error.what(), "map::at:  key not found");
     }
     EXPECT_EQ(script.presenter().get_requests().size(), shown);
+}
+
+// Without a log file the process log writes to standard error itself: the answered alert is one line there.
+TEST(MessageBox, AHeadlessAnswerIsWrittenOnce)
+{
+    ASSERT_TRUE(Zelk::Kernel::get_log_file_path().empty());
+    MessageBoxRequest request;
+    request.headline = L"New Image";
+    request.message = L"The image dimensions must not exceed 65536x65536 pixels.";
+    request.buttons = {{L"Ok", MESSAGE_RESULT_OK}};
+    HeadlessMessageBoxPresenter presenter;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(presenter.present(request), 0u);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, "New Image: The image dimensions must not exceed 65536x65536 pixels. [Ok]\n");
 }
 
 } // namespace

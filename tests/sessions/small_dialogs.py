@@ -31,6 +31,10 @@ def drive(session):
         session.type("640")
         session.key("Return")
         program.wait_output(r"^blank image accepted 640 600$", timeout=10)
+        # One Return, one message.
+        shown = open(log).read().count(message)
+        if shown != 1:
+            raise ps.SessionError("the size message was shown %d times" % shown)
 
     about = session.wait_window("About Parvane")
     with session.step("Shift+Escape leaves the About box open, Escape closes it"):

@@ -77,7 +77,9 @@ std::size_t HeadlessMessageBoxPresenter::present(const MessageBoxRequest& reques
     const std::wstring text = request.headline + L": " + request.message + L" [" +
                               (request.buttons.empty() ? std::wstring() : request.buttons[answer].title) + L"]\n";
     Zelk::Kernel::log_message(text);
-    std::fputs(Zelk::Strings::to_utf8(text).c_str(), stderr);
+    // Without a log file the log has written the line to standard error already.
+    if (!Zelk::Kernel::get_log_file_path().empty())
+        std::fputs(Zelk::Strings::to_utf8(text).c_str(), stderr);
     return answer;
 }
 

@@ -9,7 +9,13 @@
 #include "Controls/Widgets/ActiveImage.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
 
+#include "Controls/SystemColors.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+
+#include "support/ControlEvents.h"
+
 #include <QCoreApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +70,46 @@ TEST_F(InputsValidatorBalloonTest, ShowsAtTheAnchorSizedToTheTextAndClosesWithIt
     EXPECT_TRUE(balloon.is_visible());
     balloon.hide();
     EXPECT_FALSE(balloon.is_visible());
+    guard.release();
+}
+
+// The crosses drawn under another look (their face red): the balloon's paint draws them anew, and so does a
+// refresh after the look changed once more.
+TEST_F(InputsValidatorBalloonTest, ACrossDrawnInOtherColoursIsDrawnAgain)
+{
+    const auto paint_crosses = [&](std::uint8_t red) {
+        for (double scale : {1.0, 2.0})
+            for (Controls::BitmapWrapper* cross :
+                 {&application->get_cross_bitmap(scale), &application->get_cross_bitmap_second(scale)})
+            {
+                Controls::BitmapWrapper::PixelBitmap& pixels = cross->get_bitmap();
+                for (int y = 0; y < pixels.get_height(); ++y)
+                    for (int x = 0; x < pixels.get_width(); ++x)
+                    {
+                        std::uint8_t* pixel = pixels.get_row_data(y) + x * 4;
+                        pixel[0] = red;
+                        pixel[1] = 0;
+                        pixel[2] = 0;
+                    }
+            }
+    };
+    const auto corner = [](PVN::InputsValidatorBalloon& balloon) {
+        auto* view = qobject_cast<QWidget*>(balloon.get_control().get_cross().get_handle().get_view()->get_native_view());
+        return ParvaneTest::rgb_at(view->grab().toImage(), 10, 2);
+    };
+    const Controls::RGBColor face = Controls::Utils::get_system_color(2001);
+    const std::array<int, 3> expected = {face.red, face.green, face.blue};
+    paint_crosses(255);
+    PVN::InputsValidatorBalloon balloon(nullptr);
+    Zelk::ReleaseGuard guard(balloon);
+    balloon.show({300, 200}, L"- Must be non-empty.");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(corner(balloon), expected);
+    paint_crosses(200);
+    balloon.get_form().refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(corner(balloon), expected);
+    balloon.hide();
     guard.release();
 }
 

@@ -90,8 +90,29 @@ Zelk::NativePath InputsValidatorBalloonControl::make_outline(double width, doubl
     return path;
 }
 
+void InputsValidatorBalloonControl::refresh()
+{
+    m_colors_stale = true;
+    Controls::CustomPanel::refresh();
+}
+
 bool InputsValidatorBalloonControl::on_render(Zelk::GraphicsContext& context, const Controls::Region&)
 {
+    if (m_colors_stale)
+    {
+        // The application's crosses are drawn on the control face of the look they were made in.
+        LocalApplication& application = LocalApplication::get_instance();
+        const Controls::BitmapWrapper& cross = application.get_cross_bitmap(1);
+        const Controls::RGBColor face = Controls::Utils::get_system_color(2001);
+        if (cross.is_initialized())
+        {
+            const std::uint8_t* pixel = cross.get_bitmap().get_row_data(0);
+            if (pixel[0] != face.red || pixel[1] != face.green || pixel[2] != face.blue)
+                application.reload_cross_bitmaps();
+        }
+        load_cross_images();
+        m_colors_stale = false;
+    }
     const Controls::ControlRect bounds = get_bounds();
     const Controls::RGBColor border = Controls::Utils::blend_system_colors(2001, 1000, 60);
     Controls::Utils::fill_path(context, make_outline(bounds.width(), bounds.height()), border);

@@ -41,6 +41,9 @@ public:
 
     bool on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
     void on_scale_changed(double scale_x, double scale_y) override;
+    // A change of the look (the window's appearance event refreshes it): the next paint reads the colours
+    // again and draws the cross pictures anew when they were drawn in other colours.
+    void refresh() override;
 
     Controls::ScriptBasedControl& get_text() { return *m_text; }
     Controls::ActiveImage& get_cross() { return *m_cross; }
@@ -52,6 +55,7 @@ private:
     Controls::ScriptBasedControl* m_text = nullptr;
     Controls::ActiveImage* m_cross = nullptr;
     std::wstring m_text_value;
+    bool m_colors_stale = true;
 };
 
 } // namespace PVN
