@@ -45,3 +45,32 @@ TEST(FilterInfoText, OnlyWebAndMailAddressesAreOpened)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(FilterInfoText, AStoredFrameIsMovedOntoTheDisplay)
+{
+    const Controls::ControlRect display{0, 0, 1280, 800};
+    const struct
+    {
+        double left, top;
+        double placed_left, placed_top;
+    } cases[] = {
+        {200, 150, 200, 150},
+        {100000, 80000, 820, 500},
+        {-500, 300, 0, 300},
+        {1000, 700, 820, 500},
+    };
+    for (const auto& test : cases)
+    {
+        const Controls::ControlRect placed = PVN::place_frame_on_display(test.left, test.top, 460, 300, display);
+        EXPECT_EQ(placed.left, test.placed_left) << test.left;
+        EXPECT_EQ(placed.top, test.placed_top) << test.left;
+        EXPECT_EQ(placed.width(), 460);
+    }
+    // Larger than the display: the title bar stays in view.
+    EXPECT_EQ(PVN::place_frame_on_display(50, 50, 2000, 1000, display).top, 0);
+}
+
+} // namespace

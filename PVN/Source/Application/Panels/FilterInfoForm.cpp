@@ -7,6 +7,7 @@
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/SystemServices.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LocalizedEdit.h"
@@ -141,10 +142,13 @@ void FilterInfoForm::place()
     const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
     if (!preferences.has_filter_info_window_origin())
         return;
-    // The frame's left and top with the client size; the window layer moves it onto a visible display.
+    // The stored origin with the form's size, moved onto the display that holds most of it (a display that
+    // is gone, or a damaged file, never leaves the dialog out of sight).
     const PVNCommon::Preferences::Point& origin = preferences.get_filter_info_window_origin();
-    const Controls::ControlRect client = get_form().get_client_rect();
-    get_form().set_placement({origin.x, origin.y, origin.x + client.width(), origin.y + client.height()});
+    const Controls::ControlRect frame = get_form().get_bounds();
+    const Controls::ControlRect wanted{origin.x, origin.y, origin.x + frame.width(), origin.y + frame.height()};
+    get_form().set_bounds(place_frame_on_display(origin.x, origin.y, frame.width(), frame.height(),
+                                                 Controls::Utils::get_display_bounds(wanted)));
 }
 
 void FilterInfoForm::release()
@@ -154,9 +158,8 @@ void FilterInfoForm::release()
     {
         m_origin_stored = true;
         deferred.run([this] {
-            const Controls::ControlRect placement = get_form().get_placement();
-            LocalApplication::get_instance().get_preferences().set_filter_info_window_origin(
-                {placement.left, placement.top});
+            const Controls::ControlRect frame = get_form().get_bounds();
+            LocalApplication::get_instance().get_preferences().set_filter_info_window_origin({frame.left, frame.top});
         });
     }
     deferred.run([this] { ModalForm::release(); });
@@ -192,10 +195,13 @@ bool FilterInfoForm::execute(PVNLib::FilterInfo& filter, bool names_editable)
         filter.set_url(url);
         changed = true;
     }
+    // A field left empty gives back an empty text where the filter held none: no change, and the stored
+    // field stays as it was.
     const auto store = [&changed](const Zelk::LocalizedString& text, const Zelk::LocalizedString& stored,
                                   auto&& setter) {
-        if (!changed)
-            changed = text != stored;
+        if (without_empty(text) == without_empty(stored))
+            return;
+        changed = true;
         setter(text);
     };
     store(edit_text_to_stored(m_description->get_localized_text(), L"[br]"), filter.get_description(),

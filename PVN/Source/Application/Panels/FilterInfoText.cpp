@@ -80,4 +80,12 @@ std::wstring make_author_link(const std::wstring& typed)
     return starts_with(link, L"mailto:") || is_web_link(link) ? link : std::wstring();
 }
 
+Controls::ControlRect place_frame_on_display(double left, double top, double width, double height,
+                                             const Controls::ControlRect& display)
+{
+    left = std::max(std::min(left, display.right - width), display.left);
+    top = std::max(std::min(top, display.bottom - height), display.top);
+    return {left, top, left + width, top + height};
+}
+
 } // namespace PVN

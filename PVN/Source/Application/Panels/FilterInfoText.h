@@ -3,6 +3,8 @@
 // may open.
 #pragma once
 
+#include "Controls/Control.h"
+
 #include "Zelk_Core/Languages.h"
 
 #include <string>
@@ -20,5 +22,10 @@ std::wstring edit_text_to_stored(const std::wstring& shown, const std::wstring& 
 // "mailto:<text>", any other text without a scheme as "http://<text>". Empty (refused) for an empty text, another
 // scheme (file, javascript, ...), or a text with blanks or control characters.
 std::wstring make_author_link(const std::wstring& typed);
+
+// The left and top at which a frame of that width and height lies on the display (its right and bottom edges
+// first, then its left and top, so that a frame larger than the display keeps its title bar in view).
+Controls::ControlRect place_frame_on_display(double left, double top, double width, double height,
+                                             const Controls::ControlRect& display);
 
 } // namespace PVN
