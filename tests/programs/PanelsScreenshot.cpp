@@ -7,6 +7,7 @@
 #include "Application/Panels/AboutPanel.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -16,7 +17,12 @@
 #include "Controls/Widgets/TabHeader.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Controls/Lists/ListView.h"
+#include "Controls/Widgets/Label.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -35,6 +41,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace
@@ -192,6 +199,70 @@ void grab_about_panel()
     form->release();
 }
 
+// The presets grid of a filter with six presets on different preview pictures, two with notes, once every
+// thumbnail has rendered.
+void grab_presets_panel()
+{
+    PVN::LocalApplication& application = PVN::LocalApplication::get_instance();
+    PVNLib::FilterStorage& storage = application.open_filter_library().get_filter_storage();
+    PVNLib::FilterInfo filter;
+    load(filter, L"engine/classes/SliderControl.pvxml");
+    filter.set_offline_id(L"gallery-presets");
+    const wchar_t* const images[] = {L"KINGFISHER_OPAQUE", L"LADYBUG_OPAQUE", L"TREE_OPAQUE", L"WINDOW_TRANSPARENT",
+                                     L"LIONFISH_OPAQUE"};
+    for (const wchar_t* image : images)
+    {
+        PVNLib::Preset& preset = filter.insert_preset(filter.get_presets_count());
+        preset = filter.get_default_preset();
+        preset.set_preview_image(image);
+    }
+    filter.get_preset(2).set_notes(L"Bright");
+    filter.get_preset(4).set_notes(L"Glass and\r\nshadow");
+    auto form = make_form(316, 360, L"Presets");
+    auto* panel = new PVN::FilterPresetsPanel(form.get());
+    panel->arrange({0, 0, 316, 360}, 10);
+    panel->set_visible(true);
+    panel->set_filter_info(&filter);
+    panel->get_list().model().set_selected_index(1);
+    const auto rendered = [&] {
+        for (std::uint32_t number = 0; number < filter.get_presets_count(); ++number)
+            if (storage.get_preset_thumbnail(filter, filter.get_preset(number)) == nullptr)
+                return false;
+        return true;
+    };
+    // Grabbed once every thumbnail is in (or after ten seconds).
+    auto* poll = new QTimer();
+    int waited = 0;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        waited += 100;
+        if (!(rendered() || waited > 10000) || waited < 800)
+            return;
+        poll->stop();
+        panel->get_list().invalidate();
+        QTimer::singleShot(300, [&] {
+            const QImage image = grab_window(*form);
+            image.save(QString::fromStdString(output_folder + "/presets-panel.png"));
+            const double scale = double(image.width()) / 316.0;
+            expect(rendered(), "presets: every thumbnail rendered");
+            expect(panel->get_summary_label().get_text() == L"6 presets (editable)", "presets: the summary");
+            // The second cell (the selected one) holds a picture, not a flat fill.
+            const QRect cell(int((10 + 1 + 90 + 3 + 10) * scale), int((30 + 1 + 3 + 10) * scale), int(60 * scale),
+                             int(60 * scale));
+            std::set<QRgb> colours;
+            for (int y = cell.top(); y <= cell.bottom(); y += 2)
+                for (int x = cell.left(); x <= cell.right(); x += 2)
+                    colours.insert(image.pixel(x, y));
+            expect(colours.size() > 30, "presets: a rendered thumbnail");
+            expect(dark_pixels(image, QRect(0, 0, image.width(), int(30 * scale))) > 20, "presets: the summary drawn");
+            form->set_modal_result(2);
+        });
+    });
+    poll->start(100);
+    form->show_modal(0);
+    delete poll;
+    form->release();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -226,6 +297,7 @@ int main(int argc, char** argv)
         grab_filter_controls(L"engine/classes/ColorMapControl.pvxml", "filter-controls-color-map");
         grab_filter_controls(L"engine/classes/GrayscaleMapControl.pvxml", "filter-controls-grayscale-map");
         grab_about_panel();
+        grab_presets_panel();
         guard.release();
     }
     catch (const Zelk::Exception& error)
