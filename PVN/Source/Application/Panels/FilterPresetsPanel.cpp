@@ -240,6 +240,10 @@ void FilterPresetsPanel::release()
         });
     m_filter_info = nullptr;
     deferred.run([this] { Controls::Panel::release(); });
+    // Released, the panel leaves its parent's children: an owner that holds it (the filter editor keeps it in a
+    // unique_ptr) deletes it once, and the parent's own release neither releases nor deletes it again.
+    if (m_parent != nullptr)
+        m_parent->remove_child(this);
     deferred.raise_if_any();
 }
 
