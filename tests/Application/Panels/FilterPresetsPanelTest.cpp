@@ -326,6 +326,18 @@ TEST_F(PresetsPanelTest, MenuAndSelectedPresetFollowTheSelection)
     panel->on_delete_presets.delete_handler();
 }
 
+TEST_F(PresetsPanelTest, TooltipsNameTheEditableMarkAndNotesTooLongForTheThumbnail)
+{
+    make_filter(home.root() / "filters");
+    filter.get_preset(1).set_notes(L"A long note about this preset\r\nthat cannot fit under its thumbnail");
+    // Cell 0 at the grid's origin, cell 1 beside it.
+    EXPECT_EQ(panel->get_tooltip_text({84, 4}), L"This preset is editable");
+    EXPECT_EQ(panel->get_tooltip_text({40, 40}), L"");
+    EXPECT_EQ(panel->get_tooltip_text({90 + 40, 40}), filter.get_preset(1).get_notes());
+    EXPECT_EQ(panel->get_tooltip_text({2 * 90 + 40, 40}), L"");
+    EXPECT_EQ(panel->get_tooltip_text({40, 3 * 90 + 40}), L"");
+}
+
 TEST_F(PresetsPanelTest, ThumbnailsOfAnOlderQueueAreDropped)
 {
     make_filter(home.root() / "filters");
