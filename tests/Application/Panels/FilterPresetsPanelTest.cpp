@@ -338,6 +338,40 @@ TEST_F(PresetsPanelTest, TooltipsNameTheEditableMarkAndNotesTooLongForTheThumbna
     EXPECT_EQ(panel->get_tooltip_text({40, 3 * 90 + 40}), L"");
 }
 
+TEST_F(PresetsPanelTest, ADropRaisesTheNewOrderWithItsInverse)
+{
+    make_filter(home.root() / "filters");
+    std::vector<std::uint32_t> new_order;
+    std::vector<std::uint32_t> restore_order;
+    struct Listener
+    {
+        std::vector<std::uint32_t>* new_order;
+        std::vector<std::uint32_t>* restore_order;
+        void on_order(PVN::FilterPresetsPanel::ChangePresetsOrderEventArgs& arguments)
+        {
+            *new_order = arguments.m_new_order;
+            *restore_order = arguments.m_restore_order;
+        }
+    } listener{&new_order, &restore_order};
+    panel->on_change_presets_order.set_handler(Zelk::Events::make_invoke_adapter(&listener, &Listener::on_order));
+    Controls::ListViewModel& model = panel->get_list().model();
+    model.clear_selection();
+    model.set_selected_indices({1});
+    // Over the right half of the fourth cell: preset 1 goes after preset 3.
+    model.update_drop(true, true, 3 * 90 + 70, 40);
+    ASSERT_TRUE(panel->request_drop());
+    EXPECT_EQ(new_order, (std::vector<std::uint32_t>{0, 2, 3, 1, 4}));
+    EXPECT_EQ(restore_order, PVN::invert_presets_order(new_order));
+    // The panel only asks: the presets stay until the owner's action reorders them.
+    EXPECT_EQ(filter.get_preset(1).get_notes(), L"preset 1");
+    // Dropped where it lies: no request.
+    new_order.clear();
+    model.update_drop(true, true, 90 + 70, 40);
+    EXPECT_FALSE(panel->request_drop());
+    EXPECT_TRUE(new_order.empty());
+    panel->on_change_presets_order.delete_handler();
+}
+
 TEST_F(PresetsPanelTest, ThumbnailsOfAnOlderQueueAreDropped)
 {
     make_filter(home.root() / "filters");
