@@ -23,6 +23,7 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -372,7 +373,7 @@ TEST_F(PresetsPanelTest, ADropRaisesTheNewOrderWithItsInverse)
     panel->on_change_presets_order.delete_handler();
 }
 
-TEST_F(PresetsPanelTest, ThumbnailsOfAnOlderQueueAreDropped)
+TEST_F(PresetsPanelTest, ThumbnailsOfAnOlderQueueAreDroppedAndFailedOnesStayInMemory)
 {
     make_filter(home.root() / "filters");
     PVN::PresetThumbnailsRenderingStorage& queue = panel->get_thumbnails_storage();
@@ -396,6 +397,25 @@ TEST_F(PresetsPanelTest, ThumbnailsOfAnOlderQueueAreDropped)
     panel->set_filter_info(&filter);
     EXPECT_GT(panel->get_generation(), shown);
     EXPECT_EQ(PVN::PresetThumbnailsRenderingStorage::index_of_tag(item.tag), 2);
+
+    // A render workflow error gives the error picture, in memory only, and is passed on.
+    int failures = 0;
+    struct Listener
+    {
+        int* failures;
+        void on_failure(PVNLib::RenderExceptionEventArgs&) { ++*failures; }
+    } listener{&failures};
+    panel->on_render_exception.set_handler(Zelk::Events::make_invoke_adapter(&listener, &Listener::on_failure));
+    const std::string file_before = read_bytes(thumbnails_path());
+    item.preset = &filter.get_preset(3);
+    item.tag = (std::uint64_t(panel->get_generation()) << 32) | 3u;
+    const PVNLib::RenderWorkflowException broken(L"broken", L"top");
+    PVNLib::RenderExceptionEventArgs failed(broken, item);
+    panel->get_rendering_manager().m_render_exception_event.raise(failed);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(thumbnail_grey(3), visual->get_error_preset_thumbnail(1).get_row(0)[0].channels[0]);
+    EXPECT_EQ(read_bytes(thumbnails_path()), file_before);
+    panel->on_render_exception.delete_handler();
 }
 
 } // namespace
