@@ -39,5 +39,7 @@ void grab_image_placement();
 // import, tab renaming and the artboard properties.
 void grab_small_dialogs();
 void run_small_dialogs_session();
+// The filter information dialog, the preset notes and the edit request.
+void grab_filter_info_forms();
 
 } // namespace DialogsGallery

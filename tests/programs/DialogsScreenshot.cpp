@@ -3,9 +3,10 @@
 // preset lists with their thumbnails and one list opened, the filter updates, the six image format options
 // forms, the export dialog over a rendered example and the imported images window of a small project here; the
 // settings dialogs and the image placement dialog (DialogsGalleryEditors.cpp), the small dialogs and the
-// artboard properties (DialogsGallerySmall.cpp). Each is grabbed from the screen into "<folder>/<name>.png" for
-// a person to look at, with a few probes (text on every page, the buttons of the question box, labels on their
-// fields' baselines). Exit code 0 when the probes pass.
+// artboard properties (DialogsGallerySmall.cpp), the filter information dialogs (DialogsGalleryFilterInfo.cpp).
+// Each is grabbed from the screen into "<folder>/<name>.png" for a person to look at, with a few probes (text on
+// every page, the buttons of the question box, labels on their fields' baselines). Exit code 0 when the probes
+// pass.
 //
 //   parvane_dialogs_screenshot <program folder> <output folder>
 #include "Application/Dialogs/AlertForm.h"
@@ -621,6 +622,7 @@ int main(int argc, char** argv)
         grab_export(application, PARVANE_DIALOGS_EXAMPLES);
         grab_small_dialogs();
         grab_image_placement();
+        grab_filter_info_forms();
         guard.release();
     }
     catch (const Zelk::Exception& error)

@@ -7,6 +7,7 @@
 #include "Application/Panels/AboutPanel.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -16,7 +17,13 @@
 #include "Controls/Widgets/TabHeader.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Controls/Lists/ListView.h"
+#include "Controls/Widgets/Label.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNCommon/StandardImages.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -35,6 +42,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace
@@ -192,18 +200,195 @@ void grab_about_panel()
     form->release();
 }
 
+// The presets grid of a filter with six presets on different preview pictures, two with notes, once every
+// thumbnail has rendered.
+void grab_presets_panel()
+{
+    PVN::LocalApplication& application = PVN::LocalApplication::get_instance();
+    PVNLib::FilterStorage& storage = application.open_filter_library().get_filter_storage();
+    PVNLib::FilterInfo filter;
+    load(filter, L"engine/classes/SliderControl.pvxml");
+    filter.set_offline_id(L"gallery-presets");
+    const wchar_t* const images[] = {L"KINGFISHER_OPAQUE", L"LADYBUG_OPAQUE", L"TREE_OPAQUE", L"WINDOW_TRANSPARENT",
+                                     L"LIONFISH_OPAQUE"};
+    for (const wchar_t* image : images)
+    {
+        PVNLib::Preset& preset = filter.insert_preset(filter.get_presets_count());
+        preset = filter.get_default_preset();
+        preset.set_preview_image(image);
+    }
+    filter.get_preset(2).set_notes(L"Bright");
+    filter.get_preset(4).set_notes(L"Glass and\r\nshadow");
+    auto form = make_form(316, 360, L"Presets");
+    auto* panel = new PVN::FilterPresetsPanel(form.get());
+    panel->arrange({0, 0, 316, 360}, 10);
+    panel->set_visible(true);
+    panel->set_filter_info(&filter);
+    panel->get_list().model().set_selected_index(1);
+    const auto rendered = [&] {
+        for (std::uint32_t number = 0; number < filter.get_presets_count(); ++number)
+            if (storage.get_preset_thumbnail(filter, filter.get_preset(number)) == nullptr)
+                return false;
+        return true;
+    };
+    // Grabbed once every thumbnail is in (or after ten seconds).
+    auto* poll = new QTimer();
+    int waited = 0;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        waited += 100;
+        if (!(rendered() || waited > 10000) || waited < 800)
+            return;
+        poll->stop();
+        panel->get_list().invalidate();
+        QTimer::singleShot(300, [&] {
+            const QImage image = grab_window(*form);
+            image.save(QString::fromStdString(output_folder + "/presets-panel.png"));
+            const double scale = double(image.width()) / 316.0;
+            expect(rendered(), "presets: every thumbnail rendered");
+            expect(panel->get_summary_label().get_text() == L"6 presets (editable)", "presets: the summary");
+            // The second cell (the selected one) holds a picture, not a flat fill.
+            const QRect cell(int((10 + 1 + 90 + 3 + 10) * scale), int((30 + 1 + 3 + 10) * scale), int(60 * scale),
+                             int(60 * scale));
+            std::set<QRgb> colours;
+            for (int y = cell.top(); y <= cell.bottom(); y += 2)
+                for (int x = cell.left(); x <= cell.right(); x += 2)
+                    colours.insert(image.pixel(x, y));
+            expect(colours.size() > 30, "presets: a rendered thumbnail");
+            expect(dark_pixels(image, QRect(0, 0, image.width(), int(30 * scale))) > 20, "presets: the summary drawn");
+            form->set_modal_result(2);
+        });
+    });
+    poll->start(100);
+    form->show_modal(0);
+    delete poll;
+    form->release();
+}
+
+// For the presets session: a user filter of four presets on different preview pictures in the grid. The cells
+// are printed ("cell <number> <left> <top> <width> <height>", client coordinates), then "thumbnails rendered";
+// an apply request (Return on a selected cell) saves that preset's thumbnail as "<folder>/applied.png", prints
+// "applied: <number> <filter> <image file> <mask file> <thumbnail>" and ends the run.
+class PresetsSession
+{
+public:
+    int run(const std::filesystem::path& folder)
+    {
+        PVN::LocalApplication& application = PVN::LocalApplication::get_instance();
+        PVNLib::FilterStorage& storage = application.open_filter_library().get_filter_storage();
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path path = folder / "Presets.pvxml";
+        std::filesystem::copy_file(Zelk::Strings::to_utf8(examples) + "/filters/engine/classes/SliderControl.pvxml", path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        PVNLib::Version version;
+        if (filter.load(Zelk::Strings::from_utf8(path.string()), version) != PVNLib::FILTER_READ_OK)
+            throw Zelk::StateError(L"The session's filter did not load.");
+        filter.set_offline_id(L"presets-session");
+        for (const wchar_t* image : {L"KINGFISHER_OPAQUE", L"LADYBUG_OPAQUE", L"TREE_OPAQUE"})
+        {
+            PVNLib::Preset& preset = filter.insert_preset(filter.get_presets_count());
+            preset = filter.get_default_preset();
+            preset.set_preview_image(image);
+        }
+        auto form = make_form(316, 260, L"Presets \u2014 Parvane");
+        panel = new PVN::FilterPresetsPanel(form.get());
+        panel->arrange({0, 0, 316, 260}, 10);
+        panel->set_visible(true);
+        panel->set_filter_info(&filter);
+        // Stored as the panel holds it, so that the command-line renderer reads the same presets.
+        filter.save(L"");
+        panel->on_apply_preset.set_handler(Zelk::Events::make_invoke_adapter(this, &PresetsSession::on_apply));
+        this->form = form.get();
+        this->folder = folder;
+        this->storage = &storage;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (std::uint32_t number = 0; number < filter.get_presets_count(); ++number)
+                if (storage.get_preset_thumbnail(filter, filter.get_preset(number)) == nullptr)
+                    return;
+            poll.stop();
+            Controls::ListView& list = panel->get_list();
+            for (int number = 0; number < list.model().get_item_count(); ++number)
+            {
+                const Zelk::NativePoint corner = list.model().get_item_position(number);
+                const Zelk::NativePoint at = form->screen_to_client(list.client_to_screen(corner));
+                std::printf("cell %d %d %d %d %d\n", number, int(at.x), int(at.y), int(PVN::FilterPresetsPanel::CELL),
+                            int(PVN::FilterPresetsPanel::CELL));
+            }
+            std::printf("thumbnails rendered\n");
+            std::fflush(stdout);
+        });
+        poll.start(100);
+        form->show_modal(0);
+        form->release();
+        return applied ? 0 : 1;
+    }
+
+private:
+    void on_apply(Controls::ControlNotificationEventArgs&)
+    {
+        PVNLib::Preset& preset = panel->get_selected_preset();
+        const int number = panel->get_selection().front();
+        const PVNLib::FilterBinaryCache::Picture* picture = storage->get_preset_thumbnail(filter, preset);
+        if (picture == nullptr)
+            return;
+        QImage image(picture->get_width(), picture->get_height(), QImage::Format_RGB32);
+        for (int y = 0; y < picture->get_height(); ++y)
+            for (int x = 0; x < picture->get_width(); ++x)
+            {
+                const auto& pixel = picture->get_row(y)[x];
+                image.setPixel(x, y, qRgb(pixel.channels[2], pixel.channels[1], pixel.channels[0]));
+            }
+        const std::string saved = (folder / "applied.png").string();
+        image.save(QString::fromStdString(saved));
+        const PVN::StandardImageFiles& files = PVN::get_preset_thumbnail_images().at(preset.get_preview_image());
+        std::printf("applied: %d %s %ls %ls %s\n", number, Zelk::Strings::to_utf8(filter.get_path()).c_str(),
+                    files.image_file.c_str(), files.mask_file.c_str(), saved.c_str());
+        std::fflush(stdout);
+        applied = true;
+        form->set_modal_result(1);
+    }
+
+    PVNLib::FilterInfo filter;
+    PVN::FilterPresetsPanel* panel = nullptr;
+    Controls::Form* form = nullptr;
+    PVNLib::FilterStorage* storage = nullptr;
+    std::filesystem::path folder;
+    bool applied = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    // With "--session" the presets grid waits for a user (its HOME and XDG folders are the session's).
+    const bool session = argc == 5 && std::string(argv[4]) == "--session";
+    if (argc != 4 && !session)
     {
-        std::fprintf(stderr, "Usage: %s program-folder examples-folder output-folder\n", argv[0]);
+        std::fprintf(stderr, "Usage: %s program-folder examples-folder output-folder [--session]\n", argv[0]);
         return 2;
     }
     examples = Zelk::Strings::from_utf8(argv[2]);
     output_folder = argv[3];
     std::filesystem::create_directories(output_folder);
+    if (session)
+    {
+        setenv("PARVANE_PREFIX", argv[1], 1);
+        Controls::NativeApplication native("parvane", L"Parvane", "parvane");
+        int code = 1;
+        try
+        {
+            PVN::LocalApplication application(PVN::LocalApplication::Interface::none);
+            Zelk::ReleaseGuard guard(application);
+            PresetsSession presets;
+            code = presets.run(output_folder);
+            guard.release();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            std::fprintf(stderr, "%ls\n", error.get_message().c_str());
+        }
+        return code;
+    }
     const std::filesystem::path home = std::filesystem::path(output_folder) / "home";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home / "tmp");
@@ -226,6 +411,7 @@ int main(int argc, char** argv)
         grab_filter_controls(L"engine/classes/ColorMapControl.pvxml", "filter-controls-color-map");
         grab_filter_controls(L"engine/classes/GrayscaleMapControl.pvxml", "filter-controls-grayscale-map");
         grab_about_panel();
+        grab_presets_panel();
         guard.release();
     }
     catch (const Zelk::Exception& error)

@@ -319,7 +319,7 @@ void FilterEditorForm::tear_down_session()
                 manager->set_enabled(false);
             });
     if (m_presets)
-        step([this] { m_presets->clear(); });
+        step([this] { m_presets->reset_filter_info(); });
     if (m_filter_controls)
         step([this] {
             m_filter_controls->stop_thumbnails();

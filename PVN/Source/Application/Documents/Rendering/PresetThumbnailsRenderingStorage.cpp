@@ -19,9 +19,10 @@ PresetThumbnailsRenderingStorage::~PresetThumbnailsRenderingStorage()
 }
 
 bool PresetThumbnailsRenderingStorage::add_preset(PVNLib::FilterInfo* filter, PVNLib::Preset* preset,
-                                                  std::int32_t index)
+                                                  std::int32_t index, std::uint32_t generation)
 {
-    return add_queue_item(0, 0, filter, nullptr, 0, preset, static_cast<std::uint64_t>(static_cast<std::int64_t>(index)));
+    const std::uint64_t tag = (std::uint64_t(generation) << 32) | static_cast<std::uint32_t>(index);
+    return add_queue_item(0, 0, filter, nullptr, 0, preset, tag);
 }
 
 std::vector<PVNLib::RenderingStorage::QueueItem> PresetThumbnailsRenderingStorage::reorder(
@@ -29,10 +30,10 @@ std::vector<PVNLib::RenderingStorage::QueueItem> PresetThumbnailsRenderingStorag
 {
     if (m_presets->get_filter_info() == nullptr)
         throw Zelk::StateError(L"Missing filter info in thumbnails rendering storage.");
-    const auto index_of = [](const QueueItem& item) { return static_cast<std::int64_t>(item.tag); };
+    const auto index_of = [](const QueueItem& item) { return static_cast<std::int64_t>(index_of_tag(item.tag)); };
     auto [visible, other] = split(items, [&](const QueueItem& item) {
         const std::int64_t index = index_of(item);
-        return index >= 0 && index <= INT32_MAX && m_presets->is_item_visible(static_cast<std::int32_t>(index));
+        return index >= 0 && m_presets->is_item_visible(static_cast<std::int32_t>(index));
     });
     std::stable_sort(visible.begin(), visible.end(),
                      [&](const QueueItem& a, const QueueItem& b) { return index_of(a) < index_of(b); });

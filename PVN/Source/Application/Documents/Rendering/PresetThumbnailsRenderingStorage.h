@@ -23,7 +23,12 @@ public:
     explicit PresetThumbnailsRenderingStorage(IPresetListView* presets);
     ~PresetThumbnailsRenderingStorage() override;
 
-    bool add_preset(PVNLib::FilterInfo* filter, PVNLib::Preset* preset, std::int32_t index);
+    // The item's tag holds the preset's index and, above it, the generation of the queue it was made for, so
+    // that a result that outlives its queue can be told apart.
+    bool add_preset(PVNLib::FilterInfo* filter, PVNLib::Preset* preset, std::int32_t index,
+                    std::uint32_t generation = 0);
+    static std::int32_t index_of_tag(std::uint64_t tag) { return static_cast<std::int32_t>(tag & 0xFFFFFFFFu); }
+    static std::uint32_t generation_of_tag(std::uint64_t tag) { return static_cast<std::uint32_t>(tag >> 32); }
 
 protected:
     // StateError "Missing filter info in thumbnails rendering storage." without the panel's filter. Items out of

@@ -1,0 +1,62 @@
+#include "Application/Panels/FilterPresetNotesForm.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Dialogs/DialogLayout.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Widgets/LocalizedEdit.h"
+#include "Controls/Widgets/Panel.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Library/FilterStorage.h"
+
+#include "Zelk_Core/Languages.h"
+
+namespace PVN
+{
+
+FilterPresetNotesForm::FilterPresetNotesForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGHT, L"Notes")
+{
+    build([this](Controls::Panel& panel) {
+        Controls::EditOptions options;
+        options.multi_line = true;
+        m_notes = new Controls::LocalizedEdit(&panel, true, options);
+        m_notes->set_max_length(MAX_LENGTH);
+        m_notes->set_bounds({10, 10, WIDTH - 10, HEIGHT - 24 - DialogLayout::BUTTON_HEIGHT});
+        m_notes->set_focus_order(3);
+        m_notes->set_visible(true);
+        add_ok_cancel(WIDTH, HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT, L"OK", RESULT_OK);
+        get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterPresetNotesForm::on_show));
+    });
+}
+
+void FilterPresetNotesForm::on_show(Controls::ShowEventArgs& arguments)
+{
+    if (arguments.shown)
+        m_notes->set_focus();
+}
+
+bool FilterPresetNotesForm::execute(PVNLib::FilterInfo& filter, PVNLib::Preset& preset)
+{
+    m_notes->set_localized_text(Zelk::LocalizedString(preset.get_notes(), Zelk::Languages::get_default_language()));
+    if (show_modal() != RESULT_OK)
+        return false;
+    const std::wstring text = m_notes->get_localized_text().get_value(Zelk::Languages::get_current_language());
+    if (text == preset.get_notes())
+        return true;
+    const std::wstring before = preset.get_notes();
+    preset.set_notes(text);
+    try
+    {
+        filter.save(LocalApplication::get_instance().get_filter_storage_visual().get_filter_storage().get_folder());
+    }
+    catch (...)
+    {
+        preset.set_notes(before);
+        throw;
+    }
+    return true;
+}
+
+} // namespace PVN

@@ -1,0 +1,43 @@
+// The modal "Notes" dialog of one preset. OK with a changed text stores it in the preset and saves the filter's
+// information at once; when saving fails the preset keeps its old notes and the failure goes on to the caller.
+#pragma once
+
+#include "Application/Dialogs/ModalForm.h"
+
+namespace Controls
+{
+class LocalizedEdit;
+class ShowEventArgs;
+} // namespace Controls
+
+namespace PVNLib
+{
+class FilterInfo;
+class Preset;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class FilterPresetNotesForm : public ModalForm
+{
+public:
+    static constexpr double WIDTH = 320;
+    static constexpr double HEIGHT = 190;
+    static constexpr std::uint32_t MAX_LENGTH = 500;
+
+    explicit FilterPresetNotesForm(Controls::Control* parent);
+
+    // True when closed with OK, changed or not. The filter information is saved into the folder of the
+    // application's filter storage.
+    bool execute(PVNLib::FilterInfo& filter, PVNLib::Preset& preset);
+
+    Controls::LocalizedEdit& get_notes_edit() { return *m_notes; }
+
+private:
+    void on_show(Controls::ShowEventArgs& arguments);
+
+    Controls::LocalizedEdit* m_notes = nullptr;
+};
+
+} // namespace PVN
