@@ -1,7 +1,8 @@
 // The export dialog offscreen over the main window with a rendered lit surface filter offering two channels:
 // its rows, the duplicate-name question (declining keeps the dialog open and asks for no folder), the question
 // for files that exist (Overwrite accepts), the files the export manager then writes into the folder, and the
-// tab renaming dialog opened from "Tab Name..." (a rename reaches every row's file name, Cancel none).
+// tab renaming dialog opened from "Tab Name..." (a rename reaches the tab choice and every row's file name,
+// Cancel none).
 #include "Application/Dialogs/ExportForm.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Dialogs/ExportItemControl.h"
@@ -220,9 +221,13 @@ TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)
                rename_with(L"Night sky", Qt::Key_Return);
                click_native(form.get_tab_name_button());
                renamed_names = names();
+               // The tab choice shows the new name too and keeps its selection.
+               EXPECT_EQ(form.get_tab_combo().get_item_text(0), L"Night sky");
+               EXPECT_EQ(form.get_tab_combo().get_selected_index(), 0);
                rename_with(L"Dawn", Qt::Key_Escape);
                click_native(form.get_tab_name_button());
                cancelled_names = names();
+               EXPECT_EQ(form.get_tab_combo().get_item_text(0), L"Night sky");
                press_key(form.get_form(), Qt::Key_Escape);
            }});
     EXPECT_FALSE(form.run());
