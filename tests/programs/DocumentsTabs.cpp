@@ -25,6 +25,7 @@
 
 #include "Controls/Form.h"
 #include "Controls/Lists/ListBox.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/PushButton.h"
 
@@ -132,7 +133,7 @@ public:
             PVN::ExportForm form(&m_form, manager, *m_control);
             Zelk::ReleaseGuard guard(form);
             QTimer::singleShot(600, [&form] {
-                tell_control("export-tab-name", form.get_tab_name_button());
+                tell_control("export-tabs", form.get_tab_combo());
                 for (std::size_t row = 0; row < form.get_rows().size(); ++row)
                 {
                     const std::string prefix = "row" + std::to_string(row) + "-";
@@ -229,13 +230,16 @@ private:
         PVNLib::FilterInfo& filter = *m_filters[(m_documents.size() - 1) % m_filters.size()];
         added->set_filter(&filter);
         added->apply_preset(&filter.get_preset(0));
+        // The channel set is chosen before the view prepares its render of the set's current channel.
+        const std::uint64_t channels =
+            m_lit ? offer_two_channels(*added)
+                  : PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
+                        static_cast<std::int32_t>(filter.get_preset(0).get_settings().m_map_type));
         PVN::DocumentView& view = *m_control->find_view(added);
         view.prepare_rendering(2);
-        std::uint64_t channels = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
-            static_cast<std::int32_t>(filter.get_preset(0).get_settings().m_map_type));
-        if (m_lit)
-            channels = offer_two_channels(*added);
         added->get_preview_storage()->set_export_channels(channels);
+        if (m_lit)
+            view.get_preview()->set_channels(channels, added->get_current_channel(), L"");
         manager.start_rendering();
     }
 
