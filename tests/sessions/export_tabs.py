@@ -1,6 +1,6 @@
 """The export dialog driven as a user would: two tabs render the lit surface example with two channels each; Ctrl+E
-opens the dialog, "All tabs" lists the four rows, each tab's second channel is switched to TIFF, the PNG and TIFF
-options forms are opened from the rows' "..." buttons, and the export goes into a folder that already holds one of
+opens the dialog, "All tabs" lists the four rows, each tab's second channel is switched to TIFF, the options form
+of every format is opened from a row's "..." button, and the export goes into a folder that already holds one of
 the names (the overwrite is accepted). Every file is read back and compared with the command-line renderer's picture
 of the same filter and channel."""
 
@@ -85,18 +85,21 @@ def drive(session):
         for index in (1, 3):
             # PNG is the first entry, TIFF the sixth.
             choose_entry(session, dialog, row(first_format, index), ["Down"] * 5)
-        session.click_rect(dialog, row(first_options, 0))
-        png = session.wait_window("PNG Options")
-        session.wait_screenshot("options-png", lambda shot: None if shot.dark_pixels(10, 30, 200, 60) > 50
-                                else "no texts in the PNG options", png)
-        session.key("Escape")
-        session.wait_window("Export")
-        session.click_rect(dialog, row(first_options, 1))
-        tiff = session.wait_window("TIFF Options")
-        session.wait_screenshot("options-tiff", lambda shot: None if shot.dark_pixels(10, 30, 200, 60) > 50
-                                else "no texts in the TIFF options", tiff)
-        session.key("Escape")
-        session.wait_window("Export")
+        def look_at_options(index, title, name):
+            session.click_rect(dialog, row(first_options, index))
+            options = session.wait_window(title)
+            session.wait_screenshot("options-" + name, lambda shot: None if shot.dark_pixels(10, 30, 200, 50) > 50
+                                    else "no texts in the %s" % title, options)
+            session.key("Escape")
+            session.wait_window("Export")
+        look_at_options(0, "PNG Options", "png")
+        look_at_options(1, "TIFF Options", "tiff")
+        # The other formats' forms from the first row, which goes back to PNG afterwards.
+        for entry, title, name in ((1, "JPEG Options", "jpeg"), (2, "OpenEXR Options", "exr"),
+                                   (4, "BMP Options", "bmp"), (6, "TGA Options", "tga")):
+            choose_entry(session, dialog, row(first_format, 0), ["Home"] + ["Down"] * entry)
+            look_at_options(0, title, name)
+        choose_entry(session, dialog, row(first_format, 0), ["Home"])
 
         def four_rows(shot):
             frame_x, frame_y, _, _ = dialog.frame_area()
