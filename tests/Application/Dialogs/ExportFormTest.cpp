@@ -1,7 +1,8 @@
 // The export dialog offscreen over the main window with a rendered lit surface filter offering two channels:
 // its rows, the duplicate-name question (declining keeps the dialog open and asks for no folder), the question
 // for files that exist (Overwrite accepts), the files the export manager then writes into the folder, and the
-// tab renaming dialog opened from "Tab Name..." (a rename reaches every row's file name, Cancel none).
+// tab renaming dialog opened from "Tab Name..." (a rename reaches the tab choice and every row's file name,
+// Cancel none), and a row's "..." opening its format's options over the dialog.
 #include "Application/Dialogs/ExportForm.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Dialogs/ExportItemControl.h"
@@ -220,9 +221,13 @@ TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)
                rename_with(L"Night sky", Qt::Key_Return);
                click_native(form.get_tab_name_button());
                renamed_names = names();
+               // The tab choice shows the new name too and keeps its selection.
+               EXPECT_EQ(form.get_tab_combo().get_item_text(0), L"Night sky");
+               EXPECT_EQ(form.get_tab_combo().get_selected_index(), 0);
                rename_with(L"Dawn", Qt::Key_Escape);
                click_native(form.get_tab_name_button());
                cancelled_names = names();
+               EXPECT_EQ(form.get_tab_combo().get_item_text(0), L"Night sky");
                press_key(form.get_form(), Qt::Key_Escape);
            }});
     EXPECT_FALSE(form.run());
@@ -232,6 +237,29 @@ TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)
     for (const std::wstring& name : renamed_names)
         EXPECT_EQ(name.rfind(L"Night sky", 0), 0u) << Zelk::Strings::to_utf8(name);
     EXPECT_EQ(cancelled_names, renamed_names);
+}
+
+TEST_F(ExportFormTest, ARowsOptionsButtonOpensItsFormatsFormOverTheDialog)
+{
+    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+    Zelk::ReleaseGuard guard(form);
+    std::wstring opened;
+    later({[&]
+           {
+               ASSERT_FALSE(form.get_rows().empty());
+               later({[&]
+                      {
+                          Controls::Form* box = Controls::Form::get_running_form(application->get_environment());
+                          ASSERT_NE(box, nullptr);
+                          opened = box->get_text();
+                          press_key(*box, Qt::Key_Escape);
+                      }});
+               click_native(form.get_rows()[0]->get_options_button());
+               press_key(form.get_form(), Qt::Key_Escape);
+           }});
+    EXPECT_FALSE(form.run());
+    guard.release();
+    EXPECT_EQ(opened, L"PNG Options");
 }
 
 TEST_F(ExportFormTest, EscapeWithShiftDoesNothingAndEscapeCancels)

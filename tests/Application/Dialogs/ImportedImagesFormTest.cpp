@@ -1,8 +1,10 @@
 // The imported images window: its texts as tables (sizes at the unit edges, the status line, usage notes and
 // tooltips, the import summary) and the window offscreen on a temporary project: the status and buttons by
-// selection, an image in use that cannot be deleted, renaming with F2, and an import of the same file twice.
+// selection, an image in use that cannot be deleted (an artboard's background, read by a filter's preset or by an
+// artboard's filter settings), renaming with F2, and an import of the same file twice.
 #include "Application/Dialogs/ImportedImagesForm.h"
 #include "Application/Dialogs/ImportedImagesTexts.h"
+#include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/ProjectImage.h"
 
@@ -14,6 +16,11 @@
 #include "Controls/Widgets/PushButton.h"
 
 #include "support/ControlEvents.h"
+
+#include "PVNLib/Filters/CachedFilterInfos.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Library/FilterStorage.h"
 
 #include "Zelk_Graphics/FileFormatPNG.h"
 #include "Zelk_IO/File.h"
@@ -201,6 +208,44 @@ TEST_F(ImportedImagesFormTest, SelectionDrivesTheStatusAndAnImageInUseStays)
                EXPECT_FALSE(form.get_rename_edit().is_visible());
                EXPECT_EQ(project->get_image_at(2).get_display_name(), L"renamed");
                EXPECT_TRUE(project->is_modified());
+               click_native(form.get_close_button());
+           }});
+    EXPECT_TRUE(form.execute());
+    guard.release();
+}
+
+TEST_F(ImportedImagesFormTest, AnImageReadByAPresetOrByAnArtboardsFilterSettingsIsInUse)
+{
+    using namespace PVNLib::Serialization;
+    for (int index = 0; index < 3; ++index)
+        project->add_image(static_cast<std::uint32_t>(100 + index), L"image" + std::to_wstring(index) + L".png", 40, 30,
+                           1000);
+    const auto read_image = [](DataItem& controls, const wchar_t* image)
+    { controls.add_item(L"Control").add_unique_item(L"InputImage").add_parameter(TYPE_ID, L"value").set_id(image); };
+    // A filter of the library whose second preset reads image 101.
+    PVNLib::FilterStorage& storage = application->open_filter_library().get_filter_storage();
+    auto filter = PVNLib::FilterInfo::create();
+    filter->init_from_cached_info(wide(home.root() / "Wood.pvxml"), PVNLib::CachedFilterInfo(), false);
+    filter->set_offline_id(L"Custom Filters_Wood");
+    read_image(filter->add_preset().get_controls(), L"101.png");
+    storage.get_user_filters().push_back(std::move(filter));
+    // An artboard whose stored settings of that filter read image 102.
+    auto artboard = std::make_unique<PVN::Artboard>(project.get(), L"Board");
+    read_image(artboard->get_filters_data()[L"Custom Filters_Wood"].get_controls(), L"102.png");
+    project->add_artboard(std::move(artboard));
+    PVN::ImportedImagesForm form(nullptr, project.get());
+    Zelk::ReleaseGuard guard(form);
+    later({[&]
+           {
+               select(form, {0});
+               EXPECT_TRUE(form.get_delete_button().is_enabled());
+               for (const int used : {1, 2})
+               {
+                   select(form, {used});
+                   EXPECT_FALSE(form.get_delete_button().is_enabled()) << used;
+                   press_key(form.get_form(), Qt::Key_Delete);
+               }
+               EXPECT_EQ(project->get_image_count(), 3u);
                click_native(form.get_close_button());
            }});
     EXPECT_TRUE(form.execute());

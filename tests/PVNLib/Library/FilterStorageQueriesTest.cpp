@@ -1,12 +1,15 @@
 // Queries of the filter storage: the roots listed per root mode, filter lookups by offline id, the category
-// to select after a removal and the selection counts.
+// to select after a removal, the selection counts and the filters whose presets read an image.
 #include "FilterStorageFixture.h"
 
+#include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 
 #include "Zelk_Core/Exception.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -121,4 +124,42 @@ TEST(FilterStorageQueriesTest, NextCategoryIsTheFollowingSiblingAndSelectionsCou
         EXPECT_TRUE(FilterStorage::has_categories(items));
     }
     EXPECT_FALSE(FilterStorage::has_filters({a, nullptr}));
+}
+
+TEST(FilterStorageQueriesTest, PresetImageUsersAreTheFilesOfFiltersWhosePresetsReadAnImageOfTheMap)
+{
+    using namespace PVNLib::Serialization;
+    StorageFixture fixture;
+    FilterStorage& storage = *fixture.storage;
+    // Each filter's presets, each preset the images its controls read (a "!" reads it through a unique item).
+    const auto add = [](std::vector<std::unique_ptr<FilterInfo>>& list, const std::wstring& name,
+                        const std::vector<std::vector<std::wstring>>& presets)
+    {
+        list.push_back(make_named_filter(name));
+        for (const auto& images : presets)
+        {
+            DataItem& controls = list.back()->add_preset().get_controls();
+            controls.add_item(L"Control");
+            for (const std::wstring& image : images)
+            {
+                DataItem& control = image[0] == L'!' ? controls.add_unique_item(L"Picked")
+                                                     : controls.add_item(L"Control");
+                control.add_unique_item(L"InputImage")
+                    .add_parameter(TYPE_ID, L"value")
+                    .set_id(image[0] == L'!' ? image.substr(1) : image);
+            }
+        }
+    };
+    add(storage.get_user_filters(), L"Wood", {{L"7.png", L"x.png"}, {L"!8.jpg", L"7.png"}});
+    add(storage.get_user_filters(), L"Stone", {{}, {L"7.tif"}});
+    add(storage.get_user_filters(), L"Plain", {{L"70.png", L"7"}});
+    add(storage.get_project_filters(), L"Board", {{L"9.png"}});
+    std::map<std::wstring, std::vector<std::wstring>> users{{L"7", {}}, {L"8", {}}, {L"9", {}}, {L"10", {}}};
+    storage.collect_preset_image_users(users);
+    const std::map<std::wstring, std::vector<std::wstring>> expected{
+        {L"7", {L"Wood.pvxml", L"Stone.pvxml", L"Plain.pvxml"}},
+        {L"8", {L"Wood.pvxml"}},
+        {L"9", {L"Board.pvxml"}},
+        {L"10", {}}};
+    EXPECT_EQ(users, expected);
 }

@@ -224,7 +224,7 @@ bool ExportForm::run()
         const bool current = document == active;
         if (current)
             selected = m_tab_combo->get_count();
-        m_tab_combo->add_item(document->get_display_name() + (current && m_several_tabs ? L" (current)" : L""));
+        m_tab_combo->add_item(tab_entry_text(*document));
         for (const auto& [mask, info] : exportable_channels(*document))
         {
             auto item = std::make_unique<ExportItem>(document, mask, info);
@@ -469,10 +469,20 @@ void ExportForm::on_tab_name(Controls::ControlNotificationEventArgs&)
     Zelk::ReleaseGuard guard(rename);
     const bool renamed = rename.run(m_documents_view);
     guard.release();
-    // The items compose their names from the tabs' names when drawn.
-    if (renamed)
-        for (ExportItemControl* row : m_rows)
-            row->invalidate_file_name();
+    if (!renamed)
+        return;
+    // The tab choice shows the new names; the items compose theirs from the tabs' names when drawn.
+    const std::uint32_t first = m_several_tabs ? 1 : 0;
+    for (std::size_t tab = 0; tab < m_tabs.size(); ++tab)
+        m_tab_combo->set_item_text(first + static_cast<std::uint32_t>(tab), tab_entry_text(*m_tabs[tab]));
+    for (ExportItemControl* row : m_rows)
+        row->invalidate_file_name();
+}
+
+std::wstring ExportForm::tab_entry_text(const Document& document) const
+{
+    const bool current = &document == LocalApplication::get_instance().get_active_document();
+    return document.get_display_name() + (current && m_several_tabs ? L" (current)" : L"");
 }
 
 void ExportForm::on_channel(Controls::ControlNotificationEventArgs&)

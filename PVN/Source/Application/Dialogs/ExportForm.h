@@ -105,6 +105,8 @@ private:
     void update_buttons();
     // Checks, folder and the overwrite question; true when the run may end accepted.
     bool confirm_export();
+    // The tab's entry in the tab choice: its name, marked when it is the active tab among several.
+    std::wstring tab_entry_text(const Document& document) const;
     ExportItemControl& row_of(Controls::ControlNotificationEventArgs& arguments) const;
 
     std::unique_ptr<Controls::Form> m_form;

@@ -125,8 +125,9 @@ ExportItemControl::ExportItemControl(Controls::Control* parent, std::uint32_t ta
             m_options_button->set_enabled(entry != PFM_ENTRY);
             m_options_button->set_visible(true);
 
-            // The item's own options answer their requests with the format's form over this row's parent.
-            Controls::Control* owner = get_parent();
+            // The item's own options answer their requests with the format's form over this row's window (a
+            // dialog's parent is a window, never the panel that holds the rows).
+            Controls::Control* owner = get_form() != nullptr ? static_cast<Controls::Control*>(get_form()) : get_parent();
             bind_format_options_forms(m_item->get_file_format_options(), [owner] { return owner; });
             m_item->on_changed.subscribe(Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_item_changed));
             load_warning_icons();

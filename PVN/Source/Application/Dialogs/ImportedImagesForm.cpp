@@ -8,6 +8,8 @@
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "PVNLib/Library/FilterStorage.h"
+
 #include "Controls/BitmapDrawing.h"
 #include "Controls/DrawingOperations.h"
 #include "Controls/FileDialogs.h"
@@ -234,14 +236,10 @@ void ImportedImagesForm::fill_list()
         m_preset_users[image_key(*image)];
         m_control_users[image_key(*image)];
     }
-    // The names of the artboards whose filter settings use an image (only under the keys present).
-    XProject::ImageUsers users;
-    m_project->collect_image_users(users);
-    for (auto& [key, names] : users)
-        if (auto found = m_control_users.find(key); found != m_control_users.end())
-            for (const std::wstring& name : names)
-                if (std::find(found->second.begin(), found->second.end(), name) == found->second.end())
-                    found->second.push_back(name);
+    // The filters whose presets and the artboards whose filter settings use an image (under the keys present).
+    if (const PVNLib::FilterStorage* storage = LocalApplication::get_instance().get_filter_storage())
+        storage->collect_preset_image_users(m_preset_users);
+    m_project->collect_image_users(m_control_users);
 }
 
 void ImportedImagesForm::add_list_item(ProjectImage* image)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Zelk_UI_Qt/NSPopUpButton_Wrapper.h"
+#include "Zelk_UI_Qt/QtHelpers.h"
 
 namespace Controls {
 
@@ -132,6 +133,14 @@ std::wstring ComboBox::get_item_text(std::uint32_t index) const
         raise_index(index);
     auto* popup = static_cast<Zelk::NSPopUpButton_Wrapper*>(get_handle().get_view());
     return Zelk::Strings::from_utf16(popup->get_item_title(static_cast<std::int32_t>(index)));
+}
+
+void ComboBox::set_item_text(std::uint32_t index, const std::wstring& title)
+{
+    if (index >= static_cast<std::uint32_t>(get_count()))
+        raise_index(index);
+    if (auto* box = qobject_cast<QComboBox*>(get_handle().get_view()->get_native_view()))
+        box->setItemText(static_cast<int>(index), Zelk::QtPlatform::to_qstring(Zelk::Strings::to_utf16(title)));
 }
 
 void ComboBox::set_item_image(std::uint32_t index, const Zelk::Graphics::BitmapRGBA_U8& image)

@@ -42,6 +42,8 @@ public:
     // -1 removes the selection; change_event is raised also for the selected item.
     void set_selected_index(std::int32_t index);
     std::wstring get_item_text(std::uint32_t index) const;
+    // Retitles the item in place: the selection stays and no change_event is raised.
+    void set_item_text(std::uint32_t index, const std::wstring& title);
     // The first item with exactly that title; -1 for none.
     std::int32_t find_item(const std::wstring& title) const;
     // Shows the picture (red, green, blue, opaque fourth byte) before the item's title, scaled to a square

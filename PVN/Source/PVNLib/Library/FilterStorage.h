@@ -259,6 +259,10 @@ public:
     // Adds the input images of the project's filters to the lists of their folders (folders not in the map are
     // skipped).
     void collect_project_input_images(std::map<std::wstring, std::vector<std::wstring>>& images) const;
+    // Appends to each key's list (an image name without its extension) the file name of every filter, the open
+    // project's included, one of whose presets has a control that reads that image; keys not in the map are
+    // ignored and the map gains none.
+    void collect_preset_image_users(std::map<std::wstring, std::vector<std::wstring>>& users) const;
 
     // ---- Thumbnails of a filter, from the project's cache for project filters ----
     FilterBinaryCache& get_thumbnails_of(const FilterInfo& filter) const;

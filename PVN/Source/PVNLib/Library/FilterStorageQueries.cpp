@@ -3,6 +3,7 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/LibraryStructure.h"
@@ -343,6 +344,28 @@ bool FilterStorage::has_filters(const FilterCategoryItems& items)
 bool FilterStorage::has_categories(const FilterCategoryItems& items)
 {
     return count_categories(items) != 0;
+}
+
+// ---- Input images ----
+
+void FilterStorage::collect_preset_image_users(std::map<std::wstring, std::vector<std::wstring>>& users) const
+{
+    const auto collect = [&users](const FilterInfo& filter)
+    {
+        for (uint32_t number = 0; number < filter.get_presets_count(); ++number)
+        {
+            const Serialization::DataItem& controls = filter.get_preset(number).get_controls();
+            for (const auto& entry : controls.get_unique_items())
+                FilterInfo::register_input_image_user(filter, entry.second, users);
+            for (const Serialization::DataItem& control : controls.get_items())
+                FilterInfo::register_input_image_user(filter, control, users);
+        }
+    };
+    for (uint32_t index = 0; index < get_filters_count(); ++index)
+        collect(*get_filter(index));
+    // The open project's filters are the ones whose presets name the project's own images.
+    for (const std::unique_ptr<FilterInfo>& filter : m_project_filters)
+        collect(*filter);
 }
 
 } // namespace PVNLib

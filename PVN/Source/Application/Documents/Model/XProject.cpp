@@ -269,9 +269,16 @@ void XProject::collect_image_users(ImageUsers& users) const
                 PVNLib::collect_input_images(entry.second, names);
             for (const auto& control : controls.get_items())
                 PVNLib::collect_input_images(control, names);
+            // A control names the image by its file name; the map's keys are the names without extension.
             for (const std::wstring& name : names)
             {
-                std::vector<std::wstring>& list = users[name];
+                std::wstring base;
+                std::wstring extension;
+                Zelk::IO::split_extension(name, base, extension);
+                const auto found = users.find(base);
+                if (found == users.end())
+                    continue;
+                std::vector<std::wstring>& list = found->second;
                 if (std::find(list.begin(), list.end(), artboard->get_name()) == list.end())
                     list.push_back(artboard->get_name());
             }

@@ -37,7 +37,7 @@ public:
 
     using Artboards = std::vector<std::unique_ptr<Artboard>>;
     using Images = std::vector<std::unique_ptr<ProjectImage>>;
-    // Image file name → names of the artboards whose stored filter settings use the image.
+    // Image name without extension → names of the artboards whose stored filter settings use the image.
     using ImageUsers = std::map<std::wstring, std::vector<std::wstring>>;
 
     // The work folder "Project" inside the application's temporary folder, emptied (without following a
@@ -96,6 +96,8 @@ public:
     void reorder_images(const std::vector<std::uint32_t>& permutation);
     std::size_t get_artboards_using_image(std::uint32_t id, std::vector<std::wstring>& names) const;
     void get_image_file_names(std::vector<std::wstring>& names) const;
+    // Appends to each key's list (an image name without its extension) the names of the artboards whose stored
+    // settings of a filter the library knows read that image; keys not in the map are ignored.
     void collect_image_users(ImageUsers& users) const;
 
     // ---- Filters kept on artboards ----
