@@ -67,7 +67,10 @@ void InputCacheBase::keep_cells_in_flight(ColorBitmapCache* cache, double width,
     const double area = double(cell.width) * cell.height;
     const double across = std::clamp(std::ceil(width), 1.0, 2147483647.0);
     const double rows = 2.0 * std::max(cell.width, cell.height) + 2.0 * std::max(margin, 0.0) + threads * area / across;
-    cache->keep_rows_in_flight(static_cast<int32_t>(across), static_cast<int32_t>(std::min(rows, 2147483647.0)));
+    // A picture whose cells fit in 64 MiB (a preview) keeps them all: its progressive passes and the renders
+    // again after a change downstream read every cell once more.
+    cache->keep_rows_in_flight(static_cast<int32_t>(across), static_cast<int32_t>(std::min(rows, 2147483647.0)),
+                               uint64_t(64) << 20);
 }
 
 // ---- Input cache settings ----

@@ -83,7 +83,8 @@ protected:
                                  BitmapCache::Size& source, BitmapCache::Size& result);
     // Bounds the cells the cache keeps in memory to those its reader reaches from the rows being rendered: two
     // rows of cells, the reader's margin (in cache pixels) above and below them, and the rows that a cell for
-    // each processor's thread covers across the width (in cache pixels). Nothing for a null cache.
+    // each processor's thread covers across the width (in cache pixels), or 64 MiB of cells when that is more.
+    // Nothing for a null cache.
     static void keep_cells_in_flight(ColorBitmapCache* cache, double width, double margin);
     // Releases the caches, the source cache first.
     void release_caches(Zelk::DeferredException& deferred);
