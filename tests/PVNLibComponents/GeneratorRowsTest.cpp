@@ -65,6 +65,8 @@ TEST(GeneratorRows, RunsAlongARowAreTheGeneratorsSamples)
         {"tiles", L"Tiles2", nullptr, L"BevelWidth"},
         {"Perlin noise", L"PerlinNoise2", nullptr, L"Contrast"},
         {"Perlin noise, seamless", L"PerlinNoise2", nullptr, L"Roughness", true},
+        {"Perlin noise, first generation", L"PerlinNoise", nullptr, L"Noise"},
+        {"Perlin noise, a profile curve", L"PerlinNoise2", set_index(L"OctaveCurve", 1), L"Background"},
         {"cells", L"Cells2", nullptr, L"Background"},
         {"stones", L"Stones2", nullptr, L"Contrast"},
         {"noise gradient", L"NoiseGradient3", nullptr, L"BaseColor"},

@@ -80,6 +80,24 @@ TEST_F(ComponentDefaultsFileTest, DefaultsSurviveARunAndUnchangedFilesAreLeftAlo
     EXPECT_EQ(read_text(path).find("TestMap"), std::string::npos);
 }
 
+// A file is read with the items of the classes it names only; a class it does not name whose defaults are set
+// later is still written.
+TEST_F(ComponentDefaultsFileTest, AClassTheFileDidNotNameIsWrittenWhenSetLater)
+{
+    write_text("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Defaults/>\r\n");
+    ComponentDefaults& first = ComponentDefaults::create_instance(path);
+    EXPECT_FALSE(first.has_defaults(L"TestMap"));
+    DataItem item(L"TestMap");
+    item.add_unique_item(L"Amount").add_parameter(TYPE_REAL, L"value").set_real(0.25);
+    first.set_defaults(L"TestMap", item);
+    ComponentDefaults::remove_instance();
+    EXPECT_NE(read_text(path).find("<TestMap>"), std::string::npos);
+
+    ComponentDefaults& second = ComponentDefaults::create_instance(path);
+    ASSERT_TRUE(second.has_defaults(L"TestMap"));
+    EXPECT_DOUBLE_EQ(second.get_defaults(L"TestMap")->get_item(L"Amount").get_parameter(L"value").get_real(), 0.25);
+}
+
 TEST_F(ComponentDefaultsFileTest, UnreadableFileIsKeptAside)
 {
     const std::string broken = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Defaults>\r\n\t<NoSuchClass/>\r\n</Defaults>\r\n";

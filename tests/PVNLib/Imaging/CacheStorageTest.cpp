@@ -183,6 +183,26 @@ TEST_F(CacheStorageTest, LoweringTheLimitEvictsAtOnce)
     EXPECT_EQ(storage.get_used_size(), 0u);
 }
 
+// Widening adds a quarter of the budget first set, or the item's size when that is more; a cache without a
+// budget stays without one.
+TEST_F(CacheStorageTest, AWidenedBudgetGrowsByAQuarterOfItsFirstSize)
+{
+    storage.widen_cache_budget(&cache, 10);
+    EXPECT_EQ(storage.get_cache_budget(&cache), 0u);
+    storage.set_cache_budget(&cache, 40);
+    storage.widen_cache_budget(&cache, 1);
+    EXPECT_EQ(storage.get_cache_budget(&cache), 50u);
+    storage.widen_cache_budget(&cache, 1);
+    EXPECT_EQ(storage.get_cache_budget(&cache), 60u);
+    storage.widen_cache_budget(&cache, 30);
+    EXPECT_EQ(storage.get_cache_budget(&cache), 90u);
+    storage.set_cache_budget(&cache, 8);
+    storage.widen_cache_budget(&cache, 1);
+    EXPECT_EQ(storage.get_cache_budget(&cache), 10u);
+    storage.set_cache_budget(&cache, 0);
+    EXPECT_EQ(storage.get_cache_budget(&cache), 0u);
+}
+
 // A cache with a budget of its own gives up its least recently used unlocked items beyond it, whatever room
 // the limit leaves; other caches' items stay.
 TEST_F(CacheStorageTest, ACacheBudgetEvictsThatCacheAlone)

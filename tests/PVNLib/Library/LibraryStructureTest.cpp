@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <limits>
 
@@ -417,4 +418,56 @@ TEST(LibraryStructureTest, FailedSaveReachesTheCaller)
     EXPECT_ANY_THROW(store.set_last_balloon_permission_form_displayed_day(5));
     EXPECT_EQ(store.get_last_balloon_permission_form_displayed_day(), 5u);
     EXPECT_EQ(folder.list(), std::vector<std::wstring>{});
+}
+
+// A save writes a file only when the document differs from what the file holds as last read or written: a
+// store loaded and saved unchanged leaves both files alone, a change rewrites its own file only, and a file
+// removed meanwhile is written again.
+TEST(LibraryStructureTest, UnchangedDocumentsAreNotWrittenAgain)
+{
+    namespace fs = std::filesystem;
+    Files files;
+    files.store.put_group({Zelk::LocalizedString(L"Textures"), 2, FilterType(2), 1});
+    files.store.put_category({Zelk::LocalizedString(L"Wood"), 10, 2});
+    files.store.set_filter_info(100, 1, 3, Zelk::LocalizedString(L"A"), L"ann", 10);
+    files.store.add_search_request(L"oak");
+    files.store.increment_usage_count(100);
+    files.store.save_structure();
+    files.store.save_library();
+    const std::string structure = StorageTestFolder::read(files.structure);
+    const std::string library = StorageTestFolder::read(files.library);
+    // An old time stamp that any write replaces.
+    const auto age = [](const std::wstring& path) {
+        fs::last_write_time(fs::path(path), fs::file_time_type::clock::now() - std::chrono::hours(48));
+        return fs::last_write_time(fs::path(path));
+    };
+    const auto stamp = [](const std::wstring& path) { return fs::last_write_time(fs::path(path)); };
+
+    // The writer itself saving again, unchanged.
+    auto structure_time = age(files.structure);
+    auto library_time = age(files.library);
+    files.store.save_structure();
+    files.store.save_library();
+    EXPECT_EQ(stamp(files.structure), structure_time);
+    EXPECT_EQ(stamp(files.library), library_time);
+
+    // Another store that read the files.
+    LibraryStructure reader(files.structure, files.library);
+    ASSERT_TRUE(reader.load(L""));
+    reader.save_structure();
+    reader.save_library();
+    EXPECT_EQ(stamp(files.structure), structure_time);
+    EXPECT_EQ(stamp(files.library), library_time);
+
+    reader.increment_library_run_count();
+    reader.save_structure();
+    reader.save_library();
+    EXPECT_EQ(stamp(files.structure), structure_time);
+    EXPECT_NE(stamp(files.library), library_time);
+    EXPECT_NE(StorageTestFolder::read(files.library), library);
+    EXPECT_NE(StorageTestFolder::read(files.library).find("<LibraryRunCount value=\"1\"/>"), std::string::npos);
+
+    fs::remove(fs::path(files.structure));
+    reader.save_structure();
+    EXPECT_EQ(StorageTestFolder::read(files.structure), structure);
 }

@@ -163,10 +163,11 @@ public:
     const std::vector<std::wstring>& get_unique_item_order() const { return m_unique_item_order; }
     const std::vector<std::wstring>& get_parameter_order() const { return m_parameter_order; }
 
-    // Items of ITEM_NORMAL made on their first lookup: build(name, schema) adds the item of that name to the
-    // schema when it knows the name, or leaves the schema as it is. Lookups of such a schema (has_item,
-    // get_item, adding an item) take a lock, so that threads may share it; get_items() lists the items made
-    // so far. Copies share the builder.
+    // Items made on their first lookup: build(name, schema) adds the item of that name to the schema when it
+    // knows the name, or leaves the schema as it is. Lookups of such a schema (has_item, get_item, adding an
+    // item) take a lock, so that threads may share it; get_items() and get_unique_item_order() list the items
+    // made so far, so a writer writes only those (a reader of optional items needs no more). Copies share the
+    // builder.
     using ItemBuilder = void (*)(const std::wstring& name, Schema& schema);
     void set_item_builder(ItemBuilder build);
 

@@ -160,6 +160,19 @@ uint64_t ColorBitmapCache::get_item_size(int32_t width, int32_t height, bool hig
     return STATE_SIZE + get_block_bytes(width, height, high_precision);
 }
 
+void ColorBitmapCache::keep_rows_in_flight(int32_t width, int32_t rows, uint64_t at_least)
+{
+    if (m_storage == nullptr || width < 1 || rows < 1)
+        return;
+    const Size& cell = get_cell_size();
+    const uint64_t side = static_cast<uint64_t>(std::min(cell.width, cell.height));
+    // A band that starts between cell edges, and reads a little past the picture's sides, touches two more.
+    const uint64_t across = (static_cast<uint64_t>(width) + side - 1) / side + 2;
+    const uint64_t down = (static_cast<uint64_t>(rows) + side - 1) / side + 1;
+    m_storage->set_cache_budget(
+        this, std::max(across * down * get_item_size(cell.width, cell.height, m_high_precision), at_least));
+}
+
 void* ColorBitmapCache::get_context() const
 {
     if (m_callback == nullptr)

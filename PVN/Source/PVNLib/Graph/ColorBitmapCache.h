@@ -61,6 +61,13 @@ public:
     // pixel in 32-bit words). Also the scratch block size of the cache's cell size.
     static uint64_t get_item_size(int32_t width, int32_t height, bool high_precision);
 
+    // Keeps the cache's cells in memory to about those of a band of `rows` rows across a picture `width` pixels
+    // wide (whole cells, one more row and two more columns of them, in either orientation): once they take more, the least recently
+    // used ones that no thread holds leave memory and are filled again when asked for, to the same values. Each
+    // such refill widens the band, so that a reader that comes back to its cells soon keeps them. The cells
+    // may take `at_least` bytes whatever the band.
+    void keep_rows_in_flight(int32_t width, int32_t rows, uint64_t at_least = 0);
+
     // The callback's context; StateError on a component cache.
     void* get_context() const;
     void set_context(void* context);

@@ -409,6 +409,12 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     {
         data = create_cell_data(cell.m_rect, size);
         cell.m_modified = true;
+        // A cell filled again after it left for its cache's budget: the budget was too tight for the reader.
+        if (cell.m_dropped)
+        {
+            cell.m_dropped = false;
+            m_storage->widen_cache_budget(this, size);
+        }
     }
     cell.m_data.store(data, std::memory_order_release);
     try
@@ -480,6 +486,7 @@ bool BitmapCache::try_evict_item(const void* item)
             cell.m_data.store(nullptr, std::memory_order_release);
             free_cell_data(data);
             cell.m_modified = false;
+            cell.m_dropped = !m_scratch_file;
         }
     }
     catch (const Zelk::Exception&)
@@ -668,3 +675,4 @@ BitmapCache::Size BitmapCache::clamp_cell_size(const Size& size)
 }
 
 } // namespace PVNLib
+

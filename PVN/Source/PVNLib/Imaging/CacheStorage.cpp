@@ -106,7 +106,7 @@ void CacheStorage::set_cache_budget(const Cache* cache, std::uint64_t budget)
         return;
     }
     Budget& entry = m_budgets[cache];
-    entry.limit = budget;
+    entry.limit = entry.first = budget;
     entry.used = 0;
     for (const auto& [item, info] : m_items)
         if (info.cache == cache)
@@ -119,6 +119,25 @@ std::uint64_t CacheStorage::get_cache_used_size(const Cache* cache)
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     const auto found = m_budgets.find(cache);
     return found == m_budgets.end() ? 0 : found->second.used;
+}
+
+std::uint64_t CacheStorage::get_cache_budget(const Cache* cache)
+{
+    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
+    const auto found = m_budgets.find(cache);
+    return found == m_budgets.end() ? 0 : found->second.limit;
+}
+
+void CacheStorage::widen_cache_budget(const Cache* cache, std::uint64_t item_size)
+{
+    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
+    const auto found = m_budgets.find(cache);
+    if (found == m_budgets.end())
+        return;
+    Budget& budget = found->second;
+    std::uint64_t& limit = budget.limit;
+    const std::uint64_t step = std::max(budget.first / 4, item_size);
+    limit = step > UINT64_MAX - limit ? UINT64_MAX : limit + step;
 }
 
 void CacheStorage::count_budget(const Cache* cache, std::uint64_t size, bool added)
@@ -394,3 +413,4 @@ void CacheStorage::purge_budget(const Cache* cache)
 }
 
 } // namespace PVNLib
+

@@ -44,6 +44,12 @@ public:
     void set_cache_budget(const Cache* cache, std::uint64_t budget);
     // Bytes the cache's items take now (counted for caches with a budget only).
     std::uint64_t get_cache_used_size(const Cache* cache);
+    // The cache's budget (0 without one).
+    std::uint64_t get_cache_budget(const Cache* cache);
+    // A cache whose item left for its budget was asked for again: its budget grows by a quarter of the budget
+    // first set (at least by `item_size`), so that a reader coming back to its items keeps them. Nothing for a
+    // cache without a budget.
+    void widen_cache_budget(const Cache* cache, std::uint64_t item_size);
 
     // Probes the folder with a scratch file before it takes it; on failure the old folder stays.
     void set_temporary_path(const std::wstring& path);
@@ -90,6 +96,8 @@ private:
     {
         std::uint64_t limit = 0;
         std::uint64_t used = 0;
+        // The budget as set, before any widening.
+        std::uint64_t first = 0;
     };
 
     ItemMap::iterator find_item(const void* item);

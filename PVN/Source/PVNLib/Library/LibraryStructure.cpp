@@ -179,8 +179,11 @@ LibraryStructure::LibraryStructure(const std::wstring& structure_path, const std
 
 bool LibraryStructure::load(const std::wstring& structure_path)
 {
-    if (!structure_path.empty())
+    if (!structure_path.empty() && structure_path != m_structure_path)
+    {
         m_structure_path = structure_path;
+        m_structure_on_disk.reset();
+    }
     if (!read_structure())
         return false;
     read_library();
@@ -220,6 +223,7 @@ bool LibraryStructure::may_write(const std::wstring& path, FileState state)
 bool LibraryStructure::read_structure()
 {
     m_structure_damaged = false;
+    m_structure_on_disk.reset();
     if (!Zelk::IO::file_exists(m_structure_path))
     {
         m_structure_file_state = FileState::read;
@@ -228,9 +232,10 @@ bool LibraryStructure::read_structure()
     bool content_error = true;
     try
     {
-        const std::unique_ptr<DataItem> root = read_document(m_structure_path, m_structure_serializer);
+        std::unique_ptr<DataItem> root = read_document(m_structure_path, m_structure_serializer);
         read_structure_document(*root);
         m_structure_file_state = FileState::read;
+        m_structure_on_disk = std::move(root);
         return true;
     }
     catch (const Zelk::Helpers::CallErrorBase& error)
@@ -343,6 +348,7 @@ void LibraryStructure::reset_structure()
 
 void LibraryStructure::read_library()
 {
+    m_library_on_disk.reset();
     if (!Zelk::IO::file_exists(m_library_path))
     {
         m_library_file_state = FileState::read;
@@ -351,9 +357,10 @@ void LibraryStructure::read_library()
     bool content_error = true;
     try
     {
-        const std::unique_ptr<DataItem> root = read_document(m_library_path, m_library_serializer);
+        std::unique_ptr<DataItem> root = read_document(m_library_path, m_library_serializer);
         read_library_document(*root);
         m_library_file_state = FileState::read;
+        m_library_on_disk = std::move(root);
         return;
     }
     catch (const Zelk::Helpers::CallErrorBase& error)
@@ -475,7 +482,7 @@ void LibraryStructure::save_structure()
         item.add_parameter(TYPE_ID, L"author_stamp").set_id(filter.m_author_stamp);
         item.add_parameter(TYPE_BOOLEAN, L"viewed").set_boolean(filter.m_viewed);
     }
-    m_structure_serializer.write_file(m_structure_path, root);
+    write_if_changed(m_structure_serializer, m_structure_path, std::move(root), m_structure_on_disk);
     m_structure_file_state = FileState::read;
 }
 
@@ -512,8 +519,18 @@ void LibraryStructure::save_library()
         item.add_parameter(TYPE_UNSIGNED, L"usage_count").set_unsigned(stats.m_usage_count);
         item.add_parameter(TYPE_UNSIGNED, L"eye_count").set_unsigned(stats.m_eye_count);
     }
-    m_library_serializer.write_file(m_library_path, root);
+    write_if_changed(m_library_serializer, m_library_path, std::move(root), m_library_on_disk);
     m_library_file_state = FileState::read;
+}
+
+void LibraryStructure::write_if_changed(XMLSerializer& serializer, const std::wstring& path, DataItem&& root,
+                                        std::unique_ptr<DataItem>& on_disk)
+{
+    if (on_disk && *on_disk == root && Zelk::IO::file_exists(path))
+        return;
+    on_disk.reset();
+    serializer.write_file(path, root);
+    on_disk = std::make_unique<DataItem>(std::move(root));
 }
 
 // Structure -------------------------------------------------------------------

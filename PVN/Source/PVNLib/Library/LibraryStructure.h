@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -137,7 +138,8 @@ public:
     // a damaged one is logged, set aside as ".bad" and its part of the store emptied.
     bool load(const std::wstring& structure_path);
     // Write the files as one step each; failures reach the caller and leave the old file whole. A file that
-    // exists but was never read into the store (or could not be read nor set aside) is left as it is.
+    // exists but was never read into the store (or could not be read nor set aside) is left as it is, and so is
+    // one that still holds the document the store would write (as last read or written).
     void save_structure();
     void save_library();
 
@@ -259,6 +261,10 @@ private:
     static FileState put_aside(const std::wstring& path, bool content_error);
     // Whether a save may replace the file; logs why not.
     static bool may_write(const std::wstring& path, FileState state);
+    // Writes the document unless the file is there and `on_disk` equals it; `on_disk` becomes the document
+    // written (null after a failed write).
+    static void write_if_changed(Serialization::XMLSerializer& serializer, const std::wstring& path,
+                                 Serialization::DataItem&& root, std::unique_ptr<Serialization::DataItem>& on_disk);
 
     std::wstring m_structure_path;
     std::wstring m_library_path;
@@ -283,6 +289,9 @@ private:
     StatsFamilies m_stats_families;
     FileState m_structure_file_state = FileState::unread;
     FileState m_library_file_state = FileState::unread;
+    // The documents the files hold as the store last read or wrote them; null when not known.
+    std::unique_ptr<Serialization::DataItem> m_structure_on_disk;
+    std::unique_ptr<Serialization::DataItem> m_library_on_disk;
     bool m_structure_damaged = false;
 };
 

@@ -169,6 +169,8 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
         release_caches(ignored);
         throw;
     }
+    keep_rows_in_flight(get_output_width() + 2 * d, m_first.get_margin(), m_second.get_margin(), source_scale_x,
+                        source_scale_y);
 
     const double sine = m_first.get_sine();
     const double cosine = m_first.get_cosine();
@@ -182,6 +184,16 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
         m_transform_a = cosine * s;
         m_transform_b = -sine * s;
     }
+}
+
+void BlurBase::keep_rows_in_flight(int32_t width, int32_t first_margin, int32_t second_margin, double source_scale_x,
+                                   double source_scale_y)
+{
+    // The source is read by the first pass, the intermediate cache by the second, the result by the samples.
+    const double source_scale = std::max(source_scale_x, source_scale_y);
+    keep_cells_in_flight(m_caches[SOURCE].get(), width * source_scale, first_margin * source_scale);
+    keep_cells_in_flight(m_caches[SECOND].get(), width, second_margin);
+    keep_cells_in_flight(m_caches[RESULT].get(), width, 1.0);
 }
 
 // ---- Sampling ----

@@ -3,6 +3,7 @@
 #include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -55,6 +56,21 @@ void InputCacheBase::match_cell_sizes(const BitmapCache::Size& result_start, dou
     source = {radius_cell_side(radius_x), radius_cell_side(radius_y)};
     match_sides(source.width, result.width);
     match_sides(source.height, result.height);
+}
+
+void InputCacheBase::keep_cells_in_flight(ColorBitmapCache* cache, double width, double margin)
+{
+    if (cache == nullptr)
+        return;
+    const double threads = std::max(Zelk::OS::get_processor_count(), 1u);
+    const BitmapCache::Size& cell = cache->get_cell_size();
+    const double area = double(cell.width) * cell.height;
+    const double across = std::clamp(std::ceil(width), 1.0, 2147483647.0);
+    const double rows = 2.0 * std::max(cell.width, cell.height) + 2.0 * std::max(margin, 0.0) + threads * area / across;
+    // A picture whose cells fit in 64 MiB (a preview) keeps them all: its progressive passes and the renders
+    // again after a change downstream read every cell once more.
+    cache->keep_rows_in_flight(static_cast<int32_t>(across), static_cast<int32_t>(std::min(rows, 2147483647.0)),
+                               uint64_t(64) << 20);
 }
 
 // ---- Input cache settings ----

@@ -81,6 +81,11 @@ protected:
     // divisor of the other. They only decide how the work is cut into cells, never the values.
     static void match_cell_sizes(const BitmapCache::Size& result_start, double radius_x, double radius_y,
                                  BitmapCache::Size& source, BitmapCache::Size& result);
+    // Bounds the cells the cache keeps in memory to those its reader reaches from the rows being rendered: two
+    // rows of cells, the reader's margin (in cache pixels) above and below them, and the rows that a cell for
+    // each processor's thread covers across the width (in cache pixels), or 64 MiB of cells when that is more.
+    // Nothing for a null cache.
+    static void keep_cells_in_flight(ColorBitmapCache* cache, double width, double margin);
     // Releases the caches, the source cache first.
     void release_caches(Zelk::DeferredException& deferred);
     virtual void clear_inputs() = 0;

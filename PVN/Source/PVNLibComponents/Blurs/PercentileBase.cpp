@@ -135,6 +135,13 @@ void PercentileBase::initialize_percentile(const ValueInput* percentile_input, b
         release_caches(ignored);
         throw;
     }
+    // The inputs are read within the radius of the rows being rendered, the result at their points (twice as
+    // many of them while supersampling).
+    const double width = w0 + 2.0 * k;
+    const double source_scale = std::max(source_scale_x, source_scale_y);
+    keep_cells_in_flight(m_caches[SOURCE].get(), width * source_scale, (working + 1.0) * source_scale);
+    keep_cells_in_flight(m_caches[SECOND].get(), width, working + 1.0);
+    keep_cells_in_flight(m_caches[RESULT].get(), supersampling ? 2.0 * width : width, 2.0);
     m_implementation.select_implementation(high_precision_histogram, supersampling, percentile);
 }
 

@@ -29,6 +29,11 @@ public:
     // passes the Profile curve. Nominally 0 to 1, not clamped.
     double sum_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                        const GradientOctaveTable& table, uint32_t first) const;
+    // sum_octaves at the run's points (x + k dx, y), x advanced by repeated addition, for a class whose Profile
+    // samples no curve (profile_samples_no_curve): the same values, octave by octave with no record. The sums
+    // go to rgba[4 k]; the rest of the run's four doubles a point are its scratch.
+    void sum_octaves_span(double* rgba, int32_t count, double x, double dx, double y, const GradientOctaveTable& table,
+                          uint32_t first) const;
     // The same over noise along x (at the point's x) or along y; nominally -1 to 1.
     double sum_axis_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                             uint64_t key, const GradientOctaveTable& table, bool along_x, uint32_t first) const;
@@ -46,12 +51,19 @@ protected:
     double shape_octave(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                         double v) const
     {
+        if (profile_samples_no_curve())
+            return shape_octave_without_curve(v);
+        return 2.0 * m_octave_curve_input->sample(record, context, states, key, (v + 1.0) * 0.5) - 1.0;
+    }
+    // Whether the Profile is absent or the built-in "Linear" preset, so that shaping an octave reads no curve.
+    bool profile_samples_no_curve() const { return !m_octave_curve_input || m_linear_profile; }
+    // shape_octave where profile_samples_no_curve holds.
+    double shape_octave_without_curve(double v) const
+    {
         if (!m_octave_curve_input)
             return v;
         const double t = (v + 1.0) * 0.5;
-        if (m_linear_profile)
-            return 2.0 * (t > 1.0 ? 1.0 : (t >= 0.0 ? t : 0.0)) - 1.0;
-        return 2.0 * m_octave_curve_input->sample(record, context, states, key, t) - 1.0;
+        return 2.0 * (t > 1.0 ? 1.0 : (t >= 0.0 ? t : 0.0)) - 1.0;
     }
     double roughness_constant() const { return m_roughness_input ? m_roughness_input->constant : 0.0; }
     // Whether the inputs every noise reads the same way (Roughness and the Profile curve, where the class has

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace PVNLib
 {
@@ -383,6 +384,22 @@ double BasicNoiseImplementation::seamless_gradient_noise(const GradientOctave& o
     const double r1 = lerp(gradient_noise(octave, n, x - w, y - h), gradient_noise(octave, n, x, y - h), sx);
     const double r0 = lerp(gradient_noise(octave, n, x - w, y), f, sx);
     return lerp(r1, r0, sy);
+}
+
+void BasicNoiseImplementation::add_gradient_octave(const GradientOctave& octave, uint32_t n, bool linear_profile,
+                                                   double* points, int32_t count) const
+{
+    const double weight = octave.weight;
+    for (double* point = points; point != points + 4 * std::ptrdiff_t(count); point += 4)
+    {
+        double v = seamless_gradient_noise(octave, n, point[1], point[2]);
+        if (linear_profile)
+        {
+            const double t = (v + 1.0) * 0.5;
+            v = 2.0 * (t > 1.0 ? 1.0 : (t >= 0.0 ? t : 0.0)) - 1.0;
+        }
+        point[0] += v * weight;
+    }
 }
 
 double BasicNoiseImplementation::seamless_gradient_noise_x(const GradientOctave& octave, uint32_t n, double x) const

@@ -130,6 +130,37 @@ public:
         composite_noise(record, noise, background, clamp_unit(l), !HDR);
     }
 
+    // The row path where every input is constant and the Profile reads no curve: the octave sum and the
+    // compositing of compute_sample at each point, without a record or the inputs' sampling.
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        if (!this->answers_by_point() || m_noise.map != nullptr || m_background.map != nullptr ||
+            m_contrast.map != nullptr || this->roughness_is_mapped() || !this->profile_samples_no_curve())
+            return Frame::compute_span(rgba, count, x, dx, y, context, key);
+        const double g = m_constant_slope;
+        const double a = 0.5 / g;
+        this->sum_octaves_span(rgba, count, x, dx, y, this->m_gradient_octaves, 0);
+        SampleRecord record;
+        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
+        {
+            const double v = pixel[0];
+            double l;
+            if (0.5 - a >= v)
+                l = 0.0;
+            else if (v > a + 0.5)
+                l = 1.0;
+            else
+                l = (v - 0.5) * g + 0.5;
+            composite_noise(record, m_noise.color, m_background.color, clamp_unit(l), !HDR);
+            pixel[0] = record.red;
+            pixel[1] = record.green;
+            pixel[2] = record.blue;
+            pixel[3] = record.alpha;
+        }
+        return true;
+    }
+
 protected:
     bool depends_on_point_alone() const override
     {
