@@ -11,6 +11,7 @@
 
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
+#include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/MessageLog.h"
@@ -24,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +34,22 @@
 
 namespace Controls
 {
+class Bevel;
+class BitmapWrapper;
+class CheckBox;
+class DataEventArgs;
+class DisclosureTriangle;
+class DrawItemEventArgs;
+class Edit;
+class FocusEventArgs;
+class KeyboardEventArgs;
+class Label;
+class LinkLabel;
+class ListBox;
+class MouseEventArgs;
+class SegmentedControl;
+class Splitter;
+class TabHeader;
 class CloseQueryEventArgs;
 class ContextMenuEventArgs;
 class Control;
@@ -64,6 +82,7 @@ namespace PVN
 
 class AboutPanel;
 class BatchAction;
+class ColorInspectorForm;
 class ComponentConnectDisconnectAction;
 class ComponentSnapshot;
 class CreateComponentAction;
@@ -237,6 +256,61 @@ public:
     void report_window_progress(double value, bool done);
     // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
     static std::wstring format_elapsed_time(double seconds);
+
+    // ---- Window parts: tool strips, splitters, side tabs, palette, message log, preview events ----
+    struct WindowParts
+    {
+        Controls::Bevel* top_line = nullptr;
+        Controls::Splitter* column_splitter = nullptr;
+        Controls::Panel* preview_area = nullptr;
+        Controls::Splitter* preview_splitter = nullptr;
+        Controls::SegmentedControl* preview_tools = nullptr;
+        Controls::PushButton* actual_pixels = nullptr;
+        Controls::CheckBox* lock_preview = nullptr;
+        Controls::SegmentedControl* workspace_tools = nullptr;
+        Controls::PushButton* zoom_to_fit = nullptr;
+        Controls::Bevel* group_separator = nullptr;
+        Controls::PushButton* group = nullptr;
+        Controls::PushButton* ungroup = nullptr;
+        Controls::Bevel* options_separator = nullptr;
+        Controls::CheckBox* move_subtree = nullptr;
+        Controls::CheckBox* snap_to_grid = nullptr;
+        Controls::Bevel* palette_separator = nullptr;
+        Controls::DisclosureTriangle* components = nullptr;
+        Controls::LinkLabel* components_help = nullptr;
+        Controls::Panel* palette = nullptr;
+        Controls::Edit* palette_search = nullptr;
+        Controls::ListBox* categories = nullptr;
+        Controls::Label* palette_hint = nullptr;
+        Controls::ListBox* palette_list = nullptr;
+        Controls::Panel* log_panel = nullptr;
+        Controls::ListBox* log_list = nullptr;
+        Controls::LinkLabel* editor_help = nullptr;
+        Controls::Label* settings_caption = nullptr;
+        Controls::Panel* tab_area = nullptr;
+        Controls::TabHeader* side_tabs = nullptr;
+        Controls::Panel* presets_page = nullptr;
+        Controls::Panel* lighting_page = nullptr;
+    };
+    const WindowParts& get_window_parts() const { return m_parts; }
+    ColorInspectorForm& get_color_inspector() { return *m_color_inspector; }
+    // The tool strip's check boxes and the separator before them show only while they fit.
+    void layout_workspace_toolbar();
+    void set_components_visible(bool visible);
+    bool are_components_visible() const;
+    // Shows the palette and puts the focus in its search field.
+    void find_components();
+    void show_message_log(bool visible);
+    bool is_message_log_visible() const;
+    // The palette's categories: "All", "Search Results", then each category. StateError without a filter.
+    void fill_categories_list();
+    // The palette search: the entries whose folded name holds the folded, trimmed text.
+    void search_palette(const std::wstring& text);
+    const std::vector<ComponentPaletteCategory>& get_palette_categories() const { return m_palette_categories; }
+    const std::vector<const ComponentPaletteEntry*>& get_palette_search_results() const { return m_palette_found; }
+    // The keyboard of the window: shortcuts, temporary tools and single-letter tool keys. True when handled.
+    bool handle_key_down(std::int32_t code, std::uint32_t modifiers);
+    void handle_key_up(std::int32_t code, std::uint32_t modifiers);
 
     // ---- State for tests ----
     Controls::Form& get_form() { return *m_form; }
@@ -444,6 +518,57 @@ private:
     bool m_released = false;
     // The workspace boxes before a move or resize.
     std::map<std::wstring, Controls::FilterEditor::Rect> m_moved_from;
+
+    // ---- Window parts ----
+    void build_preview_tools();
+    void build_workspace_tools();
+    void build_palette();
+    void build_message_log_panel();
+    void build_side_tabs();
+    void build_splitters();
+    void restore_splitters();
+    void remember_splitters();
+    void bind_window_events();
+    void refill_component_list();
+    // Empties the palette and releases its pictures.
+    void clear_palette();
+    void refill_message_log();
+    void show_palette_entries(const std::vector<const ComponentPaletteEntry*>& entries);
+    void on_preview_tool(Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_tool_segment(Controls::DataEventArgs& arguments);
+    void on_workspace_tool(Controls::ControlNotificationEventArgs& arguments);
+    void on_workspace_tool_segment(Controls::DataEventArgs& arguments);
+    void on_actual_pixels(Controls::ControlNotificationEventArgs& arguments);
+    void on_zoom_to_fit(Controls::ControlNotificationEventArgs& arguments);
+    void on_move_subtree(Controls::ControlNotificationEventArgs& arguments);
+    void on_snap_to_grid(Controls::ControlNotificationEventArgs& arguments);
+    void on_components_toggled(Controls::ControlNotificationEventArgs& arguments);
+    void on_right_area_bounds(Controls::ControlNotificationEventArgs& arguments);
+    void on_palette_search_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_palette_search_focus(Controls::FocusEventArgs& arguments);
+    void on_category_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_palette_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_log_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_log_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_log_double_click(Controls::MouseEventArgs& arguments);
+    void on_form_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_form_key_up(Controls::KeyboardEventArgs& arguments);
+    void on_form_shown(Controls::ShowEventArgs& arguments);
+    void on_form_activated(Controls::ControlNotificationEventArgs& arguments);
+    void on_form_deactivated(Controls::ControlNotificationEventArgs& arguments);
+    void on_form_bounds(Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
+    void on_preview_inspect_end(Controls::ControlNotificationEventArgs& arguments);
+
+    WindowParts m_parts;
+    std::unique_ptr<ColorInspectorForm> m_color_inspector;
+    // The palette: the classes' pictures (entries point into the list), the categories in palette order and the
+    // entries the search found.
+    std::list<std::unique_ptr<Controls::BitmapWrapper>> m_palette_previews;
+    std::vector<ComponentPaletteCategory> m_palette_categories;
+    std::vector<const ComponentPaletteEntry*> m_palette_found;
+    std::vector<const ComponentPaletteEntry*> m_palette_shown;
+    bool m_first_show_done = false;
 };
 
 } // namespace PVN

@@ -5,6 +5,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Editor/EditorCaption.h"
+#include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Editor/FilterSaveForm.h"
 #include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Panels/ComponentSettings.h"
@@ -151,6 +152,9 @@ void FilterEditorForm::release()
     if (m_control_preview)
         deferred.run([this] { m_control_preview->release(); });
     deferred.run([this] { m_log.release(); });
+    deferred.run([this] { clear_palette(); });
+    if (m_color_inspector)
+        deferred.run([this] { m_color_inspector->release(); });
     deferred.run([this] {
         m_undo.on_change().set_handler(nullptr);
         m_undo.release();
