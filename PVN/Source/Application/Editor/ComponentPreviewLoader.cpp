@@ -36,14 +36,23 @@ std::unique_ptr<Controls::BitmapWrapper> ComponentPreviewLoader::load(const std:
 {
     const std::wstring path = preview_path(resources, class_name);
     auto wrapper = std::make_unique<Controls::BitmapWrapper>();
-    wrapper->load(path, 2);
-    Controls::BitmapWrapper::PixelBitmap& bitmap = wrapper->get_bitmap();
-    const double scale = bitmap.get_display_scale() > 0 ? bitmap.get_display_scale() : 1;
-    if (bitmap.get_width() / scale != PREVIEW_SIZE || bitmap.get_height() / scale != PREVIEW_SIZE)
-        throw Zelk::RuntimeError(
-            Zelk::Strings::format(L"Invalid preview bitmap dimensions for component %ls.", class_name.c_str()));
-    const Controls::RGBColor colour = Controls::Utils::get_system_color(1000);
-    frame(bitmap, colour.red, colour.green, colour.blue);
+    try
+    {
+        wrapper->load(path, 2);
+        Controls::BitmapWrapper::PixelBitmap& bitmap = wrapper->get_bitmap();
+        const double scale = bitmap.get_display_scale() > 0 ? bitmap.get_display_scale() : 1;
+        if (bitmap.get_width() / scale != PREVIEW_SIZE || bitmap.get_height() / scale != PREVIEW_SIZE)
+            throw Zelk::RuntimeError(
+                Zelk::Strings::format(L"Invalid preview bitmap dimensions for component %ls.", class_name.c_str()));
+        const Controls::RGBColor colour = Controls::Utils::get_system_color(1000);
+        frame(bitmap, colour.red, colour.green, colour.blue);
+    }
+    catch (...)
+    {
+        // A wrapper is released before it goes.
+        wrapper->release();
+        throw;
+    }
     return wrapper;
 }
 

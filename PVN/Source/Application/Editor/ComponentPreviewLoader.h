@@ -22,7 +22,7 @@ public:
     // for an empty name and for one holding "/", "\", NUL or "..".
     static std::wstring preview_path(const std::wstring& resources, const std::wstring& class_name);
     // Zelk::RuntimeError "Invalid preview bitmap dimensions for component %ls." for a picture other than 48 x 48
-    // points; the reader's errors pass through.
+    // points; the reader's errors pass through. The caller releases the picture before it goes.
     static std::unique_ptr<Controls::BitmapWrapper> load(const std::wstring& resources, const std::wstring& class_name);
     // Blends the outermost pixels of a square picture towards the colour (red, green, blue bytes).
     static void frame(Controls::BitmapWrapper::PixelBitmap& bitmap, std::uint8_t red, std::uint8_t green,

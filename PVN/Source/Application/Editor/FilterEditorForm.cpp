@@ -254,6 +254,8 @@ void FilterEditorForm::on_cancel_clicked(Controls::ControlNotificationEventArgs&
 void FilterEditorForm::on_undo_list_changed(Zelk::Events::BaseEventArgs&)
 {
     update_caption();
+    // Undo and Redo follow the list, so that their keys work after every change.
+    commands().update_enabling(*this, m_form->get_main_menu());
 }
 
 void FilterEditorForm::on_connect_disconnect(Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments)

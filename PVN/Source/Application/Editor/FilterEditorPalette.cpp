@@ -17,6 +17,8 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
 
+#include "PVNCommon/Preferences/Preferences.h"
+
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
 
@@ -137,6 +139,8 @@ bool FilterEditorForm::are_components_visible() const
 void FilterEditorForm::add_palette_classes()
 {
     const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    // The debugging components only where the hidden debug switch is on.
+    const bool debug = LocalApplication::get_instance().get_preferences().get_allow_debug_menu();
     // Categories keyed by group and name, so that each group's categories come together in name order.
     std::map<std::tuple<std::uint32_t, std::wstring>, ComponentPaletteCategory> categories;
     for (ComponentPaletteCategory& category : m_palette_categories)
@@ -144,7 +148,8 @@ void FilterEditorForm::add_palette_classes()
     m_palette_categories.clear();
     const auto add = [&](const PVNLib::ClassInfo& info) {
         if (!info.is_public() || info.is_obsolete() || info.get_placement() == PVNLib::PLACEMENT_NOT_LISTED ||
-            info.get_category() == L"Obsolete" || info.get_category() == L"ServiceComponents")
+            info.get_category() == L"Obsolete" || info.get_category() == L"ServiceComponents" ||
+            (info.get_category() == L"Debug" && !debug))
             return;
         ComponentPaletteEntry entry;
         entry.class_name = info.get_class_name();

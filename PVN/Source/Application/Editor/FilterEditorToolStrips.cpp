@@ -116,10 +116,11 @@ void FilterEditorForm::build_workspace_tools()
     m_parts.ungroup = make_button(right, L"Ungroup", {268, 7, 342, 32}, 0);
     m_parts.ungroup->set_enabled(false);
     m_parts.options_separator = place(new Controls::Bevel(right, 0), {350, 0, 352, 39}, L | T);
+    // The boxes are as wide as their labels need in the window's font.
     const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
-    m_parts.move_subtree = make_check(right, L"Move Subtree", {365, 11, 450, 28}, 7000005, preferences.get_move_subtree());
+    m_parts.move_subtree = make_check(right, L"Move Subtree", {365, 11, 470, 28}, 7000005, preferences.get_move_subtree());
     m_parts.move_subtree->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_subtree));
-    m_parts.snap_to_grid = make_check(right, L"Snap to Grid", {458, 11, 543, 28}, 7000006, preferences.get_snap_to_grid());
+    m_parts.snap_to_grid = make_check(right, L"Snap to Grid", {478, 11, 578, 28}, 7000006, preferences.get_snap_to_grid());
     m_parts.snap_to_grid->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_snap_to_grid));
     m_controls.workspace->set_snap_to_grid(preferences.get_snap_to_grid());
 

@@ -1,0 +1,213 @@
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
+
+#include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Menu.h"
+#include "Controls/Widgets/Bevel.h"
+#include "Controls/Widgets/DisclosureTriangle.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/TabHeader.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::later;
+using PVN::FilterEditorForm;
+namespace Ids = PVN::FilterEditorMenuIds;
+
+class FilterEditorWindowPartsTest : public BrowserMessagesTest
+{
+protected:
+    PVNLib::FilterInfo* library_filter()
+    {
+        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
+            for (PVNLib::FilterCategory* category : group->get_subcategories())
+                for (PVNLib::FilterInfo* filter : category->get_filters())
+                    return filter;
+        return nullptr;
+    }
+    // Runs the checks inside a session on the first library filter, then leaves it.
+    void in_session(FilterEditorForm& editor, const std::function<void()>& checks)
+    {
+        PVNLib::FilterInfo* filter = library_filter();
+        ASSERT_NE(filter, nullptr);
+        bool ran = false;
+        later({[&] {
+            try
+            {
+                checks();
+            }
+            catch (const Zelk::Exception& error)
+            {
+                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+            }
+            ran = true;
+            editor.get_undo_list().clear();
+            editor.exit_editor();
+        }});
+        editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+        EXPECT_TRUE(ran);
+    }
+    static void run(FilterEditorForm& editor, std::uint32_t id)
+    {
+        const auto* row = FilterEditorForm::commands().find(id);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->offered());
+        Controls::MenuItem* item = editor.get_form().get_main_menu().get_item(id);
+        ASSERT_NE(item, nullptr);
+        row->handler(editor, *item);
+    }
+    static bool checked(FilterEditorForm& editor, std::uint32_t id)
+    {
+        return editor.get_form().get_main_menu().get_item(id)->is_checked();
+    }
+};
+
+TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAndKeys)
+{
+    FilterEditorForm editor(&window->get_form());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        EXPECT_FALSE(parts.palette->is_visible());
+        EXPECT_FALSE(parts.log_panel->is_visible());
+        EXPECT_FALSE(parts.tab_area->is_visible());
+        std::vector<std::wstring> captions;
+        for (const Controls::TabHeader::Tab& tab : parts.side_tabs->get_tabs())
+            captions.push_back(tab.caption);
+        EXPECT_EQ(captions, (std::vector<std::wstring>{L"Presets", L"Settings", L"Lighting", L"About"}));
+        EXPECT_EQ(parts.side_tabs->find_tab(parts.side_tabs->get_selected_panel()).caption, L"Settings");
+
+        // The menu item, the triangle and the palette agree; Escape hides the palette before the log.
+        run(editor, Ids::SHOW_COMPONENTS);
+        EXPECT_TRUE(parts.palette->is_visible());
+        EXPECT_TRUE(parts.components->get_state());
+        EXPECT_TRUE(checked(editor, Ids::SHOW_COMPONENTS));
+        const double workspace_height = editor.get_workspace_holder().get_bounds().height();
+        run(editor, Ids::SHOW_MESSAGE_LOG);
+        EXPECT_TRUE(parts.log_panel->is_visible());
+        EXPECT_DOUBLE_EQ(editor.get_workspace_holder().get_bounds().height(),
+                         workspace_height - parts.log_panel->get_bounds().height());
+        EXPECT_FALSE(editor.handle_key_down(27, 0));
+        EXPECT_FALSE(parts.palette->is_visible());
+        EXPECT_FALSE(parts.components->get_state());
+        EXPECT_TRUE(parts.log_panel->is_visible());
+        editor.handle_key_down(27, 0);
+        EXPECT_FALSE(parts.log_panel->is_visible());
+        EXPECT_FALSE(checked(editor, Ids::SHOW_MESSAGE_LOG));
+        EXPECT_DOUBLE_EQ(editor.get_workspace_holder().get_bounds().height(), workspace_height);
+
+        // The log panel lists the log as it grows and empties.
+        editor.get_message_log().append(L"First", PVN::MessageLog::NOTICE, L"", -1);
+        editor.get_message_log().append(L"Second", PVN::MessageLog::ERROR, L"Blend", -1);
+        EXPECT_EQ(parts.log_list->get_item_count(), 2);
+        editor.get_message_log().clear();
+        EXPECT_EQ(parts.log_list->get_item_count(), 0);
+
+        // Tool keys choose the workspace's tools.
+        EXPECT_TRUE(editor.handle_key_down('H', 0));
+        EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_HAND);
+        EXPECT_TRUE(editor.handle_key_down('S', 0));
+        EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_POINTER);
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, UndoAndRedoFollowTheListSoThatTheirKeysWork)
+{
+    FilterEditorForm editor(&window->get_form());
+    in_session(editor, [&] {
+        auto& menu = editor.get_form().get_main_menu();
+        EXPECT_FALSE(menu.get_item(Ids::UNDO)->is_enabled());
+        PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 2);
+        ASSERT_TRUE(action.redo());
+        editor.get_undo_list().add(action);
+        EXPECT_TRUE(menu.get_item(Ids::UNDO)->is_enabled());
+        EXPECT_FALSE(menu.get_item(Ids::REDO)->is_enabled());
+        editor.get_undo_list().undo();
+        EXPECT_FALSE(menu.get_item(Ids::UNDO)->is_enabled());
+        EXPECT_TRUE(menu.get_item(Ids::REDO)->is_enabled());
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, ThePaletteListsItsCategoriesAndSearchesByName)
+{
+    FilterEditorForm editor(&window->get_form());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        Controls::ListBox& categories = *parts.categories;
+        ASSERT_GT(categories.get_item_count(), 3);
+        EXPECT_EQ(categories.model().get_item_text(0), L"All");
+        EXPECT_EQ(categories.model().get_item_text(1), L"Search Results");
+        EXPECT_TRUE(categories.model().get_separator(1, false));
+        EXPECT_FALSE(categories.model().get_separator(categories.get_item_count() - 1, false));
+        EXPECT_EQ(categories.model().find_item_by_text(L"Debug"), -1);
+        EXPECT_EQ(categories.model().find_item_by_text(L"Obsolete"), -1);
+        std::size_t all = 0;
+        for (const PVN::ComponentPaletteCategory& category : editor.get_palette_categories())
+            all += category.entries.size();
+        EXPECT_EQ(categories.get_selected_index(), 0);
+        EXPECT_EQ(static_cast<std::size_t>(parts.palette_list->get_item_count()), all);
+        // Every row but Debug's has its picture.
+        for (const PVN::ComponentPaletteCategory& category : editor.get_palette_categories())
+            for (const PVN::ComponentPaletteEntry& entry : category.entries)
+                EXPECT_NE(entry.preview, nullptr) << Zelk::Strings::to_utf8(entry.class_name);
+
+        // Searching from another category switches to the results; the text is trimmed and folded.
+        categories.set_selected_index(2);
+        editor.search_palette(L"  NOISE ");
+        EXPECT_EQ(categories.get_selected_index(), 1);
+        ASSERT_FALSE(editor.get_palette_search_results().empty());
+        for (const PVN::ComponentPaletteEntry* entry : editor.get_palette_search_results())
+            EXPECT_NE(entry->search_key.find(L"noise"), std::wstring::npos);
+        EXPECT_EQ(static_cast<std::size_t>(parts.palette_list->get_item_count()),
+                  editor.get_palette_search_results().size());
+        editor.search_palette(L"");
+        EXPECT_EQ(categories.get_selected_index(), 1);
+        EXPECT_EQ(parts.palette_list->get_item_count(), 0);
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, TheToolStripsBoxesGiveWayWhenTheWindowIsNarrow)
+{
+    FilterEditorForm editor(&window->get_form());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        struct Case
+        {
+            double width;
+            bool move_subtree;
+            bool snap_to_grid;
+        };
+        // The right area as wide as the window gives it; the strip follows its bounds.
+        Controls::Control& right = *parts.palette_separator->get_parent();
+        const Controls::ControlRect start = right.get_bounds();
+        for (const Case& c : {Case{588, false, false}, Case{758, true, false}, Case{908, true, true},
+                              Case{588, false, false}})
+        {
+            right.set_bounds({start.left, start.top, start.left + c.width, start.bottom});
+            EXPECT_EQ(parts.move_subtree->is_visible(), c.move_subtree) << c.width;
+            EXPECT_EQ(parts.snap_to_grid->is_visible(), c.snap_to_grid) << c.width;
+            // The palette's end of the strip keeps to the right edge.
+            EXPECT_DOUBLE_EQ(c.width - parts.components_help->get_bounds().right, 8) << c.width;
+        }
+    });
+    editor.release();
+}
+
+} // namespace
