@@ -1,5 +1,9 @@
 #include "Application/Editor/FilterEditorForm.h"
 
+// The graph's headers before Qt's, whose "slots" keyword they use as a name.
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/RootComponent.h"
+
 #include "../Browser/BrowserWindowFixture.h"
 #include "../DialogTestSupport.h"
 
@@ -12,10 +16,14 @@
 #include "Controls/Widgets/DisclosureTriangle.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/SegmentedControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/TabHeader.h"
 
+#include "Controls/Preview/FilterPreview.h"
+
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 
@@ -206,6 +214,65 @@ TEST_F(FilterEditorWindowPartsTest, TheToolStripsBoxesGiveWayWhenTheWindowIsNarr
             // The palette's end of the strip keeps to the right edge.
             EXPECT_DOUBLE_EQ(c.width - parts.components_help->get_bounds().right, 8) << c.width;
         }
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, TheSideAreaAndThePreviewFollowTheSelection)
+{
+    FilterEditorForm editor(&window->get_form());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        PVNLib::ComponentManager& manager = *workspace.get_component_manager();
+        PVNLib::FilterComponent* root = dynamic_cast<PVNLib::RootComponent*>(&manager.get_root_map());
+        ASSERT_NE(root, nullptr);
+        PVNLib::FilterComponent* other = nullptr;
+        for (const auto& [name, component] : manager.get_components())
+            if (component != root && workspace.get_item_infos().count(name) != 0 &&
+                dynamic_cast<PVNLib::RenderableComponent*>(component) != nullptr &&
+                component->get_class_info().get_class_type() == PVNLib::CLASS_TYPE_MAP)
+                other = component;
+        ASSERT_NE(other, nullptr);
+        Controls::FilterPreview& preview = editor.get_preview();
+        struct Case
+        {
+            std::vector<std::pair<PVNLib::FilterComponent*, std::int32_t>> selection;
+            bool tabs;
+            const wchar_t* caption;
+            int content;
+        };
+        const Case cases[] = {
+            {{}, false, L"No items are selected. Select an item to view its properties.", 0},
+            // The root's box of the filter controls shows the side tabs.
+            {{{root, 1}}, true, nullptr, 1},
+            {{{other, 0}}, false, nullptr, 1},
+            {{{other, 0}, {root, 0}}, false, L"Multiple items are selected. Select a single item to view its properties.", 2},
+        };
+        for (const Case& c : cases)
+        {
+            workspace.deselect_all();
+            for (const auto& [component, area] : c.selection)
+                workspace.set_selected(*component, area, true, true);
+            editor.update_properties_panel();
+            EXPECT_EQ(parts.tab_area->is_visible(), c.tabs) << c.selection.size();
+            EXPECT_EQ(editor.get_window_parts().settings_caption->is_visible(), c.caption != nullptr);
+            if (c.caption != nullptr)
+            {
+                EXPECT_EQ(parts.settings_caption->get_text(), c.caption);
+            }
+            EXPECT_EQ(preview.get_content_state(), c.content) << c.selection.size();
+            // A map's tools are on, any other kind's off.
+            EXPECT_EQ(preview.is_interactive(), c.content == 1 && c.selection.size() == 1);
+        }
+        // Held back while updates are locked, run once at the release.
+        workspace.deselect_all();
+        editor.set_update_lock(true);
+        editor.update_properties_panel();
+        EXPECT_FALSE(parts.settings_caption->get_text().empty());
+        workspace.set_selected(*other, 0, true, false);
+        editor.set_update_lock(false);
+        EXPECT_FALSE(parts.settings_caption->is_visible());
     });
     editor.release();
 }

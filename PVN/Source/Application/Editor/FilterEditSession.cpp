@@ -191,6 +191,7 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
         write_filter_data(*m_filter_info);
     m_component_settings->set_component_manager(&m_thumbnails_manager->get_component_manager());
     fill_categories_list();
+    update_properties_panel();
 
     // The Settings page's controls over a copy of their own, made from the working copy.
     if (PVNLib::DataExchangeStorage* exchange_storage = DocumentServices::get().get_data_exchange_storage())

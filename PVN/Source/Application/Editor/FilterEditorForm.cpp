@@ -148,6 +148,8 @@ void FilterEditorForm::build_controls()
     m_controls.preview->set_bounds({1, 1, inner.width() - 1, inner.height() - 1});
     m_controls.preview->set_anchors(15);
     m_controls.preview->set_scroll_step({10, 10});
+    m_controls.preview->set_content_text_a(L"No Items Selected");
+    m_controls.preview->set_content_text_b(L"Multiple Items Selected");
     build_side_tabs();
 
     // The workspace over the bottom band with the buttons.
@@ -172,6 +174,7 @@ void FilterEditorForm::build_controls()
     workspace.m_on_move_resize_begin.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_begin));
     workspace.m_on_move_resize_end.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_end));
     workspace.m_on_group_navigate.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_group_navigate));
+    workspace.m_on_selection_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_workspace_selection));
     build_palette();
     build_message_log_panel();
 

@@ -63,6 +63,7 @@ class ShowEventArgs;
 
 namespace PVNLib
 {
+class ControlComponent;
 class FilterBinaryCache;
 class FilterCategory;
 class FileProcessingCompleteEvent;
@@ -308,6 +309,16 @@ public:
     void search_palette(const std::wstring& text);
     const std::vector<ComponentPaletteCategory>& get_palette_categories() const { return m_palette_categories; }
     const std::vector<const ComponentPaletteEntry*>& get_palette_search_results() const { return m_palette_found; }
+    // The side area and the preview for the workspace selection (held back while updates are locked).
+    void update_properties_panel();
+    // The preview set up for no item (several: more than one selected), a component or a connection point's area.
+    void update_preview_panel(bool several, PVNLib::FilterItem* item, std::int32_t area);
+    void show_control_info(PVNLib::ControlComponent& control);
+    // The named component of the preview copy becomes the preview's source.
+    void set_preview_component(const std::wstring& name);
+    void update_group_commands();
+    bool has_groupable_selection() const;
+    bool can_ungroup() const;
     // The keyboard of the window: shortcuts, temporary tools and single-letter tool keys. True when handled.
     bool handle_key_down(std::int32_t code, std::uint32_t modifiers);
     void handle_key_up(std::int32_t code, std::uint32_t modifiers);
@@ -558,6 +569,15 @@ private:
     void on_form_deactivated(Controls::ControlNotificationEventArgs& arguments);
     void on_form_bounds(Controls::ControlNotificationEventArgs& arguments);
     void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
+    void on_workspace_selection(Controls::FilterEditor::SelectionChangeEventArgs& arguments);
+    struct SelectedItem
+    {
+        PVNLib::FilterItem* item;
+        std::int32_t area;
+    };
+    std::vector<SelectedItem> get_selected_items() const;
+    // The help link's text for the selected item and area; empty where none is set.
+    static std::wstring properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type);
     void on_preview_inspect_end(Controls::ControlNotificationEventArgs& arguments);
 
     WindowParts m_parts;
@@ -569,6 +589,8 @@ private:
     std::vector<const ComponentPaletteEntry*> m_palette_found;
     std::vector<const ComponentPaletteEntry*> m_palette_shown;
     bool m_first_show_done = false;
+    // The selection stopped a preview before it finished: the next source renders even when unchanged.
+    bool m_preview_interrupted = false;
 };
 
 } // namespace PVN

@@ -51,6 +51,7 @@ void FilterEditorForm::run_deferred(EditorUpdateLock::Refresh refresh, std::uint
     {
     case EditorUpdateLock::REFRESH_ALL: refresh_all(); break;
     case EditorUpdateLock::RELAYOUT: relayout_workspace(false); break;
+    case EditorUpdateLock::PROPERTIES: update_properties_panel(); break;
     case EditorUpdateLock::THUMBNAILS: refresh_thumbnails(mode); break;
     case EditorUpdateLock::RENDERING: resume_rendering(); break;
     default: break;
