@@ -569,6 +569,7 @@ private:
     void on_form_deactivated(Controls::ControlNotificationEventArgs& arguments);
     void on_form_bounds(Controls::ControlNotificationEventArgs& arguments);
     void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
+    void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_workspace_selection(Controls::FilterEditor::SelectionChangeEventArgs& arguments);
     struct SelectedItem
     {

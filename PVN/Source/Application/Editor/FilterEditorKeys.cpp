@@ -1,6 +1,6 @@
 // The filter editor's keyboard and the preview's colour inspection: the temporary tools while Space, Alt, Ctrl
 // or Shift is held, the single-letter tool keys, Escape, and the colour read-out beside the pointer while the
-// preview inspects. The menu bar's accelerators run its commands (C and M among them); the keys here are the rest.
+// preview inspects, and the preview's menu of zoom commands. The menu bar's accelerators run its commands (C and M among them); the keys here are the rest.
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
@@ -9,6 +9,7 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 
+#include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/SystemServices.h"
 #include "Controls/Widgets/Edit.h"
@@ -194,6 +195,64 @@ void FilterEditorForm::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
     }
     if (arguments.first)
         m_color_inspector->show();
+}
+
+void FilterEditorForm::on_preview_context_menu(Controls::ContextMenuEventArgs& arguments)
+{
+    Controls::FilterPreview& preview = *m_controls.preview;
+    if (preview.get_content_state() != Controls::FilterPreview::CONTENT_IMAGE || preview.get_preview_mode() != 0)
+        return;
+    Zelk::NativePoint at = arguments.point;
+    if (at.x == -1 && at.y == -1)
+    {
+        const Controls::ControlRect bounds = preview.get_client_rect();
+        at = preview.client_to_screen({std::floor(bounds.width() / 2), std::floor(bounds.height() / 2)});
+    }
+    namespace Ids = FilterEditorMenuIds;
+    const int zoom = preview.get_zoom_factor();
+    // Each item runs the main menu's command of its identifier and is enabled as the preview allows it.
+    struct Entry
+    {
+        std::uint32_t id;
+        const wchar_t* caption;
+        bool enabled;
+        bool separator_before;
+    };
+    const Entry entries[] = {
+        {Ids::COPY_IMAGE, L"Copy Image", true, false},
+        {Ids::PASTE_IMAGE, L"Paste Image", true, false},
+        {Ids::ZOOM_IN, L"Zoom In", zoom != preview.get_max_zoom_factor(), true},
+        {Ids::ZOOM_OUT, L"Zoom Out", zoom != preview.get_min_zoom_factor(), false},
+        {Ids::ACTUAL_PIXELS, L"Actual Pixels", zoom != 1, false},
+        {Ids::ZOOM_TO_FIT, L"Zoom to Fit", true, false},
+        {Ids::SHOW_BORDER, L"Show Border", true, true},
+    };
+    Controls::PopupMenu menu;
+    std::uint32_t chosen = 0;
+    try
+    {
+        for (const Entry& entry : entries)
+        {
+            if (entry.separator_before)
+                menu.add_separator();
+            const auto* row = commands().find(entry.id);
+            Controls::MenuItem* item = menu.add_item(entry.caption, entry.id);
+            item->set_enabled(entry.enabled && row != nullptr && row->offered());
+            if (entry.id == Ids::SHOW_BORDER)
+                item->set_checked(preview.is_border_visible());
+        }
+        if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
+            chosen = item->get_identifier();
+    }
+    catch (...)
+    {
+        menu.release();
+        throw;
+    }
+    menu.release();
+    if (chosen != 0)
+        if (Controls::MenuItem* item = m_form->get_main_menu().get_item(chosen))
+            reporting([&] { commands().dispatch(*this, *item); });
 }
 
 void FilterEditorForm::on_preview_inspect_end(Controls::ControlNotificationEventArgs&)

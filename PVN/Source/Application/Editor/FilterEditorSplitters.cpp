@@ -87,6 +87,7 @@ void FilterEditorForm::bind_window_events()
     Controls::FilterPreview& preview = *m_controls.preview;
     preview.m_inspect_color_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_preview_inspect));
     preview.m_inspect_finished_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_preview_inspect_end));
+    preview.m_context_menu_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_preview_context_menu));
 }
 
 void FilterEditorForm::on_form_shown(Controls::ShowEventArgs& arguments)
@@ -103,6 +104,8 @@ void FilterEditorForm::on_form_activated(Controls::ControlNotificationEventArgs&
 {
     if (m_color_inspector && m_form->get_focused_control(false) != m_controls.preview)
         m_color_inspector->hide();
+    // Keys pressed or released while another window was active leave no temporary tool behind.
+    sync_temporary_tools();
 }
 
 void FilterEditorForm::on_form_deactivated(Controls::ControlNotificationEventArgs&)
