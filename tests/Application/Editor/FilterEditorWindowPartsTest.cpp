@@ -175,6 +175,15 @@ TEST_F(FilterEditorWindowPartsTest, ThePaletteListsItsCategoriesAndSearchesByNam
             for (const PVN::ComponentPaletteEntry& entry : category.entries)
                 EXPECT_NE(entry.preview, nullptr) << Zelk::Strings::to_utf8(entry.class_name);
 
+        // A row dragged out hands over its entry; below the rows there is nothing to drag.
+        const Zelk::NativePoint first_row{20, 10};
+        Controls::DragGetDataArgs data(parts.palette_list, &first_row);
+        parts.palette_list->m_drag_data_event.raise(data);
+        EXPECT_EQ(data.data, parts.palette_list->model().get_item_data(0));
+        const Zelk::NativePoint below{20, 1e6};
+        Controls::DragGetDataArgs nothing(parts.palette_list, &below);
+        EXPECT_THROW(parts.palette_list->m_drag_data_event.raise(nothing), Zelk::StateError);
+
         // Searching from another category switches to the results; the text is trimmed and folded.
         categories.set_selected_index(2);
         editor.search_palette(L"  NOISE ");

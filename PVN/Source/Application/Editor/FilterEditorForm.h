@@ -38,6 +38,8 @@ class Bevel;
 class BitmapWrapper;
 class CheckBox;
 class DataEventArgs;
+class DragGetDataArgs;
+class DragStartQueryEventArgs;
 class DisclosureTriangle;
 class DrawItemEventArgs;
 class Edit;
@@ -559,6 +561,10 @@ private:
     void on_palette_search_focus(Controls::FocusEventArgs& arguments);
     void on_category_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_palette_draw_item(Controls::DrawItemEventArgs& arguments);
+    // The entry of the component list's row at the point (the list's coordinates), or null.
+    const ComponentPaletteEntry* palette_entry_at(const Zelk::NativePoint& point) const;
+    void on_palette_drag_start(Controls::DragStartQueryEventArgs& arguments);
+    void on_palette_drag_data(Controls::DragGetDataArgs& arguments);
     void on_log_draw_item(Controls::DrawItemEventArgs& arguments);
     void on_log_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_log_double_click(Controls::MouseEventArgs& arguments);

@@ -111,6 +111,10 @@ void FilterEditorForm::build_palette()
     components->set_scroll_step({78, 78});
     components->model().set_line_height(4 + std::max(48.0, components->model().get_line_height()));
     components->m_draw_item_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_draw_item));
+    // A row dragged out hands over its entry; the workspace's drop makes the component.
+    components->set_allow_drag(true);
+    components->m_drag_start_query_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_drag_start));
+    components->m_drag_data_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_drag_data));
     m_parts.palette_list = components;
 }
 
@@ -119,7 +123,7 @@ void FilterEditorForm::set_components_visible(bool visible)
     if (m_parts.palette == nullptr)
         return;
     m_parts.palette->set_visible(visible);
-    if (m_parts.components->get_state() != visible)
+    if (m_parts.components != nullptr && m_parts.components->get_state() != visible)
         m_parts.components->set_state(visible);
     if (Controls::MenuItem* item = m_form->get_main_menu().get_item(FilterEditorMenuIds::SHOW_COMPONENTS))
         item->set_checked(visible);
@@ -358,6 +362,28 @@ void FilterEditorForm::show_palette_entries(const std::vector<const ComponentPal
     }
     list.end_update();
     list.set_selected_index(list.get_item_count() > 0 ? 0 : -1);
+}
+
+const ComponentPaletteEntry* FilterEditorForm::palette_entry_at(const Zelk::NativePoint& point) const
+{
+    const int row = m_parts.palette_list->model().get_item_at(point.y);
+    if (row < 0 || static_cast<std::size_t>(row) >= m_palette_shown.size())
+        return nullptr;
+    return m_palette_shown[static_cast<std::size_t>(row)];
+}
+
+void FilterEditorForm::on_palette_drag_start(Controls::DragStartQueryEventArgs& arguments)
+{
+    arguments.allowed = palette_entry_at(arguments.point) != nullptr;
+}
+
+void FilterEditorForm::on_palette_drag_data(Controls::DragGetDataArgs& arguments)
+{
+    const ComponentPaletteEntry* entry =
+        arguments.start_point != nullptr ? palette_entry_at(*arguments.start_point) : nullptr;
+    if (entry == nullptr)
+        throw Zelk::StateError(L"Drag source is undefined.");
+    arguments.data = const_cast<ComponentPaletteEntry*>(entry);
 }
 
 void FilterEditorForm::on_palette_draw_item(Controls::DrawItemEventArgs& arguments)
