@@ -6,7 +6,10 @@
 // The form's state and code are split by area: construction and the window's events in FilterEditorForm.cpp,
 // the menu bar in FilterEditorCommands.cpp, the edit session in FilterEditSession.cpp, saving in
 // FilterEditorSaving.cpp, the update lock, refreshes, caption and release in FilterEditorRefresh.cpp, the preview in
-// FilterEditorPreview.cpp and the changes carried into the six copies in FilterEditorMirror.cpp. UI thread only.
+// FilterEditorPreview.cpp and the changes carried into the six copies in FilterEditorMirror.cpp; the window's parts in
+// FilterEditorToolStrips.cpp, FilterEditorSplitters.cpp, FilterEditorSideTabs.cpp, FilterEditorPalette.cpp,
+// FilterEditorMessageLog.cpp, FilterEditorPreviewPanel.cpp (the side area and preview following the selection) and
+// FilterEditorKeys.cpp (the keyboard and the preview's inspection and menu). UI thread only.
 #pragma once
 
 #include "Application/Actions/UndoRedoList.h"
