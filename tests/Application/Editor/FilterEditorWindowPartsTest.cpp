@@ -17,10 +17,15 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SegmentedControl.h"
+#include "Controls/Widgets/Splitter.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/TabHeader.h"
 
 #include "Controls/Preview/FilterPreview.h"
+
+#include "Application/Startup/LocalApplication.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
@@ -282,6 +287,35 @@ TEST_F(FilterEditorWindowPartsTest, TheSideAreaAndThePreviewFollowTheSelection)
         workspace.set_selected(*other, 0, true, false);
         editor.set_update_lock(false);
         EXPECT_FALSE(parts.settings_caption->is_visible());
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, TheSplittersComeBackWhereTheUserLeftThem)
+{
+    double column = 0;
+    double preview = 0;
+    {
+        FilterEditorForm editor(&window->get_form());
+        const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+        in_session(editor, [&] {
+            // The offscreen screen leaves the left column no room to grow; the preview gives the side area 30.
+            const double preview_before = parts.preview_splitter->get_position();
+            parts.preview_splitter->move_by(-30);
+            column = parts.column_splitter->get_position();
+            preview = parts.preview_splitter->get_position();
+            EXPECT_DOUBLE_EQ(preview, preview_before + 30);
+        });
+        editor.release();
+    }
+    const PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+    EXPECT_DOUBLE_EQ(preferences.get_editor_vertical_separator_position(), column);
+    EXPECT_DOUBLE_EQ(preferences.get_editor_horizontal_separator_position(), preview);
+    FilterEditorForm editor(&window->get_form());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        EXPECT_DOUBLE_EQ(parts.column_splitter->get_position(), column);
+        EXPECT_DOUBLE_EQ(parts.preview_splitter->get_position(), preview);
     });
     editor.release();
 }

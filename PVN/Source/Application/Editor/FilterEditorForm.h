@@ -599,6 +599,8 @@ private:
     std::vector<const ComponentPaletteEntry*> m_palette_found;
     std::vector<const ComponentPaletteEntry*> m_palette_shown;
     bool m_first_show_done = false;
+    // The client height the last resize left: a move keeps the splitters where the user put them.
+    double m_layout_height = 0;
     // The selection stopped a preview before it finished: the next source renders even when unchanged.
     bool m_preview_interrupted = false;
 };

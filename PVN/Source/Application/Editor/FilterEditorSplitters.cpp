@@ -116,10 +116,12 @@ void FilterEditorForm::on_form_deactivated(Controls::ControlNotificationEventArg
 
 void FilterEditorForm::on_form_bounds(Controls::ControlNotificationEventArgs&)
 {
-    // The side area keeps its height while the preview above it can give room.
+    // After a resize the side area keeps its height while the preview above it can give room.
+    const double height = m_form->get_client_rect().height();
     const double side = m_controls.side_area->get_bounds().height();
-    if (side < SIDE_HEIGHT && m_parts.preview_splitter != nullptr)
+    if (height != m_layout_height && side < SIDE_HEIGHT && m_parts.preview_splitter != nullptr)
         m_parts.preview_splitter->move_by(side - SIDE_HEIGHT);
+    m_layout_height = height;
     layout_workspace_toolbar();
 }
 
