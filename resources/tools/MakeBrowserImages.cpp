@@ -455,6 +455,10 @@ Painter button_picture(int kind, bool disabled)
         shape = either({ring(6.5, 6.5, 4.6, 1.5), line(10, 10, 14.3, 14.3, 2.4), line(4.3, 6.5, 8.7, 6.5, 1.4),
                         line(6.5, 4.3, 6.5, 8.7, 1.4)});
         break;
+    case 5:
+        // The selection arrow.
+        shape = polygon({{4, 1.5}, {4, 13.5}, {7, 10.6}, {9.2, 15}, {11, 14.2}, {8.9, 9.8}, {12.8, 9.8}});
+        break;
     default:
         shape = either({ring(8, 8, 4.8, 1.4), line(8, 0.8, 8, 4.6, 1.4), line(8, 11.4, 8, 15.2, 1.4),
                         line(0.8, 8, 4.6, 8, 1.4), line(11.4, 8, 15.2, 8, 1.4), disc(8, 8, 1.3)});
@@ -516,8 +520,9 @@ int main(int argc, char** argv)
                           true);
             write_picture(folder / ("TriangleRightSelected" + suffix_png), 16, 16, scale, true,
                           triangle(false, true), true);
-            const char* buttons[] = {"BackButton", "ForwardButton", "PanButton", "ZoomButton", "InspectButton"};
-            for (int kind = 0; kind < 5; ++kind)
+            const char* buttons[] = {"BackButton",    "ForwardButton", "PanButton",
+                                     "ZoomButton",    "InspectButton", "SelectButton"};
+            for (int kind = 0; kind < 6; ++kind)
             {
                 write_picture(folder / (buttons[kind] + suffix), 16, 16, scale, true, button_picture(kind, false),
                               true);

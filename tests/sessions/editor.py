@@ -1,7 +1,9 @@
 """The filter editor from the main window: a library filter chosen, Ctrl+E opens the editor with its name in the
 title and renders its preview; "Save Filter" asks for a name (a library filter is saved as a copy), the copy is
 listed and selected in the main window, and the command-line renderer renders the saved file as it renders the
-library filter it came from. Editing the saved copy again and leaving without a change asks nothing."""
+library filter it came from. In between, the palette and the message log show and hide by their keys, a wire
+dragged off its input is one undo step (Ctrl+Z and Shift+Ctrl+Z), and widening the window by its corner brings
+back the tool strip's check boxes. Editing the saved copy again and leaving without a change asks nothing."""
 
 import os
 import re
@@ -89,12 +91,70 @@ def drive(session):
         program.wait_output(r"^editor preview rendered$", timeout=60, start=start)
         session.screenshot("1-editor", editor)
 
+    with session.step("C shows the palette, Ctrl+L the message log, Escape hides the palette", timeout=30):
+        client_x, client_y, client_width, client_height = editor.client_area()
+        frame_x, frame_y, _, _ = editor.frame_area()
+        editor_menu = client_height - 734
+        left, top = client_x - frame_x, client_y - frame_y
+        # A point of the palette's category list, over the workspace's dark ground while the palette is hidden.
+        palette = (left + client_width - 100, top + editor_menu + 2 + 39 + 60)
+
+        def palette_shown(shown):
+            def check(image):
+                light = ps._luminance(image.pixel(*palette)) > 180
+                return None if light == shown else "the palette is %s" % ("hidden" if shown else "shown")
+            return check
+        session.click(editor, 392 + 300, editor_menu + 2 + 39 + 200)
+        session.key("c")
+        session.key("ctrl+l")
+        session.wait_screenshot("2-palette-and-log", palette_shown(True), editor)
+        session.key("Escape")
+        session.wait_screenshot("2-palette-hidden", palette_shown(False), editor)
+        session.key("ctrl+l")
+
+    with session.step("a wire dragged off its input is one undo step", timeout=60):
+        session.click(editor, 392 + 140, editor_menu + 2 + 19)
+        # The result's input point: the green dot at the left of the result box once the graph fits the view.
+        image = session.screenshot("3-fitted", editor)
+        expected = (left + 623 - 1, top + editor_menu + 303)
+        dots = [(x, y) for x in range(expected[0] - 5, expected[0] + 6) for y in range(expected[1] - 5, expected[1] + 6)
+                if image.pixel(x, y)[1] > 150 and image.pixel(x, y)[0] < 110 and image.pixel(x, y)[2] < 110]
+        if len(dots) < 6:
+            raise ps.SessionError("no connection point where the result box's input should be")
+        point = (sum(x for x, _ in dots) // len(dots) - left, sum(y for _, y in dots) // len(dots) - top)
+        session.drag(editor, point, (392 + 90, editor_menu + 2 + 39 + 520), steps=10)
+        session.wait_window("Filter Editor - %s*" % name, timeout=10)
+        session.screenshot("4-wire-off", editor)
+        session.key("ctrl+z")
+        session.wait_window("Filter Editor - %s" % name, timeout=10)
+        session.key("shift+ctrl+z")
+        session.wait_window("Filter Editor - %s*" % name, timeout=10)
+        session.key("ctrl+z")
+        editor = session.wait_window("Filter Editor - %s" % name, timeout=10)
+
+    with session.step("widening the window by its corner shows the tool strip's check boxes", timeout=30):
+        frame_x, frame_y, frame_width, frame_height = editor.frame_area()
+        client_x, client_y, _, _ = editor.client_area()
+        corner = (frame_x + frame_width - 3 - client_x, frame_y + frame_height - 3 - client_y)
+        # The inside of the "Move Subtree" box, white once the strip has room for it.
+        box = (left + 392 + 367, top + editor_menu + 2 + 14, 10, 10)
+
+        def white_pixels(image):
+            return sum(1 for x in range(box[0], box[0] + box[2]) for y in range(box[1], box[1] + box[3])
+                       if min(image.pixel(x, y)) >= 250)
+        if white_pixels(session.screenshot("5-narrow", editor)) > 0:
+            raise ps.SessionError("Move Subtree shows in the narrow window")
+        session.drag(editor, corner, (corner[0] + 290, corner[1] + 10), steps=10)
+
+        def check_box_shown(image):
+            return None if white_pixels(image) > 60 else "Move Subtree is still hidden"
+        session.wait_screenshot("5-wide", check_box_shown, editor, timeout=10)
+
     with session.step("Save Filter asks for the copy's name and stores it", timeout=60):
         start = len(program.lines)
-        _, _, _, editor_height = editor.client_area()
-        editor_menu = editor_height - 734
-        # "Save Filter" in the bottom band of the right area.
-        session.click(editor, 392 + 558 - 180 + 46, editor_menu + 2 + 732 - 35 + 12)
+        _, _, editor_width, editor_height = editor.client_area()
+        # "Save Filter" in the bottom band of the right area, at the window's lower right.
+        session.click(editor, editor_width - 134, editor_height - 23)
         dialog = session.wait_window("Save Filter", timeout=20)
         session.screenshot("2-save-dialog", dialog)
         session.key("ctrl+a")

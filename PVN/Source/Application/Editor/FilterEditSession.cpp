@@ -190,6 +190,8 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     if (mode == MODE_CREATE_FILTER)
         write_filter_data(*m_filter_info);
     m_component_settings->set_component_manager(&m_thumbnails_manager->get_component_manager());
+    fill_categories_list();
+    update_properties_panel();
 
     // The Settings page's controls over a copy of their own, made from the working copy.
     if (PVNLib::DataExchangeStorage* exchange_storage = DocumentServices::get().get_data_exchange_storage())
@@ -231,6 +233,7 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     try
     {
         remember_place();
+        remember_splitters();
     }
     catch (const Zelk::Exception& error)
     {
@@ -333,6 +336,7 @@ void FilterEditorForm::tear_down_session()
         });
     if (m_control_preview)
         step([this] { m_control_preview->clear(); });
+    step([this] { set_components_visible(false); });
     if (m_controls.workspace != nullptr)
         step([this] { m_controls.workspace->set_component_manager(nullptr); });
     m_mirror.clear();

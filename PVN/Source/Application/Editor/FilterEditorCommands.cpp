@@ -5,9 +5,12 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
 
 namespace PVN
 {
@@ -30,7 +33,6 @@ constexpr std::uint32_t CHECKED = Controls::COMMAND_STARTS_CHECKED;
 constexpr const wchar_t* GRAPH_COMMANDS = L"editor graph commands";
 constexpr const wchar_t* IMAGES = L"editor images";
 constexpr const wchar_t* RENDER_SETTINGS = L"editor rendering settings";
-constexpr const wchar_t* PANELS = L"editor panels";
 constexpr const wchar_t* FILTER_INFO = L"filter information dialog";
 constexpr const wchar_t* CONTROLS_ORDER = L"order of controls";
 constexpr const wchar_t* OVERRIDES = L"overrides";
@@ -59,7 +61,7 @@ void workspace_zoom(Form& form, bool in)
 
 const std::vector<std::wstring>& FilterEditorForm::later_work_tags()
 {
-    static const std::vector<std::wstring> tags = {GRAPH_COMMANDS, IMAGES,         RENDER_SETTINGS, PANELS,
+    static const std::vector<std::wstring> tags = {GRAPH_COMMANDS, IMAGES,         RENDER_SETTINGS,
                                                    FILTER_INFO,    CONTROLS_ORDER, OVERRIDES,       HELP};
     return tags;
 }
@@ -237,11 +239,34 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .caption = L"Large",
             .radio_group = 1,
             .handler = [](Form& w, Item&) { set_thumbnails(w, 2); }},
-        Row{.id = Ids::MOVE_SUBTREE, .menu = Ids::VIEW_MENU, .caption = L"Move Subtree", .accelerator = L"M", .later = PANELS},
-        Row{.id = Ids::SNAP_TO_GRID, .menu = Ids::VIEW_MENU, .caption = L"Snap to Grid", .later = PANELS},
-        Row{.id = Ids::SHOW_COMPONENTS, .menu = Ids::VIEW_MENU, .caption = L"Show Components", .accelerator = L"C", .flags = SEPARATOR, .later = PANELS},
-        Row{.id = Ids::SHOW_MESSAGE_LOG, .menu = Ids::VIEW_MENU, .caption = L"Show Message Log", .accelerator = L"Ctrl+L", .later = PANELS},
-        Row{.id = Ids::FIND_COMPONENTS, .menu = Ids::VIEW_MENU, .caption = L"Find Components...", .accelerator = L"Ctrl+F", .flags = SEPARATOR, .later = PANELS},
+        Row{.id = Ids::MOVE_SUBTREE,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Move Subtree",
+            .accelerator = L"M",
+            .handler = [](Form& w, Item&) { w.toggle_move_subtree(); },
+            .checked = [](const Form&) { return LocalApplication::get_instance().get_preferences().get_move_subtree(); }},
+        Row{.id = Ids::SNAP_TO_GRID,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Snap to Grid",
+            .handler = [](Form& w, Item&) { w.toggle_snap_to_grid(); },
+            .checked = [](const Form&) { return LocalApplication::get_instance().get_preferences().get_snap_to_grid(); }},
+        Row{.id = Ids::SHOW_COMPONENTS,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Show Components",
+            .accelerator = L"C",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.set_components_visible(!w.are_components_visible()); }},
+        Row{.id = Ids::SHOW_MESSAGE_LOG,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Show Message Log",
+            .accelerator = L"Ctrl+L",
+            .handler = [](Form& w, Item&) { w.show_message_log(!w.is_message_log_visible()); }},
+        Row{.id = Ids::FIND_COMPONENTS,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Find Components...",
+            .accelerator = L"Ctrl+F",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.find_components(); }},
 
         // ---- Help ----
         Row{.id = Ids::HELP_MENU, .caption = L"Help", .flags = SUBMENU},

@@ -188,15 +188,7 @@ void FilterEditorForm::set_thumbnail_size_command(std::int32_t)
     not_yet(L"change the thumbnail size as a command");
 }
 
-void FilterEditorForm::toggle_move_subtree()
-{
-    not_yet(L"toggle Move Subtree");
-}
 
-void FilterEditorForm::toggle_snap_to_grid()
-{
-    not_yet(L"toggle Snap to Grid");
-}
 
 void FilterEditorForm::select_render_channels()
 {
@@ -223,30 +215,10 @@ void FilterEditorForm::show_zoom_context_menu(Controls::ContextMenuEventArgs&)
     not_yet(L"show the zoom context menu");
 }
 
-void FilterEditorForm::sync_temporary_tools()
-{
-    not_yet(L"follow the temporary tools");
-}
 
-void FilterEditorForm::locate_message(std::uint32_t)
-{
-    not_yet(L"locate a message");
-}
 
-void FilterEditorForm::show_search_results()
-{
-    not_yet(L"show search results");
-}
 
-void FilterEditorForm::add_palette_classes()
-{
-    not_yet(L"fill the palette");
-}
 
-void FilterEditorForm::add_palette_custom_classes()
-{
-    not_yet(L"fill the palette's custom classes");
-}
 
 void FilterEditorForm::apply_randomize_preset()
 {

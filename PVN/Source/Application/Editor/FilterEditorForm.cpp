@@ -5,6 +5,7 @@
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Editor/FilterSaveForm.h"
 #include "Application/Editors/ControlPreviewForm.h"
@@ -17,6 +18,8 @@
 #include "Application/Workspace/WorkspaceThumbnailView.h"
 
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/Bevel.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 
@@ -62,6 +65,7 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent)
                 std::move(filter), existing, category);
         };
         m_control_preview = std::make_unique<ControlPreviewForm>(m_form.get());
+        m_color_inspector = std::make_unique<ColorInspectorForm>(m_form.get());
         Controls::FontInfo font;
         font.size = 14;
         m_form->set_font(font);
@@ -104,6 +108,10 @@ FilterEditorForm::~FilterEditorForm()
 void FilterEditorForm::build_controls()
 {
     const double height = CLIENT_HEIGHT;
+    auto* top_line = new Controls::Bevel(m_form.get(), 1);
+    top_line->set_bounds({0, 0, CLIENT_WIDTH, 2});
+    top_line->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
+    m_parts.top_line = top_line;
     auto* left = new Controls::Panel(m_form.get(), 0);
     left->set_bounds({0, 2, LEFT_WIDTH, height});
     left->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_BOTTOM);
@@ -115,11 +123,21 @@ void FilterEditorForm::build_controls()
     right->set_anchors(15);
     m_controls.right_area = right;
 
-    // The preview above the side pages.
+    // The preview with its tool strip above the side area.
     const double column_height = height - 2;
     const double side_top = column_height - SIDE_HEIGHT;
-    auto* holder = new Controls::Panel(left, 4);
-    holder->set_bounds({10, TOOL_STRIP, LEFT_WIDTH, side_top - 20});
+    auto* side = new Controls::Panel(left, 0);
+    side->set_bounds({0, side_top, LEFT_WIDTH, column_height});
+    side->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
+    side->set_size_limits(373, 250, 0, 0);
+    m_controls.side_area = side;
+    auto* preview_area = new Controls::Panel(left, 0);
+    preview_area->set_bounds({0, 0, LEFT_WIDTH, side_top - SPLITTER_WIDTH});
+    preview_area->set_anchors(15);
+    m_parts.preview_area = preview_area;
+    build_preview_tools();
+    auto* holder = new Controls::Panel(preview_area, 4);
+    holder->set_bounds({10, TOOL_STRIP, LEFT_WIDTH - 10, side_top - 20});
     holder->set_anchors(15);
     holder->set_size_limits(120, 120, 0, 0);
     m_controls.preview_holder = holder;
@@ -130,23 +148,9 @@ void FilterEditorForm::build_controls()
     m_controls.preview->set_bounds({1, 1, inner.width() - 1, inner.height() - 1});
     m_controls.preview->set_anchors(15);
     m_controls.preview->set_scroll_step({10, 10});
-
-    auto* side = new Controls::Panel(left, 0);
-    side->set_bounds({0, side_top, LEFT_WIDTH, column_height});
-    side->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
-    side->set_size_limits(373, 250, 0, 0);
-    m_controls.side_area = side;
-    m_controls.about = new AboutPanel(side);
-    m_controls.about->set_bounds({0, 16, LEFT_WIDTH, SIDE_HEIGHT}, false, BUTTON_BAND);
-    m_controls.about->set_anchors(15);
-    // The filter controls' page and the selected item's settings, shown in place of the About page.
-    for (Controls::Panel** page : {&m_controls.settings_page, &m_controls.properties_page})
-    {
-        *page = new Controls::Panel(side, 0);
-        (*page)->set_bounds({0, 16, LEFT_WIDTH, SIDE_HEIGHT - BUTTON_BAND});
-        (*page)->set_anchors(15);
-        (*page)->set_visible(false);
-    }
+    m_controls.preview->set_content_text_a(L"No Items Selected");
+    m_controls.preview->set_content_text_b(L"Multiple Items Selected");
+    build_side_tabs();
 
     // The workspace over the bottom band with the buttons.
     const double right_width = CLIENT_WIDTH - LEFT_WIDTH - SPLITTER_WIDTH;
@@ -170,6 +174,9 @@ void FilterEditorForm::build_controls()
     workspace.m_on_move_resize_begin.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_begin));
     workspace.m_on_move_resize_end.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_end));
     workspace.m_on_group_navigate.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_group_navigate));
+    workspace.m_on_selection_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_workspace_selection));
+    build_palette();
+    build_message_log_panel();
 
     m_controls.save_button = new Controls::PushButton(right, false);
     m_controls.save_button->set_text(L"Save Filter");
@@ -183,6 +190,15 @@ void FilterEditorForm::build_controls()
     m_controls.cancel_button->set_anchors(Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
     m_controls.cancel_button->set_focus_order(2);
     m_controls.cancel_button->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_cancel_clicked));
+    auto* help = new Controls::LinkLabel(right, 0);
+    help->set_text(L"Help: Filter Editor");
+    help->set_auto_size(true);
+    help->set_bounds({19, column_height - 30, 119, column_height - 16});
+    help->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_BOTTOM);
+    m_parts.editor_help = help;
+    build_workspace_tools();
+    build_splitters();
+    bind_window_events();
 }
 
 void FilterEditorForm::place_window()
@@ -241,6 +257,8 @@ void FilterEditorForm::on_cancel_clicked(Controls::ControlNotificationEventArgs&
 void FilterEditorForm::on_undo_list_changed(Zelk::Events::BaseEventArgs&)
 {
     update_caption();
+    // Undo and Redo follow the list, so that their keys work after every change.
+    commands().update_enabling(*this, m_form->get_main_menu());
 }
 
 void FilterEditorForm::on_connect_disconnect(Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments)

@@ -6,11 +6,15 @@
 // The form's state and code are split by area: construction and the window's events in FilterEditorForm.cpp,
 // the menu bar in FilterEditorCommands.cpp, the edit session in FilterEditSession.cpp, saving in
 // FilterEditorSaving.cpp, the update lock, refreshes, caption and release in FilterEditorRefresh.cpp, the preview in
-// FilterEditorPreview.cpp and the changes carried into the six copies in FilterEditorMirror.cpp. UI thread only.
+// FilterEditorPreview.cpp and the changes carried into the six copies in FilterEditorMirror.cpp; the window's parts in
+// FilterEditorToolStrips.cpp, FilterEditorSplitters.cpp, FilterEditorSideTabs.cpp, FilterEditorPalette.cpp,
+// FilterEditorMessageLog.cpp, FilterEditorPreviewPanel.cpp (the side area and preview following the selection) and
+// FilterEditorKeys.cpp (the keyboard and the preview's inspection and menu). UI thread only.
 #pragma once
 
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
+#include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/MessageLog.h"
@@ -24,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +37,24 @@
 
 namespace Controls
 {
+class Bevel;
+class BitmapWrapper;
+class CheckBox;
+class DataEventArgs;
+class DragGetDataArgs;
+class DragStartQueryEventArgs;
+class DisclosureTriangle;
+class DrawItemEventArgs;
+class Edit;
+class FocusEventArgs;
+class KeyboardEventArgs;
+class Label;
+class LinkLabel;
+class ListBox;
+class MouseEventArgs;
+class SegmentedControl;
+class Splitter;
+class TabHeader;
 class CloseQueryEventArgs;
 class ContextMenuEventArgs;
 class Control;
@@ -45,6 +68,7 @@ class ShowEventArgs;
 
 namespace PVNLib
 {
+class ControlComponent;
 class FilterBinaryCache;
 class FilterCategory;
 class FileProcessingCompleteEvent;
@@ -64,6 +88,7 @@ namespace PVN
 
 class AboutPanel;
 class BatchAction;
+class ColorInspectorForm;
 class ComponentConnectDisconnectAction;
 class ComponentSnapshot;
 class CreateComponentAction;
@@ -237,6 +262,71 @@ public:
     void report_window_progress(double value, bool done);
     // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
     static std::wstring format_elapsed_time(double seconds);
+
+    // ---- Window parts: tool strips, splitters, side tabs, palette, message log, preview events ----
+    struct WindowParts
+    {
+        Controls::Bevel* top_line = nullptr;
+        Controls::Splitter* column_splitter = nullptr;
+        Controls::Panel* preview_area = nullptr;
+        Controls::Splitter* preview_splitter = nullptr;
+        Controls::SegmentedControl* preview_tools = nullptr;
+        Controls::PushButton* actual_pixels = nullptr;
+        Controls::CheckBox* lock_preview = nullptr;
+        Controls::SegmentedControl* workspace_tools = nullptr;
+        Controls::PushButton* zoom_to_fit = nullptr;
+        Controls::Bevel* group_separator = nullptr;
+        Controls::PushButton* group = nullptr;
+        Controls::PushButton* ungroup = nullptr;
+        Controls::Bevel* options_separator = nullptr;
+        Controls::CheckBox* move_subtree = nullptr;
+        Controls::CheckBox* snap_to_grid = nullptr;
+        Controls::Bevel* palette_separator = nullptr;
+        Controls::DisclosureTriangle* components = nullptr;
+        Controls::LinkLabel* components_help = nullptr;
+        Controls::Panel* palette = nullptr;
+        Controls::Edit* palette_search = nullptr;
+        Controls::ListBox* categories = nullptr;
+        Controls::Label* palette_hint = nullptr;
+        Controls::ListBox* palette_list = nullptr;
+        Controls::Panel* log_panel = nullptr;
+        Controls::ListBox* log_list = nullptr;
+        Controls::LinkLabel* editor_help = nullptr;
+        Controls::Label* settings_caption = nullptr;
+        Controls::Panel* tab_area = nullptr;
+        Controls::TabHeader* side_tabs = nullptr;
+        Controls::Panel* presets_page = nullptr;
+        Controls::Panel* lighting_page = nullptr;
+    };
+    const WindowParts& get_window_parts() const { return m_parts; }
+    ColorInspectorForm& get_color_inspector() { return *m_color_inspector; }
+    // The tool strip's check boxes and the separator before them show only while they fit.
+    void layout_workspace_toolbar();
+    void set_components_visible(bool visible);
+    bool are_components_visible() const;
+    // Shows the palette and puts the focus in its search field.
+    void find_components();
+    void show_message_log(bool visible);
+    bool is_message_log_visible() const;
+    // The palette's categories: "All", "Search Results", then each category. StateError without a filter.
+    void fill_categories_list();
+    // The palette search: the entries whose folded name holds the folded, trimmed text.
+    void search_palette(const std::wstring& text);
+    const std::vector<ComponentPaletteCategory>& get_palette_categories() const { return m_palette_categories; }
+    const std::vector<const ComponentPaletteEntry*>& get_palette_search_results() const { return m_palette_found; }
+    // The side area and the preview for the workspace selection (held back while updates are locked).
+    void update_properties_panel();
+    // The preview set up for no item (several: more than one selected), a component or a connection point's area.
+    void update_preview_panel(bool several, PVNLib::FilterItem* item, std::int32_t area);
+    void show_control_info(PVNLib::ControlComponent& control);
+    // The named component of the preview copy becomes the preview's source.
+    void set_preview_component(const std::wstring& name);
+    void update_group_commands();
+    bool has_groupable_selection() const;
+    bool can_ungroup() const;
+    // The keyboard of the window: shortcuts, temporary tools and single-letter tool keys. True when handled.
+    bool handle_key_down(std::int32_t code, std::uint32_t modifiers);
+    void handle_key_up(std::int32_t code, std::uint32_t modifiers);
 
     // ---- State for tests ----
     Controls::Form& get_form() { return *m_form; }
@@ -444,6 +534,75 @@ private:
     bool m_released = false;
     // The workspace boxes before a move or resize.
     std::map<std::wstring, Controls::FilterEditor::Rect> m_moved_from;
+
+    // ---- Window parts ----
+    void build_preview_tools();
+    void build_workspace_tools();
+    void build_palette();
+    void build_message_log_panel();
+    void build_side_tabs();
+    void build_splitters();
+    void restore_splitters();
+    void remember_splitters();
+    void bind_window_events();
+    void refill_component_list();
+    // Empties the palette and releases its pictures.
+    void clear_palette();
+    void refill_message_log();
+    void show_palette_entries(const std::vector<const ComponentPaletteEntry*>& entries);
+    void on_preview_tool(Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_tool_segment(Controls::DataEventArgs& arguments);
+    void on_workspace_tool(Controls::ControlNotificationEventArgs& arguments);
+    void on_workspace_tool_segment(Controls::DataEventArgs& arguments);
+    void on_actual_pixels(Controls::ControlNotificationEventArgs& arguments);
+    void on_zoom_to_fit(Controls::ControlNotificationEventArgs& arguments);
+    void on_move_subtree(Controls::ControlNotificationEventArgs& arguments);
+    void on_snap_to_grid(Controls::ControlNotificationEventArgs& arguments);
+    void on_components_toggled(Controls::ControlNotificationEventArgs& arguments);
+    void on_right_area_bounds(Controls::ControlNotificationEventArgs& arguments);
+    void on_palette_search_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_palette_search_focus(Controls::FocusEventArgs& arguments);
+    void on_category_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_palette_draw_item(Controls::DrawItemEventArgs& arguments);
+    // The entry of the component list's row at the point (the list's coordinates), or null.
+    const ComponentPaletteEntry* palette_entry_at(const Zelk::NativePoint& point) const;
+    void on_palette_drag_start(Controls::DragStartQueryEventArgs& arguments);
+    void on_palette_drag_data(Controls::DragGetDataArgs& arguments);
+    void on_log_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_log_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_log_double_click(Controls::MouseEventArgs& arguments);
+    void on_form_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_form_key_up(Controls::KeyboardEventArgs& arguments);
+    void on_form_shown(Controls::ShowEventArgs& arguments);
+    void on_form_activated(Controls::ControlNotificationEventArgs& arguments);
+    void on_form_deactivated(Controls::ControlNotificationEventArgs& arguments);
+    void on_form_bounds(Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
+    void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_workspace_selection(Controls::FilterEditor::SelectionChangeEventArgs& arguments);
+    struct SelectedItem
+    {
+        PVNLib::FilterItem* item;
+        std::int32_t area;
+    };
+    std::vector<SelectedItem> get_selected_items() const;
+    // The help link's text for the selected item and area; empty where none is set.
+    static std::wstring properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type);
+    void on_preview_inspect_end(Controls::ControlNotificationEventArgs& arguments);
+
+    WindowParts m_parts;
+    std::unique_ptr<ColorInspectorForm> m_color_inspector;
+    // The palette: the classes' pictures (entries point into the list), the categories in palette order and the
+    // entries the search found.
+    std::list<std::unique_ptr<Controls::BitmapWrapper>> m_palette_previews;
+    std::vector<ComponentPaletteCategory> m_palette_categories;
+    std::vector<const ComponentPaletteEntry*> m_palette_found;
+    std::vector<const ComponentPaletteEntry*> m_palette_shown;
+    bool m_first_show_done = false;
+    // The client height the last resize left: a move keeps the splitters where the user put them.
+    double m_layout_height = 0;
+    // The selection stopped a preview before it finished: the next source renders even when unchanged.
+    bool m_preview_interrupted = false;
 };
 
 } // namespace PVN

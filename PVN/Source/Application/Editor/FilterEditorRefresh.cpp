@@ -5,6 +5,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Editor/EditorCaption.h"
+#include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Editor/FilterSaveForm.h"
 #include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Panels/ComponentSettings.h"
@@ -50,6 +51,7 @@ void FilterEditorForm::run_deferred(EditorUpdateLock::Refresh refresh, std::uint
     {
     case EditorUpdateLock::REFRESH_ALL: refresh_all(); break;
     case EditorUpdateLock::RELAYOUT: relayout_workspace(false); break;
+    case EditorUpdateLock::PROPERTIES: update_properties_panel(); break;
     case EditorUpdateLock::THUMBNAILS: refresh_thumbnails(mode); break;
     case EditorUpdateLock::RENDERING: resume_rendering(); break;
     default: break;
@@ -124,8 +126,8 @@ void FilterEditorForm::update_caption()
 {
     const bool editing = m_filter_info != nullptr && m_edit_mode != MODE_NO_EDIT_SESSION;
     const bool modified = editing && is_modified();
+    // The caption carries the modified mark itself: the window's own mark would show a second one.
     m_form->set_text(make_editor_caption(editing, editing ? m_filter_info->get_name() : std::wstring(), modified));
-    m_form->set_modified(modified);
 }
 
 void FilterEditorForm::release()
@@ -151,6 +153,9 @@ void FilterEditorForm::release()
     if (m_control_preview)
         deferred.run([this] { m_control_preview->release(); });
     deferred.run([this] { m_log.release(); });
+    deferred.run([this] { clear_palette(); });
+    if (m_color_inspector)
+        deferred.run([this] { m_color_inspector->release(); });
     deferred.run([this] {
         m_undo.on_change().set_handler(nullptr);
         m_undo.release();

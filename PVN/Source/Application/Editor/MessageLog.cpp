@@ -8,6 +8,7 @@ namespace PVN
 
 void MessageLog::release()
 {
+    m_changed = nullptr;
     clear();
     Zelk::Object::release();
 }
@@ -31,6 +32,8 @@ void MessageLog::append(const std::wstring& text, std::int32_t kind, const std::
         m_messages.front().text = Zelk::Strings::format(L"%zu older messages were dropped.", m_dropped);
     }
     m_messages.push_back(Message{text, kind, component, line});
+    if (m_changed)
+        m_changed();
 }
 
 const MessageLog::Message& MessageLog::at(std::int32_t index) const
@@ -49,6 +52,8 @@ void MessageLog::clear()
 {
     m_messages.clear();
     m_dropped = 0;
+    if (m_changed)
+        m_changed();
 }
 
 } // namespace PVN

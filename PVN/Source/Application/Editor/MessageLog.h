@@ -6,6 +6,7 @@
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     // How many messages the limit dropped since the last clear.
     std::size_t get_dropped() const { return m_dropped; }
     void clear();
+    // Called after every append and clear (the log panel follows the log through it).
+    void set_change_handler(std::function<void()> handler) { m_changed = std::move(handler); }
 
 private:
     struct Message
@@ -45,6 +48,7 @@ private:
 
     std::vector<Message> m_messages;
     std::size_t m_dropped = 0;
+    std::function<void()> m_changed;
 };
 
 } // namespace PVN

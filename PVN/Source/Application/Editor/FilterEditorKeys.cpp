@@ -1,0 +1,264 @@
+// The filter editor's keyboard and the preview's colour inspection: the temporary tools while Space, Alt, Ctrl
+// or Shift is held, the single-letter tool keys, Escape, and the colour read-out beside the pointer while the
+// preview inspects, and the preview's menu of zoom commands. The menu bar's accelerators run its commands (C and M among them); the keys here are the rest.
+#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Application/Dialogs/ColorInspectorForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/SystemServices.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/SegmentedControl.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/RootComponent.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+// The codes of a modifier key going down or up alone.
+constexpr std::int32_t SHIFT_CODE = -65534;
+constexpr std::int32_t OPTION_CODE = 63285;
+constexpr std::int32_t COMMAND_CODE = -65533;
+constexpr std::int32_t SPACE = ' ';
+constexpr std::int32_t ESCAPE = 27;
+
+bool option(std::uint32_t modifiers)
+{
+    return (modifiers & Controls::MODIFIER_OPTION) != 0;
+}
+
+bool command(std::uint32_t modifiers)
+{
+    return (modifiers & Controls::MODIFIER_COMMAND) != 0;
+}
+
+bool shift(std::uint32_t modifiers)
+{
+    return (modifiers & Controls::MODIFIER_SHIFT) != 0;
+}
+
+} // namespace
+
+bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifiers)
+{
+    Controls::FilterPreview& preview = *m_controls.preview;
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    if (code == SPACE && !command(modifiers))
+    {
+        workspace.set_temporary_hand(true);
+        preview.set_temporary_hand(true);
+        return false;
+    }
+    if (code == OPTION_CODE || code == COMMAND_CODE)
+    {
+        preview.set_temporary_zoom(true);
+        preview.set_zoom_out_modifier(option(modifiers) || code == OPTION_CODE);
+        return false;
+    }
+    if (code == SHIFT_CODE)
+    {
+        preview.set_temporary_inspect(true);
+        return false;
+    }
+    // The commands with Ctrl are the menu bar's accelerators.
+    if (command(modifiers))
+        return false;
+    if (shift(modifiers) && !option(modifiers))
+    {
+        if (code == 'Z')
+            m_parts.preview_tools->set_selected_segment(1);
+        else if (code == 'H')
+            m_parts.preview_tools->set_selected_segment(0);
+        return false;
+    }
+    if (option(modifiers) || shift(modifiers))
+        return false;
+    switch (code)
+    {
+    case ESCAPE:
+        if (are_components_visible())
+            set_components_visible(false);
+        else if (is_message_log_visible())
+            show_message_log(false);
+        return false;
+    case 'H':
+        m_parts.workspace_tools->set_selected_segment(1);
+        return true;
+    case 'S':
+        m_parts.workspace_tools->set_selected_segment(0);
+        return true;
+    case 'Z':
+        m_parts.workspace_tools->set_selected_segment(2);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FilterEditorForm::handle_key_up(std::int32_t code, std::uint32_t modifiers)
+{
+    Controls::FilterPreview& preview = *m_controls.preview;
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    if (code == SPACE)
+    {
+        preview.set_temporary_hand(false);
+        workspace.set_temporary_hand(false);
+    }
+    else if (code == OPTION_CODE)
+    {
+        preview.set_zoom_out_modifier(false);
+        preview.set_temporary_zoom(command(modifiers));
+    }
+    else if (code == SHIFT_CODE)
+        preview.set_temporary_inspect(false);
+    else if (code == COMMAND_CODE)
+        preview.set_temporary_zoom(option(modifiers));
+}
+
+void FilterEditorForm::on_form_key_down(Controls::KeyboardEventArgs& arguments)
+{
+    // Letters typed into a text field are its own.
+    Controls::ChildControl* focused = m_form->get_focused_control(false);
+    const bool typing = dynamic_cast<Controls::Edit*>(focused) != nullptr;
+    const std::int32_t code = arguments.event.key;
+    if (typing && code != OPTION_CODE && code != COMMAND_CODE && code != SHIFT_CODE && code != ESCAPE)
+        return;
+    bool handled = false;
+    reporting([&] { handled = handle_key_down(code, arguments.event.modifiers); });
+    if (handled)
+        arguments.event.set_handled();
+}
+
+void FilterEditorForm::on_form_key_up(Controls::KeyboardEventArgs& arguments)
+{
+    handle_key_up(arguments.event.key, arguments.event.modifiers);
+}
+
+void FilterEditorForm::sync_temporary_tools()
+{
+    // The layer reports no global key state (its key test answers false): every temporary tool ends.
+    Controls::FilterPreview& preview = *m_controls.preview;
+    preview.set_zoom_out_modifier(false);
+    preview.set_temporary_zoom(false);
+    preview.set_temporary_inspect(false);
+    preview.set_temporary_hand(false);
+    m_controls.workspace->set_temporary_hand(false);
+}
+
+void FilterEditorForm::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
+{
+    auto& arguments = dynamic_cast<Controls::FilterPreview::InspectColorEventArgs&>(event);
+    if (!m_color_inspector || !m_preview_storage)
+        return;
+    DocumentServices& services = DocumentServices::get();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (PVNLib::DataExchange* exchange = services.get_data_exchange())
+        exchange->get_working_image_size(width, height);
+    const PVNLib::RenderingBlock* block = nullptr;
+    if (arguments.x >= 0 && arguments.x < width && arguments.y >= 0 && arguments.y < height)
+    {
+        // The root renders the document's current channel, any other component its first.
+        std::uint64_t channel = 1;
+        if (dynamic_cast<PVNLib::RootComponent*>(m_preview_storage->get_active_root()) != nullptr)
+            if (Document* document = services.get_active_document())
+                channel = document->get_current_channel();
+        PVNLib::RenderingStorage::QueueItem item;
+        item.origin_x = arguments.x;
+        item.origin_y = arguments.y;
+        for (const auto& [target_channel, candidate] : m_preview_storage->get_render_target(item))
+            if (target_channel == channel)
+                block = candidate;
+    }
+    double colour[4];
+    if (block != nullptr && services.get_block_color(*block, arguments.x, arguments.y, colour))
+        m_color_inspector->set_color(colour);
+    else
+        m_color_inspector->set_color(nullptr);
+    Zelk::NativePoint pointer;
+    if (Controls::Utils::get_cursor_position(pointer))
+    {
+        const Controls::ControlRect frame = m_color_inspector->get_frame();
+        const double left = pointer.x + 17;
+        const double bottom = pointer.y - 17;
+        m_color_inspector->set_frame({left, bottom - frame.height(), left + frame.width(), bottom});
+    }
+    if (arguments.first)
+        m_color_inspector->show();
+}
+
+void FilterEditorForm::on_preview_context_menu(Controls::ContextMenuEventArgs& arguments)
+{
+    Controls::FilterPreview& preview = *m_controls.preview;
+    if (preview.get_content_state() != Controls::FilterPreview::CONTENT_IMAGE || preview.get_preview_mode() != 0)
+        return;
+    Zelk::NativePoint at = arguments.point;
+    if (at.x == -1 && at.y == -1)
+    {
+        const Controls::ControlRect bounds = preview.get_client_rect();
+        at = preview.client_to_screen({std::floor(bounds.width() / 2), std::floor(bounds.height() / 2)});
+    }
+    namespace Ids = FilterEditorMenuIds;
+    const int zoom = preview.get_zoom_factor();
+    // Each item runs the main menu's command of its identifier and is enabled as the preview allows it.
+    struct Entry
+    {
+        std::uint32_t id;
+        const wchar_t* caption;
+        bool enabled;
+        bool separator_before;
+    };
+    const Entry entries[] = {
+        {Ids::COPY_IMAGE, L"Copy Image", true, false},
+        {Ids::PASTE_IMAGE, L"Paste Image", true, false},
+        {Ids::ZOOM_IN, L"Zoom In", zoom != preview.get_max_zoom_factor(), true},
+        {Ids::ZOOM_OUT, L"Zoom Out", zoom != preview.get_min_zoom_factor(), false},
+        {Ids::ACTUAL_PIXELS, L"Actual Pixels", zoom != 1, false},
+        {Ids::ZOOM_TO_FIT, L"Zoom to Fit", true, false},
+        {Ids::SHOW_BORDER, L"Show Border", true, true},
+    };
+    Controls::PopupMenu menu;
+    std::uint32_t chosen = 0;
+    try
+    {
+        for (const Entry& entry : entries)
+        {
+            if (entry.separator_before)
+                menu.add_separator();
+            const auto* row = commands().find(entry.id);
+            Controls::MenuItem* item = menu.add_item(entry.caption, entry.id);
+            item->set_enabled(entry.enabled && row != nullptr && row->offered());
+            if (entry.id == Ids::SHOW_BORDER)
+                item->set_checked(preview.is_border_visible());
+        }
+        if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
+            chosen = item->get_identifier();
+    }
+    catch (...)
+    {
+        menu.release();
+        throw;
+    }
+    menu.release();
+    if (chosen != 0)
+        if (Controls::MenuItem* item = m_form->get_main_menu().get_item(chosen))
+            reporting([&] { commands().dispatch(*this, *item); });
+}
+
+void FilterEditorForm::on_preview_inspect_end(Controls::ControlNotificationEventArgs&)
+{
+    if (m_color_inspector)
+        m_color_inspector->hide();
+}
+
+} // namespace PVN

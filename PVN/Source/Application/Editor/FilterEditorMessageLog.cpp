@@ -1,0 +1,209 @@
+// The filter editor's message log panel under the workspace: one row per message of the log, errors in dark
+// red and notices in grey, the newest in bold; its menu locates a message's component, clears the log or closes
+// the panel.
+#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Controls/DrawingOperations.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Menu.h"
+#include "Controls/SystemColors.h"
+#include "Controls/TextDrawing.h"
+#include "Controls/Widgets/OwnedFont.h"
+#include "Controls/Widgets/Panel.h"
+
+#include "PVNLib/Graph/ComponentManager.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr std::uint32_t TEXT_FLAGS =
+    Controls::TF_VCENTER | Controls::TF_SINGLE_LINE | Controls::TF_NO_PREFIX | Controls::TF_END_ELLIPSIS;
+constexpr double TOP_MARGIN = 9;
+
+enum LogMenu : std::uint32_t
+{
+    LOCATE = 1,
+    CLEAR_ALL = 3,
+    CLOSE = 4,
+};
+
+} // namespace
+
+void FilterEditorForm::build_message_log_panel()
+{
+    using Zelk::Events::make_invoke_adapter;
+    Controls::Panel* right = m_controls.right_area;
+    const Controls::ControlRect holder = m_controls.workspace_holder->get_bounds();
+    auto* panel = new Controls::Panel(right, 0);
+    panel->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
+    panel->set_visible(false);
+    m_parts.log_panel = panel;
+    auto* frame = new Controls::Panel(panel, Controls::PANEL_SOFT_FRAME);
+    auto* list = new Controls::ListBox(frame, 1, false);
+    list->set_focus_order(7000011);
+    m_parts.log_list = list;
+    // Six rows of text and the margin above them.
+    const double height = 6 * list->model().get_line_height() + 19;
+    panel->set_bounds({holder.left, holder.bottom - height, holder.right, holder.bottom});
+    const Controls::ControlRect client = panel->get_client_rect();
+    frame->set_bounds({0, TOP_MARGIN, client.width(), client.height()});
+    frame->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
+    const Controls::ControlRect inner = frame->get_client_rect();
+    list->set_bounds({0, 0, inner.width(), inner.height()});
+    list->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
+    list->m_draw_item_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_log_draw_item));
+    list->m_context_menu_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_log_context_menu));
+    list->m_item_double_click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_log_double_click));
+    m_log.set_change_handler([this] { refill_message_log(); });
+}
+
+void FilterEditorForm::show_message_log(bool visible)
+{
+    Controls::Panel* panel = m_parts.log_panel;
+    if (panel->is_visible() != visible)
+    {
+        // The workspace gives the panel its bottom band and takes it back.
+        Controls::ControlRect holder = m_controls.workspace_holder->get_bounds();
+        const double height = panel->get_bounds().height();
+        holder.bottom += visible ? -height : height;
+        m_controls.workspace_holder->set_bounds(holder);
+        panel->set_visible(visible);
+        if (visible)
+            refill_message_log();
+    }
+    if (Controls::MenuItem* item = m_form->get_main_menu().get_item(FilterEditorMenuIds::SHOW_MESSAGE_LOG))
+        item->set_checked(visible);
+}
+
+bool FilterEditorForm::is_message_log_visible() const
+{
+    return m_parts.log_panel != nullptr && m_parts.log_panel->is_visible();
+}
+
+void FilterEditorForm::refill_message_log()
+{
+    Controls::ListBox* list = m_parts.log_list;
+    if (list == nullptr)
+        return;
+    Controls::ListBoxModel& model = list->model();
+    list->begin_update();
+    try
+    {
+        model.clear();
+        for (std::int32_t index = 0; index < m_log.get_count(); ++index)
+            list->add_item(m_log.get_text(index));
+    }
+    catch (...)
+    {
+        list->end_update();
+        throw;
+    }
+    list->end_update();
+}
+
+void FilterEditorForm::on_log_draw_item(Controls::DrawItemEventArgs& arguments)
+{
+    Zelk::GraphicsContext& context = *arguments.context;
+    if (arguments.index < 0)
+    {
+        Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
+        return;
+    }
+    if (arguments.index >= m_log.get_count())
+        return;
+    const Controls::ControlRect& row = arguments.item_rect;
+    const Controls::RGBColor control = Controls::Utils::get_system_color(0);
+    const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
+    const bool focused = m_parts.log_list->is_focused();
+    Controls::RGBColor background = control;
+    Controls::RGBColor text = m_log.get_kind(arguments.index) == MessageLog::ERROR ? Controls::RGBColor{135, 0, 0}
+                                                                                  : Controls::RGBColor{151, 151, 163};
+    if (arguments.selected && focused)
+    {
+        background = selection;
+        text = Controls::Utils::get_system_color(1001);
+    }
+    else if (arguments.selected)
+        background = Controls::Utils::blend_colors(control, selection, 20);
+    Controls::Utils::fill_rect(context, {row.left, row.top, row.right, row.bottom}, background);
+    Zelk::NativeFont* font = m_parts.log_list->get_effective_font();
+    if (font == nullptr)
+        return;
+    Controls::OwnedFont bold;
+    if (arguments.index == m_log.get_count() - 1)
+    {
+        Controls::FontInfo info = Controls::FontInfo::from_font(font);
+        info.style |= 1;
+        bold.reset(info.create_font());
+        font = bold.get();
+    }
+    Controls::Utils::draw_text(context, L" " + m_log.get_text(arguments.index),
+                               {row.left, row.top, row.right, row.bottom}, *font, text, TEXT_FLAGS);
+}
+
+void FilterEditorForm::on_log_context_menu(Controls::ContextMenuEventArgs& arguments)
+{
+    reporting([&] {
+        Controls::ListBox& list = *m_parts.log_list;
+        const std::int32_t selected = list.get_selected_index();
+        const bool locatable = selected >= 0 && selected < m_log.get_count() &&
+                               !m_log.get_component_name(selected).empty() &&
+                               m_log.get_kind(selected) == MessageLog::ERROR;
+        Zelk::NativePoint at = arguments.point;
+        if (at.x == -1 && at.y == -1)
+            at = list.client_to_screen({4, 4});
+        Controls::PopupMenu menu;
+        std::uint32_t chosen = 0;
+        try
+        {
+            menu.add_item(L"Locate", LOCATE)->set_enabled(locatable);
+            menu.add_item(L"Clear All", CLEAR_ALL)->set_enabled(m_log.get_count() > 0);
+            menu.add_separator();
+            menu.add_item(L"Close", CLOSE);
+            if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
+                chosen = item->get_identifier();
+        }
+        catch (...)
+        {
+            menu.release();
+            throw;
+        }
+        menu.release();
+        if (chosen == LOCATE)
+            locate_message(static_cast<std::uint32_t>(selected));
+        else if (chosen == CLEAR_ALL)
+            m_log.clear();
+        else if (chosen == CLOSE)
+            show_message_log(false);
+    });
+}
+
+void FilterEditorForm::on_log_double_click(Controls::MouseEventArgs& arguments)
+{
+    if (arguments.event.button != 1)
+        return;
+    const std::int32_t selected = m_parts.log_list->get_selected_index();
+    if (selected >= 0)
+        reporting([&] { locate_message(static_cast<std::uint32_t>(selected)); });
+}
+
+void FilterEditorForm::locate_message(std::uint32_t index)
+{
+    if (index >= static_cast<std::uint32_t>(m_log.get_count()))
+        return;
+    const std::wstring& name = m_log.get_component_name(static_cast<std::int32_t>(index));
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    PVNLib::ComponentManager* manager = workspace.get_component_manager();
+    if (name.empty() || manager == nullptr || !manager->has_component(name))
+        return;
+    workspace.select_components({name});
+    workspace.show_items({name});
+    workspace.refresh();
+    workspace.set_focus();
+}
+
+} // namespace PVN

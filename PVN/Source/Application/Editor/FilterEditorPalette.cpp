@@ -1,0 +1,434 @@
+// The filter editor's component palette at the workspace's right edge: a search field, the list of categories
+// ("All", "Search Results", then the categories group by group) and the classes of the chosen category, each row
+// with the class's picture and name. It is filled once per session from the registered classes.
+#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Application/Editor/ComponentPreviewLoader.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/DrawingOperations.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Menu.h"
+#include "Controls/SystemColors.h"
+#include "Controls/TextDrawing.h"
+#include "Controls/Widgets/DisclosureTriangle.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/Panel.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <map>
+#include <tuple>
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr std::uint32_t ALL = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT |
+                              Controls::ANCHOR_BOTTOM;
+constexpr double PALETTE_WIDTH = 207;
+constexpr const wchar_t* CUE = L"Search...";
+constexpr int ALL_ROW = 0;
+constexpr int SEARCH_ROW = 1;
+constexpr std::uint32_t TEXT_FLAGS =
+    Controls::TF_VCENTER | Controls::TF_SINGLE_LINE | Controls::TF_NO_PREFIX | Controls::TF_END_ELLIPSIS;
+
+std::wstring trimmed(const std::wstring& text)
+{
+    const auto first = std::find_if_not(text.begin(), text.end(), [](wchar_t c) { return std::iswspace(c); });
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), [](wchar_t c) { return std::iswspace(c); }).base();
+    return first < last ? std::wstring(first, last) : std::wstring();
+}
+
+// The palette's groups: maps, curves, the others, then the controls.
+std::uint32_t group_of(std::uint32_t placement)
+{
+    return placement == PVNLib::PLACEMENT_CONTROLS ? 3 : placement;
+}
+
+} // namespace
+
+void FilterEditorForm::build_palette()
+{
+    using Zelk::Events::make_invoke_adapter;
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    const Controls::ControlRect area = workspace.get_client_rect();
+    auto* palette = new Controls::Panel(&workspace, 0);
+    palette->set_bounds({area.width() - PALETTE_WIDTH, 0, area.width(), area.height()});
+    palette->set_anchors(Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
+    palette->set_visible(false);
+    m_parts.palette = palette;
+    const double height = area.height();
+
+    auto* search = new Controls::Edit(palette);
+    search->set_bounds({9, 0, 205, 21});
+    search->set_anchors(Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
+    search->set_max_length(100);
+    search->set_text(CUE);
+    search->set_focus_order(7000008);
+    search->change_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_search_changed));
+    search->focus_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_search_focus));
+    m_parts.palette_search = search;
+
+    auto* category_frame = new Controls::Panel(palette, Controls::PANEL_SOFT_FRAME);
+    category_frame->set_bounds({9, 29, 205, 280});
+    category_frame->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
+    const Controls::ControlRect category_client = category_frame->get_client_rect();
+    auto* categories = new Controls::ListBox(category_frame, 2, false);
+    categories->set_bounds({0, 0, category_client.width(), category_client.height()});
+    categories->set_anchors(ALL);
+    categories->set_focus_order(7000009);
+    categories->set_scroll_step({14, 14});
+    categories->m_selection_changed_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_category_changed));
+    m_parts.categories = categories;
+
+    auto* hint = new Controls::Label(palette);
+    hint->set_text(L"Drag components to the workspace:");
+    hint->set_bounds({9, 290, 205, 308});
+    hint->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP);
+    m_parts.palette_hint = hint;
+
+    auto* component_frame = new Controls::Panel(palette, Controls::PANEL_SOFT_FRAME);
+    component_frame->set_bounds({9, 314, 205, height - 8});
+    component_frame->set_anchors(ALL);
+    const Controls::ControlRect component_client = component_frame->get_client_rect();
+    auto* components = new Controls::ListBox(component_frame, 1, false);
+    components->set_bounds({0, 0, component_client.width(), component_client.height()});
+    components->set_anchors(ALL);
+    components->set_focus_order(7000010);
+    components->set_scroll_step({78, 78});
+    components->model().set_line_height(4 + std::max(48.0, components->model().get_line_height()));
+    components->m_draw_item_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_draw_item));
+    // A row dragged out hands over its entry; the workspace's drop makes the component.
+    components->set_allow_drag(true);
+    components->m_drag_start_query_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_drag_start));
+    components->m_drag_data_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_drag_data));
+    m_parts.palette_list = components;
+}
+
+void FilterEditorForm::set_components_visible(bool visible)
+{
+    if (m_parts.palette == nullptr)
+        return;
+    m_parts.palette->set_visible(visible);
+    if (m_parts.components != nullptr && m_parts.components->get_state() != visible)
+        m_parts.components->set_state(visible);
+    if (Controls::MenuItem* item = m_form->get_main_menu().get_item(FilterEditorMenuIds::SHOW_COMPONENTS))
+        item->set_checked(visible);
+}
+
+void FilterEditorForm::find_components()
+{
+    set_components_visible(true);
+    m_parts.palette_search->set_focus();
+}
+
+bool FilterEditorForm::are_components_visible() const
+{
+    return m_parts.palette != nullptr && m_parts.palette->is_visible();
+}
+
+void FilterEditorForm::add_palette_classes()
+{
+    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    // The debugging components only where the hidden debug switch is on.
+    const bool debug = LocalApplication::get_instance().get_preferences().get_allow_debug_menu();
+    // Categories keyed by group and name, so that each group's categories come together in name order.
+    std::map<std::tuple<std::uint32_t, std::wstring>, ComponentPaletteCategory> categories;
+    for (ComponentPaletteCategory& category : m_palette_categories)
+        categories[{0, category.name}] = std::move(category);
+    m_palette_categories.clear();
+    const auto add = [&](const PVNLib::ClassInfo& info) {
+        if (!info.is_public() || info.is_obsolete() || info.get_placement() == PVNLib::PLACEMENT_NOT_LISTED ||
+            info.get_category() == L"Obsolete" || info.get_category() == L"ServiceComponents" ||
+            (info.get_category() == L"Debug" && !debug))
+            return;
+        ComponentPaletteEntry entry;
+        entry.class_name = info.get_class_name();
+        entry.display_name = info.get_display_name();
+        entry.search_key = ComponentPreviewLoader::fold(entry.display_name);
+        if (info.get_category() != L"Debug")
+        {
+            try
+            {
+                m_palette_previews.push_back(ComponentPreviewLoader::load(resources, entry.class_name));
+                entry.preview = m_palette_previews.back().get();
+            }
+            catch (const Zelk::Exception& error)
+            {
+                // The row shows a placeholder in place of the picture.
+                Zelk::Kernel::log_message(L"Filter editor palette: " + error.get_message() + L"\n");
+            }
+        }
+        ComponentPaletteCategory& category = categories[{group_of(info.get_placement()), info.get_category()}];
+        category.name = info.get_category();
+        category.entries.push_back(std::move(entry));
+    };
+    for (const auto& [name, functions] : PVNLib::get_component_class_registry().get_entries())
+        if (functions.get_class_info_static != nullptr)
+            add(functions.get_class_info_static());
+    for (const auto& [name, functions] : PVNLib::get_nonrenderable_class_registry().get_entries())
+        if (functions.get_class_info_static != nullptr)
+            add(functions.get_class_info_static());
+    std::uint32_t last_group = 0;
+    for (auto& [key, category] : categories)
+    {
+        std::sort(category.entries.begin(), category.entries.end(),
+                  [](const ComponentPaletteEntry& a, const ComponentPaletteEntry& b) { return a.search_key < b.search_key; });
+        category.last_in_group = false;
+        if (!m_palette_categories.empty() && std::get<0>(key) != last_group)
+            m_palette_categories.back().last_in_group = true;
+        last_group = std::get<0>(key);
+        m_palette_categories.push_back(std::move(category));
+    }
+}
+
+void FilterEditorForm::add_palette_custom_classes()
+{
+    // The script base classes, which a filter derives its own classes from, under "Advanced".
+    ComponentPaletteCategory* advanced = nullptr;
+    for (ComponentPaletteCategory& category : m_palette_categories)
+        if (category.name == L"Advanced")
+            advanced = &category;
+    const auto entries = PVNLib::get_custom_component_class_registry().get_entries();
+    if (entries.empty())
+        return;
+    if (advanced == nullptr)
+    {
+        if (!m_palette_categories.empty())
+            m_palette_categories.back().last_in_group = true;
+        m_palette_categories.push_back(ComponentPaletteCategory{L"Advanced", {}});
+        advanced = &m_palette_categories.back();
+    }
+    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    for (const auto& [name, functions] : entries)
+    {
+        ComponentPaletteEntry entry;
+        entry.class_name = name;
+        entry.display_name = functions.display_name.empty() ? name : functions.display_name;
+        entry.search_key = ComponentPreviewLoader::fold(entry.display_name);
+        try
+        {
+            m_palette_previews.push_back(ComponentPreviewLoader::load(resources, name));
+            entry.preview = m_palette_previews.back().get();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::log_message(L"Filter editor palette: " + error.get_message() + L"\n");
+        }
+        advanced->entries.push_back(std::move(entry));
+    }
+    std::sort(advanced->entries.begin(), advanced->entries.end(),
+              [](const ComponentPaletteEntry& a, const ComponentPaletteEntry& b) { return a.search_key < b.search_key; });
+}
+
+void FilterEditorForm::fill_categories_list()
+{
+    if (!m_preview_manager)
+        throw Zelk::StateError(
+            L"Failed to update categories list because filter was not loaded in the Filter Editor.");
+    Controls::ListBox& list = *m_parts.categories;
+    list.begin_update();
+    try
+    {
+        list.model().clear();
+        clear_palette();
+        add_palette_classes();
+        add_palette_custom_classes();
+        if (!m_palette_categories.empty())
+        {
+            list.add_item(L"All");
+            list.add_item(L"Search Results", true);
+        }
+        for (const ComponentPaletteCategory& category : m_palette_categories)
+            list.add_item(category.name, category.last_in_group);
+        const int count = list.get_item_count();
+        if (count > 0 && list.model().get_separator(count - 1, false))
+            list.model().set_separator(count - 1, false, false);
+    }
+    catch (...)
+    {
+        list.end_update();
+        throw;
+    }
+    list.end_update();
+    if (list.get_item_count() > 0)
+        list.set_selected_index(ALL_ROW);
+}
+
+void FilterEditorForm::clear_palette()
+{
+    if (m_parts.palette_list != nullptr)
+        m_parts.palette_list->model().clear();
+    m_palette_shown.clear();
+    m_palette_found.clear();
+    m_palette_categories.clear();
+    Zelk::DeferredException deferred;
+    for (std::unique_ptr<Controls::BitmapWrapper>& preview : m_palette_previews)
+        deferred.run([&] { preview->release(); });
+    m_palette_previews.clear();
+    deferred.raise_if_any();
+}
+
+void FilterEditorForm::search_palette(const std::wstring& text)
+{
+    m_palette_found.clear();
+    const std::wstring key = ComponentPreviewLoader::fold(trimmed(text));
+    if (!key.empty())
+        for (const ComponentPaletteCategory& category : m_palette_categories)
+            for (const ComponentPaletteEntry& entry : category.entries)
+                if (entry.search_key.find(key) != std::wstring::npos)
+                    m_palette_found.push_back(&entry);
+    if (m_parts.categories->get_selected_index() == SEARCH_ROW)
+        refill_component_list();
+    else if (m_parts.categories->get_item_count() > SEARCH_ROW)
+        m_parts.categories->set_selected_index(SEARCH_ROW);
+}
+
+void FilterEditorForm::show_search_results()
+{
+    if (m_parts.categories->get_item_count() > SEARCH_ROW)
+        m_parts.categories->set_selected_index(SEARCH_ROW);
+}
+
+void FilterEditorForm::on_palette_search_changed(Controls::ControlNotificationEventArgs&)
+{
+    const std::wstring text = m_parts.palette_search->get_text();
+    if (trimmed(text) == CUE)
+        return;
+    reporting([&] { search_palette(text); });
+}
+
+void FilterEditorForm::on_palette_search_focus(Controls::FocusEventArgs& arguments)
+{
+    Controls::Edit& search = *m_parts.palette_search;
+    const std::wstring text = trimmed(search.get_text());
+    if (arguments.event.focused && text == CUE)
+        search.set_text(L"");
+    else if (!arguments.event.focused && (text.empty() || text == CUE))
+        search.set_text(CUE);
+}
+
+void FilterEditorForm::on_category_changed(Controls::ControlNotificationEventArgs&)
+{
+    reporting([this] { refill_component_list(); });
+}
+
+void FilterEditorForm::refill_component_list()
+{
+    std::vector<const ComponentPaletteEntry*> entries;
+    const int row = m_parts.categories->get_selected_index();
+    if (row == SEARCH_ROW)
+        entries = m_palette_found;
+    else if (row == ALL_ROW)
+    {
+        for (const ComponentPaletteCategory& category : m_palette_categories)
+            for (const ComponentPaletteEntry& entry : category.entries)
+                entries.push_back(&entry);
+    }
+    else if (row > SEARCH_ROW && static_cast<std::size_t>(row - 2) < m_palette_categories.size())
+        for (const ComponentPaletteEntry& entry : m_palette_categories[static_cast<std::size_t>(row - 2)].entries)
+            entries.push_back(&entry);
+    show_palette_entries(entries);
+}
+
+void FilterEditorForm::show_palette_entries(const std::vector<const ComponentPaletteEntry*>& entries)
+{
+    Controls::ListBox& list = *m_parts.palette_list;
+    list.begin_update();
+    try
+    {
+        list.model().clear();
+        m_palette_shown = entries;
+        for (const ComponentPaletteEntry* entry : entries)
+            list.add_item_with_data(entry->display_name, const_cast<ComponentPaletteEntry*>(entry));
+    }
+    catch (...)
+    {
+        list.end_update();
+        throw;
+    }
+    list.end_update();
+    list.set_selected_index(list.get_item_count() > 0 ? 0 : -1);
+}
+
+const ComponentPaletteEntry* FilterEditorForm::palette_entry_at(const Zelk::NativePoint& point) const
+{
+    const int row = m_parts.palette_list->model().get_item_at(point.y);
+    if (row < 0 || static_cast<std::size_t>(row) >= m_palette_shown.size())
+        return nullptr;
+    return m_palette_shown[static_cast<std::size_t>(row)];
+}
+
+void FilterEditorForm::on_palette_drag_start(Controls::DragStartQueryEventArgs& arguments)
+{
+    arguments.allowed = palette_entry_at(arguments.point) != nullptr;
+}
+
+void FilterEditorForm::on_palette_drag_data(Controls::DragGetDataArgs& arguments)
+{
+    const ComponentPaletteEntry* entry =
+        arguments.start_point != nullptr ? palette_entry_at(*arguments.start_point) : nullptr;
+    if (entry == nullptr)
+        throw Zelk::StateError(L"Drag source is undefined.");
+    arguments.data = const_cast<ComponentPaletteEntry*>(entry);
+}
+
+void FilterEditorForm::on_palette_draw_item(Controls::DrawItemEventArgs& arguments)
+{
+    Zelk::GraphicsContext& context = *arguments.context;
+    Controls::ListBox& list = *m_parts.palette_list;
+    Zelk::NativeFont* font = list.get_effective_font();
+    if (arguments.index < 0)
+    {
+        Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
+        if (font != nullptr && list.get_item_count() == 0 && m_parts.categories->get_selected_index() == SEARCH_ROW)
+        {
+            const Controls::ControlRect client = list.get_client_rect();
+            Controls::Utils::draw_text(context, L"No results.", {0, 8, client.width(), 30}, *font,
+                                       Controls::Utils::get_system_color(1003),
+                                       TEXT_FLAGS | Controls::TF_CENTER);
+        }
+        return;
+    }
+    if (static_cast<std::size_t>(arguments.index) >= m_palette_shown.size())
+        return;
+    const ComponentPaletteEntry& entry = *m_palette_shown[static_cast<std::size_t>(arguments.index)];
+    const Controls::ControlRect& row = arguments.item_rect;
+    const Controls::RGBColor control = Controls::Utils::get_system_color(0);
+    const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
+    Controls::RGBColor background = control;
+    Controls::RGBColor text = Controls::Utils::get_system_color(1000);
+    if (arguments.selected && list.is_focused())
+    {
+        background = selection;
+        text = Controls::Utils::get_system_color(1001);
+    }
+    else if (arguments.selected)
+        background = Controls::Utils::blend_colors(control, selection, 20);
+    Controls::Utils::fill_rect(context, {row.left, row.top, row.right, row.bottom}, background);
+    const double top = std::floor((row.top + row.bottom) / 2) - 24;
+    const Zelk::Graphics::Rect picture{row.left + 2, top, row.left + 50, top + 48};
+    if (entry.preview != nullptr)
+        entry.preview->draw(context, picture, {0, 0});
+    else
+        Controls::Utils::fill_rect(context, picture,
+                                   Controls::Utils::blend_colors(control, Controls::Utils::get_system_color(1000), 30));
+    if (font != nullptr)
+        Controls::Utils::draw_text(context, L" " + entry.display_name, {picture.right + 4, row.top, row.right, row.bottom},
+                                   *font, text, TEXT_FLAGS);
+}
+
+} // namespace PVN

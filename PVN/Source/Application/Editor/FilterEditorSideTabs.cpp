@@ -1,0 +1,104 @@
+// The filter editor's side area under the preview: the selected item's settings page with its caption, and in
+// the same place the side tabs "Presets", "Settings", "Lighting" and "About" that the root component shows. Each
+// tab page has a help link in its bottom band.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Panels/AboutPanel.h"
+
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/TabHeader.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr std::uint32_t ALL = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT |
+                              Controls::ANCHOR_BOTTOM;
+constexpr double PAGE_TOP = 33;
+constexpr double BAND = 45;
+constexpr double LINK_HEIGHT = 14;
+
+Controls::LinkLabel* make_help_link(Controls::Control* page, const std::wstring& text)
+{
+    const double height = page->get_client_rect().height();
+    const double top = std::floor(height - BAND + (BAND - LINK_HEIGHT) / 2);
+    auto* link = new Controls::LinkLabel(page, 0);
+    link->set_text(text);
+    link->set_auto_size(true);
+    link->set_bounds({10, top, 74, top + LINK_HEIGHT});
+    link->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_BOTTOM);
+    link->set_visible(true);
+    return link;
+}
+
+} // namespace
+
+void FilterEditorForm::build_side_tabs()
+{
+    Controls::Panel* side = m_controls.side_area;
+    const Controls::ControlRect area = side->get_client_rect();
+    const Controls::ControlRect page_rect{0, 16, area.width(), area.height()};
+
+    // The selected item's settings: the component settings build their rows into this page.
+    Controls::Panel* settings = new Controls::Panel(side, 0);
+    settings->set_bounds(page_rect);
+    settings->set_anchors(ALL);
+    m_controls.properties_page = settings;
+    auto* caption = new Controls::Label(settings);
+    caption->set_word_wrap(true);
+    caption->set_alignment(1);
+    caption->set_text(L"No items are selected. Select an item to view its properties.");
+    caption->set_bounds({33, 16, page_rect.width() - 52, 116});
+    caption->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
+    m_parts.settings_caption = caption;
+
+    // The side tabs in the same place, hidden until the root component is chosen.
+    Controls::Panel* tab_area = new Controls::Panel(side, 0);
+    tab_area->set_bounds(page_rect);
+    tab_area->set_anchors(ALL);
+    tab_area->set_visible(false);
+    m_parts.tab_area = tab_area;
+    const Controls::ControlRect tabs_rect = tab_area->get_client_rect();
+    auto* tabs = new Controls::TabHeader(tab_area);
+    tabs->set_bounds({0, 0, tabs_rect.width(), tabs_rect.height()});
+    tabs->set_anchors(ALL);
+    tabs->set_focus_order(999999);
+    m_parts.side_tabs = tabs;
+    const Controls::ControlRect page_bounds{0, PAGE_TOP, tabs_rect.width(), tabs_rect.height()};
+    const auto make_page = [&](const wchar_t* text) {
+        Controls::Panel* page = new Controls::Panel(tabs, 0);
+        page->set_bounds(page_bounds);
+        page->set_anchors(ALL);
+        if (text != nullptr)
+        {
+            auto* label = new Controls::Label(page);
+            label->set_word_wrap(true);
+            label->set_text(text);
+            label->set_bounds({12, 12, page_bounds.width() - 12, 60});
+            label->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
+        }
+        return page;
+    };
+    // The presets and the lighting pages get their panels from the work that builds them.
+    m_parts.presets_page = make_page(L"Presets are not available in this version.");
+    make_help_link(m_parts.presets_page, L"Help: Presets");
+    tabs->add_tab(L"Presets", m_parts.presets_page, true);
+    m_controls.settings_page = make_page(nullptr);
+    make_help_link(m_controls.settings_page, L"Help: Settings");
+    tabs->add_tab(L"Settings", m_controls.settings_page, true);
+    m_parts.lighting_page = make_page(L"Lighting is not available in this version.");
+    make_help_link(m_parts.lighting_page, L"Help: Lighting");
+    tabs->add_tab(L"Lighting", m_parts.lighting_page, true);
+    m_controls.about = new AboutPanel(tabs);
+    m_controls.about->set_bounds(page_bounds, false, BAND);
+    m_controls.about->set_anchors(ALL);
+    m_controls.about->set_visible(true);
+    make_help_link(m_controls.about, L"Help: About");
+    tabs->add_tab(L"About", m_controls.about, true);
+    tabs->select_tab(m_controls.settings_page);
+}
+
+} // namespace PVN

@@ -1,0 +1,323 @@
+#include "Application/Editor/FilterEditorForm.h"
+
+// The graph's headers before Qt's, whose "slots" keyword they use as a name.
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/RootComponent.h"
+
+#include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
+
+#include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Menu.h"
+#include "Controls/Widgets/Bevel.h"
+#include "Controls/Widgets/DisclosureTriangle.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/SegmentedControl.h"
+#include "Controls/Widgets/Splitter.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/TabHeader.h"
+
+#include "Controls/Preview/FilterPreview.h"
+
+#include "Application/Startup/LocalApplication.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::later;
+using PVN::FilterEditorForm;
+namespace Ids = PVN::FilterEditorMenuIds;
+
+class FilterEditorWindowPartsTest : public BrowserMessagesTest
+{
+protected:
+    PVNLib::FilterInfo* library_filter()
+    {
+        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
+            for (PVNLib::FilterCategory* category : group->get_subcategories())
+                for (PVNLib::FilterInfo* filter : category->get_filters())
+                    return filter;
+        return nullptr;
+    }
+    // Runs the checks inside a session on the first library filter, then leaves it.
+    void in_session(FilterEditorForm& editor, const std::function<void()>& checks)
+    {
+        PVNLib::FilterInfo* filter = library_filter();
+        ASSERT_NE(filter, nullptr);
+        bool ran = false;
+        later({[&] {
+            try
+            {
+                checks();
+            }
+            catch (const Zelk::Exception& error)
+            {
+                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+            }
+            ran = true;
+            editor.get_undo_list().clear();
+            editor.exit_editor();
+        }});
+        editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+        EXPECT_TRUE(ran);
+    }
+    static void run(FilterEditorForm& editor, std::uint32_t id)
+    {
+        const auto* row = FilterEditorForm::commands().find(id);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->offered());
+        Controls::MenuItem* item = editor.get_form().get_main_menu().get_item(id);
+        ASSERT_NE(item, nullptr);
+        row->handler(editor, *item);
+    }
+    static bool checked(FilterEditorForm& editor, std::uint32_t id)
+    {
+        return editor.get_form().get_main_menu().get_item(id)->is_checked();
+    }
+};
+
+TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAndKeys)
+{
+    FilterEditorForm editor(&window->get_form());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        EXPECT_FALSE(parts.palette->is_visible());
+        EXPECT_FALSE(parts.log_panel->is_visible());
+        EXPECT_FALSE(parts.tab_area->is_visible());
+        std::vector<std::wstring> captions;
+        for (const Controls::TabHeader::Tab& tab : parts.side_tabs->get_tabs())
+            captions.push_back(tab.caption);
+        EXPECT_EQ(captions, (std::vector<std::wstring>{L"Presets", L"Settings", L"Lighting", L"About"}));
+        EXPECT_EQ(parts.side_tabs->find_tab(parts.side_tabs->get_selected_panel()).caption, L"Settings");
+
+        // The menu item, the triangle and the palette agree; Escape hides the palette before the log.
+        run(editor, Ids::SHOW_COMPONENTS);
+        EXPECT_TRUE(parts.palette->is_visible());
+        EXPECT_TRUE(parts.components->get_state());
+        EXPECT_TRUE(checked(editor, Ids::SHOW_COMPONENTS));
+        const double workspace_height = editor.get_workspace_holder().get_bounds().height();
+        run(editor, Ids::SHOW_MESSAGE_LOG);
+        EXPECT_TRUE(parts.log_panel->is_visible());
+        EXPECT_DOUBLE_EQ(editor.get_workspace_holder().get_bounds().height(),
+                         workspace_height - parts.log_panel->get_bounds().height());
+        EXPECT_FALSE(editor.handle_key_down(27, 0));
+        EXPECT_FALSE(parts.palette->is_visible());
+        EXPECT_FALSE(parts.components->get_state());
+        EXPECT_TRUE(parts.log_panel->is_visible());
+        editor.handle_key_down(27, 0);
+        EXPECT_FALSE(parts.log_panel->is_visible());
+        EXPECT_FALSE(checked(editor, Ids::SHOW_MESSAGE_LOG));
+        EXPECT_DOUBLE_EQ(editor.get_workspace_holder().get_bounds().height(), workspace_height);
+
+        // The log panel lists the log as it grows and empties.
+        editor.get_message_log().append(L"First", PVN::MessageLog::NOTICE, L"", -1);
+        editor.get_message_log().append(L"Second", PVN::MessageLog::ERROR, L"Blend", -1);
+        EXPECT_EQ(parts.log_list->get_item_count(), 2);
+        editor.get_message_log().clear();
+        EXPECT_EQ(parts.log_list->get_item_count(), 0);
+
+        // Tool keys choose the workspace's tools.
+        EXPECT_TRUE(editor.handle_key_down('H', 0));
+        EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_HAND);
+        EXPECT_TRUE(editor.handle_key_down('S', 0));
+        EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_POINTER);
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, UndoAndRedoFollowTheListSoThatTheirKeysWork)
+{
+    FilterEditorForm editor(&window->get_form());
+    in_session(editor, [&] {
+        auto& menu = editor.get_form().get_main_menu();
+        EXPECT_FALSE(menu.get_item(Ids::UNDO)->is_enabled());
+        PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 2);
+        ASSERT_TRUE(action.redo());
+        editor.get_undo_list().add(action);
+        EXPECT_TRUE(menu.get_item(Ids::UNDO)->is_enabled());
+        EXPECT_FALSE(menu.get_item(Ids::REDO)->is_enabled());
+        editor.get_undo_list().undo();
+        EXPECT_FALSE(menu.get_item(Ids::UNDO)->is_enabled());
+        EXPECT_TRUE(menu.get_item(Ids::REDO)->is_enabled());
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, ThePaletteListsItsCategoriesAndSearchesByName)
+{
+    FilterEditorForm editor(&window->get_form());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        Controls::ListBox& categories = *parts.categories;
+        ASSERT_GT(categories.get_item_count(), 3);
+        EXPECT_EQ(categories.model().get_item_text(0), L"All");
+        EXPECT_EQ(categories.model().get_item_text(1), L"Search Results");
+        EXPECT_TRUE(categories.model().get_separator(1, false));
+        EXPECT_FALSE(categories.model().get_separator(categories.get_item_count() - 1, false));
+        EXPECT_EQ(categories.model().find_item_by_text(L"Debug"), -1);
+        EXPECT_EQ(categories.model().find_item_by_text(L"Obsolete"), -1);
+        std::size_t all = 0;
+        for (const PVN::ComponentPaletteCategory& category : editor.get_palette_categories())
+            all += category.entries.size();
+        EXPECT_EQ(categories.get_selected_index(), 0);
+        EXPECT_EQ(static_cast<std::size_t>(parts.palette_list->get_item_count()), all);
+        // Every row but Debug's has its picture.
+        for (const PVN::ComponentPaletteCategory& category : editor.get_palette_categories())
+            for (const PVN::ComponentPaletteEntry& entry : category.entries)
+                EXPECT_NE(entry.preview, nullptr) << Zelk::Strings::to_utf8(entry.class_name);
+
+        // A row dragged out hands over its entry; below the rows there is nothing to drag.
+        const Zelk::NativePoint first_row{20, 10};
+        Controls::DragGetDataArgs data(parts.palette_list, &first_row);
+        parts.palette_list->m_drag_data_event.raise(data);
+        EXPECT_EQ(data.data, parts.palette_list->model().get_item_data(0));
+        const Zelk::NativePoint below{20, 1e6};
+        Controls::DragGetDataArgs nothing(parts.palette_list, &below);
+        EXPECT_THROW(parts.palette_list->m_drag_data_event.raise(nothing), Zelk::StateError);
+
+        // Searching from another category switches to the results; the text is trimmed and folded.
+        categories.set_selected_index(2);
+        editor.search_palette(L"  NOISE ");
+        EXPECT_EQ(categories.get_selected_index(), 1);
+        ASSERT_FALSE(editor.get_palette_search_results().empty());
+        for (const PVN::ComponentPaletteEntry* entry : editor.get_palette_search_results())
+            EXPECT_NE(entry->search_key.find(L"noise"), std::wstring::npos);
+        EXPECT_EQ(static_cast<std::size_t>(parts.palette_list->get_item_count()),
+                  editor.get_palette_search_results().size());
+        editor.search_palette(L"");
+        EXPECT_EQ(categories.get_selected_index(), 1);
+        EXPECT_EQ(parts.palette_list->get_item_count(), 0);
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, TheToolStripsBoxesGiveWayWhenTheWindowIsNarrow)
+{
+    FilterEditorForm editor(&window->get_form());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        struct Case
+        {
+            double width;
+            bool move_subtree;
+            bool snap_to_grid;
+        };
+        // The right area as wide as the window gives it; the strip follows its bounds.
+        Controls::Control& right = *parts.palette_separator->get_parent();
+        const Controls::ControlRect start = right.get_bounds();
+        for (const Case& c : {Case{588, false, false}, Case{758, true, false}, Case{908, true, true},
+                              Case{588, false, false}})
+        {
+            right.set_bounds({start.left, start.top, start.left + c.width, start.bottom});
+            EXPECT_EQ(parts.move_subtree->is_visible(), c.move_subtree) << c.width;
+            EXPECT_EQ(parts.snap_to_grid->is_visible(), c.snap_to_grid) << c.width;
+            // The palette's end of the strip keeps to the right edge.
+            EXPECT_DOUBLE_EQ(c.width - parts.components_help->get_bounds().right, 8) << c.width;
+        }
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, TheSideAreaAndThePreviewFollowTheSelection)
+{
+    FilterEditorForm editor(&window->get_form());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        PVNLib::ComponentManager& manager = *workspace.get_component_manager();
+        PVNLib::FilterComponent* root = dynamic_cast<PVNLib::RootComponent*>(&manager.get_root_map());
+        ASSERT_NE(root, nullptr);
+        PVNLib::FilterComponent* other = nullptr;
+        for (const auto& [name, component] : manager.get_components())
+            if (component != root && workspace.get_item_infos().count(name) != 0 &&
+                dynamic_cast<PVNLib::RenderableComponent*>(component) != nullptr &&
+                component->get_class_info().get_class_type() == PVNLib::CLASS_TYPE_MAP)
+                other = component;
+        ASSERT_NE(other, nullptr);
+        Controls::FilterPreview& preview = editor.get_preview();
+        struct Case
+        {
+            std::vector<std::pair<PVNLib::FilterComponent*, std::int32_t>> selection;
+            bool tabs;
+            const wchar_t* caption;
+            int content;
+        };
+        const Case cases[] = {
+            {{}, false, L"No items are selected. Select an item to view its properties.", 0},
+            // The root's box of the filter controls shows the side tabs.
+            {{{root, 1}}, true, nullptr, 1},
+            {{{other, 0}}, false, nullptr, 1},
+            {{{other, 0}, {root, 0}}, false, L"Multiple items are selected. Select a single item to view its properties.", 2},
+        };
+        for (const Case& c : cases)
+        {
+            workspace.deselect_all();
+            for (const auto& [component, area] : c.selection)
+                workspace.set_selected(*component, area, true, true);
+            editor.update_properties_panel();
+            EXPECT_EQ(parts.tab_area->is_visible(), c.tabs) << c.selection.size();
+            EXPECT_EQ(editor.get_window_parts().settings_caption->is_visible(), c.caption != nullptr);
+            if (c.caption != nullptr)
+            {
+                EXPECT_EQ(parts.settings_caption->get_text(), c.caption);
+            }
+            EXPECT_EQ(preview.get_content_state(), c.content) << c.selection.size();
+            // A map's tools are on, any other kind's off.
+            EXPECT_EQ(preview.is_interactive(), c.content == 1 && c.selection.size() == 1);
+        }
+        // Held back while updates are locked, run once at the release.
+        workspace.deselect_all();
+        editor.set_update_lock(true);
+        editor.update_properties_panel();
+        EXPECT_FALSE(parts.settings_caption->get_text().empty());
+        workspace.set_selected(*other, 0, true, false);
+        editor.set_update_lock(false);
+        EXPECT_FALSE(parts.settings_caption->is_visible());
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, TheSplittersComeBackWhereTheUserLeftThem)
+{
+    double column = 0;
+    double preview = 0;
+    {
+        FilterEditorForm editor(&window->get_form());
+        const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+        in_session(editor, [&] {
+            // The offscreen screen leaves the left column no room to grow; the preview gives the side area 30.
+            const double preview_before = parts.preview_splitter->get_position();
+            parts.preview_splitter->move_by(-30);
+            column = parts.column_splitter->get_position();
+            preview = parts.preview_splitter->get_position();
+            EXPECT_DOUBLE_EQ(preview, preview_before + 30);
+        });
+        editor.release();
+    }
+    const PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+    EXPECT_DOUBLE_EQ(preferences.get_editor_vertical_separator_position(), column);
+    EXPECT_DOUBLE_EQ(preferences.get_editor_horizontal_separator_position(), preview);
+    FilterEditorForm editor(&window->get_form());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        EXPECT_DOUBLE_EQ(parts.column_splitter->get_position(), column);
+        EXPECT_DOUBLE_EQ(parts.preview_splitter->get_position(), preview);
+    });
+    editor.release();
+}
+
+} // namespace
