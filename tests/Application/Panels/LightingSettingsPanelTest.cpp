@@ -17,6 +17,12 @@
 
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 
+#include "Controls/Lists/ScrollBox.h"
+#include "PVNCommon/Preferences/Options.h"
+
+#include <QScrollArea>
+#include <QWheelEvent>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -409,4 +415,27 @@ TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
     EXPECT_EQ(message_of([&] { panel->set_lighting_settings(settings, true); }),
               L"Environment '" + user + L"' could not be found in the environment storage.");
     EXPECT_EQ(shown().m_environment.m_name, L"Church");
+}
+
+// With wheel scrolling in scroll boxes off, the wheel over the column of the value sliders does not scroll the
+// panel; elsewhere it does.
+TEST_F(LightingPanelTest, TheWheelOverTheValueColumnKeepsThePanelStillWhenScrollingIsOff)
+{
+    panel->arrange({0, 0, 345, 300});
+    application->get_options().set_mouse_wheel_scrolling_in_scrollbox(false);
+    Controls::ScrollBox& box = panel->get_scroll_box();
+    auto* area = qobject_cast<QScrollArea*>(box.get_handle().get_view()->get_native_view());
+    ASSERT_NE(area, nullptr);
+    const auto wheel_at = [&](double x) {
+        const QPointF at(x, 100);
+        QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(area->viewport(), &wheel);
+        return box.get_scroll_point().y;
+    };
+    EXPECT_EQ(wheel_at(200), 0);
+    const double scrolled = wheel_at(60);
+    EXPECT_GT(scrolled, 0);
+    application->get_options().set_mouse_wheel_scrolling_in_scrollbox(true);
+    EXPECT_GT(wheel_at(200), scrolled);
 }

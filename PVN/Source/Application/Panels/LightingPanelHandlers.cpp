@@ -87,8 +87,8 @@ void LightingSettingsPanel::on_scroll_wheel(Controls::MouseWheelEventArgs& argum
 {
     if (LocalApplication::get_instance().get_options().get_mouse_wheel_scrolling_in_scrollbox())
         return;
-    const Zelk::NativePoint point = m_scroll_box->screen_to_client(
-        m_scroll_box->client_to_screen(arguments.event.point));
+    // The wheel record's point is on the screen.
+    const Zelk::NativePoint point = m_scroll_box->screen_to_client(arguments.event.point);
     if (is_in_wheel_column(point.x))
         arguments.event.set_handled();
 }
