@@ -366,6 +366,8 @@ void LightingSettingsPanel::place_rows()
         control_at(m_saturation, ROW_SATURATION);
         lock_at(m_locks[4], ROW_HEIGHT);
         control_at(m_height, ROW_HEIGHT);
+        for (Controls::ValueControl* value : {m_brightness, m_saturation, m_height})
+            value->update_layout();
         lock_at(m_locks[5], ROW_AMBIENT);
         control_at(m_ambient, ROW_AMBIENT, CONTROL_LEFT + 2, CONTROL_LEFT + 62);
         caption_at(m_ambient_occlusion_label, ROW_AMBIENT_OCCLUSION);
