@@ -230,3 +230,15 @@ TEST_F(PreviewFixture, AMenuButtonPictureOfTheWrongSizeFailsConstruction)
     EXPECT_EQ(message_of([&] { make(folder.wstring()); }), L"Invalid dimensions for lighting menu button bitmap.");
     fs::remove_all(folder);
 }
+
+// A ball as wide as the picture: the outline colours are read from pixels kept inside the layer (under the
+// address sanitizer a read past it fails).
+TEST_F(PreviewFixture, ABallAsWideAsThePictureRendersWithinItsLayer)
+{
+    preview->set_geometry(40, 40, 4);
+    preview->set_lights({light_at(0, 0, 1), light_at(1, 0, 0), light_at(0, 1, 0)});
+    preview->set_selection_info({LIGHTING_HIT_LIGHT, 1});
+    preview->render();
+    EXPECT_TRUE(preview->get_view_bitmap().is_initialized());
+    preview->set_geometry(181, 109, 15);
+}

@@ -83,7 +83,7 @@ void LightingSettingsPanel::end_session(Controls::Control* control)
 
 // Scroll box and locks ----------------------------------------------------------------------------------------
 
-void LightingSettingsPanel::on_scroll_wheel(Controls::MouseWheelEventArgs& arguments)
+void LightingSettingsPanel::scroll_box_mouse_wheel(Controls::MouseWheelEventArgs& arguments)
 {
     if (LocalApplication::get_instance().get_options().get_mouse_wheel_scrolling_in_scrollbox())
         return;
@@ -93,13 +93,13 @@ void LightingSettingsPanel::on_scroll_wheel(Controls::MouseWheelEventArgs& argum
         arguments.event.set_handled();
 }
 
-void LightingSettingsPanel::on_lock_change(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::section_lock_change(Controls::ControlNotificationEventArgs&)
 {
     Controls::ControlNotificationEventArgs arguments(this);
     m_on_locks_change.raise(arguments);
 }
 
-void LightingSettingsPanel::on_lock_randomize(Controls::ControlNotificationEventArgs& arguments)
+void LightingSettingsPanel::section_randomize(Controls::ControlNotificationEventArgs& arguments)
 {
     for (int i = 0; i < LOCK_COUNT; ++i)
         if (arguments.sender == m_locks[std::size_t(i)])
@@ -111,7 +111,7 @@ void LightingSettingsPanel::on_lock_randomize(Controls::ControlNotificationEvent
         }
 }
 
-void LightingSettingsPanel::on_lock_menu(Controls::ContextMenuEventArgs& arguments)
+void LightingSettingsPanel::section_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
     for (int i = 0; i < LOCK_COUNT; ++i)
     {
@@ -132,7 +132,7 @@ void LightingSettingsPanel::on_lock_menu(Controls::ContextMenuEventArgs& argumen
         else if (chosen->get_identifier() == 2)
         {
             Controls::ControlNotificationEventArgs request(lock);
-            on_lock_randomize(request);
+            section_randomize(request);
         }
         return;
     }
@@ -140,7 +140,7 @@ void LightingSettingsPanel::on_lock_menu(Controls::ContextMenuEventArgs& argumen
 
 // Values and colours ------------------------------------------------------------------------------------------
 
-void LightingSettingsPanel::on_environment(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::environment_list_selection_change(Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t index = m_environment_list->get_selected_index();
     if (index < 0 || std::size_t(index) >= m_environment_ids.size())
@@ -150,7 +150,7 @@ void LightingSettingsPanel::on_environment(Controls::ControlNotificationEventArg
     redraw_preview();
 }
 
-void LightingSettingsPanel::on_value(Controls::ControlNotificationEventArgs& arguments)
+void LightingSettingsPanel::value_control_change(Controls::ControlNotificationEventArgs& arguments)
 {
     auto* control = dynamic_cast<Controls::ValueControl*>(arguments.sender);
     if (control != nullptr)
@@ -171,7 +171,7 @@ void LightingSettingsPanel::on_value(Controls::ControlNotificationEventArgs& arg
     rebuild_preview();
 }
 
-void LightingSettingsPanel::on_color(Controls::ControlNotificationEventArgs& arguments)
+void LightingSettingsPanel::color_control_change(Controls::ControlNotificationEventArgs& arguments)
 {
     if (arguments.sender == m_light_color)
     {
@@ -229,7 +229,7 @@ void LightingSettingsPanel::remember_dialog(Controls::Form& dialog, DialogPlacem
     placement.first_time = false;
 }
 
-void LightingSettingsPanel::on_color_click(Controls::ControlNotificationEventArgs& arguments)
+void LightingSettingsPanel::color_control_click(Controls::ControlNotificationEventArgs& arguments)
 {
     auto* swatch = dynamic_cast<Controls::ColorControl*>(arguments.sender);
     if (swatch == nullptr)
@@ -247,7 +247,7 @@ void LightingSettingsPanel::on_color_click(Controls::ControlNotificationEventArg
 
 // Occlusion ---------------------------------------------------------------------------------------------------
 
-void LightingSettingsPanel::on_occlusion_box(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::occlusion_checkbox_click(Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t mode =
         shadowing_mode(m_ambient_occlusion->is_checked(), m_reflective_occlusion->is_checked(), m_filter_type);
@@ -261,10 +261,10 @@ void LightingSettingsPanel::on_occlusion_box(Controls::ControlNotificationEventA
     }
     redraw_preview();
     if (changed && m_filter_type == 0)
-        refresh_selection_rows();
+        update_lighting_elements();
 }
 
-void LightingSettingsPanel::on_quality(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::occlusion_quality_list_selection_change(Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t entry = m_quality->get_selected_index();
     if (entry >= 0 && entry < OcclusionPresets::PRESET_COUNT)
@@ -274,7 +274,7 @@ void LightingSettingsPanel::on_quality(Controls::ControlNotificationEventArgs&)
     raise_change();
 }
 
-void LightingSettingsPanel::on_customize(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::customize_occlusion_button_click(Controls::ControlNotificationEventArgs&)
 {
     OcclusionSettingsForm dialog(get_parent());
     Zelk::ReleaseGuard guard(dialog);
@@ -308,13 +308,13 @@ void LightingSettingsPanel::apply_adjustments(const OcclusionAdjustments& adjust
     raise_change();
 }
 
-void LightingSettingsPanel::on_adjustments_change(Zelk::Events::BaseEventArgs& arguments)
+void LightingSettingsPanel::adjustments_dialog_change(Zelk::Events::BaseEventArgs& arguments)
 {
     auto& change = dynamic_cast<OcclusionAdjustmentsForm::OcclusionAdjustmentsChangeArgs&>(arguments);
     apply_adjustments(change.adjustments);
 }
 
-void LightingSettingsPanel::on_adjustments(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::occlusion_adjustments_button_click(Controls::ControlNotificationEventArgs&)
 {
     OcclusionAdjustments before;
     before.black_point = m_black_point;
@@ -324,7 +324,7 @@ void LightingSettingsPanel::on_adjustments(Controls::ControlNotificationEventArg
     before.custom_height = m_custom_height;
     OcclusionAdjustmentsForm dialog(get_parent(), before);
     Zelk::ReleaseGuard guard(dialog);
-    dialog.m_on_change.set_handler(Zelk::Events::make_invoke_adapter(this, &LightingSettingsPanel::on_adjustments_change));
+    dialog.m_on_change.set_handler(Zelk::Events::make_invoke_adapter(this, &LightingSettingsPanel::adjustments_dialog_change));
     place_dialog(dialog.get_form(), m_adjustments_placement, *m_adjustments_button, 32, 131);
     if (!dialog.run())
         apply_adjustments(before);
@@ -334,7 +334,7 @@ void LightingSettingsPanel::on_adjustments(Controls::ControlNotificationEventArg
 
 // Light rows --------------------------------------------------------------------------------------------------
 
-void LightingSettingsPanel::on_backlight(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::backlight_checkbox_click(Controls::ControlNotificationEventArgs&)
 {
     PVNLib::AreaLight* light = selected_light();
     check_light(light, L"Back light checkbox state is changing without any selected light", "backlight_checkbox_click");
@@ -343,7 +343,7 @@ void LightingSettingsPanel::on_backlight(Controls::ControlNotificationEventArgs&
     rebuild_preview();
 }
 
-void LightingSettingsPanel::on_angular_width(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::light_type_list_selection_change(Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t index = m_angular_width->get_selected_index();
     if (m_filter_type == 1 || index < 0)
@@ -357,7 +357,7 @@ void LightingSettingsPanel::on_angular_width(Controls::ControlNotificationEventA
     raise_change();
 }
 
-void LightingSettingsPanel::on_influence(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::affect_diffuse_specular_list_selection_change(Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t index = m_influence->get_selected_index();
     if (m_filter_type == 1 || index < 0)

@@ -71,7 +71,7 @@ void LightingSettingsPanel::delete_light()
     get_lighting_settings(after);
     const SelectionInfo selection_after = m_preview->get_selection_info();
     rebuild_preview();
-    refresh_selection_rows();
+    update_lighting_elements();
     AddDeleteLightEventArgs arguments(this, selection_before, before, selection_after, after, 0);
     m_on_add_delete_light.raise(arguments);
     raise_change();
@@ -79,7 +79,7 @@ void LightingSettingsPanel::delete_light()
 
 // Preview input -----------------------------------------------------------------------------------------------
 
-void LightingSettingsPanel::on_preview_key(Controls::KeyboardEventArgs& arguments)
+void LightingSettingsPanel::preview_key_down(Controls::KeyboardEventArgs& arguments)
 {
     if (is_editing())
         return;
@@ -89,25 +89,25 @@ void LightingSettingsPanel::on_preview_key(Controls::KeyboardEventArgs& argument
         delete_light();
 }
 
-void LightingSettingsPanel::on_preview_down(Controls::MouseEventArgs& arguments)
+void LightingSettingsPanel::preview_mouse_down(Controls::MouseEventArgs& arguments)
 {
     if (arguments.event.button == 1)
         take_session(m_preview);
 }
 
-void LightingSettingsPanel::on_preview_move(Controls::MouseEventArgs&)
+void LightingSettingsPanel::preview_mouse_move(Controls::MouseEventArgs&)
 {
     if (m_session == m_preview)
         raise_change();
 }
 
-void LightingSettingsPanel::on_preview_up(Controls::MouseEventArgs&)
+void LightingSettingsPanel::preview_mouse_up(Controls::MouseEventArgs&)
 {
     if (m_session == m_preview)
         end_session(m_preview);
 }
 
-void LightingSettingsPanel::on_preview_menu(Controls::ContextMenuEventArgs& arguments)
+void LightingSettingsPanel::preview_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
     Zelk::NativePoint point = arguments.point;
     if (point.x == -1 && point.y == -1)
@@ -121,15 +121,15 @@ void LightingSettingsPanel::on_preview_menu(Controls::ContextMenuEventArgs& argu
     show_lighting_menu(arguments.sender, true, point);
 }
 
-void LightingSettingsPanel::on_preview_menu_button(Controls::ControlNotificationEventArgs& arguments)
+void LightingSettingsPanel::lighting_menu_button_click(Controls::ControlNotificationEventArgs& arguments)
 {
     const Controls::PreviewRect button = m_preview->get_menu_button_rect();
     show_lighting_menu(arguments.sender, false, m_preview->client_to_screen({button.left, button.bottom}));
 }
 
-void LightingSettingsPanel::on_preview_selection(Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments)
+void LightingSettingsPanel::preview_selection_change(Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments)
 {
-    refresh_selection_rows();
+    update_lighting_elements();
     m_on_selection_change.raise(arguments);
 }
 

@@ -167,7 +167,7 @@ LightingSettingsPanel::LightingSettingsPanel(Controls::Control* parent, const Co
     {
         set_bounds(bounds);
         build();
-        refresh_selection_rows();
+        update_lighting_elements();
         set_environment_list(false);
     }
     catch (...)
@@ -188,7 +188,7 @@ void LightingSettingsPanel::build()
     m_outer->set_visible(true);
     m_scroll_box = new Controls::ScrollBox(m_outer, true, false);
     m_scroll_box->set_visible(true);
-    m_scroll_box->m_mouse_wheel_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_scroll_wheel));
+    m_scroll_box->m_mouse_wheel_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::scroll_box_mouse_wheel));
     m_content = new Controls::Panel(m_scroll_box, Controls::PANEL_PLAIN);
     m_content->set_visible(true);
     m_scroll_box->set_panel(m_content);
@@ -198,11 +198,11 @@ void LightingSettingsPanel::build()
     {
         m_locks[std::size_t(i)] = make_lock(c, LOCK_CAPTIONS[i]);
         m_locks[std::size_t(i)]->change_event.set_handler(
-            make_invoke_adapter(this, &LightingSettingsPanel::on_lock_change));
+            make_invoke_adapter(this, &LightingSettingsPanel::section_lock_change));
         m_locks[std::size_t(i)]->command_click_event.set_handler(
-            make_invoke_adapter(this, &LightingSettingsPanel::on_lock_randomize));
+            make_invoke_adapter(this, &LightingSettingsPanel::section_randomize));
         m_locks[std::size_t(i)]->m_context_menu_event.set_handler(
-            make_invoke_adapter(this, &LightingSettingsPanel::on_lock_menu));
+            make_invoke_adapter(this, &LightingSettingsPanel::section_context_menu));
     }
     m_selection_caption = new Controls::Label(c);
     m_selection_caption->set_alignment(Controls::LABEL_ALIGN_RIGHT);
@@ -219,15 +219,15 @@ void LightingSettingsPanel::build()
     m_preview->set_geometry(181, 109, 15);
     m_preview->set_gamma(application.get_data_exchange().get_gamma());
     m_preview->set_visible(true);
-    m_preview->m_key_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_preview_key));
-    m_preview->m_mouse_down_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_preview_down));
-    m_preview->m_mouse_move_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_preview_move));
-    m_preview->m_mouse_up_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_preview_up));
-    m_preview->m_context_menu_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_preview_menu));
+    m_preview->m_key_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_key_down));
+    m_preview->m_mouse_down_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_mouse_down));
+    m_preview->m_mouse_move_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_mouse_move));
+    m_preview->m_mouse_up_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_mouse_up));
+    m_preview->m_context_menu_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_context_menu));
     m_preview->m_menu_button_event.set_handler(
-        make_invoke_adapter(this, &LightingSettingsPanel::on_preview_menu_button));
+        make_invoke_adapter(this, &LightingSettingsPanel::lighting_menu_button_click));
     m_preview->m_selection_change_event.set_handler(
-        make_invoke_adapter(this, &LightingSettingsPanel::on_preview_selection));
+        make_invoke_adapter(this, &LightingSettingsPanel::preview_selection_change));
 
     m_unavailable = new Controls::Label(c);
     m_unavailable->set_alignment(Controls::LABEL_ALIGN_CENTER);
@@ -236,12 +236,12 @@ void LightingSettingsPanel::build()
     m_unavailable->set_visible(false);
 
     m_environment_list = make_combo(c, {}, 5000001);
-    m_environment_list->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_environment));
+    m_environment_list->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::environment_list_selection_change));
     m_brightness = make_value(c, 10.0, 5000002);
     m_saturation = make_value(c, 1.0, 5000003);
     m_height = make_value(c, 1.0, 5000004);
     for (Controls::ValueControl* value : {m_brightness, m_saturation, m_height})
-        value->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_value));
+        value->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::value_control_change));
     m_ambient = make_color(c, 5000005);
     m_ambient->set_color({0, 0, 0, 1});
     m_ambient_occlusion_label = caption(c, L"Ambient Occlusion");
@@ -249,23 +249,23 @@ void LightingSettingsPanel::build()
     m_reflective_label = caption(c, L"Reflective Occlusion");
     m_reflective_occlusion = make_check(c, 5000007);
     for (Controls::CheckBox* box : {m_ambient_occlusion, m_reflective_occlusion})
-        box->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_occlusion_box));
+        box->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::occlusion_checkbox_click));
     m_bevel = new Controls::Bevel(c, 1);
     m_bevel->set_visible(true);
     m_quality_label = caption(c, L"Occlusion Quality");
     m_quality = make_combo(c, {L"Draft", L"Low", L"Medium", L"High", L"Best", L"Custom"}, 5000008);
-    m_quality->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_quality));
+    m_quality->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::occlusion_quality_list_selection_change));
     m_customize = new Controls::PushButton(c, false);
     m_customize->set_text(L"Customize...");
     m_customize->set_focus_order(5000009);
     m_customize->set_visible(true);
-    m_customize->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_customize));
+    m_customize->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::customize_occlusion_button_click));
     m_adjustments_label = caption(c, L"Occlusion Adjustments");
     m_adjustments_button = new Controls::PushButton(c, false);
     m_adjustments_button->set_text(L"Occlusion Adjustments...");
     m_adjustments_button->set_focus_order(5000010);
     m_adjustments_button->set_visible(true);
-    m_adjustments_button->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_adjustments));
+    m_adjustments_button->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::occlusion_adjustments_button_click));
     m_closing = new Controls::Panel(c, Controls::PANEL_PLAIN);
     m_closing->set_visible(true);
 
@@ -273,18 +273,18 @@ void LightingSettingsPanel::build()
     m_light_color = make_color(c, 5000011);
     for (Controls::ColorControl* color : {m_ambient, m_light_color})
     {
-        color->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_color));
-        color->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_color_click));
+        color->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::color_control_change));
+        color->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::color_control_click));
     }
     m_backlight_label = caption(c, L"Backlight");
     m_backlight = make_check(c, 5000012);
-    m_backlight->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_backlight));
+    m_backlight->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::backlight_checkbox_click));
     m_angular_width_label = caption(c, L"Angular Width");
     m_angular_width = make_combo(c, {L"10°", L"30°", L"60°", L"90°", L"180°"}, 5000013);
-    m_angular_width->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_angular_width));
+    m_angular_width->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::light_type_list_selection_change));
     m_influence_label = caption(c, L"Influence");
     m_influence = make_combo(c, {L"Diffuse & Specular", L"Diffuse Only", L"Specular Only"}, 5000014);
-    m_influence->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::on_influence));
+    m_influence->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::affect_diffuse_specular_list_selection_change));
 
     m_environment_group = {m_locks[1],        m_environment_list, m_locks[2],         m_brightness,
                            m_locks[3],        m_saturation,       m_locks[4],         m_height,
@@ -407,7 +407,7 @@ void LightingSettingsPanel::set_filter_type(std::int32_t type)
         return;
     m_filter_type = type;
     flag_preview();
-    refresh_selection_rows();
+    update_lighting_elements();
     place_rows();
     if (m_update_count <= 0)
         m_preview->render();
@@ -453,7 +453,7 @@ void LightingSettingsPanel::end_update()
     if (m_update_count == 0)
     {
         m_preview->render();
-        refresh_selection_rows();
+        update_lighting_elements();
     }
 }
 
@@ -480,7 +480,7 @@ void LightingSettingsPanel::set_selection(const SelectionInfo& selection)
     if (m_update_count <= 0)
     {
         m_preview->render();
-        refresh_selection_rows();
+        update_lighting_elements();
     }
 }
 
@@ -494,7 +494,7 @@ void LightingSettingsPanel::set_elements_visible(bool visible)
     if (visible == m_elements_visible)
         return;
     m_elements_visible = visible;
-    refresh_selection_rows();
+    update_lighting_elements();
 }
 
 void LightingSettingsPanel::set_unavailable_text(const std::wstring& text)
@@ -502,7 +502,7 @@ void LightingSettingsPanel::set_unavailable_text(const std::wstring& text)
     m_unavailable->set_text(text);
 }
 
-void LightingSettingsPanel::refresh_selection_rows()
+void LightingSettingsPanel::update_lighting_elements()
 {
     m_scroll_box->begin_update();
     struct EndUpdate
@@ -819,7 +819,7 @@ void LightingSettingsPanel::fill_environments(bool factory_only)
         if (m_update_count <= 0)
         {
             m_preview->render();
-            refresh_selection_rows();
+            update_lighting_elements();
         }
         return;
     }

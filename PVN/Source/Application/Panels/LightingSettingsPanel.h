@@ -188,7 +188,7 @@ private:
     void flag_preview();
     void redraw_preview();
     void rebuild_preview();
-    void refresh_selection_rows();
+    void update_lighting_elements();
     void place_rows();
     void update_occlusion_enabling();
     // The identifiers the storage offers, in order, with their names.
@@ -207,29 +207,29 @@ private:
     PVNLib::AreaLight* selected_light();
 
     // Handlers.
-    void on_scroll_wheel(Controls::MouseWheelEventArgs& arguments);
-    void on_lock_change(Controls::ControlNotificationEventArgs& arguments);
-    void on_lock_randomize(Controls::ControlNotificationEventArgs& arguments);
-    void on_lock_menu(Controls::ContextMenuEventArgs& arguments);
-    void on_preview_key(Controls::KeyboardEventArgs& arguments);
-    void on_preview_down(Controls::MouseEventArgs& arguments);
-    void on_preview_move(Controls::MouseEventArgs& arguments);
-    void on_preview_up(Controls::MouseEventArgs& arguments);
-    void on_preview_menu(Controls::ContextMenuEventArgs& arguments);
-    void on_preview_menu_button(Controls::ControlNotificationEventArgs& arguments);
-    void on_preview_selection(Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments);
-    void on_environment(Controls::ControlNotificationEventArgs& arguments);
-    void on_value(Controls::ControlNotificationEventArgs& arguments);
-    void on_color(Controls::ControlNotificationEventArgs& arguments);
-    void on_color_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_occlusion_box(Controls::ControlNotificationEventArgs& arguments);
-    void on_quality(Controls::ControlNotificationEventArgs& arguments);
-    void on_customize(Controls::ControlNotificationEventArgs& arguments);
-    void on_adjustments(Controls::ControlNotificationEventArgs& arguments);
-    void on_adjustments_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_backlight(Controls::ControlNotificationEventArgs& arguments);
-    void on_angular_width(Controls::ControlNotificationEventArgs& arguments);
-    void on_influence(Controls::ControlNotificationEventArgs& arguments);
+    void scroll_box_mouse_wheel(Controls::MouseWheelEventArgs& arguments);
+    void section_lock_change(Controls::ControlNotificationEventArgs& arguments);
+    void section_randomize(Controls::ControlNotificationEventArgs& arguments);
+    void section_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void preview_key_down(Controls::KeyboardEventArgs& arguments);
+    void preview_mouse_down(Controls::MouseEventArgs& arguments);
+    void preview_mouse_move(Controls::MouseEventArgs& arguments);
+    void preview_mouse_up(Controls::MouseEventArgs& arguments);
+    void preview_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void lighting_menu_button_click(Controls::ControlNotificationEventArgs& arguments);
+    void preview_selection_change(Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments);
+    void environment_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
+    void value_control_change(Controls::ControlNotificationEventArgs& arguments);
+    void color_control_change(Controls::ControlNotificationEventArgs& arguments);
+    void color_control_click(Controls::ControlNotificationEventArgs& arguments);
+    void occlusion_checkbox_click(Controls::ControlNotificationEventArgs& arguments);
+    void occlusion_quality_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
+    void customize_occlusion_button_click(Controls::ControlNotificationEventArgs& arguments);
+    void occlusion_adjustments_button_click(Controls::ControlNotificationEventArgs& arguments);
+    void adjustments_dialog_change(Zelk::Events::BaseEventArgs& arguments);
+    void backlight_checkbox_click(Controls::ControlNotificationEventArgs& arguments);
+    void light_type_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
+    void affect_diffuse_specular_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
 
     PVNLib::EnvironmentStorage& m_storage;
     FilterControls* const* m_randomize_source;
