@@ -3,7 +3,9 @@
 // white), the cursors of drags (a dragged sheet, with a plus for a copy, and a struck circle where nothing
 // can be dropped), the warning marks of export rows (an amber triangle with "!" where alpha is lost, a blue
 // circle with "i" where HDR colours are) and the mark of menu buttons (three lines over a small triangle, dark
-// grey, and light grey in its disabled form), each at single and double density ("@2x").
+// grey, and light grey in its disabled form), the rotation cursors of the lighting preview (a horizontal and a
+// vertical double arrow, a ring) and its menu button (the menu mark on a light tile, brighter when highlighted),
+// each at single and double density ("@2x").
 //
 //   pvn-interface-images program-folder
 #include "resources/tools/ResourceFiles.h"
@@ -227,6 +229,82 @@ void write_menu_mark(const std::filesystem::path& folder, const std::string& nam
     make_resource_readable(path);
 }
 
+// A 24 by 24 point cursor (32-bit BMP): white where inside(x, y) holds (points), a black edge of one point
+// around it, transparent elsewhere. The hot spot the preview gives is (12, 13).
+void write_shape_cursor(const std::filesystem::path& folder, const std::string& name, int scale,
+                        const std::function<bool(double, double)>& inside)
+{
+    const int size = 24 * scale;
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(size, size);
+    for (int y = 0; y < size; ++y)
+    {
+        std::uint8_t* row = bitmap.get_row_data(y);
+        for (int x = 0; x < size; ++x)
+        {
+            const double px = (x + 0.5) / scale, py = (y + 0.5) / scale;
+            bool edge = false;
+            for (int dy = -1; dy <= 1 && !edge; ++dy)
+                for (int dx = -1; dx <= 1 && !edge; ++dx)
+                    edge = inside(px + dx, py + dy);
+            const bool fill = inside(px, py);
+            const std::uint8_t value = fill ? 255 : 0;
+            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = value;
+            row[x * 4 + 3] = fill || edge ? 255 : 0;
+        }
+    }
+    const std::filesystem::path path = folder / (name + (scale == 2 ? "@2x.bmp" : ".bmp"));
+    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
+    Zelk::Graphics::write_bmp(bitmap, file, Zelk::Graphics::bmp_32_bits, true, true);
+    closer.close();
+    make_resource_readable(path);
+}
+
+// A double arrow along x through (12, 13), tips 10 points from the middle.
+bool horizontal_arrow(double x, double y)
+{
+    const double dx = std::abs(x - 12), dy = std::abs(y - 13);
+    return (dx <= 6 && dy <= 1.2) || (dx >= 5 && dx <= 10 && dy <= 10 - dx);
+}
+
+bool rotation_ring(double x, double y)
+{
+    const double d = std::hypot(x - 12, y - 13);
+    return (d >= 6 && d <= 8.2) || d <= 1.6;
+}
+
+// The lighting menu button, 18 by 18 points (32-bit TGA): the menu mark on a rounded light tile.
+void write_lighting_menu_button(const std::filesystem::path& folder, const std::string& name, std::uint8_t tile,
+                                std::uint8_t mark, int scale)
+{
+    const int size = 18 * scale;
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(size, size);
+    for (int y = 0; y < size; ++y)
+    {
+        std::uint8_t* row = bitmap.get_row_data(y);
+        for (int x = 0; x < size; ++x)
+        {
+            const double px = (x + 0.5) / scale, py = (y + 0.5) / scale;
+            // Distance outside the rounded square from 1 to 17 with corners of radius 3.
+            const double qx = std::max(std::abs(px - 9) - 5, 0.0), qy = std::max(std::abs(py - 9) - 5, 0.0);
+            const double outside = std::hypot(qx, qy) - 3;
+            const int mx = static_cast<int>(std::floor(px - 2.5)), my = static_cast<int>(std::floor(py - 2.5));
+            const bool on_mark = mx >= 0 && my >= 0 && mx < 13 && my < 13 &&
+                                 MENU_MARK[static_cast<std::size_t>(my)][static_cast<std::size_t>(mx)] == '#';
+            std::uint8_t value = tile, alpha = 255;
+            if (outside > 0.5)
+                alpha = 0;
+            else if (outside > -0.5)
+                value = 90;
+            else if (on_mark)
+                value = mark;
+            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = value;
+            row[x * 4 + 3] = alpha;
+        }
+    }
+    write_picture(folder / (name + (scale == 2 ? "@2x.tga" : ".tga")), bitmap, true);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -255,6 +333,11 @@ int main(int argc, char** argv)
             write_mark(folder, "Info", scale, info_mark, blue);
             write_menu_mark(folder, "PresetMenu", 64, false, scale);
             write_menu_mark(folder, "PresetMenuDisabled", 170, true, scale);
+            write_shape_cursor(folder, "RotateH", scale, horizontal_arrow);
+            write_shape_cursor(folder, "RotateV", scale, [](double x, double y) { return horizontal_arrow(y - 1, x + 1); });
+            write_shape_cursor(folder, "Rotate", scale, rotation_ring);
+            write_lighting_menu_button(folder, "LightingMenuButton", 205, 40, scale);
+            write_lighting_menu_button(folder, "HighlightedLightingMenuButton", 245, 0, scale);
         }
     }
     catch (const Zelk::Exception& error)

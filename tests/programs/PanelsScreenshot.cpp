@@ -1,13 +1,17 @@
 // The settings panels on a real X server: the component settings of a script component and of a blend, the
-// filter controls of filters with value, colour map and greyscale map controls over a real rendering manager with the randomizer strip, and
-// the About panel with a long description, each grabbed from the screen into "<folder>/<name>.png" for a person
-// to look at, with a few probes. Exit code 0 when the probes pass.
+// filter controls of filters with value, colour map and greyscale map controls over a real rendering manager with
+// the randomizer strip, the About panel with a long description, the presets grid of a filter with six presets and
+// the lighting panel of a lit filter for both filter types, each grabbed from the screen into "<folder>/<name>.png"
+// for a person to look at, with a few probes. Exit code 0 when the probes pass. With "--session" the presets grid
+// stays on screen for a session to drive; with "lighting-session" the lighting panel does: it prints where its
+// parts are and a line for every finished change.
 //
-//   parvane_panels_screenshot <program folder> <examples folder> <output folder>
+//   parvane_panels_screenshot <program folder> <examples folder> <output folder> [--session | lighting-session]
 #include "Application/Panels/AboutPanel.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -26,6 +30,8 @@
 #include "PVNCommon/StandardImages.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "Controls/Widgets/ComboBox.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Strings.h"
@@ -356,15 +362,128 @@ private:
     bool applied = false;
 };
 
+// The lighting panel over a rendering manager of the lit example filter, its lighting from the filter's root.
+struct LightingPanelHost
+{
+    std::unique_ptr<PVNLib::RenderingManager> manager;
+    std::unique_ptr<Controls::Form> form;
+    PVN::LightingSettingsPanel* panel = nullptr;
+    PVNLib::FilterInfo filter;
+
+    explicit LightingPanelHost(std::int32_t type)
+    {
+        PVN::LocalApplication& application = PVN::LocalApplication::get_instance();
+        load(filter, L"LitSurface.pvxml");
+        manager = application.create_rendering_manager(application.get_data_exchange(),
+                                                       *application.get_data_exchange_storage(), false, false);
+        manager->reload_filter(&filter);
+        form = make_form(345, 620, L"Lighting");
+        panel = new PVN::LightingSettingsPanel(form.get(), {0, 0, 345, 620}, nullptr);
+        panel->arrange({0, 0, 345, 620});
+        panel->set_visible(true);
+        panel->set_filter_type(type);
+        const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager->get_component_manager().get_root_map());
+        if (root == nullptr)
+            throw Zelk::StateError(L"The lit example has no lighting root.");
+        PVNLib::LightingSettings settings = root->get_lighting_settings();
+        PVNLib::AreaLight light;
+        light.m_direction[0] = -0.6;
+        light.m_direction[1] = -0.48;
+        light.m_direction[2] = 0.64;
+        light.m_color = {1.0, 0.9, 0.7};
+        settings.m_lights.push_back(light);
+        light.m_direction[0] = 0.8;
+        light.m_direction[1] = 0.36;
+        light.m_direction[2] = -0.48;
+        light.m_color = {2.0, -0.5, 0.2};
+        settings.m_lights.push_back(light);
+        panel->set_lighting_settings(settings, false);
+    }
+    ~LightingPanelHost()
+    {
+        form->release();
+        manager->release();
+    }
+};
+
+void grab_lighting_panel(std::int32_t type, const std::string& name, bool light_selected)
+{
+    LightingPanelHost host(type);
+    if (light_selected)
+        host.panel->set_selection({Controls::LIGHTING_HIT_LIGHT, 1});
+    grab(*host.form, name, [&](const QImage& image) {
+        const double scale = double(image.width()) / 345.0;
+        const int top = image.height() - int(620 * scale);
+        const auto area = [&](double x, double y, double w, double h) {
+            return QRect(int(x * scale), top + int(y * scale), int(w * scale), int(h * scale));
+        };
+        expect(dark_pixels(image, area(4, 4, 130, 20)) > 20, name + ": the header");
+        // The ball is not the flat grey of the frame.
+        const QColor ball = image.pixelColor(area(235, 120, 1, 1).topLeft());
+        expect(!(std::abs(ball.red() - 128) < 3 && std::abs(ball.green() - 128) < 3 && std::abs(ball.blue() - 128) < 3),
+               name + ": the ball");
+        expect(dark_pixels(image, area(0, 220, 136, 120)) > 60, name + ": the row captions");
+    });
+}
+
+// Shows the panel until the session ends, telling where its parts are and what every finished change leaves.
+struct LightingSession
+{
+    LightingPanelHost host{0};
+
+    void report()
+    {
+        if (host.panel->is_editing())
+            return;
+        PVNLib::LightingSettings settings;
+        host.panel->get_lighting_settings(settings);
+        std::string line = "change: " + Zelk::Strings::to_utf8(settings.m_environment.m_name);
+        for (const PVNLib::AreaLight& light : settings.m_lights)
+            line += Zelk::Strings::to_utf8(Zelk::Strings::format(L" %.4f,%.4f,%.4f", light.m_direction[0],
+                                                                 light.m_direction[1], light.m_direction[2]));
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    void on_change(Controls::ControlNotificationEventArgs&) { report(); }
+
+    void run()
+    {
+        host.panel->m_on_change.set_handler(Zelk::Events::make_invoke_adapter(this, &LightingSession::on_change));
+        Controls::EnvironmentPreviewControl& preview = host.panel->get_preview();
+        QTimer::singleShot(500, [this, &preview] {
+            const auto print = [](const char* what, const Zelk::NativePoint& p) {
+                std::printf("%s: %d %d\n", what, int(p.x), int(p.y));
+            };
+            const Zelk::NativePoint origin = host.form->client_to_screen({0, 0});
+            const auto in_form = [&](Controls::Control& control, double x, double y) {
+                const Zelk::NativePoint p = control.client_to_screen({x, y});
+                return Zelk::NativePoint{p.x - origin.x, p.y - origin.y};
+            };
+            double mx = 0, my = 0;
+            preview.get_geometry().marker_centre(preview.get_lights()[0].m_direction, mx, my);
+            print("marker", in_form(preview, mx, my));
+            print("ball", in_form(preview, 90, 90));
+            const Controls::PreviewRect button = preview.get_menu_button_rect();
+            print("menu", in_form(preview, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
+            print("environment", in_form(host.panel->get_environment_list(), 40, 10));
+            report();
+        });
+        host.form->show_modal(0);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // With "--session" the presets grid waits for a user (its HOME and XDG folders are the session's).
+    // With "--session" the presets grid waits for a user (its HOME and XDG folders are the session's); with
+    // "lighting-session" the lighting panel does.
     const bool session = argc == 5 && std::string(argv[4]) == "--session";
-    if (argc != 4 && !session)
+    const bool lighting_session = argc == 5 && std::string(argv[4]) == "lighting-session";
+    if (argc != 4 && !session && !lighting_session)
     {
-        std::fprintf(stderr, "Usage: %s program-folder examples-folder output-folder [--session]\n", argv[0]);
+        std::fprintf(stderr, "Usage: %s program-folder examples-folder output-folder [--session | lighting-session]\n",
+                     argv[0]);
         return 2;
     }
     examples = Zelk::Strings::from_utf8(argv[2]);
@@ -405,6 +524,13 @@ int main(int argc, char** argv)
     {
         PVN::LocalApplication application(PVN::LocalApplication::Interface::none);
         Zelk::ReleaseGuard guard(application);
+        if (lighting_session)
+        {
+            LightingSession session;
+            session.run();
+            guard.release();
+            return 0;
+        }
         grab_component_settings(L"scripts/PerlinSine.pvxml", L"script", "component-settings-script");
         grab_component_settings(L"blends/BlendMultiply.pvxml", L"blend", "component-settings-blend");
         grab_filter_controls(L"engine/classes/SliderControl.pvxml", "filter-controls-slider");
@@ -412,6 +538,8 @@ int main(int argc, char** argv)
         grab_filter_controls(L"engine/classes/GrayscaleMapControl.pvxml", "filter-controls-grayscale-map");
         grab_about_panel();
         grab_presets_panel();
+        grab_lighting_panel(0, "lighting-surface", false);
+        grab_lighting_panel(1, "lighting-physically-based", true);
         guard.release();
     }
     catch (const Zelk::Exception& error)

@@ -4,6 +4,9 @@
 #include "Controls/Widgets/Panel.h"
 #include "support/ExceptionMessage.h"
 
+#include <QScrollArea>
+#include <QWheelEvent>
+
 using namespace Controls;
 using namespace ListsTests;
 using ParvaneTest::message_of;
@@ -80,6 +83,51 @@ TEST_F(ScrollBoxTest, StepsPanelsAndWheels)
     auto* empty = new ScrollBox(form.get(), true, false);
     EXPECT_EQ(message_of([&] { empty->scroll_to({0, 10}); }), L"Unexpected uninitialized scroll panel.");
     EXPECT_EQ(empty->get_scroll_point().y, 0);
+}
+
+namespace {
+
+// Marks every wheel handled, as an owner that keeps the wheel over a column does.
+struct WheelKeeper
+{
+    int count = 0;
+    void on_wheel(MouseWheelEventArgs& arguments)
+    {
+        ++count;
+        arguments.event.set_handled();
+    }
+};
+
+// A notch of the wheel down, as Qt delivers it to the scroll view.
+void wheel_down(ScrollBox& box)
+{
+    auto* area = qobject_cast<QScrollArea*>(box.get_handle().get_view()->get_native_view());
+    ASSERT_NE(area, nullptr);
+    const QPointF at(20, 20);
+    QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(area->viewport(), &wheel);
+}
+
+}  // namespace
+
+// The box scrolls for a wheel nobody kept; a wheel its owner marked handled leaves it where it was.
+TEST_F(ScrollBoxTest, AWheelTheOwnerHandledDoesNotScroll)
+{
+    ScrollBox& scroll_box = make();
+    panel->set_bounds({0, 0, 200, 1000});
+    auto* sheet = new Panel(panel, PANEL_PLAIN);
+    sheet->set_bounds({0, 0, 200, 1000});
+    scroll_box.update_layout();
+    wheel_down(scroll_box);
+    const double scrolled = scroll_box.get_scroll_point().y;
+    EXPECT_GT(scrolled, 0);
+
+    WheelKeeper keeper;
+    scroll_box.m_mouse_wheel_event.set_handler(Zelk::Events::make_invoke_adapter(&keeper, &WheelKeeper::on_wheel));
+    wheel_down(scroll_box);
+    EXPECT_EQ(keeper.count, 1);
+    EXPECT_EQ(scroll_box.get_scroll_point().y, scrolled);
 }
 
 TEST_F(ScrollBoxTest, APanelThatGoesIsForgotten)

@@ -130,6 +130,16 @@ std::unique_ptr<EnvironmentStorage::BitmapHandle> EnvironmentStorage::get_previe
 }
 
 // CMDR-2 begin: lets a render without any environment at hand shade without one.
+std::vector<EnvironmentStorage::EnvironmentInfo> EnvironmentStorage::get_environments()
+{
+    Zelk::Threading::RecursiveMutex::Guard guard(m_mutex);
+    std::vector<EnvironmentInfo> environments;
+    environments.reserve(m_environments.size());
+    for (const auto& entry : m_environments)
+        environments.push_back(entry.second);
+    return environments;
+}
+
 bool EnvironmentStorage::has_environments()
 {
     Zelk::Threading::RecursiveMutex::Guard guard(m_mutex);

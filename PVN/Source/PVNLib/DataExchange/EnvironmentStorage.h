@@ -118,6 +118,8 @@ public:
     // CMDR-2: true when the storage holds at least one environment (built-in or the user's).
     bool has_environments();
     EnvironmentInfo get_environment(const std::wstring& id);
+    // Every environment and area light, in storage order (by identifier).
+    std::vector<EnvironmentInfo> get_environments();
     std::unique_ptr<BitmapHandle> get_bitmap(const std::wstring& id, Zelk::Threading::ExecutionContext* context);
     std::unique_ptr<BitmapHandle> get_preview_bitmap(const std::wstring& id);
     std::wstring choose_default_environment_id(const std::wstring& preferred_id);

@@ -1,0 +1,441 @@
+// The lighting panel offscreen over the application's environment storage: settings shown and read back, refused
+// settings and pastes that change nothing, the light rows, editing sessions, lights added and deleted, the
+// clipboard, and two environments of one display name.
+#include "Application/Panels/LightingClipboard.h"
+#include "Application/Panels/LightingPanelRules.h"
+#include "Application/Panels/LightingSettingsPanel.h"
+#include "Application/ApplicationTestSupport.h"
+#include "support/ExceptionMessage.h"
+
+#include "Controls/Form.h"
+#include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ValueControl.h"
+#include "Controls/Widgets/WidgetTestSupport.h"
+
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
+
+#include "Controls/Lists/ScrollBox.h"
+#include "PVNCommon/Preferences/Options.h"
+
+#include <QScrollArea>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+using ParvaneTest::message_of;
+using Selection = PVN::LightingSettingsPanel::SelectionInfo;
+
+PVNLib::AreaLight light(double x, double y, double z, std::uint32_t width = 1)
+{
+    PVNLib::AreaLight l;
+    l.m_direction[0] = x;
+    l.m_direction[1] = y;
+    l.m_direction[2] = z;
+    l.m_color = {1, 0.5, 0.25};
+    l.m_angular_width_index = width;
+    return l;
+}
+
+PVNLib::LightingSettings sample_settings(const std::wstring& environment)
+{
+    PVNLib::LightingSettings s;
+    s.m_environment.m_name = environment;
+    s.m_environment.m_brightness = 0.7;
+    s.m_environment.m_saturation = 0.4;
+    s.m_environment.m_rotation = {0, 0.2588190451025208, 0, 0.9659258262890683};
+    s.m_height_scale = 0.3;
+    s.m_ambient_light = {0.1, 0.2, 1.5};
+    s.m_ambient_occlusion = true;
+    s.m_reflective_occlusion = true;
+    s.m_current_occlusion = PVNLib::OcclusionSettings(0.7, 20, true, true, 3, 0, 8, true);
+    s.m_custom_occlusion = PVNLib::OcclusionSettings(0.3, 16, true, true, 3, 1, 10, true);
+    s.m_adjustments.m_black_point = 0.1;
+    s.m_adjustments.m_midtones = 0.6;
+    s.m_adjustments.m_white_point = 0.9;
+    s.m_lights = {light(0.6, 0, 0.8), light(0, -1, 0, 3)};
+    return s;
+}
+
+class LightingPanelTest : public ApplicationFixture
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        form = std::make_unique<Controls::Form>(&application->get_environment());
+        form->set_bounds({20, 20, 380, 620});
+        form->show(Controls::SHOW_NORMAL);
+        make_panel();
+    }
+    void TearDown() override
+    {
+        form->show(Controls::SHOW_HIDE);
+        form->release();
+        form.reset();
+        ApplicationFixture::TearDown();
+    }
+    void make_panel()
+    {
+        panel = new PVN::LightingSettingsPanel(form.get(), {0, 0, 345, 560}, nullptr);
+        panel->arrange({0, 0, 345, 560});
+        panel->set_visible(true);
+        panel->m_on_change.set_handler(Zelk::Events::make_invoke_adapter(this, &LightingPanelTest::on_change));
+        panel->m_on_add_delete_light.set_handler(Zelk::Events::make_invoke_adapter(this, &LightingPanelTest::on_add_delete));
+    }
+    PVNLib::LightingSettings shown() const
+    {
+        PVNLib::LightingSettings settings;
+        panel->get_lighting_settings(settings);
+        return settings;
+    }
+    void on_change(Controls::ControlNotificationEventArgs&)
+    {
+        events.push_back(panel->is_editing() ? "change editing" : "change");
+    }
+    void on_add_delete(PVN::LightingSettingsPanel::AddDeleteLightEventArgs& arguments)
+    {
+        events.push_back(arguments.operation == 1 ? "added" : "deleted");
+        last_added_selection = arguments.new_selection;
+        before_count = arguments.old_settings.m_lights.size();
+        after_count = arguments.new_settings.m_lights.size();
+    }
+    static void click(Controls::Control& control, Controls::ControlEvent& event)
+    {
+        Controls::ControlNotificationEventArgs arguments(&control);
+        event.raise(arguments);
+    }
+
+    std::unique_ptr<Controls::Form> form;
+    PVN::LightingSettingsPanel* panel = nullptr;
+    std::vector<std::string> events;
+    Selection last_added_selection;
+    std::size_t before_count = 0, after_count = 0;
+};
+
+} // namespace
+
+TEST(LightingPanelRules, RandomDirectionsShadowingModesDialogsAndTheWheelColumn)
+{
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 200; ++i)
+    {
+        double d[3];
+        PVN::random_light_direction(state, d);
+        ASSERT_GE(d[2], 0.0);
+        ASSERT_NEAR(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], 1.0, 1e-12);
+    }
+    // Six steps of the generator per light.
+    std::uint32_t a = 7, b = 7;
+    double d[3];
+    PVN::random_light_direction(a, d);
+    for (int i = 0; i < 6; ++i)
+        b = b * 1103515245u + 12345u;
+    EXPECT_EQ(a, b);
+
+    struct Mode
+    {
+        bool ambient, reflective;
+        std::int32_t type, mode;
+    };
+    for (const Mode& m : {Mode{false, true, 0, 0}, Mode{true, false, 0, 1}, Mode{true, true, 0, 2}, Mode{true, true, 1, 1}})
+        EXPECT_EQ(PVN::shadowing_mode(m.ambient, m.reflective, m.type), m.mode);
+
+    const Controls::ControlRect display{0, 0, 1000, 800};
+    EXPECT_EQ(PVN::clamp_into_display({950, 10, 1150, 110}, display).left, 800);
+    EXPECT_EQ(PVN::clamp_into_display({-30, 750, 170, 850}, display).top, 700);
+    EXPECT_EQ(PVN::clamp_into_display({-30, 750, 170, 850}, display).left, 0);
+    // Larger than the display: the right and bottom edges win.
+    EXPECT_EQ(PVN::clamp_into_display({100, 0, 1300, 100}, display).right, 1000);
+    const Controls::ControlRect first = PVN::first_dialog_place({0, 0, 300, 200}, 500, 700, 12, 129);
+    EXPECT_EQ(first.left, 512);
+    EXPECT_EQ(first.top, 571);
+    EXPECT_EQ(first.width(), 300);
+
+    EXPECT_FALSE(PVN::is_in_wheel_column(146));
+    EXPECT_TRUE(PVN::is_in_wheel_column(147));
+    EXPECT_TRUE(PVN::is_in_wheel_column(308.5));
+    EXPECT_FALSE(PVN::is_in_wheel_column(309));
+}
+
+TEST(LightingClipboard, EmptySlotsRefuseAndFilledOnesKeepTheirCopies)
+{
+    // Nothing else in this program copies lighting.
+    if (PVN::is_light_clipboard_empty())
+    {
+        EXPECT_EQ(message_of([] { PVN::get_light_clipboard(); }),
+                  L"Unable to get area light clipboard content because the clipboard is empty.");
+    }
+    if (PVN::is_environment_clipboard_empty())
+    {
+        EXPECT_EQ(message_of([] { PVN::get_environment_clipboard(); }),
+                  L"Unable to get environment clipboard content because the clipboard is empty.");
+    }
+    if (PVN::is_lighting_clipboard_empty())
+    {
+        EXPECT_EQ(message_of([] { PVN::get_lighting_clipboard(); }),
+                  L"Unable to get lighting settings clipboard content because the clipboard is empty.");
+    }
+    PVNLib::LightingSettings settings = sample_settings(L"Sky");
+    settings.m_pbr_elevation = 1;
+    PVN::copy_environment_to_clipboard(settings);
+    EXPECT_TRUE(PVN::get_environment_clipboard().m_lights.empty());
+    EXPECT_EQ(PVN::get_environment_clipboard().m_pbr_elevation, 0u);
+    EXPECT_EQ(PVN::get_environment_clipboard().m_environment.m_name, L"Sky");
+}
+
+TEST_F(LightingPanelTest, SettingsShownAreReadBackAndEqualSettingsRaiseNothing)
+{
+    const PVNLib::LightingSettings settings = sample_settings(L"Sky");
+    panel->set_lighting_settings(settings, false);
+    EXPECT_TRUE(shown() == settings);
+    EXPECT_EQ(panel->get_occlusion_quality().get_selected_index(), 2);
+    EXPECT_EQ(panel->get_preview().get_environment(), L"Sky");
+    events.clear();
+    panel->set_lighting_settings(settings, false);
+    EXPECT_TRUE(events.empty());
+
+    // A record equal to a preset but for its mip level is "Custom", and becomes the custom record.
+    PVNLib::LightingSettings near = settings;
+    near.m_current_occlusion.m_heightmap_miplevel = 2;
+    panel->set_lighting_settings(near, false);
+    EXPECT_EQ(panel->get_occlusion_quality().get_selected_index(), 5);
+    EXPECT_TRUE(panel->get_custom_occlusion() == near.m_current_occlusion);
+
+    // An empty identifier shows the default environment and tells the owner of it.
+    PVNLib::LightingSettings unnamed = settings;
+    unnamed.m_environment.m_name.clear();
+    events.clear();
+    panel->set_lighting_settings(unnamed, false);
+    EXPECT_EQ(shown().m_environment.m_name, application->get_environment_storage().get_default_environment_id());
+    EXPECT_EQ(events, std::vector<std::string>{"change"});
+
+    EXPECT_EQ(message_of([&] { panel->end_update(); }), L"Invalid count of lighting settings update calls = 0");
+    PVNLib::LightingLocks locks;
+    locks.m_environment = locks.m_ambient_color = locks.m_pbr_custom_height = true;
+    panel->set_locks(locks);
+    PVNLib::LightingLocks expected = locks;
+    expected.m_pbr_custom_height = false;
+    EXPECT_TRUE(panel->get_locks() == expected);
+}
+
+TEST_F(LightingPanelTest, RefusedSettingsAndPastesChangeNothing)
+{
+    const PVNLib::LightingSettings settings = sample_settings(L"Sky");
+    panel->set_lighting_settings(settings, false);
+    events.clear();
+
+    PVNLib::LightingSettings reflective_only = sample_settings(L"Church");
+    reflective_only.m_ambient_occlusion = false;
+    EXPECT_EQ(message_of([&] { panel->set_lighting_settings(reflective_only, false); }),
+              L"LightingSettingsPanel: Incorrect combination of ambient (=false) and reflective (=true) occlusion "
+              L"parameters for Surface filter type");
+    PVNLib::LightingSettings unknown_in_list = sample_settings(L"Church");
+    unknown_in_list.m_lights.clear();
+    panel->set_selection({Controls::LIGHTING_HIT_LIGHT, 1});
+    PVNLib::LightingSettings neither = sample_settings(L"Church");
+    neither.m_lights[1].m_affects_diffuse = neither.m_lights[1].m_affects_specular = false;
+    EXPECT_EQ(message_of([&] { panel->set_lighting_settings(neither, false); }),
+              L"Seleted light doesn't affect diffuse and specular channels");
+    EXPECT_TRUE(shown() == settings);
+    EXPECT_EQ(panel->get_preview().get_environment(), L"Sky");
+
+    // A paste of settings the panel refuses leaves it as it was and raises nothing.
+    PVN::copy_lighting_to_clipboard(reflective_only);
+    EXPECT_THROW(panel->run_lighting_menu_item(PVN::LightingSettingsPanel::MENU_PASTE_ALL, false, {0, 0}),
+                 Zelk::StateError);
+    EXPECT_TRUE(shown() == settings);
+    EXPECT_TRUE(events.empty());
+    // The type 1 panel ignores the reflective flag and reads it back as false.
+    panel->set_filter_type(1);
+    panel->set_lighting_settings(reflective_only, false);
+    EXPECT_FALSE(shown().m_reflective_occlusion);
+}
+
+TEST_F(LightingPanelTest, TheLightRowsEditTheSelectedLight)
+{
+    PVNLib::LightingSettings settings = sample_settings(L"Sky");
+    settings.m_lights[1] = light(1, 0, 0);
+    panel->set_lighting_settings(settings, false);
+    panel->set_selection({Controls::LIGHTING_HIT_LIGHT, 1});
+    EXPECT_EQ(panel->get_selection_caption().get_text(), L"(Light #2)");
+    panel->get_backlight().set_checked(true);
+    click(panel->get_backlight(), panel->get_backlight().click_event);
+    EXPECT_EQ(shown().m_lights[1].m_direction[2], -std::ldexp(1.0, -52));
+    panel->get_backlight().set_checked(false);
+    click(panel->get_backlight(), panel->get_backlight().click_event);
+    EXPECT_EQ(shown().m_lights[1].m_direction[2], std::ldexp(1.0, -52));
+
+    panel->get_influence().set_selected_index(2);
+    EXPECT_FALSE(shown().m_lights[1].m_affects_diffuse);
+    EXPECT_TRUE(shown().m_lights[1].m_affects_specular);
+    panel->get_angular_width().set_selected_index(4);
+    EXPECT_EQ(shown().m_lights[1].m_angular_width_index, 4u);
+    // Type 1 has no angular width.
+    panel->set_filter_type(1);
+    panel->get_angular_width().set_selected_index(0);
+    EXPECT_EQ(shown().m_lights[1].m_angular_width_index, 4u);
+    panel->set_filter_type(0);
+
+    // Without a selected light the Backlight box fails its check.
+    panel->clear_selection();
+    EXPECT_EQ(panel->get_selection_caption().get_text(), L"(Environment)");
+    EXPECT_THROW(click(panel->get_backlight(), panel->get_backlight().click_event), Zelk::Helpers::CheckFailed);
+}
+
+TEST_F(LightingPanelTest, DragsReportEditingChangesThenOneFinalChange)
+{
+    panel->set_lighting_settings(sample_settings(L"Sky"), false);
+    events.clear();
+    Controls::ValueControl& brightness = panel->get_brightness();
+    brightness.begin_change();
+    brightness.set_real_value(1.5);
+    brightness.set_real_value(2.5);
+    brightness.end_change();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.back(), "change");
+    for (std::size_t i = 0; i + 1 < events.size(); ++i)
+        EXPECT_EQ(events[i], "change editing");
+    EXPECT_FALSE(panel->is_editing());
+    EXPECT_DOUBLE_EQ(shown().m_environment.m_brightness, 2.5);
+
+    // A drag on the ball: changes while the preview holds the session, then one without.
+    events.clear();
+    Controls::EnvironmentPreviewControl& preview = panel->get_preview();
+    double now = 10;
+    preview.clock = [&] { return now; };
+    WidgetTests::press(preview, {90, 90});
+    now += 1;
+    WidgetTests::drag(preview, {100, 95});
+    WidgetTests::drag(preview, {110, 100});
+    WidgetTests::release(preview, {110, 100});
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.front(), "change editing");
+    EXPECT_EQ(events.back(), "change");
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::string("change")), 1);
+    EXPECT_NE(shown().m_environment.m_rotation.y, sample_settings(L"Sky").m_environment.m_rotation.y);
+}
+
+TEST_F(LightingPanelTest, LightsAddedAndDeletedAreReportedBeforeTheChange)
+{
+    panel->set_lighting_settings(sample_settings(L"Sky"), false);
+    events.clear();
+    panel->add_light(nullptr, nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"added", "change"}));
+    EXPECT_EQ(last_added_selection, (Selection{Controls::LIGHTING_HIT_LIGHT, 2}));
+    EXPECT_EQ(before_count, 2u);
+    EXPECT_EQ(after_count, 3u);
+    EXPECT_GE(shown().m_lights[2].m_direction[2], 0.0);
+
+    // Paste > Light adds a copy of the copied light.
+    PVNLib::AreaLight copied = light(-0.6, 0.0, -0.8, 4);
+    copied.m_affects_specular = false;
+    PVN::copy_light_to_clipboard(copied);
+    panel->run_lighting_menu_item(PVN::LightingSettingsPanel::MENU_PASTE_LIGHT, false, {0, 0});
+    const PVNLib::AreaLight& pasted = shown().m_lights.back();
+    EXPECT_EQ(pasted.m_direction[2], -0.8);
+    EXPECT_EQ(pasted.m_angular_width_index, 4u);
+    EXPECT_FALSE(pasted.m_affects_specular);
+    EXPECT_EQ(panel->get_selection(), (Selection{Controls::LIGHTING_HIT_LIGHT, 3}));
+
+    events.clear();
+    panel->delete_light();
+    EXPECT_EQ(events, (std::vector<std::string>{"deleted", "change"}));
+    EXPECT_EQ(panel->get_selection(), (Selection{Controls::LIGHTING_HIT_LIGHT, 2}));
+    // The Insert key adds nothing while a value control is being dragged.
+    const auto insert = [&] {
+        panel->get_preview().set_focus();
+        WidgetTests::send_key_to_form(*form, char16_t(0xF727));
+    };
+    panel->take_session(&panel->get_saturation());
+    const std::size_t lights = shown().m_lights.size();
+    insert();
+    EXPECT_EQ(shown().m_lights.size(), lights);
+    panel->end_session(&panel->get_saturation());
+    insert();
+    EXPECT_EQ(shown().m_lights.size(), lights + 1);
+}
+
+TEST_F(LightingPanelTest, PasteEnvironmentKeepsTheLightsAndTheElevation)
+{
+    PVNLib::LightingSettings first = sample_settings(L"Studio");
+    first.m_pbr_elevation = 1;
+    first.m_custom_height_scale = 0.5;
+    panel->set_lighting_settings(first, false);
+    panel->run_lighting_menu_item(PVN::LightingSettingsPanel::MENU_COPY_ENVIRONMENT, false, {0, 0});
+    PVNLib::LightingSettings second = sample_settings(L"Church");
+    second.m_environment.m_brightness = 2;
+    second.m_lights = {light(0, 0, 1)};
+    panel->set_lighting_settings(second, false);
+    events.clear();
+    panel->run_lighting_menu_item(PVN::LightingSettingsPanel::MENU_PASTE_ENVIRONMENT, false, {0, 0});
+    const PVNLib::LightingSettings now = shown();
+    EXPECT_EQ(now.m_environment.m_name, L"Studio");
+    EXPECT_DOUBLE_EQ(now.m_environment.m_brightness, 0.7);
+    ASSERT_EQ(now.m_lights.size(), 1u);
+    EXPECT_EQ(now.m_pbr_elevation, 0u);
+    EXPECT_DOUBLE_EQ(now.m_custom_height_scale, 0.2);
+    EXPECT_FALSE(events.empty());
+}
+
+TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
+{
+    Zelk::Graphics::BitmapRGB_F32 map(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (float& c : map.get_row(y)[x].channels)
+                c = 0.25f;
+    PVNLib::MainEnvironmentStorage& storage = application->get_environment_storage();
+    const std::wstring user = storage.add_environment(false, Zelk::LocalizedString(L"Church"), map, {1, 8}, 4, 4, nullptr);
+    ASSERT_NE(user, L"Church");
+    panel->fill_environments(false);
+    PVNLib::LightingSettings settings = sample_settings(user);
+    panel->set_lighting_settings(settings, false);
+    EXPECT_EQ(shown().m_environment.m_name, user);
+    EXPECT_EQ(panel->get_preview().get_environment(), user);
+    // Choosing the factory item of that name takes the factory identifier.
+    const auto& ids = panel->get_environment_identifiers();
+    const auto factory = std::find(ids.begin(), ids.end(), std::wstring(L"Church"));
+    ASSERT_NE(factory, ids.end());
+    panel->get_environment_list().set_selected_index(std::int32_t(factory - ids.begin()));
+    EXPECT_EQ(shown().m_environment.m_name, L"Church");
+
+    // Factory only: the user environment is not offered, and showing it is refused with nothing changed.
+    panel->fill_environments(true);
+    EXPECT_EQ(message_of([&] { panel->set_lighting_settings(settings, true); }),
+              L"Environment '" + user + L"' could not be found in the environment storage.");
+    EXPECT_EQ(shown().m_environment.m_name, L"Church");
+}
+
+// With wheel scrolling in scroll boxes off, the wheel over the column of the value sliders does not scroll the
+// panel; elsewhere it does.
+TEST_F(LightingPanelTest, TheWheelOverTheValueColumnKeepsThePanelStillWhenScrollingIsOff)
+{
+    panel->arrange({0, 0, 345, 300});
+    application->get_options().set_mouse_wheel_scrolling_in_scrollbox(false);
+    Controls::ScrollBox& box = panel->get_scroll_box();
+    auto* area = qobject_cast<QScrollArea*>(box.get_handle().get_view()->get_native_view());
+    ASSERT_NE(area, nullptr);
+    const auto wheel_at = [&](double x) {
+        const QPointF at(x, 100);
+        QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(area->viewport(), &wheel);
+        return box.get_scroll_point().y;
+    };
+    EXPECT_EQ(wheel_at(200), 0);
+    const double scrolled = wheel_at(60);
+    EXPECT_GT(scrolled, 0);
+    application->get_options().set_mouse_wheel_scrolling_in_scrollbox(true);
+    EXPECT_GT(wheel_at(200), scrolled);
+}

@@ -1,0 +1,244 @@
+// The environment preview offscreen over the factory environments, driven by the window layer's mouse records.
+#include "Controls/Widgets/WidgetTestSupport.h"
+
+#include "Controls/Lighting/EnvironmentPreviewControl.h"
+#include "support/ExceptionMessage.h"
+
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/FileFormatTGA.h"
+#include "Zelk_IO/File.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+using namespace Controls;
+using namespace ControlsTests;
+using namespace WidgetTests;
+using ParvaneTest::message_of;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const fs::path PROGRAM = PARVANE_PROGRAM_DIR;
+
+struct Recorder
+{
+    std::vector<std::string> calls;
+    std::vector<EnvironmentPreviewControl::LighingSelectionChangeArgs*> none;
+    LightingSelectionInfo last_old, last_new;
+    void on_down(MouseEventArgs&) { calls.push_back("down"); }
+    void on_move(MouseEventArgs&) { calls.push_back("move"); }
+    void on_up(MouseEventArgs&) { calls.push_back("up"); }
+    void on_menu(ControlNotificationEventArgs&) { calls.push_back("menu"); }
+    void on_selection(EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments)
+    {
+        calls.push_back("selection");
+        last_old = arguments.old_selection;
+        last_new = arguments.new_selection;
+    }
+    std::size_t count(const std::string& name) const { return std::size_t(std::count(calls.begin(), calls.end(), name)); }
+};
+
+PVNLib::AreaLight light_at(double x, double y, double z, PVNLib::LightingColor color = {0.5, 0.2, 0.1})
+{
+    PVNLib::AreaLight light;
+    light.m_direction[0] = x;
+    light.m_direction[1] = y;
+    light.m_direction[2] = z;
+    light.m_color = color;
+    return light;
+}
+
+class PreviewFixture : public ControlFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControlFixture::SetUp();
+        form->set_bounds({20, 20, 260, 260});
+        form->show(SHOW_NORMAL);
+        storage = std::make_unique<PVNLib::MainEnvironmentStorage>((PROGRAM / "Environments").wstring(), std::wstring());
+        preview = make(resources());
+        preview->set_bounds({0, 0, 181, 181});
+        preview->set_geometry(181, 109, 15);
+        preview->set_environment(storage->get_default_environment_id());
+        preview->m_mouse_down_event.set_handler(Zelk::Events::make_invoke_adapter(&events, &Recorder::on_down));
+        preview->m_mouse_move_event.set_handler(Zelk::Events::make_invoke_adapter(&events, &Recorder::on_move));
+        preview->m_mouse_up_event.set_handler(Zelk::Events::make_invoke_adapter(&events, &Recorder::on_up));
+        preview->m_menu_button_event.set_handler(Zelk::Events::make_invoke_adapter(&events, &Recorder::on_menu));
+        preview->m_selection_change_event.set_handler(
+            Zelk::Events::make_invoke_adapter(&events, &Recorder::on_selection));
+        preview->clock = [this] { return now; };
+    }
+    void TearDown() override
+    {
+        ControlFixture::TearDown();
+        storage->release();
+    }
+    static std::wstring resources() { return (PROGRAM / "Resources").wstring(); }
+    EnvironmentPreviewControl* make(const std::wstring& folder)
+    {
+        return new EnvironmentPreviewControl(form.get(), folder, EnvironmentPreviewControl::MarkerImages{}, *storage);
+    }
+    const std::uint8_t* pixel(double x, double y)
+    {
+        auto& bitmap = preview->get_view_bitmap().get_bitmap();
+        const int s = bitmap.get_display_scale();
+        return bitmap.get_row_data(int(y * s)) + int(x * s) * 4;
+    }
+
+    std::unique_ptr<PVNLib::MainEnvironmentStorage> storage;
+    EnvironmentPreviewControl* preview = nullptr;
+    Recorder events;
+    double now = 100.0;
+};
+
+} // namespace
+
+TEST_F(PreviewFixture, LightListsAndDeletionKeepTheSelectionInTheList)
+{
+    preview->set_lights({light_at(1, 0, 0), light_at(0, 1, 0), light_at(-1, 0, 0), light_at(0, -1, 0)});
+    preview->set_selection_info({LIGHTING_HIT_LIGHT, 3});
+    preview->set_lights({light_at(1, 0, 0), light_at(0, 1, 0)});
+    EXPECT_EQ(preview->get_selection_info(), (LightingSelectionInfo{3, -1}));
+    EXPECT_EQ(preview->get_selected_light(), nullptr);
+    preview->set_selection_info({LIGHTING_HIT_LIGHT, 1});
+    preview->set_lights({light_at(1, 0, 0), light_at(0, 1, 0)});
+    EXPECT_EQ(preview->get_selection_info(), (LightingSelectionInfo{4, 1}));
+    // A stored record naming a light past the list selects the environment, never reads past it.
+    preview->set_selection_info({LIGHTING_HIT_LIGHT, 9});
+    EXPECT_EQ(preview->get_selected_light(), nullptr);
+    EXPECT_EQ(preview->get_selection_info(), (LightingSelectionInfo{3, -1}));
+
+    preview->set_lights({light_at(1, 0, 0), light_at(0, 1, 0), light_at(-1, 0, 0)});
+    preview->set_selection_info({LIGHTING_HIT_LIGHT, 0});
+    preview->delete_selected_light();
+    EXPECT_EQ(preview->get_lights().size(), 2u);
+    EXPECT_EQ(preview->get_selection_info(), (LightingSelectionInfo{4, 1}));
+    preview->set_lights({light_at(1, 0, 0)});
+    preview->set_selection_info({LIGHTING_HIT_LIGHT, 0});
+    preview->delete_selected_light();
+    EXPECT_TRUE(preview->get_lights().empty());
+    EXPECT_EQ(preview->get_selection_info(), (LightingSelectionInfo{3, -1}));
+
+    // Without a point the light keeps its direction; with one it lies where the point is.
+    EXPECT_EQ(preview->add_light(light_at(0.6, 0, 0.8)).m_direction[0], 0.6);
+    const Zelk::NativePoint middle{90, 90};
+    EXPECT_NEAR(preview->add_light(light_at(1, 0, 0), &middle).m_direction[2], 1.0, 1e-9);
+
+    EXPECT_EQ(message_of([&] { preview->set_environment(L"NoSuchPlace"); }),
+              L"Environment 'NoSuchPlace' could not be found in the environment storage.");
+    EXPECT_EQ(preview->get_environment(), storage->get_default_environment_id());
+}
+
+TEST_F(PreviewFixture, PressesSelectAndLeftDragsRotateAfterTheDelay)
+{
+    // A press on the right handle selects the environment (code 1 reads 3) and starts a drag.
+    preview->set_selection_info({LIGHTING_HIT_BACKGROUND, -1});
+    press(*preview, {130, 90});
+    EXPECT_EQ(preview->get_selection_info(), (LightingSelectionInfo{3, -1}));
+    EXPECT_EQ(events.count("selection"), 1u);
+    EXPECT_EQ(events.count("down"), 1u);
+    // Within the delay nothing turns.
+    now += 0.01;
+    drag(*preview, {135, 90});
+    EXPECT_EQ(preview->get_rotation().y, 0.0);
+    now += 0.1;
+    drag(*preview, {137, 90});
+    drag(*preview, {140, 90});
+    release(*preview, {140, 90});
+    // 10 points to the right: -7 degrees about the vertical axis.
+    EXPECT_NEAR(preview->get_rotation().y, std::sin(-7 * M_PI / 360), 1e-12);
+    EXPECT_EQ(events.calls.back(), "up");
+
+    // A right press on a light selects it, starts no drag, and its release is reported.
+    preview->set_lights({light_at(0.6, 0, 0.8)});
+    double px = 0, py = 0;
+    preview->get_geometry().marker_centre(preview->get_lights()[0].m_direction, px, py);
+    events.calls.clear();
+    press(*preview, {px, py}, 4);
+    EXPECT_EQ(preview->get_selection_info(), (LightingSelectionInfo{4, 0}));
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"selection"}));
+    release(*preview, {px, py}, 4);
+    EXPECT_EQ(events.calls.back(), "up");
+
+    // The menu button raises only its own event.
+    events.calls.clear();
+    const PreviewRect menu = preview->get_menu_button_rect();
+    press(*preview, {menu.left + 2, menu.top + 2});
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"menu"}));
+    EXPECT_EQ(preview->get_selection_info(), (LightingSelectionInfo{4, 0}));
+}
+
+TEST_F(PreviewFixture, DraggingABackLightKeepsItBehindAlsoOnTheSilhouette)
+{
+    preview->set_lights({light_at(0.6, 0, -0.8)});
+    double px = 0, py = 0;
+    preview->get_geometry().marker_centre(preview->get_lights()[0].m_direction, px, py);
+    press(*preview, {px, py});
+    now += 0.1;
+    drag(*preview, {px + 60, py});
+    const double* d = preview->get_lights()[0].m_direction;
+    EXPECT_EQ(d[2], -std::ldexp(1.0, -52));
+    EXPECT_NEAR(d[0], 1.0, 1e-4);
+    release(*preview, {px + 60, py});
+}
+
+TEST_F(PreviewFixture, TheRenderShowsTheBallTheMarkersAndTheHighlightOfTheEnvironment)
+{
+    preview->set_lights({light_at(0, -1, 0)});
+    preview->render();
+    // The ball is the environment, not the grey backdrop; the plain marker shows its colour.
+    const std::uint8_t* ball = pixel(90.5, 90.5);
+    EXPECT_FALSE(ball[0] == 128 && ball[1] == 128 && ball[2] == 128);
+    double px = 0, py = 0;
+    preview->get_geometry().marker_centre(preview->get_lights()[0].m_direction, px, py);
+    const std::uint8_t* marker = pixel(px + 0.5, py + 0.5);
+    EXPECT_NEAR(marker[0], 128, 1);
+    EXPECT_NEAR(marker[1], 51, 1);
+    EXPECT_NEAR(marker[2], 26, 1);
+    // The environment is selected: the highlight ring (1, 1, 0.7) just outside the ball.
+    const std::uint8_t* ring = pixel(90.5 + 54.5 + 1.5, 90.5);
+    EXPECT_GT(ring[0], 240);
+    EXPECT_LT(ring[2], 200);
+    // A selected light shows no environment highlight.
+    preview->set_selection_info({LIGHTING_HIT_LIGHT, 0});
+    preview->render();
+    EXPECT_LT(pixel(90.5 + 54.5 + 1.5, 90.5)[0], 240);
+}
+
+TEST_F(PreviewFixture, AMenuButtonPictureOfTheWrongSizeFailsConstruction)
+{
+    const fs::path folder = fs::temp_directory_path() / ("preview-resources-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const char* name : {"RotateH.bmp", "RotateV.bmp", "Rotate.bmp", "HighlightedLightingMenuButton.tga"})
+        fs::copy_file(PROGRAM / "Resources" / name, folder / name, fs::copy_options::overwrite_existing);
+    Zelk::Graphics::BitmapRGBA_U8 picture(19, 18);
+    for (int y = 0; y < 18; ++y)
+        std::memset(picture.get_row_data(y), 255, 19 * 4);
+    {
+        Zelk::IO::File file((folder / "LightingMenuButton.tga").wstring(), Zelk::IO::File::mode_create);
+        Zelk::IO::StreamCloser closer(file);
+        Zelk::Graphics::write_tga(picture, file, Zelk::Graphics::tga_32_bits_alpha, true);
+        closer.close();
+    }
+    EXPECT_EQ(message_of([&] { make(folder.wstring()); }), L"Invalid dimensions for lighting menu button bitmap.");
+    fs::remove_all(folder);
+}
+
+// A ball as wide as the picture: the outline colours are read from pixels kept inside the layer (under the
+// address sanitizer a read past it fails).
+TEST_F(PreviewFixture, ABallAsWideAsThePictureRendersWithinItsLayer)
+{
+    preview->set_geometry(40, 40, 4);
+    preview->set_lights({light_at(0, 0, 1), light_at(1, 0, 0), light_at(0, 1, 0)});
+    preview->set_selection_info({LIGHTING_HIT_LIGHT, 1});
+    preview->render();
+    EXPECT_TRUE(preview->get_view_bitmap().is_initialized());
+    preview->set_geometry(181, 109, 15);
+}
