@@ -1,5 +1,6 @@
 #include "Application/Panels/ComponentSettings.h"
 
+#include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
 #include "Application/Panels/ComponentInfoText.h"
 #include "Application/Panels/PropertyEditorRow.h"
 
@@ -19,6 +20,7 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -124,6 +126,7 @@ bool lies_in_shared_group(const PVNLib::FilterComponent& component)
 ComponentSettings::ComponentSettings(Controls::Form* owner, CurvePresetsRenderer* curve_presets_renderer)
     : m_owner(owner), m_curve_presets_renderer(curve_presets_renderer)
 {
+    create_thumbnail_renderer();
 }
 
 ComponentSettings::~ComponentSettings() = default;
@@ -148,6 +151,7 @@ void ComponentSettings::release()
     deferred.run([&] { drop_event_handlers(); });
     deferred.run([&] { clear_rows(); });
     deferred.run([&] { destroy_section_controls(); });
+    deferred.run([&] { release_thumbnail_renderer(); });
     deferred.run([&] { Zelk::Object::release(); });
     deferred.raise_if_any();
 }
@@ -194,6 +198,8 @@ bool ComponentSettings::is_alpha_editable() const
 
 void ComponentSettings::clear_rows()
 {
+    // No completion may refer to a deleted row.
+    stop_thumbnails();
     m_rows.clear();
     m_filter_item = nullptr;
 }
@@ -468,7 +474,10 @@ void ComponentSettings::show_filter_item(PVNLib::FilterItem* item, bool show_inf
     if (shown == 0 || show_info)
         build_info_area(properties);
     else
+    {
         build_rows(std::move(properties));
+        request_thumbnails();
+    }
 }
 
 void ComponentSettings::build_info_area(const std::vector<PVNLib::Property>& /*properties*/)
@@ -623,8 +632,10 @@ void ComponentSettings::refresh(bool rebuild)
         show_filter_item(m_filter_item, m_show_info != 0, m_info_type);
         return;
     }
+    stop_thumbnails();
     for (std::size_t i = 0; i < shown.size(); ++i)
         m_rows[i]->reload(*shown[i]);
+    request_thumbnails();
 }
 
 void ComponentSettings::on_editor_focus(Controls::FocusEventArgs& args)

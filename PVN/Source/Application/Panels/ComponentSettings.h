@@ -33,11 +33,15 @@ namespace PVNLib
 class ComponentManager;
 class FilterItem;
 class Property;
+class RenderingManager;
+struct RenderCompleteEventArgs;
+struct RenderExceptionEventArgs;
 } // namespace PVNLib
 
 namespace PVN
 {
 
+class ControlThumbnailsRenderingStorage;
 class CurvePresetsRenderer;
 class PropertyEditorRow;
 
@@ -110,6 +114,25 @@ public:
     PropertyEditorRow& find_row(const Controls::Control* control) const;
     const std::vector<std::unique_ptr<PropertyEditorRow>>& get_rows() const { return m_rows; }
 
+    // The previews of map and curve rows are rendered by the panel's own manager (built with the panel when
+    // the application runs), into which the form loads the filter it edits; empty otherwise.
+    PVNLib::RenderingManager* get_thumbnails_manager() const { return m_thumbnail_manager.get(); }
+    ControlThumbnailsRenderingStorage* get_thumbnails_storage() const { return m_thumbnail_storage.get(); }
+    // Queues the previews of every row and starts rendering; StateError "Missing filter item in the component
+    // settings panel." without an item. Nothing is queued while the manager has no filter.
+    void request_thumbnails();
+    // Queues the row's preview when it has one: a colour or greyscale map whose image is loaded, or a curve.
+    // LogicError "Non-renderable component cannot request a thumbnail." for a component that cannot render.
+    void request_row_thumbnail(PropertyEditorRow& row);
+    void stop_thumbnails();
+    // True when nothing waits; else the rendering of the queue starts and the answer is false.
+    bool resume_thumbnails();
+    // A finished preview goes to its row only while its request is the row's latest and the component has
+    // not changed since: a picture of a replaced item, row or value is dropped.
+    void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args);
+    // Failures of the filter's content are shown elsewhere by the editor; others go to the kernel's handler.
+    void on_thumbnail_render_exception(PVNLib::RenderExceptionEventArgs& args);
+
     void set_help_text(const std::wstring& text);
     Controls::Form* get_owner() const { return m_owner; }
     CurvePresetsRenderer* get_curve_presets_renderer() const { return m_curve_presets_renderer; }
@@ -150,6 +173,9 @@ private:
     void paint_numeric_inputs_marker(Controls::PaintEventArgs& args);
     void paint_curve_inputs_marker(Controls::PaintEventArgs& args);
     void drop_event_handlers();
+    void create_thumbnail_renderer();
+    void release_thumbnail_renderer();
+    PVNLib::FilterItem* find_thumbnail_component() const;
 
     Controls::Form* m_owner;
     CurvePresetsRenderer* m_curve_presets_renderer;
@@ -191,6 +217,9 @@ private:
     Zelk::Graphics::UserInt m_layout_y = 0;
     std::wstring m_help_text;
     PVNLib::ComponentManager* m_component_manager = nullptr;
+    std::unique_ptr<ControlThumbnailsRenderingStorage> m_thumbnail_storage;
+    std::unique_ptr<PVNLib::RenderingManager> m_thumbnail_manager;
+    std::uint64_t m_last_thumbnail_request = 0;
 };
 
 } // namespace PVN

@@ -50,6 +50,9 @@ public:
     Controls::ChildControl* m_editor = nullptr;
     Controls::ChildControl* m_extra = nullptr;
     Zelk::Graphics::UserInt m_height = HEIGHT;
+    // The serial of the row's latest preview request (0: none) and the component's change stamp then.
+    std::uint64_t m_thumbnail_request = 0;
+    std::int32_t m_thumbnail_stamp = 0;
 
 private:
     void build_editor(ComponentSettings& panel, Controls::Control* parent, std::uint32_t index);
