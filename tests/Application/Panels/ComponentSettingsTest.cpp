@@ -171,8 +171,16 @@ bool has_control_of_its_type(const PVN::PropertyEditorRow& row)
                                                : nullptr;
         return curve != nullptr && curve->get_definition() == row.m_property.get_curve();
     }
+    case PVNLib::PROPERTY_ITEM_REFERENCE:
+        return dynamic_cast<const Controls::LinkLabel*>(editor) != nullptr && row.m_extra != nullptr;
+    case PVNLib::PROPERTY_MARKER_15:
+    case PVNLib::PROPERTY_MARKER_16:
+    case PVNLib::PROPERTY_MARKER_17:
+        return dynamic_cast<const Controls::Label*>(editor) != nullptr && row.m_extra != nullptr;
+    case PVNLib::PROPERTY_COMMENT:
+    case PVNLib::PROPERTY_FLAGGED_STRING:
+        return dynamic_cast<const Controls::Label*>(editor) != nullptr;
     default:
-        // The connection rows are not built yet: caption only.
         return true;
     }
 }
@@ -220,7 +228,10 @@ TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWith
                     EXPECT_EQ(row->m_editor->is_enabled(), row->m_property.is_enabled());
                 }
                 EXPECT_EQ(&panel->find_row(row->m_label), row.get());
-                if (row->m_property.get_type() != PVNLib::PROPERTY_BYTES)
+                // Script rows, comments and notes have captions of their own.
+                if (row->m_property.get_type() != PVNLib::PROPERTY_BYTES &&
+                    row->m_property.get_type() != PVNLib::PROPERTY_COMMENT &&
+                    row->m_property.get_type() != PVNLib::PROPERTY_FLAGGED_STRING)
                 {
                     EXPECT_EQ(row->m_label->get_text(), row->m_property.get_display_name().empty()
                                                             ? L"Untitled"
@@ -426,4 +437,110 @@ TEST_F(ComponentSettingsTest, DetachIsDisabledInsideAGroupOfSeveralInstances)
         panel->show_filter_item(shown, true, 2);
         EXPECT_TRUE(panel->get_info_button()->is_enabled());
     }
+}
+
+// The text of a row's label editor, or "-" without one.
+std::wstring editor_text(const PVN::PropertyEditorRow& row)
+{
+    const auto* label = dynamic_cast<const Controls::Label*>(row.m_editor);
+    return label != nullptr ? label->get_text() : L"-";
+}
+
+TEST_F(ComponentSettingsTest, ConnectionRowsNameWhatFeedsTheInput)
+{
+    struct Case
+    {
+        const char* filter;
+        const wchar_t* component;
+        const wchar_t* property;
+        const wchar_t* text;
+    };
+    for (const Case& test : {Case{"engine/classes/SliderControl.pvxml", L"top", L"Brightness", L"Controlled by Untitled"},
+                             Case{"engine/classes/SliderControl.pvxml", L"top", L"Source", L"Mapped with Image"},
+                             Case{"engine/classes/CurveGroup.pvxml", L"top", L"Profile", L"Supplied by 'Wave'"},
+                             Case{"groups/GroupedBlend.pvxml", L"blend", L"Foreground", L"Mapped with 'Tinted noise'"},
+                             Case{"groups/GroupedBlend.pvxml", L"blend", L"Background", L"Mapped with Perlin Noise"}})
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(test.property));
+        open(test.filter);
+        panel->show_filter_item(manager->get_component(test.component), false, 0);
+        const PVN::PropertyEditorRow* found = nullptr;
+        for (const auto& row : panel->get_rows())
+            if (row->m_property.get_name() == test.property)
+                found = row.get();
+        ASSERT_NE(found, nullptr);
+        EXPECT_NE(dynamic_cast<const Controls::LinkLabel*>(found->m_editor), nullptr);
+        EXPECT_EQ(editor_text(*found), test.text);
+        EXPECT_EQ(found->m_extra->get_bounds().left, PVN::PropertyEditorRow::EDITOR_LEFT);
+        // The status frame has no cache settings button for an input without that link.
+        EXPECT_EQ(found->m_extra->get_children().size(), 1u);
+        panel->show_filter_item(nullptr, false, 0);
+    }
+}
+
+TEST_F(ComponentSettingsTest, StatusNoteAndCommentRows)
+{
+    form->set_font(Controls::FontInfo{});
+    open("engine/classes/SliderControl.pvxml");
+    // The filter's comment wraps, takes the caption's place and the row grows to it.
+    panel->show_filter_item(manager->get_component(L"result"), false, 0);
+    const PVN::PropertyEditorRow* comment = nullptr;
+    for (const auto& row : panel->get_rows())
+        if (row->m_property.get_type() == PVNLib::PROPERTY_COMMENT)
+            comment = row.get();
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->m_label->get_text(), L"");
+    EXPECT_NE(editor_text(*comment).find(L"No Lighting Tab"), std::wstring::npos);
+    EXPECT_GT(comment->m_editor->get_bounds().height(), 30);
+    EXPECT_EQ(double(comment->m_height), comment->m_editor->get_bounds().height() + 8);
+    EXPECT_EQ(comment->m_row_panel->get_bounds().height(), double(comment->m_height));
+    panel->show_filter_item(nullptr, false, 0);
+
+    // The other kinds, as the connection points report them.
+    const auto make = [&](std::uint32_t type, const wchar_t* name) {
+        return PVNLib::Property(name, L"Input", type, 2, PVNLib::PROPERTY_INTERFACE_ORDINARY, true);
+    };
+    {
+        PVN::PropertyEditorRow row(*panel, make(PVNLib::PROPERTY_MARKER_15, L"Source"), host, 0, 0);
+        EXPECT_EQ(editor_text(row), L"Must Be Connected!");
+        EXPECT_TRUE(row.m_label->get_text_color() == (Controls::RGBColor{255, 0, 0}));
+    }
+    for (std::uint32_t type : {PVNLib::PROPERTY_MARKER_16, PVNLib::PROPERTY_MARKER_17})
+    {
+        PVN::PropertyEditorRow row(*panel, make(type, L"Source"), host, 0, 0);
+        EXPECT_EQ(editor_text(row), L"Works When Connected");
+        EXPECT_EQ(row.m_extra->get_bounds().right, PVN::PropertyEditorRow::EDITOR_RIGHT);
+    }
+    for (bool flag : {false, true})
+    {
+        PVNLib::Property note = make(PVNLib::PROPERTY_FLAGGED_STRING, L"ClampWarning");
+        note.set_string(L"Values outside 0..1 are clamped by this input, which a long note has to wrap to show.");
+        note.set_string_flag(flag);
+        PVN::PropertyEditorRow row(*panel, note, host, 0, 0);
+        EXPECT_EQ(row.m_label->get_text(), L"Note:");
+        EXPECT_EQ(row.m_label->is_visible(), flag);
+        EXPECT_EQ(row.m_editor->is_visible(), flag);
+        // The row takes its grown height also while hidden.
+        EXPECT_GT(double(row.m_height), PVN::PropertyEditorRow::HEIGHT);
+    }
+    // A source input that links its cache settings gets the "..." button right of its frame.
+    PVNLib::Property linked = make(PVNLib::PROPERTY_ITEM_REFERENCE, L"Source");
+    linked.set_item_reference(manager->get_component(L"slider"));
+    linked.set_linked_name(L"SourceInputCacheSettings");
+    {
+        PVN::PropertyEditorRow row(*panel, linked, host, 0, 0);
+        EXPECT_EQ(editor_text(row), L"Controlled by Untitled");
+        const Controls::PushButton* button = nullptr;
+        for (Controls::ChildControl* child : row.m_extra->get_children())
+            if (auto* candidate = dynamic_cast<const Controls::PushButton*>(child))
+                button = candidate;
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->get_text(), L"...");
+        EXPECT_EQ(button->get_bounds().left, 187);
+        EXPECT_EQ(button->get_bounds().top, -1);
+        EXPECT_EQ(button->get_bounds().right, 208);
+    }
+    linked.set_item_reference(nullptr);
+    EXPECT_EQ(message_of([&] { PVN::PropertyEditorRow row(*panel, linked, host, 0, 0); }),
+              L"Empty connected component in property 'Source'.");
 }

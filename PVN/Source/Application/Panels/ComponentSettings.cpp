@@ -389,6 +389,15 @@ void ComponentSettings::paint_curve_inputs_marker(Controls::PaintEventArgs& args
     paint_group_marker(args, {147, 221, 255});
 }
 
+void ComponentSettings::paint_status_frame(Controls::PaintEventArgs& args)
+{
+    const Controls::ControlRect bounds = args.sender->get_bounds();
+    Controls::Utils::fill_rect(*args.context, {0, 0, bounds.width(), bounds.height()},
+                               Controls::Utils::blend_system_colors(1, 1000, 15));
+    Controls::Utils::fill_rect(*args.context, {1, 1, bounds.width() - 1, bounds.height() - 1},
+                               Controls::Utils::blend_system_colors(1, 0, 40));
+}
+
 void ComponentSettings::hide_sections()
 {
     hide(m_title);

@@ -142,6 +142,9 @@ public:
     bool is_alpha_editable() const;
     // Focus of a row editor: scrolls the row into view with a margin of 16.
     void on_editor_focus(Controls::FocusEventArgs& args);
+    // How a status frame of a connection row looks while the form paints none of its own: a border of the
+    // face a little towards the text colour around the face blended towards the window colour.
+    void paint_status_frame(Controls::PaintEventArgs& args);
     // The script editor's change, handed to the form's current script handler.
     void on_script_notification(Controls::ControlNotificationEventArgs& args);
 
