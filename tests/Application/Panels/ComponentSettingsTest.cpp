@@ -300,8 +300,8 @@ TEST_F(ComponentSettingsTest, ScriptComponentsGetTheScriptPageAndKeepEveryCharac
     script->set_property(text);
     ASSERT_EQ(message_of([&] { panel->show_filter_item(script, false, 0); }), L"<no exception>");
     ASSERT_NE(panel->get_tabs(), nullptr);
-    EXPECT_FALSE(panel->get_input_editor_button()->is_enabled());
-    EXPECT_FALSE(panel->get_script_settings_button()->is_enabled());
+    EXPECT_TRUE(panel->get_input_editor_button()->is_enabled());
+    EXPECT_TRUE(panel->get_script_settings_button()->is_enabled());
     const auto row = std::find_if(panel->get_rows().begin(), panel->get_rows().end(), [](const auto& r) {
         return r->m_property.get_type() == PVNLib::PROPERTY_BYTES;
     });

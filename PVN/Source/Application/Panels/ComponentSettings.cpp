@@ -247,8 +247,7 @@ void ComponentSettings::create_pages()
     m_input_editor_button->set_bounds({144, 2, 273, 28});
     m_input_editor_button->set_focus_order(1900001);
     m_input_editor_button->set_text(L"Input Editor...");
-    // The input editor is not offered yet.
-    m_input_editor_button->set_enabled(false);
+    m_input_editor_button->click_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_input_editor_click));
     m_input_editor_button->set_visible(true);
     create_scroll_area(m_inputs_page, 28 + 16);
     m_tabs->add_tab(L"Inputs", m_inputs_page, true);
@@ -317,8 +316,8 @@ void ComponentSettings::create_section_controls()
         m_script_settings_button->set_anchors(LEFT_BOTTOM);
         m_script_settings_button->set_focus_order(1900003);
         m_script_settings_button->set_text(L"Settings...");
-        // The script settings dialog is not offered yet.
-        m_script_settings_button->set_enabled(false);
+        m_script_settings_button->click_event.set_handler(
+            make_invoke_adapter(this, &ComponentSettings::on_script_settings_click));
         m_script_settings_button->set_visible(true);
         m_apply_changes_button = new Controls::PushButton(m_script_page, false);
         m_apply_changes_button->set_bounds({9 + 89, top, PANEL_WIDTH, top + 26});

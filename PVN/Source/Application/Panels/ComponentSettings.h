@@ -145,6 +145,14 @@ public:
     // How a status frame of a connection row looks while the form paints none of its own: a border of the
     // face a little towards the text colour around the face blended towards the window colour.
     void paint_status_frame(Controls::PaintEventArgs& args);
+    // The "Input Editor..." button: the input editor on the class of the shown script component; a changed
+    // definition is raised as m_custom_class_change. RuntimeError "Unable to open the input editor for the
+    // filter item '%ls'." for an item that is not a script component.
+    void on_input_editor_click(Controls::ControlNotificationEventArgs& args);
+    // The "Settings..." button: the script settings dialog on a copy of the component's settings; changed
+    // settings are raised as m_script_settings_change. RuntimeError "Unable to modify script settings for the
+    // filter item '%ls'." for an item that is not renderable.
+    void on_script_settings_click(Controls::ControlNotificationEventArgs& args);
     // The script editor's change, handed to the form's current script handler.
     void on_script_notification(Controls::ControlNotificationEventArgs& args);
 

@@ -79,6 +79,9 @@ void PropertyEditorRow::build_status_row(ComponentSettings& panel)
         auto* frame = new Controls::Panel(m_row_panel, Controls::PANEL_PLAIN);
         m_extra = frame;
         frame->set_background_color(0);
+        // The frame's drawing is the status; the room right of it (for the cache settings button) stays the
+        // row's own background.
+        frame->set_transparent(true);
         frame->set_bounds({EDITOR_LEFT, 1, WIDTH, 21});
         frame->set_visible(true);
         drawing = new Controls::OwnerDrawControl(frame);
