@@ -1,5 +1,6 @@
 // The settings panels on a real X server: the component settings of a script component and of a blend, the
-// filter controls of filters with value, colour map and greyscale map controls over a real rendering manager with the randomizer strip, and
+// filter controls of filters with value, colour map, greyscale map and curve controls over a real rendering
+// manager with the randomizer strip, and
 // the About panel with a long description, each grabbed from the screen into "<folder>/<name>.png" for a person
 // to look at, with a few probes. Exit code 0 when the probes pass.
 //
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -130,6 +132,21 @@ void grab_component_settings(const std::wstring& relative, const std::wstring& c
         expect(!panel.get_rows().empty(), name + ": rows");
         expect(dark_pixels(image, area(10, 0, 200, 25)) > 40, name + ": the title");
         expect(dark_pixels(image, area(10, 60, 360, 400)) > 200, name + ": rows drawn");
+        // The scroll frame's four lines: the right and bottom ones were once covered by the scroll view.
+        if (panel.get_tabs() == nullptr)
+        {
+            const auto framed = [&](const QRect& line) {
+                int count = 0;
+                for (int y = line.top(); y <= line.bottom(); ++y)
+                    for (int x = line.left(); x <= line.right(); ++x)
+                        count += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
+                return count;
+            };
+            expect(framed(QRect(int(371 * scale), int(100 * scale), 1, int(400 * scale))) > int(390 * scale),
+                   name + ": the frame's right line");
+            expect(framed(QRect(int(100 * scale), int(594 * scale), int(200 * scale), 1)) > int(190 * scale),
+                   name + ": the frame's bottom line");
+        }
     });
     panel.release();
     form->release();
@@ -161,6 +178,22 @@ void grab_filter_controls(const std::wstring& relative, const std::string& name)
         expect(panel.get_row_count() >= 1, name + ": a row");
         expect(panel.get_randomize_control().get_next_button().is_enabled(), name + ": Next Variant enabled");
         expect(dark_pixels(image, QRect(10, 20, 150, 200)) > 100, name + ": names and locks");
+        // A curve row shows its rendered curve: the light blue under the curve in its preview.
+        if (name == "filter-controls-curve")
+        {
+            const double scale = double(image.width()) / 382.0;
+            int blue = 0;
+            for (int y = int(8 * scale); y < int(32 * scale); ++y)
+                for (int x = int(150 * scale); x < int(180 * scale); ++x)
+                {
+                    const QRgb pixel = image.pixel(x, y);
+                    blue += std::abs(qRed(pixel) - 183) < 12 && std::abs(qGreen(pixel) - 201) < 12 &&
+                                    std::abs(qBlue(pixel) - 239) < 12
+                                ? 1
+                                : 0;
+                }
+            expect(blue > int(20 * scale * scale), name + ": the curve's thumbnail");
+        }
     });
     panel.release();
     form->release();
@@ -225,6 +258,7 @@ int main(int argc, char** argv)
         grab_filter_controls(L"engine/classes/SliderControl.pvxml", "filter-controls-slider");
         grab_filter_controls(L"engine/classes/ColorMapControl.pvxml", "filter-controls-color-map");
         grab_filter_controls(L"engine/classes/GrayscaleMapControl.pvxml", "filter-controls-grayscale-map");
+        grab_filter_controls(L"engine/classes/CurveControl.pvxml", "filter-controls-curve");
         grab_about_panel();
         guard.release();
     }

@@ -13,6 +13,7 @@
 #include "support/QtTestApplication.h"
 
 #include "Controls/Form.h"
+#include "Controls/OwnerDrawControl.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
@@ -37,8 +38,14 @@
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <array>
 
 #include <filesystem>
 #include <map>
@@ -543,4 +550,53 @@ TEST_F(ComponentSettingsTest, StatusNoteAndCommentRows)
     linked.set_item_reference(nullptr);
     EXPECT_EQ(message_of([&] { PVN::PropertyEditorRow row(*panel, linked, host, 0, 0); }),
               L"Empty connected component in property 'Source'.");
+}
+
+TEST_F(ComponentSettingsTest, InputGroupsCarryTheirMarkerColours)
+{
+    // The frame colour of each group's marker; its inside is three quarters of it.
+    const std::map<std::uint32_t, std::array<int, 3>> frames{{2, {28, 255, 0}}, {3, {205, 200, 195}},
+                                                             {4, {147, 221, 255}}};
+    std::set<std::uint32_t> seen;
+    for (const char* example : {"blends/BlendMultiply.pvxml", "engine/classes/SliderControl.pvxml",
+                                "engine/classes/CurveGroup.pvxml", "engine/classes/CurveControl.pvxml"})
+    {
+        SCOPED_TRACE(example);
+        open(example);
+        for (const auto& [name, item] : manager->get_components())
+        {
+            panel->show_filter_item(item, false, 0);
+            Controls::Panel* content = panel->get_scroll_content();
+            if (content == nullptr)
+                continue;
+            const QImage image = content->get_handle().get_view()->get_native_view()->grab().toImage();
+            const double scale = image.devicePixelRatio();
+            for (Controls::ChildControl* child : content->get_children())
+            {
+                auto* marker = dynamic_cast<Controls::OwnerDrawControl*>(child);
+                if (marker == nullptr || !marker->is_visible() || marker->get_bounds().width() != 7)
+                    continue;
+                // The group is the kind of the first row below the marker.
+                std::uint32_t kind = 0;
+                for (const auto& row : panel->get_rows())
+                    if (row->m_row_panel->get_bounds().top > marker->get_bounds().top)
+                    {
+                        kind = row->m_property.get_kind();
+                        break;
+                    }
+                ASSERT_EQ(frames.count(kind), 1u) << kind;
+                seen.insert(kind);
+                const Controls::ControlRect at = marker->get_bounds();
+                const QRgb edge = image.pixel(int(at.left * scale), int(at.top * scale));
+                const QRgb inside = image.pixel(int((at.left + 3.5) * scale), int((at.top + 3.5) * scale));
+                const std::array<int, 3> frame = frames.at(kind);
+                EXPECT_EQ((std::array<int, 3>{qRed(edge), qGreen(edge), qBlue(edge)}), frame);
+                EXPECT_NEAR(qRed(inside), frame[0] * 0.75, 1);
+                EXPECT_NEAR(qGreen(inside), frame[1] * 0.75, 1);
+                EXPECT_NEAR(qBlue(inside), frame[2] * 0.75, 1);
+            }
+        }
+        panel->show_filter_item(nullptr, false, 0);
+    }
+    EXPECT_EQ(seen, (std::set<std::uint32_t>{2, 3, 4}));
 }

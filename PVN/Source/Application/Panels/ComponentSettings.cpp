@@ -264,8 +264,9 @@ void ComponentSettings::create_scroll_area(Controls::Control* host, double top)
     m_scroll_frame->set_anchors(ALL_SIDES);
     m_scroll_frame->set_visible(false);
     m_scroll_box = new Controls::ScrollBox(m_scroll_frame, true, true);
+    // The scroll view follows its frame's size by itself; anchoring it as well grew it twice over each change
+    // of the frame, over the frame's right and bottom lines.
     m_scroll_box->set_bounds(m_scroll_frame->get_client_rect());
-    m_scroll_box->set_anchors(ALL_SIDES);
     m_scroll_box->set_scroll_step({1, 60});
     m_scroll_box->set_visible(true);
     m_scroll_content = new Controls::Panel(m_scroll_box, Controls::PANEL_FIT_CHILDREN);

@@ -130,8 +130,9 @@ void FilterControls::attach(Controls::Control* parent)
     m_message_label->set_auto_size(true);
     m_message_label->set_visible(true);
     m_scroll_box = new Controls::ScrollBox(m_main_panel, true, true);
+    // The scroll view follows its frame's size by itself; anchoring it as well grew it twice over each change
+    // of the frame, over the frame's lines.
     m_scroll_box->set_bounds(m_main_panel->get_client_rect());
-    m_scroll_box->set_anchors(ALL_SIDES);
     m_scroll_box->set_scroll_step({1, 60});
     m_scroll_box->set_visible(true);
     m_content = new Controls::Panel(m_scroll_box, Controls::PANEL_FIT_CHILDREN);
