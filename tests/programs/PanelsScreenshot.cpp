@@ -2,9 +2,11 @@
 // filter controls of filters with value, colour map, greyscale map and curve controls over a real rendering
 // manager with the randomizer strip, and
 // the About panel with a long description, each grabbed from the screen into "<folder>/<name>.png" for a person
-// to look at, with a few probes. Exit code 0 when the probes pass.
+// to look at, with a few probes. Exit code 0 when the probes pass. With --session, the filter controls of the
+// slider example stay in a window until it is closed, and every change the panel raises is printed for a session
+// that drives the window with real input.
 //
-//   parvane_panels_screenshot <program folder> <examples folder> <output folder>
+//   parvane_panels_screenshot [--session] <program folder> <examples folder> <output folder>
 #include "Application/Panels/AboutPanel.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
@@ -17,6 +19,9 @@
 #include "Controls/Widgets/TabHeader.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
+#include "Controls/Widgets/ValueControl.h"
+#include "Controls/Widgets/Edit.h"
+#include "Application/Panels/RandomizeHistory.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -225,13 +230,110 @@ void grab_about_panel()
     form->release();
 }
 
+// A control's rectangle in the form's client area, as "x y width height".
+std::string window_rect(const Controls::Control& control)
+{
+    Controls::ControlRect rect = control.get_bounds();
+    for (const Controls::Control* current = &control; current->is_child_control();)
+    {
+        const Controls::Control* parent = current->get_parent();
+        // The form's client area is the origin.
+        if (!parent->is_child_control())
+            break;
+        current = parent;
+        const Controls::ControlRect outer = parent->get_bounds();
+        const Controls::ControlRect inner = parent->get_client_rect();
+        rect = {rect.left + outer.left + inner.left, rect.top + outer.top + inner.top,
+                rect.right + outer.left + inner.left, rect.bottom + outer.top + inner.top};
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%d %d %d %d", int(rect.left), int(rect.top), int(rect.width()),
+                  int(rect.height()));
+    return text;
+}
+
+void say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// What the panel raises, printed.
+class SessionListener
+{
+public:
+    explicit SessionListener(PVN::FilterControls& panel) : m_panel(panel) {}
+    void on_value(Controls::ControlNotificationEventArgs& args)
+    {
+        if (auto* value = dynamic_cast<Controls::ValueControl*>(args.sender))
+        {
+            char text[64];
+            std::snprintf(text, sizeof text, "value changed %.3f", value->get_real_value());
+            say(text);
+        }
+    }
+    void on_variant(Zelk::Events::BaseEventArgs&)
+    {
+        const PVN::RandomizeHistory& history = m_panel.get_randomize_control().get_history();
+        say("variant " + std::to_string(history.get_current_index()) + " of " + std::to_string(history.size()));
+    }
+
+private:
+    PVN::FilterControls& m_panel;
+};
+
+int run_session_window()
+{
+    PVN::LocalApplication& application = PVN::LocalApplication::get_instance();
+    PVNLib::FilterInfo filter;
+    load(filter, L"engine/classes/SliderControl.pvxml");
+    std::unique_ptr<PVNLib::RenderingManager> main = application.create_rendering_manager(
+        application.get_data_exchange(), *application.get_data_exchange_storage(), false, false);
+    main->reload_filter(&filter);
+    PVNLib::RenderingManager* slot = main.get();
+    auto form = make_form(382, 420, L"Filter Controls");
+    auto* host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
+    host->set_bounds({0, 0, 382, 420});
+    host->set_visible(true);
+    PVN::FilterControls panel(form.get(), nullptr);
+    SessionListener listener(panel);
+    panel.on_value_changed.set_handler(Zelk::Events::make_invoke_adapter(&listener, &SessionListener::on_value));
+    panel.on_apply_randomize_preset.set_handler(
+        Zelk::Events::make_invoke_adapter(&listener, &SessionListener::on_variant));
+    panel.attach(host);
+    panel.load_filter(filter, *application.get_data_exchange_storage());
+    filter.get_locks().take_from_components(panel.get_rendering_manager()->get_component_manager());
+    panel.rebuild(slot, &filter);
+    panel.apply_locks(filter.get_locks());
+    panel.arrange_rows(filter);
+    panel.refresh_values(true);
+    auto* slider = dynamic_cast<Controls::ValueControl*>(panel.get_rows().front()->m_control);
+    if (slider == nullptr || slider->get_edit() == nullptr)
+        throw Zelk::StateError(L"The slider example has no slider row.");
+    say("control slider " + window_rect(*slider));
+    say("control slider-edit " + window_rect(*slider->get_edit()));
+    say("control next " + window_rect(panel.get_randomize_control().get_next_button()));
+    say("control back " + window_rect(panel.get_randomize_control().get_back_button()));
+    form->show_modal(0);
+    panel.release();
+    form->release();
+    main->release();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool session = argc > 1 && std::string(argv[1]) == "--session";
+    if (session)
+    {
+        --argc;
+        ++argv;
+    }
     if (argc != 4)
     {
-        std::fprintf(stderr, "Usage: %s program-folder examples-folder output-folder\n", argv[0]);
+        std::fprintf(stderr, "Usage: %s [--session] program-folder examples-folder output-folder\n", argv[0]);
         return 2;
     }
     examples = Zelk::Strings::from_utf8(argv[2]);
@@ -253,6 +355,13 @@ int main(int argc, char** argv)
     {
         PVN::LocalApplication application(PVN::LocalApplication::Interface::none);
         Zelk::ReleaseGuard guard(application);
+        if (session)
+        {
+            run_session_window();
+            guard.release();
+            std::filesystem::remove_all(home);
+            return 0;
+        }
         grab_component_settings(L"scripts/PerlinSine.pvxml", L"script", "component-settings-script");
         grab_component_settings(L"blends/BlendMultiply.pvxml", L"blend", "component-settings-blend");
         grab_filter_controls(L"engine/classes/SliderControl.pvxml", "filter-controls-slider");
