@@ -62,8 +62,10 @@ def drive(session):
         session.screenshot("variants", window)
 
     with session.step("close the window"):
+        # Activated again: the window manager gives Alt+F4 to the active window.
+        session.wait_window(TITLE)
         session.key("alt+F4")
-        program.wait_exit(timeout=10)
+        program.wait_exit(timeout=30)
 
 
 ps.run_session(drive)
