@@ -600,3 +600,37 @@ TEST_F(ComponentSettingsTest, InputGroupsCarryTheirMarkerColours)
     }
     EXPECT_EQ(seen, (std::set<std::uint32_t>{2, 3, 4}));
 }
+
+TEST_F(ComponentSettingsTest, ScriptLinesAreSelectedOnRequestAndTheCaretLabelFollows)
+{
+    open("scripts/PerlinSine.pvxml");
+    panel->show_filter_item(manager->get_component(L"script"), false, 0);
+    ASSERT_NE(panel->get_caret_label(), nullptr);
+    EXPECT_EQ(panel->get_caret_label()->get_text(), L"Line n/a, Col n/a");
+    Controls::ScintillaEdit* editor = nullptr;
+    for (const auto& row : panel->get_rows())
+        if (auto* candidate = dynamic_cast<Controls::ScintillaEdit*>(row->m_editor))
+            editor = candidate;
+    ASSERT_NE(editor, nullptr);
+    panel->select_script_line(2);
+    EXPECT_EQ(editor->get_caret_position().line, 2u);
+    EXPECT_EQ(panel->get_caret_label()->get_text().rfind(L"Line 2, Col ", 0), 0u);
+    // Lines that do not exist put the caret at the end of the script.
+    const std::uint32_t last = [&] {
+        panel->select_script_line(100000);
+        return editor->get_caret_position().line;
+    }();
+    EXPECT_GT(last, 2u);
+    for (std::int64_t line : {std::int64_t(0), std::int64_t(-3)})
+    {
+        panel->select_script_line(line);
+        EXPECT_EQ(editor->get_caret_position().line, last) << line;
+    }
+    panel->update_caret_label(nullptr);
+    EXPECT_EQ(panel->get_caret_label()->get_text(), L"Line n/a, Col n/a");
+    panel->update_caret_label(host);
+    EXPECT_EQ(panel->get_caret_label()->get_text(), L"Line n/a, Col n/a");
+    // Without a script page nothing happens.
+    panel->show_filter_item(manager->get_component(L"result"), false, 0);
+    EXPECT_NO_THROW(panel->select_script_line(1));
+}

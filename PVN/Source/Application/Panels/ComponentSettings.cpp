@@ -9,6 +9,7 @@
 #include "Controls/Lists/ScrollBox.h"
 #include "Controls/OwnerDrawControl.h"
 #include "Controls/SystemColors.h"
+#include "Controls/TimerWrapper.h"
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
@@ -331,7 +332,10 @@ void ComponentSettings::create_section_controls()
         m_caret_label->set_bounds({page.width() - 140, page.height() - 30, page.width() - 10, page.height() - 15});
         m_caret_label->set_anchors(12);
         m_caret_label->set_alignment(Controls::LABEL_ALIGN_RIGHT);
+        m_caret_label->set_text(L"Line n/a, Col n/a");
         m_caret_label->set_visible(true);
+        m_caret_timer = std::make_unique<Controls::TimerWrapper>(m_script_page->get_handle(), 0, 50);
+        m_caret_timer->timer_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_caret_timer));
         m_script_help_link = make_help(m_script_page, 30);
     }
     else
@@ -416,6 +420,11 @@ void ComponentSettings::destroy_section_controls()
 {
     Zelk::DeferredException deferred;
     const auto step = [&](auto*& control) { deferred.run([&] { drop(control); }); };
+    if (m_caret_timer)
+        deferred.run([&] {
+            std::unique_ptr<Controls::TimerWrapper> timer = std::move(m_caret_timer);
+            timer->release();
+        });
     step(m_bottom_spacer);
     step(m_curve_inputs_marker);
     step(m_numeric_inputs_marker);

@@ -26,6 +26,8 @@ class Panel;
 class PushButton;
 class ScrollBox;
 class TabHeader;
+class TimerEventArgs;
+class TimerWrapper;
 } // namespace Controls
 
 namespace PVNLib
@@ -153,6 +155,15 @@ public:
     // settings are raised as m_script_settings_change. RuntimeError "Unable to modify script settings for the
     // filter item '%ls'." for an item that is not renderable.
     void on_script_settings_click(Controls::ControlNotificationEventArgs& args);
+    // The caret label of the script page: "Line %i, Col %i" of the script editor's caret, "Line n/a, Col n/a"
+    // for another control or none.
+    void update_caret_label(Controls::Control* control);
+    // Every 50 ms while the script page exists: the caret label for the owner form's focused control.
+    void on_caret_timer(Controls::TimerEventArgs& args);
+    // Shows the script page and selects the line (from 1) in its editor, without its line end; a line that
+    // does not exist puts the caret at the end of the script. Nothing without a script page.
+    void select_script_line(std::int64_t line);
+    Controls::Label* get_caret_label() const { return m_caret_label; }
     // The script editor's change, handed to the form's current script handler.
     void on_script_notification(Controls::ControlNotificationEventArgs& args);
 
@@ -223,6 +234,7 @@ private:
     Controls::PushButton* m_info_button = nullptr;
     Controls::Label* m_caret_label = nullptr;
     Controls::Panel* m_bottom_spacer = nullptr;
+    std::unique_ptr<Controls::TimerWrapper> m_caret_timer;
 
     bool m_script_inputs = false;
     Zelk::Graphics::UserInt m_layout_y = 0;

@@ -7,6 +7,13 @@
 #include "Application/Panels/CustomClassChangeEventArgs.h"
 #include "Application/Panels/ScriptSettingsChangeEventArgs.h"
 
+#include "Application/Panels/PropertyEditorRow.h"
+
+#include "Controls/Form.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/ScintillaEdit.h"
+#include "Controls/Widgets/TabHeader.h"
+
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -57,6 +64,44 @@ void ComponentSettings::on_script_settings_click(Controls::ControlNotificationEv
         return;
     ScriptSettingsChangeEventArgs change(m_filter_item, before, edited);
     m_script_settings_change.raise(change);
+}
+
+void ComponentSettings::update_caret_label(Controls::Control* control)
+{
+    if (m_caret_label == nullptr)
+        return;
+    const auto* editor = dynamic_cast<const Controls::ScintillaEdit*>(control);
+    if (editor == nullptr)
+    {
+        m_caret_label->set_text(L"Line n/a, Col n/a");
+        return;
+    }
+    const Controls::ScintillaEdit::CaretPosition caret = editor->get_caret_position();
+    m_caret_label->set_text(format(L"Line %i, Col %i", int(caret.line), int(caret.column)));
+}
+
+void ComponentSettings::on_caret_timer(Controls::TimerEventArgs& /*args*/)
+{
+    if (m_owner == nullptr || m_caret_label == nullptr)
+        return;
+    Controls::ChildControl* focused = m_owner->get_focused_control(false);
+    if (focused == nullptr)
+        return;
+    update_caret_label(focused);
+}
+
+void ComponentSettings::select_script_line(std::int64_t line)
+{
+    if (m_script_page == nullptr || m_tabs == nullptr)
+        return;
+    m_tabs->select_tab(m_script_page);
+    for (const auto& row : m_rows)
+        if (auto* editor = dynamic_cast<Controls::ScintillaEdit*>(row->m_editor))
+        {
+            editor->go_to_line(line);
+            update_caret_label(editor);
+            return;
+        }
 }
 
 } // namespace PVN
