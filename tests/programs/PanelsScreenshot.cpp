@@ -1,12 +1,14 @@
 // The settings panels on a real X server: the component settings of a script component and of a blend, the
-// filter controls of filters with value, colour map and greyscale map controls over a real rendering manager with
-// the randomizer strip, the About panel with a long description, the presets grid of a filter with six presets and
-// the lighting panel of a lit filter for both filter types, each grabbed from the screen into "<folder>/<name>.png"
-// for a person to look at, with a few probes. Exit code 0 when the probes pass. With "--session" the presets grid
-// stays on screen for a session to drive; with "lighting-session" the lighting panel does: it prints where its
-// parts are and a line for every finished change.
+// filter controls of filters with value, colour map, greyscale map and curve controls over a real rendering
+// manager with the randomizer strip, the About panel with a long description, the presets grid of a filter with
+// six presets and the lighting panel of a lit filter for both filter types, each grabbed from the screen into
+// "<folder>/<name>.png" for a person to look at, with a few probes. Exit code 0 when the probes pass. A fourth
+// argument keeps one panel on screen for a session to drive: "--session" the presets grid, "lighting-session"
+// the lighting panel (it prints where its parts are and a line for every finished change), "settings-session"
+// the filter controls of the slider example (every change the panel raises is printed) until it is closed.
 //
-//   parvane_panels_screenshot <program folder> <examples folder> <output folder> [--session | lighting-session]
+//   parvane_panels_screenshot <program folder> <examples folder> <output folder>
+//                             [--session | lighting-session | settings-session]
 #include "Application/Panels/AboutPanel.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
@@ -24,6 +26,9 @@
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Controls/Lists/ListView.h"
 #include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/ValueControl.h"
+#include "Controls/Widgets/Edit.h"
+#include "Application/Panels/RandomizeHistory.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Library/FilterStorage.h"
@@ -43,6 +48,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +150,21 @@ void grab_component_settings(const std::wstring& relative, const std::wstring& c
         expect(!panel.get_rows().empty(), name + ": rows");
         expect(dark_pixels(image, area(10, 0, 200, 25)) > 40, name + ": the title");
         expect(dark_pixels(image, area(10, 60, 360, 400)) > 200, name + ": rows drawn");
+        // The scroll frame's four lines: the right and bottom ones were once covered by the scroll view.
+        if (panel.get_tabs() == nullptr)
+        {
+            const auto framed = [&](const QRect& line) {
+                int count = 0;
+                for (int y = line.top(); y <= line.bottom(); ++y)
+                    for (int x = line.left(); x <= line.right(); ++x)
+                        count += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
+                return count;
+            };
+            expect(framed(QRect(int(371 * scale), int(100 * scale), 1, int(400 * scale))) > int(390 * scale),
+                   name + ": the frame's right line");
+            expect(framed(QRect(int(100 * scale), int(594 * scale), int(200 * scale), 1)) > int(190 * scale),
+                   name + ": the frame's bottom line");
+        }
     });
     panel.release();
     form->release();
@@ -175,6 +196,22 @@ void grab_filter_controls(const std::wstring& relative, const std::string& name)
         expect(panel.get_row_count() >= 1, name + ": a row");
         expect(panel.get_randomize_control().get_next_button().is_enabled(), name + ": Next Variant enabled");
         expect(dark_pixels(image, QRect(10, 20, 150, 200)) > 100, name + ": names and locks");
+        // A curve row shows its rendered curve: the light blue under the curve in its preview.
+        if (name == "filter-controls-curve")
+        {
+            const double scale = double(image.width()) / 382.0;
+            int blue = 0;
+            for (int y = int(8 * scale); y < int(32 * scale); ++y)
+                for (int x = int(150 * scale); x < int(180 * scale); ++x)
+                {
+                    const QRgb pixel = image.pixel(x, y);
+                    blue += std::abs(qRed(pixel) - 183) < 12 && std::abs(qGreen(pixel) - 201) < 12 &&
+                                    std::abs(qBlue(pixel) - 239) < 12
+                                ? 1
+                                : 0;
+                }
+            expect(blue > int(20 * scale * scale), name + ": the curve's thumbnail");
+        }
     });
     panel.release();
     form->release();
@@ -472,17 +509,110 @@ struct LightingSession
     }
 };
 
+// A control's rectangle in the form's client area, as "x y width height".
+std::string window_rect(const Controls::Control& control)
+{
+    Controls::ControlRect rect = control.get_bounds();
+    for (const Controls::Control* current = &control; current->is_child_control();)
+    {
+        const Controls::Control* parent = current->get_parent();
+        // The form's client area is the origin.
+        if (!parent->is_child_control())
+            break;
+        current = parent;
+        const Controls::ControlRect outer = parent->get_bounds();
+        const Controls::ControlRect inner = parent->get_client_rect();
+        rect = {rect.left + outer.left + inner.left, rect.top + outer.top + inner.top,
+                rect.right + outer.left + inner.left, rect.bottom + outer.top + inner.top};
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%d %d %d %d", int(rect.left), int(rect.top), int(rect.width()),
+                  int(rect.height()));
+    return text;
+}
+
+void say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// What the panel raises, printed.
+class SessionListener
+{
+public:
+    explicit SessionListener(PVN::FilterControls& panel) : m_panel(panel) {}
+    void on_value(Controls::ControlNotificationEventArgs& args)
+    {
+        if (auto* value = dynamic_cast<Controls::ValueControl*>(args.sender))
+        {
+            char text[64];
+            std::snprintf(text, sizeof text, "value changed %.3f", value->get_real_value());
+            say(text);
+        }
+    }
+    void on_variant(Zelk::Events::BaseEventArgs&)
+    {
+        const PVN::RandomizeHistory& history = m_panel.get_randomize_control().get_history();
+        say("variant " + std::to_string(history.get_current_index()) + " of " + std::to_string(history.size()));
+    }
+
+private:
+    PVN::FilterControls& m_panel;
+};
+
+int run_session_window()
+{
+    PVN::LocalApplication& application = PVN::LocalApplication::get_instance();
+    PVNLib::FilterInfo filter;
+    load(filter, L"engine/classes/SliderControl.pvxml");
+    std::unique_ptr<PVNLib::RenderingManager> main = application.create_rendering_manager(
+        application.get_data_exchange(), *application.get_data_exchange_storage(), false, false);
+    main->reload_filter(&filter);
+    PVNLib::RenderingManager* slot = main.get();
+    auto form = make_form(382, 420, L"Filter Controls");
+    auto* host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
+    host->set_bounds({0, 0, 382, 420});
+    host->set_visible(true);
+    PVN::FilterControls panel(form.get(), nullptr);
+    SessionListener listener(panel);
+    panel.on_value_changed.set_handler(Zelk::Events::make_invoke_adapter(&listener, &SessionListener::on_value));
+    panel.on_apply_randomize_preset.set_handler(
+        Zelk::Events::make_invoke_adapter(&listener, &SessionListener::on_variant));
+    panel.attach(host);
+    panel.load_filter(filter, *application.get_data_exchange_storage());
+    filter.get_locks().take_from_components(panel.get_rendering_manager()->get_component_manager());
+    panel.rebuild(slot, &filter);
+    panel.apply_locks(filter.get_locks());
+    panel.arrange_rows(filter);
+    panel.refresh_values(true);
+    auto* slider = dynamic_cast<Controls::ValueControl*>(panel.get_rows().front()->m_control);
+    if (slider == nullptr || slider->get_edit() == nullptr)
+        throw Zelk::StateError(L"The slider example has no slider row.");
+    say("control slider " + window_rect(*slider));
+    say("control slider-edit " + window_rect(*slider->get_edit()));
+    say("control next " + window_rect(panel.get_randomize_control().get_next_button()));
+    say("control back " + window_rect(panel.get_randomize_control().get_back_button()));
+    form->show_modal(0);
+    panel.release();
+    form->release();
+    main->release();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // With "--session" the presets grid waits for a user (its HOME and XDG folders are the session's); with
-    // "lighting-session" the lighting panel does.
-    const bool session = argc == 5 && std::string(argv[4]) == "--session";
-    const bool lighting_session = argc == 5 && std::string(argv[4]) == "lighting-session";
-    if (argc != 4 && !session && !lighting_session)
+    const std::string mode = argc == 5 ? argv[4] : "";
+    const bool session = mode == "--session";
+    const bool lighting_session = mode == "lighting-session";
+    const bool settings_session = mode == "settings-session";
+    if (argc != 4 && !session && !lighting_session && !settings_session)
     {
-        std::fprintf(stderr, "Usage: %s program-folder examples-folder output-folder [--session | lighting-session]\n",
+        std::fprintf(stderr,
+                     "Usage: %s program-folder examples-folder output-folder [--session | lighting-session | "
+                     "settings-session]\n",
                      argv[0]);
         return 2;
     }
@@ -531,11 +661,19 @@ int main(int argc, char** argv)
             guard.release();
             return 0;
         }
+        if (settings_session)
+        {
+            run_session_window();
+            guard.release();
+            std::filesystem::remove_all(home);
+            return 0;
+        }
         grab_component_settings(L"scripts/PerlinSine.pvxml", L"script", "component-settings-script");
         grab_component_settings(L"blends/BlendMultiply.pvxml", L"blend", "component-settings-blend");
         grab_filter_controls(L"engine/classes/SliderControl.pvxml", "filter-controls-slider");
         grab_filter_controls(L"engine/classes/ColorMapControl.pvxml", "filter-controls-color-map");
         grab_filter_controls(L"engine/classes/GrayscaleMapControl.pvxml", "filter-controls-grayscale-map");
+        grab_filter_controls(L"engine/classes/CurveControl.pvxml", "filter-controls-curve");
         grab_about_panel();
         grab_presets_panel();
         grab_lighting_panel(0, "lighting-surface", false);

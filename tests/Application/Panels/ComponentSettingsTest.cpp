@@ -13,6 +13,7 @@
 #include "support/QtTestApplication.h"
 
 #include "Controls/Form.h"
+#include "Controls/OwnerDrawControl.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
@@ -37,8 +38,14 @@
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <array>
 
 #include <filesystem>
 #include <map>
@@ -171,8 +178,16 @@ bool has_control_of_its_type(const PVN::PropertyEditorRow& row)
                                                : nullptr;
         return curve != nullptr && curve->get_definition() == row.m_property.get_curve();
     }
+    case PVNLib::PROPERTY_ITEM_REFERENCE:
+        return dynamic_cast<const Controls::LinkLabel*>(editor) != nullptr && row.m_extra != nullptr;
+    case PVNLib::PROPERTY_MARKER_15:
+    case PVNLib::PROPERTY_MARKER_16:
+    case PVNLib::PROPERTY_MARKER_17:
+        return dynamic_cast<const Controls::Label*>(editor) != nullptr && row.m_extra != nullptr;
+    case PVNLib::PROPERTY_COMMENT:
+    case PVNLib::PROPERTY_FLAGGED_STRING:
+        return dynamic_cast<const Controls::Label*>(editor) != nullptr;
     default:
-        // The connection rows are not built yet: caption only.
         return true;
     }
 }
@@ -220,7 +235,10 @@ TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWith
                     EXPECT_EQ(row->m_editor->is_enabled(), row->m_property.is_enabled());
                 }
                 EXPECT_EQ(&panel->find_row(row->m_label), row.get());
-                if (row->m_property.get_type() != PVNLib::PROPERTY_BYTES)
+                // Script rows, comments and notes have captions of their own.
+                if (row->m_property.get_type() != PVNLib::PROPERTY_BYTES &&
+                    row->m_property.get_type() != PVNLib::PROPERTY_COMMENT &&
+                    row->m_property.get_type() != PVNLib::PROPERTY_FLAGGED_STRING)
                 {
                     EXPECT_EQ(row->m_label->get_text(), row->m_property.get_display_name().empty()
                                                             ? L"Untitled"
@@ -289,8 +307,8 @@ TEST_F(ComponentSettingsTest, ScriptComponentsGetTheScriptPageAndKeepEveryCharac
     script->set_property(text);
     ASSERT_EQ(message_of([&] { panel->show_filter_item(script, false, 0); }), L"<no exception>");
     ASSERT_NE(panel->get_tabs(), nullptr);
-    EXPECT_FALSE(panel->get_input_editor_button()->is_enabled());
-    EXPECT_FALSE(panel->get_script_settings_button()->is_enabled());
+    EXPECT_TRUE(panel->get_input_editor_button()->is_enabled());
+    EXPECT_TRUE(panel->get_script_settings_button()->is_enabled());
     const auto row = std::find_if(panel->get_rows().begin(), panel->get_rows().end(), [](const auto& r) {
         return r->m_property.get_type() == PVNLib::PROPERTY_BYTES;
     });
@@ -426,4 +444,193 @@ TEST_F(ComponentSettingsTest, DetachIsDisabledInsideAGroupOfSeveralInstances)
         panel->show_filter_item(shown, true, 2);
         EXPECT_TRUE(panel->get_info_button()->is_enabled());
     }
+}
+
+// The text of a row's label editor, or "-" without one.
+std::wstring editor_text(const PVN::PropertyEditorRow& row)
+{
+    const auto* label = dynamic_cast<const Controls::Label*>(row.m_editor);
+    return label != nullptr ? label->get_text() : L"-";
+}
+
+TEST_F(ComponentSettingsTest, ConnectionRowsNameWhatFeedsTheInput)
+{
+    struct Case
+    {
+        const char* filter;
+        const wchar_t* component;
+        const wchar_t* property;
+        const wchar_t* text;
+    };
+    for (const Case& test : {Case{"engine/classes/SliderControl.pvxml", L"top", L"Brightness", L"Controlled by Untitled"},
+                             Case{"engine/classes/SliderControl.pvxml", L"top", L"Source", L"Mapped with Image"},
+                             Case{"engine/classes/CurveGroup.pvxml", L"top", L"Profile", L"Supplied by 'Wave'"},
+                             Case{"groups/GroupedBlend.pvxml", L"blend", L"Foreground", L"Mapped with 'Tinted noise'"},
+                             Case{"groups/GroupedBlend.pvxml", L"blend", L"Background", L"Mapped with Perlin Noise"}})
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(test.property));
+        open(test.filter);
+        panel->show_filter_item(manager->get_component(test.component), false, 0);
+        const PVN::PropertyEditorRow* found = nullptr;
+        for (const auto& row : panel->get_rows())
+            if (row->m_property.get_name() == test.property)
+                found = row.get();
+        ASSERT_NE(found, nullptr);
+        EXPECT_NE(dynamic_cast<const Controls::LinkLabel*>(found->m_editor), nullptr);
+        EXPECT_EQ(editor_text(*found), test.text);
+        EXPECT_EQ(found->m_extra->get_bounds().left, PVN::PropertyEditorRow::EDITOR_LEFT);
+        // The status frame has no cache settings button for an input without that link.
+        EXPECT_EQ(found->m_extra->get_children().size(), 1u);
+        panel->show_filter_item(nullptr, false, 0);
+    }
+}
+
+TEST_F(ComponentSettingsTest, StatusNoteAndCommentRows)
+{
+    form->set_font(Controls::FontInfo{});
+    open("engine/classes/SliderControl.pvxml");
+    // The filter's comment wraps, takes the caption's place and the row grows to it.
+    panel->show_filter_item(manager->get_component(L"result"), false, 0);
+    const PVN::PropertyEditorRow* comment = nullptr;
+    for (const auto& row : panel->get_rows())
+        if (row->m_property.get_type() == PVNLib::PROPERTY_COMMENT)
+            comment = row.get();
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->m_label->get_text(), L"");
+    EXPECT_NE(editor_text(*comment).find(L"No Lighting Tab"), std::wstring::npos);
+    EXPECT_GT(comment->m_editor->get_bounds().height(), 30);
+    EXPECT_EQ(double(comment->m_height), comment->m_editor->get_bounds().height() + 8);
+    EXPECT_EQ(comment->m_row_panel->get_bounds().height(), double(comment->m_height));
+    panel->show_filter_item(nullptr, false, 0);
+
+    // The other kinds, as the connection points report them.
+    const auto make = [&](std::uint32_t type, const wchar_t* name) {
+        return PVNLib::Property(name, L"Input", type, 2, PVNLib::PROPERTY_INTERFACE_ORDINARY, true);
+    };
+    {
+        PVN::PropertyEditorRow row(*panel, make(PVNLib::PROPERTY_MARKER_15, L"Source"), host, 0, 0);
+        EXPECT_EQ(editor_text(row), L"Must Be Connected!");
+        EXPECT_TRUE(row.m_label->get_text_color() == (Controls::RGBColor{255, 0, 0}));
+    }
+    for (std::uint32_t type : {PVNLib::PROPERTY_MARKER_16, PVNLib::PROPERTY_MARKER_17})
+    {
+        PVN::PropertyEditorRow row(*panel, make(type, L"Source"), host, 0, 0);
+        EXPECT_EQ(editor_text(row), L"Works When Connected");
+        EXPECT_EQ(row.m_extra->get_bounds().right, PVN::PropertyEditorRow::EDITOR_RIGHT);
+    }
+    for (bool flag : {false, true})
+    {
+        PVNLib::Property note = make(PVNLib::PROPERTY_FLAGGED_STRING, L"ClampWarning");
+        note.set_string(L"Values outside 0..1 are clamped by this input, which a long note has to wrap to show.");
+        note.set_string_flag(flag);
+        PVN::PropertyEditorRow row(*panel, note, host, 0, 0);
+        EXPECT_EQ(row.m_label->get_text(), L"Note:");
+        EXPECT_EQ(row.m_label->is_visible(), flag);
+        EXPECT_EQ(row.m_editor->is_visible(), flag);
+        // The row takes its grown height also while hidden.
+        EXPECT_GT(double(row.m_height), PVN::PropertyEditorRow::HEIGHT);
+    }
+    // A source input that links its cache settings gets the "..." button right of its frame.
+    PVNLib::Property linked = make(PVNLib::PROPERTY_ITEM_REFERENCE, L"Source");
+    linked.set_item_reference(manager->get_component(L"slider"));
+    linked.set_linked_name(L"SourceInputCacheSettings");
+    {
+        PVN::PropertyEditorRow row(*panel, linked, host, 0, 0);
+        EXPECT_EQ(editor_text(row), L"Controlled by Untitled");
+        const Controls::PushButton* button = nullptr;
+        for (Controls::ChildControl* child : row.m_extra->get_children())
+            if (auto* candidate = dynamic_cast<const Controls::PushButton*>(child))
+                button = candidate;
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->get_text(), L"...");
+        EXPECT_EQ(button->get_bounds().left, 187);
+        EXPECT_EQ(button->get_bounds().top, -1);
+        EXPECT_EQ(button->get_bounds().right, 208);
+    }
+    linked.set_item_reference(nullptr);
+    EXPECT_EQ(message_of([&] { PVN::PropertyEditorRow row(*panel, linked, host, 0, 0); }),
+              L"Empty connected component in property 'Source'.");
+}
+
+TEST_F(ComponentSettingsTest, InputGroupsCarryTheirMarkerColours)
+{
+    // The frame colour of each group's marker; its inside is three quarters of it.
+    const std::map<std::uint32_t, std::array<int, 3>> frames{{2, {28, 255, 0}}, {3, {205, 200, 195}},
+                                                             {4, {147, 221, 255}}};
+    std::set<std::uint32_t> seen;
+    for (const char* example : {"blends/BlendMultiply.pvxml", "engine/classes/SliderControl.pvxml",
+                                "engine/classes/CurveGroup.pvxml", "engine/classes/CurveControl.pvxml"})
+    {
+        SCOPED_TRACE(example);
+        open(example);
+        for (const auto& [name, item] : manager->get_components())
+        {
+            panel->show_filter_item(item, false, 0);
+            Controls::Panel* content = panel->get_scroll_content();
+            if (content == nullptr)
+                continue;
+            const QImage image = content->get_handle().get_view()->get_native_view()->grab().toImage();
+            const double scale = image.devicePixelRatio();
+            for (Controls::ChildControl* child : content->get_children())
+            {
+                auto* marker = dynamic_cast<Controls::OwnerDrawControl*>(child);
+                if (marker == nullptr || !marker->is_visible() || marker->get_bounds().width() != 7)
+                    continue;
+                // The group is the kind of the first row below the marker.
+                std::uint32_t kind = 0;
+                for (const auto& row : panel->get_rows())
+                    if (row->m_row_panel->get_bounds().top > marker->get_bounds().top)
+                    {
+                        kind = row->m_property.get_kind();
+                        break;
+                    }
+                ASSERT_EQ(frames.count(kind), 1u) << kind;
+                seen.insert(kind);
+                const Controls::ControlRect at = marker->get_bounds();
+                const QRgb edge = image.pixel(int(at.left * scale), int(at.top * scale));
+                const QRgb inside = image.pixel(int((at.left + 3.5) * scale), int((at.top + 3.5) * scale));
+                const std::array<int, 3> frame = frames.at(kind);
+                EXPECT_EQ((std::array<int, 3>{qRed(edge), qGreen(edge), qBlue(edge)}), frame);
+                EXPECT_NEAR(qRed(inside), frame[0] * 0.75, 1);
+                EXPECT_NEAR(qGreen(inside), frame[1] * 0.75, 1);
+                EXPECT_NEAR(qBlue(inside), frame[2] * 0.75, 1);
+            }
+        }
+        panel->show_filter_item(nullptr, false, 0);
+    }
+    EXPECT_EQ(seen, (std::set<std::uint32_t>{2, 3, 4}));
+}
+
+TEST_F(ComponentSettingsTest, ScriptLinesAreSelectedOnRequestAndTheCaretLabelFollows)
+{
+    open("scripts/PerlinSine.pvxml");
+    panel->show_filter_item(manager->get_component(L"script"), false, 0);
+    ASSERT_NE(panel->get_caret_label(), nullptr);
+    EXPECT_EQ(panel->get_caret_label()->get_text(), L"Line n/a, Col n/a");
+    Controls::ScintillaEdit* editor = nullptr;
+    for (const auto& row : panel->get_rows())
+        if (auto* candidate = dynamic_cast<Controls::ScintillaEdit*>(row->m_editor))
+            editor = candidate;
+    ASSERT_NE(editor, nullptr);
+    panel->select_script_line(2);
+    EXPECT_EQ(editor->get_caret_position().line, 2u);
+    EXPECT_EQ(panel->get_caret_label()->get_text().rfind(L"Line 2, Col ", 0), 0u);
+    // Lines that do not exist put the caret at the end of the script.
+    const std::uint32_t last = [&] {
+        panel->select_script_line(100000);
+        return editor->get_caret_position().line;
+    }();
+    EXPECT_GT(last, 2u);
+    for (std::int64_t line : {std::int64_t(0), std::int64_t(-3)})
+    {
+        panel->select_script_line(line);
+        EXPECT_EQ(editor->get_caret_position().line, last) << line;
+    }
+    panel->update_caret_label(nullptr);
+    EXPECT_EQ(panel->get_caret_label()->get_text(), L"Line n/a, Col n/a");
+    panel->update_caret_label(host);
+    EXPECT_EQ(panel->get_caret_label()->get_text(), L"Line n/a, Col n/a");
+    // Without a script page nothing happens.
+    panel->show_filter_item(manager->get_component(L"result"), false, 0);
+    EXPECT_NO_THROW(panel->select_script_line(1));
 }

@@ -5,6 +5,8 @@
 #include "Application/Editors/CurveDefinitionValue.h"
 #include "Controls/Widgets/CurveControl.h"
 #include "Application/Panels/RandomizePanel.h"
+#include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
+#include "Controls/Widgets/ControlInputPreview.h"
 
 #include "Application/ApplicationTestSupport.h"
 
@@ -25,6 +27,9 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -226,6 +231,103 @@ TEST_F(FilterControlsTest, CurveRowsShowTheComponentsCurveAndRefreshWithoutEvent
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->get_definition() == curve_row->m_value.get_curve());
     panel->reset();
+}
+
+// Runs the events until the thumbnail renderer has nothing left to do.
+void wait_for_thumbnails(PVN::LocalApplication& application, PVN::FilterControls& panel)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(panel.get_rendering_manager()->is_rendering_complete() && panel.get_thumbnail_storage()->is_queue_empty()))
+    {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the thumbnails did not finish";
+        dispatch_posted_events(application.get_environment());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    dispatch_posted_events(application.get_environment());
+}
+
+TEST_F(FilterControlsTest, ThumbnailsRenderOncePerSourceChangeAndStalePicturesAreDropped)
+{
+    panel->attach(host);
+    load(L"engine/classes/CurveControl.pvxml");
+    panel->rebuild(main_manager, &filter);
+    wait_for_thumbnails(*application, *panel);
+    PVN::FilterControls::Row* row = nullptr;
+    for (const auto& candidate : panel->get_rows())
+        if (candidate->m_component->get_control_type() == 8)
+            row = candidate.get();
+    ASSERT_NE(row, nullptr);
+    Controls::ControlInputPreview& preview = *Zelk::checked_cast<Controls::CurveControl>(row->m_control)->get_preview();
+    EXPECT_TRUE(preview.has_source_image());
+    EXPECT_TRUE(row->m_thumbnail_set);
+
+    // Nothing changed: no new request.
+    const std::uint64_t first = row->m_thumbnail_request;
+    panel->request_thumbnails(false);
+    EXPECT_EQ(row->m_thumbnail_request, first);
+    EXPECT_TRUE(panel->get_thumbnail_storage()->is_queue_empty());
+
+    // The finished picture of the first request, delivered after the curve changed, is not shown.
+    PVNLib::RenderingStorage::QueueItem item;
+    item.source = row->m_component;
+    item.tag = first;
+    PVNLib::RenderCompleteEventArgs first_done(panel->get_rendering_manager(), item, 0);
+    PVNLib::Property value = PVNLib::ControlComponent::get_control_value_property(*row->m_component);
+    PVNLib::CurveDefinition curve = value.get_curve();
+    curve.set_periodic(!curve.is_periodic());
+    value.set_curve(curve);
+    row->m_component->set_property(value);
+    row->clear_thumbnail();
+    panel->on_thumbnail_rendered(first_done);
+    EXPECT_FALSE(preview.has_source_image());
+
+    // The change is seen: the row alone is rendered again, and only the new request's picture counts.
+    panel->request_thumbnails(false);
+    EXPECT_GT(row->m_thumbnail_request, first);
+    wait_for_thumbnails(*application, *panel);
+    EXPECT_TRUE(preview.has_source_image());
+    row->clear_thumbnail();
+    panel->on_thumbnail_rendered(first_done);
+    EXPECT_FALSE(preview.has_source_image());
+    item.tag = row->m_thumbnail_request;
+    PVNLib::RenderCompleteEventArgs current(panel->get_rendering_manager(), item, 0);
+    PVNLib::RenderCompleteEventArgs aborted(panel->get_rendering_manager(), item, 1);
+    panel->on_thumbnail_rendered(aborted);
+    EXPECT_FALSE(preview.has_source_image());
+    panel->on_thumbnail_rendered(current);
+    EXPECT_TRUE(preview.has_source_image());
+
+    // After a reset no picture reaches a row, and nothing waits.
+    panel->reset();
+    panel->on_thumbnail_rendered(current);
+    EXPECT_TRUE(panel->get_thumbnail_storage()->is_queue_empty());
+}
+
+TEST_F(FilterControlsTest, MapRowsWithoutALoadedImageQueueNoThumbnail)
+{
+    panel->attach(host);
+    for (const wchar_t* relative : {L"engine/classes/ColorMapControl.pvxml", L"engine/classes/GrayscaleMapControl.pvxml"})
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(relative));
+        filters.push_back(std::make_unique<PVNLib::FilterInfo>());
+        PVNLib::FilterInfo& shown = *filters.back();
+        PVNLib::Version version;
+        ASSERT_EQ(shown.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/" + relative, version),
+                  PVNLib::FILTER_READ_OK);
+        panel->load_filter(shown, *application->get_data_exchange_storage());
+        panel->rebuild(main_manager, &shown);
+        EXPECT_TRUE(panel->get_thumbnail_storage()->is_queue_empty());
+        for (const auto& row : panel->get_rows())
+        {
+            if (row->m_component->get_control_type() > 1)
+                continue;
+            EXPECT_FALSE(row->has_thumbnail());
+            EXPECT_EQ(row->m_thumbnail_request, 0u);
+            EXPECT_EQ(message_of([&] { row->is_thumbnail_current(false); }).rfind(L"Control '", 0), 0u);
+            EXPECT_NE(message_of([&] { row->clear_thumbnail(); }).find(L") has no thumbnail."), std::wstring::npos);
+        }
+        panel->reset();
+    }
 }
 
 } // namespace

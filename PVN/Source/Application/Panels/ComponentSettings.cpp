@@ -1,5 +1,6 @@
 #include "Application/Panels/ComponentSettings.h"
 
+#include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
 #include "Application/Panels/ComponentInfoText.h"
 #include "Application/Panels/PropertyEditorRow.h"
 
@@ -8,6 +9,7 @@
 #include "Controls/Lists/ScrollBox.h"
 #include "Controls/OwnerDrawControl.h"
 #include "Controls/SystemColors.h"
+#include "Controls/TimerWrapper.h"
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
@@ -19,6 +21,7 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -124,6 +127,7 @@ bool lies_in_shared_group(const PVNLib::FilterComponent& component)
 ComponentSettings::ComponentSettings(Controls::Form* owner, CurvePresetsRenderer* curve_presets_renderer)
     : m_owner(owner), m_curve_presets_renderer(curve_presets_renderer)
 {
+    create_thumbnail_renderer();
 }
 
 ComponentSettings::~ComponentSettings() = default;
@@ -148,6 +152,7 @@ void ComponentSettings::release()
     deferred.run([&] { drop_event_handlers(); });
     deferred.run([&] { clear_rows(); });
     deferred.run([&] { destroy_section_controls(); });
+    deferred.run([&] { release_thumbnail_renderer(); });
     deferred.run([&] { Zelk::Object::release(); });
     deferred.raise_if_any();
 }
@@ -194,6 +199,8 @@ bool ComponentSettings::is_alpha_editable() const
 
 void ComponentSettings::clear_rows()
 {
+    // No completion may refer to a deleted row.
+    stop_thumbnails();
     m_rows.clear();
     m_filter_item = nullptr;
 }
@@ -241,8 +248,7 @@ void ComponentSettings::create_pages()
     m_input_editor_button->set_bounds({144, 2, 273, 28});
     m_input_editor_button->set_focus_order(1900001);
     m_input_editor_button->set_text(L"Input Editor...");
-    // The input editor is not offered yet.
-    m_input_editor_button->set_enabled(false);
+    m_input_editor_button->click_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_input_editor_click));
     m_input_editor_button->set_visible(true);
     create_scroll_area(m_inputs_page, 28 + 16);
     m_tabs->add_tab(L"Inputs", m_inputs_page, true);
@@ -259,8 +265,9 @@ void ComponentSettings::create_scroll_area(Controls::Control* host, double top)
     m_scroll_frame->set_anchors(ALL_SIDES);
     m_scroll_frame->set_visible(false);
     m_scroll_box = new Controls::ScrollBox(m_scroll_frame, true, true);
+    // The scroll view follows its frame's size by itself; anchoring it as well grew it twice over each change
+    // of the frame, over the frame's right and bottom lines.
     m_scroll_box->set_bounds(m_scroll_frame->get_client_rect());
-    m_scroll_box->set_anchors(ALL_SIDES);
     m_scroll_box->set_scroll_step({1, 60});
     m_scroll_box->set_visible(true);
     m_scroll_content = new Controls::Panel(m_scroll_box, Controls::PANEL_FIT_CHILDREN);
@@ -311,8 +318,8 @@ void ComponentSettings::create_section_controls()
         m_script_settings_button->set_anchors(LEFT_BOTTOM);
         m_script_settings_button->set_focus_order(1900003);
         m_script_settings_button->set_text(L"Settings...");
-        // The script settings dialog is not offered yet.
-        m_script_settings_button->set_enabled(false);
+        m_script_settings_button->click_event.set_handler(
+            make_invoke_adapter(this, &ComponentSettings::on_script_settings_click));
         m_script_settings_button->set_visible(true);
         m_apply_changes_button = new Controls::PushButton(m_script_page, false);
         m_apply_changes_button->set_bounds({9 + 89, top, PANEL_WIDTH, top + 26});
@@ -325,7 +332,10 @@ void ComponentSettings::create_section_controls()
         m_caret_label->set_bounds({page.width() - 140, page.height() - 30, page.width() - 10, page.height() - 15});
         m_caret_label->set_anchors(12);
         m_caret_label->set_alignment(Controls::LABEL_ALIGN_RIGHT);
+        m_caret_label->set_text(L"Line n/a, Col n/a");
         m_caret_label->set_visible(true);
+        m_caret_timer = std::make_unique<Controls::TimerWrapper>(m_script_page->get_handle(), 0, 50);
+        m_caret_timer->timer_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_caret_timer));
         m_script_help_link = make_help(m_script_page, 30);
     }
     else
@@ -383,6 +393,15 @@ void ComponentSettings::paint_curve_inputs_marker(Controls::PaintEventArgs& args
     paint_group_marker(args, {147, 221, 255});
 }
 
+void ComponentSettings::paint_status_frame(Controls::PaintEventArgs& args)
+{
+    const Controls::ControlRect bounds = args.sender->get_bounds();
+    Controls::Utils::fill_rect(*args.context, {0, 0, bounds.width(), bounds.height()},
+                               Controls::Utils::blend_system_colors(1, 1000, 15));
+    Controls::Utils::fill_rect(*args.context, {1, 1, bounds.width() - 1, bounds.height() - 1},
+                               Controls::Utils::blend_system_colors(1, 0, 40));
+}
+
 void ComponentSettings::hide_sections()
 {
     hide(m_title);
@@ -401,6 +420,11 @@ void ComponentSettings::destroy_section_controls()
 {
     Zelk::DeferredException deferred;
     const auto step = [&](auto*& control) { deferred.run([&] { drop(control); }); };
+    if (m_caret_timer)
+        deferred.run([&] {
+            std::unique_ptr<Controls::TimerWrapper> timer = std::move(m_caret_timer);
+            timer->release();
+        });
     step(m_bottom_spacer);
     step(m_curve_inputs_marker);
     step(m_numeric_inputs_marker);
@@ -468,7 +492,10 @@ void ComponentSettings::show_filter_item(PVNLib::FilterItem* item, bool show_inf
     if (shown == 0 || show_info)
         build_info_area(properties);
     else
+    {
         build_rows(std::move(properties));
+        request_thumbnails();
+    }
 }
 
 void ComponentSettings::build_info_area(const std::vector<PVNLib::Property>& /*properties*/)
@@ -623,8 +650,10 @@ void ComponentSettings::refresh(bool rebuild)
         show_filter_item(m_filter_item, m_show_info != 0, m_info_type);
         return;
     }
+    stop_thumbnails();
     for (std::size_t i = 0; i < shown.size(); ++i)
         m_rows[i]->reload(*shown[i]);
+    request_thumbnails();
 }
 
 void ComponentSettings::on_editor_focus(Controls::FocusEventArgs& args)

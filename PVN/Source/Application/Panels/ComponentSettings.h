@@ -26,6 +26,8 @@ class Panel;
 class PushButton;
 class ScrollBox;
 class TabHeader;
+class TimerEventArgs;
+class TimerWrapper;
 } // namespace Controls
 
 namespace PVNLib
@@ -33,11 +35,15 @@ namespace PVNLib
 class ComponentManager;
 class FilterItem;
 class Property;
+class RenderingManager;
+struct RenderCompleteEventArgs;
+struct RenderExceptionEventArgs;
 } // namespace PVNLib
 
 namespace PVN
 {
 
+class ControlThumbnailsRenderingStorage;
 class CurvePresetsRenderer;
 class PropertyEditorRow;
 
@@ -110,6 +116,25 @@ public:
     PropertyEditorRow& find_row(const Controls::Control* control) const;
     const std::vector<std::unique_ptr<PropertyEditorRow>>& get_rows() const { return m_rows; }
 
+    // The previews of map and curve rows are rendered by the panel's own manager (built with the panel when
+    // the application runs), into which the form loads the filter it edits; empty otherwise.
+    PVNLib::RenderingManager* get_thumbnails_manager() const { return m_thumbnail_manager.get(); }
+    ControlThumbnailsRenderingStorage* get_thumbnails_storage() const { return m_thumbnail_storage.get(); }
+    // Queues the previews of every row and starts rendering; StateError "Missing filter item in the component
+    // settings panel." without an item. Nothing is queued while the manager has no filter.
+    void request_thumbnails();
+    // Queues the row's preview when it has one: a colour or greyscale map whose image is loaded, or a curve.
+    // LogicError "Non-renderable component cannot request a thumbnail." for a component that cannot render.
+    void request_row_thumbnail(PropertyEditorRow& row);
+    void stop_thumbnails();
+    // True when nothing waits; else the rendering of the queue starts and the answer is false.
+    bool resume_thumbnails();
+    // A finished preview goes to its row only while its request is the row's latest and the component has
+    // not changed since: a picture of a replaced item, row or value is dropped.
+    void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args);
+    // Failures of the filter's content are shown elsewhere by the editor; others go to the kernel's handler.
+    void on_thumbnail_render_exception(PVNLib::RenderExceptionEventArgs& args);
+
     void set_help_text(const std::wstring& text);
     Controls::Form* get_owner() const { return m_owner; }
     CurvePresetsRenderer* get_curve_presets_renderer() const { return m_curve_presets_renderer; }
@@ -119,6 +144,26 @@ public:
     bool is_alpha_editable() const;
     // Focus of a row editor: scrolls the row into view with a margin of 16.
     void on_editor_focus(Controls::FocusEventArgs& args);
+    // How a status frame of a connection row looks while the form paints none of its own: a border of the
+    // face a little towards the text colour around the face blended towards the window colour.
+    void paint_status_frame(Controls::PaintEventArgs& args);
+    // The "Input Editor..." button: the input editor on the class of the shown script component; a changed
+    // definition is raised as m_custom_class_change. RuntimeError "Unable to open the input editor for the
+    // filter item '%ls'." for an item that is not a script component.
+    void on_input_editor_click(Controls::ControlNotificationEventArgs& args);
+    // The "Settings..." button: the script settings dialog on a copy of the component's settings; changed
+    // settings are raised as m_script_settings_change. RuntimeError "Unable to modify script settings for the
+    // filter item '%ls'." for an item that is not renderable.
+    void on_script_settings_click(Controls::ControlNotificationEventArgs& args);
+    // The caret label of the script page: "Line %i, Col %i" of the script editor's caret, "Line n/a, Col n/a"
+    // for another control or none.
+    void update_caret_label(Controls::Control* control);
+    // Every 50 ms while the script page exists: the caret label for the owner form's focused control.
+    void on_caret_timer(Controls::TimerEventArgs& args);
+    // Shows the script page and selects the line (from 1) in its editor, without its line end; a line that
+    // does not exist puts the caret at the end of the script. Nothing without a script page.
+    void select_script_line(std::int64_t line);
+    Controls::Label* get_caret_label() const { return m_caret_label; }
     // The script editor's change, handed to the form's current script handler.
     void on_script_notification(Controls::ControlNotificationEventArgs& args);
 
@@ -150,6 +195,9 @@ private:
     void paint_numeric_inputs_marker(Controls::PaintEventArgs& args);
     void paint_curve_inputs_marker(Controls::PaintEventArgs& args);
     void drop_event_handlers();
+    void create_thumbnail_renderer();
+    void release_thumbnail_renderer();
+    PVNLib::FilterItem* find_thumbnail_component() const;
 
     Controls::Form* m_owner;
     CurvePresetsRenderer* m_curve_presets_renderer;
@@ -186,11 +234,15 @@ private:
     Controls::PushButton* m_info_button = nullptr;
     Controls::Label* m_caret_label = nullptr;
     Controls::Panel* m_bottom_spacer = nullptr;
+    std::unique_ptr<Controls::TimerWrapper> m_caret_timer;
 
     bool m_script_inputs = false;
     Zelk::Graphics::UserInt m_layout_y = 0;
     std::wstring m_help_text;
     PVNLib::ComponentManager* m_component_manager = nullptr;
+    std::unique_ptr<ControlThumbnailsRenderingStorage> m_thumbnail_storage;
+    std::unique_ptr<PVNLib::RenderingManager> m_thumbnail_manager;
+    std::uint64_t m_last_thumbnail_request = 0;
 };
 
 } // namespace PVN

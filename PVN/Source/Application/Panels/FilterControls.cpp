@@ -1,8 +1,8 @@
 #include "Application/Panels/FilterControls.h"
 
 #include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
 #include "Application/Panels/FilterControlsParts.h"
-#include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/FilterControlsLayout.h"
 #include "Application/Panels/MapRows.h"
@@ -94,14 +94,7 @@ void FilterControls::release()
     deferred.run([&] { drop(m_main_panel); });
     deferred.run([&] { drop(m_message_label); });
     deferred.run([&] { drop(m_message_panel); });
-    deferred.run([&] {
-        if (m_thumbnail_manager)
-        {
-            stop_thumbnails();
-            m_thumbnail_manager->release();
-            m_thumbnail_manager.reset();
-        }
-    });
+    deferred.run([&] { release_thumbnail_renderer(); });
     deferred.run([&] { Zelk::Object::release(); });
     deferred.raise_if_any();
 }
@@ -137,8 +130,9 @@ void FilterControls::attach(Controls::Control* parent)
     m_message_label->set_auto_size(true);
     m_message_label->set_visible(true);
     m_scroll_box = new Controls::ScrollBox(m_main_panel, true, true);
+    // The scroll view follows its frame's size by itself; anchoring it as well grew it twice over each change
+    // of the frame, over the frame's lines.
     m_scroll_box->set_bounds(m_main_panel->get_client_rect());
-    m_scroll_box->set_anchors(ALL_SIDES);
     m_scroll_box->set_scroll_step({1, 60});
     m_scroll_box->set_visible(true);
     m_content = new Controls::Panel(m_scroll_box, Controls::PANEL_FIT_CHILDREN);
@@ -167,35 +161,6 @@ void FilterControls::set_controls_visible(bool visible)
         m_main_panel->set_visible(visible);
     if (m_message_panel != nullptr)
         m_message_panel->set_visible(!visible);
-}
-
-void FilterControls::load_filter(PVNLib::FilterInfo& info, PVNLib::DataExchangeStorageBase& storage)
-{
-    stop_thumbnails();
-    if (m_thumbnail_manager)
-    {
-        m_thumbnail_manager->release();
-        m_thumbnail_manager.reset();
-    }
-    LocalApplication& application = LocalApplication::get_instance();
-    m_thumbnail_manager = application.create_rendering_manager(application.get_data_exchange(), storage, true, true);
-    m_thumbnail_manager->reload_filter(&info);
-}
-
-void FilterControls::stop_thumbnails()
-{
-    if (m_thumbnail_manager && m_thumbnail_manager->has_rendering_storage())
-        m_thumbnail_manager->stop_rendering();
-}
-
-bool FilterControls::resume_thumbnails()
-{
-    return true;
-}
-
-void FilterControls::request_thumbnails(bool /*force*/)
-{
-    check_loaded();
 }
 
 void FilterControls::check_loaded() const
@@ -249,6 +214,7 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
             if (auto* control = dynamic_cast<PVNLib::ControlComponent*>(component);
                 control != nullptr && control->is_connected_to(&root, false))
                 add_row(*control);
+        request_thumbnails(true);
         destroy_fixed_controls();
         m_size_lock = make_lock(m_content);
         m_size_lock->set_text(L"Size, pixels");

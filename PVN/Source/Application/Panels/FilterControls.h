@@ -6,6 +6,7 @@
 
 #include "Controls/Control.h"
 #include "PVNLib/Core/Property.h"
+#include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
@@ -32,11 +33,14 @@ class DataExchangeStorageBase;
 class FilterInfo;
 class LocksInfo;
 class RenderingManager;
+struct RenderCompleteEventArgs;
+struct RenderExceptionEventArgs;
 } // namespace PVNLib
 
 namespace PVN
 {
 
+class ControlThumbnailsRenderingStorage;
 class RandomizePanel;
 
 class FilterControls : public Zelk::Object, public Zelk::Features::NonCopyable
@@ -59,6 +63,18 @@ public:
         std::uint32_t m_order_index = 4294967295u;
         std::int32_t m_thumbnail_stamp = 0;
         bool m_thumbnail_set = false;
+        // The serial of the row's latest thumbnail request (0: none): only its picture is shown.
+        std::uint64_t m_thumbnail_request = 0;
+
+        // Colour and greyscale maps with a loaded image and curves have a thumbnail.
+        bool has_thumbnail() const;
+        // True when the thumbnail is set, force is off and the source did not change since the last check; the
+        // row keeps the source's stamp in every case. LogicError "Control '%ls'(%ls) has no thumbnail." for a
+        // row without one (also from clear and set).
+        bool is_thumbnail_current(bool force);
+        void clear_thumbnail();
+        // The rendered picture into the control's preview; a colour map's over the checkerboard.
+        void set_thumbnail(const Zelk::Graphics::BitmapRGBA_F32& bitmap);
 
     private:
         void build_control(FilterControls& panel);
@@ -107,11 +123,22 @@ public:
     void set_message(const std::wstring& text);
     void set_controls_visible(bool visible);
 
-    // A new thumbnail rendering manager with the filter loaded: the rows take their components from it.
+    // A new thumbnail rendering manager and storage with the filter loaded: the rows take their components
+    // from it.
     void load_filter(PVNLib::FilterInfo& info, PVNLib::DataExchangeStorageBase& storage);
+    // Stops the thumbnail rendering and empties its queue.
     void stop_thumbnails();
-    bool resume_thumbnails();
+    // Starts the thumbnail rendering again when items wait.
+    void resume_thumbnails();
+    // Queues a thumbnail for every row whose thumbnail is not current (with force: every row that has one,
+    // its preview cleared first) and starts rendering. StateError before load_filter.
     void request_thumbnails(bool force);
+    // A finished thumbnail goes to its row only while its request is the row's latest and the row's source
+    // has not changed since: a picture of a replaced filter, row or value is dropped.
+    void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args);
+    // Failures of the filter's content are the owner's to show; others go to the kernel's handler.
+    void on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& args);
+    ControlThumbnailsRenderingStorage* get_thumbnail_storage() const { return m_thumbnail_storage.get(); }
     PVNLib::RenderingManager* get_rendering_manager() const { return m_thumbnail_manager.get(); }
     bool has_rendering_manager() const { return static_cast<bool>(m_thumbnail_manager); }
 
@@ -189,7 +216,11 @@ private:
     Controls::Bevel* m_lower_separator = nullptr;
     Controls::Panel* m_bottom_spacer = nullptr;
     std::vector<std::unique_ptr<Row>> m_rows;
+    void release_thumbnail_renderer();
+
+    std::unique_ptr<ControlThumbnailsRenderingStorage> m_thumbnail_storage;
     std::unique_ptr<PVNLib::RenderingManager> m_thumbnail_manager;
+    std::uint64_t m_last_thumbnail_request = 0;
     bool m_controls_visible = true;
 };
 

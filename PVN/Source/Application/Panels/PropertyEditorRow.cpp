@@ -434,8 +434,16 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
         button->set_visible(true);
         break;
     }
+    case PVNLib::PROPERTY_ITEM_REFERENCE:
+    case PVNLib::PROPERTY_MARKER_15:
+    case PVNLib::PROPERTY_MARKER_16:
+    case PVNLib::PROPERTY_MARKER_17:
+    case PVNLib::PROPERTY_COMMENT:
+    case PVNLib::PROPERTY_FLAGGED_STRING:
+        build_status_row(panel);
+        break;
     default:
-        // Texts and objects show their caption alone; the other types have rows of their own kinds.
+        // Texts and objects show their caption alone.
         break;
     }
 }
@@ -450,6 +458,12 @@ void PropertyEditorRow::load_value()
 {
     if (m_editor == nullptr)
         return;
+    if (m_property.get_type() >= PVNLib::PROPERTY_ITEM_REFERENCE &&
+        m_property.get_type() <= PVNLib::PROPERTY_FLAGGED_STRING)
+    {
+        load_status();
+        return;
+    }
     // The controls' events are muted while the value loads, so the form hears nothing of it.
     const auto muted = [](Controls::ControlEvent& event, const auto& load) {
         const bool was = event.is_suppressed();

@@ -13,6 +13,7 @@ namespace Controls
 class ChildControl;
 class Control;
 class Label;
+class OwnerDrawControl;
 class Panel;
 } // namespace Controls
 
@@ -43,6 +44,9 @@ public:
     void reload(const PVNLib::Property& property);
     // Whether the control is one of the row's: its editor, extra control, caption or a child of the extra one.
     bool owns(const Controls::Control* control) const;
+    // A "..." button right of the status frame's drawing when the property links the input's cache settings
+    // (its linked name is its own followed by "InputCacheSettings"); nothing for any other link.
+    void add_input_cache_settings_button(ComponentSettings& panel, Controls::OwnerDrawControl& control);
 
     PVNLib::Property m_property;
     Controls::Panel* m_row_panel = nullptr;
@@ -50,9 +54,16 @@ public:
     Controls::ChildControl* m_editor = nullptr;
     Controls::ChildControl* m_extra = nullptr;
     Zelk::Graphics::UserInt m_height = HEIGHT;
+    // The serial of the row's latest preview request (0: none) and the component's change stamp then.
+    std::uint64_t m_thumbnail_request = 0;
+    std::int32_t m_thumbnail_stamp = 0;
 
 private:
     void build_editor(ComponentSettings& panel, Controls::Control* parent, std::uint32_t index);
+    // The rows that show a state instead of a value: connections, notes and comments.
+    void build_status_row(ComponentSettings& panel);
+    void load_status();
+    void grow_to_text();
     void load_value();
     void destroy() noexcept;
 };

@@ -1,0 +1,218 @@
+// The filter controls panel's thumbnails: the small previews of colour map, greyscale map and curve rows,
+// rendered by the panel's own manager so that they never hold up the owner's preview.
+#include "Application/Panels/FilterControls.h"
+
+#include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
+#include "Application/Panels/FilterControlsParts.h"
+#include "Application/Panels/ThumbnailBitmaps.h"
+#include "Application/Panels/ThumbnailRendering.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/ThumbnailBlend.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/ControlInputPreview.h"
+#include "Controls/Widgets/CurveControl.h"
+#include "Controls/Widgets/GrayscaleMapControl.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/RenderTarget.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Events.h"
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+
+#include <cmath>
+
+namespace PVN
+{
+
+using namespace FilterControlsParts;
+using Zelk::Strings::format;
+
+namespace
+{
+
+[[noreturn]] void raise_no_thumbnail(const PVNLib::ControlComponent& component)
+{
+    throw Zelk::LogicError(format(L"Control '%ls'(%ls) has no thumbnail.", component.get_display_name().c_str(),
+                                  Zelk::describe_object(&component).c_str()));
+}
+
+} // namespace
+
+// Rows ------------------------------------------------------------------------------------------------------------
+
+bool FilterControls::Row::has_thumbnail() const
+{
+    switch (m_component->get_control_type())
+    {
+    case COLOR_MAP:
+    case GRAYSCALE_MAP:
+        return m_component->get_property(L"ImageLoaded", PVNLib::PROPERTY_INTERFACE_ALL).get_bool();
+    case CURVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FilterControls::Row::is_thumbnail_current(bool force)
+{
+    if (!has_thumbnail())
+        raise_no_thumbnail(*m_component);
+    const std::int32_t stamp = thumbnail_stamp(*m_component);
+    const bool current = m_thumbnail_set && !force && stamp == m_thumbnail_stamp;
+    m_thumbnail_stamp = stamp;
+    return current;
+}
+
+void FilterControls::Row::clear_thumbnail()
+{
+    if (!has_thumbnail())
+        raise_no_thumbnail(*m_component);
+    if (m_component->get_control_type() == CURVE)
+        Zelk::checked_cast<Controls::CurveControl>(m_control)->clear_preview();
+    else
+        Zelk::checked_cast<Controls::MappableControl>(m_control)->clear_preview();
+}
+
+void FilterControls::Row::set_thumbnail(const Zelk::Graphics::BitmapRGBA_F32& bitmap)
+{
+    if (!has_thumbnail())
+        raise_no_thumbnail(*m_component);
+    switch (m_component->get_control_type())
+    {
+    case CURVE:
+    {
+        Controls::ControlInputPreview* preview = Zelk::checked_cast<Controls::CurveControl>(m_control)->get_preview();
+        if (preview != nullptr)
+            set_preview_float_bitmap(*preview, bitmap);
+        break;
+    }
+    case GRAYSCALE_MAP:
+        set_preview_float_bitmap(Zelk::checked_cast<Controls::GrayscaleMapControl>(m_control)->get_preview(), bitmap);
+        break;
+    case COLOR_MAP:
+    {
+        auto* control = Zelk::checked_cast<Controls::ColorMapControl>(m_control);
+        ByteBitmap blended(bitmap.get_width(), bitmap.get_height());
+        blended.set_display_scale(bitmap.get_display_scale());
+        const double cell = std::trunc(6.0 * bitmap.get_display_scale());
+        blend_on_checkerboard(blended, bitmap, {0, 0, bitmap.get_width(), bitmap.get_height()}, {0, 0}, {0, 0}, cell,
+                              cell, true);
+        set_preview_bitmap(control->get_preview(), blended);
+        break;
+    }
+    default:
+        break;
+    }
+    m_thumbnail_set = true;
+}
+
+// The panel -------------------------------------------------------------------------------------------------------
+
+void FilterControls::release_thumbnail_renderer()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] { stop_thumbnails(); });
+    deferred.run([&] {
+        if (!m_thumbnail_manager)
+            return;
+        if (m_thumbnail_manager->has_rendering_storage())
+            m_thumbnail_manager->reset_rendering_storage();
+        m_thumbnail_manager->m_render_complete_event.subscribe(nullptr);
+        m_thumbnail_manager->m_render_exception_event.subscribe(nullptr);
+        std::unique_ptr<PVNLib::RenderingManager> manager = std::move(m_thumbnail_manager);
+        manager->release();
+    });
+    deferred.run([&] {
+        if (!m_thumbnail_storage)
+            return;
+        std::unique_ptr<ControlThumbnailsRenderingStorage> storage = std::move(m_thumbnail_storage);
+        storage->release();
+    });
+    deferred.raise_if_any();
+}
+
+void FilterControls::load_filter(PVNLib::FilterInfo& info, PVNLib::DataExchangeStorageBase& storage)
+{
+    release_thumbnail_renderer();
+    m_thumbnail_manager = make_thumbnail_manager(LocalApplication::get_instance(), storage);
+    m_thumbnail_manager->m_render_complete_event.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterControls::on_thumbnail_rendered));
+    m_thumbnail_manager->m_render_exception_event.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterControls::on_thumbnail_exception));
+    m_thumbnail_storage =
+        std::make_unique<ControlThumbnailsRenderingStorage>(CONTROL_THUMBNAIL_SIZE, CONTROL_THUMBNAIL_SIZE);
+    m_thumbnail_manager->set_rendering_storage(m_thumbnail_storage.get());
+    m_thumbnail_manager->reload_filter(&info);
+}
+
+void FilterControls::stop_thumbnails()
+{
+    if (!m_thumbnail_manager)
+        return;
+    if (m_thumbnail_manager->has_rendering_storage())
+        m_thumbnail_manager->stop_rendering();
+    if (m_thumbnail_storage)
+        m_thumbnail_storage->clear();
+}
+
+void FilterControls::resume_thumbnails()
+{
+    if (m_thumbnail_manager && m_thumbnail_storage && !m_thumbnail_storage->is_queue_empty())
+        m_thumbnail_manager->update_rendering();
+}
+
+void FilterControls::request_thumbnails(bool force)
+{
+    check_loaded();
+    for (const auto& row : m_rows)
+    {
+        if (!row->has_thumbnail() || row->is_thumbnail_current(force))
+            continue;
+        if (force)
+            row->clear_thumbnail();
+        const std::uint32_t type = row->m_component->get_control_type();
+        if (type != COLOR_MAP && type != GRAYSCALE_MAP && type != CURVE)
+            throw Zelk::RuntimeError(format(L"Control with type %d cannot have a thumbnail", int(type)));
+        // Every request gets a serial of its own; a picture of an older request is not shown.
+        row->m_thumbnail_request = ++m_last_thumbnail_request;
+        m_thumbnail_storage->add_control(row->m_component, row->m_thumbnail_request);
+    }
+    resume_thumbnails();
+}
+
+void FilterControls::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args)
+{
+    if (args.result != 0 || !m_thumbnail_storage || args.item.tag == 0)
+        return;
+    // The item's component is only compared until a row owns it: it may belong to a filter unloaded since.
+    for (const auto& row : m_rows)
+    {
+        if (row->m_thumbnail_request != args.item.tag)
+            continue;
+        if (static_cast<PVNLib::RenderableComponent*>(row->m_component) != args.item.source)
+            return;
+        // The value changed after the request: the next request renders it again.
+        if (thumbnail_stamp(*row->m_component) != row->m_thumbnail_stamp)
+            return;
+        const PVNLib::RenderTarget target = m_thumbnail_storage->get_render_target(args.item);
+        row->set_thumbnail(target.get_block(1).get_low_precision_bitmap());
+        return;
+    }
+}
+
+void FilterControls::on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& args)
+{
+    if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&args.exception) != nullptr)
+        return;
+    Zelk::Kernel::handle_caught_exception(args.exception);
+}
+
+} // namespace PVN

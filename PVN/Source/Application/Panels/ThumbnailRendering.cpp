@@ -1,0 +1,63 @@
+#include "Application/Panels/ThumbnailRendering.h"
+
+#include "Application/Startup/LocalApplication.h"
+
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
+#include "PVNLib/Graph/CurvePresets.h"
+#include "PVNLib/Graph/SamplableComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr float CURVE_FILL[4] = {183.0f / 255.0f, 201.0f / 255.0f, 239.0f / 255.0f, 1.0f};
+constexpr float CURVE_BACKGROUND[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr std::uint32_t CURVE_SAMPLES = 10;
+
+} // namespace
+
+std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplication& application,
+                                                                 PVNLib::DataExchangeStorageBase& storage)
+{
+    auto manager = std::make_unique<PVNLib::RenderingManager>(
+        &application.get_environment(), &application.get_cache_storage(), &application.get_environment_storage(),
+        &application.get_data_exchange(), &storage, &application.get_curve_presets().get_presets(), 1, true, true);
+    PVNLib::RenderingSettings settings = manager->get_settings(false);
+    settings.output_width = CONTROL_THUMBNAIL_SIZE;
+    settings.output_height = CONTROL_THUMBNAIL_SIZE;
+    settings.size = CONTROL_THUMBNAIL_SIZE;
+    settings.optimize_blurs = true;
+    settings.supersample_explicit_inputs = false;
+    settings.result_blending = false;
+    settings.unsafe_scripts_enabled = application.get_options().get_enable_unsafe_script_execution();
+    settings.lua_instructions_limit = application.get_options().get_lua_instructions_limit();
+    settings.use_cache_preservation = false;
+    settings.cache_preservation_megapixels = 0.0;
+    manager->set_settings(settings);
+    PVNLib::CurveRenderingSettings curve;
+    curve.output_width = CONTROL_THUMBNAIL_SIZE;
+    curve.output_height = CONTROL_THUMBNAIL_SIZE;
+    curve.samples = CURVE_SAMPLES;
+    std::copy(std::begin(CURVE_FILL), std::end(CURVE_FILL), curve.first_color);
+    std::copy(std::begin(CURVE_BACKGROUND), std::end(CURVE_BACKGROUND), curve.second_color);
+    manager->set_curve_settings(curve);
+    return manager;
+}
+
+std::int32_t thumbnail_stamp(const PVNLib::FilterComponent& component)
+{
+    const auto* renderable = dynamic_cast<const PVNLib::RenderableComponent*>(&component);
+    if (renderable == nullptr || !renderable->has_samplable_source())
+        return 0;
+    const auto* source = dynamic_cast<const PVNLib::SamplableComponent*>(renderable->get_samplable_source());
+    return source != nullptr ? static_cast<std::int32_t>(source->get_change_counter()) : 0;
+}
+
+} // namespace PVN

@@ -1,0 +1,35 @@
+// What the settings panels' own thumbnail renderers share: a one-worker, low-priority rendering manager that
+// draws map and curve previews at 38 × 38 pixels, apart from the owner's preview, and the change stamp of a
+// control's source by which a finished thumbnail is known to be still current.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace PVNLib
+{
+class DataExchangeStorageBase;
+class FilterComponent;
+class RenderingManager;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class LocalApplication;
+
+// Side of a control thumbnail in pixels at scale 1.
+inline constexpr std::int32_t CONTROL_THUMBNAIL_SIZE = 38;
+
+// A manager over the application's environment, caches, data exchange and curve presets and the given storage,
+// with the rendering settings of the thumbnails (38 × 38, blurs optimised, explicit inputs not supersampled, the
+// result not blended, the options' script permission and instruction limit, no cache preservation) and the
+// curve picture settings (10 samples, the area under the curve light blue, above it white).
+std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplication& application,
+                                                                 PVNLib::DataExchangeStorageBase& storage);
+
+// The change count of the component's samplable source (it grows with every change that reaches it); 0 for a
+// component without one.
+std::int32_t thumbnail_stamp(const PVNLib::FilterComponent& component);
+
+} // namespace PVN
