@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -66,6 +67,7 @@ class AboutPanel;
 class BatchAction;
 class ComponentConnectDisconnectAction;
 class ComponentSnapshot;
+class ComponentSnapshotsList;
 class CreateComponentAction;
 class SelectionChangeAction;
 class ComponentSettings;
@@ -238,6 +240,23 @@ public:
     // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
     static std::wstring format_elapsed_time(double seconds);
 
+    // ---- Editor state of the undoable actions, workspace gestures ----
+    // Shows the group (empty: the top level) in the workspace.
+    void set_current_group(const std::wstring& group);
+    const std::wstring& get_current_group_name() const;
+    // The instances of a group in the master copy: kind 0 the group itself, 1 every group of its class, 2 for a
+    // component inside a group its counterpart in every instance of that group's class. The empty name stands
+    // for the top level.
+    GroupSet get_group_instances(const std::wstring& group, std::uint32_t kind) const;
+    GroupSet get_component_group_instances(const std::wstring& component, std::uint32_t kind) const;
+    // The components of one group with everything inside the groups among them, ready to copy or cut.
+    std::unique_ptr<ComponentSnapshotsList> make_snapshot(const std::set<std::wstring>& components, bool flag);
+    // The selected components of the shown group but its root.
+    std::unique_ptr<ComponentSnapshotsList> make_selection_snapshot(bool flag);
+    std::int32_t get_paste_offset() const { return m_paste_offset; }
+    // How far the notification strip sits below its place at the top level.
+    double get_notice_strip_shift() const { return m_notice_strip_shift; }
+
     // ---- State for tests ----
     Controls::Form& get_form() { return *m_form; }
     Controls::FilterPreview& get_preview() { return *m_controls.preview; }
@@ -359,6 +378,30 @@ private:
     // Runs a handler's work; a failure is shown over the window.
     void reporting(const std::function<void()>& work);
 
+    // ---- Workspace gestures ----
+    void bind_workspace_events();
+    void on_selection_change(Controls::FilterEditor::SelectionChangeEventArgs& arguments);
+    void on_lock_preview_request(Controls::FilterEditor::ComponentLockPreviewEventArgs& arguments);
+    void on_delete_request(Controls::ControlNotificationEventArgs& arguments);
+    void on_zoom_change(Controls::FilterEditor::ZoomChangeEventArgs& arguments);
+    void on_selecting(Controls::FilterEditor::SelectingEventArgs& arguments);
+    void on_interaction_begin(Controls::ControlNotificationEventArgs& arguments);
+    void on_interaction_end(Controls::ControlNotificationEventArgs& arguments);
+    void on_view_moved(Controls::ControlNotificationEventArgs& arguments);
+    void on_pan_zoom_tutorial_done(Controls::ControlNotificationEventArgs& arguments);
+    void reset_paste_offset();
+    // The selection description of the workspace as the selection actions store it.
+    FilterEditorSelectionRecord describe_selection() const;
+    const std::wstring& preview_root_name() const;
+    // The preview shows the named component unless it is locked on another.
+    void preview_selected_component(const std::wstring& name);
+    // Refreshes that wait for the update lock's release.
+    void refresh_randomize(bool rebuild);
+    void rebuild_filter_controls();
+    void apply_controls_order(std::uint32_t mode);
+    void refresh_presets_panel();
+    void refresh_settings_controls();
+
     // ---- Session ----
     void load_copies(PVNLib::FilterInfo* filter);
     void restore_view_state(const PVNLib::FilterInfo* filter);
@@ -444,6 +487,11 @@ private:
     bool m_released = false;
     // The workspace boxes before a move or resize.
     std::map<std::wstring, Controls::FilterEditor::Rect> m_moved_from;
+
+    // Editor state of the undoable actions.
+    std::int32_t m_paste_offset = 0;
+    bool m_paste_offset_changed = false;
+    double m_notice_strip_shift = 0;
 };
 
 } // namespace PVN
