@@ -4,10 +4,15 @@
 #include "../DialogTestSupport.h"
 #include "GroupedFilterText.h"
 
+#include "Application/Actions/Settings/GlobalSizeChangeAction.h"
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
 #include "Application/Editor/EditorStateRules.h"
 
+#include "Application/Startup/LocalApplication.h"
+
 #include "PVNCommon/MessageBox.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
@@ -63,6 +68,19 @@ TEST(EditorStateRules, TheThumbnailSizeKeepsItsRatioToTheShorterSide)
         EXPECT_THROW(PVN::fit_thumbnail_settings(settings, width, height), Zelk::ArgumentError);
         EXPECT_EQ(settings, PVNLib::RenderingSettings());
     }
+}
+
+TEST(EditorStateRules, ThePreviewPassesFollowTheOutputAndTheKernel)
+{
+    struct Case
+    {
+        std::int32_t option, kernel;
+        std::uint32_t output_type;
+        std::int32_t passes;
+    };
+    for (const Case& c : {Case{3, 0, 0, 3}, Case{1, 0, 0, 0}, Case{1, 2, 0, 1}, Case{3, 2, 1, 0}, Case{-2, 2, 0, 0}})
+        EXPECT_EQ(PVN::editor_progressive_passes(c.option, c.kernel, c.output_type), c.passes)
+            << c.option << " " << c.kernel << " " << c.output_type;
 }
 
 TEST(EditorStateRules, TheNoticeStripMovesOnlyBetweenTheTopLevelAndAGroup)
@@ -287,6 +305,60 @@ TEST_F(FilterEditorStateTest, ThumbnailSizeAndOverrideReachTheirCopies)
                                 EditorMirrorSet::FILTER_CONTROLS, EditorMirrorSet::COMPONENT_SETTINGS})
             EXPECT_EQ(editor.get_mirror().get_copy(copy)->get_settings(false).size_override, 1) << copy;
         EXPECT_EQ(editor.get_mirror().get_copy(EditorMirrorSet::CONTROL_PREVIEW)->get_settings(false).size_override, 0);
+    });
+}
+
+TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChangeNothing)
+{
+    in_session([](FilterEditorForm& editor) {
+        const auto settings = [&editor](EditorMirrorSet::Copy copy) {
+            return editor.get_mirror().get_copy(copy)->get_settings(false);
+        };
+        const PVNLib::RenderingSettings preview = settings(EditorMirrorSet::PREVIEW);
+        const PVNLib::RenderingSettings thumbnails = settings(EditorMirrorSet::EDITOR);
+        for (const double bad : {0.0, -2.0, std::nan(""), HUGE_VAL})
+        {
+            PVN::GlobalSizeChangeAction change(&editor, preview.size, bad);
+            EXPECT_THROW(change.redo(), Zelk::ArgumentError) << bad;
+            EXPECT_THROW(editor.set_seamless(true, bad), Zelk::ArgumentError) << bad;
+        }
+        EXPECT_EQ(settings(EditorMirrorSet::PREVIEW), preview);
+        EXPECT_EQ(settings(EditorMirrorSet::EDITOR), thumbnails);
+
+        // The size halves in the preview; the thumbnails keep it relative to their own shorter side.
+        editor.set_thumbnails_size(2);
+        std::int32_t width = 0, height = 0;
+        PVN::LocalApplication::get_instance().get_data_exchange().get_working_image_size(width, height);
+        const PVNLib::RenderingSettings large = settings(EditorMirrorSet::EDITOR);
+        const auto relative_to_preview = [&](double preview_size) {
+            return std::min(large.output_width, large.output_height) * large.sampling_rate * preview_size /
+                   (std::min(width, height) * preview.sampling_rate);
+        };
+        PVN::GlobalSizeChangeAction size(&editor, preview.size, preview.size / 2);
+        size.redo();
+        EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::PREVIEW).size, preview.size / 2);
+        EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::EDITOR).size, relative_to_preview(preview.size / 2));
+        size.undo();
+        EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::PREVIEW).size, preview.size);
+        EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::EDITOR).size, relative_to_preview(preview.size));
+
+        EXPECT_THROW(editor.set_supersampling(1, false, false), Zelk::ArgumentError);
+        editor.set_supersampling(5, true, true);
+        editor.set_jitter(0.25);
+        for (const auto copy : {EditorMirrorSet::PREVIEW, EditorMirrorSet::EDITOR})
+        {
+            EXPECT_EQ(settings(copy).supersampling_kernel, 5u) << copy;
+            EXPECT_TRUE(settings(copy).full_antialiasing) << copy;
+            EXPECT_TRUE(settings(copy).clip_hdr_for_result) << copy;
+            EXPECT_EQ(settings(copy).jitter_amount, 0.25) << copy;
+        }
+        EXPECT_THROW(editor.set_jitter(1.5), Zelk::ArgumentError);
+
+        editor.set_random_variation(7);
+        for (const auto copy : {EditorMirrorSet::PREVIEW, EditorMirrorSet::EDITOR, EditorMirrorSet::FILTER_CONTROLS,
+                                EditorMirrorSet::COMPONENT_SETTINGS})
+            EXPECT_EQ(settings(copy).variation, 7) << copy;
+        EXPECT_EQ(settings(EditorMirrorSet::CONTROL_PREVIEW).variation, preview.variation);
     });
 }
 

@@ -27,6 +27,15 @@ void fit_thumbnail_settings(PVNLib::RenderingSettings& settings, double width, d
     settings.output_height = new_height;
 }
 
+std::int32_t editor_progressive_passes(std::int32_t option, std::int32_t kernel, std::uint32_t output_type)
+{
+    if (output_type != 0)
+        return 0;
+    if (option == 1 && kernel == 0)
+        return 0;
+    return std::max(option, 0);
+}
+
 double notice_strip_movement(const std::wstring& from_group, const std::wstring& to_group)
 {
     if (from_group.empty() && !to_group.empty())

@@ -16,6 +16,9 @@ struct RenderingSettings;
 namespace PVN
 {
 
+// The preview's progressive passes: none for a diagnostic output; one pass is none while anti-aliasing is off.
+std::int32_t editor_progressive_passes(std::int32_t option, std::int32_t kernel, std::uint32_t output_type);
+
 // The notification strip moves down by this much while the workspace shows the inside of a group.
 inline constexpr double NOTICE_STRIP_GROUP_SHIFT = 33;
 

@@ -20,6 +20,8 @@
 #include "Controls/Form.h"
 #include "Controls/Workspace/FilterEditor.h"
 
+#include "PVNLib/Graph/RenderingSettings.h"
+
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
@@ -401,6 +403,11 @@ private:
     void apply_controls_order(std::uint32_t mode);
     void refresh_presets_panel();
     void refresh_settings_controls();
+    // A rendering setting's change in the preview (restarted, or stopped and started again); true when it changed.
+    bool preview_settings_step(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool restart,
+                               const std::function<void()>& after_store = {});
+    // The same change in the thumbnails and, with the panels, in the filter controls and the component settings.
+    void other_settings_steps(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool with_panels);
 
     // ---- Session ----
     void load_copies(PVNLib::FilterInfo* filter);
@@ -492,6 +499,7 @@ private:
     std::int32_t m_paste_offset = 0;
     bool m_paste_offset_changed = false;
     double m_notice_strip_shift = 0;
+    PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
 };
 
 } // namespace PVN

@@ -251,16 +251,7 @@ void FilterEditorForm::set_custom_class_name(const std::wstring&, const std::wst
 void FilterEditorForm::show_group_classes_replacement_notice() {}
 void FilterEditorForm::show_group_hierarchy_loops_notice() {}
 void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings&) { unavailable(L"change script settings"); }
-void FilterEditorForm::set_random_variation(std::int32_t) { unavailable(L"change the variation"); }
-void FilterEditorForm::set_global_size(double) { unavailable(L"change the size"); }
-void FilterEditorForm::set_jitter(double) { unavailable(L"change the jitter"); }
-void FilterEditorForm::set_supersampling(std::int32_t, bool, bool) { unavailable(L"change the anti-aliasing"); }
-void FilterEditorForm::set_seamless(bool, double) { unavailable(L"change the seamless setting"); }
 void FilterEditorForm::show_channels(std::uint64_t, std::uint64_t) { unavailable(L"change the shown channel"); }
-void FilterEditorForm::set_export_channels_settings(std::int32_t, std::int32_t, std::int32_t)
-{
-    unavailable(L"change the export channels");
-}
 void FilterEditorForm::apply_preset(const PVNLib::Preset&, const RandomizePreset*) { unavailable(L"apply presets"); }
 void FilterEditorForm::set_lighting_settings(const PVNLib::LightingSettings&) { unavailable(L"change the lighting"); }
 void FilterEditorForm::set_lighting_selection(std::int32_t, std::int32_t) { unavailable(L"change the lighting"); }

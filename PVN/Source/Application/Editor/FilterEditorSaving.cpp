@@ -130,7 +130,8 @@ std::unique_ptr<ComponentConnectDisconnectAction> FilterEditorForm::make_group_r
     const std::wstring source = manager.find_group_root_source(group);
     if (source.empty())
         return nullptr;
-    return std::make_unique<ComponentConnectDisconnectAction>(this, GroupSet{group}, *manager.get_group_root_input(group),
+    return std::make_unique<ComponentConnectDisconnectAction>(this, get_group_instances(group, 1),
+                                                              *manager.get_group_root_input(group),
                                                               manager.get_component(source), nullptr, nullptr);
 }
 
