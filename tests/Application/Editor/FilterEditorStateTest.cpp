@@ -15,6 +15,7 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -359,6 +360,24 @@ TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChang
                                 EditorMirrorSet::COMPONENT_SETTINGS})
             EXPECT_EQ(settings(copy).variation, 7) << copy;
         EXPECT_EQ(settings(EditorMirrorSet::CONTROL_PREVIEW).variation, preview.variation);
+    });
+}
+
+TEST_F(FilterEditorStateTest, TheDefaultPresetTakesThePreviewUnlessAnotherPresetHoldsIt)
+{
+    in_session([](FilterEditorForm& editor) {
+        PVNLib::FilterInfo& info = *editor.get_filter_info();
+        editor.set_random_variation(7);
+        editor.capture_default_preset();
+        EXPECT_EQ(info.get_default_preset().get_settings().m_variation, 7u);
+        // A second preset holding variation 7; the preview moves to 9 and back to 7.
+        info.add_preset() = info.get_default_preset();
+        editor.set_random_variation(9);
+        editor.capture_default_preset();
+        EXPECT_EQ(info.get_default_preset().get_settings().m_variation, 9u);
+        editor.set_random_variation(7);
+        editor.capture_default_preset();
+        EXPECT_EQ(info.get_default_preset().get_settings().m_variation, 9u);
     });
 }
 

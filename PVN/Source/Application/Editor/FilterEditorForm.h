@@ -256,6 +256,8 @@ public:
     // The selected components of the shown group but its root.
     std::unique_ptr<ComponentSnapshotsList> make_selection_snapshot(bool flag);
     std::int32_t get_paste_offset() const { return m_paste_offset; }
+    // Before a save: the state the preview shows becomes the default preset, unless another preset holds it.
+    void capture_default_preset();
     // How far the notification strip sits below its place at the top level.
     double get_notice_strip_shift() const { return m_notice_strip_shift; }
 

@@ -100,6 +100,7 @@ void FilterEditorForm::save_filter(bool as_new)
     if (!m_filter_info)
         throw Zelk::StateError(L"The filter editor has no filter to save.");
     connect_group_roots();
+    capture_default_preset();
     write_filter_data(*m_filter_info);
     PVNLib::FilterInfo* existing = as_new ? nullptr : m_stored_filter_info;
     std::unique_ptr<PVNLib::FilterInfo> copy(m_filter_info->clone());
