@@ -381,4 +381,20 @@ TEST_F(FilterEditorStateTest, TheDefaultPresetTakesThePreviewUnlessAnotherPreset
     });
 }
 
+TEST_F(FilterEditorStateTest, APresetWithoutImagesReachesEveryCopyAndLeavesTheWindowEnabled)
+{
+    in_session([](FilterEditorForm& editor) {
+        PVNLib::Preset preset(editor.get_filter_info()->get_default_preset());
+        PVNLib::PresetSettings settings = preset.get_settings();
+        settings.m_variation = 5;
+        preset.set_settings(settings);
+        editor.apply_preset(preset, nullptr);
+        // The presets panel keeps its own presets' settings.
+        for (const auto copy : {EditorMirrorSet::EDITOR, EditorMirrorSet::PREVIEW, EditorMirrorSet::FILTER_CONTROLS,
+                                EditorMirrorSet::COMPONENT_SETTINGS, EditorMirrorSet::CONTROL_PREVIEW})
+            EXPECT_EQ(editor.get_mirror().get_copy(copy)->get_settings(false).variation, 5) << copy;
+        EXPECT_TRUE(editor.get_form().is_enabled());
+    });
+}
+
 } // namespace

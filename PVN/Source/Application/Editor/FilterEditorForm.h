@@ -12,6 +12,7 @@
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Editor/EditorMirrorSet.h"
+#include "Application/Editor/EditorPresetApplication.h"
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/MessageLog.h"
 #include "Application/Workspace/FilterEditorOperations.h"
@@ -57,6 +58,7 @@ class FilterComponent;
 class FilterInfo;
 class FilterItem;
 struct PresetImagesLoadingCompleteEventArgs;
+struct PresetImagesLoadingErrorEventArgs;
 class RenderCompleteEventArgs;
 class RenderExceptionEventArgs;
 class RenderingManager;
@@ -382,6 +384,22 @@ private:
     // Runs a handler's work; a failure is shown over the window.
     void reporting(const std::function<void()>& work);
 
+    // The preset application's changes to the window and its copies.
+    class PresetHost : public EditorPresetApplication::Host
+    {
+    public:
+        explicit PresetHost(FilterEditorForm& form) : m_form(form) {}
+        void set_window_enabled(bool enabled) override;
+        void apply_to_preview(const PVNLib::Preset& preset) override;
+        void apply_to_copies(const PVNLib::Preset& preset) override;
+        void record(const BaseAction& action) override;
+
+    private:
+        FilterEditorForm& m_form;
+    };
+    void on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
+
     // ---- Workspace gestures ----
     void bind_workspace_events();
     void on_selection_change(Controls::FilterEditor::SelectionChangeEventArgs& arguments);
@@ -502,6 +520,10 @@ private:
     bool m_paste_offset_changed = false;
     double m_notice_strip_shift = 0;
     PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
+    PresetHost m_preset_host{*this};
+    EditorPresetApplication m_preset_application{m_preset_host};
+    // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.
+    std::unique_ptr<BaseAction> m_pending_preset_action;
 };
 
 } // namespace PVN
