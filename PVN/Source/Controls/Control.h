@@ -59,8 +59,12 @@ public:
     ControlEvent(const ControlEvent&) = delete;
     ControlEvent& operator=(const ControlEvent&) = delete;
 
-    // Replaces (and deletes) the previous handler.
-    void set_handler(Zelk::Events::EventInvokeAdapter* handler) { m_handler.reset(handler); }
+    // Replaces (and deletes) the previous handler; the handler already bound stays as it is.
+    void set_handler(Zelk::Events::EventInvokeAdapter* handler)
+    {
+        if (handler != m_handler.get())
+            m_handler.reset(handler);
+    }
     Zelk::Events::EventInvokeAdapter* get_handler() const { return m_handler.get(); }
     void delete_handler() { m_handler.reset(); }
     void set_suppressed(bool flag) { m_suppressed = flag; }

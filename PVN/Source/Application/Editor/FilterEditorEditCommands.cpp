@@ -128,16 +128,6 @@ std::vector<std::wstring> FilterEditorForm::make_viewport_items(const std::wstri
     not_yet(L"list viewport items");
 }
 
-std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_group_navigation_action(const std::wstring&, bool)
-{
-    not_yet(L"navigate groups as an action");
-}
-
-void FilterEditorForm::set_locked_preview_component(const std::wstring&)
-{
-    not_yet(L"lock the preview as an action");
-}
-
 void FilterEditorForm::apply_preview_lock()
 {
     not_yet(L"lock the preview to the selection");

@@ -1,7 +1,5 @@
 #include "Application/Editor/FilterEditorForm.h"
 
-#include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
-#include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
@@ -174,7 +172,7 @@ void FilterEditorForm::build_controls()
     workspace.m_on_move_resize_begin.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_begin));
     workspace.m_on_move_resize_end.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_end));
     workspace.m_on_group_navigate.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_group_navigate));
-    workspace.m_on_selection_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_workspace_selection));
+    bind_workspace_events();
     build_palette();
     build_message_log_panel();
 
@@ -259,53 +257,6 @@ void FilterEditorForm::on_undo_list_changed(Zelk::Events::BaseEventArgs&)
     update_caption();
     // Undo and Redo follow the list, so that their keys work after every change.
     commands().update_enabling(*this, m_form->get_main_menu());
-}
-
-void FilterEditorForm::on_connect_disconnect(Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments)
-{
-    reporting([&] {
-        if (arguments.to == nullptr)
-            return;
-        PVNLib::FilterComponent& owner = *arguments.to->get_component();
-        const std::wstring group = owner.get_group_name();
-        ComponentConnectDisconnectAction action(this, GroupSet{group}, *arguments.to, arguments.source, arguments.from,
-                                                arguments.to->get_connected_component());
-        if (action.redo())
-            m_undo.add(action);
-    });
-}
-
-void FilterEditorForm::on_move_resize_begin(Controls::ControlNotificationEventArgs&)
-{
-    m_moved_from = m_controls.workspace->get_item_rectangles();
-}
-
-void FilterEditorForm::on_move_resize_end(Controls::ControlNotificationEventArgs&)
-{
-    reporting([this] {
-        Controls::FilterEditor& workspace = *m_controls.workspace;
-        FilterEditorComponentsResizeMoveAction action(&workspace, {}, workspace.get_component_manager());
-        for (const auto& [name, rect] : workspace.get_item_rectangles())
-        {
-            const auto before = m_moved_from.find(name);
-            if (before == m_moved_from.end())
-                continue;
-            const Controls::FilterEditor::Rect& old = before->second;
-            action.add_change(name, {double(old.left), double(old.top), double(old.right), double(old.bottom)},
-                              {double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
-        }
-        m_moved_from.clear();
-        action.redo();
-        m_undo.add(action);
-    });
-}
-
-void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEventArgs& arguments)
-{
-    reporting([&] {
-        m_controls.workspace->set_current_group(arguments.target_group);
-        m_controls.workspace->refresh();
-    });
 }
 
 void FilterEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)

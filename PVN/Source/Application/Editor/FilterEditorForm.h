@@ -16,6 +16,7 @@
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorMirrorSet.h"
+#include "Application/Editor/EditorPresetApplication.h"
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/MessageLog.h"
 #include "Application/Workspace/FilterEditorOperations.h"
@@ -24,12 +25,15 @@
 #include "Controls/Form.h"
 #include "Controls/Workspace/FilterEditor.h"
 
+#include "PVNLib/Graph/RenderingSettings.h"
+
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -78,6 +82,7 @@ class FilterComponent;
 class FilterInfo;
 class FilterItem;
 struct PresetImagesLoadingCompleteEventArgs;
+struct PresetImagesLoadingErrorEventArgs;
 class RenderCompleteEventArgs;
 class RenderExceptionEventArgs;
 class RenderingManager;
@@ -91,6 +96,7 @@ class BatchAction;
 class ColorInspectorForm;
 class ComponentConnectDisconnectAction;
 class ComponentSnapshot;
+class ComponentSnapshotsList;
 class CreateComponentAction;
 class SelectionChangeAction;
 class ComponentSettings;
@@ -327,6 +333,24 @@ public:
     // The keyboard of the window: shortcuts, temporary tools and single-letter tool keys. True when handled.
     bool handle_key_down(std::int32_t code, std::uint32_t modifiers);
     void handle_key_up(std::int32_t code, std::uint32_t modifiers);
+    // ---- Editor state of the undoable actions, workspace gestures ----
+    // Shows the group (empty: the top level) in the workspace.
+    void set_current_group(const std::wstring& group);
+    const std::wstring& get_current_group_name() const;
+    // The instances of a group in the master copy: kind 0 the group itself, 1 every group of its class, 2 for a
+    // component inside a group its counterpart in every instance of that group's class. The empty name stands
+    // for the top level.
+    GroupSet get_group_instances(const std::wstring& group, std::uint32_t kind) const;
+    GroupSet get_component_group_instances(const std::wstring& component, std::uint32_t kind) const;
+    // The components of one group with everything inside the groups among them, ready to copy or cut.
+    std::unique_ptr<ComponentSnapshotsList> make_snapshot(const std::set<std::wstring>& components, bool flag);
+    // The selected components of the shown group but its root.
+    std::unique_ptr<ComponentSnapshotsList> make_selection_snapshot(bool flag);
+    std::int32_t get_paste_offset() const { return m_paste_offset; }
+    // Before a save: the state the preview shows becomes the default preset, unless another preset holds it.
+    void capture_default_preset();
+    // How far the notification strip sits below its place at the top level.
+    double get_notice_strip_shift() const { return m_notice_strip_shift; }
 
     // ---- State for tests ----
     Controls::Form& get_form() { return *m_form; }
@@ -448,6 +472,51 @@ private:
     void on_group_navigate(Controls::FilterEditor::GroupNavigateEventArgs& arguments);
     // Runs a handler's work; a failure is shown over the window.
     void reporting(const std::function<void()>& work);
+
+    // The preset application's changes to the window and its copies.
+    class PresetHost : public EditorPresetApplication::Host
+    {
+    public:
+        explicit PresetHost(FilterEditorForm& form) : m_form(form) {}
+        void set_window_enabled(bool enabled) override;
+        void apply_to_preview(const PVNLib::Preset& preset) override;
+        void apply_to_copies(const PVNLib::Preset& preset) override;
+        void record(const BaseAction& action) override;
+
+    private:
+        FilterEditorForm& m_form;
+    };
+    void on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
+
+    // ---- Workspace gestures ----
+    void bind_workspace_events();
+    void on_selection_change(Controls::FilterEditor::SelectionChangeEventArgs& arguments);
+    void on_lock_preview_request(Controls::FilterEditor::ComponentLockPreviewEventArgs& arguments);
+    void on_delete_request(Controls::ControlNotificationEventArgs& arguments);
+    void on_zoom_change(Controls::FilterEditor::ZoomChangeEventArgs& arguments);
+    void on_selecting(Controls::FilterEditor::SelectingEventArgs& arguments);
+    void on_interaction_begin(Controls::ControlNotificationEventArgs& arguments);
+    void on_interaction_end(Controls::ControlNotificationEventArgs& arguments);
+    void on_view_moved(Controls::ControlNotificationEventArgs& arguments);
+    void on_pan_zoom_tutorial_done(Controls::ControlNotificationEventArgs& arguments);
+    void reset_paste_offset();
+    // The selection description of the workspace as the selection actions store it.
+    FilterEditorSelectionRecord describe_selection() const;
+    const std::wstring& preview_root_name() const;
+    // The preview shows the named component unless it is locked on another.
+    void preview_selected_component(const std::wstring& name);
+    // Refreshes that wait for the update lock's release.
+    void refresh_randomize(bool rebuild);
+    void rebuild_filter_controls();
+    void apply_controls_order(std::uint32_t mode);
+    void refresh_presets_panel();
+    void refresh_settings_controls();
+    // A rendering setting's change in the preview (restarted, or stopped and started again); true when it changed.
+    bool preview_settings_step(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool restart,
+                               const std::function<void()>& after_store = {});
+    // The same change in the thumbnails and, with the panels, in the filter controls and the component settings.
+    void other_settings_steps(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool with_panels);
 
     // ---- Session ----
     void load_copies(PVNLib::FilterInfo* filter);
@@ -579,7 +648,6 @@ private:
     void on_form_bounds(Controls::ControlNotificationEventArgs& arguments);
     void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
     void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
-    void on_workspace_selection(Controls::FilterEditor::SelectionChangeEventArgs& arguments);
     struct SelectedItem
     {
         PVNLib::FilterItem* item;
@@ -603,6 +671,15 @@ private:
     double m_layout_height = 0;
     // The selection stopped a preview before it finished: the next source renders even when unchanged.
     bool m_preview_interrupted = false;
+    // Editor state of the undoable actions.
+    std::int32_t m_paste_offset = 0;
+    bool m_paste_offset_changed = false;
+    double m_notice_strip_shift = 0;
+    PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
+    PresetHost m_preset_host{*this};
+    EditorPresetApplication m_preset_application{m_preset_host};
+    // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.
+    std::unique_ptr<BaseAction> m_pending_preset_action;
 };
 
 } // namespace PVN

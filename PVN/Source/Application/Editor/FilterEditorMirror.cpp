@@ -7,6 +7,7 @@
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
@@ -170,22 +171,13 @@ bool FilterEditorForm::connect_in_instances(const std::wstring& component, const
     if (m_preview_storage)
         m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
     relayout_workspace(false);
+
     refresh_thumbnails(0);
     resume_rendering();
     return true;
 }
 
 // ---- Editor state ----
-
-void FilterEditorForm::set_thumbnails_size(std::int32_t size)
-{
-    // The workspace makes its items' thumbnail blocks anew: none may still be rendering into the old ones.
-    if (m_thumbnails_manager && m_thumbnails_manager->has_rendering_storage())
-        m_thumbnails_manager->stop_rendering();
-    get_workspace().set_thumbnail_size(static_cast<std::uint32_t>(size));
-    relayout_workspace(false);
-    refresh_thumbnails(0);
-}
 
 void FilterEditorForm::lock_preview(const std::wstring& component, bool from_session)
 {
@@ -229,9 +221,24 @@ void FilterEditorForm::create_mirrored_component(const std::wstring&, const std:
     unavailable(L"create components");
 }
 void FilterEditorForm::delete_mirrored_component(const std::wstring&) { unavailable(L"delete components"); }
-void FilterEditorForm::change_custom_class_counter(const std::wstring&, bool) { unavailable(L"change group classes"); }
-void FilterEditorForm::load_custom_class(const PVNLib::CustomClassDefinition&) { unavailable(L"change group classes"); }
-void FilterEditorForm::unload_custom_class(const std::wstring&) { unavailable(L"change group classes"); }
+void FilterEditorForm::change_custom_class_counter(const std::wstring& class_name, bool increase)
+{
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        manager.get_component_dispatcher().change_custom_class_counter(class_name, increase);
+    });
+}
+void FilterEditorForm::load_custom_class(const PVNLib::CustomClassDefinition& definition)
+{
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        manager.get_component_dispatcher().add_custom_class(definition);
+    });
+}
+void FilterEditorForm::unload_custom_class(const std::wstring& class_name)
+{
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        manager.get_component_dispatcher().unload_custom_class(class_name);
+    });
+}
 void FilterEditorForm::update_custom_class(const PVNLib::CustomClassDefinition&) { unavailable(L"change group classes"); }
 void FilterEditorForm::replace_custom_class(const std::wstring&, const PVNLib::CustomClassDefinition&, bool)
 {
@@ -243,29 +250,8 @@ void FilterEditorForm::set_custom_class_name(const std::wstring&, const std::wst
 }
 void FilterEditorForm::show_group_classes_replacement_notice() {}
 void FilterEditorForm::show_group_hierarchy_loops_notice() {}
-void FilterEditorForm::set_selection(const FilterEditorSelectionRecord&, const std::wstring&)
-{
-    unavailable(L"change the selection");
-}
-void FilterEditorForm::set_paste_offset(std::int32_t) {}
 void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings&) { unavailable(L"change script settings"); }
-void FilterEditorForm::set_random_variation(std::int32_t) { unavailable(L"change the variation"); }
-void FilterEditorForm::set_locks_info(const PVNLib::LocksInfo&) { unavailable(L"change the locks"); }
-void FilterEditorForm::set_settings_override(const PVNLib::SettingsOverrides&) { unavailable(L"change the overrides"); }
-void FilterEditorForm::set_controls_order(bool, const std::vector<std::wstring>&)
-{
-    unavailable(L"change the order of controls");
-}
-void FilterEditorForm::set_global_size(double) { unavailable(L"change the size"); }
-void FilterEditorForm::set_jitter(double) { unavailable(L"change the jitter"); }
-void FilterEditorForm::set_supersampling(std::int32_t, bool, bool) { unavailable(L"change the anti-aliasing"); }
-void FilterEditorForm::set_seamless(bool, double) { unavailable(L"change the seamless setting"); }
 void FilterEditorForm::show_channels(std::uint64_t, std::uint64_t) { unavailable(L"change the shown channel"); }
-void FilterEditorForm::set_export_channels_settings(std::int32_t, std::int32_t, std::int32_t)
-{
-    unavailable(L"change the export channels");
-}
-void FilterEditorForm::apply_preset(const PVNLib::Preset&, const RandomizePreset*) { unavailable(L"apply presets"); }
 void FilterEditorForm::set_lighting_settings(const PVNLib::LightingSettings&) { unavailable(L"change the lighting"); }
 void FilterEditorForm::set_lighting_selection(std::int32_t, std::int32_t) { unavailable(L"change the lighting"); }
 void FilterEditorForm::begin_lighting_update() {}

@@ -339,12 +339,4 @@ void FilterEditorForm::update_group_commands()
     m_parts.ungroup->set_enabled(grouping && can_ungroup());
 }
 
-void FilterEditorForm::on_workspace_selection(Controls::FilterEditor::SelectionChangeEventArgs&)
-{
-    reporting([this] {
-        update_properties_panel();
-        update_group_commands();
-    });
-}
-
 } // namespace PVN

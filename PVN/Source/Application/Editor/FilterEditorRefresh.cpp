@@ -54,6 +54,11 @@ void FilterEditorForm::run_deferred(EditorUpdateLock::Refresh refresh, std::uint
     case EditorUpdateLock::PROPERTIES: update_properties_panel(); break;
     case EditorUpdateLock::THUMBNAILS: refresh_thumbnails(mode); break;
     case EditorUpdateLock::RENDERING: resume_rendering(); break;
+    case EditorUpdateLock::RANDOMIZE: refresh_randomize((mode & 1) != 0); break;
+    case EditorUpdateLock::FILTER_CONTROLS: rebuild_filter_controls(); break;
+    case EditorUpdateLock::CONTROLS_ORDER: apply_controls_order(mode); break;
+    case EditorUpdateLock::PRESETS: refresh_presets_panel(); break;
+    case EditorUpdateLock::SETTINGS_CONTROLS: refresh_settings_controls(); break;
     default: break;
     }
 }

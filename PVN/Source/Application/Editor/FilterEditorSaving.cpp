@@ -100,6 +100,7 @@ void FilterEditorForm::save_filter(bool as_new)
     if (!m_filter_info)
         throw Zelk::StateError(L"The filter editor has no filter to save.");
     connect_group_roots();
+    capture_default_preset();
     write_filter_data(*m_filter_info);
     PVNLib::FilterInfo* existing = as_new ? nullptr : m_stored_filter_info;
     std::unique_ptr<PVNLib::FilterInfo> copy(m_filter_info->clone());
@@ -130,7 +131,8 @@ std::unique_ptr<ComponentConnectDisconnectAction> FilterEditorForm::make_group_r
     const std::wstring source = manager.find_group_root_source(group);
     if (source.empty())
         return nullptr;
-    return std::make_unique<ComponentConnectDisconnectAction>(this, GroupSet{group}, *manager.get_group_root_input(group),
+    return std::make_unique<ComponentConnectDisconnectAction>(this, get_group_instances(group, 1),
+                                                              *manager.get_group_root_input(group),
                                                               manager.get_component(source), nullptr, nullptr);
 }
 

@@ -267,8 +267,13 @@ class UIEvent : public Zelk::Features::NonCopyable
 public:
     UIEvent() = default;
 
-    // Replaces (and deletes) the previous subscription; null unsubscribes.
-    void subscribe(Zelk::Events::EventInvokeAdapter* adapter) { m_adapter.reset(adapter); }
+    // Replaces (and deletes) the previous subscription; null unsubscribes; the adapter already subscribed stays
+    // as it is.
+    void subscribe(Zelk::Events::EventInvokeAdapter* adapter)
+    {
+        if (adapter != m_adapter.get())
+            m_adapter.reset(adapter);
+    }
     bool is_subscribed() const { return m_adapter != nullptr; }
     void set_muted(bool muted) { m_muted = muted; }
     bool is_muted() const { return m_muted; }

@@ -1,0 +1,89 @@
+#include "Application/Editor/EditorStateRules.h"
+
+#include "PVNLib/Graph/RenderingSettings.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace PVN
+{
+
+void fit_thumbnail_settings(PVNLib::RenderingSettings& settings, double width, double height)
+{
+    if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 || width > 1e6 || height > 1e6)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid thumbnail size %gx%g.", width, height));
+    const auto new_width = static_cast<std::int32_t>(width);
+    const auto new_height = static_cast<std::int32_t>(height);
+    const std::int32_t old_side = std::min(settings.output_width, settings.output_height);
+    double ratio = 1;
+    if (old_side > 0 && std::isfinite(settings.size) && settings.size > 0)
+        ratio = settings.size / old_side;
+    settings.size = std::min(new_width, new_height) * ratio;
+    settings.output_width = new_width;
+    settings.output_height = new_height;
+}
+
+std::int32_t editor_progressive_passes(std::int32_t option, std::int32_t kernel, std::uint32_t output_type)
+{
+    if (output_type != 0)
+        return 0;
+    if (option == 1 && kernel == 0)
+        return 0;
+    return std::max(option, 0);
+}
+
+double notice_strip_movement(const std::wstring& from_group, const std::wstring& to_group)
+{
+    if (from_group.empty() && !to_group.empty())
+        return NOTICE_STRIP_GROUP_SHIFT;
+    if (!from_group.empty() && to_group.empty())
+        return -NOTICE_STRIP_GROUP_SHIFT;
+    return 0;
+}
+
+namespace
+{
+
+void collect_members(const std::wstring& group,
+                     const std::function<std::vector<std::wstring>(const std::wstring&)>& members,
+                     std::set<std::wstring>& visited, std::size_t depth,
+                     std::vector<std::pair<std::wstring, bool>>& entries)
+{
+    const std::vector<std::wstring> inner = members(group);
+    if (inner.empty())
+        return;
+    if (depth >= MAX_GROUP_DEPTH)
+        throw Zelk::StateError(Zelk::Strings::format(L"Groups are nested deeper than %u levels at group %ls.",
+                                                     static_cast<unsigned>(MAX_GROUP_DEPTH), group.c_str()));
+    if (!visited.insert(group).second)
+        throw Zelk::StateError(Zelk::Strings::format(L"Group %ls contains itself.", group.c_str()));
+    for (const std::wstring& name : inner)
+    {
+        if (visited.count(name) != 0)
+            throw Zelk::StateError(Zelk::Strings::format(L"Group %ls contains itself.", name.c_str()));
+        entries.emplace_back(name, false);
+        collect_members(name, members, visited, depth + 1, entries);
+    }
+}
+
+} // namespace
+
+std::vector<std::pair<std::wstring, bool>> collect_snapshot_entries(
+    const std::vector<std::wstring>& components,
+    const std::function<std::vector<std::wstring>(const std::wstring&)>& members)
+{
+    std::vector<std::pair<std::wstring, bool>> entries;
+    std::set<std::wstring> visited;
+    for (const std::wstring& name : components)
+    {
+        entries.emplace_back(name, true);
+        collect_members(name, members, visited, 0, entries);
+    }
+    return entries;
+}
+
+} // namespace PVN

@@ -1,0 +1,377 @@
+// The editor's own state as the undoable actions set it: the selection with the group the workspace shows, the
+// thumbnail size, the order of the filter's controls, the settings override and the paste offset; the group
+// instances and snapshots the actions start from; and the refreshes these changes ask for.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Actions/Workspace/EditorSelection.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editor/EditorStateRules.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Panels/RandomizePanel.h"
+#include "Application/Workspace/ComponentSnapshotsList.h"
+
+#include "Controls/Menu.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LocksInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/GroupInfo.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+std::size_t count_selected(const Controls::FilterEditor::SelectionState& state)
+{
+    std::size_t count = 0;
+    for (const auto& entry : state)
+        count += entry.selected ? 1 : 0;
+    return count;
+}
+
+const Controls::FilterEditor::SelectionEntry* only_selected(const Controls::FilterEditor::SelectionState& state)
+{
+    const Controls::FilterEditor::SelectionEntry* found = nullptr;
+    for (const auto& entry : state)
+        if (entry.selected)
+        {
+            if (found != nullptr)
+                return nullptr;
+            found = &entry;
+        }
+    return found;
+}
+
+// Copies the override into the settings; false when they held it already.
+bool take_overrides(PVNLib::RenderingSettings& settings, const PVNLib::SettingsOverrides& overrides)
+{
+    const PVNLib::RenderingSettings before = settings;
+    settings.size_override = static_cast<std::int32_t>(overrides.m_size);
+    settings.variation_override = static_cast<std::int32_t>(overrides.m_variation);
+    settings.seamless_override = static_cast<std::int32_t>(overrides.m_seamless);
+    settings.result_blending_override = static_cast<std::int32_t>(overrides.m_result_blending);
+    return !(settings == before);
+}
+
+} // namespace
+
+// ---- Selection and groups ----
+
+void FilterEditorForm::set_selection(const FilterEditorSelectionRecord& selection, const std::wstring& preview_name)
+{
+    set_update_lock(true);
+    allow_rendering(false);
+    try
+    {
+        set_current_group(selection.group);
+        Controls::FilterEditor& workspace = get_workspace();
+        const Controls::FilterEditor::SelectionState state =
+            resolve_editor_selection(*workspace.get_component_manager(), selection);
+        if (!preview_name.empty())
+            preview_selected_component(preview_name);
+        else if (const Controls::FilterEditor::SelectionEntry* entry = only_selected(state))
+            if (const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(entry->item))
+                if (component->has_samplable_source())
+                    preview_selected_component(component->get_name());
+        if (m_update_lock.is_pending(EditorUpdateLock::RELAYOUT))
+            relayout_workspace(true);
+        if (!(make_editor_selection(workspace.get_selection_state(), selection.group) == selection))
+            workspace.set_selection_state(state);
+        // The side area and the group commands follow the selection (the panel once the lock is released).
+        update_properties_panel();
+        update_group_commands();
+        if (Controls::MenuItem* channels = Controls::CommandTable<FilterEditorForm>::find_item(
+                m_form->get_main_menu(), FilterEditorMenuIds::RENDER_CHANNELS))
+        {
+            const bool root_shown = m_preview_storage && m_preview_storage->get_active_root() != nullptr &&
+                                    static_cast<const void*>(m_preview_storage->get_active_root()) ==
+                                        static_cast<const void*>(&m_preview_manager->get_component_manager().get_root_map());
+            const bool single = count_selected(state) == 1 || (m_preview_storage && m_preview_storage->is_locked());
+            channels->set_enabled(single && root_shown);
+        }
+    }
+    catch (...)
+    {
+        allow_rendering(true);
+        set_update_lock(false);
+        throw;
+    }
+    allow_rendering(true);
+    set_update_lock(false);
+    resume_rendering();
+}
+
+void FilterEditorForm::set_current_group(const std::wstring& group)
+{
+    Controls::FilterEditor& workspace = get_workspace();
+    const std::wstring before = workspace.get_current_group();
+    workspace.set_current_group(group);
+    m_notice_strip_shift += notice_strip_movement(before, group);
+}
+
+const std::wstring& FilterEditorForm::get_current_group_name() const
+{
+    if (m_controls.workspace == nullptr)
+        throw Zelk::StateError(L"Filter editor was not created");
+    return m_controls.workspace->get_current_group();
+}
+
+void FilterEditorForm::preview_selected_component(const std::wstring& name)
+{
+    if (!m_preview_storage || !m_preview_manager)
+        return;
+    PVNLib::FilterComponent* found = m_preview_manager->get_component_manager().find_component(name);
+    auto* component = dynamic_cast<PVNLib::RenderableComponent*>(found);
+    if (found != nullptr && component == nullptr)
+        throw Zelk::LogicError(L"Non-renderable component cannot have a preview.");
+    if (component == nullptr || component == m_preview_storage->get_root_component())
+        return;
+    // While locked the locked component stays shown; the selection only becomes the one shown after.
+    if (m_preview_storage->is_locked())
+    {
+        m_preview_storage->set_root_component(component);
+        return;
+    }
+    if (m_preview_manager->has_rendering_storage())
+        m_preview_manager->stop_rendering();
+    m_preview_storage->set_root_component(component);
+    resume_rendering();
+}
+
+FilterEditorOperations::GroupSet FilterEditorForm::get_group_instances(const std::wstring& group, std::uint32_t kind) const
+{
+    if (group.empty())
+        return GroupSet{std::wstring()};
+    PVNLib::ComponentManager::NameSet names;
+    m_thumbnails_manager->get_component_manager().get_related_component_names(group, kind, names);
+    if (names.empty())
+        throw Zelk::StateError(L"No group instances have been found");
+    return GroupSet(names.begin(), names.end());
+}
+
+FilterEditorOperations::GroupSet FilterEditorForm::get_component_group_instances(const std::wstring& component,
+                                                                                 std::uint32_t kind) const
+{
+    return get_group_instances(m_thumbnails_manager->get_component_manager().get_component(component)->get_group_name(),
+                               kind);
+}
+
+std::unique_ptr<ComponentSnapshotsList> FilterEditorForm::make_snapshot(const std::set<std::wstring>& components,
+                                                                        bool flag)
+{
+    if (components.empty())
+        throw Zelk::RuntimeError(L"Cannot get snapshot for empty components list.");
+    PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    const std::wstring group = master.get_component(*components.begin())->get_group_name();
+    for (const std::wstring& name : components)
+        if (master.get_component(name)->get_group_name() != group)
+            throw Zelk::RuntimeError(L"All the components must be from the same group.");
+    const auto entries = collect_snapshot_entries(
+        std::vector<std::wstring>(components.begin(), components.end()), [&](const std::wstring& name) {
+            std::vector<std::wstring> inner;
+            PVNLib::FilterComponent* component = master.get_component(name);
+            if (component->is_a_group())
+                for (const auto& [id, member] : component->get_group_info().get_names().get_components_by_id())
+                    inner.push_back(member);
+            return inner;
+        });
+    return std::make_unique<ComponentSnapshotsList>(entries, master, get_workspace(), group, flag, false);
+}
+
+std::unique_ptr<ComponentSnapshotsList> FilterEditorForm::make_selection_snapshot(bool flag)
+{
+    Controls::FilterEditor& workspace = get_workspace();
+    std::set<std::wstring> components;
+    for (const auto& entry : workspace.get_selection_state())
+        if (const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(entry.item))
+            if (entry.selected && !PVNLib::ComponentManager::is_root_like(component))
+                components.insert(component->get_name());
+    if (components.empty())
+        return std::make_unique<ComponentSnapshotsList>(ComponentSnapshotsList::NameEntries{},
+                                                        *workspace.get_component_manager(), workspace,
+                                                        workspace.get_current_group(), flag, false);
+    return make_snapshot(components, flag);
+}
+
+// ---- Thumbnails, controls order, override, paste offset ----
+
+void FilterEditorForm::set_thumbnails_size(std::int32_t size)
+{
+    if (size < 0 || size > 2)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid thumbnail size %i.", static_cast<int>(size)));
+    // The workspace makes its items' thumbnail blocks anew: none may still be rendering into the old ones.
+    if (m_thumbnails_manager && m_thumbnails_manager->has_rendering_storage())
+        m_thumbnails_manager->stop_rendering();
+    if (m_thumbnails_storage)
+        m_thumbnails_storage->clear_queue();
+    Controls::FilterEditor& workspace = get_workspace();
+    workspace.set_thumbnail_size(static_cast<std::uint32_t>(size));
+    if (m_thumbnails_manager && m_thumbnails_manager->has_filter())
+    {
+        const Controls::FilterEditor::Point extent = workspace.get_thumbnail_extent();
+        PVNLib::RenderingSettings settings = m_thumbnails_manager->get_settings(false);
+        fit_thumbnail_settings(settings, extent.x.get_value(), extent.y.get_value());
+        m_thumbnails_manager->set_settings(settings);
+    }
+    if (m_form)
+        if (Controls::MenuItem* item = Controls::CommandTable<FilterEditorForm>::find_item(
+                m_form->get_main_menu(), FilterEditorMenuIds::THUMBNAILS_SMALL + static_cast<std::uint32_t>(size)))
+            item->set_checked(true);
+    relayout_workspace(false);
+    refresh_thumbnails(1);
+}
+
+void FilterEditorForm::set_controls_order(bool automatic, const std::vector<std::wstring>& order)
+{
+    if (!m_filter_info)
+        throw Zelk::StateError(L"The filter editor has no filter.");
+    const std::size_t before = m_filter_info->get_controls_order().size();
+    m_filter_info->set_controls_order_automatic(automatic);
+    m_filter_info->get_controls_order() = order;
+    if (order.size() != before)
+        rebuild_filter_controls();
+    else
+        apply_controls_order(0);
+}
+
+void FilterEditorForm::set_settings_override(const PVNLib::SettingsOverrides& overrides)
+{
+    if (!m_filter_info)
+        throw Zelk::StateError(L"The filter editor has no filter.");
+    m_filter_info->set_settings_overrides(overrides);
+    // The preview, the workspace's thumbnails, the presets, the filter controls and the component settings; the
+    // control preview window keeps its own settings.
+    if (m_preview_manager && m_preview_manager->has_filter())
+    {
+        PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
+        if (take_overrides(settings, overrides))
+        {
+            m_preview_manager->set_settings(settings);
+            if (m_preview_manager->has_rendering_storage() && m_rendering_suspended == 0)
+                m_preview_manager->restart_rendering();
+            refresh_randomize(false);
+        }
+    }
+    if (m_thumbnails_manager && m_thumbnails_manager->has_filter())
+    {
+        PVNLib::RenderingSettings settings = m_thumbnails_manager->get_settings(false);
+        if (take_overrides(settings, overrides))
+        {
+            if (m_thumbnails_manager->has_rendering_storage())
+                m_thumbnails_manager->stop_rendering();
+            m_thumbnails_manager->set_settings(settings);
+            refresh_thumbnails(1);
+        }
+    }
+    if (m_presets && m_presets->get_rendering_manager().has_filter())
+    {
+        PVNLib::RenderingManager& manager = m_presets->get_rendering_manager();
+        PVNLib::RenderingSettings settings = manager.get_settings(false);
+        if (take_overrides(settings, overrides))
+        {
+            if (manager.has_rendering_storage())
+                manager.stop_rendering();
+            manager.set_settings(settings);
+            refresh_presets_panel();
+        }
+    }
+    if (m_filter_controls && m_filter_controls->has_rendering_manager() &&
+        m_filter_controls->get_rendering_manager()->has_filter())
+    {
+        PVNLib::RenderingManager& manager = *m_filter_controls->get_rendering_manager();
+        PVNLib::RenderingSettings settings = manager.get_settings(false);
+        if (take_overrides(settings, overrides))
+        {
+            m_filter_controls->stop_thumbnails();
+            manager.set_settings(settings);
+            m_filter_controls->request_thumbnails(true);
+        }
+    }
+    if (m_settings_manager && m_settings_manager->has_filter())
+    {
+        PVNLib::RenderingSettings settings = m_settings_manager->get_settings(false);
+        if (take_overrides(settings, overrides))
+        {
+            if (m_settings_manager->has_rendering_storage())
+                m_settings_manager->stop_rendering();
+            m_settings_manager->set_settings(settings);
+            if (m_settings_manager->has_rendering_storage())
+                m_settings_manager->start_rendering();
+        }
+    }
+    refresh_settings_controls();
+}
+
+void FilterEditorForm::set_locks_info(const PVNLib::LocksInfo& locks)
+{
+    if (!m_filter_info)
+        throw Zelk::StateError(L"The filter editor has no filter.");
+    m_filter_info->get_locks() = locks;
+    for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get()})
+        if (manager != nullptr && manager->has_filter())
+            locks.apply_locks(manager->get_component_manager());
+    if (m_filter_controls && m_filter_controls->has_rendering_manager() && m_filter_controls->get_row_count() != 0)
+        m_filter_controls->apply_locks(locks);
+    refresh_randomize(false);
+}
+
+void FilterEditorForm::set_paste_offset(std::int32_t offset)
+{
+    m_paste_offset = offset;
+}
+
+// ---- Refreshes the state changes ask for ----
+
+void FilterEditorForm::refresh_randomize(bool rebuild)
+{
+    if (!m_update_lock.request(EditorUpdateLock::RANDOMIZE, rebuild ? 1 : 0) || !m_filter_controls)
+        return;
+    if (m_filter_controls->get_row_count() != 0 || m_filter_info)
+        m_filter_controls->get_randomize_control().validate_randomize_preset(rebuild);
+}
+
+void FilterEditorForm::rebuild_filter_controls()
+{
+    if (!m_update_lock.request(EditorUpdateLock::FILTER_CONTROLS) || !m_filter_controls || !m_filter_info)
+        return;
+    if (m_filter_controls->has_rendering_manager())
+        m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
+}
+
+void FilterEditorForm::apply_controls_order(std::uint32_t mode)
+{
+    if (!m_update_lock.request(EditorUpdateLock::CONTROLS_ORDER, mode) || !m_filter_controls || !m_filter_info)
+        return;
+    if (m_filter_controls->has_rendering_manager())
+        m_filter_controls->arrange_rows(*m_filter_info);
+}
+
+void FilterEditorForm::refresh_presets_panel()
+{
+    // The presets panel draws its thumbnails from its own copy; it renders them again when shown.
+    m_update_lock.request(EditorUpdateLock::PRESETS);
+}
+
+void FilterEditorForm::refresh_settings_controls()
+{
+    if (!m_preview_manager)
+        throw Zelk::StateError(Zelk::Strings::format(L"Missing rendering manager in filter editor form %p.",
+                                                     static_cast<const void*>(this)));
+    if (!m_update_lock.request(EditorUpdateLock::SETTINGS_CONTROLS) || !m_filter_controls)
+        return;
+    if (m_filter_controls->has_rendering_manager())
+        m_filter_controls->refresh_values(false);
+}
+
+} // namespace PVN

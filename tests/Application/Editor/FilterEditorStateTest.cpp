@@ -1,0 +1,400 @@
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
+#include "GroupedFilterText.h"
+
+#include "Application/Actions/Settings/GlobalSizeChangeAction.h"
+#include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+#include "Application/Editor/EditorStateRules.h"
+
+#include "Application/Startup/LocalApplication.h"
+
+#include "PVNCommon/MessageBox.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/RenderingSettings.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_IO/MemoryStream.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::later;
+using PVN::EditorMirrorSet;
+using PVN::FilterEditorForm;
+using Workspace = Controls::FilterEditor;
+
+// ---- Rules without a window ----
+
+TEST(EditorStateRules, TheThumbnailSizeKeepsItsRatioToTheShorterSide)
+{
+    struct Case
+    {
+        std::int32_t width, height;
+        double size;
+        double new_width, new_height;
+        double expected_size;
+    };
+    for (const Case& c : {Case{64, 64, 32, 128, 96, 48}, Case{64, 64, 32, 32.9, 64.5, 16},
+                          // Old settings that give no ratio take the ratio 1.
+                          Case{0, 64, 32, 96, 96, 96}, Case{64, 64, 0, 96, 96, 96}, Case{-5, 64, 1, 48, 48, 48}})
+    {
+        PVNLib::RenderingSettings settings;
+        settings.output_width = c.width;
+        settings.output_height = c.height;
+        settings.size = c.size;
+        PVN::fit_thumbnail_settings(settings, c.new_width, c.new_height);
+        EXPECT_DOUBLE_EQ(settings.size, c.expected_size) << c.new_width << "x" << c.new_height;
+        EXPECT_EQ(settings.output_width, static_cast<std::int32_t>(c.new_width));
+        EXPECT_EQ(settings.output_height, static_cast<std::int32_t>(c.new_height));
+    }
+    for (const auto& [width, height] : {std::pair{0.0, 64.0}, std::pair{64.0, -1.0}, std::pair{std::nan(""), 64.0},
+                                        std::pair{64.0, HUGE_VAL}})
+    {
+        PVNLib::RenderingSettings settings;
+        EXPECT_THROW(PVN::fit_thumbnail_settings(settings, width, height), Zelk::ArgumentError);
+        EXPECT_EQ(settings, PVNLib::RenderingSettings());
+    }
+}
+
+TEST(EditorStateRules, ThePreviewPassesFollowTheOutputAndTheKernel)
+{
+    struct Case
+    {
+        std::int32_t option, kernel;
+        std::uint32_t output_type;
+        std::int32_t passes;
+    };
+    for (const Case& c : {Case{3, 0, 0, 3}, Case{1, 0, 0, 0}, Case{1, 2, 0, 1}, Case{3, 2, 1, 0}, Case{-2, 2, 0, 0}})
+        EXPECT_EQ(PVN::editor_progressive_passes(c.option, c.kernel, c.output_type), c.passes)
+            << c.option << " " << c.kernel << " " << c.output_type;
+}
+
+TEST(EditorStateRules, TheNoticeStripMovesOnlyBetweenTheTopLevelAndAGroup)
+{
+    EXPECT_EQ(PVN::notice_strip_movement(L"", L"g1"), 33);
+    EXPECT_EQ(PVN::notice_strip_movement(L"g1", L""), -33);
+    EXPECT_EQ(PVN::notice_strip_movement(L"g1", L"g2"), 0);
+    EXPECT_EQ(PVN::notice_strip_movement(L"", L""), 0);
+}
+
+TEST(EditorStateRules, ASnapshotWalksNestedGroupsOnceAndRefusesLoops)
+{
+    std::map<std::wstring, std::vector<std::wstring>> groups{{L"a", {L"a1", L"inner"}}, {L"inner", {L"i1"}}};
+    const auto members = [&groups](const std::wstring& name) {
+        const auto found = groups.find(name);
+        return found == groups.end() ? std::vector<std::wstring>{} : found->second;
+    };
+    const std::vector<std::pair<std::wstring, bool>> expected{
+        {L"a", true}, {L"a1", false}, {L"inner", false}, {L"i1", false}, {L"b", true}};
+    EXPECT_EQ(PVN::collect_snapshot_entries({L"a", L"b"}, members), expected);
+
+    // A name table that leads back to a group being walked, directly or further down.
+    groups[L"inner"] = {L"i1", L"a"};
+    EXPECT_THROW(PVN::collect_snapshot_entries({L"a"}, members), Zelk::StateError);
+    groups = {{L"self", {L"self"}}};
+    EXPECT_THROW(PVN::collect_snapshot_entries({L"self"}, members), Zelk::StateError);
+    // A chain deeper than the cap.
+    groups.clear();
+    for (int level = 0; level < 100; ++level)
+        groups[L"n" + std::to_wstring(level)] = {L"n" + std::to_wstring(level + 1)};
+    EXPECT_THROW(PVN::collect_snapshot_entries({L"n0"}, members), Zelk::StateError);
+}
+
+// ---- The form over a filter whose group class has three instances ----
+
+class FilterEditorStateTest : public BrowserMessagesTest
+{
+protected:
+    PVNLib::FilterInfo* grouped_filter()
+    {
+        const std::string text = ParvaneApplicationTest::three_instance_filter();
+        Zelk::IO::MemoryStream stream;
+        stream.write(text.size(), text.data());
+        stream.seek(0, Zelk::IO::Stream::seek_from_start);
+        std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::read_from_stream(stream);
+        stream.release();
+        filter->set_localized_name(Zelk::LocalizedString(L"Grouped"));
+        return storage().save_filter(std::move(filter), nullptr, my_filters());
+    }
+    // Runs the body inside an edit session of the grouped filter; the window closes without saving.
+    void in_session(const std::function<void(FilterEditorForm&)>& body)
+    {
+        PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
+        PVNLib::FilterInfo* filter = grouped_filter();
+        ASSERT_NE(filter, nullptr);
+        FilterEditorForm editor(&window->get_form());
+        later({[&] {
+            try
+            {
+                body(editor);
+            }
+            catch (const Zelk::Exception& error)
+            {
+                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+            }
+            editor.exit_editor();
+        }});
+        try
+        {
+            editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+        }
+        editor.release();
+    }
+    // How many of the three group results are fed by their noise, over every copy (a colour input without a
+    // source holds a placeholder).
+    static int fed_group_results(FilterEditorForm& editor)
+    {
+        int fed = 0;
+        for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
+        {
+            PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(static_cast<EditorMirrorSet::Copy>(copy));
+            for (const wchar_t* name : {L"group result 1", L"group result 2", L"group result 3"})
+            {
+                PVNLib::ConnectionPoint* input = manager->get_component_manager().get_connection_point(name, L"Source");
+                fed += input->has_connected_component() &&
+                       input->get_connected_component()->get_name().rfind(L"cool ", 0) == 0;
+            }
+        }
+        return fed;
+    }
+};
+
+TEST_F(FilterEditorStateTest, AConnectionInsideAGroupReachesEveryInstanceAsOneUndoStep)
+{
+    in_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        ASSERT_EQ(fed_group_results(editor), 18);
+        EXPECT_EQ(editor.get_group_instances(L"g2", 1), (PVN::FilterEditorOperations::GroupSet{L"g1", L"g2", L"g3"}));
+        EXPECT_EQ(editor.get_group_instances(L"", 1), PVN::FilterEditorOperations::GroupSet{L""});
+
+        PVNLib::ConnectionPoint* input = workspace.get_component_manager()->get_connection_point(L"group result 2", L"Source");
+        Workspace::ComponentConnectDisconnectEventArgs disconnect(&workspace, nullptr, nullptr, input);
+        workspace.m_on_component_connect_disconnect.raise(disconnect);
+        EXPECT_EQ(fed_group_results(editor), 0);
+        EXPECT_EQ(editor.get_undo_list().get_count(), 1u);
+
+        editor.get_undo_list().undo();
+        EXPECT_EQ(fed_group_results(editor), 18);
+        editor.get_undo_list().redo();
+        EXPECT_EQ(fed_group_results(editor), 0);
+        // Connecting again from the third instance feeds all three once more.
+        PVNLib::ComponentManager& master = *workspace.get_component_manager();
+        Workspace::ComponentConnectDisconnectEventArgs connect(
+            &workspace, master.get_renderable_component(L"cool 3"), nullptr,
+            master.get_connection_point(L"group result 3", L"Source"));
+        workspace.m_on_component_connect_disconnect.raise(connect);
+        EXPECT_EQ(fed_group_results(editor), 18);
+        EXPECT_EQ(editor.get_undo_list().get_position(), 2);
+    });
+}
+
+TEST_F(FilterEditorStateTest, SelectionAndGroupNavigationAreUndoStepsAndMoveTheNoticeStrip)
+{
+    in_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        PVNLib::ComponentManager& master = *workspace.get_component_manager();
+        const auto selected = [&workspace]() {
+            std::vector<std::wstring> names;
+            for (const auto& entry : workspace.get_selection_state())
+                if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item); component && entry.selected)
+                    names.push_back(component->get_name());
+            return names;
+        };
+
+        const Workspace::SelectionState before = workspace.get_selection_state();
+        workspace.deselect_all();
+        workspace.select(*master.get_component(L"warm"));
+        Workspace::SelectionChangeEventArgs change(&workspace, before, workspace.get_selection_state());
+        workspace.m_on_selection_change.raise(change);
+        EXPECT_EQ(selected(), std::vector<std::wstring>{L"warm"});
+        const std::int64_t after_selection = editor.get_undo_list().get_position();
+
+        Workspace::GroupNavigateEventArgs enter(&workspace, L"", L"g2", 1);
+        workspace.m_on_group_navigate.raise(enter);
+        EXPECT_EQ(workspace.get_current_group(), L"g2");
+        EXPECT_EQ(editor.get_notice_strip_shift(), PVN::NOTICE_STRIP_GROUP_SHIFT);
+        Workspace::GroupNavigateEventArgs leave(&workspace, L"g2", L"", 0);
+        workspace.m_on_group_navigate.raise(leave);
+        EXPECT_EQ(workspace.get_current_group(), L"");
+        EXPECT_EQ(editor.get_notice_strip_shift(), 0);
+        EXPECT_EQ(selected(), std::vector<std::wstring>{L"g2"});
+
+        editor.get_undo_list().undo();
+        EXPECT_EQ(workspace.get_current_group(), L"g2");
+        EXPECT_EQ(editor.get_notice_strip_shift(), PVN::NOTICE_STRIP_GROUP_SHIFT);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(workspace.get_current_group(), L"");
+        EXPECT_EQ(selected(), std::vector<std::wstring>{L"warm"});
+        EXPECT_EQ(editor.get_undo_list().get_position(), after_selection);
+    });
+}
+
+TEST_F(FilterEditorStateTest, MovesRecordOnlyRealChangesAndThePasteCascadeResetsWhenTheViewMoves)
+{
+    in_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        PVNLib::ComponentManager& master = *workspace.get_component_manager();
+        Controls::ControlNotificationEventArgs notification(&workspace);
+
+        workspace.m_on_move_resize_begin.raise(notification);
+        workspace.m_on_move_resize_end.raise(notification);
+        EXPECT_FALSE(editor.get_undo_list().can_undo());
+
+        const Workspace::Rect start = workspace.get_item_rectangle(*master.get_component(L"warm"));
+        workspace.m_on_move_resize_begin.raise(notification);
+        EXPECT_TRUE(editor.get_undo_list().is_locked());
+        workspace.set_item_rectangle(*master.get_component(L"warm"),
+                                     {start.left + 40, start.top + 10, start.right + 40, start.bottom + 10});
+        workspace.m_on_move_resize_end.raise(notification);
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        ASSERT_EQ(editor.get_undo_list().get_count(), 1u);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(workspace.get_item_rectangle(*master.get_component(L"warm")).left, start.left);
+
+        // The view moving resets the cascade as an undo step; while a gesture holds the list, it waits for its end.
+        editor.set_paste_offset(3);
+        workspace.m_on_scroll_end.raise(notification);
+        EXPECT_EQ(editor.get_paste_offset(), 0);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(editor.get_paste_offset(), 3);
+        workspace.m_on_move_resize_begin.raise(notification);
+        Controls::ControlNotificationEventArgs scrolled(&workspace);
+        workspace.m_on_scroll_begin.raise(scrolled);
+        EXPECT_EQ(editor.get_paste_offset(), 3);
+        workspace.m_on_move_resize_end.raise(notification);
+        EXPECT_EQ(editor.get_paste_offset(), 3);
+    });
+}
+
+TEST_F(FilterEditorStateTest, ThumbnailSizeAndOverrideReachTheirCopies)
+{
+    in_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        PVN::EditorThumbnailsSizeChangeAction size(&editor, 1, 2);
+        size.redo();
+        const Workspace::Point extent = workspace.get_thumbnail_extent();
+        const PVNLib::RenderingSettings thumbnails = editor.get_thumbnails_manager()->get_settings(false);
+        EXPECT_EQ(thumbnails.output_width, static_cast<std::int32_t>(extent.x.get_value()));
+        EXPECT_EQ(thumbnails.output_height, static_cast<std::int32_t>(extent.y.get_value()));
+        EXPECT_EQ(workspace.get_thumbnail_size(), 2u);
+
+        PVNLib::SettingsOverrides overrides;
+        overrides.m_size = 1;
+        editor.set_settings_override(overrides);
+        EXPECT_EQ(editor.get_filter_info()->get_settings_overrides(), overrides);
+        for (const auto copy : {EditorMirrorSet::EDITOR, EditorMirrorSet::PREVIEW, EditorMirrorSet::PRESETS,
+                                EditorMirrorSet::FILTER_CONTROLS, EditorMirrorSet::COMPONENT_SETTINGS})
+            EXPECT_EQ(editor.get_mirror().get_copy(copy)->get_settings(false).size_override, 1) << copy;
+        EXPECT_EQ(editor.get_mirror().get_copy(EditorMirrorSet::CONTROL_PREVIEW)->get_settings(false).size_override, 0);
+    });
+}
+
+TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChangeNothing)
+{
+    in_session([](FilterEditorForm& editor) {
+        const auto settings = [&editor](EditorMirrorSet::Copy copy) {
+            return editor.get_mirror().get_copy(copy)->get_settings(false);
+        };
+        const PVNLib::RenderingSettings preview = settings(EditorMirrorSet::PREVIEW);
+        const PVNLib::RenderingSettings thumbnails = settings(EditorMirrorSet::EDITOR);
+        for (const double bad : {0.0, -2.0, std::nan(""), HUGE_VAL})
+        {
+            PVN::GlobalSizeChangeAction change(&editor, preview.size, bad);
+            EXPECT_THROW(change.redo(), Zelk::ArgumentError) << bad;
+            EXPECT_THROW(editor.set_seamless(true, bad), Zelk::ArgumentError) << bad;
+        }
+        EXPECT_EQ(settings(EditorMirrorSet::PREVIEW), preview);
+        EXPECT_EQ(settings(EditorMirrorSet::EDITOR), thumbnails);
+
+        // The size halves in the preview; the thumbnails keep it relative to their own shorter side.
+        editor.set_thumbnails_size(2);
+        std::int32_t width = 0, height = 0;
+        PVN::LocalApplication::get_instance().get_data_exchange().get_working_image_size(width, height);
+        const PVNLib::RenderingSettings large = settings(EditorMirrorSet::EDITOR);
+        const auto relative_to_preview = [&](double preview_size) {
+            return std::min(large.output_width, large.output_height) * large.sampling_rate * preview_size /
+                   (std::min(width, height) * preview.sampling_rate);
+        };
+        PVN::GlobalSizeChangeAction size(&editor, preview.size, preview.size / 2);
+        size.redo();
+        EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::PREVIEW).size, preview.size / 2);
+        EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::EDITOR).size, relative_to_preview(preview.size / 2));
+        size.undo();
+        EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::PREVIEW).size, preview.size);
+        EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::EDITOR).size, relative_to_preview(preview.size));
+
+        EXPECT_THROW(editor.set_supersampling(1, false, false), Zelk::ArgumentError);
+        editor.set_supersampling(5, true, true);
+        editor.set_jitter(0.25);
+        for (const auto copy : {EditorMirrorSet::PREVIEW, EditorMirrorSet::EDITOR})
+        {
+            EXPECT_EQ(settings(copy).supersampling_kernel, 5u) << copy;
+            EXPECT_TRUE(settings(copy).full_antialiasing) << copy;
+            EXPECT_TRUE(settings(copy).clip_hdr_for_result) << copy;
+            EXPECT_EQ(settings(copy).jitter_amount, 0.25) << copy;
+        }
+        EXPECT_THROW(editor.set_jitter(1.5), Zelk::ArgumentError);
+
+        editor.set_random_variation(7);
+        for (const auto copy : {EditorMirrorSet::PREVIEW, EditorMirrorSet::EDITOR, EditorMirrorSet::FILTER_CONTROLS,
+                                EditorMirrorSet::COMPONENT_SETTINGS})
+            EXPECT_EQ(settings(copy).variation, 7) << copy;
+        EXPECT_EQ(settings(EditorMirrorSet::CONTROL_PREVIEW).variation, preview.variation);
+    });
+}
+
+TEST_F(FilterEditorStateTest, TheDefaultPresetTakesThePreviewUnlessAnotherPresetHoldsIt)
+{
+    in_session([](FilterEditorForm& editor) {
+        PVNLib::FilterInfo& info = *editor.get_filter_info();
+        editor.set_random_variation(7);
+        editor.capture_default_preset();
+        EXPECT_EQ(info.get_default_preset().get_settings().m_variation, 7u);
+        // A second preset holding variation 7; the preview moves to 9 and back to 7.
+        info.add_preset() = info.get_default_preset();
+        editor.set_random_variation(9);
+        editor.capture_default_preset();
+        EXPECT_EQ(info.get_default_preset().get_settings().m_variation, 9u);
+        editor.set_random_variation(7);
+        editor.capture_default_preset();
+        EXPECT_EQ(info.get_default_preset().get_settings().m_variation, 9u);
+    });
+}
+
+TEST_F(FilterEditorStateTest, APresetWithoutImagesReachesEveryCopyAndLeavesTheWindowEnabled)
+{
+    in_session([](FilterEditorForm& editor) {
+        PVNLib::Preset preset(editor.get_filter_info()->get_default_preset());
+        PVNLib::PresetSettings settings = preset.get_settings();
+        settings.m_variation = 5;
+        preset.set_settings(settings);
+        editor.apply_preset(preset, nullptr);
+        // The presets panel keeps its own presets' settings.
+        for (const auto copy : {EditorMirrorSet::EDITOR, EditorMirrorSet::PREVIEW, EditorMirrorSet::FILTER_CONTROLS,
+                                EditorMirrorSet::COMPONENT_SETTINGS, EditorMirrorSet::CONTROL_PREVIEW})
+            EXPECT_EQ(editor.get_mirror().get_copy(copy)->get_settings(false).variation, 5) << copy;
+        EXPECT_TRUE(editor.get_form().is_enabled());
+    });
+}
+
+} // namespace
