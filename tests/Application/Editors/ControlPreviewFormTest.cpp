@@ -301,6 +301,48 @@ TEST_F(ControlPreviewFormTest, AnchorsAndTilingMoveTheRenderedImageAndOkKeepsThe
     EXPECT_FALSE(form->is_executing());
 }
 
+// The preview as the screen shows it: the repeated map fills the image to its corners in its own colours, the
+// frame and its shadow lie outside it (they were drawn round a one-pixel image at its top-left corner).
+TEST_F(ControlPreviewFormTest, TheFrameAndShadowLieOutsideTheShownImage)
+{
+    Controls::MapImagePlacement placement = control->get_placement();
+    placement.tiling_mode = 1;
+    control->set_placement(placement);
+    apply_to_filter();
+    when_done({[&] {
+        Controls::FilterPreview& preview = form->get_preview();
+        EXPECT_EQ(preview.get_tile_period().x, 216);
+        const QImage shown =
+            qobject_cast<QWidget*>(preview.get_handle().get_view()->get_native_view())->grab().toImage();
+        // The image's top-left corner on the view: the first row and column of red.
+        int left = -1;
+        int top = -1;
+        for (int x = 0; x < shown.width() && left < 0; ++x)
+            if (ParvaneTest::rgb_at(shown, x, shown.height() / 2)[0] > 200)
+                left = x;
+        for (int y = 0; y < shown.height() && top < 0; ++y)
+            if (ParvaneTest::rgb_at(shown, left + 40, y)[0] > 200)
+                top = y;
+        ASSERT_GE(left, 0);
+        ASSERT_GE(top, 0);
+        // Inside the corner square and along the top row the map's own red and blue; the band above is
+        // background, not the image.
+        // The view dithers: a level either way.
+        const auto near = [](const RGB& pixel, const RGB& expected) {
+            for (std::size_t c = 0; c < 3; ++c)
+                if (std::abs(pixel[c] - expected[c]) > 1)
+                    return false;
+            return true;
+        };
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{4, 2}, {16, 16}, {30, 30}, {60, 4}, {100, 0}})
+            EXPECT_TRUE(near(ParvaneTest::rgb_at(shown, left + x, top + y), RED)) << x << ", " << y;
+        EXPECT_TRUE(near(ParvaneTest::rgb_at(shown, left + 160, top), BLUE));
+        EXPECT_EQ(rendered(16, 16), RED);
+        form->get_form().set_modal_result(1);
+    }});
+    EXPECT_TRUE(execute());
+}
+
 TEST_F(ControlPreviewFormTest, ShowOriginalShowsTheImageAndCancelLeavesTheRestoringToTheOwner)
 {
     const Controls::MapImagePlacement before = control->get_placement();

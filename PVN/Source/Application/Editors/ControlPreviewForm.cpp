@@ -456,6 +456,10 @@ void ControlPreviewForm::set_preview_image_size(std::int32_t width, std::int32_t
     Controls::SuppressedEvent scroll(m_preview->m_scroll_event);
     Controls::SuppressedEvent bounds(m_preview->m_bounds_changed_event);
     m_preview->set_image_size(width, height);
+    // The frame and its shadow follow the tile period, which keeps the size of the first layout (the
+    // placeholder image of 1 x 1) until it is set: without this they are drawn round one pixel at the
+    // image's top-left corner, darkening it and lightening its top row.
+    m_preview->set_tile_geometry(false, 0);
 }
 
 void ControlPreviewForm::set_show_original(bool show)
