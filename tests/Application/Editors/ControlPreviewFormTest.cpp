@@ -14,6 +14,7 @@
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Graph/Controls/MapControlComponent.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 #include "Zelk_Graphics/Bitmap.h"
@@ -409,6 +410,32 @@ TEST_F(ControlPreviewFormTest, AResultOfAStoppedRunIsDropped)
     PVNLib::RenderCompleteEventArgs after(&form->get_rendering_manager(), late, 0);
     form->get_rendering_manager().m_render_complete_event.raise(after);
     EXPECT_EQ(form->get_render_generation(), 0u);
+}
+
+// Two failing blocks of one run give one message, and the dialog closes; a failure that is no workflow error
+// is logged and leaves the dialog open.
+TEST_F(ControlPreviewFormTest, TwoRenderErrorsOfARunGiveOneMessage)
+{
+    ScriptedAlerts alerts;
+    when_done({[&] {
+        PVNLib::RenderingStorage::QueueItem item;
+        item.tag = form->get_render_generation();
+        const Zelk::RuntimeError other(L"Not a workflow failure.");
+        PVNLib::RenderExceptionEventArgs logged(other, item);
+        form->get_rendering_manager().m_render_exception_event.raise(logged);
+        EXPECT_TRUE(alerts.messages().empty());
+        EXPECT_EQ(form->get_form().get_modal_result(), 0);
+        const PVNLib::RenderWorkflowException failure(L"Division by zero.", L"Map");
+        for (int block = 0; block < 2; ++block)
+        {
+            PVNLib::RenderExceptionEventArgs failed(failure, item);
+            form->get_rendering_manager().m_render_exception_event.raise(failed);
+        }
+    }});
+    EXPECT_FALSE(execute());
+    ASSERT_EQ(alerts.messages().size(), 1u);
+    EXPECT_EQ(alerts.messages()[0],
+              L"The rendering has been terminated due to an error. The preview window will be closed.");
 }
 
 TEST_F(ControlPreviewFormTest, AControlWithoutAnImageIsRefusedBeforeAnythingChanges)
