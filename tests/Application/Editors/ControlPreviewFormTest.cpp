@@ -25,6 +25,11 @@
 #include "support/ControlEvents.h"
 #include "support/PreviewCursorImages.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -436,6 +441,49 @@ TEST_F(ControlPreviewFormTest, TwoRenderErrorsOfARunGiveOneMessage)
     ASSERT_EQ(alerts.messages().size(), 1u);
     EXPECT_EQ(alerts.messages()[0],
               L"The rendering has been terminated due to an error. The preview window will be closed.");
+}
+
+// The preview's context menu from the keyboard (no position): its zoom items follow the zoom, Show Original
+// toggles the check box's state.
+TEST_F(ControlPreviewFormTest, TheContextMenuZoomsAndShowsTheOriginal)
+{
+    std::vector<std::pair<std::wstring, bool>> offered;
+    const auto choose_from_menu = [&](const QString& caption) {
+        QTimer::singleShot(50, [&offered, caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            offered.clear();
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    offered.emplace_back(action->text().toStdWString(), action->isEnabled());
+            for (QAction* action : menu->actions())
+                if (action->text() == caption)
+                    action->trigger();
+            menu->close();
+        });
+        Controls::ContextMenuEventArgs request(&form->get_preview(), {-1, -1});
+        form->get_preview().m_context_menu_event.raise(request);
+    };
+    when_done({[&] {
+                   form->get_preview().reset_zoom();
+                   choose_from_menu("Zoom In");
+                   EXPECT_EQ(offered, (std::vector<std::pair<std::wstring, bool>>{{L"Zoom In", true},
+                                                                                 {L"Zoom Out", true},
+                                                                                 {L"Actual Pixels", false},
+                                                                                 {L"Zoom to Fit", true},
+                                                                                 {L"Show Original", true}}));
+                   EXPECT_EQ(form->get_preview().get_zoom_factor(), 2);
+                   choose_from_menu("Show Original");
+                   EXPECT_TRUE(form->is_showing_original());
+                   EXPECT_TRUE(form->get_show_original_box().is_checked());
+               },
+               [&] {
+                   choose_from_menu("Show Original");
+                   EXPECT_FALSE(form->is_showing_original());
+                   form->get_form().set_modal_result(2);
+               }});
+    execute();
 }
 
 TEST_F(ControlPreviewFormTest, AControlWithoutAnImageIsRefusedBeforeAnythingChanges)
