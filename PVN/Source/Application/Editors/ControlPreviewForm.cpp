@@ -273,7 +273,12 @@ bool ControlPreviewForm::execute(const std::wstring& name, Controls::MappableCon
         m_dither = options.get_dither();
         if (Document* document = services.get_active_document())
             if (Artboard* artboard = document->get_artboard())
-                m_dither = artboard->get_settings().UseOutputDithering;
+            {
+                // An artboard's own image settings stand for the options.
+                const ArtboardSettings& own = artboard->get_settings();
+                m_gamma = own.EnforceConsistentGamma ? own.Gamma : 1.0;
+                m_dither = own.UseOutputDithering;
+            }
         m_preview->set_gamma(m_gamma);
         m_preview->set_dither(m_dither);
 
