@@ -1,6 +1,7 @@
 #include "Controls/ControlTestSupport.h"
 
 #include "Controls/ControlMap.h"
+#include "Controls/Widgets/Panel.h"
 #include "Zelk_UI/PlatformEvent.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
@@ -168,6 +169,26 @@ TEST_F(ControlFixture, AViewThatOnlyMovedRaisesBoundsChangedWithoutSizeAndStillL
     EXPECT_EQ(panel->sized, std::vector<bool>{false});
     // The inner control keeps its right margin of 10 in the 300 wide client area.
     EXPECT_EQ(inner->get_bounds(), (ControlRect{10, 10, 290, 30}));
+}
+
+// A framed panel's client area lies inside its lines: an anchored child filling it keeps the lines clear when
+// the panel grows (it took the whole new frame, covering the right and bottom lines).
+TEST_F(ControlFixture, AnAnchoredChildOfAFramedPanelStaysInsideTheFrame)
+{
+    auto* panel = new Panel(form.get(), PANEL_SOFT_FRAME);
+    panel->set_bounds({0, 0, 200, 100});
+    const ControlRect inside = panel->get_client_rect();
+    ASSERT_EQ(inside, (ControlRect{1, 1, 199, 99}));
+    auto* inner = new RecordingChild(panel, inside);
+    inner->set_anchors(ANCHOR_LEFT | ANCHOR_TOP | ANCHOR_RIGHT | ANCHOR_BOTTOM);
+    panel->set_bounds({0, 0, 300, 120});
+    Zelk::NSView_Wrapper& view = *view_of(*panel);
+    NativeEvent sized(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FRAME_CHANGED);
+    sized.set_pointer(Zelk::EC_PARAM_SOURCE, &view);
+    sized.set_long(Zelk::EC_PARAM_CHANGE_FLAGS, 2);
+    sized.set_rect(Zelk::EC_PARAM_FRAME, {0, 0, 300, 120});
+    view.send_event(sized);
+    EXPECT_EQ(inner->get_bounds(), (ControlRect{1, 1, 299, 119}));
 }
 
 TEST_F(ControlFixture, TheControlHandlerLogsAFailingEventAndPassesTheErrorOn)

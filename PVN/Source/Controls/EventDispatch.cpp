@@ -15,6 +15,7 @@
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -163,9 +164,20 @@ void Control::dispatch_frame_change(MessageEvent& event)
         on_bounds_changed(bounds);
         bounds.copy_answer_to(event);
     }
-    if (event.event_id == EC_EVENT_CONTROL_FRAME_CHANGED || event.event_id == EC_EVENT_WINDOW_RESIZED)
+    // Anchored edges keep their distances to the client rectangle they were measured in: a child control's
+    // is its new frame less what lies outside its client area (a framed panel's lines, a scroll box's
+    // scrollers).
+    if (event.event_id == EC_EVENT_CONTROL_FRAME_CHANGED || event.event_id == EC_EVENT_WINDOW_RESIZED) {
+        ControlRect area = rect;
+        if (is_child_control()) {
+            const ControlRect bounds = get_bounds();
+            const ControlRect client = get_client_rect();
+            area = {0, 0, std::max(0.0, rect.width() - (bounds.width() - client.width())),
+                    std::max(0.0, rect.height() - (bounds.height() - client.height()))};
+        }
         for (ChildControl* child : std::vector<ChildControl*>(m_children))
-            child->apply_anchors(rect);
+            child->apply_anchors(area);
+    }
 }
 
 void Control::dispatch_show_hide(MessageEvent& event)

@@ -14,6 +14,7 @@
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Graph/Controls/MapControlComponent.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 #include "Zelk_Graphics/Bitmap.h"
@@ -23,6 +24,11 @@
 
 #include "support/ControlEvents.h"
 #include "support/PreviewCursorImages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +307,48 @@ TEST_F(ControlPreviewFormTest, AnchorsAndTilingMoveTheRenderedImageAndOkKeepsThe
     EXPECT_FALSE(form->is_executing());
 }
 
+// The preview as the screen shows it: the repeated map fills the image to its corners in its own colours, the
+// frame and its shadow lie outside it (they were drawn round a one-pixel image at its top-left corner).
+TEST_F(ControlPreviewFormTest, TheFrameAndShadowLieOutsideTheShownImage)
+{
+    Controls::MapImagePlacement placement = control->get_placement();
+    placement.tiling_mode = 1;
+    control->set_placement(placement);
+    apply_to_filter();
+    when_done({[&] {
+        Controls::FilterPreview& preview = form->get_preview();
+        EXPECT_EQ(preview.get_tile_period().x, 216);
+        const QImage shown =
+            qobject_cast<QWidget*>(preview.get_handle().get_view()->get_native_view())->grab().toImage();
+        // The image's top-left corner on the view: the first row and column of red.
+        int left = -1;
+        int top = -1;
+        for (int x = 0; x < shown.width() && left < 0; ++x)
+            if (ParvaneTest::rgb_at(shown, x, shown.height() / 2)[0] > 200)
+                left = x;
+        for (int y = 0; y < shown.height() && top < 0; ++y)
+            if (ParvaneTest::rgb_at(shown, left + 40, y)[0] > 200)
+                top = y;
+        ASSERT_GE(left, 0);
+        ASSERT_GE(top, 0);
+        // Inside the corner square and along the top row the map's own red and blue; the band above is
+        // background, not the image.
+        // The view dithers: a level either way.
+        const auto near = [](const RGB& pixel, const RGB& expected) {
+            for (std::size_t c = 0; c < 3; ++c)
+                if (std::abs(pixel[c] - expected[c]) > 1)
+                    return false;
+            return true;
+        };
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{4, 2}, {16, 16}, {30, 30}, {60, 4}, {100, 0}})
+            EXPECT_TRUE(near(ParvaneTest::rgb_at(shown, left + x, top + y), RED)) << x << ", " << y;
+        EXPECT_TRUE(near(ParvaneTest::rgb_at(shown, left + 160, top), BLUE));
+        EXPECT_EQ(rendered(16, 16), RED);
+        form->get_form().set_modal_result(1);
+    }});
+    EXPECT_TRUE(execute());
+}
+
 TEST_F(ControlPreviewFormTest, ShowOriginalShowsTheImageAndCancelLeavesTheRestoringToTheOwner)
 {
     const Controls::MapImagePlacement before = control->get_placement();
@@ -367,6 +415,75 @@ TEST_F(ControlPreviewFormTest, AResultOfAStoppedRunIsDropped)
     PVNLib::RenderCompleteEventArgs after(&form->get_rendering_manager(), late, 0);
     form->get_rendering_manager().m_render_complete_event.raise(after);
     EXPECT_EQ(form->get_render_generation(), 0u);
+}
+
+// Two failing blocks of one run give one message, and the dialog closes; a failure that is no workflow error
+// is logged and leaves the dialog open.
+TEST_F(ControlPreviewFormTest, TwoRenderErrorsOfARunGiveOneMessage)
+{
+    ScriptedAlerts alerts;
+    when_done({[&] {
+        PVNLib::RenderingStorage::QueueItem item;
+        item.tag = form->get_render_generation();
+        const Zelk::RuntimeError other(L"Not a workflow failure.");
+        PVNLib::RenderExceptionEventArgs logged(other, item);
+        form->get_rendering_manager().m_render_exception_event.raise(logged);
+        EXPECT_TRUE(alerts.messages().empty());
+        EXPECT_EQ(form->get_form().get_modal_result(), 0);
+        const PVNLib::RenderWorkflowException failure(L"Division by zero.", L"Map");
+        for (int block = 0; block < 2; ++block)
+        {
+            PVNLib::RenderExceptionEventArgs failed(failure, item);
+            form->get_rendering_manager().m_render_exception_event.raise(failed);
+        }
+    }});
+    EXPECT_FALSE(execute());
+    ASSERT_EQ(alerts.messages().size(), 1u);
+    EXPECT_EQ(alerts.messages()[0],
+              L"The rendering has been terminated due to an error. The preview window will be closed.");
+}
+
+// The preview's context menu from the keyboard (no position): its zoom items follow the zoom, Show Original
+// toggles the check box's state.
+TEST_F(ControlPreviewFormTest, TheContextMenuZoomsAndShowsTheOriginal)
+{
+    std::vector<std::pair<std::wstring, bool>> offered;
+    const auto choose_from_menu = [&](const QString& caption) {
+        QTimer::singleShot(50, [&offered, caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            offered.clear();
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    offered.emplace_back(action->text().toStdWString(), action->isEnabled());
+            for (QAction* action : menu->actions())
+                if (action->text() == caption)
+                    action->trigger();
+            menu->close();
+        });
+        Controls::ContextMenuEventArgs request(&form->get_preview(), {-1, -1});
+        form->get_preview().m_context_menu_event.raise(request);
+    };
+    when_done({[&] {
+                   form->get_preview().reset_zoom();
+                   choose_from_menu("Zoom In");
+                   EXPECT_EQ(offered, (std::vector<std::pair<std::wstring, bool>>{{L"Zoom In", true},
+                                                                                 {L"Zoom Out", true},
+                                                                                 {L"Actual Pixels", false},
+                                                                                 {L"Zoom to Fit", true},
+                                                                                 {L"Show Original", true}}));
+                   EXPECT_EQ(form->get_preview().get_zoom_factor(), 2);
+                   choose_from_menu("Show Original");
+                   EXPECT_TRUE(form->is_showing_original());
+                   EXPECT_TRUE(form->get_show_original_box().is_checked());
+               },
+               [&] {
+                   choose_from_menu("Show Original");
+                   EXPECT_FALSE(form->is_showing_original());
+                   form->get_form().set_modal_result(2);
+               }});
+    execute();
 }
 
 TEST_F(ControlPreviewFormTest, AControlWithoutAnImageIsRefusedBeforeAnythingChanges)

@@ -16,6 +16,7 @@
 
 #include "support/ExceptionMessage.h"
 
+#include "support/ControlEvents.h"
 #include "support/CurvePointsText.h"
 
 #include <gtest/gtest.h>
@@ -199,5 +200,32 @@ TEST_F(CurveEditorFormTest, CancelAfterAChangeAsksAndAPointFieldIsOneStep)
     EXPECT_FALSE(ok);
     EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{L"Are you sure you want to cancel changes?",
                                                             L"Are you sure you want to cancel changes?"}));
+    editor.release();
+}
+
+// Keys changed while another window had the focus: a moment after the window gains it, the curve area takes
+// the keys held then (none), so a zoom-out left on from an Alt released elsewhere ends.
+TEST_F(CurveEditorFormTest, GainingTheFocusReadsTheHeldKeysAgain)
+{
+    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    Controls::CurveEditorControl& area = editor.get_curve_editor();
+    const bool ok = [&] {
+        later({[&] {
+                   area.set_tool_mode(Controls::CURVE_TOOL_ZOOM);
+                   const Controls::CursorWrapper* zoom_in = area.get_current_cursor();
+                   area.set_zoom_out_modifier(true);
+                   EXPECT_NE(area.get_current_cursor(), zoom_in);
+                   Controls::ControlNotificationEventArgs activated(&editor.get_form());
+                   editor.get_form().m_activated_event.raise(activated);
+                   // Before the timer's tick nothing changes.
+                   EXPECT_NE(area.get_current_cursor(), zoom_in);
+                   for (int pass = 0; pass < 20; ++pass)
+                       ParvaneTest::run_environment(application->get_environment(), 0.01, true);
+                   EXPECT_EQ(area.get_current_cursor(), zoom_in);
+                   editor.get_form().set_modal_result(2);
+               }});
+        return editor.execute(*control);
+    }();
+    EXPECT_FALSE(ok);
     editor.release();
 }

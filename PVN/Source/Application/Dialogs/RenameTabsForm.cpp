@@ -94,9 +94,8 @@ RenameTabsForm::RenameTabsForm(Controls::Control* parent)
         m_outer->set_anchors(15);
         m_outer->set_visible(true);
         m_scroll_box = new Controls::ScrollBox(m_outer, true, false);
-        // One unit inside the frame's right and bottom lines too.
-        const Controls::ControlRect inside = m_outer->get_client_rect();
-        m_scroll_box->set_bounds({inside.left, inside.top, inside.right - 1, inside.bottom - 1});
+        // Inside the frame's lines.
+        m_scroll_box->set_bounds(m_outer->get_client_rect());
         m_scroll_box->set_anchors(15);
         m_scroll_box->set_scroll_step({1, 27});
         m_scroll_box->set_visible(true);

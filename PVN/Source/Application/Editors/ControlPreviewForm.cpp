@@ -11,8 +11,11 @@
 #include "Application/Editors/PlacementPreviewSize.h"
 #include "Application/Editors/PlacementPreviewStorage.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Controls/ChildControl.h"
 #include "Controls/CustomControl.h"
+#include "Controls/EditCommands.h"
 #include "Controls/Form.h"
+#include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/ComboBox.h"
@@ -21,6 +24,7 @@
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SegmentedControl.h"
+#include "Controls/SystemServices.h"
 #include "Controls/Widgets/SuppressedEvent.h"
 
 #include "PVNCommon/Preferences/Options.h"
@@ -269,7 +273,12 @@ bool ControlPreviewForm::execute(const std::wstring& name, Controls::MappableCon
         m_dither = options.get_dither();
         if (Document* document = services.get_active_document())
             if (Artboard* artboard = document->get_artboard())
-                m_dither = artboard->get_settings().UseOutputDithering;
+            {
+                // An artboard's own image settings stand for the options.
+                const ArtboardSettings& own = artboard->get_settings();
+                m_gamma = own.EnforceConsistentGamma ? own.Gamma : 1.0;
+                m_dither = own.UseOutputDithering;
+            }
         m_preview->set_gamma(m_gamma);
         m_preview->set_dither(m_dither);
 
@@ -289,6 +298,10 @@ bool ControlPreviewForm::execute(const std::wstring& name, Controls::MappableCon
         m_preview->m_zoom_changed.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_zoom_changed));
         m_preview->m_scroll_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_scroll));
+        m_preview->m_context_menu_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_context_menu));
+        m_preview->m_mouse_move_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_preview_mouse_move));
         m_preview->set_fetch_mode(0);
         m_preview->set_view_mode(0);
         show_placement();
@@ -343,6 +356,8 @@ void ControlPreviewForm::end_run()
     m_component = nullptr;
     m_preview->m_zoom_changed.set_handler(nullptr);
     m_preview->m_scroll_event.set_handler(nullptr);
+    m_preview->m_context_menu_event.set_handler(nullptr);
+    m_preview->m_mouse_move_event.set_handler(nullptr);
     deferred.raise_if_any();
 }
 
@@ -456,6 +471,10 @@ void ControlPreviewForm::set_preview_image_size(std::int32_t width, std::int32_t
     Controls::SuppressedEvent scroll(m_preview->m_scroll_event);
     Controls::SuppressedEvent bounds(m_preview->m_bounds_changed_event);
     m_preview->set_image_size(width, height);
+    // The frame and its shadow follow the tile period, which keeps the size of the first layout (the
+    // placeholder image of 1 x 1) until it is set: without this they are drawn round one pixel at the
+    // image's top-left corner, darkening it and lightening its top row.
+    m_preview->set_tile_geometry(false, 0);
 }
 
 void ControlPreviewForm::set_show_original(bool show)
@@ -549,6 +568,45 @@ void ControlPreviewForm::on_scroll(Controls::ControlNotificationEventArgs&)
     }
     else if (m_rendering_manager->has_rendering_storage() && !m_rendering_manager->is_rendering_complete())
         m_rendering_manager->update_rendering();
+}
+
+void ControlPreviewForm::on_context_menu(Controls::ContextMenuEventArgs& arguments)
+{
+    Controls::PopupMenu menu;
+    Zelk::ReleaseGuard guard(menu);
+    const int zoom = m_preview->get_zoom_factor();
+    menu.add_item(L"Zoom In", 1)->set_enabled(zoom != m_preview->get_max_zoom_factor());
+    menu.add_item(L"Zoom Out", 2)->set_enabled(zoom != m_preview->get_min_zoom_factor());
+    menu.add_item(L"Actual Pixels", 3)->set_enabled(zoom != 1);
+    menu.add_item(L"Zoom to Fit", 4);
+    menu.add_separator();
+    menu.add_item(L"Show Original", 5)->set_checked(m_show_original);
+    const Controls::ContextMenuEventArgs request(m_preview, arguments.point);
+    const Zelk::NativePoint at = Controls::context_menu_position(request, *m_preview);
+    const Controls::MenuItem* chosen = menu.popup(at.x, at.y);
+    guard.release();
+    if (chosen == nullptr)
+        return;
+    const Zelk::NativeSize view = m_preview->get_view_size();
+    const Zelk::NativePoint centre{static_cast<double>(static_cast<std::int32_t>(view.width) / 2),
+                                   static_cast<double>(static_cast<std::int32_t>(view.height) / 2)};
+    switch (chosen->get_identifier())
+    {
+    case 1: m_preview->zoom_in(centre); break;
+    case 2: m_preview->zoom_out(centre); break;
+    case 3: m_preview->reset_zoom(); break;
+    case 4: m_preview->zoom_to_fit(); break;
+    case 5: set_show_original(!m_show_original); break;
+    default: break;
+    }
+}
+
+void ControlPreviewForm::on_preview_mouse_move(Controls::MouseEventArgs&)
+{
+    const bool alt = Controls::Utils::is_alt_key_down();
+    m_preview->set_zoom_out_modifier(alt);
+    m_preview->set_temporary_zoom(alt || Controls::Utils::is_command_key_down());
+    m_preview->set_temporary_hand(Controls::Utils::is_key_down(32));
 }
 
 void ControlPreviewForm::on_key_down(Controls::KeyboardEventArgs& arguments)

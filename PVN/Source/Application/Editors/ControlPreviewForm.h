@@ -20,6 +20,7 @@ namespace Controls
 {
 class CheckBox;
 class ComboBox;
+class ContextMenuEventArgs;
 class Control;
 class ControlNotificationEventArgs;
 class CustomPanel;
@@ -27,6 +28,7 @@ class DataEventArgs;
 class FilterPreview;
 class Form;
 class KeyboardEventArgs;
+class MouseEventArgs;
 class MappableControl;
 class Panel;
 class PushButton;
@@ -125,6 +127,10 @@ private:
     void on_zoom_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_scroll(Controls::ControlNotificationEventArgs& arguments);
     void on_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_context_menu(Controls::ContextMenuEventArgs& arguments);
+    // The tool flags from the keys held now: zoom out with Alt, the zoom tool with Alt or Ctrl, the hand with
+    // the space bar.
+    void on_preview_mouse_move(Controls::MouseEventArgs& arguments);
     void on_key_up(Controls::KeyboardEventArgs& arguments);
     void on_alt_key_down(Controls::KeyboardEventArgs& arguments);
     void on_alt_key_up(Controls::KeyboardEventArgs& arguments);

@@ -18,6 +18,8 @@
 #include "Controls/CustomControl.h"
 #include "Controls/Menu.h"
 #include "Controls/SystemColors.h"
+#include "Controls/SystemServices.h"
+#include "Controls/TimerWrapper.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/CurveControl.h"
 #include "Controls/Widgets/Edit.h"
@@ -44,6 +46,7 @@ const wchar_t* const CONTINUATION_NAMES[6] = {L"Border Values", L"Extrapolation"
 // The forward-delete key and Insert as the key records carry them.
 constexpr std::int32_t KEY_FORWARD_DELETE = 63272;
 constexpr std::int32_t KEY_INSERT = 63302;
+constexpr std::uint64_t FOCUS_TIMER_ID = 700;
 
 Controls::ControlRect box(double x, double y, double w, double h)
 {
@@ -90,6 +93,7 @@ void CurveEditorForm::release()
 {
     Zelk::DeferredException deferred;
     deferred.run([&] { m_undo_list->release(); });
+    deferred.run([&] { release_focus_timer(); });
     m_point_panel.reset();
     DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
     deferred.raise_if_any();
@@ -215,6 +219,7 @@ void CurveEditorForm::build()
     m_form->m_alt_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_alt_down));
     m_form->m_alt_key_up_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_alt_up));
     m_form->m_close_query_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_close_query));
+    m_form->m_activated_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_activated));
     update_selection_panel();
     DialogLayout::finish_form(*m_form, WIDTH, HEIGHT);
 }
@@ -631,6 +636,29 @@ void CurveEditorForm::on_alt_down(Controls::KeyboardEventArgs& arguments)
 void CurveEditorForm::on_alt_up(Controls::KeyboardEventArgs&)
 {
     m_curve_editor->set_zoom_out_modifier(false);
+}
+
+void CurveEditorForm::on_activated(Controls::ControlNotificationEventArgs&)
+{
+    release_focus_timer();
+    m_focus_timer = std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), FOCUS_TIMER_ID, 20);
+    m_focus_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_focus_timer));
+}
+
+void CurveEditorForm::on_focus_timer(Controls::TimerEventArgs&)
+{
+    release_focus_timer();
+    m_curve_editor->set_zoom_out_modifier(Controls::Utils::is_alt_key_down());
+    m_curve_editor->set_pan_key_down(false);
+    m_curve_editor->set_constrain(Controls::Utils::is_shift_key_down());
+}
+
+void CurveEditorForm::release_focus_timer()
+{
+    if (!m_focus_timer)
+        return;
+    std::unique_ptr<Controls::TimerWrapper> timer = std::move(m_focus_timer);
+    timer->release();
 }
 
 Zelk::NativePoint CurveEditorForm::curve_area_centre() const

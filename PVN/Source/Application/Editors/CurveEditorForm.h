@@ -27,6 +27,8 @@ class CustomPanel;
 class GroupBox;
 class KeyboardEventArgs;
 class LinkLabel;
+class TimerEventArgs;
+class TimerWrapper;
 class Panel;
 class PushButton;
 class SegmentedControl;
@@ -126,11 +128,17 @@ private:
     void add_point_with(const AddPointInfo& info);
     void delete_points_with(const DeletePointInfo& info);
     Zelk::NativePoint curve_area_centre() const;
+    // A window that gains the keyboard focus missed the key changes made elsewhere: a moment later the
+    // curve area takes the keys held then.
+    void on_activated(Controls::ControlNotificationEventArgs& arguments);
+    void on_focus_timer(Controls::TimerEventArgs& arguments);
+    void release_focus_timer();
 
     std::unique_ptr<Controls::Form> m_form;
     std::wstring m_images_folder;
     bool m_accepted = true;
     std::unique_ptr<UndoRedoList> m_undo_list;
+    std::unique_ptr<Controls::TimerWrapper> m_focus_timer;
     Controls::Panel* m_panel = nullptr;
     Controls::PushButton* m_ok = nullptr;
     Controls::PushButton* m_cancel = nullptr;
