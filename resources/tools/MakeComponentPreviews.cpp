@@ -133,11 +133,6 @@ int main(int argc, char** argv)
                 write(name, functions.get_class_info_static().get_placement());
         for (const auto& [name, functions] : PVNLib::get_custom_component_class_registry().get_entries())
             write(name, PVNLib::PLACEMENT_OTHERS);
-        // The build's mark that every picture is written.
-        Zelk::IO::File stamp((folder / "Written").wstring(), Zelk::IO::File::mode_create);
-        Zelk::IO::StreamCloser closer(stamp);
-        closer.close();
-        make_resource_readable(folder / "Written");
     }
     catch (const Zelk::Exception& error)
     {
