@@ -321,8 +321,9 @@ void FilterEditorForm::on_selecting(Controls::FilterEditor::SelectingEventArgs& 
             m_undo.begin_editing_session(m_controls.workspace);
             return;
         }
-        if (m_thumbnails_manager && m_thumbnails_manager->has_rendering_storage() && m_rendering_suspended == 0)
-            m_thumbnails_manager->update_rendering();
+        // Stopping emptied the queue: the thumbnails still missing are asked for again.
+        if (m_rendering_suspended == 0)
+            refresh_thumbnails(0);
         Controls::ControlNotificationEventArgs notification(m_controls.workspace);
         on_interaction_end(notification);
     });
