@@ -2,6 +2,7 @@
 
 #include "Application/Panels/FilterControlsParts.h"
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Panels/PanelLock.h"
 #include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/FilterControlsLayout.h"
 #include "Application/Panels/MapRows.h"
@@ -45,24 +46,8 @@ using Zelk::Strings::format;
 
 Controls::LockedControl* FilterControls::make_lock(Controls::Control* parent)
 {
-    using Picture = Controls::LockedControl::Picture;
-    const Picture* pictures[8] = {};
-    LocalApplication& application = LocalApplication::get_instance();
-    if (application.has_filter_storage_visual())
-    {
-        const FilterStorageVisual& visual = application.get_filter_storage_visual();
-        const Controls::BitmapWrapper* wrappers[8] = {
-            &visual.get_lock_icon(1),        &visual.get_lock_icon(2),        &visual.get_lock_over_icon(1),
-            &visual.get_lock_over_icon(2),   &visual.get_unlock_over_icon(1), &visual.get_unlock_over_icon(2),
-            &visual.get_dice_over_icon(1),   &visual.get_dice_over_icon(2)};
-        for (int i = 0; i < 8; ++i)
-            pictures[i] = wrappers[i]->is_initialized() ? &wrappers[i]->get_bitmap() : nullptr;
-    }
-    auto* lock = new Controls::LockedControl(parent, pictures[0], pictures[1], pictures[2], pictures[3], pictures[4],
-                                             pictures[5], pictures[6], pictures[7]);
+    Controls::LockedControl* lock = make_panel_lock(parent);
     lock->set_bounds({4, 0, 142, ROW_PITCH});
-    lock->set_text_offset({6, 6});
-    lock->set_visible(true);
     return lock;
 }
 

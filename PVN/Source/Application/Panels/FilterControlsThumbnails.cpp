@@ -120,22 +120,7 @@ void FilterControls::release_thumbnail_renderer()
 {
     Zelk::DeferredException deferred;
     deferred.run([&] { stop_thumbnails(); });
-    deferred.run([&] {
-        if (!m_thumbnail_manager)
-            return;
-        if (m_thumbnail_manager->has_rendering_storage())
-            m_thumbnail_manager->reset_rendering_storage();
-        m_thumbnail_manager->m_render_complete_event.subscribe(nullptr);
-        m_thumbnail_manager->m_render_exception_event.subscribe(nullptr);
-        std::unique_ptr<PVNLib::RenderingManager> manager = std::move(m_thumbnail_manager);
-        manager->release();
-    });
-    deferred.run([&] {
-        if (!m_thumbnail_storage)
-            return;
-        std::unique_ptr<ControlThumbnailsRenderingStorage> storage = std::move(m_thumbnail_storage);
-        storage->release();
-    });
+    deferred.run([&] { PVN::release_thumbnail_renderer(m_thumbnail_manager, m_thumbnail_storage); });
     deferred.raise_if_any();
 }
 

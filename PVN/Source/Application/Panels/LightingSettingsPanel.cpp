@@ -1,4 +1,5 @@
 #include "Application/Panels/LightingSettingsPanel.h"
+#include "Application/Panels/PanelLock.h"
 
 #include "Application/Dialogs/OcclusionAdjustmentsForm.h"
 #include "Application/Dialogs/OcclusionPresets.h"
@@ -77,24 +78,8 @@ Controls::Label* caption(Controls::Control* parent, const wchar_t* text)
 
 Controls::LockedControl* make_lock(Controls::Control* parent, const wchar_t* text)
 {
-    using Picture = Controls::LockedControl::Picture;
-    const Picture* pictures[8] = {};
-    LocalApplication& application = LocalApplication::get_instance();
-    if (application.has_filter_storage_visual())
-    {
-        const FilterStorageVisual& visual = application.get_filter_storage_visual();
-        const Controls::BitmapWrapper* wrappers[8] = {
-            &visual.get_lock_icon(1),      &visual.get_lock_icon(2),      &visual.get_lock_over_icon(1),
-            &visual.get_lock_over_icon(2), &visual.get_unlock_over_icon(1), &visual.get_unlock_over_icon(2),
-            &visual.get_dice_over_icon(1), &visual.get_dice_over_icon(2)};
-        for (int i = 0; i < 8; ++i)
-            pictures[i] = wrappers[i]->is_initialized() ? &wrappers[i]->get_bitmap() : nullptr;
-    }
-    auto* lock = new Controls::LockedControl(parent, pictures[0], pictures[1], pictures[2], pictures[3], pictures[4],
-                                             pictures[5], pictures[6], pictures[7]);
+    Controls::LockedControl* lock = make_panel_lock(parent);
     lock->set_text(text);
-    lock->set_text_offset({6, 6});
-    lock->set_visible(true);
     return lock;
 }
 

@@ -1,5 +1,6 @@
 #include "Application/Panels/ThumbnailRendering.h"
 
+#include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/Preferences/Options.h"
@@ -7,6 +8,7 @@
 #include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+#include "Zelk_Core/Exception.h"
 
 #include <algorithm>
 #include <iterator>
@@ -58,6 +60,29 @@ std::int32_t thumbnail_stamp(const PVNLib::FilterComponent& component)
         return 0;
     const auto* source = dynamic_cast<const PVNLib::SamplableComponent*>(renderable->get_samplable_source());
     return source != nullptr ? static_cast<std::int32_t>(source->get_change_counter()) : 0;
+}
+
+void release_thumbnail_renderer(std::unique_ptr<PVNLib::RenderingManager>& manager,
+                                std::unique_ptr<ControlThumbnailsRenderingStorage>& storage)
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (!manager)
+            return;
+        if (manager->has_rendering_storage())
+            manager->reset_rendering_storage();
+        manager->m_render_complete_event.subscribe(nullptr);
+        manager->m_render_exception_event.subscribe(nullptr);
+        std::unique_ptr<PVNLib::RenderingManager> released = std::move(manager);
+        released->release();
+    });
+    deferred.run([&] {
+        if (!storage)
+            return;
+        std::unique_ptr<ControlThumbnailsRenderingStorage> released = std::move(storage);
+        released->release();
+    });
+    deferred.raise_if_any();
 }
 
 } // namespace PVN

@@ -16,6 +16,7 @@ class RenderingManager;
 namespace PVN
 {
 
+class ControlThumbnailsRenderingStorage;
 class LocalApplication;
 
 // Side of a control thumbnail in pixels at scale 1.
@@ -27,6 +28,11 @@ inline constexpr std::int32_t CONTROL_THUMBNAIL_SIZE = 38;
 // curve picture settings (10 samples, the area under the curve light blue, above it white).
 std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplication& application,
                                                                  PVNLib::DataExchangeStorageBase& storage);
+
+// Detaches the storage from the manager, silences the manager's events and releases both; each step runs
+// however an earlier one ended, and the first failure is raised at the end.
+void release_thumbnail_renderer(std::unique_ptr<PVNLib::RenderingManager>& manager,
+                                std::unique_ptr<ControlThumbnailsRenderingStorage>& storage);
 
 // The change count of the component's samplable source (it grows with every change that reaches it); 0 for a
 // component without one.

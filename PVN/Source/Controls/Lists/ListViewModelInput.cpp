@@ -2,6 +2,7 @@
 #include "Controls/Lists/ListViewModel.h"
 
 #include "Controls/Lists/ItemOrder.h"
+#include "Controls/Lists/ListArithmetic.h"
 #include "Controls/Lists/ListKeys.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -16,20 +17,8 @@ using Zelk::Strings::format;
 
 using namespace ListKeys;
 
-namespace {
-
-// Quotient rounded toward minus infinity, so that index -1 lies in row -1.
-int floor_divide(int a, int b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-int whole(double value)
-{
-    return static_cast<int>(std::trunc(value));
-}
-
-}  // namespace
+using ListArithmetic::floor_divide;
+using ListArithmetic::whole;
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard

@@ -2,6 +2,7 @@
 #include "Controls/Lists/ListViewModel.h"
 
 #include "Controls/Lists/ItemOrder.h"
+#include "Controls/Lists/ListArithmetic.h"
 #include "Controls/Lists/ListKeys.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -16,14 +17,7 @@ using Zelk::Strings::format;
 
 using namespace ListKeys;
 
-namespace {
-
-int whole(double value)
-{
-    return static_cast<int>(std::trunc(value));
-}
-
-}  // namespace
+using ListArithmetic::whole;
 
 // ---------------------------------------------------------------------------------------------
 // Selection

@@ -1,0 +1,33 @@
+#include "Application/Panels/PanelLock.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Widgets/LockedControl.h"
+
+namespace PVN
+{
+
+Controls::LockedControl* make_panel_lock(Controls::Control* parent)
+{
+    using Picture = Controls::LockedControl::Picture;
+    const Picture* pictures[8] = {};
+    LocalApplication& application = LocalApplication::get_instance();
+    if (application.has_filter_storage_visual())
+    {
+        const FilterStorageVisual& visual = application.get_filter_storage_visual();
+        const Controls::BitmapWrapper* wrappers[8] = {
+            &visual.get_lock_icon(1),        &visual.get_lock_icon(2),        &visual.get_lock_over_icon(1),
+            &visual.get_lock_over_icon(2),   &visual.get_unlock_over_icon(1), &visual.get_unlock_over_icon(2),
+            &visual.get_dice_over_icon(1),   &visual.get_dice_over_icon(2)};
+        for (int i = 0; i < 8; ++i)
+            pictures[i] = wrappers[i]->is_initialized() ? &wrappers[i]->get_bitmap() : nullptr;
+    }
+    auto* lock = new Controls::LockedControl(parent, pictures[0], pictures[1], pictures[2], pictures[3], pictures[4],
+                                             pictures[5], pictures[6], pictures[7]);
+    lock->set_text_offset({6, 6});
+    lock->set_visible(true);
+    return lock;
+}
+
+} // namespace PVN

@@ -1,0 +1,16 @@
+// The lock a settings panel shows beside a randomizable value: the lock, hover and dice pictures of the
+// application's filter storage look at scales 1 and 2 (plain faces without it), text offset 6, 6, visible.
+#pragma once
+
+namespace Controls
+{
+class Control;
+class LockedControl;
+} // namespace Controls
+
+namespace PVN
+{
+
+Controls::LockedControl* make_panel_lock(Controls::Control* parent);
+
+} // namespace PVN
