@@ -342,7 +342,7 @@ TEST_F(LightingPanelTest, LightsAddedAndDeletedAreReportedBeforeTheChange)
     copied.m_affects_specular = false;
     PVN::copy_light_to_clipboard(copied);
     panel->run_lighting_menu_item(PVN::LightingSettingsPanel::MENU_PASTE_LIGHT, false, {0, 0});
-    const PVNLib::AreaLight& pasted = shown().m_lights.back();
+    const PVNLib::AreaLight pasted = shown().m_lights.back();
     EXPECT_EQ(pasted.m_direction[2], -0.8);
     EXPECT_EQ(pasted.m_angular_width_index, 4u);
     EXPECT_FALSE(pasted.m_affects_specular);
