@@ -91,10 +91,11 @@ function(parvane_test_labels label)
   endif()
   set_property(GLOBAL APPEND PROPERTY PARVANE_TEST_LABEL_${label} ${ARGN})
 endfunction()
-# The main window's tests and the image placement dialog's are kept out of the thread-sanitizer run: Qt paints
-# the window with its own pool threads and CLucene deletes its index folder's directory while holding that
-# directory's lock, both in uninstrumented libraries that ThreadSanitizer misreports.
-parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*")
+# The main window's tests and those of the dialogs and editor state whose names the thread-sanitizer patterns
+# below would take are kept out of that run: Qt paints a window with its own pool threads and CLucene deletes its
+# index folder's directory while holding that directory's lock, both in uninstrumented libraries that
+# ThreadSanitizer misreports.
+parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*" "FilterInfoFormTest.*" "FilterEditorStateTest.*")
 parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*"
   "ProjectImportTest.*")
