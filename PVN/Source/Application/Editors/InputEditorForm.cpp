@@ -620,18 +620,23 @@ void InputEditorForm::on_key(Controls::KeyboardEventArgs& arguments)
     event.set_handled();
 }
 
+void InputEditorForm::end_field_editing(const void* field)
+{
+    if (field == m_fields[FIELD_DISPLAY_NAME])
+        end_display_name_editing();
+    else if (field == m_fields[FIELD_SCRIPT_IDENTIFIER])
+        end_script_identifier_editing();
+    else if (field == m_fields[FIELD_MINIMUM])
+        end_minimum_editing();
+    else if (field == m_fields[FIELD_MAXIMUM])
+        end_maximum_editing();
+}
+
 void InputEditorForm::on_field_focus(Controls::FocusEventArgs& arguments)
 {
     if (arguments.event.focused)
         return;
-    if (arguments.sender == m_fields[FIELD_DISPLAY_NAME])
-        end_display_name_editing();
-    else if (arguments.sender == m_fields[FIELD_SCRIPT_IDENTIFIER])
-        end_script_identifier_editing();
-    else if (arguments.sender == m_fields[FIELD_MINIMUM])
-        end_minimum_editing();
-    else if (arguments.sender == m_fields[FIELD_MAXIMUM])
-        end_maximum_editing();
+    end_field_editing(arguments.sender);
 }
 
 void InputEditorForm::on_field_key(Controls::KeyboardEventArgs& arguments)
@@ -639,14 +644,7 @@ void InputEditorForm::on_field_key(Controls::KeyboardEventArgs& arguments)
     if (arguments.event.key != RETURN_KEY || !arguments.event.has_no_modifiers())
         return;
     arguments.event.set_handled();
-    if (arguments.sender == m_fields[FIELD_DISPLAY_NAME])
-        end_display_name_editing();
-    else if (arguments.sender == m_fields[FIELD_SCRIPT_IDENTIFIER])
-        end_script_identifier_editing();
-    else if (arguments.sender == m_fields[FIELD_MINIMUM])
-        end_minimum_editing();
-    else if (arguments.sender == m_fields[FIELD_MAXIMUM])
-        end_maximum_editing();
+    end_field_editing(arguments.sender);
 }
 
 void InputEditorForm::on_bound_char(Controls::KeyboardEventArgs& arguments)

@@ -73,6 +73,8 @@ public:
     void end_script_identifier_editing();
     void end_minimum_editing();
     void end_maximum_editing();
+    // Ends the editing of whichever of the four fields this is (nothing for another control).
+    void end_field_editing(const void* field);
     void add_input();
     void delete_input();
 
