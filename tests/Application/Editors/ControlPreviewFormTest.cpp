@@ -21,6 +21,9 @@
 #include "Zelk_Graphics/FileFormatPNG.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/MemoryStream.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Filters/FilterInfo.h"
 
 #include "support/ControlEvents.h"
 #include "support/PreviewCursorImages.h"
@@ -34,7 +37,10 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 
@@ -305,6 +311,95 @@ TEST_F(ControlPreviewFormTest, AnchorsAndTilingMoveTheRenderedImageAndOkKeepsThe
     EXPECT_TRUE(ok);
     EXPECT_EQ(control->get_placement().tiling_mode, 1);
     EXPECT_FALSE(form->is_executing());
+}
+
+// The dialog's preview and the command-line renderer's render of the same filter with the same placement agree
+// wherever a probe lies away from an edge of the map (the two differ in size: 216 and 256 pixels).
+TEST_F(ControlPreviewFormTest, ThePreviewMatchesTheCommandLineRenderersRender)
+{
+    const std::filesystem::path folder = std::filesystem::path(services->temp_folder());
+    const std::wstring source = (folder / "white.png").wstring();
+    {
+        Zelk::Graphics::BitmapRGBA_U8 white(256, 256);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                white.get_row(y)[x] = {{255, 255, 255, 255}};
+        Zelk::IO::File file(source, 1);
+        Zelk::Graphics::write_png(white, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                                  Zelk::Graphics::png_compression_default);
+        file.release();
+    }
+    const std::filesystem::path result = folder / "rendered.png";
+    Zelk::Graphics::BitmapRGBA_U8 reference;
+    const auto render_with_the_renderer = [&] {
+        // The filter as the dialog renders it now: its components with the placement, the presets following them.
+        std::unique_ptr<PVNLib::FilterInfo> copy = PVNLib::clone_filter_info(filter);
+        PVNLib::ComponentManager& manager = form->get_rendering_manager().get_component_manager();
+        auto root = std::make_unique<PVNLib::Serialization::DataItem>(L"Filter");
+        manager.save(*root);
+        for (std::uint32_t number = 0; number < copy->get_presets_count(); ++number)
+            manager.update_preset(copy->get_preset(number));
+        copy->set_new_data(std::move(root));
+        const std::wstring filter_path = (folder / "placed.pvxml").wstring();
+        PVNLib::save_filter_file(*copy, filter_path);
+        // The dialog shows the control's own output: the renderer's result takes it directly, not its ellipse.
+        std::string text;
+        {
+            std::ifstream in(std::filesystem::path(filter_path), std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::string from = "<Source source=\"top\"/>";
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, from.size(), "<Source source=\"color\"/>");
+        std::ofstream(std::filesystem::path(filter_path), std::ios::binary | std::ios::trunc) << text;
+        const std::filesystem::path tasks = folder / "tasks.xml";
+        std::ofstream(tasks) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks><Task><Image value=\""
+                             << Zelk::Strings::to_utf8(source) << "\" width=\"0\" height=\"0\"/><Selection value=\"\"/>"
+                             << "<Result path=\"" << result.string() << "\" format=\"PNG\"/><Filter value=\""
+                             << Zelk::Strings::to_utf8(filter_path) << "\"/><Preset value=\"0\"/></Task></Tasks>\n";
+        const std::string command = std::string("\"") + PARVANE_CMDRENDERER + "\" \"" + tasks.string() + "\" >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        Zelk::IO::File file(result.wstring(), 0);
+        Zelk::Graphics::read_png(reference, file, false);
+        file.release();
+        ASSERT_EQ(reference.get_width(), 256);
+    };
+    const auto compare = [&] {
+        render_with_the_renderer();
+        int probed = 0;
+        for (int j = 1; j < 16; ++j)
+            for (int i = 1; i < 16; ++i)
+            {
+                const int x = i * 216 / 16, y = j * 216 / 16;
+                const RGB shown = rendered(x, y);
+                // A probe beside an edge of the map band is skipped: the two sizes round the edge apart.
+                if (rendered(x - 3, y) != shown || rendered(x + 3, y) != shown || rendered(x, y - 3) != shown ||
+                    rendered(x, y + 3) != shown)
+                    continue;
+                const auto& pixel = reference.get_row(j * 256 / 16)[i * 256 / 16];
+                // Where the map leaves the image uncovered the preview shows nothing and the renderer the white
+                // source.
+                const RGB expected = shown == RED || shown == BLUE ? shown : RGB{255, 255, 255};
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(pixel.channels[c], expected[c], 2) << "probe " << i << ", " << j;
+                ++probed;
+            }
+        EXPECT_GT(probed, 120);
+    };
+    when_done({[&] {
+                   choose(1, 0); // top
+               },
+               [&] {
+                   compare();
+                   choose(1, 1);
+                   choose(3, 1); // repeat
+               },
+               [&] {
+                   compare();
+                   form->get_form().set_modal_result(1);
+               }});
+    EXPECT_TRUE(execute());
 }
 
 // The preview as the screen shows it: the repeated map fills the image to its corners in its own colours, the
