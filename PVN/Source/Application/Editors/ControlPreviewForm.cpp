@@ -298,6 +298,9 @@ bool ControlPreviewForm::execute(const std::wstring& name, Controls::MappableCon
         m_preview->m_zoom_changed.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_zoom_changed));
         m_preview->m_scroll_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_scroll));
+        // A resize shows another part of the image, as a scroll does.
+        m_preview->m_bounds_changed_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_scroll));
         m_preview->m_context_menu_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_context_menu));
         m_preview->m_mouse_move_event.set_handler(
@@ -356,6 +359,7 @@ void ControlPreviewForm::end_run()
     m_component = nullptr;
     m_preview->m_zoom_changed.set_handler(nullptr);
     m_preview->m_scroll_event.set_handler(nullptr);
+    m_preview->m_bounds_changed_event.set_handler(nullptr);
     m_preview->m_context_menu_event.set_handler(nullptr);
     m_preview->m_mouse_move_event.set_handler(nullptr);
     deferred.raise_if_any();
