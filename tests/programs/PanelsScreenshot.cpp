@@ -23,6 +23,7 @@
 #include "Controls/Widgets/TabHeader.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
+#include "Controls/Widgets/ScriptItem.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Controls/Lists/ListView.h"
 #include "Controls/Widgets/Label.h"
@@ -49,6 +50,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <sstream>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -593,6 +595,29 @@ int run_session_window()
     say("control slider-edit " + window_rect(*slider->get_edit()));
     say("control next " + window_rect(panel.get_randomize_control().get_next_button()));
     say("control back " + window_rect(panel.get_randomize_control().get_back_button()));
+    // Beside the controls, the About panel of a filter with a web link, which opens through the desktop's opener.
+    PVNLib::FilterInfo about_filter;
+    about_filter.set_localized_name(Zelk::LocalizedString(L"Weathered Copper"));
+    about_filter.set_author(L"Ana Example");
+    about_filter.set_url(L"https://www.example.org/ana");
+    about_filter.set_description(Zelk::LocalizedString(L"Layers of verdigris and rust over a hammered plate."));
+    form->set_client_rect({0, 0, 762, 420});
+    auto* about = new PVN::AboutPanel(form.get());
+    about->set_bounds({382, 0, 762, 420}, false, 30);
+    about->set_visible(true);
+    about->set_filter_info(&about_filter);
+    for (const Controls::ScriptItem& item : about->get_text_control().get_items())
+        if (item.m_is_link && item.m_link == L"https://www.example.org/ana")
+        {
+            std::istringstream text(window_rect(about->get_text_control()));
+            int left = 0, top = 0;
+            text >> left >> top;
+            char line[96];
+            std::snprintf(line, sizeof line, "control about-link %d %d %d %d", left + int(item.m_rect.left),
+                          top + int(item.m_rect.top), int(item.m_rect.right - item.m_rect.left), int(item.m_rect.bottom - item.m_rect.top));
+            say(line);
+            break;
+        }
     form->show_modal(0);
     panel.release();
     form->release();

@@ -1,5 +1,6 @@
 """The filter controls panel of the panels' gallery driven as a user would: drag the slider row's knob, then
-"Next Variant" twice and "Back" once; the program prints each change the panel raises."""
+"Next Variant" twice and "Back" once; the program prints each change the panel raises. Last the About panel's
+web link is clicked, and a recording opener on the path shows what the desktop was asked to open."""
 
 import os
 import re
@@ -23,12 +24,22 @@ def drive(session):
     programs = os.path.join(os.path.dirname(os.path.dirname(session.program)), "PVN", "Source", "CmdRenderer")
     examples = os.path.join(os.path.dirname(os.path.dirname(here)), "examples")
     output = os.path.join(session.output, "gallery")
-    program = session.launch([session.program, programs, examples, output, "settings-session"])
+    # The desktop's opener is a script that records the address it was given.
+    opener_folder = os.path.join(session.home, "bin")
+    os.makedirs(opener_folder, exist_ok=True)
+    opened = os.path.join(session.home, "opened.txt")
+    opener = os.path.join(opener_folder, "xdg-open")
+    with open(opener, "w", encoding="utf-8") as file:
+        file.write('#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' % opened)
+    os.chmod(opener, 0o755)
+    path = opener_folder + os.pathsep + os.environ.get("PATH", "")
+    program = session.launch([session.program, programs, examples, output, "settings-session"], env={"PATH": path})
     window = session.wait_window(TITLE)
     slider = rect(program, "slider")
     edit = rect(program, "slider-edit")
     next_button = rect(program, "next")
     back_button = rect(program, "back")
+    link = rect(program, "about-link")
     session.screenshot("before", window)
 
     with session.step("drag the slider's knob to the left"):
@@ -60,6 +71,20 @@ def drive(session):
         session.click(window, *centre(back_button))
         program.wait_output(r"^variant 1 of 3$", timeout=10, start=mark)
         session.screenshot("variants", window)
+
+    with session.step("click the About panel's web link"):
+        session.click(window, link[0] + min(link[2] // 2, 20), link[1] + link[3] // 2)
+        found = []
+
+        def recorded():
+            if os.path.exists(opened):
+                with open(opened, encoding="utf-8") as file:
+                    found[:] = file.read().split()
+            return bool(found)
+        session.wait_until(recorded, "the opener's record", 10)
+        if found != ["https://www.example.org/ana"]:
+            raise ps.SessionError("the opener was given %r" % found)
+        session.screenshot("about", window)
 
     # The harness ends the program: its window has no menu or key of its own to close it, and the window
     # manager's Alt+F4 is not reliable on a loaded machine.
