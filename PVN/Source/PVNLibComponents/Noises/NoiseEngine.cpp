@@ -323,7 +323,13 @@ void BasicNoiseImplementation::compute_octave_weights(GradientOctaveTable& table
     table.normaliser = 1.0 / Zelk::Math::sqrt(sum);
 }
 
-double BasicNoiseImplementation::gradient_noise(const GradientOctave& octave, uint32_t n, double x, double y) const
+namespace
+{
+
+// Improved gradient noise on the octave's plane through noise space; the span loop inlines it.
+[[gnu::always_inline]] inline double gradient_kernel(const int32_t* P, const int32_t* S,
+                                                     const BasicNoiseImplementation::GradientOctave& octave,
+                                                     uint32_t n, double x, double y)
 {
     const double* m = octave.matrix;
     double tu = m[0] * x + m[1] * y;
@@ -332,8 +338,6 @@ double BasicNoiseImplementation::gradient_noise(const GradientOctave& octave, ui
     const uint32_t X = (split_floor(tu) + n + 32u) & 255u;
     const uint32_t Y = (split_floor(tv) + n + 32u) & 255u;
     const uint32_t Z = (split_floor(tw) + n + 32u) & 255u;
-    const int32_t* P = m_permutation.data();
-    const int32_t* S = m_gradient_selectors.data();
     const int32_t A = P[X] + static_cast<int32_t>(Y);
     const int32_t B = P[X + 1] + static_cast<int32_t>(Y);
     const int32_t z = static_cast<int32_t>(Z);
@@ -363,6 +367,13 @@ double BasicNoiseImplementation::gradient_noise(const GradientOctave& octave, ui
     return lerp(a, b, su);
 }
 
+} // namespace
+
+double BasicNoiseImplementation::gradient_noise(const GradientOctave& octave, uint32_t n, double x, double y) const
+{
+    return gradient_kernel(m_permutation.data(), m_gradient_selectors.data(), octave, n, x, y);
+}
+
 double BasicNoiseImplementation::seamless_gradient_noise(const GradientOctave& octave, uint32_t n, double x,
                                                          double y) const
 {
@@ -390,9 +401,14 @@ void BasicNoiseImplementation::add_gradient_octave(const GradientOctave& octave,
                                                    double* points, int32_t count) const
 {
     const double weight = octave.weight;
-    for (double* point = points; point != points + 4 * std::ptrdiff_t(count); point += 4)
+    const int32_t* P = m_permutation.data();
+    const int32_t* S = m_gradient_selectors.data();
+    double* const end = points + 4 * std::ptrdiff_t(count);
+    for (double* point = points; point != end; point += 4)
     {
-        double v = seamless_gradient_noise(octave, n, point[1], point[2]);
+        // Without seamless blending the noise is the kernel itself, inlined here.
+        double v = m_seamless ? seamless_gradient_noise(octave, n, point[1], point[2])
+                              : gradient_kernel(P, S, octave, n, point[1], point[2]);
         if (linear_profile)
         {
             const double t = (v + 1.0) * 0.5;
