@@ -221,17 +221,18 @@ TEST_F(LibraryUpdatesTest, TheConnectionWindowAnswersWhatTheServiceSays)
         // listens at).
         std::uint32_t connection;
         std::int32_t result;
-        std::int32_t event;
+        // Whether the window offers Retry after the connection message.
+        bool unreachable;
     };
     const int major = program.get_major();
     const int minor = program.get_minor();
     const Case cases[] = {
-        {"the program's version", major, minor, true, 0, UpdatesSource::CONNECTED, 0},
-        {"a newer service", major + 1, 0, true, 0, UpdatesSource::NEEDS_NEWER_PROGRAM, 0},
-        {"an older service", 2, 1, true, 0, 2, 0},
-        {"nobody listening", major, minor, false, 0, 2, UpdatesSource::EVENT_CONNECTION_FAILURE},
-        {"a proxy nobody listens at", major, minor, true, 2, 2, UpdatesSource::EVENT_CONNECTION_FAILURE},
-        {"direct again", major, minor, true, 1, UpdatesSource::CONNECTED, 0},
+        {"the program's version", major, minor, true, 0, UpdatesSource::CONNECTED, false},
+        {"a newer service", major + 1, 0, true, 0, UpdatesSource::NEEDS_NEWER_PROGRAM, false},
+        {"an older service", 2, 1, true, 0, 2, false},
+        {"nobody listening", major, minor, false, 0, 2, true},
+        {"a proxy nobody listens at", major, minor, true, 2, 2, true},
+        {"direct again", major, minor, true, 1, UpdatesSource::CONNECTED, false},
     };
     PVNCommon::Options& options = application->get_options();
     options.set_proxy_host(L"127.0.0.1");
@@ -245,15 +246,16 @@ TEST_F(LibraryUpdatesTest, TheConnectionWindowAnswersWhatTheServiceSays)
         // Changed options reach the client the next time it connects.
         options.set_internet_connection_type(test.connection);
         close_running_window_after(20000);
+        // The connection window itself tells of a server it cannot reach and offers Retry; Cancel ends it.
+        ScriptedAlerts alerts({L"Cancel"});
         EXPECT_EQ(source->connect(nullptr), test.result) << test.what;
-        if (test.event == 0)
+        EXPECT_TRUE(events.empty()) << test.what;
+        if (!test.unreachable)
         {
-            EXPECT_TRUE(events.empty()) << test.what;
+            EXPECT_TRUE(alerts.messages().empty()) << test.what;
             continue;
         }
-        ASSERT_EQ(events.size(), 1u) << test.what;
-        EXPECT_EQ(events[0].kind, test.event) << test.what;
-        EXPECT_EQ(events[0].text, unreachable) << test.what;
+        EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{unreachable}) << test.what;
     }
     options.set_internet_connection_type(0);
     // The program update asks for the newest version the service reported.

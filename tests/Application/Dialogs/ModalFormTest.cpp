@@ -1,6 +1,5 @@
-// The frame of the small modal dialogs: the connection window's Cancel, Escape and close box run the caller's
-// cancel once, a finish ends the run with its result, and a dialog whose building fails is not left half made.
-#include "Application/Dialogs/ConnectServerForm.h"
+// The frame of the small modal dialogs: a button, Escape and the close box each end the run once, a dialog
+// without a text says so, and a dialog whose building fails is not left half made.
 #include "Application/Dialogs/ModalForm.h"
 
 #include "Application/DialogTestSupport.h"
@@ -30,34 +29,47 @@ void click_button(Controls::Form& form, const QString& caption)
     ADD_FAILURE() << "no button " << caption.toStdString();
 }
 
-TEST_F(ModalFormTest, ConnectionWindowCancelsOnceWhicheverWayTheUserLeavesIt)
+// One button that ends the run with 7 and an Escape that counts itself and ends with the cancel result.
+class Plain : public PVN::ModalForm
 {
-    const std::function<void(PVN::ConnectServerForm&)> ways[] = {
-        [](PVN::ConnectServerForm& form) { click_button(form.get_form(), "Cancel"); },
-        [](PVN::ConnectServerForm& form) { press_key(form.get_form(), Qt::Key_Escape); },
-        [](PVN::ConnectServerForm& form) { close_box(form.get_form()); },
-    };
-    for (const auto& leave : ways)
+public:
+    Plain() : ModalForm(nullptr, 200, 100, L"Plain")
     {
-        PVN::ConnectServerForm form(nullptr);
+        build([this](Controls::Panel&) {
+            add_button(L"Go", {115, 66, 190, 90}, 1, 7);
+            set_escape([this] {
+                ++escapes;
+                close(RESULT_CANCEL);
+            });
+        });
+    }
+    using ModalForm::show_modal;
+    int escapes = 0;
+};
+
+TEST_F(ModalFormTest, EveryWayOutEndsTheRunOnceWithItsResult)
+{
+    const struct
+    {
+        std::function<void(Plain&)> leave;
+        std::int32_t result;
+        int escapes;
+    } ways[] = {
+        {[](Plain& form) { click_button(form.get_form(), "Go"); }, 7, 0},
+        {[](Plain& form) { press_key(form.get_form(), Qt::Key_Escape); }, PVN::ModalForm::RESULT_CANCEL, 1},
+        // The close box ends the run without a result of its own.
+        {[](Plain& form) { close_box(form.get_form()); }, 0, 0},
+    };
+    for (const auto& way : ways)
+    {
+        Plain form;
         Zelk::ReleaseGuard guard(form);
-        int cancels = 0;
-        later({[&] { leave(form); }});
-        EXPECT_EQ(form.run(L"Connecting", [](PVN::ConnectServerForm&) {}, [&] { ++cancels; }),
-                  PVN::ConnectServerForm::RESULT_CANCELLED);
-        EXPECT_EQ(cancels, 1);
+        later({[&] { way.leave(form); }});
+        EXPECT_EQ(form.show_modal(), way.result);
+        EXPECT_EQ(form.escapes, way.escapes);
+        EXPECT_NE(ParvaneTest::message_of([&] { form.get_text(); }).find(L"no text"), std::wstring::npos);
         guard.release();
     }
-    PVN::ConnectServerForm form(nullptr);
-    Zelk::ReleaseGuard guard(form);
-    int cancels = 0;
-    later({[&] { form.finish(7); }});
-    EXPECT_EQ(form.run(L"Connecting", [](PVN::ConnectServerForm&) {}, [&] { ++cancels; }), 7);
-    // Finished while starting: no window, no cancel.
-    EXPECT_EQ(form.run(L"Connecting", [](PVN::ConnectServerForm& self) { self.finish(3); }, [&] { ++cancels; }), 3);
-    EXPECT_EQ(cancels, 0);
-    EXPECT_NE(ParvaneTest::message_of([&] { form.get_text(); }).find(L"no text"), std::wstring::npos);
-    guard.release();
 }
 
 TEST_F(ModalFormTest, ADialogWhoseBuildingFailsPassesTheFailureOnWithItsFormGone)

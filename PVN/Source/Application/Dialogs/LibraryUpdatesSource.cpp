@@ -1,8 +1,8 @@
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 
 #include "Application/Browser/FilterStorageVisual.h"
-#include "Application/Dialogs/ConnectServerForm.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
+#include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNLib/Filters/LibraryFilterInfo.h"
@@ -37,25 +37,7 @@ LibraryUpdatesSource::LibraryUpdatesSource(Zelk::OS::Environment& environment, P
     : m_environment(environment), m_storage(storage), m_library(library), m_store(library.get_library_structure()),
       m_placeholder(placeholder), m_program_update(std::move(program_update))
 {
-    try
-    {
-        m_environment.add_handler(AnswerHandler<PVNLib::HandshakeEvent>(&LibraryUpdatesSource::on_handshake, this));
-        m_environment.add_handler(AnswerHandler<PVNLib::CheckUpdatesReadyEvent>(&LibraryUpdatesSource::on_check, this));
-        m_environment.add_handler(
-            AnswerHandler<PVNLib::InitialDownloadPrologReadyEvent>(&LibraryUpdatesSource::on_update_prolog, this));
-        m_environment.add_handler(
-            AnswerHandler<PVNLib::InitialDownloadEpilogReadyEvent>(&LibraryUpdatesSource::on_update_epilog, this));
-        m_environment.add_handler(
-            AnswerHandler<PVNLib::SelectedToDownloadPrologReadyEvent>(&LibraryUpdatesSource::on_install_prolog, this));
-        m_environment.add_handler(
-            AnswerHandler<PVNLib::SelectedToDownloadEpilogReadyEvent>(&LibraryUpdatesSource::on_install_epilog, this));
-        m_environment.add_handler(AnswerHandler<PVNLib::DownloadExceptionEvent>(&LibraryUpdatesSource::on_exception, this));
-    }
-    catch (...)
-    {
-        remove_handlers();
-        throw;
-    }
+    m_environment.add_handler(AnswerHandler<PVNLib::CheckUpdatesReadyEvent>(&LibraryUpdatesSource::on_check, this));
 }
 
 LibraryUpdatesSource::~LibraryUpdatesSource()
@@ -67,17 +49,9 @@ LibraryUpdatesSource::~LibraryUpdatesSource()
 
 void LibraryUpdatesSource::remove_handlers()
 {
-    const auto remove = [this](const Zelk::OS::EventHandler& handler) {
-        if (m_environment.has_handler(handler))
-            m_environment.remove_handler(handler);
-    };
-    remove(AnswerHandler<PVNLib::HandshakeEvent>(&LibraryUpdatesSource::on_handshake, this));
-    remove(AnswerHandler<PVNLib::CheckUpdatesReadyEvent>(&LibraryUpdatesSource::on_check, this));
-    remove(AnswerHandler<PVNLib::InitialDownloadPrologReadyEvent>(&LibraryUpdatesSource::on_update_prolog, this));
-    remove(AnswerHandler<PVNLib::InitialDownloadEpilogReadyEvent>(&LibraryUpdatesSource::on_update_epilog, this));
-    remove(AnswerHandler<PVNLib::SelectedToDownloadPrologReadyEvent>(&LibraryUpdatesSource::on_install_prolog, this));
-    remove(AnswerHandler<PVNLib::SelectedToDownloadEpilogReadyEvent>(&LibraryUpdatesSource::on_install_epilog, this));
-    remove(AnswerHandler<PVNLib::DownloadExceptionEvent>(&LibraryUpdatesSource::on_exception, this));
+    const AnswerHandler<PVNLib::CheckUpdatesReadyEvent> handler(&LibraryUpdatesSource::on_check, this);
+    if (m_environment.has_handler(handler))
+        m_environment.remove_handler(handler);
 }
 
 void LibraryUpdatesSource::abort()
@@ -104,44 +78,14 @@ void LibraryUpdatesSource::set_handler(Handler handler)
 
 // ---- The connection windows ----
 
-std::int32_t LibraryUpdatesSource::run_window(Controls::Control* parent, const std::wstring& text, Waiting waiting,
-                                              const std::function<void()>& start, const std::function<void()>& cancel)
+template <class Operation>
+auto LibraryUpdatesSource::run_window(Controls::Control* parent, const Operation& operation)
 {
-    ConnectServerForm window(parent);
+    ConnectServerForm window(parent, m_environment, m_storage);
     Zelk::ReleaseGuard guard(window);
-    m_window = &window;
-    m_waiting = waiting;
-    m_result = FAILED;
-    m_failure_status = 0;
-    m_failure_message.clear();
-    std::int32_t result = FAILED;
-    try
-    {
-        result = window.run(text, [&start](ConnectServerForm&) { start(); }, cancel);
-    }
-    catch (...)
-    {
-        m_window = nullptr;
-        m_waiting = Waiting::nothing;
-        throw;
-    }
-    m_window = nullptr;
-    m_waiting = Waiting::nothing;
+    auto result = operation(window);
     guard.release();
-    if (m_failure_status == DownloadResult::STATUS_TCP_ERROR)
-        raise({EVENT_CONNECTION_FAILURE, 0, nullptr, PVNLib::DownloadStorage::get_connection_error_text()});
-    else if (m_failure_status == DownloadResult::STATUS_ERROR && !m_failure_message.empty())
-        raise({EVENT_SERVICE_ERROR, 0, nullptr, m_failure_message});
     return result;
-}
-
-void LibraryUpdatesSource::finish(std::int32_t result, std::int32_t status, const std::wstring& message)
-{
-    m_waiting = Waiting::nothing;
-    m_failure_status = status;
-    m_failure_message = message;
-    if (m_window != nullptr)
-        m_window->finish(result);
 }
 
 std::int32_t LibraryUpdatesSource::connect(Controls::Control* parent)
@@ -149,154 +93,40 @@ std::int32_t LibraryUpdatesSource::connect(Controls::Control* parent)
     // The client drops its records for the new answers: the list made of them goes first.
     m_entries.clear();
     m_parent = parent;
-    return run_window(
-        parent, L"Connecting to the server", Waiting::handshake, [this] { m_storage.handshake(false); },
-        [this] { m_storage.abort(); });
+    const std::int32_t code = run_window(parent, [](ConnectServerForm& window) { return window.connect(); });
+    if (code == ConnectServerResults::CONNECTED)
+        return CONNECTED;
+    return code == ConnectServerResults::NEEDS_NEWER_PROGRAM ? NEEDS_NEWER_PROGRAM : FAILED;
 }
 
 bool LibraryUpdatesSource::fetch_updates(Controls::Control* parent)
 {
     m_entries.clear();
-    const std::int32_t result = run_window(
-        parent, L"Getting the list of filters", Waiting::check, [this] { m_storage.check_filter_updates(false); },
-        [this] { m_storage.abort(); });
-    return result == CONNECTED;
+    m_check_code = 0;
+    if (!run_window(parent, [](ConnectServerForm& window) {
+            return window.check_filter_updates(L"Getting the list of filters");
+        }))
+        return false;
+    if (m_check_code == PVNLib::CheckUpdatesReadyEvent::CODE_OFFERS_READY)
+        return true;
+    // The library's structure changed or an installed filter was withdrawn: the full update brings the structure
+    // and the library in step and builds the list.
+    return run_window(parent,
+                      [](ConnectServerForm& window) { return window.initiate_update(L"Getting the list of filters"); });
 }
 
 void LibraryUpdatesSource::download_queued(Controls::Control* parent)
 {
     if (m_storage.get_downloads_count() == 0)
         return;
-    run_window(
-        parent, L"Downloading filters", Waiting::install_prolog,
-        [this] { m_storage.download_selected_filters_prolog(); },
-        [this] {
-            // What was installed before the stop still joins the library.
-            m_storage.abort();
-            m_storage.download_selected_filters_epilog();
-        });
-}
-
-// A cancelled request ends its window through Cancel; its late answer, like any answer nobody waits for, is
-// left alone.
-bool LibraryUpdatesSource::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEvent& event)
-{
-    if (m_waiting != Waiting::handshake || event.m_result.m_status == DownloadResult::STATUS_CANCELED)
-        return true;
-    if (event.m_result.m_status == DownloadResult::STATUS_OK)
-        finish(CONNECTED);
-    else if (event.m_version_mismatch)
-    {
-        // Only a newer service asks for a newer program; an older one is simply not available.
-        finish(PVNLib::get_application_version() < event.m_service_version ? NEEDS_NEWER_PROGRAM : FAILED);
-    }
-    else if (event.m_offline)
-        finish(FAILED, DownloadResult::STATUS_ERROR, PVNLib::current_text(event.m_offline_messages));
-    else
-        finish(FAILED, event.m_result.m_status, event.m_result.m_message);
-    return true;
+    // Also after a cancel, what was installed before the stop joins the library.
+    run_window(parent, [](ConnectServerForm& window) { return window.download_selected_filters(); });
 }
 
 bool LibraryUpdatesSource::on_check(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event)
 {
-    if (m_waiting != Waiting::check || event.m_result.m_status == DownloadResult::STATUS_CANCELED)
-        return true;
-    if (event.m_result.m_status != DownloadResult::STATUS_OK)
-        finish(FAILED, event.m_result.m_status, event.m_result.m_message);
-    else if (event.m_code == PVNLib::CheckUpdatesReadyEvent::CODE_OFFERS_READY)
-        finish(CONNECTED);
-    else
-    {
-        // The library's structure changed or an installed filter was withdrawn: the full update brings the
-        // structure and the library in step and builds the list.
-        m_waiting = Waiting::update_prolog;
-        m_storage.initiate_update_prolog();
-    }
-    return true;
-}
-
-bool LibraryUpdatesSource::on_update_prolog(Zelk::OS::Environment&, PVNLib::InitialDownloadPrologReadyEvent& event)
-{
-    if (m_waiting != Waiting::update_prolog || event.m_result.m_status == DownloadResult::STATUS_CANCELED)
-        return true;
-    if (event.m_result.m_status != DownloadResult::STATUS_OK)
-    {
-        finish(FAILED, event.m_result.m_status, event.m_result.m_message);
-        return true;
-    }
-    m_waiting = Waiting::update_epilog;
-    m_storage.initiate_update_epilog();
-    return true;
-}
-
-bool LibraryUpdatesSource::on_update_epilog(Zelk::OS::Environment&, PVNLib::InitialDownloadEpilogReadyEvent& event)
-{
-    if (m_waiting != Waiting::update_epilog || event.m_result.m_status == DownloadResult::STATUS_CANCELED)
-        return true;
-    if (event.m_result.m_status == DownloadResult::STATUS_OK)
-        finish(CONNECTED);
-    else
-        finish(FAILED, event.m_result.m_status, event.m_result.m_message);
-    return true;
-}
-
-bool LibraryUpdatesSource::on_install_prolog(Zelk::OS::Environment&, PVNLib::SelectedToDownloadPrologReadyEvent&)
-{
-    if (m_waiting != Waiting::install_prolog)
-        return true;
-    // Also after a failure: the filters installed before it join the library.
-    m_waiting = Waiting::install_epilog;
-    m_storage.download_selected_filters_epilog();
-    return true;
-}
-
-bool LibraryUpdatesSource::on_install_epilog(Zelk::OS::Environment&, PVNLib::SelectedToDownloadEpilogReadyEvent& event)
-{
-    if (m_waiting != Waiting::install_epilog)
-        return true;
-    if (event.m_result.m_status == DownloadResult::STATUS_OK || event.m_result.m_status == DownloadResult::STATUS_CANCELED)
-        finish(CONNECTED);
-    else
-        finish(FAILED, event.m_result.m_status, event.m_result.m_message);
-    return true;
-}
-
-bool LibraryUpdatesSource::on_exception(Zelk::OS::Environment&, PVNLib::DownloadExceptionEvent& event)
-{
-    // A request whose body failed answers with this in place of its result: the window must not wait on.
-    std::int32_t expected = 0;
-    switch (m_waiting)
-    {
-    case Waiting::handshake:
-        expected = RequestType::HANDSHAKE;
-        break;
-    case Waiting::check:
-        expected = RequestType::CHECK_UPDATES;
-        break;
-    case Waiting::update_prolog:
-        expected = RequestType::UPDATE_PROLOG;
-        break;
-    case Waiting::update_epilog:
-        expected = RequestType::UPDATE_EPILOG;
-        break;
-    case Waiting::install_prolog:
-        expected = RequestType::INSTALL_PROLOG;
-        break;
-    case Waiting::install_epilog:
-        expected = RequestType::INSTALL_EPILOG;
-        break;
-    case Waiting::nothing:
-        return true;
-    }
-    if (event.m_type != expected)
-        return true;
-    if (m_waiting == Waiting::install_prolog)
-    {
-        m_waiting = Waiting::install_epilog;
-        m_storage.download_selected_filters_epilog();
-    }
-    else
-        finish(FAILED);
+    if (event.m_silent == 0 && event.m_result.m_status == DownloadResult::STATUS_OK)
+        m_check_code = event.m_code;
     return true;
 }
 

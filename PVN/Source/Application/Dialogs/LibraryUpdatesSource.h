@@ -68,41 +68,20 @@ public:
     Controls::RGBColor get_placeholder_color() const override { return m_placeholder; }
 
 private:
-    // What the running window waits for.
-    enum class Waiting
-    {
-        nothing,
-        handshake,
-        check,
-        update_prolog,
-        update_epilog,
-        install_prolog,
-        install_epilog,
-    };
     struct Entry
     {
         Update update;
         PVNLib::DownloadCategory::Position position;
     };
 
-    // Runs a connection window with the text until the answer finishes it; a failure the client reported is
-    // passed to the handler once the window is closed.
-    std::int32_t run_window(Controls::Control* parent, const std::wstring& text, Waiting waiting,
-                            const std::function<void()>& start, const std::function<void()>& cancel);
-    // Ends the running window with the result; a failure of the client (status and message) is kept for the
-    // handler.
-    void finish(std::int32_t result, std::int32_t status = 0, const std::wstring& message = std::wstring());
+    // Runs the operation in a connection window of its own over the parent.
+    template <class Operation>
+    auto run_window(Controls::Control* parent, const Operation& operation);
     Entry& entry_of(const Update& update) const;
     static void refresh(Entry& entry);
     void raise(const Event& event);
 
-    bool on_handshake(Zelk::OS::Environment& environment, PVNLib::HandshakeEvent& event);
     bool on_check(Zelk::OS::Environment& environment, PVNLib::CheckUpdatesReadyEvent& event);
-    bool on_update_prolog(Zelk::OS::Environment& environment, PVNLib::InitialDownloadPrologReadyEvent& event);
-    bool on_update_epilog(Zelk::OS::Environment& environment, PVNLib::InitialDownloadEpilogReadyEvent& event);
-    bool on_install_prolog(Zelk::OS::Environment& environment, PVNLib::SelectedToDownloadPrologReadyEvent& event);
-    bool on_install_epilog(Zelk::OS::Environment& environment, PVNLib::SelectedToDownloadEpilogReadyEvent& event);
-    bool on_exception(Zelk::OS::Environment& environment, PVNLib::DownloadExceptionEvent& event);
     void on_filter_data(PVNLib::FilterDataReadyEventArgs& arguments);
     void remove_handlers();
 
@@ -116,12 +95,8 @@ private:
     Handler m_handler;
     std::vector<std::unique_ptr<Entry>> m_entries;
 
-    ConnectServerForm* m_window = nullptr;
-    Waiting m_waiting = Waiting::nothing;
-    std::int32_t m_result = 0;
-    // The client's failure of the last window (status 0 for none), reported when the window is closed.
-    std::int32_t m_failure_status = 0;
-    std::wstring m_failure_message;
+    // The code of the last check the window asked for.
+    std::int32_t m_check_code = 0;
 };
 
 // Runs the filter updates window over the application's filter library and, when updates were queued, posts

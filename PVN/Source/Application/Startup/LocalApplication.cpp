@@ -10,6 +10,7 @@
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ShowMessageEvent.h"
 #include "Application/Services/UrlManager.h"
+#include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/ApplicationDocumentServices.h"
 #include "Application/Startup/ApplicationEvents.h"
 #include "Application/Startup/BuildInfo.h"
@@ -17,12 +18,12 @@
 #include "Application/Startup/FailedConstruction.h"
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/OnlineLibrary/DownloadManager.h"
 #include "Application/Startup/FolderTree.h"
 #include "Application/Startup/HostApply.h"
 #include "Application/Startup/HostSettingsBlock.h"
 #include "Application/Startup/PrivateTemporaryFolder.h"
 #include "Application/Startup/StartArguments.h"
-#include "Application/Startup/UpdateDownload.h"
 
 #include "Controls/CursorWrapper.h"
 #include "Controls/Form.h"
@@ -483,12 +484,69 @@ const std::wstring& LocalApplication::get_update_installer(PVNLib::Version& vers
     return m_update_installer_path;
 }
 
+namespace
+{
+
+// The owner's side of the installer's download: keeps the file of a completed download and tells the user why
+// a download failed. A cancelled download needs no word.
+class InstallerDownloadOwner
+{
+public:
+    explicit InstallerDownloadOwner(const std::wstring& url) : m_url(url) {}
+
+    void on_complete(DownloadCompleteEventArgs& arguments)
+    {
+        if (arguments.m_status == DownloadCompleteEvent::COMPLETED)
+            m_path = arguments.m_path;
+    }
+    void on_exception(DownloadExceptionEventArgs& arguments)
+    {
+        const Controls::NativeHandle parent = get_window_handle(arguments.m_manager->get_parent());
+        if (const auto* status = dynamic_cast<const PVNCommon::RemoteFile::HTTPStatusError*>(arguments.m_exception))
+            show_message_box(parent,
+                             Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\nHTTP status code: %u",
+                                                   m_url.c_str(), status->get_status()),
+                             0, 1, 0, 1);
+        else if (arguments.m_exception != nullptr)
+        {
+            Zelk::Kernel::report_exception(*arguments.m_exception);
+            show_message_box(parent,
+                             Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\n%ls",
+                                                   m_url.c_str(), arguments.m_exception->get_message().c_str()),
+                             0, 1, 0, 1);
+        }
+    }
+    const std::wstring& get_path() const { return m_path; }
+
+private:
+    std::wstring m_url;
+    std::wstring m_path;
+};
+
+} // namespace
+
 void LocalApplication::download_update_installer(Controls::Control* parent, const PVNLib::Version& version)
 {
-    const std::wstring path = UpdateDownload::run(parent, version);
-    if (path.empty())
+    const std::wstring url = Zelk::Strings::format(get_url_manager().get_url(UrlManager::INSTALLER_DOWNLOAD, false).c_str(),
+                                                   version.to_string().c_str());
+    const std::wstring folder = get_user_data_path(L"Updates");
+    Zelk::IO::create_directories(folder);
+    DownloadManager::Connection connection;
+    if (get_options().get_internet_connection_type() == 2)
+    {
+        connection.proxy_host = get_options().get_proxy_host();
+        connection.proxy_port = static_cast<std::int32_t>(get_options().get_proxy_port());
+    }
+    InstallerDownloadOwner owner(url);
+    DownloadManager manager(get_environment(), parent, connection);
+    Zelk::ReleaseGuard guard(manager);
+    manager.on_complete.subscribe(Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_complete));
+    manager.on_exception.subscribe(Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_exception));
+    manager.download(url, Zelk::IO::combine_path(folder, get_download_file_name(url)));
+    guard.release();
+    if (owner.get_path().empty())
         return;
-    m_update_installer_path = path;
+    m_update_installer_path = owner.get_path();
     m_update_version = version;
 }
 

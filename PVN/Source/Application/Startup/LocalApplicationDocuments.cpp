@@ -22,7 +22,6 @@
 #include "Application/Startup/HostSettingsBlock.h"
 #include "Application/Startup/PrivateTemporaryFolder.h"
 #include "Application/Startup/StartArguments.h"
-#include "Application/Startup/UpdateDownload.h"
 
 #include "Controls/CursorWrapper.h"
 #include "Controls/Form.h"

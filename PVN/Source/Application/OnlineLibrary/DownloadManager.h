@@ -1,0 +1,97 @@
+// Downloads one remote file over HTTP or HTTPS into a local file while a modal progress window shows the bytes
+// received; the transfer runs on an environment of the manager's own. The file is written under a new name
+// beside its target and renamed over it only once every byte of the announced length has arrived, so that a
+// failed or cancelled download leaves no partial file and an earlier file as it was. Every download ends in
+// exactly one on_complete (completed or cancelled) or one on_exception. Nothing downloaded is ever run.
+#pragma once
+
+#include "Application/OnlineLibrary/DownloadManagerEvents.h"
+
+#include "PVNCommon/Downloads/RemoteFile.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Threading.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Controls
+{
+class Control;
+}
+
+namespace PVN
+{
+
+class FileProcessingForm;
+
+// "Downloading update: %i KB of %.1f MB" below 1,000,000 bytes received, "Downloading update: %.1f of %.1f MB"
+// from there on.
+std::wstring get_download_progress_text(std::uint64_t received, std::uint64_t total);
+// The file name of an address: the part after its last '/', every "%20" a blank.
+std::wstring get_download_file_name(const std::wstring& url);
+
+// How the remote file is reached: a proxy (empty host: the environment's settings) and the deadlines.
+struct DownloadConnection
+{
+    std::wstring proxy_host;
+    std::int32_t proxy_port = -1;
+    PVNCommon::RemoteFileDeadlines deadlines;
+};
+
+class DownloadManager : public Zelk::Object, public virtual Zelk::Features::NonCopyable
+{
+public:
+    using Connection = DownloadConnection;
+
+    // Results arrive in the environment (the application's); the progress window opens over the parent.
+    DownloadManager(Zelk::OS::Environment& environment, Controls::Control* parent,
+                    const Connection& connection = Connection());
+    ~DownloadManager() override;
+    void release() override;
+    void dispose() override;
+
+    // Runs one download to its end; on_complete or on_exception has been raised once when it returns.
+    void download(const std::wstring& url, const std::wstring& path);
+    Controls::Control* get_parent() const { return m_parent; }
+    FileProcessingForm& get_progress_form() { return *m_progress_form; }
+
+    PVNLib::UIEvent on_complete;   // DownloadCompleteEventArgs
+    PVNLib::UIEvent on_exception;  // DownloadExceptionEventArgs
+
+    // Manager thread: the transfer of the task (public for the task only).
+    void transfer(const DownloadStartEvent& start);
+
+private:
+    bool on_download_start(Zelk::OS::Environment& environment, DownloadStartEvent& event);
+    bool on_download_terminate(Zelk::OS::Environment& environment, DownloadTerminateEvent& event);
+    bool on_download_progress(Zelk::OS::Environment& environment, DownloadProgressEvent& event);
+    bool on_download_complete(Zelk::OS::Environment& environment, DownloadCompleteEvent& event);
+    bool on_download_exception(Zelk::OS::Environment& environment, DownloadExceptionEvent& event);
+    // UI thread, once the task has stopped: closes the partial file, keeps it as the target when completed and
+    // removes it otherwise; then raises the owner's event.
+    void finish(std::int32_t status, const Zelk::Exception* exception);
+    void close_partial();
+    void remove_result_handlers();
+
+    Zelk::OS::Environment* m_environment;
+    Zelk::OS::Environment m_own_environment;
+    Connection m_connection;
+    // Used by the manager's thread only between the start event and the task's final event.
+    std::unique_ptr<PVNCommon::RemoteFile> m_remote_file;
+    int m_partial = -1;
+    std::wstring m_partial_path;
+    std::wstring m_target_path;
+    Zelk::Threading::ExecutionContext m_execution_context;
+    std::unique_ptr<FileProcessingForm> m_progress_form;
+    Controls::Control* m_parent;
+    // The number of the running download (0: none); events of other numbers are stale.
+    std::uint32_t m_serial = 0;
+    std::uint32_t m_running = 0;
+    bool m_started = false;
+};
+
+} // namespace PVN

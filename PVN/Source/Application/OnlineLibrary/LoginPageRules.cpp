@@ -1,0 +1,40 @@
+#include "Application/OnlineLibrary/LoginPageRules.h"
+
+#include "Application/OnlineLibrary/ProtectedStorage.h"
+
+#include "PVNLib/Library/LibraryStructure.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace PVN
+{
+
+bool load_remembered_login(const ProtectedStorage& storage, const PVNLib::LibraryStructure& structure,
+                           std::wstring& login, std::wstring& password)
+{
+    login.clear();
+    password.clear();
+    std::vector<std::uint8_t> blob;
+    structure.get_stored_info(blob);
+    if (blob.empty() || !storage.is_available())
+        return false;
+    return storage.unprotect(blob, login, password);
+}
+
+void apply_remember_choice(const ProtectedStorage& storage, PVNLib::LibraryStructure& structure, bool checked,
+                           const std::wstring& login, const std::wstring& password)
+{
+    if (!storage.is_available())
+        return;
+    if (!checked)
+    {
+        structure.set_stored_info({});
+        return;
+    }
+    if (login.size() > REMEMBERED_TEXT_LIMIT || password.size() > REMEMBERED_TEXT_LIMIT)
+        return;
+    structure.set_stored_info(storage.protect(login, password));
+}
+
+} // namespace PVN

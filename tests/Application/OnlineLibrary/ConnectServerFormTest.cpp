@@ -1,0 +1,228 @@
+// The library connection window against the TLS test service on this machine: the result codes of each way a
+// handshake ends, Retry after a failure, Cancel, Escape and the close box, an untrusted certificate, and the
+// window-free rules that turn statuses into codes and messages.
+#include "Application/OnlineLibrary/ConnectServerForm.h"
+
+#include "Application/OnlineLibraryFixture.h"
+
+#include "Controls/Widgets/DotLabel.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "PVNLib/Online/DownloadEvents.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <QAbstractButton>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+namespace Results = PVN::ConnectServerResults;
+using PVNLib::DownloadResult;
+using PVNLib::Version;
+
+const std::wstring UNREACHABLE = L"Unable to connect to the server. Please make sure you are connected to the Internet.";
+
+TEST(ConnectServerResults, StatusesBecomeTheOperationsCodes)
+{
+    const Version program(10, 2);
+    const struct
+    {
+        std::int32_t status;
+        bool offline;
+        bool mismatch;
+        Version service;
+        std::int32_t code;
+    } handshakes[] = {
+        {DownloadResult::STATUS_OK, false, false, program, Results::CONNECTED},
+        {DownloadResult::STATUS_CANCELED, false, false, program, Results::CONNECT_CANCELLED},
+        {DownloadResult::STATUS_ERROR, true, false, program, Results::OFFLINE},
+        {DownloadResult::STATUS_ERROR, true, true, Version(11, 0), Results::OFFLINE},
+        {DownloadResult::STATUS_ERROR, false, true, Version(11, 0), Results::NEEDS_NEWER_PROGRAM},
+        {DownloadResult::STATUS_ERROR, false, true, Version(10, 3), Results::NEEDS_NEWER_PROGRAM},
+        {DownloadResult::STATUS_ERROR, false, true, Version(9, 9), Results::CONNECT_FAILED},
+        {DownloadResult::STATUS_ERROR, false, false, program, Results::CONNECT_FAILED},
+        {DownloadResult::STATUS_TCP_ERROR, false, false, program, Results::CONNECT_FAILED},
+    };
+    for (const auto& row : handshakes)
+        EXPECT_EQ(Results::of_handshake(row.status, row.offline, row.mismatch, row.service, program), row.code)
+            << row.status << " " << row.offline << row.mismatch;
+
+    const struct
+    {
+        std::int32_t status;
+        bool flag;
+        std::int32_t code;
+    } answers[] = {
+        {DownloadResult::STATUS_OK, false, 1},    {DownloadResult::STATUS_CANCELED, false, 2},
+        {DownloadResult::STATUS_ERROR, false, 2}, {DownloadResult::STATUS_TCP_ERROR, false, 2},
+        {DownloadResult::STATUS_ERROR, true, 3},  {DownloadResult::STATUS_OK, true, 3},
+    };
+    for (const auto& row : answers)
+    {
+        EXPECT_EQ(Results::of_authorization(row.status, row.flag), row.code) << row.status << row.flag;
+        EXPECT_EQ(Results::of_submission(row.status, row.flag), row.code) << row.status << row.flag;
+    }
+}
+
+TEST(ConnectServerResults, FailuresShowTheirReasonAsText)
+{
+    using Operation = Results::Operation;
+    const struct
+    {
+        Operation operation;
+        std::int32_t status;
+        const wchar_t* reason;
+        const wchar_t* message;
+    } rows[] = {
+        {Operation::search, DownloadResult::STATUS_OK, L"", L""},
+        {Operation::search, DownloadResult::STATUS_CANCELED, L"", L""},
+        {Operation::search, DownloadResult::STATUS_TCP_ERROR, L"", UNREACHABLE.c_str()},
+        // A reason from the network is never a format.
+        {Operation::search, DownloadResult::STATUS_ERROR, L"50%s %ls %n", L"Search failed. Reason: '50%s %ls %n'."},
+        {Operation::usage_stats, DownloadResult::STATUS_ERROR, L"busy", L"Usage stats sending failed. Reason: 'busy'."},
+        {Operation::library_update, DownloadResult::STATUS_ERROR, L"any",
+         L"Library server connection timed out.Please try again later."},
+        {Operation::filter_check, DownloadResult::STATUS_ERROR, L"",
+         L"Library server connection timed out.Please try again later."},
+        {Operation::filter_download, DownloadResult::STATUS_ERROR, L"gone", L"Filter download failed. Reason: 'gone'."},
+        {Operation::authorization, DownloadResult::STATUS_ERROR, L"",
+         L"Authorization failed. Please check your login and password and try again."},
+        {Operation::authorization, DownloadResult::STATUS_ERROR, L"locked", L"Authorization failed. Reason: 'locked'."},
+        {Operation::submission, DownloadResult::STATUS_ERROR, L"full",
+         L"Submission failed. Connection error. Reason: 'full'. Please try again later."},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Results::failure_message(row.operation, row.status, row.reason), row.message) << row.reason;
+}
+
+class ConnectServerFormTest : public OnlineLibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        OnlineLibraryFixture::SetUp();
+        storage = &open_library().get_download_storage();
+        const Version& program = PVNLib::get_application_version();
+        answer_version(program.get_major(), program.get_minor());
+    }
+    void answer_version(int major, int minor)
+    {
+        service->answer<_ns1__GetServiceVersionEx, _ns1__GetServiceVersionExResponse>(
+            "GetServiceVersionEx", [major, minor](struct soap*, const auto&, auto& response) {
+                response.GetServiceVersionExResult = true;
+                response.major = major;
+                response.minor = minor;
+            });
+    }
+    std::size_t handshakes() const
+    {
+        std::size_t count = 0;
+        for (const auto& request : service->requests())
+            count += request.action.find("GetServiceVersionEx") != std::string::npos ? 1 : 0;
+        return count;
+    }
+    // Connects in a new window; step runs once the window shows.
+    std::int32_t connect(const std::function<void(PVN::ConnectServerForm&)>& step = {})
+    {
+        PVN::ConnectServerForm window(nullptr);
+        Zelk::ReleaseGuard guard(window);
+        if (step)
+            later({[&] { step(window); }});
+        close_running_window_after(20000);
+        const std::int32_t code = window.connect();
+        watchdog.reset();
+        EXPECT_EQ(window.get_form().get_text(), L"Filter Library");
+        guard.release();
+        return code;
+    }
+
+    PVNLib::DownloadStorage* storage = nullptr;
+};
+
+void click(Controls::Form& form, const QString& caption)
+{
+    for (QAbstractButton* button : window_of(form).get_native_window()->findChildren<QAbstractButton*>())
+        if (button->text() == caption)
+            return button->click();
+    ADD_FAILURE() << "no button " << caption.toStdString();
+}
+
+TEST_F(ConnectServerFormTest, AHandshakeConnectsOrTellsWhyNot)
+{
+    {
+        ScriptedAlerts alerts;
+        EXPECT_EQ(connect([](PVN::ConnectServerForm& window) {
+                      EXPECT_EQ(window.get_label().get_base_text(), L"Connecting to the server");
+                      EXPECT_TRUE(window.get_cancel_button().is_enabled());
+                  }),
+                  Results::CONNECTED);
+        EXPECT_TRUE(alerts.messages().empty());
+    }
+    {
+        // A newer service asks for a newer program without a word; the caller offers it.
+        answer_version(PVNLib::get_application_version().get_major() + 1, 0);
+        ScriptedAlerts alerts;
+        EXPECT_EQ(connect(), Results::NEEDS_NEWER_PROGRAM);
+        EXPECT_TRUE(alerts.messages().empty());
+    }
+}
+
+TEST_F(ConnectServerFormTest, AnUnreachableServerIsTriedAgainOnRetry)
+{
+    storage->set_library_url(L"https://127.0.0.1:1");
+    ScriptedAlerts alerts({L"Retry", L"Cancel"});
+    EXPECT_EQ(connect(), Results::CONNECT_FAILED);
+    EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{UNREACHABLE, UNREACHABLE}));
+
+}
+
+TEST_F(ConnectServerFormTest, AnUntrustedCertificateFailsTheConnection)
+{
+    storage->get_client().set_certificate_authorities(std::string());
+    ScriptedAlerts alerts({L"Cancel"});
+    EXPECT_EQ(connect(), Results::CONNECT_FAILED);
+    EXPECT_EQ(alerts.messages().size(), 1u);
+    EXPECT_EQ(handshakes(), 0u);
+}
+
+TEST_F(ConnectServerFormTest, CancelEscapeAndTheCloseBoxEndAStalledHandshake)
+{
+    service->set_behaviour(LibraryServiceTest::ServiceBehaviour::Stall);
+    const std::function<void(PVN::ConnectServerForm&)> ways[] = {
+        [](PVN::ConnectServerForm& window) {
+            click(window.get_form(), "Cancel");
+            EXPECT_FALSE(window.get_cancel_button().is_enabled());
+            // Pressed again: the client is aborted once more, which changes nothing.
+            press_key(window.get_form(), Qt::Key_Escape);
+        },
+        [](PVN::ConnectServerForm& window) {
+            // Escape with Shift held does nothing.
+            press_key(window.get_form(), Qt::Key_Escape, Qt::ShiftModifier);
+            EXPECT_TRUE(window.get_cancel_button().is_enabled());
+            press_key(window.get_form(), Qt::Key_Escape);
+        },
+        [](PVN::ConnectServerForm& window) { close_box(window.get_form()); },
+    };
+    for (const auto& leave : ways)
+    {
+        ScriptedAlerts alerts;
+        EXPECT_EQ(connect([&](PVN::ConnectServerForm& window) { later({[&] { leave(window); }}); }),
+                  Results::CONNECT_CANCELLED);
+        EXPECT_TRUE(alerts.messages().empty());
+    }
+}
+
+TEST_F(ConnectServerFormTest, AnEmptySearchIsRefusedBeforeTheWindowShows)
+{
+    PVN::ConnectServerForm window(nullptr);
+    Zelk::ReleaseGuard guard(window);
+    EXPECT_THROW(window.search_filters(L""), Zelk::ArgumentError);
+    EXPECT_FALSE(window.get_form().is_visible());
+    guard.release();
+}
+
+} // namespace

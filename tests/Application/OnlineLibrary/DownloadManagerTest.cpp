@@ -1,0 +1,238 @@
+// The program update download against a loopback HTTP server: whatever the server does, a download ends in
+// exactly one event, leaves no partial file behind and keeps an earlier file unless the new one arrived whole.
+#include "Application/OnlineLibrary/DownloadManager.h"
+
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/DialogTestSupport.h"
+#include "Application/OnlineLibrary/LoopbackHttpServer.h"
+
+#include "PVNCommon/Downloads/RemoteFile.h"
+
+#include "Controls/Widgets/PushButton.h"
+
+#include <QAbstractButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+namespace fs = std::filesystem;
+using Answer = LoopbackHttpServer::Answer;
+
+// What the owner of a download saw.
+struct Owner
+{
+    void on_complete(PVN::DownloadCompleteEventArgs& arguments)
+    {
+        ++completions;
+        status = arguments.m_status;
+        path = arguments.m_path;
+    }
+    void on_exception(PVN::DownloadExceptionEventArgs& arguments)
+    {
+        ++exceptions;
+        message = arguments.m_exception->get_message();
+        http_status = dynamic_cast<const PVNCommon::RemoteFile::HTTPStatusError*>(arguments.m_exception) != nullptr;
+    }
+    int completions = 0;
+    int exceptions = 0;
+    std::int32_t status = -1;
+    std::wstring path;
+    std::wstring message;
+    bool http_status = false;
+};
+
+std::string pattern(std::size_t size)
+{
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return body;
+}
+
+std::string contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class DownloadManagerTest : public ApplicationFixture
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        folder = home.root() / "Updates";
+        fs::create_directories(folder);
+    }
+
+    // Downloads the path into "Parvane.tar.gz"; while the window runs, step is called every 10 ms.
+    Owner download(LoopbackHttpServer& server, const std::string& path, std::function<void(PVN::DownloadManager&)> step = {})
+    {
+        PVN::DownloadManager::Connection connection;
+        connection.deadlines.probe_ms = 2000;
+        connection.deadlines.read_ms = 400;
+        PVN::DownloadManager manager(application->get_environment(), nullptr, connection);
+        Zelk::ReleaseGuard guard(manager);
+        Owner owner;
+        manager.on_complete.subscribe(Zelk::Events::make_invoke_adapter(&owner, &Owner::on_complete));
+        manager.on_exception.subscribe(Zelk::Events::make_invoke_adapter(&owner, &Owner::on_exception));
+        QTimer timer;
+        if (step)
+        {
+            QObject::connect(&timer, &QTimer::timeout, [&] { step(manager); });
+            timer.start(10);
+        }
+        // A download that never ends fails its test instead of hanging it.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            ADD_FAILURE() << "the download did not end";
+            close_box(manager.get_progress_form().get_form());
+        });
+        watchdog.start(20000);
+        manager.download(server.url(path), wide(target()));
+        timer.stop();
+        guard.release();
+        return owner;
+    }
+    fs::path target() const { return folder / "Parvane.tar.gz"; }
+    // Every file of the folder but the target: partial files left behind.
+    std::vector<fs::path> leftovers() const
+    {
+        std::vector<fs::path> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path() != target())
+                names.push_back(entry.path());
+        return names;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(DownloadManagerTest, AWholeBodyReplacesTheTargetEvenOfTheSameLength)
+{
+    const std::string body = pattern(150000);
+    LoopbackHttpServer server({{"/full", LoopbackHttpServer::ok(body)}, {"/empty", LoopbackHttpServer::ok("")}});
+    // An earlier file of exactly the remote length is not trusted: it is downloaded again.
+    std::ofstream(target(), std::ios::binary) << std::string(body.size(), 'x');
+
+    const Owner owner = download(server, "/full");
+    EXPECT_EQ(owner.completions, 1);
+    EXPECT_EQ(owner.exceptions, 0);
+    EXPECT_EQ(owner.status, 0);
+    EXPECT_EQ(owner.path, wide(fs::absolute(target())));
+    EXPECT_EQ(server.count("/full"), 2u);
+    EXPECT_TRUE(contents(target()) == body);
+    EXPECT_EQ(fs::status(target()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(leftovers().empty());
+
+    const Owner empty = download(server, "/empty");
+    EXPECT_EQ(empty.completions, 1);
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(fs::file_size(target()), 0u);
+}
+
+TEST_F(DownloadManagerTest, EveryFailureEndsOnceAndKeepsTheEarlierFile)
+{
+    const std::string body = pattern(40000);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 40000\r\nConnection: close";
+    struct Case
+    {
+        const char* what;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"closes early", {head, body, 12000, 0, true}},
+        {"stalls past the time-out", {head, body, 12000, 1500, false}},
+        {"sends no length", {"HTTP/1.1 200 OK\r\nConnection: close", body}},
+        {"sends fewer bytes than it announced", {head, body.substr(0, 39999)}},
+        {"answers 404", {"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\nConnection: close", "no!"}},
+    };
+    for (const Case& failing : cases)
+    {
+        LoopbackHttpServer server({{"/file", failing.answer}});
+        std::ofstream(target(), std::ios::binary) << "earlier";
+        const Owner owner = download(server, "/file");
+        EXPECT_EQ(owner.exceptions, 1) << failing.what;
+        EXPECT_EQ(owner.completions, 0) << failing.what;
+        EXPECT_FALSE(owner.message.empty()) << failing.what;
+        EXPECT_EQ(contents(target()), "earlier") << failing.what;
+        EXPECT_TRUE(leftovers().empty()) << failing.what;
+    }
+}
+
+TEST_F(DownloadManagerTest, CancelHalfWayStopsTheTransferAndRemovesThePartialFile)
+{
+    const std::string body = pattern(60000);
+    Answer slow = LoopbackHttpServer::ok(body);
+    slow.pause_at = 30000;
+    slow.pause_ms = 300;
+    LoopbackHttpServer server({{"/slow", slow}});
+    std::ofstream(target(), std::ios::binary) << "earlier";
+
+    std::int32_t position_at_cancel = -1;
+    std::wstring text_at_cancel;
+    const Owner owner = download(server, "/slow", [&](PVN::DownloadManager& manager) {
+        PVN::FileProcessingForm& form = manager.get_progress_form();
+        if (position_at_cancel >= 0 || form.get_position() < 500)
+            return;
+        position_at_cancel = form.get_position();
+        text_at_cancel = form.get_status_text();
+        for (QAbstractButton* button : window_of(form.get_form()).get_native_window()->findChildren<QAbstractButton*>())
+            if (button->text() == "Cancel")
+                button->click();
+        // A second Cancel changes nothing.
+        press_key(form.get_form(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(position_at_cancel, 500);
+    EXPECT_EQ(text_at_cancel, L"Downloading update: 29 KB of 0.1 MB");
+    EXPECT_EQ(owner.completions, 1);
+    EXPECT_EQ(owner.exceptions, 0);
+    EXPECT_EQ(owner.status, 1);
+    EXPECT_TRUE(owner.path.empty());
+    EXPECT_EQ(contents(target()), "earlier");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(DownloadManagerTest, AMissingFolderFailsAtOnceWithoutAWindow)
+{
+    LoopbackHttpServer server({{"/file", LoopbackHttpServer::ok("abc")}});
+    fs::remove_all(folder);
+    const Owner owner = download(server, "/file");
+    EXPECT_EQ(owner.exceptions, 1);
+    EXPECT_EQ(owner.completions, 0);
+    EXPECT_EQ(server.count("/file"), 0u);
+}
+
+TEST(DownloadProgressText, SwitchesToMegabytesAtOneMillionBytes)
+{
+    const struct
+    {
+        std::uint64_t received;
+        std::uint64_t total;
+        const wchar_t* text;
+    } cases[] = {
+        {0, 0, L"Downloading update: 0 KB of 0.0 MB"},
+        {999999, 15728640, L"Downloading update: 977 KB of 15.0 MB"},
+        {1000000, 15728640, L"Downloading update: 1.0 of 15.0 MB"},
+        {15728640, 15728640, L"Downloading update: 15.0 of 15.0 MB"},
+        {1536, 2048, L"Downloading update: 2 KB of 0.0 MB"},
+        {2560, 4096, L"Downloading update: 2 KB of 0.0 MB"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(PVN::get_download_progress_text(row.received, row.total), row.text) << row.received;
+    EXPECT_EQ(PVN::get_download_file_name(L"https://example.org/get/Parvane%2010.2.tar.gz"), L"Parvane 10.2.tar.gz");
+    EXPECT_EQ(PVN::get_download_file_name(L"plain"), L"plain");
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// A plain HTTP server on the loopback interface for download tests: each path answers with a head and a body,
+// optionally pausing after some bytes of the body and then closing or going on. A remote file asks twice (the
+// length first, then the body): the pause is made on every second request of a path. Counts the requests.
+#pragma once
+
+#include "Zelk_Core/Strings.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace ParvaneApplicationTest
+{
+
+class LoopbackHttpServer
+{
+public:
+    struct Answer
+    {
+        std::string head;  // status line and headers, without the empty line
+        std::string body;
+        std::size_t pause_at = std::string::npos;  // bytes of the body sent before the pause
+        int pause_ms = 0;
+        bool close_at_pause = false;  // close after the pause instead of sending the rest
+    };
+
+    // 200 with the body and its true length.
+    static Answer ok(const std::string& body)
+    {
+        return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close", body};
+    }
+
+    explicit LoopbackHttpServer(std::map<std::string, Answer> answers) : m_answers(std::move(answers))
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_socket, 16) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("loopback server");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~LoopbackHttpServer()
+    {
+        m_stop = true;
+        ::shutdown(m_socket, SHUT_RDWR);
+        ::close(m_socket);
+        m_thread.join();
+    }
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    std::wstring url(const std::string& path) const
+    {
+        return Zelk::Strings::from_utf8("http://127.0.0.1:" + std::to_string(m_port) + path);
+    }
+    std::size_t count(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_counts[path];
+    }
+
+private:
+    void serve()
+    {
+        while (!m_stop)
+        {
+            const int client = ::accept(m_socket, nullptr, nullptr);
+            if (client < 0)
+                return;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos)
+            {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            const std::string line = request.substr(0, request.find("\r\n"));
+            const std::size_t space = line.find(' ');
+            const std::string path = line.substr(space + 1, line.rfind(' ') - space - 1);
+            Answer answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close", ""};
+            bool body_request = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                body_request = ++m_counts[path] % 2 == 0;
+                const auto found = m_answers.find(path);
+                if (found != m_answers.end())
+                    answer = found->second;
+            }
+            const std::string head = answer.head + "\r\n\r\n";
+            send_all(client, head);
+            if (!body_request || answer.pause_at == std::string::npos || answer.pause_at >= answer.body.size())
+                send_all(client, answer.body);
+            else
+            {
+                send_all(client, answer.body.substr(0, answer.pause_at));
+                std::this_thread::sleep_for(std::chrono::milliseconds(answer.pause_ms));
+                if (!answer.close_at_pause)
+                    send_all(client, answer.body.substr(answer.pause_at));
+            }
+            ::close(client);
+        }
+    }
+    static void send_all(int client, const std::string& data)
+    {
+        for (std::size_t sent = 0; sent < data.size();)
+        {
+            const ssize_t n = ::send(client, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::map<std::string, Answer> m_answers;
+    std::map<std::string, std::size_t> m_counts;
+    std::mutex m_mutex;
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace ParvaneApplicationTest
