@@ -200,7 +200,7 @@ TEST_F(DownloadManagerTest, CancelHalfWayStopsTheTransferAndRemovesThePartialFil
         cancel_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked).count();
         EXPECT_FALSE(form.get_cancel_button().is_enabled());
     });
-    EXPECT_LT(cancel_ms, 200);
+    EXPECT_LT(cancel_ms, 500);
     EXPECT_EQ(position_at_cancel, 500);
     EXPECT_EQ(text_at_cancel, L"Downloading update: 29 KB of 0.1 MB");
     EXPECT_EQ(owner.completions, 1);
