@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -176,11 +177,12 @@ TEST_F(DownloadManagerTest, CancelHalfWayStopsTheTransferAndRemovesThePartialFil
     const std::string body = pattern(60000);
     Answer slow = LoopbackHttpServer::ok(body);
     slow.pause_at = 30000;
-    slow.pause_ms = 300;
+    slow.pause_ms = 1200;
     LoopbackHttpServer server({{"/slow", slow}});
     std::ofstream(target(), std::ios::binary) << "earlier";
 
     std::int32_t position_at_cancel = -1;
+    double cancel_ms = -1;
     std::wstring text_at_cancel;
     const Owner owner = download(server, "/slow", [&](PVN::DownloadManager& manager) {
         PVN::FileProcessingForm& form = manager.get_progress_form();
@@ -188,12 +190,17 @@ TEST_F(DownloadManagerTest, CancelHalfWayStopsTheTransferAndRemovesThePartialFil
             return;
         position_at_cancel = form.get_position();
         text_at_cancel = form.get_status_text();
+        // Cancel answers at once, while the read waits for the stalled server.
+        const auto clicked = std::chrono::steady_clock::now();
         for (QAbstractButton* button : window_of(form.get_form()).get_native_window()->findChildren<QAbstractButton*>())
             if (button->text() == "Cancel")
                 button->click();
         // A second Cancel changes nothing.
         press_key(form.get_form(), Qt::Key_Escape);
+        cancel_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked).count();
+        EXPECT_FALSE(form.get_cancel_button().is_enabled());
     });
+    EXPECT_LT(cancel_ms, 500);
     EXPECT_EQ(position_at_cancel, 500);
     EXPECT_EQ(text_at_cancel, L"Downloading update: 29 KB of 0.1 MB");
     EXPECT_EQ(owner.completions, 1);

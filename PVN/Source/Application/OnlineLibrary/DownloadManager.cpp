@@ -87,9 +87,10 @@ DownloadManager::DownloadManager(Zelk::OS::Environment& environment, Controls::C
         m_own_environment.add_handler(Handler<DownloadTerminateEvent>(&DownloadManager::on_download_terminate, this));
         m_progress_form = std::make_unique<FileProcessingForm>(parent);
         m_progress_form->set_cancel_request([this] {
-            // The task stops at its next check; its cancelled event then ends the run.
+            // The task stops at its next check, once the read in progress returns; its cancelled event then
+            // ends the run. The window answers meanwhile.
             m_progress_form->get_cancel_button().set_enabled(false);
-            m_execution_context.abort();
+            m_cancel_requested = true;
         });
         m_own_environment.start(2, format("DownloadMgr %p", static_cast<void*>(this)));
         m_started = true;
@@ -194,6 +195,7 @@ void DownloadManager::download(const std::wstring& url, const std::wstring& path
     m_partial_path = Zelk::IO::from_native_path(partial);
 
     m_running = ++m_serial;
+    m_cancel_requested = false;
     m_execution_context.activate();
     m_progress_form->get_cancel_button().set_enabled(true);
     m_progress_form->set_progress(0, 0);
@@ -221,19 +223,26 @@ bool DownloadManager::on_download_terminate(Zelk::OS::Environment& environment, 
     return true;
 }
 
+void DownloadManager::check_cancelled()
+{
+    if (m_cancel_requested)
+        m_execution_context.abort_and_raise();
+    m_execution_context.check_aborted();
+}
+
 void DownloadManager::transfer(const DownloadStartEvent& start)
 {
     std::int32_t status = DownloadCompleteEvent::COMPLETED;
     std::unique_ptr<Zelk::Exception> failure;
     try
     {
-        // Held for the whole transfer: a cancel waits until the task no longer uses the partial file.
+        // Held for the whole transfer: a window closed meanwhile waits until the partial file is no longer used.
         Zelk::Threading::ExecutionContext::Level level(m_execution_context);
-        m_execution_context.check_aborted();
+        check_cancelled();
         PVNCommon::RemoteFile remote(start.m_url, get_product_name().c_str(), m_connection.proxy_host,
                                      m_connection.proxy_port, m_connection.deadlines);
         Zelk::ReleaseGuard remote_guard(remote);
-        m_execution_context.check_aborted();
+        check_cancelled();
         const std::uint64_t total = remote.get_content_length();
         std::uint64_t received = 0;
         m_environment->post_event(DownloadProgressEvent(start.m_serial, total, 0));
@@ -242,7 +251,7 @@ void DownloadManager::transfer(const DownloadStartEvent& start)
         {
             const std::uint32_t wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(CHUNK, total - received));
             const std::uint32_t count = remote.read(wanted, buffer.data());
-            m_execution_context.check_aborted();
+            check_cancelled();
             if (count == 0)
                 throw Zelk::StateError(format(L"The server closed the connection after %llu of %llu bytes of '%ls'.",
                                               static_cast<unsigned long long>(received),
@@ -279,6 +288,12 @@ void DownloadManager::transfer(const DownloadStartEvent& start)
     catch (const std::exception& error)
     {
         failure = std::make_unique<Zelk::RuntimeError>(Zelk::Strings::from_utf8(error.what()));
+    }
+    // A read that failed after the user cancelled ends as the cancel it was asked to be.
+    if (failure && m_cancel_requested)
+    {
+        failure.reset();
+        status = DownloadCompleteEvent::CANCELLED;
     }
     // Exactly one final event, posted once the partial file is no longer in use here.
     if (failure)

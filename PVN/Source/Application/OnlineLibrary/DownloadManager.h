@@ -14,6 +14,7 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Threading.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,8 @@ private:
     // removes it otherwise; then raises the owner's event.
     void finish(std::int32_t status, const Zelk::Exception* exception);
     void close_partial();
+    // Manager thread: throws the context's Aborted once the user cancelled or the context was aborted.
+    void check_cancelled();
     void remove_result_handlers();
 
     Zelk::OS::Environment* m_environment;
@@ -86,6 +89,8 @@ private:
     std::wstring m_partial_path;
     std::wstring m_target_path;
     Zelk::Threading::ExecutionContext m_execution_context;
+    // Set by Cancel on the user-interface thread, read by the transfer.
+    std::atomic<bool> m_cancel_requested{false};
     std::unique_ptr<FileProcessingForm> m_progress_form;
     Controls::Control* m_parent;
     // The number of the running download (0: none); events of other numbers are stale.
