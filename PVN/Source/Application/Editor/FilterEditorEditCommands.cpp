@@ -21,12 +21,6 @@ namespace
 
 } // namespace
 
-void FilterEditorForm::set_filter_item_property(PVNLib::FilterItem&, const PVNLib::Property&, const PVNLib::Property&,
-                                                bool)
-{
-    not_yet(L"change an item's property");
-}
-
 void FilterEditorForm::undo()
 {
     not_yet(L"undo from its edit target");

@@ -17,6 +17,7 @@
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPresetApplication.h"
+#include "Application/Editor/EditorPropertyEdit.h"
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/MessageLog.h"
 #include "Application/Workspace/FilterEditorOperations.h"
@@ -192,7 +193,10 @@ public:
     };
     // One undoable property change of an item, over the instances of the item's group class.
     void set_filter_item_property(PVNLib::FilterItem& item, const PVNLib::Property& old_value,
-                                  const PVNLib::Property& new_value, bool affects_presets);
+                                  const PVNLib::Property& new_value, bool forward_flag);
+    // The snapshot of an edit of a property that may change others: taken at its start, dropped after its end.
+    void collect_initial_properties(PVNLib::FilterItem& item, const PVNLib::Property& property);
+    void clear_initial_properties();
     void undo();
     void redo();
     void cut();
@@ -680,6 +684,7 @@ private:
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.
     std::unique_ptr<BaseAction> m_pending_preset_action;
+    EditorPropertyEdit m_property_edit;
 };
 
 } // namespace PVN
