@@ -137,16 +137,6 @@ void FilterEditorForm::change_custom_class(PVNLib::FilterItem&, const PVNLib::Pr
     not_yet(L"change a custom class");
 }
 
-bool FilterEditorForm::run_color_picker(Controls::Control&, std::uint32_t)
-{
-    not_yet(L"pick a colour");
-}
-
-bool FilterEditorForm::run_curve_editor(Controls::Control&)
-{
-    not_yet(L"edit a curve");
-}
-
 void FilterEditorForm::show_map_image_menu(Controls::Control&, bool)
 {
     not_yet(L"show a map's image menu");

@@ -17,6 +17,7 @@
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPresetApplication.h"
+#include "Application/Editor/EditorPlacementState.h"
 #include "Application/Editor/EditorPropertyEdit.h"
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/MessageLog.h"
@@ -231,8 +232,13 @@ public:
                                    const PVNLib::Property& descriptor);
     void change_custom_class(PVNLib::FilterItem& item, const PVNLib::Property& old_descriptor,
                              const PVNLib::Property& new_descriptor, bool flag);
+    // The colour picker's options: it edits alpha, it takes HDR colours.
+    static constexpr std::uint32_t COLOR_PICKER_ALPHA = 1;
+    static constexpr std::uint32_t COLOR_PICKER_HDR = 2;
     bool run_color_picker(Controls::Control& control, std::uint32_t options);
     bool run_curve_editor(Controls::Control& curve_control);
+    // Where a component made by a double click in the palette goes: near the centre of the workspace's view.
+    Zelk::Graphics::Point palette_double_click_position();
     void show_map_image_menu(Controls::Control& control, bool affects_presets);
     void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor, Controls::Control& control,
                                bool commit);
@@ -685,6 +691,10 @@ private:
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.
     std::unique_ptr<BaseAction> m_pending_preset_action;
     EditorPropertyEdit m_property_edit;
+    EditorPlacementState m_placement;
+    // Places the dialog for its kind beside the anchor or where it was closed, runs it, and remembers its place.
+    template <class Run>
+    bool run_placed(Controls::Form& dialog, std::int32_t kind, Controls::Control& anchor, Run&& run);
 };
 
 } // namespace PVN
