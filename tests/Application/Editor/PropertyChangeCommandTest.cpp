@@ -16,6 +16,7 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/RootComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_IO/MemoryStream.h"
@@ -68,6 +69,28 @@ public:
             manager->get_connection_point(name, point)
                 ->connect(source.empty() ? nullptr : manager->get_renderable_component(source));
         return true;
+    }
+    PVNLib::RenderingSettings::ChannelsSettings channels_settings;
+    // The presets panel's copy of the filter: the one the command reads.
+    PVNLib::FilterInfo* filter = nullptr;
+    void update_preset(int32_t index, const PVNLib::Preset& preset) override
+    {
+        step();
+        RecordingForm::update_preset(index, preset);
+        filter->get_preset(static_cast<std::uint32_t>(index)) = preset;
+    }
+    void set_export_channels_settings(int32_t type, int32_t set, int32_t variant) override
+    {
+        step();
+        RecordingForm::set_export_channels_settings(type, set, variant);
+        channels_settings = PVNLib::RenderingSettings::ChannelsSettings(type);
+        channels_settings.set = set;
+        channels_settings.variant = variant;
+    }
+    void show_channels(uint64_t shown, uint64_t mask) override
+    {
+        step();
+        RecordingForm::show_channels(shown, mask);
     }
     std::wstring get_component_class_name(const std::wstring& group) override
     {
@@ -140,6 +163,7 @@ protected:
         rendering = services.create_rendering_manager(nullptr, nullptr);
         rendering->reload_filter(filter.get());
         form.manager = &manager();
+        form.filter = filter.get();
     }
     void TearDown() override
     {
@@ -156,6 +180,26 @@ protected:
         context.undo = &undo;
         context.filter = with_filter ? filter.get() : nullptr;
         context.presets = &form;
+        return PropertyChangeCommand(context);
+    }
+    // With the filter, the presets and the editor's channels, as the form builds it.
+    PropertyChangeCommand filter_type_command()
+    {
+        PropertyChangeCommand::Context context;
+        context.form = &form;
+        context.manager = &manager();
+        context.undo = &undo;
+        context.filter = filter.get();
+        context.presets = &form;
+        context.channels = [this] { return PropertyChangeCommand::Channels{form.channels_settings, 1, 1}; };
+        context.export_channels = [](const PVNLib::RenderingSettings::ChannelsSettings& settings) {
+            PVNLib::ExportRenderingInfo::ChannelList list;
+            const std::uint64_t first = PVNLib::ExportRenderingInfo::list_export_channels(settings, list);
+            std::uint64_t all = 0;
+            for (const auto& entry : list)
+                all |= entry.first;
+            return std::pair<std::uint64_t, std::uint64_t>(first & (~first + 1), all);
+        };
         return PropertyChangeCommand(context);
     }
     PVNLib::ConnectionPoint& point(const std::wstring& component, const std::wstring& name)
@@ -268,7 +312,12 @@ TEST_F(PropertyChangeCommandTest, AFailureAtAnyStepLeavesTheGraphAndTheUndoListA
         const char* name;
         std::function<void()> run;
     };
+    PVNLib::FilterComponent& root = *manager().get_component(L"result");
+    const PVNLib::Property type_before = root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    PVNLib::Property type_after = type_before;
+    type_after.set_list_index(1);
     const std::vector<Case> cases = {
+        {"filter type change", [&] { filter_type_command().set_filter_item_property(root, type_before, type_after, true); }},
         {"interface change", [&] { command(true).set_filter_item_property(blend, old_value, old_value, false); }},
         {"group change", [&] { command().set_filter_item_property(roughness_point, roughness_before, roughness_after, true); }},
     };
@@ -282,6 +331,8 @@ TEST_F(PropertyChangeCommandTest, AFailureAtAnyStepLeavesTheGraphAndTheUndoListA
         ASSERT_GT(steps, 0);
         undo.undo();
         const GraphState before(manager());
+        const PVNLib::Preset preset = filter->get_preset(0);
+        const PVNLib::RenderingSettings::ChannelsSettings channels = form.channels_settings;
         const std::uint64_t count = undo.get_count();
         const bool can_redo = undo.can_redo();
         for (int failing = 1; failing <= steps; ++failing)
@@ -292,10 +343,50 @@ TEST_F(PropertyChangeCommandTest, AFailureAtAnyStepLeavesTheGraphAndTheUndoListA
             EXPECT_THROW(one.run(), Zelk::RuntimeError);
             form.fail_at = 0;
             EXPECT_TRUE(GraphState(manager()) == before);
+            EXPECT_TRUE(filter->get_preset(0) == preset);
+            EXPECT_EQ(form.channels_settings, channels);
+            EXPECT_EQ(form.rendering_allowed, 0);
             EXPECT_EQ(undo.get_count(), count);
             EXPECT_EQ(undo.can_redo(), can_redo);
         }
     }
+}
+
+TEST_F(PropertyChangeCommandTest, AFilterTypeChangeIsOneStepThatUndoRestoresInReverse)
+{
+    PVNLib::FilterComponent& root = *manager().get_component(L"result");
+    const PVNLib::Property before = root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    // The same type again: nothing runs, no step.
+    form.take();
+    filter_type_command().set_filter_item_property(root, before, before, true);
+    EXPECT_TRUE(form.take().empty());
+    EXPECT_EQ(undo.get_count(), 0u);
+
+    const GraphState graph(manager());
+    const PVNLib::Preset preset = filter->get_preset(0);
+    PVNLib::Property after = before;
+    after.set_list_index(1);
+    filter_type_command().set_filter_item_property(root, before, after, true);
+    EXPECT_EQ(dynamic_cast<PVNLib::RootComponent&>(root).get_filter_type(), 1);
+    EXPECT_FALSE(point(L"result", L"Source").is_connected());
+    ASSERT_EQ(undo.get_count(), 1u);
+    EXPECT_EQ(form.rendering_allowed, 0);
+    EXPECT_EQ(filter->get_preset(0).get_settings().m_channels.type, 1);
+
+    form.take();
+    undo.undo();
+    EXPECT_TRUE(GraphState(manager()) == graph);
+    // The filter type, the channels, the root's connection and the presets, in this order (the filter has no
+    // controls, so its controls order stays and adds nothing).
+    std::vector<std::wstring> kinds;
+    for (const std::wstring& line : form.take())
+        for (const wchar_t* word : {L"set result.FilterType", L"channel settings", L"channels ", L"connect result",
+                                    L"update preset", L"order "})
+            if (line.rfind(word, 0) == 0 && (kinds.empty() || kinds.back() != word))
+                kinds.push_back(word);
+    EXPECT_EQ(kinds, (std::vector<std::wstring>{L"set result.FilterType", L"channel settings", L"channels ",
+                                                L"connect result", L"update preset"}));
+    EXPECT_TRUE(filter->get_preset(0) == preset);
 }
 
 TEST_F(PropertyChangeCommandTest, PresetChannelsFollowTheEditorsChannelsSettings)
