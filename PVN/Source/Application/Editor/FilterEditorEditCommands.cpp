@@ -147,11 +147,6 @@ void FilterEditorForm::set_map_control_value(PVNLib::FilterItem&, const PVNLib::
     not_yet(L"set a map control's value");
 }
 
-void FilterEditorForm::run_image_placement(Controls::Control&, bool)
-{
-    not_yet(L"place an image");
-}
-
 void FilterEditorForm::show_non_seamless_notification(const PVNLib::FilterComponent&)
 {
     not_yet(L"show the non-seamless notice");

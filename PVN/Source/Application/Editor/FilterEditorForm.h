@@ -242,7 +242,9 @@ public:
     void show_map_image_menu(Controls::Control& control, bool affects_presets);
     void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor, Controls::Control& control,
                                bool commit);
-    void run_image_placement(Controls::Control& control, bool affects_presets);
+    // The placement dialog of a map control's image; from_settings_panel: the control is the component settings
+    // panel's, else a filter control's. Accepting records one undo step, cancelling puts the old value back.
+    void run_image_placement(Controls::Control& control, bool from_settings_panel);
     void show_non_seamless_notification(const PVNLib::FilterComponent& component);
     void set_thumbnail_size_command(std::int32_t size);
     void toggle_move_subtree();

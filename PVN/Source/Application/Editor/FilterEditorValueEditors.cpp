@@ -4,13 +4,23 @@
 
 #include "Application/Dialogs/ColorPickerForm.h"
 #include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Editors/CurveEditorForm.h"
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/FilterControls.h"
 
 #include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ControlInputPreview.h"
 #include "Controls/Widgets/CurveControl.h"
+#include "Controls/Widgets/MappableControl.h"
 
 #include "PVNCommon/Preferences/Options.h"
 
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
 #include "Zelk_UI/Screens.h"
 
@@ -76,6 +86,32 @@ bool FilterEditorForm::run_curve_editor(Controls::Control& curve_control)
                                      [&] { return editor.execute(curve); });
     guard.release();
     return accepted;
+}
+
+void FilterEditorForm::run_image_placement(Controls::Control& control, bool from_settings_panel)
+{
+    auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
+    Controls::ControlInputPreview& preview = map.get_preview();
+    PVNLib::FilterItem* item = nullptr;
+    if (from_settings_panel)
+        item = m_component_settings->get_filter_item();
+    else
+        for (const auto& row : m_filter_controls->get_rows())
+            if (row->m_control == &control)
+                item = m_controls.workspace->get_component_manager()->get_component(row->m_component->get_name());
+    if (item == nullptr)
+        throw Zelk::StateError(L"The map control has no control component.");
+    auto& component = *Zelk::checked_cast<PVNLib::ControlComponent>(item);
+    const PVNLib::Property old_value = component.get_property(L"ControlValue", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
+    ControlPreviewForm& dialog = *m_control_preview;
+    const bool accepted = run_placed(dialog.get_form(), EditorDialogPlacement::IMAGE_PLACEMENT, preview,
+                                     [&] { return dialog.execute(component.get_name(), map, settings); });
+    if (accepted)
+        set_filter_item_property(component, old_value,
+                                 component.get_property(L"ControlValue", PVNLib::PROPERTY_INTERFACE_ORDINARY), true);
+    else
+        set_component_property(component.get_name(), old_value, true, false, nullptr);
 }
 
 Zelk::Graphics::Point FilterEditorForm::palette_double_click_position()
