@@ -21,12 +21,6 @@ namespace
 
 } // namespace
 
-void FilterEditorForm::set_filter_item_property(PVNLib::FilterItem&, const PVNLib::Property&, const PVNLib::Property&,
-                                                bool)
-{
-    not_yet(L"change an item's property");
-}
-
 void FilterEditorForm::undo()
 {
     not_yet(L"undo from its edit target");
@@ -143,16 +137,6 @@ void FilterEditorForm::change_custom_class(PVNLib::FilterItem&, const PVNLib::Pr
     not_yet(L"change a custom class");
 }
 
-bool FilterEditorForm::run_color_picker(Controls::Control&, std::uint32_t)
-{
-    not_yet(L"pick a colour");
-}
-
-bool FilterEditorForm::run_curve_editor(Controls::Control&)
-{
-    not_yet(L"edit a curve");
-}
-
 void FilterEditorForm::show_map_image_menu(Controls::Control&, bool)
 {
     not_yet(L"show a map's image menu");
@@ -161,11 +145,6 @@ void FilterEditorForm::show_map_image_menu(Controls::Control&, bool)
 void FilterEditorForm::set_map_control_value(PVNLib::FilterItem&, const PVNLib::Property&, Controls::Control&, bool)
 {
     not_yet(L"set a map control's value");
-}
-
-void FilterEditorForm::run_image_placement(Controls::Control&, bool)
-{
-    not_yet(L"place an image");
 }
 
 void FilterEditorForm::show_non_seamless_notification(const PVNLib::FilterComponent&)

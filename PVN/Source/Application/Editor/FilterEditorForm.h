@@ -17,6 +17,8 @@
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPresetApplication.h"
+#include "Application/Editor/EditorPlacementState.h"
+#include "Application/Editor/EditorPropertyEdit.h"
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/MessageLog.h"
 #include "Application/Workspace/FilterEditorOperations.h"
@@ -192,7 +194,10 @@ public:
     };
     // One undoable property change of an item, over the instances of the item's group class.
     void set_filter_item_property(PVNLib::FilterItem& item, const PVNLib::Property& old_value,
-                                  const PVNLib::Property& new_value, bool affects_presets);
+                                  const PVNLib::Property& new_value, bool forward_flag);
+    // The snapshot of an edit of a property that may change others: taken at its start, dropped after its end.
+    void collect_initial_properties(PVNLib::FilterItem& item, const PVNLib::Property& property);
+    void clear_initial_properties();
     void undo();
     void redo();
     void cut();
@@ -227,12 +232,19 @@ public:
                                    const PVNLib::Property& descriptor);
     void change_custom_class(PVNLib::FilterItem& item, const PVNLib::Property& old_descriptor,
                              const PVNLib::Property& new_descriptor, bool flag);
+    // The colour picker's options: it edits alpha, it takes HDR colours.
+    static constexpr std::uint32_t COLOR_PICKER_ALPHA = 1;
+    static constexpr std::uint32_t COLOR_PICKER_HDR = 2;
     bool run_color_picker(Controls::Control& control, std::uint32_t options);
     bool run_curve_editor(Controls::Control& curve_control);
+    // Where a component made by a double click in the palette goes: near the centre of the workspace's view.
+    Zelk::Graphics::Point palette_double_click_position();
     void show_map_image_menu(Controls::Control& control, bool affects_presets);
     void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor, Controls::Control& control,
                                bool commit);
-    void run_image_placement(Controls::Control& control, bool affects_presets);
+    // The placement dialog of a map control's image; from_settings_panel: the control is the component settings
+    // panel's, else a filter control's. Accepting records one undo step, cancelling puts the old value back.
+    void run_image_placement(Controls::Control& control, bool from_settings_panel);
     void show_non_seamless_notification(const PVNLib::FilterComponent& component);
     void set_thumbnail_size_command(std::int32_t size);
     void toggle_move_subtree();
@@ -680,6 +692,11 @@ private:
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.
     std::unique_ptr<BaseAction> m_pending_preset_action;
+    EditorPropertyEdit m_property_edit;
+    EditorPlacementState m_placement;
+    // Places the dialog for its kind beside the anchor or where it was closed, runs it, and remembers its place.
+    template <class Run>
+    bool run_placed(Controls::Form& dialog, std::int32_t kind, Controls::Control& anchor, Run&& run);
 };
 
 } // namespace PVN
