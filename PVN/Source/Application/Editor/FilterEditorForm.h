@@ -15,6 +15,7 @@
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Editor/ComponentPaletteEntry.h"
+#include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPresetApplication.h"
 #include "Application/Editor/EditorUpdateLock.h"
@@ -252,13 +253,15 @@ public:
 
     // ---- Images ----
     std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
-    void load_recent_image(ImageTarget target);
+    // The recent picture of the position (0 the most recent) as the target.
+    void load_recent_image(std::uint32_t index, ImageTarget target);
     void open_image(ImageTarget target);
     void load_image(const std::wstring& name, ImageSource source, ImageTarget target);
     bool clipboard_has_image() const;
     void create_blank_image();
     void clear_selection_image();
     void save_image_as();
+    void copy_image();
     void on_copy_image_progress(PVNLib::FileProcessingProcessEvent& event);
     void on_copy_image_failure(PVNLib::FileProcessingErrorEvent& event);
     void on_copy_image_complete(PVNLib::FileProcessingCompleteEvent& event);
@@ -535,6 +538,16 @@ private:
     // ---- Refreshes ----
     void run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode);
 
+    // ---- Images ----
+    void finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error, bool selection,
+                              const std::wstring& remembered_path);
+    void refill_recent_images();
+    void on_source_image_changed();
+    void resume_after_image_change();
+    // Shows "Rendering..." until the preview has rendered; false when the user cancelled.
+    bool wait_for_preview_rendering();
+    void end_rendering_wait();
+
     // ---- Saving ----
     bool run_save_dialog();
     // The top level's and the shown group's roots connected, as undo steps.
@@ -680,6 +693,9 @@ private:
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.
     std::unique_ptr<BaseAction> m_pending_preset_action;
+    // The image operations, and the progress window of a save that waits for the preview's rendering.
+    EditorImageState m_images;
+    FileProcessingForm* m_rendering_wait = nullptr;
 };
 
 } // namespace PVN

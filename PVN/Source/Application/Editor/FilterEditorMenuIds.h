@@ -82,6 +82,9 @@ enum : std::uint32_t
     FORUMS = 108,
     CONTACT = 109,
     ABOUT = 110,
+    // The recent pictures' entries: first + 1 to first + 9, "Empty" first + 10.
+    RECENT_IMAGES_FIRST = 200,
+    RECENT_SELECTIONS_FIRST = 220,
 };
 
 } // namespace PVN::FilterEditorMenuIds
