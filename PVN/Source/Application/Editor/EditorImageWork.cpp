@@ -77,11 +77,13 @@ std::vector<EditorImageWork::ClipboardImage> EditorImageWork::encode_for_clipboa
                                                                                     const Progress& progress)
 {
     PVNCommon::EXROptionsType exr;
+    Zelk::ReleaseGuard exr_guard(exr);
     exr.transparency = 2;
     exr.bit_depth = 2;
     exr.compression = 3;
     exr.flip_row_order = false;
     PVNCommon::PNGOptionsType png;
+    Zelk::ReleaseGuard png_guard(png);
     png.transparency = 2;
     png.bit_depth = 2;
     struct Entry
@@ -105,6 +107,8 @@ std::vector<EditorImageWork::ClipboardImage> EditorImageWork::encode_for_clipboa
         images.push_back({entry.type, std::vector<std::uint8_t>(stream.get_data(), stream.get_data() + size)});
         closer.close();
     }
+    png_guard.release();
+    exr_guard.release();
     return images;
 }
 
