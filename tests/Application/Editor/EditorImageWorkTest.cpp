@@ -115,6 +115,25 @@ TEST(EditorImageRulesTest, ClipboardFormatsInPasteOrderAndTheHdrChoices)
     }
 }
 
+// A host session's picture is replaced only by a paste of its own size; a standalone one by any.
+TEST(EditorImageRulesTest, AHostPictureTakesOnlyAPasteOfItsOwnSize)
+{
+    struct Case
+    {
+        bool local;
+        std::int32_t width;
+        std::int32_t height;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {false, 640, 480, true}, {false, 641, 480, false}, {false, 640, 479, false},
+        {true, 641, 480, true},  {true, 10, 10, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EditorImageRules::accepts_paste(c.local, 640, 480, c.width, c.height), c.accepted)
+            << c.local << " " << c.width << "x" << c.height;
+}
+
 // A picture's header alone decides: one whose pixels exceed the image memory budget is refused before any pixel
 // is decoded, with the budget's message.
 TEST(EditorImageRulesTest, APictureOverTheImageBudgetIsRefusedFromItsHeader)

@@ -74,6 +74,16 @@ const std::vector<EditorImageRules::ClipboardFormat>& EditorImageRules::clipboar
     return formats;
 }
 
+const wchar_t* const EditorImageRules::PASTE_SIZE_MISMATCH = L"Couldn't paste: image size mismatch.";
+const wchar_t* const EditorImageRules::PASTE_SIZE_HINT =
+    L"You can only paste images that match the dimensions of the current source image.";
+
+bool EditorImageRules::accepts_paste(bool local_exchange, std::int32_t image_width, std::int32_t image_height,
+                                     std::int32_t pasted_width, std::int32_t pasted_height)
+{
+    return local_exchange || (image_width == pasted_width && image_height == pasted_height);
+}
+
 std::wstring EditorImageRules::cut_error_text(const std::wstring& text)
 {
     if (text.size() < ERROR_TEXT_LIMIT)

@@ -43,6 +43,14 @@ public:
     // OpenEXR, PNG, TIFF, TGA, PFM, JPEG, BMP: the order in which a paste tries them.
     static const std::vector<ClipboardFormat>& clipboard_formats();
 
+    // Whether a pasted picture of the size may replace the source picture: in a host session only one of the
+    // host picture's own size may.
+    static bool accepts_paste(bool local_exchange, std::int32_t image_width, std::int32_t image_height,
+                              std::int32_t pasted_width, std::int32_t pasted_height);
+    // The texts of a refused paste.
+    static const wchar_t* const PASTE_SIZE_MISMATCH;
+    static const wchar_t* const PASTE_SIZE_HINT;
+
     // An error text for a notice: 160 characters or more are cut to the first 160 followed by "...".
     static std::wstring cut_error_text(const std::wstring& text);
 

@@ -208,11 +208,12 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
             std::int32_t width = 0;
             std::int32_t height = 0;
             data.get_image_size(width, height);
-            if (!data.is_local() && (metadata.get_width() != width || metadata.get_height() != height))
+            if (!EditorImageRules::accepts_paste(data.is_local(), width, height, metadata.get_width(),
+                                                 metadata.get_height()))
             {
                 BrowserFormParts::say(L"paste refused: image size mismatch");
-                show_message_box(L"Couldn't paste: image size mismatch.\nYou can only paste images that match the "
-                                 L"dimensions of the current source image.",
+                show_message_box(std::wstring(EditorImageRules::PASTE_SIZE_MISMATCH) + L"\n" +
+                                     EditorImageRules::PASTE_SIZE_HINT,
                                  0, ICON_CAUTION);
                 return;
             }
