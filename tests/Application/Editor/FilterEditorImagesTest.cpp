@@ -1,15 +1,19 @@
 // The editor's image commands on the real window: Copy Image puts the shown result on the clipboard as OpenEXR
-// and PNG of the picture's size, Paste Image takes that PNG back as the source picture, and a selection of
+// and PNG of the picture's size, Paste Image takes that PNG back as the source picture, a built-in preview
+// becomes the document's standard picture, and a selection of
 // another size is refused with the main image's size; each ends with the window enabled.
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "../Browser/BrowserWindowFixture.h"
 #include "../DialogTestSupport.h"
 
+#include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Controls/Menu.h"
+
+#include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Library/FilterCategory.h"
@@ -73,7 +77,7 @@ protected:
     }
 };
 
-TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardAndPasteImageTakesThePngBack)
+TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTakesThePngBackAndABuiltInPreviewFollows)
 {
     PVNLib::FilterInfo* filter = library_filter();
     ASSERT_NE(filter, nullptr);
@@ -87,6 +91,11 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardAndPasteImage
     bool enabled_after_copy = false;
     bool enabled_after_paste = false;
     std::int32_t revision = 0;
+    std::wstring pasted_id = L"unset";
+    std::wstring built_in_id;
+    const auto document_image_id = [] {
+        return PVN::DocumentServices::get().get_active_document()->get_standard_image_id();
+    };
     const auto rendered = [&] {
         return editor.get_preview_manager() != nullptr && editor.get_preview_manager()->is_rendering_complete();
     };
@@ -109,7 +118,14 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardAndPasteImage
                       when(enabled,
                            [&] {
                                enabled_after_paste = editor.get_form().is_enabled();
-                               editor.exit_editor();
+                               pasted_id = document_image_id();
+                               editor.load_built_in_preview(1);
+                               when(enabled,
+                                    [&] {
+                                        built_in_id = document_image_id();
+                                        editor.exit_editor();
+                                    },
+                                    "the built-in picture's load");
                            },
                            "the paste's end");
                   },
@@ -133,6 +149,9 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardAndPasteImage
     exchange().get_image_size(pasted_width, pasted_height);
     EXPECT_EQ(pasted_width, width);
     EXPECT_EQ(pasted_height, height);
+    // A pasted picture is no standard picture; the built-in preview chosen is.
+    EXPECT_EQ(pasted_id, L"");
+    EXPECT_EQ(built_in_id, PVN::get_opaque_standard_image_list().at(1).id);
     EXPECT_TRUE(take_messages().empty());
 }
 

@@ -173,7 +173,17 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
                 w.load_recent_image(item.get_identifier() - Ids::RECENT_IMAGES_FIRST - 1, Form::IMAGE_MAIN);
             },
             .last_id = Ids::RECENT_IMAGES_FIRST + 9},
-        Row{.id = Ids::BUILT_IN_PREVIEWS, .menu = Ids::IMAGE_MENU, .caption = L"Built-In Previews", .flags = SUBMENU, .later = IMAGES},
+        Row{.id = Ids::BUILT_IN_PREVIEWS,
+            .menu = Ids::IMAGE_MENU,
+            .caption = L"Built-In Previews",
+            .flags = SUBMENU,
+            .fill = [](Form& w, Item& submenu) { w.fill_built_in_previews(submenu); }},
+        Row{.id = Ids::BUILT_IN_PREVIEWS_FIRST,
+            .flags = DYNAMIC,
+            .handler = [](Form& w, Item& item) {
+                w.load_built_in_preview(item.get_identifier() - Ids::BUILT_IN_PREVIEWS_FIRST);
+            },
+            .last_id = Ids::BUILT_IN_PREVIEWS_LAST},
         Row{.id = Ids::SELECTION_MENU, .menu = Ids::IMAGE_MENU, .caption = L"Selection", .flags = SUBMENU | SEPARATOR},
         Row{.id = Ids::OPEN_SELECTION,
             .menu = Ids::SELECTION_MENU,

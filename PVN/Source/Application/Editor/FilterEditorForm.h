@@ -255,6 +255,9 @@ public:
     std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
     // The recent picture of the position (0 the most recent) as the target.
     void load_recent_image(std::uint32_t index, ImageTarget target);
+    // The built-in preview pictures as radio items of the submenu, and the one of the position as the source.
+    void fill_built_in_previews(Controls::Menu& menu);
+    void load_built_in_preview(std::uint32_t index);
     void open_image(ImageTarget target);
     void load_image(const std::wstring& name, ImageSource source, ImageTarget target);
     bool clipboard_has_image() const;
@@ -539,8 +542,9 @@ private:
     void run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode);
 
     // ---- Images ----
+    // The standard picture's id is the document's after a load of it, and cleared after a load of another.
     void finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error, bool selection,
-                              const std::wstring& remembered_path);
+                              const std::wstring& remembered_path, const std::wstring& standard_id);
     void refill_recent_images();
     void on_source_image_changed();
     void resume_after_image_change();

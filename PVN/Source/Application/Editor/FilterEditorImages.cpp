@@ -23,6 +23,7 @@
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"
+#include "PVNCommon/StandardImages.h"
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -132,6 +133,30 @@ void FilterEditorForm::load_recent_image(std::uint32_t index, ImageTarget target
     load_image(path, IMAGE_FROM_FILE, target);
 }
 
+void FilterEditorForm::fill_built_in_previews(Controls::Menu& menu)
+{
+    std::wstring current;
+    if (Document* document = DocumentServices::get().get_active_document())
+        current = document->get_standard_image_id();
+    std::uint32_t id = FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST;
+    for (const StandardImageListEntry& entry : get_opaque_standard_image_list())
+    {
+        if (id > FilterEditorMenuIds::BUILT_IN_PREVIEWS_LAST)
+            break;
+        Controls::MenuItem* item = menu.add_item(entry.display_name, id++, true, 1);
+        item->set_checked(entry.id == current);
+        bind_command(*item);
+    }
+}
+
+void FilterEditorForm::load_built_in_preview(std::uint32_t index)
+{
+    const std::vector<StandardImageListEntry>& list = get_opaque_standard_image_list();
+    if (index >= list.size())
+        throw Zelk::LogicError(format(L"Invalid standard image menu item index = %d", static_cast<int>(index)));
+    load_image(list[index].id, IMAGE_FROM_BUILT_IN, IMAGE_MAIN);
+}
+
 void FilterEditorForm::open_image(ImageTarget target)
 {
     // The host's picture stays the host's.
@@ -233,6 +258,7 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
 
     const bool selection = target == IMAGE_SELECTION;
     const bool remember = source == IMAGE_FROM_FILE;
+    const std::wstring standard_id = source == IMAGE_FROM_BUILT_IN ? name : std::wstring();
     allow_rendering(false);
     PVNLib::DataExchange* worker_exchange = &data;
     try
@@ -256,8 +282,8 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
                     EditorImageWork::read_image(*worker_exchange, memory, progress);
                 closer.close();
             },
-            [this, picture, selection, remember](Outcome outcome, const Zelk::Exception* error) {
-                finish_image_loading(outcome, error, selection, remember ? picture.path : std::wstring());
+            [this, picture, selection, remember, standard_id](Outcome outcome, const Zelk::Exception* error) {
+                finish_image_loading(outcome, error, selection, remember ? picture.path : std::wstring(), standard_id);
             });
     }
     catch (...)
@@ -268,7 +294,8 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
 }
 
 void FilterEditorForm::finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error,
-                                            bool selection, const std::wstring& remembered_path)
+                                            bool selection, const std::wstring& remembered_path,
+                                            const std::wstring& standard_id)
 {
     // The window is enabled and the handlers are gone already; rendering goes on before anything is told.
     allow_rendering(true);
@@ -289,6 +316,8 @@ void FilterEditorForm::finish_image_loading(FileProcessingOperation::Outcome out
         preferences.end_update();
         refill_recent_images();
     }
+    if (Document* document = DocumentServices::get().get_active_document(); document != nullptr && !selection)
+        document->set_standard_image_id(standard_id);
     if (!selection)
         on_source_image_changed();
     else
