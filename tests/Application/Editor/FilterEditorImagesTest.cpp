@@ -90,6 +90,8 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
     bool exr = false;
     bool enabled_after_copy = false;
     bool enabled_after_paste = false;
+    bool partial_notice = true;
+    bool paste_notice = true;
     std::int32_t revision = 0;
     std::wstring pasted_id = L"unset";
     std::wstring built_in_id;
@@ -108,6 +110,7 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
              when(enabled,
                   [&] {
                       enabled_after_copy = editor.get_form().is_enabled();
+                      partial_notice = editor.has_image_notice(L"CopyingNotFullyRenderedImage");
                       exr = pasteboard->can_read_type("com.ilm.openexr-image");
                       if (Zelk::NSDataObject data = pasteboard->data_for_type("public.png"))
                           png = *data;
@@ -118,6 +121,7 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
                       when(enabled,
                            [&] {
                                enabled_after_paste = editor.get_form().is_enabled();
+                               paste_notice = editor.has_image_notice(L"PastingIncorrectImage");
                                pasted_id = document_image_id();
                                editor.load_built_in_preview(1);
                                when(enabled,
@@ -136,6 +140,9 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
     editor.release();
     EXPECT_TRUE(enabled_after_copy);
+    // The copy came after the rendering had completed, and the paste was of the picture's own size.
+    EXPECT_FALSE(partial_notice);
+    EXPECT_FALSE(paste_notice);
     EXPECT_TRUE(exr);
     ASSERT_FALSE(png.empty());
     const Zelk::Graphics::BitmapMetadata copied = metadata_of(png);
@@ -152,6 +159,35 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
     // A pasted picture is no standard picture; the built-in preview chosen is.
     EXPECT_EQ(pasted_id, L"");
     EXPECT_EQ(built_in_id, PVN::get_opaque_standard_image_list().at(1).id);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// A copy taken while the preview still renders says so in a notice that stays until it is closed.
+TEST_F(FilterEditorImagesTest, ACopyBeforeTheRenderingEndsIsNoticedAsPartial)
+{
+    PVNLib::FilterInfo* filter = library_filter();
+    ASSERT_NE(filter, nullptr);
+    FilterEditorForm editor(&window->get_form());
+    bool copied_early = false;
+    bool noticed = false;
+    when([&] { return editor.get_preview_manager() != nullptr; },
+         [&] {
+             copied_early = !editor.get_preview_manager()->is_rendering_complete();
+             editor.copy_image();
+             when([&] { return editor.get_form().is_enabled(); },
+                  [&] {
+                      noticed = editor.has_image_notice(L"CopyingNotFullyRenderedImage");
+                      editor.exit_editor();
+                  },
+                  "the copy's end");
+         },
+         "the editor");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    if (!copied_early)
+        GTEST_SKIP() << "the preview had rendered before the copy";
+    EXPECT_TRUE(noticed);
     EXPECT_TRUE(take_messages().empty());
 }
 

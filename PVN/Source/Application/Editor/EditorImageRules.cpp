@@ -1,5 +1,7 @@
 #include "Application/Editor/EditorImageRules.h"
 
+#include "Controls/Widgets/ScriptMarkup.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
@@ -100,6 +102,19 @@ std::wstring EditorImageRules::gamma_sentence(bool corrected, std::int32_t kind,
         return corrected ? Zelk::Strings::format(L"The image was gamma-corrected to gamma %.10g during loading.", gamma)
                          : L"The image was loaded \"as is\", without gamma correction.";
     return std::wstring();
+}
+
+std::wstring EditorImageRules::notice_text(const std::wstring& bold_line, const std::wstring& rest)
+{
+    using Controls::ScriptMarkup;
+    return Zelk::Strings::format(ScriptMarkup::get_format(2), bold_line.c_str()) + ScriptMarkup::get_format(0) + rest;
+}
+
+std::wstring EditorImageRules::gamma_notice_text(bool corrected, std::int32_t kind, double gamma)
+{
+    using Controls::ScriptMarkup;
+    return gamma_sentence(corrected, kind, gamma) + ScriptMarkup::get_format(0) + L"For details, see " +
+           Zelk::Strings::format(ScriptMarkup::get_format(5), L"GammaSettingsLink", L"Help: Gamma Settings.");
 }
 
 void EditorImageRules::check_image_size(std::int32_t width, std::int32_t height, int pixel_format)

@@ -57,6 +57,11 @@ public:
     // The first sentence of the gamma notice: kind 0 after loading, 1 after saving; empty for other kinds.
     static std::wstring gamma_sentence(bool corrected, std::int32_t kind, double gamma);
 
+    // A notice's mark-up: the first line in bold, a line break, then the rest as plain text.
+    static std::wstring notice_text(const std::wstring& bold_line, const std::wstring& rest);
+    // The gamma notice: its sentence, a line break, "For details, see " and the link "Help: Gamma Settings.".
+    static std::wstring gamma_notice_text(bool corrected, std::int32_t kind, double gamma);
+
     // The refusal of a picture whose pixels would not fit the image memory budget, from its size and pixel
     // format alone; nothing when they fit.
     static void check_image_size(std::int32_t width, std::int32_t height, int pixel_format);

@@ -2,6 +2,7 @@
 
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Notify/NotifyManager.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Control.h"
@@ -48,11 +49,37 @@ void EditorImageState::release()
     // The operation's end stops and joins its worker before the host and the progress window go.
     m_operation.reset();
     m_host.reset();
+    if (m_notices)
+    {
+        std::unique_ptr<NotifyManager> notices = std::move(m_notices);
+        notices->release();
+    }
     if (m_progress_form)
     {
         std::unique_ptr<FileProcessingForm> form = std::move(m_progress_form);
         form->release();
     }
+}
+
+void EditorImageState::show_notice(Controls::Control& parent, const std::wstring& markup, const std::wstring& id,
+                                   std::int32_t timeout)
+{
+    if (!m_notices)
+        m_notices = std::make_unique<NotifyManager>(LocalApplication::get_instance().get_environment(), &parent,
+                                                    Zelk::NativePoint{8, 8});
+    m_notices->remove_message(id);
+    m_notices->add_message(markup, id, timeout);
+}
+
+void EditorImageState::remove_notice(const std::wstring& id)
+{
+    if (m_notices)
+        m_notices->remove_message(id);
+}
+
+bool EditorImageState::has_notice(const std::wstring& id) const
+{
+    return m_notices != nullptr && m_notices->has_message(id);
 }
 
 } // namespace PVN

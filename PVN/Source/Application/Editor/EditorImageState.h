@@ -5,7 +5,9 @@
 
 #include "Application/Browser/FileProcessingOperation.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Controls
 {
@@ -17,6 +19,7 @@ namespace PVN
 
 class BrowserOperationHost;
 class FileProcessingForm;
+class NotifyManager;
 
 class EditorImageState
 {
@@ -35,6 +38,13 @@ public:
     // Stops a running operation (its worker ends at its next report) and gives up the progress window.
     void release();
 
+    // The notices of the image commands over the parent (made on the first), each replacing one of its id;
+    // timeout -1 keeps a notice until it is closed.
+    void show_notice(Controls::Control& parent, const std::wstring& markup, const std::wstring& id,
+                     std::int32_t timeout);
+    void remove_notice(const std::wstring& id);
+    bool has_notice(const std::wstring& id) const;
+
     // The last save or copy wrote linear values (the gamma notice tells about them).
     bool hdr_output = false;
 
@@ -42,6 +52,7 @@ private:
     std::unique_ptr<FileProcessingForm> m_progress_form;
     std::unique_ptr<BrowserOperationHost> m_host;
     std::unique_ptr<FileProcessingOperation> m_operation;
+    std::unique_ptr<NotifyManager> m_notices;
 };
 
 } // namespace PVN

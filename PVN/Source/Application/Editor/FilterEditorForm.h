@@ -274,6 +274,7 @@ public:
     void report_window_progress(double value, bool done);
     // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
     static std::wstring format_elapsed_time(double seconds);
+    bool has_image_notice(const std::wstring& id) const { return m_images.has_notice(id); }
 
     // ---- Window parts: tool strips, splitters, side tabs, palette, message log, preview events ----
     struct WindowParts
@@ -551,6 +552,8 @@ private:
     // Shows "Rendering..." until the preview has rendered; false when the user cancelled.
     bool wait_for_preview_rendering();
     void end_rendering_wait();
+    // The gamma notice after a load (0) or a save (1), or its removal.
+    void update_gamma_notice(std::int32_t kind);
 
     // ---- Saving ----
     bool run_save_dialog();

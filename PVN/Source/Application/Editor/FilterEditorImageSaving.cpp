@@ -41,6 +41,7 @@ using Outcome = FileProcessingOperation::Outcome;
 using Rules = EditorImageRules;
 
 constexpr std::int32_t ICON_CAUTION = 1;
+constexpr const wchar_t* PARTIAL_COPY_NOTICE = L"CopyingNotFullyRenderedImage";
 
 PVNLib::DataExchange& exchange()
 {
@@ -206,6 +207,7 @@ void FilterEditorForm::save_image_as()
                 if (outcome != Outcome::completed)
                     return;
                 m_images.hdr_output = hdr_output;
+                update_gamma_notice(1);
                 BrowserFormParts::say(L"editor image saved: " + target);
             });
     }
@@ -226,6 +228,7 @@ void FilterEditorForm::copy_image()
     const bool linear = shown.channel == 1 || shown.channel == 2;
     const bool gamma = LocalApplication::get_instance().get_options().get_gamma_correction();
     const bool partial = !m_preview_manager->is_rendering_complete();
+    const bool reduced = exchange().is_proxy_mode();
     PVNLib::DataExchange* data = &exchange();
     PVNLib::ResultBitmapCache* cache = shown.cache;
     auto encoded = std::make_shared<std::vector<EditorImageWork::ClipboardImage>>();
@@ -237,13 +240,15 @@ void FilterEditorForm::copy_image()
             [data, cache, linear, gamma, encoded](const FileProcessingOperation::Progress& progress) {
                 *encoded = EditorImageWork::encode_for_clipboard(*data, *cache, linear, gamma, progress);
             },
-            [this, encoded, linear, partial](Outcome outcome, const Zelk::Exception* error) {
+            [this, encoded, linear, partial, reduced](Outcome outcome, const Zelk::Exception* error) {
                 allow_rendering(true);
                 if (outcome == Outcome::failed && error != nullptr)
                 {
-                    show_message_box(L"Could not copy the image to the clipboard. The following error occurred:\n" +
-                                         Rules::cut_error_text(error->get_message()),
-                                     0, ICON_CAUTION);
+                    m_images.show_notice(
+                        *m_controls.preview_holder,
+                        Rules::notice_text(L"Could not copy the image to the clipboard. The following error occurred:",
+                                           Rules::cut_error_text(error->get_message())),
+                        PARTIAL_COPY_NOTICE, -1);
                     return;
                 }
                 if (outcome != Outcome::completed)
@@ -256,6 +261,18 @@ void FilterEditorForm::copy_image()
                     items.front()[image.type] = std::make_shared<std::vector<std::uint8_t>>(std::move(image.bytes));
                 pasteboard->write_objects(std::move(items));
                 m_images.hdr_output = linear;
+                if (partial)
+                    m_images.show_notice(*m_controls.preview_holder,
+                                         Rules::notice_text(L"Copied a partially rendered image.",
+                                                            L"To copy a fully-rendered image, wait until the rendering "
+                                                            L"is completed."),
+                                         PARTIAL_COPY_NOTICE, -1);
+                if (reduced)
+                    m_images.show_notice(*m_controls.preview_holder,
+                                         Rules::notice_text(L"Copied a reduced preview image.",
+                                                            L"To copy the full - size image, click View > Preview Size "
+                                                            L"> Actual before copying."),
+                                         L"CopyingReducedImage", -1);
                 BrowserFormParts::say(partial ? L"editor image copied (partially rendered)" : L"editor image copied");
             });
     }

@@ -55,7 +55,8 @@ using Zelk::Strings::format;
 }
 
 constexpr std::int32_t ICON_CAUTION = 1;
-constexpr const wchar_t* CLIPBOARD_IMAGE = L"ClipboardImage";
+constexpr const wchar_t* PASTING_NOTICE = L"PastingIncorrectImage";
+constexpr std::int32_t PASTING_NOTICE_TIME = 30000;
 
 PVNLib::DataExchange& exchange()
 {
@@ -237,9 +238,10 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
                                                  metadata.get_height()))
             {
                 BrowserFormParts::say(L"paste refused: image size mismatch");
-                show_message_box(std::wstring(EditorImageRules::PASTE_SIZE_MISMATCH) + L"\n" +
-                                     EditorImageRules::PASTE_SIZE_HINT,
-                                 0, ICON_CAUTION);
+                m_images.show_notice(*m_controls.preview_holder,
+                                     EditorImageRules::notice_text(EditorImageRules::PASTE_SIZE_MISMATCH,
+                                                                   EditorImageRules::PASTE_SIZE_HINT),
+                                     PASTING_NOTICE, PASTING_NOTICE_TIME);
                 return;
             }
             closer.close();
@@ -248,9 +250,10 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
     catch (const Zelk::Exception& error)
     {
         if (pasting)
-            show_message_box(L"Could not paste the image due to an error:\n" +
-                                 EditorImageRules::cut_error_text(error.get_message()),
-                             0, ICON_CAUTION);
+            m_images.show_notice(*m_controls.preview_holder,
+                                 EditorImageRules::notice_text(L"Could not paste the image due to an error:",
+                                                               EditorImageRules::cut_error_text(error.get_message())),
+                                 PASTING_NOTICE, PASTING_NOTICE_TIME);
         else
             show_message_box(error.get_message(), 0, ICON_CAUTION);
         return;
@@ -322,6 +325,7 @@ void FilterEditorForm::finish_image_loading(FileProcessingOperation::Outcome out
         on_source_image_changed();
     else
         resume_after_image_change();
+    update_gamma_notice(0);
     BrowserFormParts::say(selection ? L"editor selection loaded" : L"editor image loaded");
 }
 
@@ -365,6 +369,18 @@ void FilterEditorForm::resume_after_image_change()
         refresh_thumbnails(0);
     }
     commands().update_enabling(*this, m_form->get_main_menu());
+}
+
+void FilterEditorForm::update_gamma_notice(std::int32_t kind)
+{
+    const PVNCommon::Options& options = LocalApplication::get_instance().get_options();
+    if (options.get_gamma_correction_notification() && m_images.hdr_output)
+        m_images.show_notice(*m_controls.preview_holder,
+                             EditorImageRules::gamma_notice_text(options.get_gamma_correction(), kind,
+                                                                 options.get_gamma()),
+                             L"GammaCorrectionMessageID", -1);
+    else
+        m_images.remove_notice(L"GammaCorrectionMessageID");
 }
 
 bool FilterEditorForm::clipboard_has_image() const
