@@ -1,6 +1,8 @@
 """The filter editor's "Save Image As..." (Alt+S): a library filter opened with Ctrl+E, its rendered preview saved
 under a name typed without extension, over a file of that name with ".png" that is there already. The picture is
-written as name.png, replacing the old file, and matches the command-line renderer's render of the filter."""
+written as name.png, replacing the old file, and matches the command-line renderer's render of the filter. Copy
+Image in the Edit menu then puts the picture on the system clipboard, and Paste Image takes it back as the source
+picture."""
 
 import os
 import re
@@ -67,6 +69,23 @@ def drive(session):
         if compared.returncode != 0:
             raise ps.SessionError("the saved picture differs from the renderer's: %s %s"
                                   % (compared.stdout, compared.stderr))
+
+    # The Edit menu's title in the menu bar, and its items below it (the look is pinned, so they stay put).
+    edit_menu, copy_image, paste_image = (59, 11), (109, 176), (109, 199)
+    with session.step("Copy Image puts the picture on the system clipboard", timeout=60):
+        start = len(program.lines)
+        session.click(editor, *edit_menu)
+        session.screenshot("2-edit-menu")
+        session.click(editor, *copy_image)
+        program.wait_output(r"^editor image copied$", timeout=40, start=start)
+
+    with session.step("Paste Image takes it back from the clipboard as the source picture", timeout=60):
+        start = len(program.lines)
+        session.click(editor, *edit_menu)
+        session.click(editor, *paste_image)
+        program.wait_output(r"^editor image loaded$", timeout=40, start=start)
+        program.wait_output(r"^editor preview rendered$", timeout=60, start=start)
+        session.screenshot("3-pasted", editor)
 
     start = len(program.lines)
     session.key("ctrl+w")

@@ -348,6 +348,14 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
 void FilterEditorForm::build_menu()
 {
     commands().build(*this, m_form->get_main_menu(), [this](Controls::MenuItem& item) { bind_command(item); });
+    // Paste Image follows what other programs put on the clipboard meanwhile.
+    if (Controls::MenuItem* edit = m_form->get_main_menu().get_item(Ids::EDIT_MENU))
+        edit->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_edit_menu_popup));
+}
+
+void FilterEditorForm::on_edit_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    commands().update_enabling(*this, m_form->get_main_menu());
 }
 
 void FilterEditorForm::bind_command(Controls::MenuItem& item)

@@ -66,6 +66,7 @@ class Control;
 class FilterPreview;
 class Menu;
 class MenuItem;
+class MenuPopupEventArgs;
 class Panel;
 class PushButton;
 class ShowEventArgs;
@@ -552,6 +553,7 @@ private:
     // Shows "Rendering..." until the preview has rendered; false when the user cancelled.
     bool wait_for_preview_rendering();
     void end_rendering_wait();
+    void on_edit_menu_popup(Controls::MenuPopupEventArgs& arguments);
     // The gamma notice after a load (0) or a save (1), or its removal.
     void update_gamma_notice(std::int32_t kind);
 

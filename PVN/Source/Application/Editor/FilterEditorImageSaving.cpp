@@ -260,6 +260,7 @@ void FilterEditorForm::copy_image()
                 for (EditorImageWork::ClipboardImage& image : *encoded)
                     items.front()[image.type] = std::make_shared<std::vector<std::uint8_t>>(std::move(image.bytes));
                 pasteboard->write_objects(std::move(items));
+                commands().update_enabling(*this, m_form->get_main_menu());
                 m_images.hdr_output = linear;
                 if (partial)
                     m_images.show_notice(*m_controls.preview_holder,
