@@ -267,7 +267,7 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
     try
     {
         m_images.start(
-            *m_form, Kind::load_images,
+            *m_form, selection ? Kind::open_selection : Kind::open_image,
             [worker_exchange, picture, selection](const FileProcessingOperation::Progress& progress) {
                 if (picture.stream)
                 {
