@@ -196,7 +196,7 @@ TEST(ProgressOperationTextsTest, EveryKindHasOneRowThatTheOperationAndTheFormSho
         EXPECT_EQ(Operation::form_text(row.kind), row.status);
         EXPECT_EQ(Operation::cancel_message(row.kind), row.cancelled);
     }
-    EXPECT_EQ(kinds.size(), static_cast<std::size_t>(Kind::hdri_import) + 1);
+    EXPECT_EQ(kinds.size(), static_cast<std::size_t>(Kind::open_selection) + 1);
     EXPECT_EQ(PVN::ProgressOperationTexts::of(Kind::restore).status,
               std::wstring(L"Unpacking your filters and settings..."));
 }

@@ -124,6 +124,8 @@ bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEve
     {
     case Kind::save_image:
     case Kind::load_images:
+    case Kind::open_image:
+    case Kind::open_selection:
     case Kind::import_images:
     case Kind::rendering:
     case Kind::hdri_import:

@@ -23,6 +23,8 @@ const std::vector<ProgressOperationTexts::Row>& ProgressOperationTexts::rows()
         {K::load_images, "Load images", L"Loading...", L"Loading has been cancelled"},
         {K::rendering, "Rendering", L"Rendering...", L"Rendering has been cancelled"},
         {K::hdri_import, "HDRI import", L"Importing...", L"Importing has been cancelled"},
+        {K::open_image, "Open image", L"Loading...", L"Loading has been cancelled"},
+        {K::open_selection, "Open selection", L"Loading...", L"Loading has been cancelled"},
     };
     return table;
 }

@@ -23,6 +23,8 @@ enum class ProgressKind
     load_images,
     rendering,
     hdri_import,
+    open_image,
+    open_selection,
 };
 
 class ProgressOperationTexts

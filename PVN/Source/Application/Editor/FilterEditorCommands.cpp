@@ -5,12 +5,14 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
+#include "PVNLib/DataExchange/DataExchange.h"
 
 namespace PVN
 {
@@ -28,6 +30,7 @@ constexpr std::uint32_t SUBMENU = Controls::COMMAND_SUBMENU;
 constexpr std::uint32_t SEPARATOR = Controls::COMMAND_SEPARATOR_BEFORE;
 constexpr std::uint32_t DISABLED = Controls::COMMAND_STARTS_DISABLED;
 constexpr std::uint32_t CHECKED = Controls::COMMAND_STARTS_CHECKED;
+constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 
 // The tags of the later work that builds a command not offered yet.
 constexpr const wchar_t* GRAPH_COMMANDS = L"editor graph commands";
@@ -37,6 +40,13 @@ constexpr const wchar_t* FILTER_INFO = L"filter information dialog";
 constexpr const wchar_t* CONTROLS_ORDER = L"order of controls";
 constexpr const wchar_t* OVERRIDES = L"overrides";
 constexpr const wchar_t* HELP = L"editor help";
+
+// Host sessions work on the host's picture: no blank, opened or cleared picture replaces it.
+bool is_local_exchange()
+{
+    PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange();
+    return exchange != nullptr ? exchange->is_local() : LocalApplication::get_instance().get_data_exchange().is_local();
+}
 
 void set_thumbnails(Form& form, std::int32_t size)
 {
@@ -86,7 +96,7 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .caption = L"Save Image As...",
             .accelerator = L"Alt+S",
             .flags = SEPARATOR,
-            .later = IMAGES},
+            .handler = [](Form& w, Item&) { w.save_image_as(); }},
         Row{.id = Ids::EXIT,
             .menu = Ids::FILE_MENU,
             .caption = L"Exit Filter Editor",
@@ -117,8 +127,16 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
         Row{.id = Ids::COPY, .menu = Ids::EDIT_MENU, .caption = L"Copy", .accelerator = L"Ctrl+C", .later = GRAPH_COMMANDS},
         Row{.id = Ids::PASTE, .menu = Ids::EDIT_MENU, .caption = L"Paste", .accelerator = L"Ctrl+V", .later = GRAPH_COMMANDS},
         Row{.id = Ids::DELETE_SELECTION, .menu = Ids::EDIT_MENU, .caption = L"Delete", .accelerator = L"Del", .later = GRAPH_COMMANDS},
-        Row{.id = Ids::COPY_IMAGE, .menu = Ids::EDIT_MENU, .caption = L"Copy Image", .flags = SEPARATOR, .later = IMAGES},
-        Row{.id = Ids::PASTE_IMAGE, .menu = Ids::EDIT_MENU, .caption = L"Paste Image", .later = IMAGES},
+        Row{.id = Ids::COPY_IMAGE,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Copy Image",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.copy_image(); }},
+        Row{.id = Ids::PASTE_IMAGE,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Paste Image",
+            .handler = [](Form& w, Item&) { w.load_image(L"ClipboardImage", Form::IMAGE_FROM_CLIPBOARD, Form::IMAGE_MAIN); },
+            .enabled = [](const Form& w) { return w.clipboard_has_image(); }},
         Row{.id = Ids::GROUP, .menu = Ids::EDIT_MENU, .caption = L"Group", .accelerator = L"Ctrl+G", .flags = SEPARATOR, .later = GRAPH_COMMANDS},
         Row{.id = Ids::UNGROUP, .menu = Ids::EDIT_MENU, .caption = L"Ungroup", .accelerator = L"Shift+Ctrl+G", .later = GRAPH_COMMANDS},
         Row{.id = Ids::DETACH_INSTANCING, .menu = Ids::EDIT_MENU, .caption = L"Detach from Instancing", .later = GRAPH_COMMANDS},
@@ -133,14 +151,62 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
 
         // ---- Image ----
         Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU},
-        Row{.id = Ids::BLANK_IMAGE, .menu = Ids::IMAGE_MENU, .caption = L"Blank...", .later = IMAGES},
-        Row{.id = Ids::OPEN_IMAGE, .menu = Ids::IMAGE_MENU, .caption = L"Open...", .flags = SEPARATOR, .later = IMAGES},
-        Row{.id = Ids::RECENT_IMAGES, .menu = Ids::IMAGE_MENU, .caption = L"Recent Images", .flags = SUBMENU, .later = IMAGES},
-        Row{.id = Ids::BUILT_IN_PREVIEWS, .menu = Ids::IMAGE_MENU, .caption = L"Built-In Previews", .flags = SUBMENU, .later = IMAGES},
-        Row{.id = Ids::SELECTION_MENU, .menu = Ids::IMAGE_MENU, .caption = L"Selection", .flags = SUBMENU | SEPARATOR, .later = IMAGES},
-        Row{.id = Ids::OPEN_SELECTION, .menu = Ids::SELECTION_MENU, .caption = L"Open...", .later = IMAGES},
-        Row{.id = Ids::RECENT_SELECTIONS, .menu = Ids::SELECTION_MENU, .caption = L"Recent Images", .flags = SUBMENU, .later = IMAGES},
-        Row{.id = Ids::CLEAR_SELECTION, .menu = Ids::SELECTION_MENU, .caption = L"Clear Selection", .flags = SEPARATOR, .later = IMAGES},
+        Row{.id = Ids::BLANK_IMAGE,
+            .menu = Ids::IMAGE_MENU,
+            .caption = L"Blank...",
+            .handler = [](Form& w, Item&) { w.create_blank_image(); },
+            .enabled = [](const Form&) { return is_local_exchange(); }},
+        Row{.id = Ids::OPEN_IMAGE,
+            .menu = Ids::IMAGE_MENU,
+            .caption = L"Open...",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.open_image(Form::IMAGE_MAIN); },
+            .enabled = [](const Form&) { return is_local_exchange(); }},
+        Row{.id = Ids::RECENT_IMAGES,
+            .menu = Ids::IMAGE_MENU,
+            .caption = L"Recent Images",
+            .flags = SUBMENU,
+            .fill = [](Form& w, Item& submenu) { w.fill_recent_images_menu(submenu, Ids::RECENT_IMAGES_FIRST + 10); }},
+        Row{.id = Ids::RECENT_IMAGES_FIRST + 1,
+            .flags = DYNAMIC,
+            .handler = [](Form& w, Item& item) {
+                w.load_recent_image(item.get_identifier() - Ids::RECENT_IMAGES_FIRST - 1, Form::IMAGE_MAIN);
+            },
+            .last_id = Ids::RECENT_IMAGES_FIRST + 9},
+        Row{.id = Ids::BUILT_IN_PREVIEWS,
+            .menu = Ids::IMAGE_MENU,
+            .caption = L"Built-In Previews",
+            .flags = SUBMENU,
+            .fill = [](Form& w, Item& submenu) { w.fill_built_in_previews(submenu); }},
+        Row{.id = Ids::BUILT_IN_PREVIEWS_FIRST,
+            .flags = DYNAMIC,
+            .handler = [](Form& w, Item& item) {
+                w.load_built_in_preview(item.get_identifier() - Ids::BUILT_IN_PREVIEWS_FIRST);
+            },
+            .last_id = Ids::BUILT_IN_PREVIEWS_LAST},
+        Row{.id = Ids::SELECTION_MENU, .menu = Ids::IMAGE_MENU, .caption = L"Selection", .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::OPEN_SELECTION,
+            .menu = Ids::SELECTION_MENU,
+            .caption = L"Open...",
+            .handler = [](Form& w, Item&) { w.open_image(Form::IMAGE_SELECTION); },
+            .enabled = [](const Form&) { return is_local_exchange(); }},
+        Row{.id = Ids::RECENT_SELECTIONS,
+            .menu = Ids::SELECTION_MENU,
+            .caption = L"Recent Images",
+            .flags = SUBMENU,
+            .fill = [](Form& w, Item& submenu) { w.fill_recent_images_menu(submenu, Ids::RECENT_SELECTIONS_FIRST + 10); }},
+        Row{.id = Ids::RECENT_SELECTIONS_FIRST + 1,
+            .flags = DYNAMIC,
+            .handler = [](Form& w, Item& item) {
+                w.load_recent_image(item.get_identifier() - Ids::RECENT_SELECTIONS_FIRST - 1, Form::IMAGE_SELECTION);
+            },
+            .last_id = Ids::RECENT_SELECTIONS_FIRST + 9},
+        Row{.id = Ids::CLEAR_SELECTION,
+            .menu = Ids::SELECTION_MENU,
+            .caption = L"Clear Selection",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.clear_selection_image(); },
+            .enabled = [](const Form&) { return is_local_exchange(); }},
 
         // ---- Filter ----
         Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
@@ -282,6 +348,14 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
 void FilterEditorForm::build_menu()
 {
     commands().build(*this, m_form->get_main_menu(), [this](Controls::MenuItem& item) { bind_command(item); });
+    // Paste Image follows what other programs put on the clipboard meanwhile.
+    if (Controls::MenuItem* edit = m_form->get_main_menu().get_item(Ids::EDIT_MENU))
+        edit->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_edit_menu_popup));
+}
+
+void FilterEditorForm::on_edit_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    commands().update_enabling(*this, m_form->get_main_menu());
 }
 
 void FilterEditorForm::bind_command(Controls::MenuItem& item)

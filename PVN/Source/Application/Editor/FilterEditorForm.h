@@ -15,6 +15,7 @@
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Editor/ComponentPaletteEntry.h"
+#include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPresetApplication.h"
 #include "Application/Editor/EditorPlacementState.h"
@@ -67,6 +68,7 @@ class Control;
 class FilterPreview;
 class Menu;
 class MenuItem;
+class MenuPopupEventArgs;
 class Panel;
 class PushButton;
 class ShowEventArgs;
@@ -264,13 +266,18 @@ public:
 
     // ---- Images ----
     std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
-    void load_recent_image(ImageTarget target);
+    // The recent picture of the position (0 the most recent) as the target.
+    void load_recent_image(std::uint32_t index, ImageTarget target);
+    // The built-in preview pictures as radio items of the submenu, and the one of the position as the source.
+    void fill_built_in_previews(Controls::Menu& menu);
+    void load_built_in_preview(std::uint32_t index);
     void open_image(ImageTarget target);
     void load_image(const std::wstring& name, ImageSource source, ImageTarget target);
     bool clipboard_has_image() const;
     void create_blank_image();
     void clear_selection_image();
     void save_image_as();
+    void copy_image();
     void on_copy_image_progress(PVNLib::FileProcessingProcessEvent& event);
     void on_copy_image_failure(PVNLib::FileProcessingErrorEvent& event);
     void on_copy_image_complete(PVNLib::FileProcessingCompleteEvent& event);
@@ -280,6 +287,7 @@ public:
     void report_window_progress(double value, bool done);
     // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
     static std::wstring format_elapsed_time(double seconds);
+    bool has_image_notice(const std::wstring& id) const { return m_images.has_notice(id); }
 
     // ---- Window parts: tool strips, splitters, side tabs, palette, message log, preview events ----
     struct WindowParts
@@ -547,6 +555,20 @@ private:
     // ---- Refreshes ----
     void run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode);
 
+    // ---- Images ----
+    // The standard picture's id is the document's after a load of it, and cleared after a load of another.
+    void finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error, bool selection,
+                              const std::wstring& remembered_path, const std::wstring& standard_id);
+    void refill_recent_images();
+    void on_source_image_changed();
+    void resume_after_image_change();
+    // Shows "Rendering..." until the preview has rendered; false when the user cancelled.
+    bool wait_for_preview_rendering();
+    void end_rendering_wait();
+    void on_edit_menu_popup(Controls::MenuPopupEventArgs& arguments);
+    // The gamma notice after a load (0) or a save (1), or its removal.
+    void update_gamma_notice(std::int32_t kind);
+
     // ---- Saving ----
     bool run_save_dialog();
     // The top level's and the shown group's roots connected, as undo steps.
@@ -697,6 +719,9 @@ private:
     // Places the dialog for its kind beside the anchor or where it was closed, runs it, and remembers its place.
     template <class Run>
     bool run_placed(Controls::Form& dialog, std::int32_t kind, Controls::Control& anchor, Run&& run);
+    // The image operations, and the progress window of a save that waits for the preview's rendering.
+    EditorImageState m_images;
+    FileProcessingForm* m_rendering_wait = nullptr;
 };
 
 } // namespace PVN

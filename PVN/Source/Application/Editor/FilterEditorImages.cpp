@@ -1,11 +1,43 @@
-// The window's source images: loading, saving and copying them, the first load of a preset's images, and the
-// window's progress. What later work builds says so; the elapsed-time text is ready.
+// The window's source images: opening a picture or a selection from a file or the clipboard, a blank picture,
+// clearing the selection, saving the shown result and copying it to the clipboard. The long work runs as one
+// operation of the window on its worker (EditorImageState, EditorImageWork); the window is enabled again and the
+// handlers are removed before any message about the outcome is shown. The first load of a preset's images and
+// the window's progress are later work; the elapsed-time text is ready.
 #include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Browser/BrowserFormParts.h"
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/NewImageForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorImageRules.h"
+#include "Application/Editor/EditorImageWork.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/FileDialogs.h"
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+
+#include "PVNCommon/FileFormatOptions.h"
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
+#include "PVNCommon/StandardImages.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/MemoryStream.h"
+#include "Zelk_IO/Pasteboard.h"
+#include "Zelk_IO/ReplacementFile.h"
+#include "Zelk_IO/Utils.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace PVN
 {
@@ -13,66 +45,424 @@ namespace PVN
 namespace
 {
 
+using Kind = FileProcessingOperation::Kind;
+using Outcome = FileProcessingOperation::Outcome;
+using Zelk::Strings::format;
+
 [[noreturn]] void not_yet(const wchar_t* what)
 {
     throw Zelk::LogicError(Zelk::Strings::format(L"The filter editor cannot %ls yet.", what));
 }
 
+constexpr std::int32_t ICON_CAUTION = 1;
+constexpr const wchar_t* PASTING_NOTICE = L"PastingIncorrectImage";
+constexpr std::int32_t PASTING_NOTICE_TIME = 30000;
+
+PVNLib::DataExchange& exchange()
+{
+    if (PVNLib::DataExchange* active = DocumentServices::get().get_data_exchange())
+        return *active;
+    return LocalApplication::get_instance().get_data_exchange();
+}
+
+// The picture a load reads: a file kept open, or clipboard bytes.
+struct PictureSource
+{
+    std::wstring path;
+    std::shared_ptr<Zelk::IO::Stream> stream;
+    std::shared_ptr<std::vector<std::uint8_t>> bytes;
+};
+
+std::shared_ptr<Zelk::IO::Stream> released_on_delete(Zelk::IO::Stream* stream)
+{
+    return std::shared_ptr<Zelk::IO::Stream>(stream, [](Zelk::IO::Stream* owned) {
+        try
+        {
+            owned->release();
+        }
+        catch (const Zelk::Exception&)
+        {
+        }
+        delete owned;
+    });
+}
+
+bool is_regular_file(const std::wstring& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(Zelk::Strings::to_utf8(path)), error);
+}
+
 } // namespace
 
-std::vector<Controls::MenuItem*> FilterEditorForm::fill_recent_images_menu(Controls::Menu&, std::uint32_t)
+std::vector<Controls::MenuItem*> FilterEditorForm::fill_recent_images_menu(Controls::Menu& menu,
+                                                                           std::uint32_t empty_item_id)
 {
-    not_yet(L"list recent images");
+    // The entries take the identifiers before the placeholder: base + 1 to base + 9, the placeholder base + 10.
+    const std::uint32_t base = empty_item_id - 10;
+    menu.clear();
+    std::vector<Controls::MenuItem*> items;
+    const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_images();
+    if (recent.empty())
+    {
+        menu.add_item(L"Empty", empty_item_id)->set_enabled(false);
+        return items;
+    }
+    std::map<std::wstring, std::uint32_t> counts;
+    for (const std::wstring& path : recent)
+        ++counts[Zelk::Strings::to_lower(Zelk::IO::get_file_name(path))];
+    std::uint32_t number = 0;
+    for (const std::wstring& path : recent)
+    {
+        if (++number > 9)
+            break;
+        const std::wstring name = Zelk::IO::get_file_name(path);
+        const std::wstring shown = counts[Zelk::Strings::to_lower(name)] > 1 ? path : name;
+        Controls::MenuItem* item = menu.add_item(format(L"%u %ls", number, shown.c_str()), base + number);
+        bind_command(*item);
+        items.push_back(item);
+    }
+    return items;
 }
 
-void FilterEditorForm::load_recent_image(ImageTarget)
+void FilterEditorForm::load_recent_image(std::uint32_t index, ImageTarget target)
 {
-    not_yet(L"load a recent image");
+    const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_images();
+    if (index >= recent.size())
+        throw Zelk::StateError(format(L"Invalid recent image menu item index = %d", static_cast<int>(index)));
+    const std::wstring path = *std::next(recent.begin(), static_cast<std::ptrdiff_t>(index));
+    load_image(path, IMAGE_FROM_FILE, target);
 }
 
-void FilterEditorForm::open_image(ImageTarget)
+void FilterEditorForm::fill_built_in_previews(Controls::Menu& menu)
 {
-    not_yet(L"open an image");
+    std::wstring current;
+    if (Document* document = DocumentServices::get().get_active_document())
+        current = document->get_standard_image_id();
+    std::uint32_t id = FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST;
+    for (const StandardImageListEntry& entry : get_opaque_standard_image_list())
+    {
+        if (id > FilterEditorMenuIds::BUILT_IN_PREVIEWS_LAST)
+            break;
+        Controls::MenuItem* item = menu.add_item(entry.display_name, id++, true, 1);
+        item->set_checked(entry.id == current);
+        bind_command(*item);
+    }
 }
 
-void FilterEditorForm::load_image(const std::wstring&, ImageSource, ImageTarget)
+void FilterEditorForm::load_built_in_preview(std::uint32_t index)
 {
-    not_yet(L"load an image");
+    const std::vector<StandardImageListEntry>& list = get_opaque_standard_image_list();
+    if (index >= list.size())
+        throw Zelk::LogicError(format(L"Invalid standard image menu item index = %d", static_cast<int>(index)));
+    load_image(list[index].id, IMAGE_FROM_BUILT_IN, IMAGE_MAIN);
+}
+
+void FilterEditorForm::open_image(ImageTarget target)
+{
+    // The host's picture stays the host's.
+    if (!exchange().is_local())
+        return;
+    Controls::OpenDialog dialog(m_form.get());
+    Zelk::ReleaseGuard guard(dialog);
+    dialog.set_filter(L"Images|.png;.jpg;.jpeg;.jpe;.exr;.pfm;.bmp;.dib;.tif;.tiff;.tga");
+    std::wstring path;
+    try
+    {
+        if (dialog.run() && !dialog.get_paths().empty())
+            path = dialog.get_paths().front();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        show_message_box(error.get_message(), 0, ICON_CAUTION);
+    }
+    guard.release();
+    if (!path.empty())
+        load_image(path, IMAGE_FROM_FILE, target);
+}
+
+void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, ImageTarget target)
+{
+    if (m_images.is_running())
+        return;
+    PVNLib::DataExchange& data = exchange();
+    PictureSource picture;
+    const bool pasting = source == IMAGE_FROM_CLIPBOARD;
+    // Opening and checking: a failure here is told and changes nothing.
+    try
+    {
+        if (!pasting)
+        {
+            picture.path = source == IMAGE_FROM_BUILT_IN
+                               ? LocalApplication::get_instance().get_image_id_converter().convert_to_path(name)
+                               : name;
+            if (!is_regular_file(picture.path))
+            {
+                show_message_box(format(L"file %ls cannot be found.", picture.path.c_str()), 0, ICON_CAUTION);
+                PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+                preferences.begin_update();
+                preferences.remove_recent_image(picture.path);
+                preferences.end_update();
+                return;
+            }
+            picture.stream = released_on_delete(new Zelk::IO::File(picture.path, Zelk::IO::File::mode_read));
+            EditorImageWork::check_picture(*picture.stream, 0);
+        }
+        else
+        {
+            Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+            const EditorImageRules::ClipboardFormat* found = nullptr;
+            for (const EditorImageRules::ClipboardFormat& candidate : EditorImageRules::clipboard_formats())
+                if (pasteboard->can_read_type(candidate.type))
+                {
+                    found = &candidate;
+                    break;
+                }
+            const Zelk::NSDataObject data_object = found != nullptr ? pasteboard->data_for_type(found->type) : nullptr;
+            if (data_object == nullptr || data_object->empty())
+            {
+                show_message_box(L"Clipboard does not have the image with suitable format.", 0, ICON_CAUTION);
+                return;
+            }
+            picture.bytes = std::make_shared<std::vector<std::uint8_t>>(*data_object);
+            Zelk::IO::MemoryStream stream(picture.bytes->data(), static_cast<std::int64_t>(picture.bytes->size()));
+            Zelk::IO::StreamCloser closer(stream);
+            const Zelk::Graphics::BitmapMetadata metadata(stream, found->storage_format);
+            EditorImageRules::check_image_size(metadata.get_width(), metadata.get_height(),
+                                               metadata.get_pixel_format());
+            // The host's picture is replaced only by one of its own size.
+            std::int32_t width = 0;
+            std::int32_t height = 0;
+            data.get_image_size(width, height);
+            if (!EditorImageRules::accepts_paste(data.is_local(), width, height, metadata.get_width(),
+                                                 metadata.get_height()))
+            {
+                BrowserFormParts::say(L"paste refused: image size mismatch");
+                m_images.show_notice(*m_controls.preview_holder,
+                                     EditorImageRules::notice_text(EditorImageRules::PASTE_SIZE_MISMATCH,
+                                                                   EditorImageRules::PASTE_SIZE_HINT),
+                                     PASTING_NOTICE, PASTING_NOTICE_TIME);
+                return;
+            }
+            closer.close();
+        }
+    }
+    catch (const Zelk::Exception& error)
+    {
+        if (pasting)
+            m_images.show_notice(*m_controls.preview_holder,
+                                 EditorImageRules::notice_text(L"Could not paste the image due to an error:",
+                                                               EditorImageRules::cut_error_text(error.get_message())),
+                                 PASTING_NOTICE, PASTING_NOTICE_TIME);
+        else
+            show_message_box(error.get_message(), 0, ICON_CAUTION);
+        return;
+    }
+
+    const bool selection = target == IMAGE_SELECTION;
+    const bool remember = source == IMAGE_FROM_FILE;
+    const std::wstring standard_id = source == IMAGE_FROM_BUILT_IN ? name : std::wstring();
+    allow_rendering(false);
+    PVNLib::DataExchange* worker_exchange = &data;
+    try
+    {
+        m_images.start(
+            *m_form, selection ? Kind::open_selection : Kind::open_image,
+            [worker_exchange, picture, selection](const FileProcessingOperation::Progress& progress) {
+                if (picture.stream)
+                {
+                    if (selection)
+                        EditorImageWork::read_selection(*worker_exchange, *picture.stream, progress);
+                    else
+                        EditorImageWork::read_image(*worker_exchange, *picture.stream, progress);
+                    return;
+                }
+                Zelk::IO::MemoryStream memory(picture.bytes->data(), static_cast<std::int64_t>(picture.bytes->size()));
+                Zelk::IO::StreamCloser closer(memory);
+                if (selection)
+                    EditorImageWork::read_selection(*worker_exchange, memory, progress);
+                else
+                    EditorImageWork::read_image(*worker_exchange, memory, progress);
+                closer.close();
+            },
+            [this, picture, selection, remember, standard_id](Outcome outcome, const Zelk::Exception* error) {
+                finish_image_loading(outcome, error, selection, remember ? picture.path : std::wstring(), standard_id);
+            });
+    }
+    catch (...)
+    {
+        allow_rendering(true);
+        throw;
+    }
+}
+
+void FilterEditorForm::finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error,
+                                            bool selection, const std::wstring& remembered_path,
+                                            const std::wstring& standard_id)
+{
+    // The window is enabled and the handlers are gone already; rendering goes on before anything is told.
+    allow_rendering(true);
+    m_form->set_focus();
+    if (outcome == Outcome::failed && error != nullptr)
+    {
+        // A selection of another size is told with the main image's size; it changes nothing, like a cancel.
+        show_message_box(error->get_message(), 0, dynamic_cast<const SelectionSizeMismatch*>(error) ? 0 : ICON_CAUTION);
+        return;
+    }
+    if (outcome != Outcome::completed)
+        return;
+    if (!remembered_path.empty())
+    {
+        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        preferences.begin_update();
+        preferences.add_recent_image(remembered_path);
+        preferences.end_update();
+        refill_recent_images();
+    }
+    if (Document* document = DocumentServices::get().get_active_document(); document != nullptr && !selection)
+        document->set_standard_image_id(standard_id);
+    if (!selection)
+        on_source_image_changed();
+    else
+        resume_after_image_change();
+    update_gamma_notice(0);
+    BrowserFormParts::say(selection ? L"editor selection loaded" : L"editor image loaded");
+}
+
+void FilterEditorForm::refill_recent_images()
+{
+    Controls::MainMenu& menu = m_form->get_main_menu();
+    if (Controls::Menu* images = menu.find_item(FilterEditorMenuIds::RECENT_IMAGES))
+        fill_recent_images_menu(*images, FilterEditorMenuIds::RECENT_IMAGES_FIRST + 10);
+    if (Controls::Menu* selections = menu.find_item(FilterEditorMenuIds::RECENT_SELECTIONS))
+        fill_recent_images_menu(*selections, FilterEditorMenuIds::RECENT_SELECTIONS_FIRST + 10);
+}
+
+void FilterEditorForm::on_source_image_changed()
+{
+    PVNLib::DataExchange& data = exchange();
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    data.get_working_image_size(width, height);
+    m_controls.preview->set_image_size(width, height);
+    m_controls.preview->reset_zoom();
+    if (Document* document = DocumentServices::get().get_active_document())
+        document->update_result_caches();
+    if (m_preview_manager)
+    {
+        m_preview_manager->stop_rendering();
+        PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
+        settings.output_width = width;
+        settings.output_height = height;
+        m_preview_manager->set_settings(settings);
+    }
+    resume_after_image_change();
+}
+
+void FilterEditorForm::resume_after_image_change()
+{
+    if (m_preview_manager && m_preview_manager->has_rendering_storage())
+        m_preview_manager->stop_rendering();
+    if (m_rendering_suspended == 0)
+    {
+        start_preview();
+        refresh_thumbnails(0);
+    }
+    commands().update_enabling(*this, m_form->get_main_menu());
+}
+
+void FilterEditorForm::update_gamma_notice(std::int32_t kind)
+{
+    const PVNCommon::Options& options = LocalApplication::get_instance().get_options();
+    if (options.get_gamma_correction_notification() && m_images.hdr_output)
+        m_images.show_notice(*m_controls.preview_holder,
+                             EditorImageRules::gamma_notice_text(options.get_gamma_correction(), kind,
+                                                                 options.get_gamma()),
+                             L"GammaCorrectionMessageID", -1);
+    else
+        m_images.remove_notice(L"GammaCorrectionMessageID");
 }
 
 bool FilterEditorForm::clipboard_has_image() const
 {
-    not_yet(L"read the clipboard");
+    if (Document* document = DocumentServices::get().get_active_document(); document != nullptr &&
+                                                                            document->get_artboard() != nullptr)
+        return false;
+    Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+    for (const EditorImageRules::ClipboardFormat& format : EditorImageRules::clipboard_formats())
+        if (pasteboard->can_read_type(format.type))
+            return true;
+    return false;
 }
 
 void FilterEditorForm::create_blank_image()
 {
-    not_yet(L"create a blank image");
+    PVNLib::DataExchange& data = exchange();
+    if (!data.is_local() || m_images.is_running())
+        return;
+    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    std::uint32_t width = preferences.get_new_image_width();
+    std::uint32_t height = preferences.get_new_image_height();
+    const PVNCommon::Preferences::Color stored = preferences.get_new_image_color();
+    double color[4] = {stored.red, stored.green, stored.blue, stored.alpha};
+    {
+        NewImageForm form(m_form.get());
+        Zelk::ReleaseGuard guard(form);
+        const bool confirmed = form.run(width, height, color);
+        guard.release();
+        if (!confirmed)
+            return;
+    }
+    allow_rendering(false);
+    try
+    {
+        data.create_image(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), color);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        allow_rendering(true);
+        show_message_box(error.get_message(), 0, ICON_CAUTION);
+        return;
+    }
+    preferences.begin_update();
+    preferences.set_new_image_width(width);
+    preferences.set_new_image_height(height);
+    preferences.set_new_image_color({color[0], color[1], color[2], color[3]});
+    preferences.end_update();
+    allow_rendering(true);
+    on_source_image_changed();
 }
 
 void FilterEditorForm::clear_selection_image()
 {
-    not_yet(L"clear the selection image");
-}
-
-void FilterEditorForm::save_image_as()
-{
-    not_yet(L"save the image");
+    PVNLib::DataExchange& data = exchange();
+    if (!data.is_local() || m_images.is_running())
+        return;
+    allow_rendering(false);
+    try
+    {
+        data.remove_mask();
+    }
+    catch (...)
+    {
+        allow_rendering(true);
+        throw;
+    }
+    allow_rendering(true);
+    resume_after_image_change();
 }
 
 void FilterEditorForm::on_copy_image_progress(PVNLib::FileProcessingProcessEvent&)
 {
-    not_yet(L"copy the image");
+    // The window's operation takes the copy's events itself (EditorImageState).
 }
 
 void FilterEditorForm::on_copy_image_failure(PVNLib::FileProcessingErrorEvent&)
 {
-    not_yet(L"copy the image");
 }
 
 void FilterEditorForm::on_copy_image_complete(PVNLib::FileProcessingCompleteEvent&)
 {
-    not_yet(L"copy the image");
 }
 
 void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)

@@ -82,6 +82,12 @@ enum : std::uint32_t
     FORUMS = 108,
     CONTACT = 109,
     ABOUT = 110,
+    // The recent pictures' entries: first + 1 to first + 9, "Empty" first + 10.
+    RECENT_IMAGES_FIRST = 200,
+    RECENT_SELECTIONS_FIRST = 220,
+    // The built-in preview pictures' entries, in the order of the standard pictures.
+    BUILT_IN_PREVIEWS_FIRST = 240,
+    BUILT_IN_PREVIEWS_LAST = 279,
 };
 
 } // namespace PVN::FilterEditorMenuIds

@@ -44,7 +44,10 @@ void FilterEditorForm::on_preview_complete(PVNLib::RenderCompleteEventArgs& argu
     const PVNLib::RenderTarget target = m_preview_storage->get_render_target(arguments.item);
     m_controls.preview->fetch_rendered_blocks(RenderedBlocks::describe(target));
     if (m_preview_manager->is_rendering_complete())
+    {
         BrowserFormParts::say(L"editor preview rendered");
+        end_rendering_wait();
+    }
 }
 
 void FilterEditorForm::on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments)

@@ -141,6 +141,7 @@ void FilterEditorForm::release()
         return;
     m_released = true;
     Zelk::DeferredException deferred;
+    deferred.run([this] { m_images.release(); });
     deferred.run([this] { tear_down_session(); });
     deferred.run([this] {
         if (m_working_copy_cached && m_thumbnails_cache != nullptr && m_filter_info)

@@ -1,0 +1,85 @@
+#include "Application/Editor/EditorImageState.h"
+
+#include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Notify/NotifyManager.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Control.h"
+
+namespace PVN
+{
+
+EditorImageState::EditorImageState() = default;
+
+EditorImageState::~EditorImageState()
+{
+    try
+    {
+        release();
+    }
+    catch (const Zelk::Exception&)
+    {
+    }
+}
+
+void EditorImageState::start(Controls::Control& window, FileProcessingOperation::Kind kind,
+                             FileProcessingOperation::Work work, FileProcessingOperation::Finish finish)
+{
+    if (is_running())
+        throw Zelk::StateError(L"The operation is already running.");
+    if (!m_progress_form)
+        m_progress_form = std::make_unique<FileProcessingForm>(&window);
+    if (!m_host)
+        m_host = std::make_unique<BrowserOperationHost>(LocalApplication::get_instance().get_environment(), window,
+                                                        *m_progress_form, nullptr);
+    m_operation.reset();
+    m_operation = std::make_unique<FileProcessingOperation>(kind, this, *m_host);
+    m_operation->start(std::move(work), std::move(finish));
+}
+
+bool EditorImageState::is_running() const
+{
+    return m_operation != nullptr && (m_operation->get_state() == FileProcessingOperation::State::pending ||
+                                      m_operation->get_state() == FileProcessingOperation::State::running);
+}
+
+void EditorImageState::release()
+{
+    // The operation's end stops and joins its worker before the host and the progress window go.
+    m_operation.reset();
+    m_host.reset();
+    if (m_notices)
+    {
+        std::unique_ptr<NotifyManager> notices = std::move(m_notices);
+        notices->release();
+    }
+    if (m_progress_form)
+    {
+        std::unique_ptr<FileProcessingForm> form = std::move(m_progress_form);
+        form->release();
+    }
+}
+
+void EditorImageState::show_notice(Controls::Control& parent, const std::wstring& markup, const std::wstring& id,
+                                   std::int32_t timeout)
+{
+    if (!m_notices)
+        m_notices = std::make_unique<NotifyManager>(LocalApplication::get_instance().get_environment(), &parent,
+                                                    Zelk::NativePoint{8, 8});
+    m_notices->remove_message(id);
+    m_notices->add_message(markup, id, timeout);
+}
+
+void EditorImageState::remove_notice(const std::wstring& id)
+{
+    if (m_notices)
+        m_notices->remove_message(id);
+}
+
+bool EditorImageState::has_notice(const std::wstring& id) const
+{
+    return m_notices != nullptr && m_notices->has_message(id);
+}
+
+} // namespace PVN

@@ -1,0 +1,58 @@
+// The filter editor's image operations (saving the result, copying it, opening a picture or a selection): the
+// progress window, the host that runs the one operation at a time on its worker, and what the operations leave
+// for the window. Owned by the form; UI thread only.
+#pragma once
+
+#include "Application/Browser/FileProcessingOperation.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Controls
+{
+class Control;
+}
+
+namespace PVN
+{
+
+class BrowserOperationHost;
+class FileProcessingForm;
+class NotifyManager;
+
+class EditorImageState
+{
+public:
+    EditorImageState();
+    ~EditorImageState();
+    EditorImageState(const EditorImageState&) = delete;
+    EditorImageState& operator=(const EditorImageState&) = delete;
+
+    // Runs the work as the window's operation: the window is disabled, the worker runs on its own thread, and
+    // the finish runs on this thread once the handlers are removed and the window is enabled again. StateError
+    // "The operation is already running." while one runs.
+    void start(Controls::Control& window, FileProcessingOperation::Kind kind, FileProcessingOperation::Work work,
+               FileProcessingOperation::Finish finish);
+    bool is_running() const;
+    // Stops a running operation (its worker ends at its next report) and gives up the progress window.
+    void release();
+
+    // The notices of the image commands over the parent (made on the first), each replacing one of its id;
+    // timeout -1 keeps a notice until it is closed.
+    void show_notice(Controls::Control& parent, const std::wstring& markup, const std::wstring& id,
+                     std::int32_t timeout);
+    void remove_notice(const std::wstring& id);
+    bool has_notice(const std::wstring& id) const;
+
+    // The last save or copy wrote linear values (the gamma notice tells about them).
+    bool hdr_output = false;
+
+private:
+    std::unique_ptr<FileProcessingForm> m_progress_form;
+    std::unique_ptr<BrowserOperationHost> m_host;
+    std::unique_ptr<FileProcessingOperation> m_operation;
+    std::unique_ptr<NotifyManager> m_notices;
+};
+
+} // namespace PVN

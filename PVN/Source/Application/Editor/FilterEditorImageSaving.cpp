@@ -1,0 +1,287 @@
+// Saving the shown result to a picture file and copying it to the clipboard. The file is written through a
+// replacement beside it, so a cancelled or failed save leaves the user's file as it was; the clipboard gets the
+// encoded pictures on the user-interface thread once the worker has ended.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Browser/BrowserFormParts.h"
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Editor/EditorImageRules.h"
+#include "Application/Editor/EditorImageWork.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/FileDialogs.h"
+#include "Controls/Preview/FilterPreview.h"
+
+#include "PVNCommon/FileFormatOptions.h"
+#include "PVNCommon/MessageBox.h"
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/NSDataWrapper.h"
+#include "Zelk_IO/Pasteboard.h"
+#include "Zelk_IO/ReplacementFile.h"
+
+#include <cmath>
+
+namespace PVN
+{
+
+namespace
+{
+
+using Kind = FileProcessingOperation::Kind;
+using Outcome = FileProcessingOperation::Outcome;
+using Rules = EditorImageRules;
+
+constexpr std::int32_t ICON_CAUTION = 1;
+constexpr const wchar_t* PARTIAL_COPY_NOTICE = L"CopyingNotFullyRenderedImage";
+
+PVNLib::DataExchange& exchange()
+{
+    if (PVNLib::DataExchange* active = DocumentServices::get().get_data_exchange())
+        return *active;
+    return LocalApplication::get_instance().get_data_exchange();
+}
+
+// The result cache of the shown channel, which stays the document's while the worker writes from it.
+struct ShownResult
+{
+    PVNLib::ResultBitmapCache* cache = nullptr;
+    std::uint64_t channel = 0;
+};
+
+ShownResult shown_result()
+{
+    ShownResult shown;
+    if (Document* document = DocumentServices::get().get_active_document())
+    {
+        shown.channel = document->get_current_channel();
+        shown.cache = document->get_result_cache(shown.channel);
+    }
+    return shown;
+}
+
+} // namespace
+
+bool FilterEditorForm::wait_for_preview_rendering()
+{
+    if (!m_preview_manager || m_preview_manager->is_rendering_complete())
+        return true;
+    FileProcessingForm form(m_form.get());
+    Zelk::ReleaseGuard guard(form);
+    m_rendering_wait = &form;
+    try
+    {
+        form.execute_rendering(0);
+    }
+    catch (...)
+    {
+        m_rendering_wait = nullptr;
+        throw;
+    }
+    m_rendering_wait = nullptr;
+    const bool completed = !form.is_cancelled();
+    guard.release();
+    return completed;
+}
+
+void FilterEditorForm::end_rendering_wait()
+{
+    if (m_rendering_wait != nullptr && m_preview_manager && m_preview_manager->is_rendering_complete())
+        m_rendering_wait->complete();
+}
+
+void FilterEditorForm::save_image_as()
+{
+    if (m_images.is_running() || !m_preview_manager)
+        return;
+    const Controls::NativeHandle window = m_form->get_handle();
+    if (m_controls.preview->get_preview_mode() != 0)
+    {
+        show_message_box(L"Images can only be saved for map (green) components. Before saving, make sure that a "
+                         L"single map component is selected.",
+                         0, 0);
+        return;
+    }
+    LocalApplication& application = LocalApplication::get_instance();
+    PVNCommon::FileFormatOptions& formats = application.get_file_format_options();
+
+    // The file and its format.
+    std::wstring chosen;
+    std::uint32_t format = Rules::FORMAT_PNG;
+    {
+        Controls::SaveDialog dialog(m_form.get());
+        Zelk::ReleaseGuard guard(dialog);
+        dialog.set_filter(Rules::SAVE_FILTER);
+        std::vector<std::wstring> names;
+        for (std::uint32_t number = 1; number <= Rules::FORMAT_COUNT; ++number)
+        {
+            names.push_back(Rules::format_name(number));
+            if (names.back() == formats.get_default_format())
+                format = number;
+        }
+        dialog.set_type_names(names);
+        dialog.set_filter_index(static_cast<std::int32_t>(format));
+        bool confirmed = false;
+        try
+        {
+            confirmed = dialog.run();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            show_message_box(error.get_message(), 0, ICON_CAUTION);
+        }
+        if (confirmed)
+        {
+            chosen = dialog.get_file_name();
+            const std::int32_t index = dialog.get_filter_index();
+            if (index >= 1 && index <= static_cast<std::int32_t>(Rules::FORMAT_COUNT))
+                format = static_cast<std::uint32_t>(index);
+        }
+        guard.release();
+    }
+    if (chosen.empty())
+        return;
+    formats.set_default_format(Rules::format_name(format));
+    if (!formats.get_default_format_options().request_changes())
+        return;
+    const bool hdr_choice =
+        Rules::is_hdr_format(format, formats.get_tiff_options().pixel_type >= 4 && formats.get_tiff_options().pixel_type <= 6);
+    if (hdr_choice && m_preview_manager->get_settings(true).clip_hdr_for_result &&
+        PVN::show_message_box(window,
+                              L"You are saving to an HDR file format, but the RGB channels of the image are clipped "
+                              L"into the range of 0...1 because HDR clipping is turned on in the Filter > "
+                              L"Anti-Aliasing menu. Proceed with saving?",
+                              1, 1, 0, 1) != PVNCommon::MESSAGE_RESULT_OK)
+        return;
+
+    // The target is checked now; it is replaced only once the worker has written the whole picture.
+    std::wstring target;
+    try
+    {
+        target = Rules::verify_image_file_name(chosen, format);
+        Zelk::IO::ReplacementFile::check_replaceable(target);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        show_message_box(error.get_message(), 0, ICON_CAUTION);
+        return;
+    }
+    if (!wait_for_preview_rendering())
+        return;
+    const ShownResult shown = shown_result();
+    if (shown.cache == nullptr || !shown.cache->is_complete())
+    {
+        show_message_box(L"The image could not be saved because the rendering was not completed successfully.", 0,
+                         ICON_CAUTION);
+        return;
+    }
+    const bool hdr_output = (shown.channel == 1 || shown.channel == 2) && hdr_choice;
+    const bool gamma = hdr_output && application.get_options().get_gamma_correction();
+    std::shared_ptr<PVNCommon::BitmapFormatOptions> options(formats.get_default_format_options().clone(),
+                                                            [](PVNCommon::BitmapFormatOptions* owned) {
+                                                                owned->release();
+                                                                delete owned;
+                                                            });
+    PVNLib::DataExchange* data = &exchange();
+    PVNLib::ResultBitmapCache* cache = shown.cache;
+    allow_rendering(false);
+    try
+    {
+        m_images.start(
+            *m_form, Kind::save_image,
+            [data, cache, options, gamma, target](const FileProcessingOperation::Progress& progress) {
+                EditorImageWork::save_result(*data, *cache, *options, gamma, target, progress);
+            },
+            [this, hdr_output, target](Outcome outcome, const Zelk::Exception* error) {
+                allow_rendering(true);
+                if (outcome == Outcome::failed && error != nullptr)
+                    show_message_box(error->get_message(), 0, ICON_CAUTION);
+                if (outcome != Outcome::completed)
+                    return;
+                m_images.hdr_output = hdr_output;
+                update_gamma_notice(1);
+                BrowserFormParts::say(L"editor image saved: " + target);
+            });
+    }
+    catch (...)
+    {
+        allow_rendering(true);
+        throw;
+    }
+}
+
+void FilterEditorForm::copy_image()
+{
+    if (m_images.is_running() || !m_preview_manager)
+        return;
+    const ShownResult shown = shown_result();
+    if (shown.cache == nullptr)
+        return;
+    const bool linear = shown.channel == 1 || shown.channel == 2;
+    const bool gamma = LocalApplication::get_instance().get_options().get_gamma_correction();
+    const bool partial = !m_preview_manager->is_rendering_complete();
+    const bool reduced = exchange().is_proxy_mode();
+    PVNLib::DataExchange* data = &exchange();
+    PVNLib::ResultBitmapCache* cache = shown.cache;
+    auto encoded = std::make_shared<std::vector<EditorImageWork::ClipboardImage>>();
+    allow_rendering(false);
+    try
+    {
+        m_images.start(
+            *m_form, Kind::copy_image,
+            [data, cache, linear, gamma, encoded](const FileProcessingOperation::Progress& progress) {
+                *encoded = EditorImageWork::encode_for_clipboard(*data, *cache, linear, gamma, progress);
+            },
+            [this, encoded, linear, partial, reduced](Outcome outcome, const Zelk::Exception* error) {
+                allow_rendering(true);
+                if (outcome == Outcome::failed && error != nullptr)
+                {
+                    m_images.show_notice(
+                        *m_controls.preview_holder,
+                        Rules::notice_text(L"Could not copy the image to the clipboard. The following error occurred:",
+                                           Rules::cut_error_text(error->get_message())),
+                        PARTIAL_COPY_NOTICE, -1);
+                    return;
+                }
+                if (outcome != Outcome::completed)
+                    return;
+                // The clipboard is written here, on the user-interface thread.
+                Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+                pasteboard->clear_contents();
+                std::vector<Zelk::Pasteboard::Item> items(1);
+                for (EditorImageWork::ClipboardImage& image : *encoded)
+                    items.front()[image.type] = std::make_shared<std::vector<std::uint8_t>>(std::move(image.bytes));
+                pasteboard->write_objects(std::move(items));
+                commands().update_enabling(*this, m_form->get_main_menu());
+                m_images.hdr_output = linear;
+                if (partial)
+                    m_images.show_notice(*m_controls.preview_holder,
+                                         Rules::notice_text(L"Copied a partially rendered image.",
+                                                            L"To copy a fully-rendered image, wait until the rendering "
+                                                            L"is completed."),
+                                         PARTIAL_COPY_NOTICE, -1);
+                if (reduced)
+                    m_images.show_notice(*m_controls.preview_holder,
+                                         Rules::notice_text(L"Copied a reduced preview image.",
+                                                            L"To copy the full - size image, click View > Preview Size "
+                                                            L"> Actual before copying."),
+                                         L"CopyingReducedImage", -1);
+                BrowserFormParts::say(partial ? L"editor image copied (partially rendered)" : L"editor image copied");
+            });
+    }
+    catch (...)
+    {
+        allow_rendering(true);
+        throw;
+    }
+}
+
+} // namespace PVN

@@ -1,0 +1,231 @@
+// The editor's image commands on the real window: Copy Image puts the shown result on the clipboard as OpenEXR
+// and PNG of the picture's size, Paste Image takes that PNG back as the source picture, a built-in preview
+// becomes the document's standard picture, and a selection of
+// another size is refused with the main image's size; each ends with the window enabled.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
+
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Controls/Menu.h"
+
+#include "PVNCommon/StandardImages.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/MemoryStream.h"
+#include "Zelk_IO/Pasteboard.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <chrono>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+using PVN::FilterEditorForm;
+
+class FilterEditorImagesTest : public BrowserMessagesTest
+{
+protected:
+    PVNLib::FilterInfo* library_filter()
+    {
+        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
+            for (PVNLib::FilterCategory* category : group->get_subcategories())
+                for (PVNLib::FilterInfo* filter : category->get_filters())
+                    return filter;
+        return nullptr;
+    }
+    // Runs the step once the condition holds (checked every 20 ms of the event loop), or fails after a minute.
+    static void when(std::function<bool()> condition, std::function<void()> step, const char* what,
+                     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
+                                                                      std::chrono::seconds(60))
+    {
+        QTimer::singleShot(20, [condition, step, what, deadline] {
+            if (condition())
+                step();
+            else if (std::chrono::steady_clock::now() > deadline)
+            {
+                ADD_FAILURE() << "timed out waiting for " << what;
+                step();
+            }
+            else
+                when(condition, step, what, deadline);
+        });
+    }
+    static PVNLib::DataExchange& exchange() { return *PVN::DocumentServices::get().get_data_exchange(); }
+    static Zelk::Graphics::BitmapMetadata metadata_of(const std::vector<std::uint8_t>& bytes)
+    {
+        std::vector<std::uint8_t> copy = bytes;
+        Zelk::IO::MemoryStream stream(copy.data(), static_cast<std::int64_t>(copy.size()));
+        Zelk::IO::StreamCloser closer(stream);
+        Zelk::Graphics::BitmapMetadata metadata(stream, Zelk::Graphics::storage_any);
+        closer.close();
+        return metadata;
+    }
+};
+
+TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTakesThePngBackAndABuiltInPreviewFollows)
+{
+    PVNLib::FilterInfo* filter = library_filter();
+    ASSERT_NE(filter, nullptr);
+    FilterEditorForm editor(&window->get_form());
+    Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+    pasteboard->clear_contents();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> png;
+    bool exr = false;
+    bool enabled_after_copy = false;
+    bool enabled_after_paste = false;
+    bool partial_notice = true;
+    bool paste_notice = true;
+    std::int32_t revision = 0;
+    std::wstring pasted_id = L"unset";
+    std::wstring built_in_id;
+    const auto document_image_id = [] {
+        return PVN::DocumentServices::get().get_active_document()->get_standard_image_id();
+    };
+    const auto rendered = [&] {
+        return editor.get_preview_manager() != nullptr && editor.get_preview_manager()->is_rendering_complete();
+    };
+    const auto enabled = [&] { return editor.get_form().is_enabled(); };
+    when(rendered,
+         [&] {
+             exchange().get_image_size(width, height);
+             editor.copy_image();
+             EXPECT_FALSE(editor.get_form().is_enabled());
+             when(enabled,
+                  [&] {
+                      enabled_after_copy = editor.get_form().is_enabled();
+                      partial_notice = editor.has_image_notice(L"CopyingNotFullyRenderedImage");
+                      exr = pasteboard->can_read_type("com.ilm.openexr-image");
+                      if (Zelk::NSDataObject data = pasteboard->data_for_type("public.png"))
+                          png = *data;
+                      revision = exchange().get_image_revision();
+                      EXPECT_TRUE(editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::PASTE_IMAGE) != nullptr);
+                      editor.load_image(L"ClipboardImage", FilterEditorForm::IMAGE_FROM_CLIPBOARD,
+                                        FilterEditorForm::IMAGE_MAIN);
+                      when(enabled,
+                           [&] {
+                               enabled_after_paste = editor.get_form().is_enabled();
+                               paste_notice = editor.has_image_notice(L"PastingIncorrectImage");
+                               pasted_id = document_image_id();
+                               editor.load_built_in_preview(1);
+                               when(enabled,
+                                    [&] {
+                                        built_in_id = document_image_id();
+                                        editor.exit_editor();
+                                    },
+                                    "the built-in picture's load");
+                           },
+                           "the paste's end");
+                  },
+                  "the copy's end");
+         },
+         "the preview's rendering");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    EXPECT_TRUE(enabled_after_copy);
+    // The copy came after the rendering had completed, and the paste was of the picture's own size.
+    EXPECT_FALSE(partial_notice);
+    EXPECT_FALSE(paste_notice);
+    EXPECT_TRUE(exr);
+    ASSERT_FALSE(png.empty());
+    const Zelk::Graphics::BitmapMetadata copied = metadata_of(png);
+    EXPECT_EQ(copied.get_width(), width);
+    EXPECT_EQ(copied.get_height(), height);
+    EXPECT_TRUE(enabled_after_paste);
+    // The pasted picture replaced the source picture, at the same size.
+    EXPECT_GT(exchange().get_image_revision(), revision);
+    std::int32_t pasted_width = 0;
+    std::int32_t pasted_height = 0;
+    exchange().get_image_size(pasted_width, pasted_height);
+    EXPECT_EQ(pasted_width, width);
+    EXPECT_EQ(pasted_height, height);
+    // A pasted picture is no standard picture; the built-in preview chosen is.
+    EXPECT_EQ(pasted_id, L"");
+    EXPECT_EQ(built_in_id, PVN::get_opaque_standard_image_list().at(1).id);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// A copy taken while the preview still renders says so in a notice that stays until it is closed.
+TEST_F(FilterEditorImagesTest, ACopyBeforeTheRenderingEndsIsNoticedAsPartial)
+{
+    PVNLib::FilterInfo* filter = library_filter();
+    ASSERT_NE(filter, nullptr);
+    FilterEditorForm editor(&window->get_form());
+    bool copied_early = false;
+    bool noticed = false;
+    when([&] { return editor.get_preview_manager() != nullptr; },
+         [&] {
+             copied_early = !editor.get_preview_manager()->is_rendering_complete();
+             editor.copy_image();
+             when([&] { return editor.get_form().is_enabled(); },
+                  [&] {
+                      noticed = editor.has_image_notice(L"CopyingNotFullyRenderedImage");
+                      editor.exit_editor();
+                  },
+                  "the copy's end");
+         },
+         "the editor");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    if (!copied_early)
+        GTEST_SKIP() << "the preview had rendered before the copy";
+    EXPECT_TRUE(noticed);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+TEST_F(FilterEditorImagesTest, ASelectionOfAnotherSizeIsRefusedWithTheImagesSize)
+{
+    PVNLib::FilterInfo* filter = library_filter();
+    ASSERT_NE(filter, nullptr);
+    FilterEditorForm editor(&window->get_form());
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool had_mask = true;
+    bool enabled_after = false;
+    const auto enabled = [&] { return editor.get_form().is_enabled(); };
+    when([&] { return editor.get_preview_manager() != nullptr; },
+         [&] {
+             exchange().get_image_size(width, height);
+             had_mask = exchange().has_mask();
+             // A 128 x 128 picture: not the size of the editor's source picture.
+             editor.load_image(std::wstring(PARVANE_EXAMPLES_DIR) + L"/gallery/patterns/patterns_frame.png",
+                               FilterEditorForm::IMAGE_FROM_FILE, FilterEditorForm::IMAGE_SELECTION);
+             when(enabled,
+                  [&] {
+                      enabled_after = editor.get_form().is_enabled();
+                      editor.exit_editor();
+                  },
+                  "the selection's end");
+         },
+         "the editor");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    ASSERT_NE(width, 128);
+    EXPECT_TRUE(enabled_after);
+    EXPECT_EQ(exchange().has_mask(), had_mask);
+    EXPECT_EQ(take_messages(),
+              std::vector<std::wstring>{Zelk::Strings::format(
+                  L"The selection must have the same dimensions as the main image, %ux%u pixels.",
+                  static_cast<unsigned>(width), static_cast<unsigned>(height))});
+}
+
+} // namespace
