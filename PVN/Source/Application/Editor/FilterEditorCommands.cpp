@@ -46,6 +46,14 @@ void set_thumbnails(Form& form, std::int32_t size)
         form.get_undo_list().add(action);
 }
 
+// The edit target allows the command; a window without a filter allows none.
+bool edit_allows(const Form& form, std::uint32_t bit)
+{
+    if (form.get_edit_mode() == Form::MODE_NO_EDIT_SESSION)
+        return false;
+    return (form.get_edit_commands() & bit) != 0;
+}
+
 void workspace_zoom(Form& form, bool in)
 {
     Controls::FilterEditor& workspace = form.get_workspace();
@@ -113,10 +121,31 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
                     w.get_undo_list().redo();
             },
             .enabled = [](const Form& w) { return const_cast<Form&>(w).get_undo_list().can_redo(); }},
-        Row{.id = Ids::CUT, .menu = Ids::EDIT_MENU, .caption = L"Cut", .accelerator = L"Ctrl+X", .flags = SEPARATOR, .later = GRAPH_COMMANDS},
-        Row{.id = Ids::COPY, .menu = Ids::EDIT_MENU, .caption = L"Copy", .accelerator = L"Ctrl+C", .later = GRAPH_COMMANDS},
-        Row{.id = Ids::PASTE, .menu = Ids::EDIT_MENU, .caption = L"Paste", .accelerator = L"Ctrl+V", .later = GRAPH_COMMANDS},
-        Row{.id = Ids::DELETE_SELECTION, .menu = Ids::EDIT_MENU, .caption = L"Delete", .accelerator = L"Del", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::CUT,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Cut",
+            .accelerator = L"Ctrl+X",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.cut(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_CUT); }},
+        Row{.id = Ids::COPY,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Copy",
+            .accelerator = L"Ctrl+C",
+            .handler = [](Form& w, Item&) { w.copy(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_COPY); }},
+        Row{.id = Ids::PASTE,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Paste",
+            .accelerator = L"Ctrl+V",
+            .handler = [](Form& w, Item&) { w.paste(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_PASTE); }},
+        Row{.id = Ids::DELETE_SELECTION,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Delete",
+            .accelerator = L"Del",
+            .handler = [](Form& w, Item&) { w.clear_selection_items(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_CLEAR); }},
         Row{.id = Ids::COPY_IMAGE, .menu = Ids::EDIT_MENU, .caption = L"Copy Image", .flags = SEPARATOR, .later = IMAGES},
         Row{.id = Ids::PASTE_IMAGE, .menu = Ids::EDIT_MENU, .caption = L"Paste Image", .later = IMAGES},
         Row{.id = Ids::GROUP, .menu = Ids::EDIT_MENU, .caption = L"Group", .accelerator = L"Ctrl+G", .flags = SEPARATOR, .later = GRAPH_COMMANDS},
@@ -128,8 +157,18 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .accelerator = L"F",
             .flags = SEPARATOR,
             .later = GRAPH_COMMANDS},
-        Row{.id = Ids::SELECT_SUBTREE, .menu = Ids::EDIT_MENU, .caption = L"Select Subtree", .accelerator = L"Ctrl+T", .later = GRAPH_COMMANDS},
-        Row{.id = Ids::SELECT_ALL, .menu = Ids::EDIT_MENU, .caption = L"Select All", .accelerator = L"Ctrl+A", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::SELECT_SUBTREE,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Select Subtree",
+            .accelerator = L"Ctrl+T",
+            .handler = [](Form& w, Item&) { w.select_subtree(); },
+            .enabled = [](const Form& w) { return const_cast<Form&>(w).get_workspace().can_select_subtree(); }},
+        Row{.id = Ids::SELECT_ALL,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Select All",
+            .accelerator = L"Ctrl+A",
+            .handler = [](Form& w, Item&) { w.select_all(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_SELECT_ALL); }},
 
         // ---- Image ----
         Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU},
