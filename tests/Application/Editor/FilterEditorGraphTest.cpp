@@ -20,10 +20,13 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Controls/Widgets/PushButton.h"
+
 #include "Zelk_IO/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -350,6 +353,57 @@ TEST_F(FilterEditorGraphTest, WorkspaceEditCommandsFollowTheSelectionAndTheUndoL
         EXPECT_FALSE(FilterEditorForm::component_clipboard().is_empty());
         editor.undo();
         EXPECT_EQ(copies_holding(editor, L"warm"), copy_count(editor));
+    });
+}
+
+TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
+{
+    in_session([](FilterEditorForm& editor) {
+        const auto captions = [&editor](bool item_menu) {
+            std::vector<std::wstring> shown;
+            for (const FilterEditorForm::ContextEntry& entry : editor.workspace_menu_entries(item_menu))
+                shown.push_back(std::wstring(entry.caption) + (entry.enabled ? L"" : L" (off)") +
+                                (entry.checked ? L" (checked)" : L""));
+            return shown;
+        };
+        select_only(editor, {L"blend"});
+        const std::vector<std::wstring> item{
+            L"Cut", L"Copy", L"Paste (off)", L"Delete", L"Select Subtree", L"Lock Preview",
+            L"Save Default Values (off)", L"Reset Default Values (off)", L"Group (off)", L"Ungroup (off)",
+            L"Detach from Instancing (off)", L"Order of Inputs... (off)"};
+        const std::vector<std::wstring> shown = captions(true);
+        ASSERT_EQ(shown.size(), item.size());
+        // Paste follows the clipboard, which earlier tests of the process may have filled.
+        for (std::size_t index = 0; index < item.size(); ++index)
+        {
+            if (index != 2 && index != 6 && index != 7)
+            {
+                EXPECT_EQ(shown[index], item[index]);
+            }
+        }
+        const std::vector<std::wstring> space = captions(false);
+        EXPECT_EQ(space.back(), L"Create Note");
+        EXPECT_EQ(std::count(space.begin(), space.end(), L"Small (checked)"), 1);
+
+        // Create Note puts a note where the menu opened, as one undo step.
+        editor.run_context_entry(33);
+        EXPECT_EQ(copies_holding(editor, L"note 02"), copy_count(editor));
+        editor.get_undo_list().undo();
+        EXPECT_EQ(copies_holding(editor, L"note 02"), 0);
+
+        // The preview lock wants one samplable component.
+        Controls::CheckBox& lock = *editor.get_window_parts().lock_preview;
+        lock.set_checked(true);
+        select_only(editor, {L"warm", L"blend"});
+        EXPECT_THROW(editor.apply_preview_lock(), Zelk::StateError);
+        select_only(editor, {L"note 01"});
+        EXPECT_THROW(editor.apply_preview_lock(), Zelk::StateError);
+        select_only(editor, {L"warm"});
+        const std::int64_t before = editor.get_undo_list().get_position();
+        editor.apply_preview_lock();
+        EXPECT_NE(editor.get_undo_list().get_position(), before);
+        lock.set_checked(false);
+        editor.apply_preview_lock();
     });
 }
 

@@ -8,6 +8,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Preview/FilterPreview.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
@@ -162,7 +163,10 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .caption = L"Select Subtree",
             .accelerator = L"Ctrl+T",
             .handler = [](Form& w, Item&) { w.select_subtree(); },
-            .enabled = [](const Form& w) { return const_cast<Form&>(w).get_workspace().can_select_subtree(); }},
+            .enabled = [](const Form& w) {
+                return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&
+                       const_cast<Form&>(w).get_workspace().can_select_subtree();
+            }},
         Row{.id = Ids::SELECT_ALL,
             .menu = Ids::EDIT_MENU,
             .caption = L"Select All",
@@ -240,7 +244,18 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .accelerator = L"Shift+Ctrl+0",
             .handler = [](Form& w, Item&) { w.get_preview().zoom_to_fit(); }},
         Row{.id = Ids::SHOW_BORDER, .menu = Ids::VIEW_MENU, .caption = L"Show Border", .accelerator = L"Ctrl+B", .flags = SEPARATOR | CHECKED | DISABLED, .later = RENDER_SETTINGS},
-        Row{.id = Ids::LOCK_PREVIEW, .menu = Ids::VIEW_MENU, .caption = L"Lock Preview", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::LOCK_PREVIEW,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Lock Preview",
+            .handler = [](Form& w, Item&) { w.toggle_preview_lock(); },
+            .enabled = [](const Form& w) {
+                const Controls::CheckBox* lock = w.get_window_parts().lock_preview;
+                return lock != nullptr && lock->is_enabled();
+            },
+            .checked = [](const Form& w) {
+                const Controls::CheckBox* lock = w.get_window_parts().lock_preview;
+                return lock != nullptr && lock->is_checked();
+            }},
         Row{.id = Ids::WORKSPACE_ZOOM_IN,
             .menu = Ids::VIEW_MENU,
             .caption = L"Workspace Zoom In",

@@ -62,11 +62,6 @@ std::vector<std::wstring> FilterEditorForm::make_viewport_items(const std::wstri
     not_yet(L"list viewport items");
 }
 
-void FilterEditorForm::apply_preview_lock()
-{
-    not_yet(L"lock the preview to the selection");
-}
-
 void FilterEditorForm::snapshot_dependent_values(ComponentSnapshot&, PVNLib::FilterItem&, const PVNLib::Property&)
 {
     not_yet(L"keep dependent values");
@@ -127,16 +122,6 @@ void FilterEditorForm::configure_channels()
 void FilterEditorForm::update_zoom_items(bool)
 {
     not_yet(L"update the zoom items");
-}
-
-void FilterEditorForm::show_item_context_menu(Controls::ContextMenuEventArgs&)
-{
-    not_yet(L"show an item's context menu");
-}
-
-void FilterEditorForm::show_zoom_context_menu(Controls::ContextMenuEventArgs&)
-{
-    not_yet(L"show the zoom context menu");
 }
 
 

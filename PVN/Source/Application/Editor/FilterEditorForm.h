@@ -230,12 +230,30 @@ public:
     std::unique_ptr<BaseAction> make_delete_selection_action();
     // The components that Cut and Copy hold, kept for the life of the process.
     static ComponentClipboard& component_clipboard();
+    // One entry of the workspace's context menus: the item menu (true) or the workspace menu.
+    struct ContextEntry
+    {
+        std::uint32_t id;
+        const wchar_t* caption;
+        const wchar_t* shortcut;
+        bool enabled;
+        bool separator_before = false;
+        bool checked = false;
+        std::uint32_t radio_group = 0;
+        bool submenu = false;
+    };
+    std::vector<ContextEntry> workspace_menu_entries(bool item_menu) const;
+    // Runs the context menu's item of that identifier.
+    void run_context_entry(std::uint32_t id);
     void add_group_control_actions(BatchAction& batch, const std::wstring& group);
     std::vector<std::wstring> make_viewport_items(const std::wstring& name, bool flag);
     std::unique_ptr<SelectionChangeAction> make_group_navigation_action(const std::wstring& group_path, bool going_in);
     // Empty unlocks.
     void set_locked_preview_component(const std::wstring& name);
+    // The preview locked on the selected component while the Lock Preview check box is checked, else unlocked.
     void apply_preview_lock();
+    // The Lock Preview menu items: the check box turns over and the lock follows it.
+    void toggle_preview_lock();
     void snapshot_dependent_values(ComponentSnapshot& snapshot, PVNLib::FilterItem& item,
                                    const PVNLib::Property& descriptor);
     void change_custom_class(PVNLib::FilterItem& item, const PVNLib::Property& old_descriptor,
@@ -532,6 +550,9 @@ private:
     void other_settings_steps(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool with_panels);
 
     // ---- Graph commands ----
+    // Where the last workspace or item menu opened, in workspace coordinates ("Create Note" puts its note there).
+    Zelk::NativePoint m_context_menu_point;
+    void on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments);
     void copy_components(bool cut);
     void paste_components();
     // Stops the preview and the thumbnails before the copies of the filter change structure.
