@@ -16,6 +16,7 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -404,6 +405,40 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
         EXPECT_NE(editor.get_undo_list().get_position(), before);
         lock.set_checked(false);
         editor.apply_preview_lock();
+    });
+}
+
+TEST_F(FilterEditorGraphTest, UngroupingMovesTheContentOutAndOneUndoGivesBackTheSavedBytes)
+{
+    in_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::string original = saved(editor);
+        // Not a group, or nothing selected: nothing happens.
+        const std::int64_t position = editor.get_undo_list().get_position();
+        select_only(editor, {L"warm"});
+        editor.ungroup_selection();
+        editor.get_workspace().deselect_all();
+        editor.ungroup_selection();
+        EXPECT_EQ(editor.get_undo_list().get_position(), position);
+
+        select_only(editor, {L"g1"});
+        editor.ungroup_selection();
+        EXPECT_EQ(copies_holding(editor, L"g1"), 0);
+        EXPECT_EQ(copies_holding(editor, L"group result 1"), 0);
+        ASSERT_EQ(copies_holding(editor, L"cool 1"), copy_count(editor));
+        EXPECT_EQ(master.get_component(L"cool 1")->get_group_name(), L"");
+        // The blend that the group fed is fed by the noise that fed the group's result.
+        const PVNLib::ConnectionPoint* foreground = master.get_connection_point(L"blend", L"Foreground");
+        ASSERT_TRUE(foreground->has_connected_component());
+        EXPECT_EQ(foreground->get_connected_component()->get_name(), L"cool 1");
+        // The other instances keep their content.
+        EXPECT_EQ(master.get_component(L"cool 2")->get_group_name(), L"g2");
+
+        editor.get_undo_list().undo();
+        EXPECT_EQ(master.get_component(L"cool 1")->get_group_name(), L"g1");
+        EXPECT_EQ(saved(editor), original);
+        editor.get_undo_list().redo();
+        EXPECT_EQ(copies_holding(editor, L"g1"), 0);
     });
 }
 

@@ -37,19 +37,9 @@ void FilterEditorForm::group_selection()
     not_yet(L"group the selection");
 }
 
-void FilterEditorForm::ungroup_selection(const std::wstring&)
-{
-    not_yet(L"ungroup");
-}
-
 void FilterEditorForm::make_group_unique()
 {
     not_yet(L"make a group unique");
-}
-
-bool FilterEditorForm::is_instanced_group_selected() const
-{
-    not_yet(L"tell an instanced group");
 }
 
 void FilterEditorForm::add_group_control_actions(BatchAction&, const std::wstring&)

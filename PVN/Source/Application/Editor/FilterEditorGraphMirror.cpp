@@ -165,6 +165,68 @@ void FilterEditorForm::delete_components(const NameMap& components)
     set_update_lock(false);
 }
 
+void FilterEditorForm::change_components_group(const NameTable& first_names, const NameTable& second_names,
+                                               const GroupPairs& parent_groups, bool forward)
+{
+    if (first_names.size() != second_names.size())
+        throw Zelk::ArgumentError(L"Current names - new names sizes mismatch");
+    for (const std::wstring& name : first_names)
+        if (name.empty())
+            throw Zelk::ArgumentError(L"Component names cannot be empty");
+    for (const auto& [from, to] : parent_groups)
+        if ((from.empty() || to.empty()) && parent_groups.size() != 1)
+            throw Zelk::ArgumentError(
+                L"If the list of groups contains the empty group, it cannot contain anything else");
+    if (first_names.empty())
+        return;
+    PVNLib::ComponentManager& master_copy = m_thumbnails_manager->get_component_manager();
+    // A component is known in a group by its group id and at the top level by its name; forward moves from the
+    // first group of each pair to the second, backward the other way.
+    const auto find = [](PVNLib::ComponentManager& manager, const std::wstring& group, const std::wstring& id) {
+        return group.empty() ? manager.get_component(id)
+                             : manager.get_component(manager.get_component(group)->get_group_info().get_component_name(id));
+    };
+    std::vector<std::wstring> moved;
+    for (const auto& [first, second] : parent_groups)
+        for (const std::wstring& id : first_names)
+            moved.push_back(find(master_copy, forward ? first : second, id)->get_name());
+    allow_rendering(false);
+    set_update_lock(true);
+    try
+    {
+        stop_structure_rendering();
+        m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+            for (const auto& [first, second] : parent_groups)
+            {
+                const std::wstring& from = forward ? first : second;
+                const std::wstring& to = forward ? second : first;
+                for (std::size_t index = 0; index < first_names.size(); ++index)
+                {
+                    PVNLib::FilterComponent* component = find(manager, from, first_names[index]);
+                    if (to.empty())
+                        component->set_group_name(std::wstring());
+                    else
+                        component->set_group_and_name(to, second_names[index]);
+                }
+            }
+        });
+        Controls::FilterEditor& workspace = get_workspace();
+        for (const std::wstring& name : moved)
+            if (workspace.has_item_info(name))
+                workspace.recreate_item_info(*master_copy.get_component(name));
+        relayout_workspace(true);
+    }
+    catch (...)
+    {
+        set_update_lock(false);
+        allow_rendering(true);
+        throw;
+    }
+    set_update_lock(false);
+    allow_rendering(true);
+    resume_rendering();
+}
+
 void FilterEditorForm::update_custom_class(const PVNLib::CustomClassDefinition& definition)
 {
     m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {

@@ -205,10 +205,6 @@ void FilterEditorForm::unlock_preview()
 
 // ---- Operations of the editor's graph commands, panels and settings ----
 
-void FilterEditorForm::change_components_group(const NameTable&, const NameTable&, const GroupPairs&, bool)
-{
-    unavailable(L"move components between groups");
-}
 void FilterEditorForm::change_custom_class_counter(const std::wstring& class_name, bool increase)
 {
     m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {

@@ -6,7 +6,9 @@
 #include "Application/Actions/CommandSteps.h"
 #include "Application/Actions/Settings/LockPreviewAction.h"
 #include "Application/Actions/SingleUIUpdateGuard.h"
+#include "Application/Actions/Workspace/ChangeComponentsGroupAction.h"
 #include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
+#include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
 #include "Application/Actions/Workspace/CreateComponentAction.h"
 #include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
 #include "Application/Actions/Workspace/EditorSelection.h"
@@ -17,12 +19,16 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/GroupInfo.h"
+#include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <cmath>
+#include <map>
 #include <vector>
 
 namespace PVN
@@ -149,6 +155,143 @@ std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
     set_update_lock(false);
     std::unique_ptr<BaseAction> result(steps.commit().clone());
     return result;
+}
+
+bool FilterEditorForm::is_instanced_group_selected() const
+{
+    const std::wstring group = m_controls.workspace->get_selected_group_name();
+    if (group.empty())
+        return false;
+    const PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    return master.count_components_of_class(master.get_component(group)->get_class_info().get_class_name()) != 1;
+}
+
+void FilterEditorForm::ungroup_selection(const std::wstring& named)
+{
+    Controls::FilterEditor& workspace = get_workspace();
+    const std::wstring group = named.empty() ? workspace.get_selected_group_name() : named;
+    if (group.empty() || m_undo.is_locked())
+        return;
+    PVNLib::ComponentManager& master = *workspace.get_component_manager();
+    PVNLib::FilterComponent& group_component = *master.get_component(group);
+    if (!group_component.is_a_group())
+        return;
+    allow_rendering(false);
+    set_update_lock(true);
+    CommandSteps steps(this, true);
+    try
+    {
+        PVNLib::GroupInfo& info = group_component.get_group_info();
+        std::map<std::wstring, std::wstring> inner = info.get_names().get_ids_by_component();
+        const PVNLib::SamplableComponent* root = info.has_root_component() ? info.get_root_component() : nullptr;
+        if (root == nullptr || inner.erase(root->get_name()) == 0)
+            throw Zelk::StateError(L"The list of group names doesn't contain name of the root component");
+        const std::wstring parent = group_component.get_group_name();
+        // The ids the components leave with and those they take in the parent: the name at the top level, a
+        // fresh id of the parent's names table inside a group.
+        NameTable current_ids;
+        NameTable new_ids;
+        PVNLib::ComponentGroupNames parent_names;
+        if (!parent.empty())
+            parent_names = master.get_component(parent)->get_group_info().get_names();
+        for (const auto& [name, id] : inner)
+        {
+            current_ids.push_back(id);
+            if (parent.empty())
+                new_ids.push_back(name);
+            else
+            {
+                const std::wstring fresh =
+                    parent_names.generate_group_id(master.get_component(name)->get_class_info().get_class_name());
+                parent_names.add(name, fresh);
+                new_ids.push_back(fresh);
+            }
+        }
+        const GroupSet parent_instances = get_group_instances(parent, 1);
+        GroupSet group_instances{group};
+        if (!parent.empty())
+        {
+            PVNLib::ComponentManager::NameSet names;
+            master.get_counterpart_names(group, std::vector<std::wstring>(parent_instances.begin(), parent_instances.end()),
+                                         names);
+            group_instances.insert(names.begin(), names.end());
+        }
+        auto& renderable = dynamic_cast<PVNLib::RenderableComponent&>(group_component);
+        const std::set<PVNLib::ConnectionPoint*> consumers = renderable.get_outgoing_connections();
+        steps.run([&] {
+            // The group's inputs lose their outside sources.
+            for (PVNLib::ConnectionPoint* input : renderable.get_interface())
+                if (input->has_connected_component())
+                {
+                    ComponentConnectDisconnectAction cut(this, parent_instances, *input, nullptr, nullptr,
+                                                         input->get_connected_component());
+                    steps.execute(cut);
+                }
+            // What fed the group's result feeds the group's consumers afterwards.
+            PVNLib::RenderableComponent* outlet = nullptr;
+            if (PVNLib::ConnectionPoint* source = master.get_connection_point(root->get_name(), L"Source");
+                source != nullptr && source->has_connected_component())
+            {
+                outlet = source->get_connected_component();
+                ComponentConnectDisconnectAction cut(this, group_instances, *source, nullptr, nullptr, outlet);
+                steps.execute(cut);
+            }
+            if (!inner.empty())
+            {
+                const Controls::FilterEditor::Rect group_box = workspace.get_item_rectangle(group_component);
+                GroupPairs pairs;
+                for (const std::wstring& instance : group_instances)
+                    pairs.emplace(instance, master.get_component(instance)->get_group_name());
+                change_components_group(current_ids, new_ids, pairs, true);
+                ChangeComponentsGroupAction moved(this, pairs, current_ids, new_ids, {}, {}, BaseAction::Applied);
+                steps.add_applied(moved);
+                // The moved components keep their layout, centred where the group was.
+                std::set<PVNLib::FilterComponent*> members;
+                for (const auto& entry : inner)
+                    members.insert(master.get_component(entry.first));
+                const Controls::FilterEditor::Rect bounds = workspace.get_components_bounding_rectangle(members);
+                const auto centre = [](double low, double high) {
+                    return std::trunc(low) + std::trunc((std::trunc(high) - std::trunc(low)) / 2);
+                };
+                const double dx = centre(double(group_box.left), double(group_box.right)) -
+                                  centre(double(bounds.left), double(bounds.right));
+                const double dy = centre(double(group_box.top), double(group_box.bottom)) -
+                                  centre(double(bounds.top), double(bounds.bottom));
+                FilterEditorComponentsResizeMoveAction place(&workspace, parent_instances, &master);
+                for (PVNLib::FilterComponent* member : members)
+                {
+                    const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(*member);
+                    const WorkspaceRect from{double(box.left), double(box.top), double(box.right), double(box.bottom)};
+                    place.add_change(member->get_name(), from,
+                                     {from.left + dx, from.top + dy, from.right + dx, from.bottom + dy});
+                }
+                steps.execute(place);
+                if (outlet != nullptr)
+                    for (PVNLib::ConnectionPoint* consumer : consumers)
+                    {
+                        ComponentConnectDisconnectAction feed(this, parent_instances, *consumer, outlet, nullptr,
+                                                              &renderable);
+                        steps.execute(feed);
+                    }
+            }
+            // The group, with its result, goes; the selection still holds it alone.
+            workspace.deselect_all();
+            workspace.select(group_component);
+            if (std::unique_ptr<BaseAction> deletion = make_delete_selection_action())
+                steps.add_applied(*deletion);
+        });
+    }
+    catch (...)
+    {
+        set_update_lock(false);
+        allow_rendering(true);
+        throw;
+    }
+    SingleUIUpdateGuard guard(this, BaseAction::Applied);
+    guard.set_action(steps.commit());
+    m_undo.add(guard);
+    set_update_lock(false);
+    allow_rendering(true);
 }
 
 void FilterEditorForm::delete_selection()
