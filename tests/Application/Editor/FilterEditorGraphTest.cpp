@@ -15,6 +15,7 @@
 #include "PVNCommon/MessageBox.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -261,6 +262,18 @@ TEST_F(FilterEditorGraphTest, DeletingAComponentOrAGroupIsUndoneToTheSameSavedBy
                 EXPECT_EQ(copies_holding(editor, name), copy_count(editor)) << Zelk::Strings::to_utf8(name);
             EXPECT_EQ(saved(editor), original) << Zelk::Strings::to_utf8(c.selected.front());
         }
+        // The last instance of a group class takes the class with it; undo registers it again.
+        const auto registered = [&editor]() {
+            return editor.get_workspace().get_component_manager()->get_component_dispatcher().has_custom_class(
+                L"MapGroup01");
+        };
+        select_only(editor, {L"g1", L"g2", L"g3"});
+        editor.delete_selection();
+        EXPECT_FALSE(registered());
+        editor.get_undo_list().undo();
+        EXPECT_TRUE(registered());
+        EXPECT_EQ(saved(editor), original);
+
         // Only the root selected: nothing to delete, no step.
         select_only(editor, {L"result"});
         const std::uint64_t count = editor.get_undo_list().get_count();

@@ -10,6 +10,7 @@
 #include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
 #include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
 #include "Application/Actions/Workspace/CreateComponentAction.h"
+#include "Application/Actions/Workspace/CreateDeleteCustomClassAction.h"
 #include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
 #include "Application/Actions/Workspace/EditorSelection.h"
 #include "Application/Actions/Workspace/SelectionChangeAction.h"
@@ -20,6 +21,7 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/GroupInfo.h"
 #include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -140,8 +142,23 @@ std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
             ComponentSnapshotsList::OverrideInfo info;
             info.component_manager = &master;
             info.parent_groups = get_group_instances(group, 1);
+            // The custom classes of the deleted groups and scripts, which go with their last component.
+            std::set<std::wstring> classes;
+            const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
+            for (const auto& entry : snapshot->get_component_names())
+            {
+                const std::wstring& class_name = master.get_component(entry.first)->get_class_info().get_class_name();
+                if (dispatcher.has_custom_class(class_name))
+                    classes.insert(class_name);
+            }
             CreateDeleteSnapshotAction remove(this, *snapshot, CreateDeleteSnapshotAction::Delete, info);
             steps.execute(remove);
+            for (const std::wstring& class_name : classes)
+                if (master.count_components_of_class(class_name) == 0 && dispatcher.has_custom_class(class_name))
+                {
+                    CreateDeleteCustomClassAction unload(this, dispatcher.get_custom_class(class_name), 1);
+                    steps.execute(unload);
+                }
         }
     }
     catch (...)
