@@ -553,6 +553,7 @@ private:
     // Where the last workspace or item menu opened, in workspace coordinates ("Create Note" puts its note there).
     Zelk::NativePoint m_context_menu_point;
     void on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_ungroup_clicked(Controls::ControlNotificationEventArgs& arguments);
     void copy_components(bool cut);
     void paste_components();
     // Stops the preview and the thumbnails before the copies of the filter change structure.

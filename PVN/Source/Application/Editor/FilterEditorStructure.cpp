@@ -311,6 +311,11 @@ void FilterEditorForm::ungroup_selection(const std::wstring& named)
     allow_rendering(true);
 }
 
+void FilterEditorForm::on_ungroup_clicked(Controls::ControlNotificationEventArgs&)
+{
+    reporting([this] { ungroup_selection(); });
+}
+
 void FilterEditorForm::delete_selection()
 {
     if (m_undo.is_locked())
