@@ -138,6 +138,24 @@ def drive(session):
         press_until("shift+ctrl+z", "Filter Editor - %s*" % name)
         editor = press_until("ctrl+z", "Filter Editor - %s" % name)
 
+    with session.step("a right click opens the workspace menu on empty space and the item menu on a box", timeout=30):
+        def menu_at(x, y):
+            # A menu is light where the workspace's ground is dark.
+            def check(image):
+                return None if ps._luminance(image.pixel(left + x + 40, top + y + 12)) > 180 else "no menu yet"
+            return check
+        empty = (392 + 300, editor_menu + 2 + 39 + 200)
+        session.click(editor, *empty, button=3)
+        session.wait_screenshot("6-workspace-menu", menu_at(*empty), editor, timeout=10)
+        session.key("Escape")
+        # The result box lies right of its input point.
+        box = (point[0] + 40, point[1])
+        session.click(editor, *box)
+        box = (box[0] + 3, box[1])
+        session.click(editor, *box, button=3)
+        session.wait_screenshot("6-item-menu", menu_at(*box), editor, timeout=10)
+        session.key("Escape")
+
     with session.step("widening the window by its corner shows the tool strip's check boxes", timeout=30):
         frame_x, frame_y, frame_width, frame_height = editor.frame_area()
         client_x, client_y, _, _ = editor.client_area()

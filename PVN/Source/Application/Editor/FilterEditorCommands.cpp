@@ -9,6 +9,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Preview/FilterPreview.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
@@ -54,6 +55,14 @@ void set_thumbnails(Form& form, std::int32_t size)
     EditorThumbnailsSizeChangeAction action(&form, old, size);
     if (action.redo())
         form.get_undo_list().add(action);
+}
+
+// The edit target allows the command; a window without a filter allows none.
+bool edit_allows(const Form& form, std::uint32_t bit)
+{
+    if (form.get_edit_mode() == Form::MODE_NO_EDIT_SESSION)
+        return false;
+    return (form.get_edit_commands() & bit) != 0;
 }
 
 void workspace_zoom(Form& form, bool in)
@@ -123,10 +132,31 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
                     w.get_undo_list().redo();
             },
             .enabled = [](const Form& w) { return const_cast<Form&>(w).get_undo_list().can_redo(); }},
-        Row{.id = Ids::CUT, .menu = Ids::EDIT_MENU, .caption = L"Cut", .accelerator = L"Ctrl+X", .flags = SEPARATOR, .later = GRAPH_COMMANDS},
-        Row{.id = Ids::COPY, .menu = Ids::EDIT_MENU, .caption = L"Copy", .accelerator = L"Ctrl+C", .later = GRAPH_COMMANDS},
-        Row{.id = Ids::PASTE, .menu = Ids::EDIT_MENU, .caption = L"Paste", .accelerator = L"Ctrl+V", .later = GRAPH_COMMANDS},
-        Row{.id = Ids::DELETE_SELECTION, .menu = Ids::EDIT_MENU, .caption = L"Delete", .accelerator = L"Del", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::CUT,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Cut",
+            .accelerator = L"Ctrl+X",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.cut(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_CUT); }},
+        Row{.id = Ids::COPY,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Copy",
+            .accelerator = L"Ctrl+C",
+            .handler = [](Form& w, Item&) { w.copy(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_COPY); }},
+        Row{.id = Ids::PASTE,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Paste",
+            .accelerator = L"Ctrl+V",
+            .handler = [](Form& w, Item&) { w.paste(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_PASTE); }},
+        Row{.id = Ids::DELETE_SELECTION,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Delete",
+            .accelerator = L"Del",
+            .handler = [](Form& w, Item&) { w.clear_selection_items(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_CLEAR); }},
         Row{.id = Ids::COPY_IMAGE,
             .menu = Ids::EDIT_MENU,
             .caption = L"Copy Image",
@@ -138,7 +168,12 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .handler = [](Form& w, Item&) { w.load_image(L"ClipboardImage", Form::IMAGE_FROM_CLIPBOARD, Form::IMAGE_MAIN); },
             .enabled = [](const Form& w) { return w.clipboard_has_image(); }},
         Row{.id = Ids::GROUP, .menu = Ids::EDIT_MENU, .caption = L"Group", .accelerator = L"Ctrl+G", .flags = SEPARATOR, .later = GRAPH_COMMANDS},
-        Row{.id = Ids::UNGROUP, .menu = Ids::EDIT_MENU, .caption = L"Ungroup", .accelerator = L"Shift+Ctrl+G", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::UNGROUP,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Ungroup",
+            .accelerator = L"Shift+Ctrl+G",
+            .handler = [](Form& w, Item&) { w.ungroup_selection(); },
+            .enabled = [](const Form& w) { return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.can_ungroup(); }},
         Row{.id = Ids::DETACH_INSTANCING, .menu = Ids::EDIT_MENU, .caption = L"Detach from Instancing", .later = GRAPH_COMMANDS},
         Row{.id = Ids::SELECT_FILTER_CONTROLS,
             .menu = Ids::EDIT_MENU,
@@ -146,8 +181,21 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .accelerator = L"F",
             .flags = SEPARATOR,
             .later = GRAPH_COMMANDS},
-        Row{.id = Ids::SELECT_SUBTREE, .menu = Ids::EDIT_MENU, .caption = L"Select Subtree", .accelerator = L"Ctrl+T", .later = GRAPH_COMMANDS},
-        Row{.id = Ids::SELECT_ALL, .menu = Ids::EDIT_MENU, .caption = L"Select All", .accelerator = L"Ctrl+A", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::SELECT_SUBTREE,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Select Subtree",
+            .accelerator = L"Ctrl+T",
+            .handler = [](Form& w, Item&) { w.select_subtree(); },
+            .enabled = [](const Form& w) {
+                return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&
+                       const_cast<Form&>(w).get_workspace().can_select_subtree();
+            }},
+        Row{.id = Ids::SELECT_ALL,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Select All",
+            .accelerator = L"Ctrl+A",
+            .handler = [](Form& w, Item&) { w.select_all(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_SELECT_ALL); }},
 
         // ---- Image ----
         Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU},
@@ -267,7 +315,18 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .accelerator = L"Shift+Ctrl+0",
             .handler = [](Form& w, Item&) { w.get_preview().zoom_to_fit(); }},
         Row{.id = Ids::SHOW_BORDER, .menu = Ids::VIEW_MENU, .caption = L"Show Border", .accelerator = L"Ctrl+B", .flags = SEPARATOR | CHECKED | DISABLED, .later = RENDER_SETTINGS},
-        Row{.id = Ids::LOCK_PREVIEW, .menu = Ids::VIEW_MENU, .caption = L"Lock Preview", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::LOCK_PREVIEW,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Lock Preview",
+            .handler = [](Form& w, Item&) { w.toggle_preview_lock(); },
+            .enabled = [](const Form& w) {
+                const Controls::CheckBox* lock = w.get_window_parts().lock_preview;
+                return lock != nullptr && lock->is_enabled();
+            },
+            .checked = [](const Form& w) {
+                const Controls::CheckBox* lock = w.get_window_parts().lock_preview;
+                return lock != nullptr && lock->is_checked();
+            }},
         Row{.id = Ids::WORKSPACE_ZOOM_IN,
             .menu = Ids::VIEW_MENU,
             .caption = L"Workspace Zoom In",

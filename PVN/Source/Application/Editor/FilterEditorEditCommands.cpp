@@ -21,56 +21,6 @@ namespace
 
 } // namespace
 
-void FilterEditorForm::undo()
-{
-    not_yet(L"undo from its edit target");
-}
-
-void FilterEditorForm::redo()
-{
-    not_yet(L"redo from its edit target");
-}
-
-void FilterEditorForm::cut()
-{
-    not_yet(L"cut");
-}
-
-void FilterEditorForm::copy()
-{
-    not_yet(L"copy");
-}
-
-void FilterEditorForm::paste()
-{
-    not_yet(L"paste");
-}
-
-void FilterEditorForm::clear_selection_items()
-{
-    not_yet(L"clear the selection");
-}
-
-void FilterEditorForm::select_all()
-{
-    not_yet(L"select all");
-}
-
-Controls::Control* FilterEditorForm::get_edit_target() const
-{
-    not_yet(L"find its edit target");
-}
-
-std::uint32_t FilterEditorForm::get_edit_commands() const
-{
-    not_yet(L"tell its edit commands");
-}
-
-void FilterEditorForm::select_subtree()
-{
-    not_yet(L"select a subtree");
-}
-
 void FilterEditorForm::select_filter_controls()
 {
     not_yet(L"select the filter controls");
@@ -81,35 +31,9 @@ void FilterEditorForm::group_selection()
     not_yet(L"group the selection");
 }
 
-void FilterEditorForm::ungroup_selection(const std::wstring&)
-{
-    not_yet(L"ungroup");
-}
-
 void FilterEditorForm::make_group_unique()
 {
     not_yet(L"make a group unique");
-}
-
-void FilterEditorForm::delete_selection()
-{
-    not_yet(L"delete the selection");
-}
-
-bool FilterEditorForm::is_instanced_group_selected() const
-{
-    not_yet(L"tell an instanced group");
-}
-
-std::pair<std::unique_ptr<CreateComponentAction>, std::wstring> FilterEditorForm::create_component(
-    const std::wstring&, const std::wstring&, const std::wstring&, const Zelk::NativePoint&)
-{
-    not_yet(L"create a component");
-}
-
-void FilterEditorForm::create_component_at(const std::wstring&, const Zelk::NativePoint&)
-{
-    not_yet(L"create a component");
 }
 
 void FilterEditorForm::add_group_control_actions(BatchAction&, const std::wstring&)
@@ -120,11 +44,6 @@ void FilterEditorForm::add_group_control_actions(BatchAction&, const std::wstrin
 std::vector<std::wstring> FilterEditorForm::make_viewport_items(const std::wstring&, bool)
 {
     not_yet(L"list viewport items");
-}
-
-void FilterEditorForm::apply_preview_lock()
-{
-    not_yet(L"lock the preview to the selection");
 }
 
 void FilterEditorForm::snapshot_dependent_values(ComponentSnapshot&, PVNLib::FilterItem&, const PVNLib::Property&)
@@ -172,16 +91,6 @@ void FilterEditorForm::configure_channels()
 void FilterEditorForm::update_zoom_items(bool)
 {
     not_yet(L"update the zoom items");
-}
-
-void FilterEditorForm::show_item_context_menu(Controls::ContextMenuEventArgs&)
-{
-    not_yet(L"show an item's context menu");
-}
-
-void FilterEditorForm::show_zoom_context_menu(Controls::ContextMenuEventArgs&)
-{
-    not_yet(L"show the zoom context menu");
 }
 
 

@@ -96,7 +96,9 @@ namespace PVN
 {
 
 class AboutPanel;
+class BaseAction;
 class BatchAction;
+class ComponentClipboard;
 class ColorInspectorForm;
 class ComponentConnectDisconnectAction;
 class ComponentSnapshot;
@@ -218,18 +220,47 @@ public:
     void make_group_unique();
     void delete_selection();
     bool is_instanced_group_selected() const;
-    // The creation action (applied by the caller with its redo) and the new component's name.
-    std::pair<std::unique_ptr<CreateComponentAction>, std::wstring> create_component(const std::wstring& class_name,
-                                                                                     const std::wstring& group_path,
-                                                                                     const std::wstring& input_name,
-                                                                                     const Zelk::NativePoint& point);
-    void create_component_at(const std::wstring& class_name, const Zelk::NativePoint& point);
+    // A component of the class at the workspace point (workspace coordinates), in every instance of the shown
+    // group, joined by its default connection to what lies under the point; one undo step.
+    void create_component(const std::wstring& class_name, const Zelk::NativePoint& point);
+    // The unexecuted creation of one component in every instance of the group (empty: the top level), joined to
+    // the master's counterparts when a master is named; name receives the component's name in that group.
+    std::unique_ptr<CreateComponentAction> make_create_component_action(const std::wstring& class_name,
+                                                                        const std::wstring& group,
+                                                                        const std::wstring& master,
+                                                                        const WorkspaceRect& rectangle,
+                                                                        std::wstring& name) const;
+    // One new name per instance of the group's class ("blend 02", ...), the instances in text order.
+    void generate_instance_component_names(const std::wstring& class_name, const std::wstring& group,
+                                           NameMap& names) const;
+    // The applied deletion of the workspace selection, or none when nothing deletable is selected.
+    std::unique_ptr<BaseAction> make_delete_selection_action();
+    // The components that Cut and Copy hold, kept for the life of the process.
+    static ComponentClipboard& component_clipboard();
+    // One entry of the workspace's context menus: the item menu (true) or the workspace menu.
+    struct ContextEntry
+    {
+        std::uint32_t id;
+        const wchar_t* caption;
+        const wchar_t* shortcut;
+        bool enabled;
+        bool separator_before = false;
+        bool checked = false;
+        std::uint32_t radio_group = 0;
+        bool submenu = false;
+    };
+    std::vector<ContextEntry> workspace_menu_entries(bool item_menu) const;
+    // Runs the context menu's item of that identifier.
+    void run_context_entry(std::uint32_t id);
     void add_group_control_actions(BatchAction& batch, const std::wstring& group);
     std::vector<std::wstring> make_viewport_items(const std::wstring& name, bool flag);
     std::unique_ptr<SelectionChangeAction> make_group_navigation_action(const std::wstring& group_path, bool going_in);
     // Empty unlocks.
     void set_locked_preview_component(const std::wstring& name);
+    // The preview locked on the selected component while the Lock Preview check box is checked, else unlocked.
     void apply_preview_lock();
+    // The Lock Preview menu items: the check box turns over and the lock follows it.
+    void toggle_preview_lock();
     void snapshot_dependent_values(ComponentSnapshot& snapshot, PVNLib::FilterItem& item,
                                    const PVNLib::Property& descriptor);
     void change_custom_class(PVNLib::FilterItem& item, const PVNLib::Property& old_descriptor,
@@ -537,6 +568,16 @@ private:
                                const std::function<void()>& after_store = {});
     // The same change in the thumbnails and, with the panels, in the filter controls and the component settings.
     void other_settings_steps(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool with_panels);
+
+    // ---- Graph commands ----
+    // Where the last workspace or item menu opened, in workspace coordinates ("Create Note" puts its note there).
+    Zelk::NativePoint m_context_menu_point;
+    void on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_ungroup_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void copy_components(bool cut);
+    void paste_components();
+    // Stops the preview and the thumbnails before the copies of the filter change structure.
+    void stop_structure_rendering();
 
     // ---- Session ----
     void load_copies(PVNLib::FilterInfo* filter);

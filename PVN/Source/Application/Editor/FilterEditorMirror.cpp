@@ -205,22 +205,6 @@ void FilterEditorForm::unlock_preview()
 
 // ---- Operations of the editor's graph commands, panels and settings ----
 
-void FilterEditorForm::create_components_in_instances(const std::wstring&, const NameMap&, const NameMap&,
-                                                      const std::wstring&, const WorkspaceRect&)
-{
-    unavailable(L"create components");
-}
-void FilterEditorForm::delete_components(const NameMap&) { unavailable(L"delete components"); }
-void FilterEditorForm::change_components_group(const NameTable&, const NameTable&, const GroupPairs&, bool)
-{
-    unavailable(L"move components between groups");
-}
-void FilterEditorForm::create_mirrored_component(const std::wstring&, const std::wstring&, const std::wstring&,
-                                                 const std::wstring&, const std::wstring&, const WorkspaceRect&)
-{
-    unavailable(L"create components");
-}
-void FilterEditorForm::delete_mirrored_component(const std::wstring&) { unavailable(L"delete components"); }
 void FilterEditorForm::change_custom_class_counter(const std::wstring& class_name, bool increase)
 {
     m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
@@ -239,7 +223,6 @@ void FilterEditorForm::unload_custom_class(const std::wstring& class_name)
         manager.get_component_dispatcher().unload_custom_class(class_name);
     });
 }
-void FilterEditorForm::update_custom_class(const PVNLib::CustomClassDefinition&) { unavailable(L"change group classes"); }
 void FilterEditorForm::replace_custom_class(const std::wstring&, const PVNLib::CustomClassDefinition&, bool)
 {
     unavailable(L"change group classes");

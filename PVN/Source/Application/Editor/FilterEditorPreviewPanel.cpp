@@ -336,7 +336,7 @@ void FilterEditorForm::update_group_commands()
     // The buttons run the graph commands, so they wait for them.
     const bool grouping = commands().find(FilterEditorMenuIds::GROUP)->offered();
     m_parts.group->set_enabled(grouping && has_groupable_selection());
-    m_parts.ungroup->set_enabled(grouping && can_ungroup());
+    m_parts.ungroup->set_enabled(commands().find(FilterEditorMenuIds::UNGROUP)->offered() && can_ungroup());
 }
 
 } // namespace PVN

@@ -66,6 +66,7 @@ void FilterEditorForm::bind_workspace_events()
     workspace.m_on_connect_end.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_interaction_end));
     workspace.m_on_pan_zoom_tutorial_done.set_handler(
         make_invoke_adapter(this, &FilterEditorForm::on_pan_zoom_tutorial_done));
+    workspace.m_context_menu_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_workspace_context_menu));
 }
 
 FilterEditorSelectionRecord FilterEditorForm::describe_selection() const

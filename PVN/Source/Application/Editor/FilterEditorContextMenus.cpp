@@ -1,0 +1,236 @@
+// The workspace's context menus: the item menu on a component, the workspace menu on empty space and the zoom
+// menu; and the preview lock that the Lock Preview items and check box ask for. Items that the main menu also has
+// carry its identifiers and run its commands.
+#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/RootComponent.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+namespace Ids = FilterEditorMenuIds;
+
+namespace
+{
+
+// The menu asked for from the keyboard opens at this workspace point.
+constexpr double KEYBOARD_MENU_POINT = 30.0;
+
+constexpr std::uint32_t SAVE_DEFAULT_VALUES = 42;
+constexpr std::uint32_t RESET_DEFAULT_VALUES = 43;
+constexpr std::uint32_t CREATE_NOTE = 33;
+constexpr std::uint32_t ORDER_OF_INPUTS = 103;
+
+} // namespace
+
+std::vector<FilterEditorForm::ContextEntry> FilterEditorForm::workspace_menu_entries(bool item_menu) const
+{
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    const std::uint32_t commands = get_edit_commands();
+    const auto offered = [](std::uint32_t id) {
+        const auto* row = FilterEditorForm::commands().find(id);
+        return row != nullptr && row->offered();
+    };
+    std::vector<ContextEntry> entries{
+        {Ids::CUT, L"Cut", L"", (commands & EDIT_CUT) != 0},
+        {Ids::COPY, L"Copy", L"", (commands & EDIT_COPY) != 0},
+        {Ids::PASTE, L"Paste", L"", (commands & EDIT_PASTE) != 0},
+        {Ids::DELETE_SELECTION, L"Delete", L"", (commands & EDIT_CLEAR) != 0},
+    };
+    if (!item_menu)
+    {
+        const auto selected = get_selected_items();
+        const bool filter_panel =
+            selected.size() == 1 && dynamic_cast<PVNLib::RootComponent*>(selected.front().item) != nullptr;
+        entries.push_back({Ids::SELECT_FILTER_CONTROLS, L"Select Filter Controls", L"",
+                           !filter_panel && offered(Ids::SELECT_FILTER_CONTROLS), true});
+        entries.push_back({Ids::SELECT_ALL, L"Select All", L"", (commands & EDIT_SELECT_ALL) != 0});
+        const std::uint32_t size = workspace.get_thumbnail_size();
+        entries.push_back({Ids::THUMBNAILS_MENU, L"Thumbnails", L"", true, true, false, 0, true});
+        entries.push_back({Ids::THUMBNAILS_SMALL, L"Small", L"", true, false, size == 0, 1});
+        entries.push_back({Ids::THUMBNAILS_MEDIUM, L"Medium", L"", true, false, size == 1, 1});
+        entries.push_back({Ids::THUMBNAILS_LARGE, L"Large", L"", true, false, size == 2, 1});
+        entries.push_back({CREATE_NOTE, L"Create Note", L"", true, true});
+        return entries;
+    }
+    entries.push_back({Ids::SELECT_SUBTREE, L"Select Subtree", L"", workspace.can_select_subtree(), true});
+    entries.push_back({Ids::LOCK_PREVIEW, L"Lock Preview", L"",
+                       m_parts.lock_preview != nullptr && m_parts.lock_preview->is_enabled(), false,
+                       m_parts.lock_preview != nullptr && m_parts.lock_preview->is_checked()});
+    entries.push_back({SAVE_DEFAULT_VALUES, L"Save Default Values", L"", workspace.can_save_default_values(), true});
+    entries.push_back({RESET_DEFAULT_VALUES, L"Reset Default Values", L"", workspace.can_reset_default_values()});
+    entries.push_back({Ids::GROUP, L"Group", L"Ctrl+G", offered(Ids::GROUP) && has_groupable_selection(), true});
+    entries.push_back({Ids::UNGROUP, L"Ungroup", L"Shift+Ctrl+G", offered(Ids::UNGROUP) && can_ungroup()});
+    entries.push_back({Ids::DETACH_INSTANCING, L"Detach from Instancing", L"", offered(Ids::DETACH_INSTANCING)});
+    // The inputs order dialog belongs to the custom class commands, not offered yet.
+    entries.push_back({ORDER_OF_INPUTS, L"Order of Inputs...", L"", false});
+    return entries;
+}
+
+void FilterEditorForm::show_item_context_menu(Controls::ContextMenuEventArgs& arguments)
+{
+    Controls::FilterEditor& workspace = get_workspace();
+    bool item_menu = true;
+    Zelk::NativePoint point{KEYBOARD_MENU_POINT, KEYBOARD_MENU_POINT};
+    if (arguments.point.x != -1 || arguments.point.y != -1)
+    {
+        point = workspace.screen_to_client(arguments.point);
+        const std::int32_t code = workspace.hit_test({point.x, point.y}, 0).kind;
+        if (code < 0 || code > 6)
+            throw Zelk::RuntimeError(L"Unknown context menu state.");
+        // Codes 1 to 3 lie on an item, the others on empty space.
+        item_menu = ((113u >> code) & 1u) == 0;
+    }
+    m_context_menu_point = point;
+    Controls::PopupMenu menu;
+    std::uint32_t chosen = 0;
+    try
+    {
+        Controls::MenuItem* submenu = nullptr;
+        for (const ContextEntry& entry : workspace_menu_entries(item_menu))
+        {
+            Controls::Menu& target =
+                entry.radio_group != 0 && submenu != nullptr ? static_cast<Controls::Menu&>(*submenu) : menu;
+            if (entry.separator_before)
+                menu.add_separator();
+            Controls::MenuItem* item =
+                target.add_item(entry.caption, entry.shortcut, entry.id, entry.radio_group != 0, entry.radio_group);
+            item->set_enabled(entry.enabled);
+            if (entry.checked)
+                item->set_checked(true);
+            if (entry.submenu)
+                submenu = item;
+        }
+        const Zelk::NativePoint at = workspace.client_to_screen(point);
+        if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
+            chosen = item->get_identifier();
+    }
+    catch (...)
+    {
+        menu.release();
+        throw;
+    }
+    menu.release();
+    if (chosen != 0)
+        run_context_entry(chosen);
+}
+
+void FilterEditorForm::run_context_entry(std::uint32_t id)
+{
+    // The items the main menu does not have; every other one runs the main menu's command.
+    struct Local
+    {
+        std::uint32_t id;
+        void (*run)(FilterEditorForm& form);
+    };
+    static const Local locals[] = {
+        {SAVE_DEFAULT_VALUES, [](FilterEditorForm& form) { form.get_workspace().save_default_values(); }},
+        {RESET_DEFAULT_VALUES, [](FilterEditorForm& form) { form.get_workspace().reset_default_values(); }},
+        {CREATE_NOTE, [](FilterEditorForm& form) { form.create_component(L"Note", form.m_context_menu_point); }},
+    };
+    for (const Local& local : locals)
+        if (local.id == id)
+        {
+            local.run(*this);
+            return;
+        }
+    Controls::MenuItem* item = m_form->get_main_menu().get_item(id);
+    if (item == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected context menu item %u.", id));
+    commands().dispatch(*this, *item);
+}
+
+void FilterEditorForm::on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments)
+{
+    reporting([&] {
+        Controls::FilterEditor& workspace = get_workspace();
+        if (m_edit_mode == MODE_NO_EDIT_SESSION || !workspace.is_idle())
+            return;
+        const std::uint32_t tool = workspace.get_tool();
+        const bool selecting = tool == Controls::FilterEditor::TOOL_POINTER ||
+                               (tool == Controls::FilterEditor::TOOL_HAND && workspace.get_selection_in_pan_mode());
+        if (selecting)
+            show_item_context_menu(arguments);
+        else
+            show_zoom_context_menu(arguments);
+    });
+}
+
+void FilterEditorForm::show_zoom_context_menu(Controls::ContextMenuEventArgs& arguments)
+{
+    Controls::FilterEditor& workspace = get_workspace();
+    Zelk::NativePoint point{KEYBOARD_MENU_POINT, KEYBOARD_MENU_POINT};
+    if (arguments.point.x != -1 || arguments.point.y != -1)
+        point = workspace.screen_to_client(arguments.point);
+    Controls::PopupMenu menu;
+    std::uint32_t chosen = 0;
+    try
+    {
+        menu.add_item(L"Zoom In", Ids::WORKSPACE_ZOOM_IN)->set_enabled(workspace.can_zoom_in());
+        menu.add_item(L"Zoom Out", Ids::WORKSPACE_ZOOM_OUT)->set_enabled(workspace.can_zoom_out());
+        menu.add_item(L"Actual Size", Ids::WORKSPACE_ACTUAL_SIZE)->set_enabled(workspace.can_zoom_in());
+        menu.add_item(L"Zoom to Fit", Ids::WORKSPACE_ZOOM_TO_FIT);
+        const Zelk::NativePoint at = workspace.client_to_screen(point);
+        if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
+            chosen = item->get_identifier();
+    }
+    catch (...)
+    {
+        menu.release();
+        throw;
+    }
+    menu.release();
+    const Controls::FilterEditor::Point at{point.x, point.y};
+    if (chosen == Ids::WORKSPACE_ZOOM_IN)
+        workspace.zoom_in_at(at);
+    else if (chosen == Ids::WORKSPACE_ZOOM_OUT)
+        workspace.zoom_out_at(at);
+    else if (chosen == Ids::WORKSPACE_ACTUAL_SIZE)
+        workspace.zoom_to_actual_size();
+    else if (chosen == Ids::WORKSPACE_ZOOM_TO_FIT)
+        workspace.fit_view();
+}
+
+void FilterEditorForm::toggle_preview_lock()
+{
+    Controls::CheckBox& box = *m_parts.lock_preview;
+    box.set_checked(!box.is_checked());
+    try
+    {
+        apply_preview_lock();
+    }
+    catch (...)
+    {
+        box.set_checked(!box.is_checked());
+        throw;
+    }
+}
+
+void FilterEditorForm::apply_preview_lock()
+{
+    if (!m_parts.lock_preview->is_checked())
+    {
+        set_locked_preview_component(std::wstring());
+        return;
+    }
+    const std::vector<SelectedItem> selected = get_selected_items();
+    if (selected.size() != 1)
+        throw Zelk::StateError(L"Could not lock the preview because of multiple components are selected.");
+    auto* component = dynamic_cast<PVNLib::FilterComponent*>(selected.front().item);
+    if (component == nullptr || !component->has_samplable_source())
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Could not lock the preview because the selected filter item %ls is not samplable.",
+                                  Zelk::describe_object(selected.front().item).c_str()));
+    set_locked_preview_component(component->get_name());
+}
+
+} // namespace PVN

@@ -1,0 +1,474 @@
+// The edit commands of the window (Undo, Redo, Cut, Copy, Paste, Delete, Select All) for the focused text field or
+// script editor or else the workspace, pasting components, Select Subtree, and creating a component with its
+// default connection.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Actions/CommandSteps.h"
+#include "Application/Actions/Settings/GlobalSizeChangeAction.h"
+#include "Application/Actions/SingleUIUpdateGuard.h"
+#include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
+#include "Application/Actions/Workspace/CreateComponentAction.h"
+#include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
+#include "Application/Actions/Workspace/EditorSelection.h"
+#include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
+#include "Application/Actions/Workspace/FilterEditorViewportUpdateAction.h"
+#include "Application/Actions/Workspace/PasteOffsetChangeAction.h"
+#include "Application/Actions/Workspace/SelectionChangeAction.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Workspace/ComponentClipboard.h"
+#include "Application/Workspace/ComponentSnapshotsList.h"
+
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/ScintillaEdit.h"
+
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Strings.h"
+
+#include <cmath>
+
+namespace PVN
+{
+
+namespace
+{
+
+// The horizontal gap between a new component and the one it connects to, and the lift of one made on an input.
+constexpr double CONNECTION_GAP = 96.0;
+constexpr double INPUT_LIFT = 16.0;
+
+[[noreturn]] void unexpected_target(const Controls::Control* target)
+{
+    throw Zelk::StateError(Zelk::Strings::format(L"Unexpected edit control type %ls.",
+                                                 Zelk::describe_object(target).c_str()));
+}
+
+void require(std::uint32_t commands, std::uint32_t bit, const wchar_t* name)
+{
+    if ((commands & bit) == 0)
+        throw Zelk::StateError(Zelk::Strings::format(L"Unable to perform %ls operation", name));
+}
+
+FilterEditorViewportUpdateAction::Items viewport_of(const std::vector<std::wstring>& names)
+{
+    FilterEditorViewportUpdateAction::Items items;
+    for (const std::wstring& name : names)
+        items.push_back({name, 1});
+    return items;
+}
+
+double size_factor_of(PVNLib::RenderingManager* manager)
+{
+    return manager == nullptr ? 1.0 : manager->get_settings(false).size;
+}
+
+bool same_size(double a, double b)
+{
+    return a == b && !std::isnan(a);
+}
+
+} // namespace
+
+ComponentClipboard& FilterEditorForm::component_clipboard()
+{
+    // Shared by every opening of the editor for the life of the process.
+    static ComponentClipboard clipboard;
+    return clipboard;
+}
+
+// ---- The edit target and its commands ----
+
+Controls::Control* FilterEditorForm::get_edit_target() const
+{
+    Controls::ChildControl* focused = m_form->get_focused_control(false);
+    if (dynamic_cast<Controls::Edit*>(focused) != nullptr || dynamic_cast<Controls::ScintillaEdit*>(focused) != nullptr)
+        return focused;
+    return m_controls.workspace;
+}
+
+std::uint32_t FilterEditorForm::get_edit_commands() const
+{
+    Controls::Control* target = get_edit_target();
+    if (auto* edit = dynamic_cast<Controls::Edit*>(target))
+        return edit->get_edit_commands().get_bits();
+    if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
+        return script->get_edit_commands().get_bits();
+    if (target != m_controls.workspace)
+        unexpected_target(target);
+    std::uint32_t bits = m_controls.workspace->get_edit_commands().get_bits() & (EDIT_CUT | EDIT_COPY | EDIT_CLEAR |
+                                                                                  EDIT_SELECT_ALL);
+    UndoRedoList& undo = const_cast<UndoRedoList&>(m_undo);
+    if (undo.can_undo())
+        bits |= EDIT_UNDO;
+    if (undo.can_redo())
+        bits |= EDIT_REDO;
+    if (!component_clipboard().is_empty())
+        bits |= EDIT_PASTE;
+    return bits;
+}
+
+void FilterEditorForm::undo()
+{
+    require(get_edit_commands(), EDIT_UNDO, L"Undo");
+    Controls::Control* target = get_edit_target();
+    if (auto* edit = dynamic_cast<Controls::ScintillaEdit*>(target))
+        edit->undo();
+    else if (target == m_controls.workspace)
+    {
+        if (m_undo.can_undo())
+            m_undo.undo();
+    }
+    else
+        unexpected_target(target);
+}
+
+void FilterEditorForm::redo()
+{
+    Controls::Control* target = get_edit_target();
+    if (auto* edit = dynamic_cast<Controls::ScintillaEdit*>(target))
+        edit->redo();
+    else if (target == m_controls.workspace)
+    {
+        if (m_undo.can_redo())
+            m_undo.redo();
+    }
+    else
+        unexpected_target(target);
+}
+
+void FilterEditorForm::cut()
+{
+    require(get_edit_commands(), EDIT_CUT, L"Cut");
+    Controls::Control* target = get_edit_target();
+    if (auto* edit = dynamic_cast<Controls::Edit*>(target))
+        edit->cut();
+    else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
+        script->cut();
+    else if (target == m_controls.workspace)
+        copy_components(true);
+    else
+        unexpected_target(target);
+}
+
+void FilterEditorForm::copy()
+{
+    require(get_edit_commands(), EDIT_COPY, L"Copy");
+    Controls::Control* target = get_edit_target();
+    if (auto* edit = dynamic_cast<Controls::Edit*>(target))
+        edit->copy();
+    else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
+        script->copy();
+    else if (target == m_controls.workspace)
+        copy_components(false);
+    else
+        unexpected_target(target);
+}
+
+void FilterEditorForm::paste()
+{
+    require(get_edit_commands(), EDIT_PASTE, L"Paste");
+    Controls::Control* target = get_edit_target();
+    if (auto* edit = dynamic_cast<Controls::Edit*>(target))
+        edit->paste();
+    else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
+        script->paste();
+    else if (target == m_controls.workspace)
+        paste_components();
+    else
+        unexpected_target(target);
+}
+
+void FilterEditorForm::clear_selection_items()
+{
+    require(get_edit_commands(), EDIT_CLEAR, L"Clear");
+    Controls::Control* target = get_edit_target();
+    if (auto* edit = dynamic_cast<Controls::Edit*>(target))
+        edit->delete_selection();
+    else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
+        script->clear();
+    else if (target == m_controls.workspace)
+        delete_selection();
+    else
+        unexpected_target(target);
+}
+
+void FilterEditorForm::select_all()
+{
+    require(get_edit_commands(), EDIT_SELECT_ALL, L"Select All");
+    Controls::Control* target = get_edit_target();
+    if (auto* edit = dynamic_cast<Controls::Edit*>(target))
+        edit->select_all(true);
+    else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
+        script->select_all(true);
+    else if (target == m_controls.workspace)
+    {
+        if (!m_undo.is_locked())
+            m_controls.workspace->select_all();
+    }
+    else
+        unexpected_target(target);
+}
+
+void FilterEditorForm::select_subtree()
+{
+    Controls::FilterEditor& workspace = get_workspace();
+    if (!workspace.can_select_subtree())
+        throw Zelk::StateError(L"Could not select component subtree.");
+    if (m_undo.is_locked())
+        return;
+    for (const auto& entry : workspace.get_selection_state())
+        if (entry.selected)
+        {
+            auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item);
+            if (component == nullptr)
+                Zelk::raise_type_cast_error(entry.item, "PVNLib::FilterComponent");
+            workspace.select_subtree(*component);
+            return;
+        }
+}
+
+void FilterEditorForm::copy_components(bool cut)
+{
+    if (m_undo.is_locked())
+        return;
+    // The copies keep their links among themselves only: a paste feeds no component outside it.
+    std::unique_ptr<ComponentSnapshotsList> snapshot = make_selection_snapshot(false);
+    component_clipboard().set_content(*snapshot);
+    if (cut)
+        delete_selection();
+    m_paste_offset = 0;
+}
+
+// ---- Paste ----
+
+void FilterEditorForm::paste_components()
+{
+    if (m_undo.is_locked() || component_clipboard().is_empty())
+        return;
+    Controls::FilterEditor& workspace = get_workspace();
+    set_update_lock(true);
+    try
+    {
+        const double size_before = size_factor_of(m_preview_manager.get());
+        if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+            throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+        const std::int32_t old_count = m_paste_offset;
+        ComponentSnapshotsList::OverrideInfo info;
+        info.override_mode = true;
+        info.component_manager = workspace.get_component_manager();
+        info.parent_groups = get_group_instances(workspace.get_current_group(), 1);
+        const Controls::FilterEditor::Point origin = workspace.get_origin();
+        info.view_origin_x = double(origin.x);
+        info.view_origin_y = double(origin.y);
+        info.client_width = workspace.get_client_width();
+        info.client_height = workspace.get_client_height();
+        info.view_width = workspace.get_client_width();
+        info.view_height = workspace.get_client_height();
+        info.zoom_level = workspace.get_zoom_level();
+        info.left_to_right = workspace.is_left_to_right();
+        info.paste_count = ++m_paste_offset;
+        info.override_flags = ComponentSnapshotsList::OVERRIDE_NAMES | ComponentSnapshotsList::OVERRIDE_CUSTOM_CLASSES |
+                              ComponentSnapshotsList::OVERRIDE_GROUP_IDS | ComponentSnapshotsList::OVERRIDE_RECTANGLES;
+        const FilterEditorSelectionRecord before = describe_selection();
+        const std::set<std::wstring> present = [&] {
+            std::set<std::wstring> names;
+            for (const auto& [name, component] : workspace.get_component_manager()->get_components())
+                names.insert(name);
+            return names;
+        }();
+
+        CommandSteps steps(this, true);
+        CreateDeleteSnapshotAction create(this, component_clipboard().get_content(), CreateDeleteSnapshotAction::Create,
+                                          info);
+        steps.execute(create);
+        std::vector<std::wstring> pasted;
+        for (const auto& [name, component] : workspace.get_component_manager()->get_components())
+            if (present.count(name) == 0 && component->get_group_name() == workspace.get_current_group() &&
+                !component->is_service_component())
+                pasted.push_back(name);
+        if (steps.is_empty() || pasted.empty())
+        {
+            steps.roll_back();
+            if (create.has_error())
+                show_message_box(create.get_error(), 0, 2);
+            set_update_lock(false);
+            return;
+        }
+        steps.run([&] {
+            const double size_after = size_factor_of(m_preview_manager.get());
+            if (!same_size(size_before, size_after))
+            {
+                GlobalSizeChangeAction size(this, size_before, size_after);
+                steps.execute(size);
+            }
+            PasteOffsetChangeAction counter(this, old_count, m_paste_offset);
+            steps.execute(counter);
+            FilterEditorViewportUpdateAction view(&workspace, viewport_of(pasted), false);
+            steps.execute(view);
+            FilterEditorSelectionRecord after;
+            after.group = before.group;
+            workspace.select_components(pasted);
+            after = describe_selection();
+            SelectionChangeAction selection(this, before, preview_root_name(), after);
+            steps.execute(selection);
+        });
+        if (create.has_error())
+            show_message_box(create.get_error(), 0, 2);
+        SingleUIUpdateGuard guard(this, BaseAction::Applied);
+        guard.set_action(steps.commit());
+        m_undo.add(guard);
+    }
+    catch (...)
+    {
+        set_update_lock(false);
+        throw;
+    }
+    set_update_lock(false);
+}
+
+// ---- Creating a component at a workspace point ----
+
+void FilterEditorForm::create_component(const std::wstring& class_name, const Zelk::NativePoint& point)
+{
+    if (m_undo.is_locked())
+        return;
+    Controls::FilterEditor& workspace = get_workspace();
+    PVNLib::ComponentManager& master = *workspace.get_component_manager();
+    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+        throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+    set_update_lock(true);
+    allow_rendering(false);
+    const auto release = [this] {
+        allow_rendering(true);
+        set_update_lock(false);
+    };
+    try
+    {
+        // An unknown class fails here, before anything changes.
+        static_cast<void>(master.get_component_dispatcher().get_class_info(class_name));
+        // What the point lies on: a component that feeds the new one, or an input the new one feeds.
+        PVNLib::RenderableComponent* source = nullptr;
+        PVNLib::ConnectionPoint* input = nullptr;
+        std::wstring default_point;
+        if (PVNLib::FilterItem* item = workspace.get_drop_target({point.x, point.y}, class_name))
+        {
+            if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(item))
+            {
+                default_point =
+                    master.get_component_dispatcher().get_default_connection(class_name, renderable->get_class_info());
+                if (!default_point.empty())
+                    source = renderable;
+            }
+            else if (auto* target = dynamic_cast<PVNLib::ConnectionPoint*>(item))
+                input = target;
+            else if (dynamic_cast<PVNLib::FilterComponent*>(item) != nullptr)
+                throw Zelk::LogicError(L"Non-renderable component cannot allow connections on create because it "
+                                       L"cannot have any in/out connections.");
+            else
+                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected filter item type %ls.",
+                                                             Zelk::describe_object(item).c_str()));
+        }
+        const Controls::FilterEditor::Point origin = workspace.get_origin();
+        const double scale = double(1u << std::min<std::uint32_t>(workspace.get_zoom_level(), 4));
+        const double x = std::trunc(point.x) * scale;
+        const double y = std::trunc(point.y) * scale;
+        WorkspaceRect rectangle;
+        if (source != nullptr)
+        {
+            const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(*source);
+            rectangle.left = double(box.left) - CONNECTION_GAP;
+            rectangle.top = double(box.top);
+        }
+        else if (input != nullptr)
+        {
+            const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(*input->get_component());
+            rectangle.left = double(box.right) + CONNECTION_GAP;
+            rectangle.top = double(origin.y) + y - INPUT_LIFT;
+        }
+        else if (workspace.is_left_to_right())
+        {
+            rectangle.left = double(origin.x) + std::trunc(workspace.get_client_width()) * scale - x;
+            rectangle.top = double(origin.y) + y;
+        }
+        else
+        {
+            rectangle.left = double(origin.x) + x;
+            rectangle.top = double(origin.y) + y;
+        }
+        rectangle.right = rectangle.left;
+        rectangle.bottom = rectangle.top;
+
+        const std::wstring group = workspace.get_current_group();
+        CommandSteps steps(this, true);
+        steps.run([&] {
+            const double size_before = size_factor_of(m_preview_manager.get());
+            std::wstring name;
+            std::unique_ptr<CreateComponentAction> creation =
+                make_create_component_action(class_name, group, std::wstring(), rectangle, name);
+            steps.execute(*creation);
+            const double size_after = size_factor_of(m_preview_manager.get());
+            if (!same_size(size_before, size_after))
+            {
+                GlobalSizeChangeAction size(this, size_before, size_after);
+                steps.execute(size);
+            }
+            PVNLib::FilterComponent& created = *master.get_component(name);
+            const GroupSet instances = get_group_instances(group, 1);
+            if (source != nullptr || (input == nullptr && workspace.is_left_to_right()))
+            {
+                const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(created);
+                const WorkspaceRect from{double(box.left), double(box.top), double(box.right), double(box.bottom)};
+                const double width = from.right - from.left;
+                FilterEditorComponentsResizeMoveAction move(&workspace, instances, &master);
+                move.add_change(name, from, {from.left - width, from.top, from.right - width, from.bottom});
+                steps.execute(move);
+            }
+            const FilterEditorSelectionRecord before = describe_selection();
+            workspace.deselect_all();
+            workspace.select(created);
+            SelectionChangeAction selection(this, before, preview_root_name(), describe_selection());
+            steps.execute(selection);
+            auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(&created);
+            if (input != nullptr && renderable != nullptr && input->check_connection(renderable) == 0)
+            {
+                ComponentConnectDisconnectAction connect(this, instances, *input, renderable, nullptr,
+                                                         input->get_connected_component());
+                steps.execute(connect);
+            }
+            if (source != nullptr && renderable != nullptr)
+            {
+                PVNLib::ConnectionPoint* target = master.get_connection_point(name, default_point);
+                if (target == nullptr)
+                    throw Zelk::StateError(Zelk::Strings::format(
+                        L"Default connection point '%ls' not found in the component of type '%ls'.",
+                        default_point.c_str(), Zelk::describe_object(&created).c_str()));
+                if (target->check_connection(source) != 0)
+                    throw Zelk::StateError(Zelk::Strings::format(
+                        L"Default connection point '%ls'(%ls) could not be connected by component of type %ls.",
+                        default_point.c_str(), Zelk::describe_object(target).c_str(),
+                        Zelk::describe_object(source).c_str()));
+                ComponentConnectDisconnectAction connect(this, instances, *target, source, nullptr,
+                                                         target->get_connected_component());
+                steps.execute(connect);
+            }
+            FilterEditorViewportUpdateAction view(&workspace, viewport_of({name}), false);
+            steps.execute(view);
+        });
+        m_undo.add(steps.commit());
+    }
+    catch (...)
+    {
+        release();
+        throw;
+    }
+    release();
+}
+
+} // namespace PVN

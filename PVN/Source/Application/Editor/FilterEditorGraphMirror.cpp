@@ -1,0 +1,246 @@
+// Creating and deleting components in the six copies of the filter, with their boxes in the workspace: what the
+// creation actions and the component snapshots ask of the window.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <vector>
+
+namespace PVN
+{
+
+namespace
+{
+
+void create_in_copy(PVNLib::ComponentManager& manager, const std::wstring& class_name, const std::wstring& name,
+                    const std::wstring& group, const std::wstring& master, const std::wstring& group_id)
+{
+    PVNLib::FilterComponent* component = master.empty()
+                                             ? manager.create_component(class_name, name)
+                                             : manager.create_slave_component(class_name, name, master);
+    if (group.empty())
+        return;
+    try
+    {
+        if (group_id.empty())
+            component->set_group_name(group);
+        else
+            component->set_group_and_name(group, group_id);
+    }
+    catch (...)
+    {
+        manager.remove_component(name);
+        throw;
+    }
+}
+
+} // namespace
+
+void FilterEditorForm::create_mirrored_component(const std::wstring& class_name, const std::wstring& name,
+                                                 const std::wstring& group, const std::wstring& master,
+                                                 const std::wstring& group_id, const WorkspaceRect& rectangle)
+{
+    PVNLib::ComponentManager& master_copy = m_thumbnails_manager->get_component_manager();
+    if (master_copy.has_component(name))
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Unable to create component '%ls': the name is taken.", name.c_str()));
+    if (!master.empty() && !master_copy.has_component(master))
+        throw Zelk::RuntimeError(Zelk::Strings::format(L"Cannot find master component for component %ls in group %ls.",
+                                                       name.c_str(), group.c_str()));
+    stop_structure_rendering();
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        create_in_copy(manager, class_name, name, group, master, group_id);
+    });
+    Controls::FilterEditor& workspace = get_workspace();
+    PVNLib::FilterComponent& created = *master_copy.get_component(name);
+    if (!created.is_service_component() && !workspace.has_item_info(name))
+        workspace.add_item_info(created, true);
+    if (workspace.has_item_info(name))
+        workspace.set_item_rectangle(created, {rectangle.left, rectangle.top, rectangle.right, rectangle.bottom});
+    relayout_workspace(false);
+    refresh_thumbnails(0);
+    resume_rendering();
+}
+
+void FilterEditorForm::delete_mirrored_component(const std::wstring& name)
+{
+    PVNLib::ComponentManager& master_copy = m_thumbnails_manager->get_component_manager();
+    if (!master_copy.has_component(name))
+        throw Zelk::StateError(Zelk::Strings::format(L"Unable to delete component '%ls': there is none.", name.c_str()));
+    stop_structure_rendering();
+    Controls::FilterEditor& workspace = get_workspace();
+    // The preview must not keep showing a component that goes.
+    if (m_preview_storage && m_preview_manager)
+    {
+        const PVNLib::RenderableComponent* active = m_preview_storage->get_active_root();
+        if (m_preview_storage->is_locked() && active != nullptr && active->get_name() == name)
+            m_preview_storage->unlock_preview();
+        const PVNLib::RenderableComponent* root = m_preview_storage->get_root_component();
+        if (root != nullptr && root->get_name() == name)
+            m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
+    }
+    // The thumbnail queue and its finished items point at the component.
+    if (m_thumbnails_storage)
+        m_thumbnails_storage->remove_component_items(name);
+    if (workspace.has_item_info(name))
+    {
+        workspace.deselect_all();
+        workspace.remove_item_info(name);
+    }
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        if (manager.has_component(name))
+            manager.remove_component(name);
+    });
+    relayout_workspace(false);
+    refresh_thumbnails(0);
+    resume_rendering();
+}
+
+void FilterEditorForm::create_components_in_instances(const std::wstring& class_name, const NameMap& components,
+                                                      const NameMap& masters, const std::wstring& group_id,
+                                                      const WorkspaceRect& rectangle)
+{
+    std::vector<std::wstring> created;
+    set_update_lock(true);
+    try
+    {
+        for (const auto& [instance, name] : components)
+        {
+            std::wstring master;
+            if (!masters.empty())
+            {
+                const auto found = masters.find(instance);
+                if (found == masters.end())
+                    throw Zelk::RuntimeError(Zelk::Strings::format(
+                        L"Cannot find master component for component %ls in group %ls.", name.c_str(), instance.c_str()));
+                master = found->second;
+            }
+            create_mirrored_component(class_name, name, instance, master, group_id, rectangle);
+            created.push_back(name);
+        }
+    }
+    catch (...)
+    {
+        // The instances done so far lose their copy again, so that a failure leaves no half-made creation.
+        for (auto name = created.rbegin(); name != created.rend(); ++name)
+        {
+            try
+            {
+                delete_mirrored_component(*name);
+            }
+            catch (...)
+            {
+            }
+        }
+        set_update_lock(false);
+        throw;
+    }
+    set_update_lock(false);
+}
+
+void FilterEditorForm::delete_components(const NameMap& components)
+{
+    set_update_lock(true);
+    try
+    {
+        for (auto entry = components.rbegin(); entry != components.rend(); ++entry)
+            if (has_component(entry->second))
+                delete_mirrored_component(entry->second);
+    }
+    catch (...)
+    {
+        set_update_lock(false);
+        throw;
+    }
+    set_update_lock(false);
+}
+
+void FilterEditorForm::change_components_group(const NameTable& first_names, const NameTable& second_names,
+                                               const GroupPairs& parent_groups, bool forward)
+{
+    if (first_names.size() != second_names.size())
+        throw Zelk::ArgumentError(L"Current names - new names sizes mismatch");
+    for (const std::wstring& name : first_names)
+        if (name.empty())
+            throw Zelk::ArgumentError(L"Component names cannot be empty");
+    for (const auto& [from, to] : parent_groups)
+        if ((from.empty() || to.empty()) && parent_groups.size() != 1)
+            throw Zelk::ArgumentError(
+                L"If the list of groups contains the empty group, it cannot contain anything else");
+    if (first_names.empty())
+        return;
+    PVNLib::ComponentManager& master_copy = m_thumbnails_manager->get_component_manager();
+    // A component is known in a group by its group id and at the top level by its name; forward moves from the
+    // first group of each pair to the second, backward the other way.
+    const auto find = [](PVNLib::ComponentManager& manager, const std::wstring& group, const std::wstring& id) {
+        return group.empty() ? manager.get_component(id)
+                             : manager.get_component(manager.get_component(group)->get_group_info().get_component_name(id));
+    };
+    std::vector<std::wstring> moved;
+    for (const auto& [first, second] : parent_groups)
+        for (const std::wstring& id : first_names)
+            moved.push_back(find(master_copy, forward ? first : second, id)->get_name());
+    allow_rendering(false);
+    set_update_lock(true);
+    try
+    {
+        stop_structure_rendering();
+        m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+            for (const auto& [first, second] : parent_groups)
+            {
+                const std::wstring& from = forward ? first : second;
+                const std::wstring& to = forward ? second : first;
+                for (std::size_t index = 0; index < first_names.size(); ++index)
+                {
+                    PVNLib::FilterComponent* component = find(manager, from, first_names[index]);
+                    if (to.empty())
+                        component->set_group_name(std::wstring());
+                    else
+                        component->set_group_and_name(to, second_names[index]);
+                }
+            }
+        });
+        Controls::FilterEditor& workspace = get_workspace();
+        for (const std::wstring& name : moved)
+            if (workspace.has_item_info(name))
+                workspace.recreate_item_info(*master_copy.get_component(name));
+        relayout_workspace(true);
+    }
+    catch (...)
+    {
+        set_update_lock(false);
+        allow_rendering(true);
+        throw;
+    }
+    set_update_lock(false);
+    allow_rendering(true);
+    resume_rendering();
+}
+
+void FilterEditorForm::update_custom_class(const PVNLib::CustomClassDefinition& definition)
+{
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        manager.get_component_dispatcher().update_custom_class(definition);
+    });
+}
+
+void FilterEditorForm::stop_structure_rendering()
+{
+    for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get()})
+        if (manager != nullptr && manager->has_rendering_storage())
+            manager->stop_rendering();
+    if (m_thumbnails_storage)
+        m_thumbnails_storage->clear_queue();
+}
+
+} // namespace PVN

@@ -1,0 +1,331 @@
+// The graph commands that change which components the filter holds: creating a component in every instance of
+// a group and deleting the selection. Each builds its actions through CommandSteps, so that a failing step
+// leaves the filter and the undo list as they were.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Actions/CommandSteps.h"
+#include "Application/Actions/Settings/LockPreviewAction.h"
+#include "Application/Actions/SingleUIUpdateGuard.h"
+#include "Application/Actions/Workspace/ChangeComponentsGroupAction.h"
+#include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
+#include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
+#include "Application/Actions/Workspace/CreateComponentAction.h"
+#include "Application/Actions/Workspace/CreateDeleteCustomClassAction.h"
+#include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
+#include "Application/Actions/Workspace/EditorSelection.h"
+#include "Application/Actions/Workspace/SelectionChangeAction.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Workspace/ComponentSnapshotsList.h"
+
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/GroupInfo.h"
+#include "PVNLib/Graph/SamplableComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace PVN
+{
+
+void FilterEditorForm::generate_instance_component_names(const std::wstring& class_name, const std::wstring& group,
+                                                         NameMap& names) const
+{
+    const PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    if (group.empty())
+    {
+        names[std::wstring()] = master.generate_component_name(class_name);
+        return;
+    }
+    const GroupSet instances = get_group_instances(group, 1);
+    PVNLib::ComponentManager::NameSet generated;
+    master.generate_component_names(class_name, false, static_cast<std::uint32_t>(instances.size()), generated);
+    auto name = generated.begin();
+    for (const std::wstring& instance : instances)
+        names[instance] = *name++;
+}
+
+std::unique_ptr<CreateComponentAction> FilterEditorForm::make_create_component_action(
+    const std::wstring& class_name, const std::wstring& group, const std::wstring& master_name,
+    const WorkspaceRect& rectangle, std::wstring& name) const
+{
+    const PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    NameMap names;
+    generate_instance_component_names(class_name, group, names);
+    NameMap masters;
+    if (!master_name.empty())
+    {
+        const PVNLib::FilterComponent* component = master.get_component(master_name);
+        PVNLib::ComponentManager::NameSet counterparts{master_name};
+        if (!component->get_group_name().empty())
+        {
+            const GroupSet groups = get_group_instances(component->get_group_name(), 1);
+            master.get_counterpart_names(master_name, std::vector<std::wstring>(groups.begin(), groups.end()),
+                                         counterparts);
+        }
+        for (const std::wstring& counterpart : counterparts)
+            masters[master.get_component(counterpart)->get_group_name()] = counterpart;
+    }
+    const auto found = names.find(group);
+    if (found == names.end())
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Unable to find created component name for the group '%ls'", group.c_str()));
+    const std::wstring group_id = group.empty() ? std::wstring() : master.generate_group_id(class_name, group);
+    auto action = std::make_unique<CreateComponentAction>(const_cast<FilterEditorForm*>(this), class_name, names,
+                                                          masters, group_id, rectangle);
+    name = found->second;
+    return action;
+}
+
+std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
+{
+    Controls::FilterEditor& workspace = get_workspace();
+    PVNLib::ComponentManager& master = *workspace.get_component_manager();
+    std::vector<const PVNLib::ConnectionPoint*> connections;
+    std::set<std::wstring> components;
+    for (const auto& entry : workspace.get_selection_state())
+    {
+        if (!entry.selected)
+            continue;
+        if (const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(entry.item))
+        {
+            if (!PVNLib::ComponentManager::is_root_like(component))
+                components.insert(component->get_name());
+        }
+        else if (const auto* point = dynamic_cast<const PVNLib::ConnectionPoint*>(entry.item))
+        {
+            if (point->has_connected_component())
+                connections.push_back(point);
+        }
+    }
+    if (components.empty() && connections.empty())
+        return nullptr;
+    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+        throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+
+    set_update_lock(true);
+    allow_rendering(false);
+    CommandSteps steps(this, true);
+    try
+    {
+        const FilterEditorSelectionRecord before = describe_selection();
+        FilterEditorSelectionRecord after;
+        after.group = before.group;
+        SelectionChangeAction selection(this, before, preview_root_name(), after);
+        steps.execute(selection);
+        for (const PVNLib::ConnectionPoint* point : connections)
+        {
+            const PVNLib::FilterComponent* owner = point->get_component();
+            ComponentConnectDisconnectAction disconnect(this, get_group_instances(owner->get_group_name(), 1), *point,
+                                                        nullptr, nullptr, point->get_connected_component());
+            steps.execute(disconnect);
+        }
+        if (!components.empty())
+        {
+            const std::wstring group = workspace.get_current_group();
+            const PVNLib::RenderableComponent* locked =
+                m_preview_storage->is_locked() ? m_preview_storage->get_active_root() : nullptr;
+            if (locked != nullptr && components.count(locked->get_name()) != 0)
+            {
+                LockPreviewAction unlock(this, locked->get_name(), std::wstring());
+                steps.execute(unlock);
+            }
+            std::unique_ptr<ComponentSnapshotsList> snapshot = make_snapshot(components, true);
+            ComponentSnapshotsList::OverrideInfo info;
+            info.component_manager = &master;
+            info.parent_groups = get_group_instances(group, 1);
+            // The custom classes of the deleted groups and scripts, which go with their last component.
+            std::set<std::wstring> classes;
+            const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
+            for (const auto& entry : snapshot->get_component_names())
+            {
+                const std::wstring& class_name = master.get_component(entry.first)->get_class_info().get_class_name();
+                if (dispatcher.has_custom_class(class_name))
+                    classes.insert(class_name);
+            }
+            CreateDeleteSnapshotAction remove(this, *snapshot, CreateDeleteSnapshotAction::Delete, info);
+            steps.execute(remove);
+            for (const std::wstring& class_name : classes)
+                if (master.count_components_of_class(class_name) == 0 && dispatcher.has_custom_class(class_name))
+                {
+                    CreateDeleteCustomClassAction unload(this, dispatcher.get_custom_class(class_name), 1);
+                    steps.execute(unload);
+                }
+        }
+    }
+    catch (...)
+    {
+        steps.roll_back();
+        allow_rendering(true);
+        set_update_lock(false);
+        throw;
+    }
+    allow_rendering(true);
+    set_update_lock(false);
+    std::unique_ptr<BaseAction> result(steps.commit().clone());
+    return result;
+}
+
+bool FilterEditorForm::is_instanced_group_selected() const
+{
+    const std::wstring group = m_controls.workspace->get_selected_group_name();
+    if (group.empty())
+        return false;
+    const PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    return master.count_components_of_class(master.get_component(group)->get_class_info().get_class_name()) != 1;
+}
+
+void FilterEditorForm::ungroup_selection(const std::wstring& named)
+{
+    Controls::FilterEditor& workspace = get_workspace();
+    const std::wstring group = named.empty() ? workspace.get_selected_group_name() : named;
+    if (group.empty() || m_undo.is_locked())
+        return;
+    PVNLib::ComponentManager& master = *workspace.get_component_manager();
+    PVNLib::FilterComponent& group_component = *master.get_component(group);
+    if (!group_component.is_a_group())
+        return;
+    allow_rendering(false);
+    set_update_lock(true);
+    CommandSteps steps(this, true);
+    try
+    {
+        PVNLib::GroupInfo& info = group_component.get_group_info();
+        std::map<std::wstring, std::wstring> inner = info.get_names().get_ids_by_component();
+        const PVNLib::SamplableComponent* root = info.has_root_component() ? info.get_root_component() : nullptr;
+        if (root == nullptr || inner.erase(root->get_name()) == 0)
+            throw Zelk::StateError(L"The list of group names doesn't contain name of the root component");
+        const std::wstring parent = group_component.get_group_name();
+        // The ids the components leave with and those they take in the parent: the name at the top level, a
+        // fresh id of the parent's names table inside a group.
+        NameTable current_ids;
+        NameTable new_ids;
+        PVNLib::ComponentGroupNames parent_names;
+        if (!parent.empty())
+            parent_names = master.get_component(parent)->get_group_info().get_names();
+        for (const auto& [name, id] : inner)
+        {
+            current_ids.push_back(id);
+            if (parent.empty())
+                new_ids.push_back(name);
+            else
+            {
+                const std::wstring fresh =
+                    parent_names.generate_group_id(master.get_component(name)->get_class_info().get_class_name());
+                parent_names.add(name, fresh);
+                new_ids.push_back(fresh);
+            }
+        }
+        const GroupSet parent_instances = get_group_instances(parent, 1);
+        GroupSet group_instances{group};
+        if (!parent.empty())
+        {
+            PVNLib::ComponentManager::NameSet names;
+            master.get_counterpart_names(group, std::vector<std::wstring>(parent_instances.begin(), parent_instances.end()),
+                                         names);
+            group_instances.insert(names.begin(), names.end());
+        }
+        auto& renderable = dynamic_cast<PVNLib::RenderableComponent&>(group_component);
+        const std::set<PVNLib::ConnectionPoint*> consumers = renderable.get_outgoing_connections();
+        steps.run([&] {
+            // The group's inputs lose their outside sources.
+            for (PVNLib::ConnectionPoint* input : renderable.get_interface())
+                if (input->has_connected_component())
+                {
+                    ComponentConnectDisconnectAction cut(this, parent_instances, *input, nullptr, nullptr,
+                                                         input->get_connected_component());
+                    steps.execute(cut);
+                }
+            // What fed the group's result feeds the group's consumers afterwards.
+            PVNLib::RenderableComponent* outlet = nullptr;
+            if (PVNLib::ConnectionPoint* source = master.get_connection_point(root->get_name(), L"Source");
+                source != nullptr && source->has_connected_component())
+            {
+                outlet = source->get_connected_component();
+                ComponentConnectDisconnectAction cut(this, group_instances, *source, nullptr, nullptr, outlet);
+                steps.execute(cut);
+            }
+            if (!inner.empty())
+            {
+                const Controls::FilterEditor::Rect group_box = workspace.get_item_rectangle(group_component);
+                GroupPairs pairs;
+                for (const std::wstring& instance : group_instances)
+                    pairs.emplace(instance, master.get_component(instance)->get_group_name());
+                change_components_group(current_ids, new_ids, pairs, true);
+                ChangeComponentsGroupAction moved(this, pairs, current_ids, new_ids, {}, {}, BaseAction::Applied);
+                steps.add_applied(moved);
+                // The moved components keep their layout, centred where the group was.
+                std::set<PVNLib::FilterComponent*> members;
+                for (const auto& entry : inner)
+                    members.insert(master.get_component(entry.first));
+                const Controls::FilterEditor::Rect bounds = workspace.get_components_bounding_rectangle(members);
+                const auto centre = [](double low, double high) {
+                    return std::trunc(low) + std::trunc((std::trunc(high) - std::trunc(low)) / 2);
+                };
+                const double dx = centre(double(group_box.left), double(group_box.right)) -
+                                  centre(double(bounds.left), double(bounds.right));
+                const double dy = centre(double(group_box.top), double(group_box.bottom)) -
+                                  centre(double(bounds.top), double(bounds.bottom));
+                FilterEditorComponentsResizeMoveAction place(&workspace, parent_instances, &master);
+                for (PVNLib::FilterComponent* member : members)
+                {
+                    const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(*member);
+                    const WorkspaceRect from{double(box.left), double(box.top), double(box.right), double(box.bottom)};
+                    place.add_change(member->get_name(), from,
+                                     {from.left + dx, from.top + dy, from.right + dx, from.bottom + dy});
+                }
+                steps.execute(place);
+                if (outlet != nullptr)
+                    for (PVNLib::ConnectionPoint* consumer : consumers)
+                    {
+                        ComponentConnectDisconnectAction feed(this, parent_instances, *consumer, outlet, nullptr,
+                                                              &renderable);
+                        steps.execute(feed);
+                    }
+            }
+            // The group, with its result, goes; the selection still holds it alone.
+            workspace.deselect_all();
+            workspace.select(group_component);
+            if (std::unique_ptr<BaseAction> deletion = make_delete_selection_action())
+                steps.add_applied(*deletion);
+        });
+    }
+    catch (...)
+    {
+        set_update_lock(false);
+        allow_rendering(true);
+        throw;
+    }
+    SingleUIUpdateGuard guard(this, BaseAction::Applied);
+    guard.set_action(steps.commit());
+    m_undo.add(guard);
+    set_update_lock(false);
+    allow_rendering(true);
+}
+
+void FilterEditorForm::on_ungroup_clicked(Controls::ControlNotificationEventArgs&)
+{
+    reporting([this] { ungroup_selection(); });
+}
+
+void FilterEditorForm::delete_selection()
+{
+    if (m_undo.is_locked())
+        return;
+    std::unique_ptr<BaseAction> deletion = make_delete_selection_action();
+    if (!deletion)
+        return;
+    SingleUIUpdateGuard guard(this, BaseAction::Applied);
+    guard.set_action(*deletion);
+    m_undo.add(guard);
+}
+
+} // namespace PVN

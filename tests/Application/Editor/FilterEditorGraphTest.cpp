@@ -1,0 +1,458 @@
+// The editor's graph commands: creating, deleting, copying and pasting components as single undo steps whose
+// undo gives back the same saved filter, the edit commands' target rules, and the undo of a failed command's steps.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "../Actions/RecordingForm.h"
+#include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
+#include "GroupedFilterText.h"
+
+#include "Application/Actions/CommandSteps.h"
+#include "Application/Actions/Workspace/CreateComponentAction.h"
+#include "Application/Actions/Workspace/PasteOffsetChangeAction.h"
+#include "Application/Workspace/ComponentClipboard.h"
+
+#include "PVNCommon/MessageBox.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Controls/Widgets/PushButton.h"
+
+#include "Zelk_IO/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::later;
+using PVN::EditorMirrorSet;
+using PVN::FilterEditorForm;
+using Workspace = Controls::FilterEditor;
+
+// ---- A failing step undoes the steps before it ----
+
+TEST(CommandSteps, AFailureAtAnyStepUndoesTheEarlierStepsInReverseAndPassesOn)
+{
+    // Three steps; each run fails at a different one.
+    const std::vector<std::wstring> failing{L"create Blend6", L"create PerlinNoise2", L"paste offset 3"};
+    const std::vector<std::vector<std::wstring>> expected{
+        {},
+        {L"create Blend6 1", L"delete 1"},
+        {L"create Blend6 1", L"create PerlinNoise2 1", L"delete 1", L"delete 1"},
+    };
+    for (std::size_t step = 0; step < failing.size(); ++step)
+    {
+        ParvaneTest::RecordingForm form;
+        form.failing = failing[step];
+        PVN::UndoRedoList undo;
+        try
+        {
+            PVN::CommandSteps steps(&form, false);
+            PVN::CreateComponentAction blend(&form, L"Blend6", {{L"", L"blend 01"}}, {}, L"", {});
+            steps.execute(blend);
+            PVN::CreateComponentAction noise(&form, L"PerlinNoise2", {{L"", L"noise 01"}}, {}, L"", {});
+            steps.execute(noise);
+            PVN::PasteOffsetChangeAction counter(&form, 2, 3);
+            steps.execute(counter);
+            undo.add(steps.commit());
+            ADD_FAILURE() << "step " << step << " did not fail";
+        }
+        catch (const Zelk::RuntimeError&)
+        {
+        }
+        EXPECT_EQ(form.take(), expected[step]) << "step " << step;
+        EXPECT_EQ(undo.get_count(), 0u);
+        undo.release();
+    }
+
+    // Without a failure the batch holds every step, applied, and nothing is undone.
+    ParvaneTest::RecordingForm form;
+    PVN::UndoRedoList undo;
+    {
+        PVN::CommandSteps steps(&form, false);
+        PVN::PasteOffsetChangeAction counter(&form, 0, 1);
+        EXPECT_TRUE(steps.execute(counter));
+        undo.add(steps.commit());
+    }
+    EXPECT_EQ(form.take(), std::vector<std::wstring>{L"paste offset 1"});
+    undo.undo();
+    EXPECT_EQ(form.take(), std::vector<std::wstring>{L"paste offset 0"});
+    undo.release();
+}
+
+// ---- The form over the filter whose group class has three instances ----
+
+class FilterEditorGraphTest : public BrowserMessagesTest
+{
+protected:
+    PVNLib::FilterInfo* grouped_filter()
+    {
+        const std::string text = ParvaneApplicationTest::three_instance_filter();
+        Zelk::IO::MemoryStream stream;
+        stream.write(text.size(), text.data());
+        stream.seek(0, Zelk::IO::Stream::seek_from_start);
+        std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::read_from_stream(stream);
+        stream.release();
+        filter->set_localized_name(Zelk::LocalizedString(L"Grouped"));
+        return storage().save_filter(std::move(filter), nullptr, my_filters());
+    }
+    void in_session(const std::function<void(FilterEditorForm&)>& body)
+    {
+        PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
+        PVNLib::FilterInfo* filter = grouped_filter();
+        ASSERT_NE(filter, nullptr);
+        FilterEditorForm editor(&window->get_form());
+        later({[&] {
+            try
+            {
+                body(editor);
+            }
+            catch (const Zelk::Exception& error)
+            {
+                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+            }
+            editor.exit_editor();
+        }});
+        try
+        {
+            editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+        }
+        editor.release();
+    }
+    // The filter as the editor would save it now; without_view leaves out the top level's view origin.
+    static std::string saved(FilterEditorForm& editor, bool without_view = false)
+    {
+        editor.write_filter_data(*editor.get_filter_info());
+        Zelk::IO::MemoryStream stream;
+        editor.get_filter_info()->write(stream, false);
+        std::string bytes(reinterpret_cast<const char*>(stream.get_data()), stream.get_size());
+        stream.release();
+        if (without_view)
+        {
+            const std::size_t canvas = bytes.find("<Canvas", bytes.find("<ThumbnailSize"));
+            if (canvas != std::string::npos)
+                bytes.erase(canvas, bytes.find("/>", canvas) - canvas);
+        }
+        return bytes;
+    }
+    // Whether every copy of the filter holds the component.
+    static int copies_holding(FilterEditorForm& editor, const std::wstring& name)
+    {
+        int count = 0;
+        for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
+            if (PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
+                count += manager->get_component_manager().has_component(name);
+        return count;
+    }
+    static int copy_count(FilterEditorForm& editor)
+    {
+        int count = 0;
+        for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
+            count += editor.get_mirror().get_copy(static_cast<EditorMirrorSet::Copy>(copy)) != nullptr;
+        return count;
+    }
+    static void select_only(FilterEditorForm& editor, const std::vector<std::wstring>& names)
+    {
+        Workspace& workspace = editor.get_workspace();
+        workspace.deselect_all();
+        workspace.select_components(names);
+    }
+};
+
+TEST_F(FilterEditorGraphTest, NewNamesTakeTheLowestFreeNumbersPairedWithTheInstancesInTextOrder)
+{
+    in_session([](FilterEditorForm& editor) {
+        std::wstring name;
+        std::unique_ptr<PVN::CreateComponentAction> top =
+            editor.make_create_component_action(L"Blend6", L"", L"", {}, name);
+        ASSERT_TRUE(top);
+        EXPECT_EQ(name, L"blend6 01");
+
+        PVN::FilterEditorOperations::NameMap names;
+        editor.generate_instance_component_names(L"Blend6", L"g2", names);
+        EXPECT_EQ(names, (PVN::FilterEditorOperations::NameMap{
+                             {L"g1", L"blend6 01"}, {L"g2", L"blend6 02"}, {L"g3", L"blend6 03"}}));
+        std::unique_ptr<PVN::CreateComponentAction> inner =
+            editor.make_create_component_action(L"Blend6", L"g2", L"", {}, name);
+        EXPECT_EQ(name, L"blend6 02");
+
+        // Run, the component is in every instance and every copy; undo takes all of them out again.
+        inner->redo();
+        for (const wchar_t* created : {L"blend6 01", L"blend6 02", L"blend6 03"})
+            EXPECT_EQ(copies_holding(editor, created), copy_count(editor)) << Zelk::Strings::to_utf8(created);
+        EXPECT_EQ(editor.get_workspace().get_component_manager()->get_component(L"blend6 02")->get_group_name(), L"g2");
+        inner->undo();
+        for (const wchar_t* created : {L"blend6 01", L"blend6 02", L"blend6 03"})
+            EXPECT_EQ(copies_holding(editor, created), 0);
+        EXPECT_THROW(editor.make_create_component_action(L"Blend6", L"no such group", L"", {}, name), Zelk::Exception);
+    });
+}
+
+TEST_F(FilterEditorGraphTest, CreatingAtAPointIsOneStepWhoseUndoGivesBackTheSavedFilter)
+{
+    in_session([](FilterEditorForm& editor) {
+        // The view scrolls to the new component and stays there after the undo.
+        const std::string original = saved(editor, true);
+        const std::int64_t steps = editor.get_undo_list().get_count();
+        Workspace& workspace = editor.get_workspace();
+        const Workspace::Point origin = workspace.get_origin();
+        // Far from every box: nothing to connect to.
+        editor.create_component(L"Blend6", {2000, 2000});
+        ASSERT_EQ(copies_holding(editor, L"blend6 01"), copy_count(editor));
+        EXPECT_EQ(editor.get_undo_list().get_count(), std::uint64_t(steps + 1));
+        PVNLib::FilterComponent& created = *workspace.get_component_manager()->get_component(L"blend6 01");
+        const Workspace::Rect box = workspace.get_item_rectangle(created);
+        const double scale = double(1u << workspace.get_zoom_level());
+        // Mirrored views count x from the right edge.
+        const double x = workspace.is_left_to_right()
+                             ? double(origin.x) + std::trunc(workspace.get_client_width()) * scale - 2000 * scale -
+                                   double(box.right - box.left)
+                             : double(origin.x) + 2000 * scale;
+        EXPECT_DOUBLE_EQ(double(box.left), x);
+        EXPECT_DOUBLE_EQ(double(box.top), double(origin.y) + 2000 * scale);
+
+        editor.get_undo_list().undo();
+        EXPECT_EQ(copies_holding(editor, L"blend6 01"), 0);
+        EXPECT_EQ(saved(editor, true), original);
+        editor.get_undo_list().redo();
+        EXPECT_EQ(copies_holding(editor, L"blend6 01"), copy_count(editor));
+
+        // An unknown class fails before anything changes.
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        EXPECT_THROW(editor.create_component(L"NoSuchClass", {10, 10}), Zelk::Exception);
+        EXPECT_EQ(editor.get_undo_list().get_count(), count);
+    });
+}
+
+TEST_F(FilterEditorGraphTest, DeletingAComponentOrAGroupIsUndoneToTheSameSavedBytes)
+{
+    in_session([](FilterEditorForm& editor) {
+        const std::string original = saved(editor);
+        struct Case
+        {
+            std::vector<std::wstring> selected;
+            std::vector<std::wstring> gone;
+        };
+        for (const Case& c : {Case{{L"warm"}, {L"warm"}}, Case{{L"g2"}, {L"g2", L"cool 2", L"group result 2"}},
+                              Case{{L"warm", L"g1"}, {L"warm", L"g1", L"cool 1"}}})
+        {
+            select_only(editor, c.selected);
+            SCOPED_TRACE(Zelk::Strings::to_utf8(c.selected.back()));
+            editor.delete_selection();
+            for (const std::wstring& name : c.gone)
+                EXPECT_EQ(copies_holding(editor, name), 0) << Zelk::Strings::to_utf8(name);
+            editor.get_undo_list().undo();
+            for (const std::wstring& name : c.gone)
+                EXPECT_EQ(copies_holding(editor, name), copy_count(editor)) << Zelk::Strings::to_utf8(name);
+            EXPECT_EQ(saved(editor), original) << Zelk::Strings::to_utf8(c.selected.front());
+        }
+        // The last instance of a group class takes the class with it; undo registers it again.
+        const auto registered = [&editor]() {
+            return editor.get_workspace().get_component_manager()->get_component_dispatcher().has_custom_class(
+                L"MapGroup01");
+        };
+        select_only(editor, {L"g1", L"g2", L"g3"});
+        editor.delete_selection();
+        EXPECT_FALSE(registered());
+        editor.get_undo_list().undo();
+        EXPECT_TRUE(registered());
+        EXPECT_EQ(saved(editor), original);
+
+        // Only the root selected: nothing to delete, no step.
+        select_only(editor, {L"result"});
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        editor.delete_selection();
+        EXPECT_EQ(editor.get_undo_list().get_count(), count);
+    });
+}
+
+TEST_F(FilterEditorGraphTest, RepeatedPastesStepThirtyTwoUnitsAndUndoGivesTheCounterBack)
+{
+    in_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        PVNLib::ComponentManager& master = *workspace.get_component_manager();
+        select_only(editor, {L"warm"});
+        editor.copy();
+        EXPECT_EQ(editor.get_paste_offset(), 0);
+        EXPECT_NE(editor.get_edit_commands() & FilterEditorForm::EDIT_PASTE, 0u);
+
+        std::vector<Workspace::Rect> boxes;
+        for (int paste = 1; paste <= 3; ++paste)
+        {
+            editor.paste();
+            EXPECT_EQ(editor.get_paste_offset(), paste);
+            // The copy is the one selected component.
+            std::vector<std::wstring> selected;
+            for (const auto& entry : workspace.get_selection_state())
+                if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item); component && entry.selected)
+                    selected.push_back(component->get_name());
+            ASSERT_EQ(selected.size(), 1u);
+            EXPECT_NE(selected.front(), L"warm");
+            boxes.push_back(workspace.get_item_rectangle(*master.get_component(selected.front())));
+        }
+        const double step_x = workspace.is_left_to_right() ? -32.0 : 32.0;
+        for (std::size_t step : {1u, 2u})
+        {
+            EXPECT_DOUBLE_EQ(double(boxes[step].left) - double(boxes[step - 1].left), step_x);
+            EXPECT_DOUBLE_EQ(double(boxes[step].top) - double(boxes[step - 1].top), 32.0);
+        }
+        editor.get_undo_list().undo();
+        EXPECT_EQ(editor.get_paste_offset(), 2);
+        // Pasting again lands where the undone paste was.
+        editor.paste();
+        std::vector<std::wstring> selected;
+        for (const auto& entry : workspace.get_selection_state())
+            if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item); component && entry.selected)
+                selected.push_back(component->get_name());
+        ASSERT_EQ(selected.size(), 1u);
+        EXPECT_DOUBLE_EQ(double(workspace.get_item_rectangle(*master.get_component(selected.front())).left),
+                         double(boxes[2].left));
+        // A second Copy starts the cascade again.
+        editor.copy();
+        EXPECT_EQ(editor.get_paste_offset(), 0);
+    });
+}
+
+TEST_F(FilterEditorGraphTest, WorkspaceEditCommandsFollowTheSelectionAndTheUndoList)
+{
+    in_session([](FilterEditorForm& editor) {
+        struct Case
+        {
+            void (FilterEditorForm::*command)();
+            const char* message;
+        };
+        editor.get_workspace().deselect_all();
+        for (const Case& c : {Case{&FilterEditorForm::cut, "Unable to perform Cut operation"},
+                              Case{&FilterEditorForm::copy, "Unable to perform Copy operation"},
+                              Case{&FilterEditorForm::clear_selection_items, "Unable to perform Clear operation"}})
+        {
+            try
+            {
+                (editor.*c.command)();
+                ADD_FAILURE() << c.message << " was not raised";
+            }
+            catch (const Zelk::StateError& error)
+            {
+                EXPECT_EQ(Zelk::Strings::to_utf8(error.get_message()), c.message);
+            }
+        }
+        while (editor.get_undo_list().can_undo())
+            editor.get_undo_list().undo();
+        EXPECT_THROW(editor.undo(), Zelk::StateError);
+        // Redo with nothing to redo does nothing.
+        while (editor.get_undo_list().can_redo())
+            editor.get_undo_list().redo();
+        EXPECT_NO_THROW(editor.redo());
+
+        // Cut takes the component out and fills the clipboard; its undo brings it back.
+        select_only(editor, {L"warm"});
+        editor.cut();
+        EXPECT_EQ(copies_holding(editor, L"warm"), 0);
+        EXPECT_FALSE(FilterEditorForm::component_clipboard().is_empty());
+        editor.undo();
+        EXPECT_EQ(copies_holding(editor, L"warm"), copy_count(editor));
+    });
+}
+
+TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
+{
+    in_session([](FilterEditorForm& editor) {
+        const auto captions = [&editor](bool item_menu) {
+            std::vector<std::wstring> shown;
+            for (const FilterEditorForm::ContextEntry& entry : editor.workspace_menu_entries(item_menu))
+                shown.push_back(std::wstring(entry.caption) + (entry.enabled ? L"" : L" (off)") +
+                                (entry.checked ? L" (checked)" : L""));
+            return shown;
+        };
+        select_only(editor, {L"blend"});
+        const std::vector<std::wstring> item{
+            L"Cut", L"Copy", L"Paste (off)", L"Delete", L"Select Subtree", L"Lock Preview",
+            L"Save Default Values (off)", L"Reset Default Values (off)", L"Group (off)", L"Ungroup (off)",
+            L"Detach from Instancing (off)", L"Order of Inputs... (off)"};
+        const std::vector<std::wstring> shown = captions(true);
+        ASSERT_EQ(shown.size(), item.size());
+        // Paste follows the clipboard, which earlier tests of the process may have filled.
+        for (std::size_t index = 0; index < item.size(); ++index)
+        {
+            if (index != 2 && index != 6 && index != 7)
+            {
+                EXPECT_EQ(shown[index], item[index]);
+            }
+        }
+        const std::vector<std::wstring> space = captions(false);
+        EXPECT_EQ(space.back(), L"Create Note");
+        EXPECT_EQ(std::count(space.begin(), space.end(), L"Small (checked)"), 1);
+
+        // Create Note puts a note where the menu opened, as one undo step.
+        editor.run_context_entry(33);
+        EXPECT_EQ(copies_holding(editor, L"note 02"), copy_count(editor));
+        editor.get_undo_list().undo();
+        EXPECT_EQ(copies_holding(editor, L"note 02"), 0);
+
+        // The preview lock wants one samplable component.
+        Controls::CheckBox& lock = *editor.get_window_parts().lock_preview;
+        lock.set_checked(true);
+        select_only(editor, {L"warm", L"blend"});
+        EXPECT_THROW(editor.apply_preview_lock(), Zelk::StateError);
+        select_only(editor, {L"note 01"});
+        EXPECT_THROW(editor.apply_preview_lock(), Zelk::StateError);
+        select_only(editor, {L"warm"});
+        const std::int64_t before = editor.get_undo_list().get_position();
+        editor.apply_preview_lock();
+        EXPECT_NE(editor.get_undo_list().get_position(), before);
+        lock.set_checked(false);
+        editor.apply_preview_lock();
+    });
+}
+
+TEST_F(FilterEditorGraphTest, UngroupingMovesTheContentOutAndOneUndoGivesBackTheSavedBytes)
+{
+    in_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::string original = saved(editor);
+        // Not a group, or nothing selected: nothing happens.
+        const std::int64_t position = editor.get_undo_list().get_position();
+        select_only(editor, {L"warm"});
+        editor.ungroup_selection();
+        editor.get_workspace().deselect_all();
+        editor.ungroup_selection();
+        EXPECT_EQ(editor.get_undo_list().get_position(), position);
+
+        select_only(editor, {L"g1"});
+        editor.ungroup_selection();
+        EXPECT_EQ(copies_holding(editor, L"g1"), 0);
+        EXPECT_EQ(copies_holding(editor, L"group result 1"), 0);
+        ASSERT_EQ(copies_holding(editor, L"cool 1"), copy_count(editor));
+        EXPECT_EQ(master.get_component(L"cool 1")->get_group_name(), L"");
+        // The blend that the group fed is fed by the noise that fed the group's result.
+        const PVNLib::ConnectionPoint* foreground = master.get_connection_point(L"blend", L"Foreground");
+        ASSERT_TRUE(foreground->has_connected_component());
+        EXPECT_EQ(foreground->get_connected_component()->get_name(), L"cool 1");
+        // The other instances keep their content.
+        EXPECT_EQ(master.get_component(L"cool 2")->get_group_name(), L"g2");
+
+        editor.get_undo_list().undo();
+        EXPECT_EQ(master.get_component(L"cool 1")->get_group_name(), L"g1");
+        EXPECT_EQ(saved(editor), original);
+        editor.get_undo_list().redo();
+        EXPECT_EQ(copies_holding(editor, L"g1"), 0);
+    });
+}
+
+} // namespace
