@@ -16,6 +16,7 @@
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorMirrorSet.h"
+#include "Application/Editor/EditorPanelsState.h"
 #include "Application/Editor/EditorPresetApplication.h"
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/MessageLog.h"
@@ -65,6 +66,7 @@ class Control;
 class FilterPreview;
 class Menu;
 class MenuItem;
+class MenuPopupEventArgs;
 class Panel;
 class PushButton;
 class ShowEventArgs;
@@ -81,6 +83,8 @@ class FileProcessingProcessEvent;
 class FilterComponent;
 class FilterInfo;
 class FilterItem;
+class LocksInfo;
+class Preset;
 struct PresetImagesLoadingCompleteEventArgs;
 struct PresetImagesLoadingErrorEventArgs;
 class RenderCompleteEventArgs;
@@ -106,6 +110,7 @@ class EditorThumbnailsRenderingStorage;
 class FilterControls;
 class FilterPresetsPanel;
 class FilterSaveForm;
+class LightingSettingsPanel;
 class WorkspaceThumbnailView;
 
 class FilterEditorForm : public Zelk::Object, public virtual Zelk::Features::NonCopyable, public FilterEditorOperations
@@ -249,6 +254,35 @@ public:
     void add_palette_classes();
     void add_palette_custom_classes();
     void apply_randomize_preset();
+
+    // ---- Menu commands: rendering settings, the filter's dialogs, the border and help ----
+    // An anti-aliasing item (56 to 65), a jittering item (67 to 72), a diagnostics item (75 to 77).
+    void choose_antialiasing(std::uint32_t item);
+    void toggle_clip_hdr();
+    void choose_jitter(std::uint32_t item);
+    void choose_diagnostics(std::uint32_t item);
+    void toggle_border();
+    // The Filter menu as it opens: its checks from the preview's settings and the Render Channels submenu.
+    void update_filter_menu();
+    void fill_render_channels_menu();
+    void edit_filter_info();
+    void edit_controls_order();
+    void edit_overrides();
+    void show_help_topic(std::int32_t topic, const std::wstring& first = std::wstring(),
+                         const std::wstring& second = std::wstring());
+    void open_tracked_url(std::int32_t type);
+    void show_about();
+    Controls::MenuItem* menu_item(std::uint32_t id);
+
+    // ---- Side panels ----
+    // 1 a physically based lit filter, 0 classic lighting. RuntimeError "Could not set mode %i for lighting
+    // panel." without a lighting panel.
+    void set_lighting_mode(std::int32_t mode);
+    LightingSettingsPanel* get_lighting_panel() const;
+    FilterPresetsPanel& get_presets_panel() { return *m_presets; }
+    FilterControls& get_filter_controls() { return *m_filter_controls; }
+    ComponentSettings& get_component_settings() { return *m_component_settings; }
+    bool is_lighting_tab_selected() const { return m_panels.lighting_tab_selected; }
 
     // ---- Images ----
     std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
@@ -518,6 +552,49 @@ private:
     // The same change in the thumbnails and, with the panels, in the filter controls and the component settings.
     void other_settings_steps(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool with_panels);
 
+    // ---- Side panels' events ----
+    void mount_side_panels();
+    void load_side_panels();
+    void unload_side_panels();
+    // The component settings' copy of the filter: the panel's own picture renderer when it has one.
+    PVNLib::RenderingManager* settings_copy() const;
+    // The component settings' row pictures again, after their copy's settings changed.
+    void restart_settings_pictures();
+    // The "Lighting" tab shows for a lit filter, with the root's lighting and the filter's lighting locks.
+    void show_lighting_tab();
+    PVNLib::Preset capture_current_preset() const;
+    void on_lighting_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_locks_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_selection_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_add_delete(Zelk::Events::BaseEventArgs& arguments);
+    void on_side_tab_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_apply_preset_request(Zelk::Events::BaseEventArgs& arguments);
+    void on_add_preset_request(Zelk::Events::BaseEventArgs& arguments);
+    void on_update_preset_request(Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_order_request(Zelk::Events::BaseEventArgs& arguments);
+    void on_delete_presets_request(Zelk::Events::BaseEventArgs& arguments);
+    // The Settings page's size, variation and seamless controls, their enabling, the border and the lighting
+    // panel from the preview's effective settings.
+    void show_settings_values();
+    void bind_filter_controls_events();
+    void on_size_control_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_variation_control_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_seamless_toggle(Zelk::Events::BaseEventArgs& arguments);
+    void change_locks(const std::function<void(PVNLib::LocksInfo& locks)>& change);
+    void on_unlock_all(Zelk::Events::BaseEventArgs& arguments);
+    void on_size_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
+    void on_variation_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
+    void on_control_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
+    void on_undo_lock_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_help_link(Zelk::Events::BaseEventArgs& arguments);
+    void bind_help_link(Controls::LinkLabel& link, std::int32_t topic);
+
+    // ---- Menu commands ----
+    PVNLib::RenderingManager& rendering_preview();
+    void check_menu_item(std::uint32_t id);
+    void on_render_channels_item(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
+
     // ---- Session ----
     void load_copies(PVNLib::FilterInfo* filter);
     void restore_view_state(const PVNLib::FilterInfo* filter);
@@ -676,6 +753,7 @@ private:
     bool m_paste_offset_changed = false;
     double m_notice_strip_shift = 0;
     PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
+    EditorPanelsState m_panels;
     PresetHost m_preset_host{*this};
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.

@@ -298,16 +298,15 @@ void FilterEditorForm::set_settings_override(const PVNLib::SettingsOverrides& ov
             m_filter_controls->request_thumbnails(true);
         }
     }
-    if (m_settings_manager && m_settings_manager->has_filter())
+    if (settings_copy() && settings_copy()->has_filter())
     {
-        PVNLib::RenderingSettings settings = m_settings_manager->get_settings(false);
+        PVNLib::RenderingSettings settings = settings_copy()->get_settings(false);
         if (take_overrides(settings, overrides))
         {
-            if (m_settings_manager->has_rendering_storage())
-                m_settings_manager->stop_rendering();
-            m_settings_manager->set_settings(settings);
-            if (m_settings_manager->has_rendering_storage())
-                m_settings_manager->start_rendering();
+            if (settings_copy()->has_rendering_storage())
+                settings_copy()->stop_rendering();
+            settings_copy()->set_settings(settings);
+            restart_settings_pictures();
         }
     }
     refresh_settings_controls();
@@ -372,6 +371,8 @@ void FilterEditorForm::refresh_settings_controls()
         return;
     if (m_filter_controls->has_rendering_manager())
         m_filter_controls->refresh_values(false);
+    if (m_preview_manager->has_filter())
+        show_settings_values();
 }
 
 } // namespace PVN
