@@ -359,7 +359,9 @@ public:
     // The preview set up for no item (several: more than one selected), a component or a connection point's area.
     void update_preview_panel(bool several, PVNLib::FilterItem* item, std::int32_t area);
     void show_control_info(PVNLib::ControlComponent& control);
-    // The named component of the preview copy becomes the preview's source.
+    // The named component of the preview copy becomes the preview's source (while the preview is locked, the
+    // one it shows once unlocked); it renders again when unchanged but interrupted. Rendering starts unless
+    // suspended.
     void set_preview_component(const std::wstring& name);
     void update_group_commands();
     bool has_groupable_selection() const;
@@ -538,8 +540,6 @@ private:
     // The selection description of the workspace as the selection actions store it.
     FilterEditorSelectionRecord describe_selection() const;
     const std::wstring& preview_root_name() const;
-    // The preview shows the named component unless it is locked on another.
-    void preview_selected_component(const std::wstring& name);
     // Refreshes that wait for the update lock's release.
     void refresh_randomize(bool rebuild);
     void rebuild_filter_controls();
