@@ -5,11 +5,14 @@
 #include "../Browser/BrowserWindowFixture.h"
 #include "../DialogTestSupport.h"
 
+#include "Application/Actions/Settings/GlobalSizeChangeAction.h"
 #include "Application/Editor/EditorMenuRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 
+#include "Controls/Lists/ListView.h"
+#include "Controls/Lists/ListViewModel.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/ValueControl.h"
@@ -213,6 +216,30 @@ TEST_F(FilterEditorPanelsTest, ThePresetsPanelFillsItsPageAndAnAddedPresetIsOneU
         editor.get_undo_list().undo();
         EXPECT_EQ(editor.get_filter_info()->get_presets_count(), count);
     }});
+}
+
+TEST_F(FilterEditorPanelsTest, AnAppliedPresetIsRecordedOnceItsImagesAreLoadedAndItsUndoGoesBack)
+{
+    double size = 0;
+    in_session({[&](FilterEditorForm& editor) {
+                    size = editor.get_preview_manager()->get_settings(true).size;
+                    PVN::FilterPresetsPanel& presets = editor.get_presets_panel();
+                    presets.run_menu_item(PVN::FilterPresetsPanel::MENU_ADD);
+                    PVN::GlobalSizeChangeAction half(&editor, size, size / 2);
+                    ASSERT_TRUE(half.redo());
+                    editor.get_undo_list().add(half);
+                    ASSERT_EQ(steps(editor), 2u);
+                    presets.get_list().model().set_selected_index(
+                        static_cast<int>(editor.get_filter_info()->get_presets_count()) - 1);
+                    presets.run_menu_item(PVN::FilterPresetsPanel::MENU_APPLY);
+                },
+                [&](FilterEditorForm& editor) {
+                    EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, size);
+                    EXPECT_EQ(steps(editor), 3u);
+                    EXPECT_TRUE(editor.get_form().is_enabled());
+                    editor.get_undo_list().undo();
+                    EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, size / 2);
+                }});
 }
 
 TEST_F(FilterEditorPanelsTest, DraggingTheSizeThroughFiveValuesIsOneStepBackToTheSizeBeforeTheDrag)
