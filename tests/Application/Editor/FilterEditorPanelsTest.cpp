@@ -18,7 +18,10 @@
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/ValueModel.h"
 
+#include "PVNLib/Core/Property.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -30,6 +33,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -240,6 +245,44 @@ TEST_F(FilterEditorPanelsTest, AnAppliedPresetIsRecordedOnceItsImagesAreLoadedAn
                     editor.get_undo_list().undo();
                     EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, size / 2);
                 }});
+}
+
+TEST_F(FilterEditorPanelsTest, ALiveValueChangeReachesEveryCopyWithoutAnUndoStep)
+{
+    in_session({[](FilterEditorForm& editor) {
+        // The first yes-or-no property of the filter's components.
+        PVNLib::ComponentManager& master = editor.get_thumbnails_manager()->get_component_manager();
+        PVNLib::FilterComponent* component = nullptr;
+        std::optional<PVNLib::Property> found;
+        for (const auto& [name, candidate] : master.get_components())
+        {
+            PVNLib::PropertiesList list;
+            candidate->get_properties(list, PVNLib::PROPERTY_INTERFACE_ORDINARY);
+            for (const PVNLib::Property& entry : list)
+                if (component == nullptr && entry.get_type() == PVNLib::PROPERTY_BOOL)
+                {
+                    component = candidate;
+                    found = entry;
+                }
+        }
+        ASSERT_NE(component, nullptr);
+        PVNLib::Property property = *found;
+        const bool value = !property.get_bool();
+        property.set_bool(value);
+        editor.change_item_property(*component, property, true);
+        EXPECT_EQ(steps(editor), 0u);
+        for (std::size_t copy = 0; copy < PVN::EditorMirrorSet::COPY_COUNT; ++copy)
+        {
+            PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(static_cast<PVN::EditorMirrorSet::Copy>(copy));
+            ASSERT_NE(manager, nullptr);
+            EXPECT_EQ(manager->get_component_manager()
+                          .get_component(component->get_name())
+                          ->get_property(property.get_name(), PVNLib::PROPERTY_INTERFACE_ORDINARY)
+                          .get_bool(),
+                      value)
+                << copy;
+        }
+    }});
 }
 
 TEST_F(FilterEditorPanelsTest, DraggingTheSizeThroughFiveValuesIsOneStepBackToTheSizeBeforeTheDrag)

@@ -2,6 +2,7 @@
 // the panels (their values before the gesture), the selected side tab and the help links with their topics.
 #pragma once
 
+#include "PVNLib/Core/Property.h"
 #include "PVNLib/Graph/LightingSettings.h"
 
 #include <cstdint>
@@ -31,6 +32,8 @@ struct EditorPanelsState
     std::optional<PVNLib::LightingSettings> lighting_drag_start;
     std::optional<double> size_drag_start;
     std::optional<std::int32_t> variation_drag_start;
+    // The value a component settings editor's continuous change started from.
+    std::optional<PVNLib::Property> start_value;
     // The help topic of each help link of the window.
     std::map<const Controls::Control*, std::int32_t> help_topics;
 };

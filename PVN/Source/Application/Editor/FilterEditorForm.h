@@ -195,6 +195,9 @@ public:
         IMAGE_FROM_CLIPBOARD = 1,
         IMAGE_FROM_BUILT_IN = 2,
     };
+    // The live change of a value control: applied to the item over the instances of its group's class in every
+    // copy, without an undo step.
+    void change_item_property(PVNLib::FilterItem& item, const PVNLib::Property& value, bool affects_presets);
     // One undoable property change of an item, over the instances of the item's group class.
     void set_filter_item_property(PVNLib::FilterItem& item, const PVNLib::Property& old_value,
                                   const PVNLib::Property& new_value, bool affects_presets);
@@ -577,6 +580,11 @@ private:
     // panel from the preview's effective settings.
     void show_settings_values();
     void bind_filter_controls_events();
+    void bind_component_settings_events();
+    PVNLib::FilterItem& settings_item() const;
+    void on_settings_check_box(Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_value_control(Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_script_text(Zelk::Events::BaseEventArgs& arguments);
     void on_size_control_change(Zelk::Events::BaseEventArgs& arguments);
     void on_variation_control_change(Zelk::Events::BaseEventArgs& arguments);
     void on_seamless_toggle(Zelk::Events::BaseEventArgs& arguments);

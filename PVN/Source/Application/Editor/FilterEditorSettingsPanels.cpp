@@ -99,6 +99,7 @@ void FilterEditorForm::mount_side_panels()
         bind_help_link(*m_parts.components_help, 8);
     m_parts.side_tabs->change_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_side_tab_change));
     bind_filter_controls_events();
+    bind_component_settings_events();
 }
 
 void FilterEditorForm::load_side_panels()
@@ -125,6 +126,7 @@ void FilterEditorForm::unload_side_panels()
     m_panels.lighting_drag_start.reset();
     m_panels.size_drag_start.reset();
     m_panels.variation_drag_start.reset();
+    m_panels.start_value.reset();
 }
 
 PVNLib::RenderingManager* FilterEditorForm::settings_copy() const
