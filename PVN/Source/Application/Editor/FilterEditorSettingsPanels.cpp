@@ -64,10 +64,10 @@ PVNLib::RootComponent& checked_root(PVNLib::RenderingManager* manager)
 void FilterEditorForm::mount_side_panels()
 {
     using Zelk::Events::make_invoke_adapter;
-    // The presets fill their page above the help band.
+    // The presets fill their page above the help band, their grid ending where the Settings page's frame ends.
     Controls::Panel& presets_page = *m_parts.presets_page;
     const Controls::ControlRect presets_area = presets_page.get_client_rect();
-    m_presets->arrange({0, 0, presets_area.width(), presets_area.height()}, HELP_BAND);
+    m_presets->arrange({0, 0, presets_area.width(), presets_area.height() - HELP_BAND}, 0);
     m_presets->set_anchors(ALL);
     m_presets->set_visible(true);
     m_presets->on_apply_preset.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_apply_preset_request));
