@@ -14,6 +14,7 @@
 #include "Controls/Lists/ListView.h"
 #include "Controls/Lists/ListViewModel.h"
 #include "Controls/Menu.h"
+#include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/ValueModel.h"
@@ -314,6 +315,24 @@ TEST_F(FilterEditorPanelsTest, DraggingTheSizeThroughFiveValuesIsOneStepBackToTh
         EXPECT_EQ(steps(editor), 1u);
         editor.get_undo_list().undo();
         EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, before);
+    }});
+}
+
+TEST_F(FilterEditorPanelsTest, TheSizeAndVariationLocksAreUndoSteps)
+{
+    in_session({[](FilterEditorForm& editor) {
+        const PVNLib::LocksInfo& locks = editor.get_filter_info()->get_locks();
+        const bool size_before = locks.is_size_locked();
+        const bool variation_before = locks.is_variation_locked();
+        editor.get_filter_controls().get_size_lock_control().set_locked(!size_before);
+        editor.get_filter_controls().get_variation_lock_control().set_locked(!variation_before);
+        EXPECT_EQ(editor.get_filter_info()->get_locks().is_size_locked(), !size_before);
+        EXPECT_EQ(editor.get_filter_info()->get_locks().is_variation_locked(), !variation_before);
+        EXPECT_EQ(steps(editor), 2u);
+        editor.get_undo_list().undo();
+        editor.get_undo_list().undo();
+        EXPECT_EQ(editor.get_filter_info()->get_locks().is_size_locked(), size_before);
+        EXPECT_EQ(editor.get_filter_info()->get_locks().is_variation_locked(), variation_before);
     }});
 }
 
