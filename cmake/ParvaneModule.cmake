@@ -95,7 +95,8 @@ endfunction()
 # below would take are kept out of that run: Qt paints a window with its own pool threads and CLucene deletes its
 # index folder's directory while holding that directory's lock, both in uninstrumented libraries that
 # ThreadSanitizer misreports.
-parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*" "FilterInfoFormTest.*" "FilterEditorStateTest.*" "FilterEditorGraphTest.*")
+parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*" "FilterInfoFormTest.*" "FilterEditorStateTest.*"
+  "FilterEditorGraphTest.*" "FilterEditorPanelsTest.*")
 parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*"
   "ProjectImportTest.*")

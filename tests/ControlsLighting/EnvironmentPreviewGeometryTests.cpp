@@ -17,7 +17,7 @@ using ParvaneTest::message_of;
 namespace
 {
 
-const PreviewGeometry PANEL = PreviewGeometry::make(181, 109, 15);
+const EnvironmentPreviewGeometry PANEL = EnvironmentPreviewGeometry::make(181, 109, 15);
 
 PVNLib::AreaLight light_at(double x, double y, double z)
 {

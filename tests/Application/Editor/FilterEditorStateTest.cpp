@@ -343,7 +343,11 @@ TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChang
         EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::PREVIEW).size, preview.size);
         EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::EDITOR).size, relative_to_preview(preview.size));
 
-        EXPECT_THROW(editor.set_supersampling(1, false, false), Zelk::ArgumentError);
+        EXPECT_THROW(editor.set_supersampling(9, false, false), Zelk::ArgumentError);
+        EXPECT_THROW(editor.set_supersampling(-1, false, false), Zelk::ArgumentError);
+        // Level 1 has no menu item, but stored filters hold it: an undo back to it is taken.
+        editor.set_supersampling(1, false, false);
+        EXPECT_EQ(settings(EditorMirrorSet::PREVIEW).supersampling_kernel, 1u);
         editor.set_supersampling(5, true, true);
         editor.set_jitter(0.25);
         for (const auto copy : {EditorMirrorSet::PREVIEW, EditorMirrorSet::EDITOR})

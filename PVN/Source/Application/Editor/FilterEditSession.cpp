@@ -203,6 +203,8 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
         m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
     }
 
+    load_side_panels();
+
     m_initial_author = m_filter_info->get_author();
     m_initial_author_url = m_filter_info->get_url();
     m_controls.about->set_filter_info(m_filter_info.get());
@@ -256,7 +258,7 @@ void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)
         {EditorMirrorSet::EDITOR, m_thumbnails_manager.get()},
         {EditorMirrorSet::PREVIEW, m_preview_manager.get()},
         {EditorMirrorSet::PRESETS, &m_presets->get_rendering_manager()},
-        {EditorMirrorSet::COMPONENT_SETTINGS, m_settings_manager.get()},
+        {EditorMirrorSet::COMPONENT_SETTINGS, settings_copy()},
         {EditorMirrorSet::CONTROL_PREVIEW, &m_control_preview->get_rendering_manager()},
     }};
     // The preview first, as the copies are loaded; the master's order is the mirror set's. The filter controls
@@ -314,7 +316,7 @@ void FilterEditorForm::tear_down_session()
 {
     Zelk::DeferredException deferred;
     const auto step = [&deferred](const std::function<void()>& work) { deferred.run(work); };
-    for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get(), m_settings_manager.get()})
+    for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get(), settings_copy()})
         if (manager != nullptr)
             step([manager] {
                 if (manager->has_rendering_storage())
@@ -323,6 +325,7 @@ void FilterEditorForm::tear_down_session()
             });
     if (m_presets)
         step([this] { m_presets->reset_filter_info(); });
+    step([this] { unload_side_panels(); });
     if (m_filter_controls)
         step([this] {
             m_filter_controls->stop_thumbnails();

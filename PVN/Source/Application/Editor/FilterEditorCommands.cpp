@@ -35,12 +35,6 @@ constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 
 // The tags of the later work that builds a command not offered yet.
 constexpr const wchar_t* GRAPH_COMMANDS = L"editor graph commands";
-constexpr const wchar_t* IMAGES = L"editor images";
-constexpr const wchar_t* RENDER_SETTINGS = L"editor rendering settings";
-constexpr const wchar_t* FILTER_INFO = L"filter information dialog";
-constexpr const wchar_t* CONTROLS_ORDER = L"order of controls";
-constexpr const wchar_t* OVERRIDES = L"overrides";
-constexpr const wchar_t* HELP = L"editor help";
 
 // Host sessions work on the host's picture: no blank, opened or cleared picture replaces it.
 bool is_local_exchange()
@@ -80,8 +74,7 @@ void workspace_zoom(Form& form, bool in)
 
 const std::vector<std::wstring>& FilterEditorForm::later_work_tags()
 {
-    static const std::vector<std::wstring> tags = {GRAPH_COMMANDS, IMAGES,         RENDER_SETTINGS,
-                                                   FILTER_INFO,    CONTROLS_ORDER, OVERRIDES,       HELP};
+    static const std::vector<std::wstring> tags = {GRAPH_COMMANDS};
     return tags;
 }
 
@@ -259,32 +252,32 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
         // ---- Filter ----
         Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
         Row{.id = Ids::ANTIALIASING_MENU, .menu = Ids::FILTER_MENU, .caption = L"Anti-Aliasing", .flags = SUBMENU},
-        Row{.id = 56, .menu = Ids::ANTIALIASING_MENU, .caption = L"Off", .radio_group = 1, .later = RENDER_SETTINGS},
-        Row{.id = 57, .menu = Ids::ANTIALIASING_MENU, .caption = L"5 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
-        Row{.id = 58, .menu = Ids::ANTIALIASING_MENU, .caption = L"9 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
-        Row{.id = 59, .menu = Ids::ANTIALIASING_MENU, .caption = L"17 Samples", .radio_group = 1, .flags = CHECKED, .later = RENDER_SETTINGS},
-        Row{.id = 60, .menu = Ids::ANTIALIASING_MENU, .caption = L"25 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
-        Row{.id = 61, .menu = Ids::ANTIALIASING_MENU, .caption = L"37 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
-        Row{.id = 62, .menu = Ids::ANTIALIASING_MENU, .caption = L"49 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
-        Row{.id = 63, .menu = Ids::ANTIALIASING_MENU, .caption = L"65 Samples", .radio_group = 1, .later = RENDER_SETTINGS},
-        Row{.id = Ids::EDGES_ONLY, .menu = Ids::ANTIALIASING_MENU, .caption = L"Edges Only", .radio_group = 2, .flags = SEPARATOR | CHECKED, .later = RENDER_SETTINGS},
-        Row{.id = Ids::ALL_PIXELS, .menu = Ids::ANTIALIASING_MENU, .caption = L"All Pixels", .radio_group = 2, .later = RENDER_SETTINGS},
+        Row{.id = 56, .menu = Ids::ANTIALIASING_MENU, .caption = L"Off", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 57, .menu = Ids::ANTIALIASING_MENU, .caption = L"5 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 58, .menu = Ids::ANTIALIASING_MENU, .caption = L"9 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 59, .menu = Ids::ANTIALIASING_MENU, .caption = L"17 Samples", .radio_group = 1, .flags = CHECKED, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 60, .menu = Ids::ANTIALIASING_MENU, .caption = L"25 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 61, .menu = Ids::ANTIALIASING_MENU, .caption = L"37 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 62, .menu = Ids::ANTIALIASING_MENU, .caption = L"49 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 63, .menu = Ids::ANTIALIASING_MENU, .caption = L"65 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
+        Row{.id = Ids::EDGES_ONLY, .menu = Ids::ANTIALIASING_MENU, .caption = L"Edges Only", .radio_group = 2, .flags = SEPARATOR | CHECKED, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
+        Row{.id = Ids::ALL_PIXELS, .menu = Ids::ANTIALIASING_MENU, .caption = L"All Pixels", .radio_group = 2, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
         Row{.id = Ids::JITTER_MENU, .menu = Ids::ANTIALIASING_MENU, .caption = L"Jittered Sampling", .flags = SUBMENU | SEPARATOR},
-        Row{.id = 67, .menu = Ids::JITTER_MENU, .caption = L"Off", .radio_group = 3, .later = RENDER_SETTINGS},
-        Row{.id = 68, .menu = Ids::JITTER_MENU, .caption = L"20%", .radio_group = 3, .later = RENDER_SETTINGS},
-        Row{.id = 69, .menu = Ids::JITTER_MENU, .caption = L"40%", .radio_group = 3, .later = RENDER_SETTINGS},
-        Row{.id = 70, .menu = Ids::JITTER_MENU, .caption = L"60%", .radio_group = 3, .later = RENDER_SETTINGS},
-        Row{.id = 71, .menu = Ids::JITTER_MENU, .caption = L"80%", .radio_group = 3, .later = RENDER_SETTINGS},
-        Row{.id = 72, .menu = Ids::JITTER_MENU, .caption = L"100%", .radio_group = 3, .later = RENDER_SETTINGS},
-        Row{.id = Ids::CLIP_HDR, .menu = Ids::ANTIALIASING_MENU, .caption = L"Clip HDR Before Averaging", .flags = SEPARATOR, .later = RENDER_SETTINGS},
+        Row{.id = 67, .menu = Ids::JITTER_MENU, .caption = L"Off", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
+        Row{.id = 68, .menu = Ids::JITTER_MENU, .caption = L"20%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
+        Row{.id = 69, .menu = Ids::JITTER_MENU, .caption = L"40%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
+        Row{.id = 70, .menu = Ids::JITTER_MENU, .caption = L"60%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
+        Row{.id = 71, .menu = Ids::JITTER_MENU, .caption = L"80%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
+        Row{.id = 72, .menu = Ids::JITTER_MENU, .caption = L"100%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
+        Row{.id = Ids::CLIP_HDR, .menu = Ids::ANTIALIASING_MENU, .caption = L"Clip HDR Before Averaging", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.toggle_clip_hdr(); }},
         Row{.id = Ids::DIAGNOSTICS_MENU, .menu = Ids::ANTIALIASING_MENU, .caption = L"Show Diagnostics", .flags = SUBMENU | SEPARATOR},
-        Row{.id = Ids::DIAGNOSTICS_OFF, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"Off", .radio_group = 1, .flags = CHECKED, .later = RENDER_SETTINGS},
-        Row{.id = Ids::DIAGNOSTICS_ZONES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Zones", .radio_group = 1, .later = RENDER_SETTINGS},
-        Row{.id = Ids::DIAGNOSTICS_EDGES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Edges", .radio_group = 1, .later = RENDER_SETTINGS},
-        Row{.id = Ids::RENDER_CHANNELS, .menu = Ids::FILTER_MENU, .caption = L"Render Channels", .flags = SUBMENU, .later = RENDER_SETTINGS},
-        Row{.id = Ids::EDIT_FILTER_INFO, .menu = Ids::FILTER_MENU, .caption = L"Edit Filter Info...", .accelerator = L"Ctrl+I", .flags = SEPARATOR, .later = FILTER_INFO},
-        Row{.id = Ids::CONTROLS_ORDER, .menu = Ids::FILTER_MENU, .caption = L"Order of Controls...", .later = CONTROLS_ORDER},
-        Row{.id = Ids::OVERRIDES, .menu = Ids::FILTER_MENU, .caption = L"Overrides...", .later = OVERRIDES},
+        Row{.id = Ids::DIAGNOSTICS_OFF, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"Off", .radio_group = 1, .flags = CHECKED, .handler = [](Form& w, Item& i) { w.choose_diagnostics(i.get_identifier()); }},
+        Row{.id = Ids::DIAGNOSTICS_ZONES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Zones", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_diagnostics(i.get_identifier()); }},
+        Row{.id = Ids::DIAGNOSTICS_EDGES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Edges", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_diagnostics(i.get_identifier()); }},
+        Row{.id = Ids::RENDER_CHANNELS, .menu = Ids::FILTER_MENU, .caption = L"Render Channels", .flags = SUBMENU},
+        Row{.id = Ids::EDIT_FILTER_INFO, .menu = Ids::FILTER_MENU, .caption = L"Edit Filter Info...", .accelerator = L"Ctrl+I", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.edit_filter_info(); }},
+        Row{.id = Ids::CONTROLS_ORDER, .menu = Ids::FILTER_MENU, .caption = L"Order of Controls...", .handler = [](Form& w, Item&) { w.edit_controls_order(); }},
+        Row{.id = Ids::OVERRIDES, .menu = Ids::FILTER_MENU, .caption = L"Overrides...", .handler = [](Form& w, Item&) { w.edit_overrides(); }},
 
         // ---- View ----
         Row{.id = Ids::VIEW_MENU, .caption = L"View", .flags = SUBMENU},
@@ -314,7 +307,7 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .caption = L"Zoom to Fit",
             .accelerator = L"Shift+Ctrl+0",
             .handler = [](Form& w, Item&) { w.get_preview().zoom_to_fit(); }},
-        Row{.id = Ids::SHOW_BORDER, .menu = Ids::VIEW_MENU, .caption = L"Show Border", .accelerator = L"Ctrl+B", .flags = SEPARATOR | CHECKED | DISABLED, .later = RENDER_SETTINGS},
+        Row{.id = Ids::SHOW_BORDER, .menu = Ids::VIEW_MENU, .caption = L"Show Border", .accelerator = L"Ctrl+B", .flags = SEPARATOR | CHECKED, .handler = [](Form& w, Item&) { w.toggle_border(); }},
         Row{.id = Ids::LOCK_PREVIEW,
             .menu = Ids::VIEW_MENU,
             .caption = L"Lock Preview",
@@ -395,11 +388,11 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
 
         // ---- Help ----
         Row{.id = Ids::HELP_MENU, .caption = L"Help", .flags = SUBMENU},
-        Row{.id = Ids::HELP, .menu = Ids::HELP_MENU, .caption = L"Parvane Help", .later = HELP},
-        Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .later = HELP},
-        Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .later = HELP},
-        Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .later = HELP},
-        Row{.id = Ids::ABOUT, .menu = Ids::HELP_MENU, .caption = L"About...", .flags = SEPARATOR, .later = HELP},
+        Row{.id = Ids::HELP, .menu = Ids::HELP_MENU, .caption = L"Parvane Help", .handler = [](Form& w, Item&) { w.show_help_topic(0); }},
+        Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.open_tracked_url(0); }},
+        Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .handler = [](Form& w, Item&) { w.open_tracked_url(14); }},
+        Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .handler = [](Form& w, Item&) { w.open_tracked_url(15); }},
+        Row{.id = Ids::ABOUT, .menu = Ids::HELP_MENU, .caption = L"About...", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.show_about(); }},
     });
     return table;
 }
@@ -410,11 +403,19 @@ void FilterEditorForm::build_menu()
     // Paste Image follows what other programs put on the clipboard meanwhile.
     if (Controls::MenuItem* edit = m_form->get_main_menu().get_item(Ids::EDIT_MENU))
         edit->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_edit_menu_popup));
+    m_form->get_main_menu()
+        .get_item(Ids::FILTER_MENU)
+        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_filter_menu_popup));
 }
 
 void FilterEditorForm::on_edit_menu_popup(Controls::MenuPopupEventArgs&)
 {
     commands().update_enabling(*this, m_form->get_main_menu());
+}
+
+void FilterEditorForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    reporting([this] { update_filter_menu(); });
 }
 
 void FilterEditorForm::bind_command(Controls::MenuItem& item)

@@ -11,6 +11,7 @@
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Workspace/WorkspaceThumbnailView.h"
@@ -77,7 +78,8 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent)
         m_component_settings->set_parent_control(m_controls.properties_page);
         m_filter_controls = std::make_unique<FilterControls>(m_form.get(), this);
         m_filter_controls->attach(m_controls.settings_page);
-        m_presets = std::make_unique<FilterPresetsPanel>(m_form.get());
+        m_presets = std::make_unique<FilterPresetsPanel>(m_parts.presets_page);
+        mount_side_panels();
         m_save_form = std::make_unique<FilterSaveForm>(m_form.get(),
                                                        application.get_filter_storage_visual().get_filter_storage());
         m_form->set_size_limits(980, 578, 0, 0);

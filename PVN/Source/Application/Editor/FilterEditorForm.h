@@ -17,6 +17,7 @@
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorMirrorSet.h"
+#include "Application/Editor/EditorPanelsState.h"
 #include "Application/Editor/EditorPresetApplication.h"
 #include "Application/Editor/EditorPlacementState.h"
 #include "Application/Editor/EditorPropertyEdit.h"
@@ -85,6 +86,8 @@ class FileProcessingProcessEvent;
 class FilterComponent;
 class FilterInfo;
 class FilterItem;
+class LocksInfo;
+class Preset;
 struct PresetImagesLoadingCompleteEventArgs;
 struct PresetImagesLoadingErrorEventArgs;
 class RenderCompleteEventArgs;
@@ -112,6 +115,7 @@ class EditorThumbnailsRenderingStorage;
 class FilterControls;
 class FilterPresetsPanel;
 class FilterSaveForm;
+class LightingSettingsPanel;
 class WorkspaceThumbnailView;
 
 class FilterEditorForm : public Zelk::Object, public virtual Zelk::Features::NonCopyable, public FilterEditorOperations
@@ -196,6 +200,9 @@ public:
         IMAGE_FROM_CLIPBOARD = 1,
         IMAGE_FROM_BUILT_IN = 2,
     };
+    // The live change of a value control: applied to the item over the instances of its group's class in every
+    // copy, without an undo step.
+    void change_item_property(PVNLib::FilterItem& item, const PVNLib::Property& value, bool affects_presets);
     // One undoable property change of an item, over the instances of the item's group class.
     void set_filter_item_property(PVNLib::FilterItem& item, const PVNLib::Property& old_value,
                                   const PVNLib::Property& new_value, bool forward_flag);
@@ -295,6 +302,35 @@ public:
     void add_palette_custom_classes();
     void apply_randomize_preset();
 
+    // ---- Menu commands: rendering settings, the filter's dialogs, the border and help ----
+    // An anti-aliasing item (56 to 65), a jittering item (67 to 72), a diagnostics item (75 to 77).
+    void choose_antialiasing(std::uint32_t item);
+    void toggle_clip_hdr();
+    void choose_jitter(std::uint32_t item);
+    void choose_diagnostics(std::uint32_t item);
+    void toggle_border();
+    // The Filter menu as it opens: its checks from the preview's settings and the Render Channels submenu.
+    void update_filter_menu();
+    void fill_render_channels_menu();
+    void edit_filter_info();
+    void edit_controls_order();
+    void edit_overrides();
+    void show_help_topic(std::int32_t topic, const std::wstring& first = std::wstring(),
+                         const std::wstring& second = std::wstring());
+    void open_tracked_url(std::int32_t type);
+    void show_about();
+    Controls::MenuItem* menu_item(std::uint32_t id);
+
+    // ---- Side panels ----
+    // 1 a physically based lit filter, 0 classic lighting. RuntimeError "Could not set mode %i for lighting
+    // panel." without a lighting panel.
+    void set_lighting_mode(std::int32_t mode);
+    LightingSettingsPanel* get_lighting_panel() const;
+    FilterPresetsPanel& get_presets_panel() { return *m_presets; }
+    FilterControls& get_filter_controls() { return *m_filter_controls; }
+    ComponentSettings& get_component_settings() { return *m_component_settings; }
+    bool is_lighting_tab_selected() const { return m_panels.lighting_tab_selected; }
+
     // ---- Images ----
     std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
     // The recent picture of the position (0 the most recent) as the target.
@@ -376,7 +412,9 @@ public:
     // The preview set up for no item (several: more than one selected), a component or a connection point's area.
     void update_preview_panel(bool several, PVNLib::FilterItem* item, std::int32_t area);
     void show_control_info(PVNLib::ControlComponent& control);
-    // The named component of the preview copy becomes the preview's source.
+    // The named component of the preview copy becomes the preview's source (while the preview is locked, the
+    // one it shows once unlocked); it renders again when unchanged but interrupted. Rendering starts unless
+    // suspended.
     void set_preview_component(const std::wstring& name);
     void update_group_commands();
     bool has_groupable_selection() const;
@@ -555,8 +593,6 @@ private:
     // The selection description of the workspace as the selection actions store it.
     FilterEditorSelectionRecord describe_selection() const;
     const std::wstring& preview_root_name() const;
-    // The preview shows the named component unless it is locked on another.
-    void preview_selected_component(const std::wstring& name);
     // Refreshes that wait for the update lock's release.
     void refresh_randomize(bool rebuild);
     void rebuild_filter_controls();
@@ -578,6 +614,54 @@ private:
     void paste_components();
     // Stops the preview and the thumbnails before the copies of the filter change structure.
     void stop_structure_rendering();
+
+    // ---- Side panels' events ----
+    void mount_side_panels();
+    void load_side_panels();
+    void unload_side_panels();
+    // The component settings' copy of the filter: the panel's own picture renderer when it has one.
+    PVNLib::RenderingManager* settings_copy() const;
+    // The component settings' row pictures again, after their copy's settings changed.
+    void restart_settings_pictures();
+    // The "Lighting" tab shows for a lit filter, with the root's lighting and the filter's lighting locks.
+    void show_lighting_tab();
+    PVNLib::Preset capture_current_preset() const;
+    void on_lighting_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_locks_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_selection_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_add_delete(Zelk::Events::BaseEventArgs& arguments);
+    void on_side_tab_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_apply_preset_request(Zelk::Events::BaseEventArgs& arguments);
+    void on_add_preset_request(Zelk::Events::BaseEventArgs& arguments);
+    void on_update_preset_request(Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_order_request(Zelk::Events::BaseEventArgs& arguments);
+    void on_delete_presets_request(Zelk::Events::BaseEventArgs& arguments);
+    // The Settings page's size, variation and seamless controls, their enabling, the border and the lighting
+    // panel from the preview's effective settings.
+    void show_settings_values();
+    void bind_filter_controls_events();
+    void bind_component_settings_events();
+    PVNLib::FilterItem& settings_item() const;
+    void on_settings_check_box(Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_value_control(Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_script_text(Zelk::Events::BaseEventArgs& arguments);
+    void on_size_control_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_variation_control_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_seamless_toggle(Zelk::Events::BaseEventArgs& arguments);
+    void change_locks(const std::function<void(PVNLib::LocksInfo& locks)>& change);
+    void on_unlock_all(Zelk::Events::BaseEventArgs& arguments);
+    void on_size_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
+    void on_variation_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
+    void on_control_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
+    void on_undo_lock_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_help_link(Zelk::Events::BaseEventArgs& arguments);
+    void bind_help_link(Controls::LinkLabel& link, std::int32_t topic);
+
+    // ---- Menu commands ----
+    PVNLib::RenderingManager& rendering_preview();
+    void check_menu_item(std::uint32_t id);
+    void on_render_channels_item(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
 
     // ---- Session ----
     void load_copies(PVNLib::FilterInfo* filter);
@@ -751,6 +835,7 @@ private:
     bool m_paste_offset_changed = false;
     double m_notice_strip_shift = 0;
     PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
+    EditorPanelsState m_panels;
     PresetHost m_preset_host{*this};
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.

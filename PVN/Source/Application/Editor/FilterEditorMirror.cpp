@@ -235,9 +235,5 @@ void FilterEditorForm::show_group_classes_replacement_notice() {}
 void FilterEditorForm::show_group_hierarchy_loops_notice() {}
 void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings&) { unavailable(L"change script settings"); }
 void FilterEditorForm::show_channels(std::uint64_t, std::uint64_t) { unavailable(L"change the shown channel"); }
-void FilterEditorForm::set_lighting_settings(const PVNLib::LightingSettings&) { unavailable(L"change the lighting"); }
-void FilterEditorForm::set_lighting_selection(std::int32_t, std::int32_t) { unavailable(L"change the lighting"); }
-void FilterEditorForm::begin_lighting_update() {}
-void FilterEditorForm::end_lighting_update() {}
 
 } // namespace PVN

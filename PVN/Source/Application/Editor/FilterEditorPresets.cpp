@@ -94,7 +94,7 @@ void FilterEditorForm::PresetHost::apply_to_copies(const PVNLib::Preset& preset)
     try
     {
         PVNLib::Preset copy(preset);
-        std::vector<PVNLib::RenderingManager*> copies{form.m_thumbnails_manager.get(), form.m_settings_manager.get()};
+        std::vector<PVNLib::RenderingManager*> copies{form.m_thumbnails_manager.get(), form.settings_copy()};
         if (form.m_filter_controls && form.m_filter_controls->has_rendering_manager())
         {
             form.m_filter_controls->stop_thumbnails();

@@ -80,13 +80,12 @@ void FilterEditorForm::other_settings_steps(const std::function<bool(PVNLib::Ren
         m_filter_controls->get_rendering_manager()->has_filter() &&
         store_changed(*m_filter_controls->get_rendering_manager(), change, [&] { m_filter_controls->stop_thumbnails(); }))
         m_filter_controls->request_thumbnails(true);
-    if (m_settings_manager && m_settings_manager->has_filter() &&
-        store_changed(*m_settings_manager, change, [&] {
-            if (m_settings_manager->has_rendering_storage())
-                m_settings_manager->stop_rendering();
-        }) &&
-        m_settings_manager->has_rendering_storage())
-        m_settings_manager->start_rendering();
+    if (settings_copy() && settings_copy()->has_filter() &&
+        store_changed(*settings_copy(), change, [&] {
+            if (settings_copy()->has_rendering_storage())
+                settings_copy()->stop_rendering();
+        }))
+        restart_settings_pictures();
 }
 
 void FilterEditorForm::set_global_size(double size)
@@ -173,7 +172,8 @@ void FilterEditorForm::set_seamless(bool seamless, double size)
 
 void FilterEditorForm::set_supersampling(std::int32_t level, bool all_pixels, bool clip_hdr)
 {
-    if (level < 0 || level == 1 || static_cast<std::uint32_t>(level) > PVNLib::RenderingSettings::MAX_SUPERSAMPLING_KERNEL)
+    // Level 1 has no menu item but stored filters hold it: undoing back to it must work.
+    if (level < 0 || static_cast<std::uint32_t>(level) > PVNLib::RenderingSettings::MAX_SUPERSAMPLING_KERNEL)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected supersampling kernel %i.", static_cast<int>(level)));
     const auto change = [&](PVNLib::RenderingSettings& settings) {
         if (settings.supersampling_kernel == static_cast<std::uint32_t>(level) && settings.full_antialiasing == all_pixels &&

@@ -82,21 +82,21 @@ void FilterEditorForm::build_side_tabs()
         }
         return page;
     };
-    // The presets and the lighting pages get their panels from the work that builds them.
-    m_parts.presets_page = make_page(L"Presets are not available in this version.");
-    make_help_link(m_parts.presets_page, L"Help: Presets");
+    // The presets and the lighting panels fill their pages once the form has made them.
+    m_parts.presets_page = make_page(nullptr);
+    bind_help_link(*make_help_link(m_parts.presets_page, L"Help: Presets"), 1);
     tabs->add_tab(L"Presets", m_parts.presets_page, true);
     m_controls.settings_page = make_page(nullptr);
-    make_help_link(m_controls.settings_page, L"Help: Settings");
+    bind_help_link(*make_help_link(m_controls.settings_page, L"Help: Settings"), 2);
     tabs->add_tab(L"Settings", m_controls.settings_page, true);
-    m_parts.lighting_page = make_page(L"Lighting is not available in this version.");
-    make_help_link(m_parts.lighting_page, L"Help: Lighting");
+    m_parts.lighting_page = make_page(nullptr);
+    bind_help_link(*make_help_link(m_parts.lighting_page, L"Help: Lighting"), 3);
     tabs->add_tab(L"Lighting", m_parts.lighting_page, true);
     m_controls.about = new AboutPanel(tabs);
     m_controls.about->set_bounds(page_bounds, false, BAND);
     m_controls.about->set_anchors(ALL);
     m_controls.about->set_visible(true);
-    make_help_link(m_controls.about, L"Help: About");
+    bind_help_link(*make_help_link(m_controls.about, L"Help: About"), 4);
     tabs->add_tab(L"About", m_controls.about, true);
     tabs->select_tab(m_controls.settings_page);
 }

@@ -79,11 +79,11 @@ void FilterEditorForm::set_selection(const FilterEditorSelectionRecord& selectio
         const Controls::FilterEditor::SelectionState state =
             resolve_editor_selection(*workspace.get_component_manager(), selection);
         if (!preview_name.empty())
-            preview_selected_component(preview_name);
+            set_preview_component(preview_name);
         else if (const Controls::FilterEditor::SelectionEntry* entry = only_selected(state))
             if (const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(entry->item))
                 if (component->has_samplable_source())
-                    preview_selected_component(component->get_name());
+                    set_preview_component(component->get_name());
         if (m_update_lock.is_pending(EditorUpdateLock::RELAYOUT))
             relayout_workspace(true);
         if (!(make_editor_selection(workspace.get_selection_state(), selection.group) == selection))
@@ -125,28 +125,6 @@ const std::wstring& FilterEditorForm::get_current_group_name() const
     if (m_controls.workspace == nullptr)
         throw Zelk::StateError(L"Filter editor was not created");
     return m_controls.workspace->get_current_group();
-}
-
-void FilterEditorForm::preview_selected_component(const std::wstring& name)
-{
-    if (!m_preview_storage || !m_preview_manager)
-        return;
-    PVNLib::FilterComponent* found = m_preview_manager->get_component_manager().find_component(name);
-    auto* component = dynamic_cast<PVNLib::RenderableComponent*>(found);
-    if (found != nullptr && component == nullptr)
-        throw Zelk::LogicError(L"Non-renderable component cannot have a preview.");
-    if (component == nullptr || component == m_preview_storage->get_root_component())
-        return;
-    // While locked the locked component stays shown; the selection only becomes the one shown after.
-    if (m_preview_storage->is_locked())
-    {
-        m_preview_storage->set_root_component(component);
-        return;
-    }
-    if (m_preview_manager->has_rendering_storage())
-        m_preview_manager->stop_rendering();
-    m_preview_storage->set_root_component(component);
-    resume_rendering();
 }
 
 FilterEditorOperations::GroupSet FilterEditorForm::get_group_instances(const std::wstring& group, std::uint32_t kind) const
@@ -298,16 +276,15 @@ void FilterEditorForm::set_settings_override(const PVNLib::SettingsOverrides& ov
             m_filter_controls->request_thumbnails(true);
         }
     }
-    if (m_settings_manager && m_settings_manager->has_filter())
+    if (settings_copy() && settings_copy()->has_filter())
     {
-        PVNLib::RenderingSettings settings = m_settings_manager->get_settings(false);
+        PVNLib::RenderingSettings settings = settings_copy()->get_settings(false);
         if (take_overrides(settings, overrides))
         {
-            if (m_settings_manager->has_rendering_storage())
-                m_settings_manager->stop_rendering();
-            m_settings_manager->set_settings(settings);
-            if (m_settings_manager->has_rendering_storage())
-                m_settings_manager->start_rendering();
+            if (settings_copy()->has_rendering_storage())
+                settings_copy()->stop_rendering();
+            settings_copy()->set_settings(settings);
+            restart_settings_pictures();
         }
     }
     refresh_settings_controls();
@@ -372,6 +349,8 @@ void FilterEditorForm::refresh_settings_controls()
         return;
     if (m_filter_controls->has_rendering_manager())
         m_filter_controls->refresh_values(false);
+    if (m_preview_manager->has_filter())
+        show_settings_values();
 }
 
 } // namespace PVN

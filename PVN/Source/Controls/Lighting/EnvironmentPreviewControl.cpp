@@ -170,7 +170,7 @@ void EnvironmentPreviewControl::load_menu_buttons()
 
 void EnvironmentPreviewControl::set_geometry(double size, double sphere, double marker)
 {
-    m_geometry = PreviewGeometry::make(size, sphere, marker);
+    m_geometry = EnvironmentPreviewGeometry::make(size, sphere, marker);
     m_view.create({size, size}, unsigned(view_scale()));
     const int pixels = int(std::trunc(size));
     m_layer = std::make_unique<MaskedBitmap>(pixels, pixels, 1, 1);
@@ -351,7 +351,7 @@ bool EnvironmentPreviewControl::on_render(Zelk::GraphicsContext& context, const 
 void EnvironmentPreviewControl::compose_layer(double gamma, const double ambient[3])
 {
     MaskedBitmap& layer = *m_layer;
-    const PreviewGeometry& g = m_geometry;
+    const EnvironmentPreviewGeometry& g = m_geometry;
     const RingTarget target = layer_target(layer);
     for (int y = 0; y < layer.get_height(); ++y)
         std::memset(layer.get_row_data(y), 0, std::size_t(layer.get_width()) * 4);
@@ -537,7 +537,7 @@ void EnvironmentPreviewControl::render()
     const double ambient[3] = {linearize(m_ambient[0], gamma), linearize(m_ambient[1], gamma),
                                linearize(m_ambient[2], gamma)};
     compose_layer(gamma, ambient);
-    const PreviewGeometry& g = m_geometry;
+    const EnvironmentPreviewGeometry& g = m_geometry;
     auto& bitmap = m_view.get_bitmap();
     for (int y = 0; y < bitmap.get_height(); ++y)
     {

@@ -72,7 +72,7 @@ public:
 
     // Size of the square picture, sphere diameter and marker diameter; rebuilds the pictures, no rendering.
     void set_geometry(double size, double sphere, double marker);
-    const PreviewGeometry& get_geometry() const { return m_geometry; }
+    const EnvironmentPreviewGeometry& get_geometry() const { return m_geometry; }
     // ArgumentError "Environment '%ls' could not be found in the environment storage." for an identifier the
     // storage does not hold; the previous environment stays.
     void set_environment(const std::wstring& identifier);
@@ -140,7 +140,7 @@ private:
     PVNLib::EnvironmentStorage& m_storage;
     std::wstring m_folder;
     std::uint8_t m_background[3] = {128, 128, 128};
-    PreviewGeometry m_geometry;
+    EnvironmentPreviewGeometry m_geometry;
     std::wstring m_environment_id;
     std::unique_ptr<PVNLib::EnvironmentStorage::BitmapHandle> m_environment;
     std::unique_ptr<MaskedBitmap> m_layer;

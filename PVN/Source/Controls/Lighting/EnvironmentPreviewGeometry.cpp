@@ -54,9 +54,9 @@ LightingSelectionInfo fit_selection(const LightingSelectionInfo& selection, std:
     return selection;
 }
 
-PreviewGeometry PreviewGeometry::make(double size, double sphere, double marker)
+EnvironmentPreviewGeometry EnvironmentPreviewGeometry::make(double size, double sphere, double marker)
 {
-    PreviewGeometry g;
+    EnvironmentPreviewGeometry g;
     g.size = size;
     g.sphere = sphere;
     g.marker = marker;
@@ -76,13 +76,13 @@ PreviewGeometry PreviewGeometry::make(double size, double sphere, double marker)
     return g;
 }
 
-void PreviewGeometry::marker_centre(const double direction[3], double& x, double& y) const
+void EnvironmentPreviewGeometry::marker_centre(const double direction[3], double& x, double& y) const
 {
     x = size / 2.0 + ring / 2.0 * direction[0];
     y = size / 2.0 + ring / 2.0 * direction[1];
 }
 
-double PreviewGeometry::offset_in(double control_height) const
+double EnvironmentPreviewGeometry::offset_in(double control_height) const
 {
     return div(std::trunc(control_height) - std::trunc(size), 2);
 }
@@ -114,7 +114,7 @@ std::vector<double> make_direction_table(int n)
     return table;
 }
 
-std::int32_t hit_test(const PreviewGeometry& geometry, double offset, const std::vector<PVNLib::AreaLight>& lights,
+std::int32_t hit_test(const EnvironmentPreviewGeometry& geometry, double offset, const std::vector<PVNLib::AreaLight>& lights,
                       double x, double y, std::int32_t& light_index)
 {
     light_index = -1;
@@ -141,7 +141,7 @@ std::int32_t hit_test(const PreviewGeometry& geometry, double offset, const std:
     return std::sqrt(dx * dx + dy * dy) <= geometry.sphere / 2.0 ? LIGHTING_HIT_ENVIRONMENT : LIGHTING_HIT_BACKGROUND;
 }
 
-void point_to_direction(const PreviewGeometry& geometry, double x, double y, double direction[3])
+void point_to_direction(const EnvironmentPreviewGeometry& geometry, double x, double y, double direction[3])
 {
     const double X = x - geometry.size / 2.0;
     const double Y = y - geometry.size / 2.0;

@@ -51,7 +51,7 @@ struct PreviewRect
     friend bool operator==(const PreviewRect&, const PreviewRect&) = default;
 };
 
-struct PreviewGeometry
+struct EnvironmentPreviewGeometry
 {
     // S, D, M and the ring diameter S - M - 8.
     double size = 0.0;
@@ -68,7 +68,7 @@ struct PreviewGeometry
     PreviewRect right_handle;
     PreviewRect bottom_handle;
 
-    static PreviewGeometry make(double size, double sphere, double marker);
+    static EnvironmentPreviewGeometry make(double size, double sphere, double marker);
 
     // The marker centre of a light direction (preview coordinates).
     void marker_centre(const double direction[3], double& x, double& y) const;
@@ -82,12 +82,12 @@ std::vector<double> make_direction_table(int n);
 
 // The hit-test code of a point in control coordinates of a control whose preview sits at the offset; the light
 // index is -1 unless a light marker is hit. Lights are tried from the last one: the one drawn on top wins.
-std::int32_t hit_test(const PreviewGeometry& geometry, double offset, const std::vector<PVNLib::AreaLight>& lights,
+std::int32_t hit_test(const EnvironmentPreviewGeometry& geometry, double offset, const std::vector<PVNLib::AreaLight>& lights,
                       double x, double y, std::int32_t& light_index);
 
 // The unit direction of a point in preview coordinates: inside the ring a point of the front half of the
 // sphere, outside it the silhouette (z = 0).
-void point_to_direction(const PreviewGeometry& geometry, double x, double y, double direction[3]);
+void point_to_direction(const EnvironmentPreviewGeometry& geometry, double x, double y, double direction[3]);
 
 // The direction a dragged light takes from a mapped direction: a back light (old z below 0) stays behind the
 // ball, also on the silhouette.

@@ -1,0 +1,94 @@
+#include "Application/Editor/EditorMenuRules.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr std::uint32_t LEVEL_OFF = 56;
+constexpr std::uint32_t LEVEL_LAST = 63;
+constexpr std::uint32_t EDGES_ONLY = 64;
+constexpr std::uint32_t ALL_PIXELS = 65;
+constexpr std::uint32_t JITTER_OFF = 67;
+constexpr std::uint32_t JITTER_LAST = 72;
+constexpr std::uint32_t DIAGNOSTICS_OFF = 75;
+constexpr std::uint32_t DIAGNOSTICS_LAST = 77;
+
+} // namespace
+
+AntialiasingChoice antialiasing_choice(std::uint32_t item, const AntialiasingChoice& before)
+{
+    AntialiasingChoice after = before;
+    if (item == LEVEL_OFF)
+        after.level = 0;
+    else if (item > LEVEL_OFF && item <= LEVEL_LAST)
+        after.level = static_cast<std::int32_t>(item - LEVEL_OFF) + 1;
+    else if (item == EDGES_ONLY || item == ALL_PIXELS)
+        after.all_pixels = item == ALL_PIXELS;
+    else
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Unexpected item id %i for antialiasing menu item.", static_cast<int>(item)));
+    return after;
+}
+
+std::uint32_t antialiasing_level_item(std::int32_t level)
+{
+    if (level == 1)
+        return 0;
+    if (level <= 0)
+        return LEVEL_OFF;
+    return std::min<std::uint32_t>(LEVEL_OFF + static_cast<std::uint32_t>(level) - 1, LEVEL_LAST);
+}
+
+double jitter_of_item(std::uint32_t item)
+{
+    if (item < JITTER_OFF || item > JITTER_LAST)
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Unexpected item id %i for jittering menu item.", static_cast<int>(item)));
+    return static_cast<double>(item - JITTER_OFF) / 5.0;
+}
+
+std::uint32_t jitter_item_of(double amount)
+{
+    const double steps = std::trunc(5.0 * amount);
+    if (!std::isfinite(steps) || steps < 0 || steps > 5)
+        return JITTER_OFF;
+    return JITTER_OFF + static_cast<std::uint32_t>(steps);
+}
+
+std::uint32_t diagnostics_output_type(std::uint32_t item)
+{
+    if (item < DIAGNOSTICS_OFF || item > DIAGNOSTICS_LAST)
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Unexpected item id %i for debug menu item.", static_cast<int>(item)));
+    return item - DIAGNOSTICS_OFF;
+}
+
+int diagnostics_fetch_mode(std::uint32_t output_type)
+{
+    return output_type == 0 ? 0 : 1;
+}
+
+std::vector<std::uint32_t> render_channels_menu_layout(std::size_t entries)
+{
+    std::vector<std::uint32_t> ids;
+    for (std::size_t index = 0; index < entries; ++index)
+    {
+        ids.push_back(RENDER_CHANNEL_FIRST + static_cast<std::uint32_t>(index));
+        if (index == 0)
+            ids.push_back(RENDER_CHANNEL_SEPARATOR_FIRST);
+    }
+    if (entries >= 2)
+        ids.push_back(RENDER_CHANNEL_SEPARATOR_LAST);
+    ids.push_back(CONFIGURE_CHANNELS);
+    return ids;
+}
+
+} // namespace PVN

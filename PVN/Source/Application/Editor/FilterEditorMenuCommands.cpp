@@ -1,0 +1,288 @@
+// The Filter menu's rendering commands (anti-aliasing, jittering, clip HDR, diagnostics, the render channels),
+// the filter's own dialogs (information, order of controls, overrides), the border and the Help menu. Every
+// change of the filter goes into the undo list as one step; the diagnostics and the border are views only.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Actions/Settings/ControlsOrderChangeAction.h"
+#include "Application/Actions/Settings/JitterChangeAction.h"
+#include "Application/Actions/Settings/SettingsOverrideChangeAction.h"
+#include "Application/Actions/Settings/SupersamplingChangeAction.h"
+#include "Application/Dialogs/AboutForm.h"
+#include "Application/Dialogs/ControlsOrderForm.h"
+#include "Application/Dialogs/OverridesForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorMenuRules.h"
+#include "Application/Editor/EditorStateRules.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Panels/AboutPanel.h"
+#include "Application/Panels/FilterInfoForm.h"
+#include "Application/Services/HelpManager.h"
+#include "Application/Services/UrlManager.h"
+#include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+
+#include "PVNCommon/Preferences/Options.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+namespace Ids = FilterEditorMenuIds;
+
+namespace
+{
+
+// Runs a dialog and releases it whatever happens.
+template <class Dialog, class Work>
+auto run_dialog(Dialog& dialog, Work&& work)
+{
+    try
+    {
+        auto result = work(dialog);
+        dialog.release();
+        return result;
+    }
+    catch (...)
+    {
+        try
+        {
+            dialog.release();
+        }
+        catch (const Zelk::Exception&)
+        {
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+PVNLib::RenderingManager& FilterEditorForm::rendering_preview()
+{
+    if (!m_preview_manager || !m_preview_manager->has_filter())
+        throw Zelk::StateError(Zelk::Strings::format(L"Missing rendering manager in filter editor form %p.",
+                                                     static_cast<const void*>(this)));
+    return *m_preview_manager;
+}
+
+void FilterEditorForm::choose_antialiasing(std::uint32_t item)
+{
+    const PVNLib::RenderingSettings settings = rendering_preview().get_settings(true);
+    const AntialiasingChoice before{static_cast<std::int32_t>(settings.supersampling_kernel), settings.full_antialiasing};
+    const AntialiasingChoice after = antialiasing_choice(item, before);
+    check_menu_item(item);
+    // The item already chosen records nothing.
+    if (after == before)
+        return;
+    SupersamplingChangeAction action(this, before.level, after.level, before.all_pixels, after.all_pixels,
+                                     settings.clip_hdr_for_result, settings.clip_hdr_for_result);
+    if (action.redo())
+        m_undo.add(action);
+}
+
+void FilterEditorForm::toggle_clip_hdr()
+{
+    const PVNLib::RenderingSettings settings = rendering_preview().get_settings(true);
+    const std::int32_t level = static_cast<std::int32_t>(settings.supersampling_kernel);
+    const bool clip = settings.clip_hdr_for_result;
+    if (Controls::MenuItem* entry = menu_item(Ids::CLIP_HDR))
+        entry->set_checked(!clip);
+    SupersamplingChangeAction action(this, level, level, settings.full_antialiasing, settings.full_antialiasing, clip,
+                                     !clip);
+    if (action.redo())
+        m_undo.add(action);
+}
+
+void FilterEditorForm::choose_jitter(std::uint32_t item)
+{
+    const double amount = jitter_of_item(item);
+    check_menu_item(item);
+    const double before = rendering_preview().get_settings(false).jitter_amount;
+    if (before == amount)
+        return;
+    JitterChangeAction action(this, before, amount);
+    if (action.redo())
+        m_undo.add(action);
+}
+
+void FilterEditorForm::choose_diagnostics(std::uint32_t item)
+{
+    const std::uint32_t output_type = diagnostics_output_type(item);
+    PVNLib::RenderingManager& manager = rendering_preview();
+    check_menu_item(item);
+    if (manager.has_rendering_storage())
+        manager.stop_rendering();
+    manager.set_settings(manager.get_settings(false));
+    manager.set_output_type(output_type);
+    m_controls.preview->set_fetch_mode(diagnostics_fetch_mode(output_type));
+    if (m_preview_storage)
+    {
+        m_preview_storage->clear_queue();
+        m_preview_storage->set_pass_count(editor_progressive_passes(
+            LocalApplication::get_instance().get_options().get_progressive_passes(),
+            static_cast<std::int32_t>(manager.get_settings(true).supersampling_kernel), output_type));
+    }
+    if (manager.has_rendering_storage() && m_rendering_suspended == 0)
+        manager.start_rendering();
+}
+
+void FilterEditorForm::toggle_border()
+{
+    const bool visible = !m_controls.preview->is_border_visible();
+    if (Controls::MenuItem* entry = menu_item(Ids::SHOW_BORDER))
+        entry->set_checked(visible);
+    m_controls.preview->set_border_visible(visible);
+}
+
+void FilterEditorForm::update_filter_menu()
+{
+    if (!m_preview_manager || !m_preview_manager->has_filter())
+        return;
+    const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
+    check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
+    check_menu_item(settings.full_antialiasing ? Ids::ALL_PIXELS : Ids::EDGES_ONLY);
+    check_menu_item(jitter_item_of(m_preview_manager->get_settings(false).jitter_amount));
+    if (Controls::MenuItem* clip = menu_item(Ids::CLIP_HDR))
+        clip->set_checked(settings.clip_hdr_for_result);
+    fill_render_channels_menu();
+}
+
+void FilterEditorForm::fill_render_channels_menu()
+{
+    Controls::MenuItem* submenu = menu_item(Ids::RENDER_CHANNELS);
+    if (submenu == nullptr || !m_preview_manager || !m_preview_manager->has_filter())
+        return;
+    // The channels of what the preview renders: the component it is locked on, else the root.
+    const PVNLib::FilterComponent* shown = nullptr;
+    if (m_preview_storage && m_preview_storage->get_active_root() != nullptr)
+        shown = dynamic_cast<const PVNLib::FilterComponent*>(m_preview_storage->get_active_root());
+    if (shown == nullptr)
+        shown = &m_preview_manager->get_component_manager().get_root_map();
+    PVNLib::ExportRenderingInfo::ChannelList entries;
+    const std::uint64_t allowed = m_preview_manager->get_export_channels(entries, shown);
+    std::uint64_t current = 0;
+    if (Document* document = DocumentServices::get().get_active_document())
+        current = document->get_current_channel();
+    submenu->clear();
+    for (const std::uint32_t id : render_channels_menu_layout(entries.size()))
+    {
+        if (id == RENDER_CHANNEL_SEPARATOR_FIRST || id == RENDER_CHANNEL_SEPARATOR_LAST)
+            submenu->add_separator();
+        else if (id == CONFIGURE_CHANNELS)
+            submenu->add_item(L"Configure Channels...", id)->click_event.set_handler(
+                Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_render_channels_item));
+        else
+        {
+            const auto& [mask, info] = entries[id - RENDER_CHANNEL_FIRST];
+            Controls::MenuItem* entry = submenu->add_item(info.DisplayName, id, true, 1);
+            entry->set_enabled((mask & allowed) == mask);
+            entry->set_checked(mask == current);
+            entry->click_event.set_handler(
+                Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_render_channels_item));
+        }
+    }
+}
+
+void FilterEditorForm::on_render_channels_item(Controls::ControlNotificationEventArgs& arguments)
+{
+    const Controls::MenuItem& item = Controls::CommandTable<FilterEditorForm>::clicked_item(arguments);
+    reporting([&] {
+        if (item.get_identifier() == CONFIGURE_CHANNELS)
+            configure_channels();
+        else
+            select_render_channels();
+    });
+}
+
+void FilterEditorForm::edit_filter_info()
+{
+    if (!m_filter_info)
+        throw Zelk::StateError(L"The filter editor has no filter.");
+    FilterInfoForm dialog(m_form.get());
+    if (!run_dialog(dialog, [&](FilterInfoForm& form) { return form.execute(*m_filter_info, true); }))
+        return;
+    m_controls.about->set_filter_info(m_filter_info.get());
+    m_info_changed = true;
+    update_caption();
+}
+
+void FilterEditorForm::edit_controls_order()
+{
+    if (!m_filter_info || !m_thumbnails_manager)
+        throw Zelk::StateError(L"The filter editor has no filter.");
+    const std::vector<std::wstring> stored = m_filter_info->get_controls_order();
+    const bool automatic = m_filter_info->is_controls_order_automatic();
+    // The stored order brought up to date with the filter's controls.
+    std::vector<std::wstring> working = stored;
+    PVNLib::ComponentManager& manager = m_thumbnails_manager->get_component_manager();
+    manager.get_controls_order(working, automatic);
+    ControlsOrderForm dialog(m_form.get());
+    bool chosen_automatic = automatic;
+    run_dialog(dialog, [&](ControlsOrderForm& form) {
+        if (form.run(manager, working, automatic))
+        {
+            chosen_automatic = form.is_automatic();
+            for (std::size_t index = 0; index < working.size(); ++index)
+                working[index] = form.get_control_name(static_cast<std::int32_t>(index));
+        }
+        return true;
+    });
+    // Also after a cancel: an out-of-date stored order becomes the filter's current one (nothing when equal).
+    ControlsOrderChangeAction action(this, stored, working, automatic, chosen_automatic);
+    if (action.redo())
+        m_undo.add(action);
+}
+
+void FilterEditorForm::edit_overrides()
+{
+    if (!m_filter_info)
+        throw Zelk::StateError(L"The filter editor has no filter.");
+    const PVNLib::SettingsOverrides before = m_filter_info->get_settings_overrides();
+    PVNLib::SettingsOverrides after = before;
+    OverridesForm dialog(m_form.get());
+    if (!run_dialog(dialog, [&](OverridesForm& form) { return form.execute(after); }))
+        return;
+    SettingsOverrideChangeAction action(this, before, after);
+    if (action.redo())
+        m_undo.add(action);
+}
+
+void FilterEditorForm::show_help_topic(std::int32_t topic, const std::wstring& first, const std::wstring& second)
+{
+    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), topic, first, second);
+}
+
+void FilterEditorForm::open_tracked_url(std::int32_t type)
+{
+    open_url(LocalApplication::get_instance().get_url_manager().get_tracked_url(type), m_form->get_handle(), false);
+}
+
+void FilterEditorForm::show_about()
+{
+    show_about_box(m_form.get());
+}
+
+Controls::MenuItem* FilterEditorForm::menu_item(std::uint32_t id)
+{
+    return Controls::CommandTable<FilterEditorForm>::find_item(m_form->get_main_menu(), id);
+}
+
+void FilterEditorForm::check_menu_item(std::uint32_t id)
+{
+    if (Controls::MenuItem* entry = id != 0 ? menu_item(id) : nullptr)
+        entry->set_checked(true);
+}
+
+} // namespace PVN

@@ -1,0 +1,271 @@
+// The Settings tab's filter controls and the window's other panel sources: the size and variation controls as
+// one undo step per gesture (live while dragging), the seamless check box and the locks, the help links, and the
+// undo list's lock, whose release resets the paste offset a paste run moved.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Actions/Settings/GlobalSizeChangeAction.h"
+#include "Application/Actions/Settings/LocksInfoChangeAction.h"
+#include "Application/Actions/Settings/RandomVariationChangeAction.h"
+#include "Application/Actions/Settings/SeamlessChangeAction.h"
+#include "Application/Actions/Workspace/PasteOffsetChangeAction.h"
+#include "Application/Editor/EditorMenuRules.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterControlsParts.h"
+#include "Application/Panels/LightingSettingsPanel.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/LockedControl.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ValueControl.h"
+#include "Controls/Widgets/ValueModel.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+
+namespace PVN
+{
+
+namespace
+{
+
+double value_of(const Controls::ValueControl& control)
+{
+    return control.get_type() == Controls::VALUE_LIST ? control.get_list_value() : control.get_real_value();
+}
+
+} // namespace
+
+void FilterEditorForm::show_settings_values()
+{
+    PVNLib::RenderingManager& preview = rendering_preview();
+    const PVNLib::RenderingSettings settings = preview.get_settings(true);
+    auto* root = dynamic_cast<PVNLib::RootComponent*>(&preview.get_component_manager().get_root_map());
+    if (root == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
+                                                     Zelk::describe_object(&preview.get_component_manager().get_root_map()).c_str(),
+                                                     static_cast<const void*>(&preview)));
+    FilterControls& controls = *m_filter_controls;
+    Controls::ValueControl& size = controls.get_size_control();
+    Controls::ValueControl& variation = controls.get_variation_control();
+    Controls::CheckBox& seamless = controls.get_seamless_control();
+    // What the filter and its overrides let the user change.
+    variation.set_enabled(preview.has_variation());
+    controls.get_variation_lock_control().set_enabled(preview.has_variation());
+    size.set_enabled(preview.has_size());
+    controls.get_size_lock_control().set_enabled(preview.has_size());
+    seamless.set_enabled(preview.can_be_seamless());
+    FilterControlsParts::muted(variation.change_event,
+          [&] { variation.set_value(static_cast<std::uint32_t>(std::clamp(settings.variation, 1, 30000))); });
+    FilterControlsParts::muted(seamless.click_event, [&] { seamless.set_checked(settings.seamless); });
+    if (Controls::MenuItem* border = menu_item(FilterEditorMenuIds::SHOW_BORDER))
+        border->set_enabled(settings.seamless);
+    m_controls.preview->set_border_visible(settings.seamless);
+    // The size: the discrete sizes of a seamless filter with discrete components, else the size range.
+    FilterControlsParts::muted(size.change_event, [&] {
+        const std::vector<double> discrete = settings.seamless && preview.get_component_manager().has_discrete_components()
+                                                 ? preview.get_discrete_sizes()
+                                                 : std::vector<double>();
+        if (!discrete.empty())
+        {
+            size.set_type(Controls::VALUE_LIST);
+            size.set_values_list(discrete);
+            size.set_list_value(discrete[size.snap_to_list(settings.size)]);
+        }
+        else
+        {
+            const PVNLib::RenderingContext::SizeRange range = preview.get_size_range();
+            const double maximum = std::max<double>(range.maximum, range.minimum);
+            size.set_type(Controls::VALUE_QUADRATIC);
+            size.set_real_range(range.minimum, maximum, 10, 1);
+            size.set_real_value(std::clamp(settings.size, range.minimum, maximum));
+        }
+    });
+    if (m_panels.lighting != nullptr && !root->is_simple_filter())
+        FilterControlsParts::muted(m_panels.lighting->m_on_change,
+              [&] { m_panels.lighting->set_lighting_settings(root->get_lighting_settings(), m_is_project_category); });
+    check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
+    check_menu_item(settings.full_antialiasing ? FilterEditorMenuIds::ALL_PIXELS : FilterEditorMenuIds::EDGES_ONLY);
+    if (Controls::MenuItem* clip = menu_item(FilterEditorMenuIds::CLIP_HDR))
+        clip->set_checked(settings.clip_hdr_for_result);
+}
+
+void FilterEditorForm::bind_filter_controls_events()
+{
+    using Zelk::Events::make_invoke_adapter;
+    FilterControls& controls = *m_filter_controls;
+    controls.on_size_changed.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_size_control_change));
+    controls.on_variation_changed.set_handler(
+        make_invoke_adapter(this, &FilterEditorForm::on_variation_control_change));
+    controls.on_seamless_changed.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_seamless_toggle));
+    controls.on_unlock_all.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_unlock_all));
+    controls.on_size_lock_changed.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_size_lock_toggle));
+    controls.on_variation_lock_changed.set_handler(
+        make_invoke_adapter(this, &FilterEditorForm::on_variation_lock_toggle));
+    controls.on_control_lock_changed.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_control_lock_toggle));
+    m_undo.on_lock_change().set_handler(make_invoke_adapter(this, &FilterEditorForm::on_undo_lock_change));
+}
+
+void FilterEditorForm::on_size_control_change(Zelk::Events::BaseEventArgs&)
+{
+    reporting([this] {
+        Controls::ValueControl& control = m_filter_controls->get_size_control();
+        PVNLib::RenderingManager& preview = rendering_preview();
+        m_undo.begin_editing_session(&control);
+        const double value = value_of(control);
+        if (control.is_changing())
+        {
+            if (!m_panels.size_drag_start)
+                m_panels.size_drag_start = preview.get_settings(true).size;
+            set_global_size(value);
+            return;
+        }
+        m_undo.end_editing_session(&control);
+        const double before = m_panels.size_drag_start ? *m_panels.size_drag_start : preview.get_settings(true).size;
+        m_panels.size_drag_start.reset();
+        GlobalSizeChangeAction action(this, before, value);
+        if (action.redo())
+            m_undo.add(action);
+    });
+}
+
+void FilterEditorForm::on_variation_control_change(Zelk::Events::BaseEventArgs&)
+{
+    reporting([this] {
+        Controls::ValueControl& control = m_filter_controls->get_variation_control();
+        PVNLib::RenderingManager& preview = rendering_preview();
+        m_undo.begin_editing_session(&control);
+        const auto value = static_cast<std::int32_t>(control.get_value());
+        if (control.is_changing())
+        {
+            if (!m_panels.variation_drag_start)
+                m_panels.variation_drag_start = preview.get_settings(true).variation;
+            set_random_variation(value);
+            return;
+        }
+        m_undo.end_editing_session(&control);
+        const std::int32_t before =
+            m_panels.variation_drag_start ? *m_panels.variation_drag_start : preview.get_settings(true).variation;
+        m_panels.variation_drag_start.reset();
+        RandomVariationChangeAction action(this, before, value);
+        if (action.redo())
+            m_undo.add(action);
+    });
+}
+
+void FilterEditorForm::on_seamless_toggle(Zelk::Events::BaseEventArgs&)
+{
+    reporting([this] {
+        PVNLib::RenderingManager& preview = rendering_preview();
+        const bool seamless = m_filter_controls->get_seamless_control().is_checked();
+        const PVNLib::RenderingSettings before = preview.get_settings(true);
+        set_seamless(seamless, before.size);
+        SeamlessChangeAction action(this, before.seamless, seamless, before.size, preview.get_settings(true).size);
+        if (action.redo())
+            m_undo.add(action);
+    });
+}
+
+void FilterEditorForm::change_locks(const std::function<void(PVNLib::LocksInfo& locks)>& change)
+{
+    if (!m_filter_info)
+        throw Zelk::StateError(L"The filter editor has no filter.");
+    const PVNLib::LocksInfo before = m_filter_info->get_locks();
+    PVNLib::LocksInfo after = before;
+    change(after);
+    LocksInfoChangeAction action(this, before, after);
+    if (action.redo())
+        m_undo.add(action);
+}
+
+void FilterEditorForm::on_unlock_all(Zelk::Events::BaseEventArgs&)
+{
+    reporting([this] { change_locks([](PVNLib::LocksInfo& locks) { locks.clear_all(); }); });
+}
+
+void FilterEditorForm::on_size_lock_toggle(Zelk::Events::BaseEventArgs&)
+{
+    reporting([this] {
+        const bool locked = m_filter_controls->get_size_lock_control().is_locked();
+        change_locks([locked](PVNLib::LocksInfo& locks) {
+            if (locks.is_size_locked() != locked)
+                locks.set_changed(true);
+            locks.set_size_locked(locked);
+        });
+    });
+}
+
+void FilterEditorForm::on_variation_lock_toggle(Zelk::Events::BaseEventArgs&)
+{
+    reporting([this] {
+        const bool locked = m_filter_controls->get_variation_lock_control().is_locked();
+        change_locks([locked](PVNLib::LocksInfo& locks) {
+            if (locks.is_variation_locked() != locked)
+                locks.set_changed(true);
+            locks.set_variation_locked(locked);
+        });
+    });
+}
+
+void FilterEditorForm::on_control_lock_toggle(Zelk::Events::BaseEventArgs& arguments)
+{
+    reporting([&] {
+        auto& notification = *Zelk::checked_cast<Controls::ControlNotificationEventArgs>(&arguments);
+        auto* lock = dynamic_cast<Controls::LockedControl*>(notification.sender);
+        if (lock == nullptr)
+            throw Zelk::TypeCastError(L"The control lock's sender is not a Controls::LockedControl.");
+        const FilterControls::Row& row = m_filter_controls->find_row(lock);
+        if (row.m_component == nullptr)
+            throw Zelk::TypeCastError(L"The locked item is not a PVNLib::ControlComponent.");
+        const std::wstring name = row.m_component->get_name();
+        const bool locked = lock->is_locked();
+        change_locks([&](PVNLib::LocksInfo& locks) {
+            bool& entry = locks.get_control_locks()[name];
+            if (entry != locked)
+                locks.set_changed(true);
+            entry = locked;
+        });
+    });
+}
+
+void FilterEditorForm::on_undo_lock_change(Zelk::Events::BaseEventArgs& arguments)
+{
+    const auto* change = dynamic_cast<const UndoRedoList::LockChangeEventArgs*>(&arguments);
+    if (change == nullptr || change->m_is_locked || !m_paste_offset_changed)
+        return;
+    reporting([this] {
+        m_paste_offset_changed = false;
+        PasteOffsetChangeAction action(this, m_paste_offset, 0);
+        if (action.redo())
+            m_undo.add(action);
+    });
+}
+
+void FilterEditorForm::on_help_link(Zelk::Events::BaseEventArgs& arguments)
+{
+    const auto* click = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
+    if (click == nullptr)
+        return;
+    const auto topic = m_panels.help_topics.find(click->sender);
+    if (topic != m_panels.help_topics.end())
+        reporting([&] { show_help_topic(topic->second); });
+}
+
+void FilterEditorForm::bind_help_link(Controls::LinkLabel& link, std::int32_t topic)
+{
+    m_panels.help_topics[&link] = topic;
+    link.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_help_link));
+}
+
+} // namespace PVN

@@ -1,0 +1,141 @@
+// The component settings' value editors as property changes of the selected item: a check box is one step; a
+// value slider changes the item live while it is dragged and records one step from the value before the drag
+// when it ends; a script edit commits each change, its text stored as UTF-8 bytes.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/PropertyEditorRow.h"
+#include "Application/Panels/ScriptText.h"
+
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ScintillaEdit.h"
+#include "Controls/Widgets/ValueControl.h"
+#include "Controls/Widgets/ValueModel.h"
+
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+// The editor control that sent a change, of the class the event stands for.
+template <class Editor>
+Editor& sender_of(Zelk::Events::BaseEventArgs& arguments, const wchar_t* expected)
+{
+    const auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
+    auto* editor = notification != nullptr ? dynamic_cast<Editor*>(notification->sender) : nullptr;
+    if (editor == nullptr)
+        throw Zelk::TypeCastError(Zelk::Strings::format(L"The changed control is not a %ls.", expected));
+    return *editor;
+}
+
+} // namespace
+
+void FilterEditorForm::change_item_property(PVNLib::FilterItem& item, const PVNLib::Property& value,
+                                            bool affects_presets)
+{
+    const auto renderable = [](const PVNLib::FilterComponent& component) {
+        return dynamic_cast<const PVNLib::NonRenderableComponent*>(&component) == nullptr;
+    };
+    if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(&item))
+    {
+        const GroupSet groups = get_group_instances(component->get_group_name(), 1);
+        set_component_property(component->get_name(), value, affects_presets && renderable(*component), false, &groups);
+        return;
+    }
+    if (auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(&item))
+    {
+        PVNLib::RenderableComponent& owner = *point->get_component();
+        const GroupSet groups = get_group_instances(owner.get_group_name(), 1);
+        set_connection_point_property(owner.get_name(), point->get_name(), value, affects_presets && renderable(owner),
+                                      false, &groups);
+        return;
+    }
+    throw Zelk::RuntimeError(
+        Zelk::Strings::format(L"Unexpected filter item type %ls.", Zelk::describe_object(&item).c_str()));
+}
+
+void FilterEditorForm::bind_component_settings_events()
+{
+    using Zelk::Events::make_invoke_adapter;
+    ComponentSettings& settings = *m_component_settings;
+    settings.m_check_box_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_settings_check_box));
+    settings.m_value_control_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_settings_value_control));
+    settings.m_script_text_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_settings_script_text));
+}
+
+PVNLib::FilterItem& FilterEditorForm::settings_item() const
+{
+    PVNLib::FilterItem* item = m_component_settings->get_filter_item();
+    if (item == nullptr)
+        throw Zelk::StateError(L"Missing filter item in the component settings panel.");
+    return *item;
+}
+
+void FilterEditorForm::on_settings_check_box(Zelk::Events::BaseEventArgs& arguments)
+{
+    reporting([&] {
+        auto& box = sender_of<Controls::CheckBox>(arguments, L"Controls::CheckBox");
+        PVNLib::FilterItem& item = settings_item();
+        const PVNLib::Property& descriptor = m_component_settings->find_row(&box).m_property;
+        const PVNLib::Property old_value = item.get_property(descriptor.get_name(), descriptor.get_interface());
+        PVNLib::Property new_value = old_value;
+        new_value.set_bool(box.is_checked());
+        set_filter_item_property(item, old_value, new_value, true);
+    });
+}
+
+void FilterEditorForm::on_settings_value_control(Zelk::Events::BaseEventArgs& arguments)
+{
+    reporting([&] {
+        auto& control = sender_of<Controls::ValueControl>(arguments, L"Controls::ValueControl");
+        PVNLib::FilterItem& item = settings_item();
+        const PVNLib::Property& descriptor = m_component_settings->find_row(&control).m_property;
+        m_undo.begin_editing_session(&control);
+        const PVNLib::Property current = item.get_property(descriptor.get_name(), descriptor.get_interface());
+        if (control.is_changing() && !m_panels.start_value)
+            m_panels.start_value = current;
+        PVNLib::Property new_value = current;
+        switch (control.get_type())
+        {
+        case Controls::VALUE_INTEGER: new_value.set_unsigned(control.get_value()); break;
+        case Controls::VALUE_ANGLE: new_value.set_angle(control.get_angle_value()); break;
+        default: new_value.set_real(control.get_real_value()); break;
+        }
+        if (control.is_changing())
+        {
+            change_item_property(item, new_value, true);
+            return;
+        }
+        m_undo.end_editing_session(&control);
+        const PVNLib::Property old_value = m_panels.start_value ? *m_panels.start_value : current;
+        m_panels.start_value.reset();
+        set_filter_item_property(item, old_value, new_value, true);
+    });
+}
+
+void FilterEditorForm::on_settings_script_text(Zelk::Events::BaseEventArgs& arguments)
+{
+    reporting([&] {
+        auto& edit = sender_of<Controls::ScintillaEdit>(arguments, L"Controls::ScintillaEdit");
+        if (edit.is_changing())
+            return;
+        PVNLib::FilterItem& item = settings_item();
+        const PVNLib::Property& descriptor = m_component_settings->find_row(&edit).m_property;
+        const PVNLib::Property current = item.get_property(descriptor.get_name(), descriptor.get_interface());
+        const PVNLib::Property old_value = m_panels.start_value ? *m_panels.start_value : current;
+        m_panels.start_value.reset();
+        PVNLib::Property new_value = current;
+        // The script as UTF-8, as the panel shows it: no character outside Latin-1 is lost on the way.
+        new_value.set_bytes(script_text_to_bytes(edit.get_text()));
+        set_filter_item_property(item, old_value, new_value, true);
+    });
+}
+
+} // namespace PVN
