@@ -17,12 +17,14 @@
 #include "Zelk_IO/File.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -113,6 +115,53 @@ TEST_F(BrowserSaveCopyTest, CopyImageOffersExactlyOpenExrThenPng)
     EXPECT_EQ(std::make_pair(png.width(), png.height()), image_size());
     // The window's own paste takes the OpenEXR back as its source.
     EXPECT_TRUE(window->can_paste_image());
+}
+
+TEST_F(BrowserSaveCopyTest, PasteImageTakesAPngFromTheClipboard)
+{
+    QImage picture(23, 11, QImage::Format_RGBA8888);
+    picture.fill(QColor(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), bytes);
+    QApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(window->can_paste_image());
+    try
+    {
+        window->get_form().get_main_menu().get_item(Ids::PASTE_IMAGE)->click();
+        ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 30, false));
+        // The filter renders again, at the pasted image's size.
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    }
+    catch (const Zelk::Exception& error)
+    {
+        FAIL() << Zelk::Strings::to_utf8(error.get_message());
+    }
+    EXPECT_EQ(image_size(), std::make_pair(23, 11));
+    EXPECT_TRUE(window->get_form().is_enabled());
+    // The pasted bytes lived in a private file only until the load ended.
+    const fs::path temporary = Zelk::Strings::to_utf8(application->get_temporary_folder());
+    ASSERT_TRUE(fs::is_directory(temporary));
+    EXPECT_TRUE(std::none_of(fs::directory_iterator(temporary), fs::directory_iterator(),
+                             [](const fs::directory_entry& entry) {
+                                 return entry.path().filename().string().rfind("paste-", 0) == 0;
+                             }));
+
+    // An empty clipboard is refused with the message.
+    QApplication::clipboard()->clear();
+    ScriptedAlerts alerts;
+    try
+    {
+        window->paste_image();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        FAIL() << Zelk::Strings::to_utf8(error.get_message());
+    }
+    EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{L"Clipboard does not have the image with suitable format."});
 }
 
 } // namespace

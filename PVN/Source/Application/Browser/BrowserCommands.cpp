@@ -198,7 +198,8 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Paste Image",
             .accelerator = L"Ctrl+V",
             .handler = [](Form& w, Item&) { w.paste_image(); },
-            .enabled = [](const Form& w) { return w.can_paste_image(); }},
+            // The clipboard changes behind the menu's back: the paste itself tells when it holds no image.
+            .enabled = [](const Form& w) { return w.can_paste_into_document(); }},
 
         // ---- Image ----
         Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU},

@@ -20,6 +20,7 @@
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 
+#include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"
 #include "PVNCommon/StandardImages.h"
 
@@ -182,9 +183,14 @@ void FilterBrowserForm::open_source_image(std::int32_t target)
         load_source_image(path, target, true);
 }
 
+bool FilterBrowserForm::can_paste_into_document() const
+{
+    return !m_documents.no_documents && m_documents.active != nullptr && m_documents.active->get_artboard() == nullptr;
+}
+
 bool FilterBrowserForm::can_paste_image() const
 {
-    if (m_documents.no_documents || m_documents.active == nullptr || m_documents.active->get_artboard() != nullptr)
+    if (!can_paste_into_document())
         return false;
     Zelk::IO::NativeClipboardWrapper clipboard;
     const bool offered =
@@ -209,6 +215,9 @@ void FilterBrowserForm::paste_image()
     }
     std::unique_ptr<Zelk::IO::Stream> data;
     clipboard.get_data(type, data);
+    std::unique_ptr<Zelk::ReleaseGuard> data_guard;
+    if (data != nullptr)
+        data_guard = std::make_unique<Zelk::ReleaseGuard>(*data);
     const std::wstring file =
         SafeFileReplace::create_temporary_file(LocalApplication::get_instance().get_temporary_folder(), L"paste-");
     try
@@ -322,7 +331,7 @@ void FilterBrowserForm::on_image_loaded(bool completed, const Zelk::Exception* e
         {
             m_documents.active->set_standard_image_id(id == CLIPBOARD_IMAGE_ID ? L"" : id);
             update_preview_size();
-            m_documents.view->refresh_current_preview();
+            apply_source_size();
             if (m_standalone)
                 change_recent_images([](PVNCommon::Preferences& preferences) { preferences.count_new_open_image(); });
         }
@@ -339,6 +348,31 @@ void FilterBrowserForm::on_image_loaded(bool completed, const Zelk::Exception* e
             size_mismatch && m_documents.active != nullptr ? selection_size_message() : error->get_message();
         show_message_box_titled(m_form->get_handle(), message, m_form->get_text(), 0, 1, 0, 1);
     }
+}
+
+void FilterBrowserForm::apply_source_size()
+{
+    Document& document = *m_documents.active;
+    DocumentView* view = active_view();
+    if (document.get_rendering_manager() != nullptr && document.get_filter() != nullptr)
+    {
+        // The filter renders at the new image's size.
+        PVNLib::RenderingManager& manager = *document.get_rendering_manager();
+        PVNLib::RenderingSettings settings = manager.get_settings(false);
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        document.get_data_exchange()->get_working_image_size(width, height);
+        settings.output_width = width;
+        settings.output_height = height;
+        settings.sampling_rate = document.get_data_exchange()->get_proxy_scale();
+        settings.size = std::max(width, height);
+        manager.set_settings(settings);
+        if (view != nullptr)
+            view->prepare_rendering(LocalApplication::get_instance().get_options().get_progressive_passes());
+    }
+    m_documents.view->refresh_current_preview();
+    if (view != nullptr)
+        view->get_preview()->zoom_to_fit();
 }
 
 std::wstring FilterBrowserForm::selection_size_message() const

@@ -202,6 +202,8 @@ public:
     void open_source_image(std::int32_t target);
     void paste_image();
     bool can_paste_image() const;
+    // A paste has a document to go to (one that shows no artboard).
+    bool can_paste_into_document() const;
     void copy_image();
     void save_image();
     bool is_loading_image() const { return m_images.pending_image_id.has_value(); }
@@ -405,6 +407,8 @@ private:
     std::wstring source_image_path(const std::wstring& id) const;
     void on_image_loaded(bool completed, const Zelk::Exception* error);
     std::wstring selection_size_message() const;
+    // The active document's filter and preview follow the size of its new image.
+    void apply_source_size();
     // The end of a load, whatever its outcome: the window enabled, the preview rendering again.
     void end_image_load();
     void discard_pasted_file();
