@@ -422,6 +422,8 @@ void FilterBrowserForm::discard_pasted_file()
 
 void FilterBrowserForm::release_images()
 {
+    // A save, copy or export still running is stopped and its worker ended before what it writes from goes.
+    m_operations.operation.reset();
     if (m_images.loader)
     {
         if (m_images.loader->is_loading())
@@ -431,6 +433,11 @@ void FilterBrowserForm::release_images()
         }
         m_images.loader->release();
         m_images.loader.reset();
+    }
+    if (m_images.export_manager)
+    {
+        m_images.export_manager->release();
+        m_images.export_manager.reset();
     }
     discard_pasted_file();
 }

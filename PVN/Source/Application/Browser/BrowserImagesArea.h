@@ -2,6 +2,8 @@
 // selection, the load in progress, and the long operations of saving and copying.
 #pragma once
 
+#include "Application/Documents/Export/ExportManager.h"
+
 #include "PVNLib/DataExchange/DataExchangeLoader.h"
 
 #include <memory>
@@ -32,6 +34,8 @@ struct BrowserImagesArea
     bool hdr_colour_output = false;
     // A save waits in the "Rendering..." window for the full-size render.
     bool waiting_for_render = false;
+    // The items of File > Export..., kept between runs of its dialog.
+    std::unique_ptr<ExportManager> export_manager;
 };
 
 } // namespace PVN

@@ -206,6 +206,8 @@ public:
     bool can_paste_into_document() const;
     void copy_image();
     void save_image();
+    // File > Export...: the export dialog, then its items written.
+    void export_images();
     bool is_loading_image() const { return m_images.pending_image_id.has_value(); }
     // Set by the last save or copy: colour was written as linear HDR output.
     bool has_hdr_colour_output() const { return m_images.hdr_colour_output; }
