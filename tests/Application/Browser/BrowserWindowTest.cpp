@@ -102,7 +102,9 @@ TEST_F(BrowserWindowTest, StandaloneButtonsAndTheMenusFirstState)
         EXPECT_FALSE(menu.get_item(id)->is_enabled()) << id;
     }
     // The empty recent lists hold only their disabled placeholder.
-    for (const std::uint32_t placeholder : {Ids::RECENT_PROJECTS_FIRST, Ids::RECENT_IMAGES_FIRST})
+    for (const std::uint32_t placeholder :
+         {std::uint32_t(Ids::RECENT_PROJECTS_FIRST), std::uint32_t(Ids::RECENT_IMAGES_FIRST + 10),
+          std::uint32_t(Ids::RECENT_SELECTIONS_FIRST + 10)})
     {
         ASSERT_NE(menu.get_item(placeholder), nullptr);
         EXPECT_EQ(menu.get_item(placeholder)->get_caption(), L"Empty");

@@ -131,11 +131,18 @@ TEST_F(RestoreFoldersTest, CleanUpRemovesLeftoversWithoutFollowingLinks)
     EXPECT_FALSE(fs::exists(restored()));
     EXPECT_FALSE(fs::exists(replaced()));
     EXPECT_EQ(read(elsewhere / "keep.txt"), "keep");
-    // Without a data folder the replaced one is the only copy and stays.
+    // Without a data folder the replaced one is the only copy: it becomes the data folder again.
     fs::remove_all(data());
     write(replaced() / "Options.xml", "only copy");
     folders().clean_up();
-    EXPECT_EQ(read(replaced() / "Options.xml"), "only copy");
+    EXPECT_EQ(read(data() / "Options.xml"), "only copy");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(replaced())));
+    // A link in its place is removed by nothing and never becomes the data folder.
+    fs::remove_all(data());
+    fs::create_directory_symlink(elsewhere, replaced());
+    folders().clean_up();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data())));
+    EXPECT_EQ(read(elsewhere / "keep.txt"), "keep");
 }
 
 // A folder whose name is not UTF-8 (Latin-1 "\xe9t\xe9") is found, swapped, copied into and removed under the

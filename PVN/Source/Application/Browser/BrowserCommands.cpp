@@ -121,6 +121,9 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         return !w.m_documents.no_documents && w.m_documents.active != nullptr && w.m_documents.active->get_filter() != nullptr;
     };
     static constexpr auto standalone = [](const Form& w) { return w.m_standalone; };
+    static constexpr auto has_document_in_standalone = [](const Form& w) {
+        return w.m_standalone && !w.m_documents.no_documents && w.m_documents.active != nullptr;
+    };
     static constexpr auto view_state = [](const Form& w) {
         ViewCommandRules::State state;
         state.documents = !w.m_documents.no_documents;
@@ -167,12 +170,18 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .accelerator = L"Shift+Ctrl+S",
             .later = PROJECTS},
         Row{.id = Ids::CLOSE_PROJECT, .menu = Ids::FILE_MENU, .caption = L"Close Project", .later = PROJECTS},
-        Row{.id = Ids::EXPORT, .menu = Ids::FILE_MENU, .caption = L"Export...", .flags = SEPARATOR, .later = IMAGES},
+        Row{.id = Ids::EXPORT,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Export...",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.export_images(); },
+            .enabled = has_filter},
         Row{.id = Ids::SAVE_IMAGE_AS,
             .menu = Ids::FILE_MENU,
             .caption = L"Save Image As...",
             .accelerator = L"Alt+S",
-            .later = IMAGES},
+            .handler = [](Form& w, Item&) { w.save_image(); },
+            .enabled = has_filter},
         // Linux has no application menu: the program's end is the last item of File.
         Row{.id = Ids::QUIT,
             .menu = Ids::FILE_MENU,
@@ -183,43 +192,56 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
 
         // ---- Edit ----
         Row{.id = Ids::EDIT_MENU, .caption = L"Edit", .flags = SUBMENU},
-        Row{.id = Ids::COPY_IMAGE, .menu = Ids::EDIT_MENU, .caption = L"Copy Image", .accelerator = L"Ctrl+C", .later = IMAGES},
+        Row{.id = Ids::COPY_IMAGE,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Copy Image",
+            .accelerator = L"Ctrl+C",
+            .handler = [](Form& w, Item&) { w.copy_image(); },
+            .enabled = has_filter},
         Row{.id = Ids::PASTE_IMAGE,
             .menu = Ids::EDIT_MENU,
             .caption = L"Paste Image",
             .accelerator = L"Ctrl+V",
-            .later = IMAGES},
+            .handler = [](Form& w, Item&) { w.paste_image(); },
+            // The clipboard changes behind the menu's back: the paste itself tells when it holds no image.
+            .enabled = [](const Form& w) { return w.can_paste_into_document(); }},
 
         // ---- Image ----
         Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU},
         Row{.id = Ids::BLANK_IMAGE, .menu = Ids::IMAGE_MENU, .caption = L"Blank...", .later = IMAGES},
-        Row{.id = Ids::OPEN_IMAGE, .menu = Ids::IMAGE_MENU, .caption = L"Open...", .flags = SEPARATOR, .later = IMAGES},
+        Row{.id = Ids::OPEN_IMAGE,
+            .menu = Ids::IMAGE_MENU,
+            .caption = L"Open...",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.open_source_image(0); },
+            .enabled = has_document_in_standalone},
         Row{.id = Ids::RECENT_IMAGES,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Recent Images",
             .flags = SUBMENU,
-            .later = IMAGES,
-            .fill = [](Form& w, Item& submenu) { w.add_recent_placeholder(submenu); }},
+            .fill = [](Form& w, Item& submenu) { w.fill_recent_files_menu(submenu); }},
         Row{.id = Ids::BUILT_IN_PREVIEWS,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Built-In Previews",
             .flags = SUBMENU,
-            .later = IMAGES,
             .fill = [](Form& w, Item& submenu) { w.add_built_in_previews(submenu); }},
         Row{.id = Ids::USE_TRANSPARENCY,
             .menu = Ids::BUILT_IN_PREVIEWS,
             .caption = L"Use Transparency",
             .flags = SEPARATOR,
-            .later = IMAGES,
+            .handler = [](Form& w, Item&) { w.on_use_transparency(); },
             .shown = standalone},
-        Row{.id = Ids::SELECTION, .menu = Ids::IMAGE_MENU, .caption = L"Selection", .flags = SUBMENU | SEPARATOR, .later = IMAGES},
-        Row{.id = Ids::OPEN_SELECTION, .menu = Ids::SELECTION, .caption = L"Open...", .later = IMAGES},
+        Row{.id = Ids::SELECTION, .menu = Ids::IMAGE_MENU, .caption = L"Selection", .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::OPEN_SELECTION,
+            .menu = Ids::SELECTION,
+            .caption = L"Open...",
+            .handler = [](Form& w, Item&) { w.open_source_image(1); },
+            .enabled = has_document_in_standalone},
         Row{.id = Ids::RECENT_SELECTIONS,
             .menu = Ids::SELECTION,
             .caption = L"Recent Images",
             .flags = SUBMENU,
-            .later = IMAGES,
-            .fill = [](Form& w, Item& submenu) { w.add_recent_placeholder(submenu); }},
+            .fill = [](Form& w, Item& submenu) { w.fill_recent_files_menu(submenu); }},
         Row{.id = Ids::CLEAR_SELECTION,
             .menu = Ids::SELECTION,
             .caption = L"Clear Selection",
@@ -455,18 +477,18 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         Row{.id = Ids::RECENT_IMAGES_FIRST,
             .menu = Ids::RECENT_IMAGES,
             .flags = DYNAMIC,
-            .later = IMAGES,
+            .handler = [](Form& w, Item& item) { w.on_recent_image(item.get_identifier()); },
             .last_id = Ids::RECENT_SELECTIONS_FIRST - 1},
         Row{.id = Ids::RECENT_SELECTIONS_FIRST,
             .menu = Ids::RECENT_SELECTIONS,
             .flags = DYNAMIC,
-            .later = IMAGES,
+            .handler = [](Form& w, Item& item) { w.on_recent_image(item.get_identifier()); },
             .last_id = Ids::BUILT_IN_PREVIEWS_FIRST - 1},
         Row{.id = Ids::BUILT_IN_PREVIEWS_FIRST,
             .menu = Ids::BUILT_IN_PREVIEWS,
             .radio_group = 1,
             .flags = DYNAMIC,
-            .later = IMAGES,
+            .handler = [](Form& w, Item& item) { w.on_built_in_preview(item.get_identifier()); },
             .last_id = 0xFFFF},
     });
     return table;
@@ -476,6 +498,7 @@ void FilterBrowserForm::build_menu()
 {
     Controls::MainMenu& menu = m_form->get_main_menu();
     commands().build(*this, menu, [this](Controls::MenuItem& item) { bind_command(item); });
+    bind_image_menus();
     menu.get_item(Ids::FILTER_MENU)
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_menu_popup));
     menu.get_item(Ids::JITTERED_SAMPLING)

@@ -118,8 +118,7 @@ void FilterBrowserForm::build_documents_view()
                                               : Controls::ControlRect{398, 697, 471, 722},
                                  R | B, 1);
     m_documents.apply_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_apply_clicked));
-    // Saving images comes later; Apply hands the picture to the host editor.
-    m_documents.apply_button->set_enabled(!m_standalone);
+    // Save Image As... saves the rendered picture; Apply hands it to the host editor.
     m_form->set_default_button(m_documents.apply_button);
     m_documents.render_strip = std::make_unique<BrowserRenderStrip>(m_documents.view,
                                                           Controls::ControlRect{0, PANEL_HEIGHT - 45, VIEW_WIDTH, PANEL_HEIGHT});
@@ -452,7 +451,10 @@ void FilterBrowserForm::on_apply_clicked(Controls::ControlNotificationEventArgs&
 {
     ++m_handled_events;
     if (m_standalone)
+    {
+        run_reporting_failure(*m_form, [&] { save_image(); });
         return;
+    }
     // The host editor gets the chosen filter; without a choice, the filter it brought along.
     if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
         LocalApplication::get_instance().set_result_filter(*m_documents.active->get_filter());

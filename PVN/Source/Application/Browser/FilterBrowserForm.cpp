@@ -290,6 +290,7 @@ void FilterBrowserForm::release()
             m_library.thumbnail_images->release();
         m_library.thumbnail_images.reset();
     });
+    deferred.run([&] { release_images(); });
     deferred.run([&] {
         if (!m_documents.no_documents && m_documents.active != nullptr)
             leave_filter();

@@ -4,6 +4,7 @@
 // ends with Apply (1) or Cancel (2).
 #pragma once
 
+#include "Application/Browser/BrowserImagesArea.h"
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Browser/LoadProblemMessages.h"
@@ -193,6 +194,24 @@ public:
     // width and comes back to the width the user gave it when there is room again.
     void layout_columns();
 
+    // ---- Source images, clipboard and saving ----
+    // Loads the image of the identifier into the active document: a built-in image's id, a project image's number
+    // or the path of an image file; target 0 the image, 1 the selection. Also the load of dropped files.
+    void load_source_image(const std::wstring& id, std::int32_t target, bool add_to_recent);
+    // Image > Open... (target 0) and Selection > Open... (target 1).
+    void open_source_image(std::int32_t target);
+    void paste_image();
+    bool can_paste_image() const;
+    // A paste has a document to go to (one that shows no artboard).
+    bool can_paste_into_document() const;
+    void copy_image();
+    void save_image();
+    // File > Export...: the export dialog, then its items written.
+    void export_images();
+    bool is_loading_image() const { return m_images.pending_image_id.has_value(); }
+    // Set by the last save or copy: colour was written as linear HDR output.
+    bool has_hdr_colour_output() const { return m_images.hdr_colour_output; }
+
     // ---- State for tests and sessions ----
     Document* get_active_document() const { return m_documents.active; }
     FilterStorageVisual& get_visual() { return *m_visual; }
@@ -378,6 +397,31 @@ private:
                                    FileProcessingOperation::Outcome outcome, const Zelk::Exception* error);
     void report_load_problem();
 
+    // ---- Source images, clipboard and saving (BrowserImages.cpp, BrowserClipboard.cpp, BrowserSaving.cpp) ----
+    void bind_image_menus();
+    void on_recent_images_popup(Controls::MenuPopupEventArgs& arguments);
+    void fill_recent_files_menu(Controls::MenuItem& submenu);
+    void on_recent_image(std::uint32_t id);
+    void on_built_in_preview(std::uint32_t id);
+    void on_use_transparency();
+    void update_built_in_preview_marks();
+    // The file the identifier names; empty when it names a file that does not exist.
+    std::wstring source_image_path(const std::wstring& id) const;
+    void on_image_loaded(bool completed, const Zelk::Exception* error);
+    std::wstring selection_size_message() const;
+    // The active document's filter and preview follow the size of its new image.
+    void apply_source_size();
+    // The end of a load, whatever its outcome: the window enabled, the preview rendering again.
+    void end_image_load();
+    void discard_pasted_file();
+    void release_images();
+    std::uint64_t selected_channel() const;
+    bool is_operation_running() const;
+    void ensure_operation_host();
+    void on_save_render_progress(bool finished);
+    void finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded);
+    void show_copy_notice(const std::wstring& id, const std::wstring& heading, const std::wstring& text);
+
     std::unique_ptr<Controls::Form> m_form;
     bool m_standalone = true;
     // The application's filter library.
@@ -533,6 +577,7 @@ private:
     DocumentsArea m_documents;
     LongOperations m_operations;
     ExternalRequests m_external;
+    BrowserImagesArea m_images;
 };
 
 } // namespace PVN

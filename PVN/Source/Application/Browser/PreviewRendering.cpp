@@ -335,6 +335,7 @@ void FilterBrowserForm::on_render_progress(DocumentViewProgressEventArgs& argume
     if (arguments.view == nullptr || arguments.view->get_document() != m_documents.active)
         return;
     m_documents.render_strip->set_progress(arguments.percent);
+    on_save_render_progress(arguments.finished);
     if (arguments.finished && m_documents.active->get_rendering_manager()->is_rendering_complete() && !m_documents.preview_complete)
     {
         m_documents.preview_complete = true;

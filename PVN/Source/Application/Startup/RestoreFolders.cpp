@@ -56,8 +56,19 @@ RestoreFolders::RestoreFolders(const std::wstring& data_folder) : m_data_folder(
 void RestoreFolders::clean_up() const
 {
     FolderTree::remove(get_restored_folder());
+    const std::wstring replaced = get_replaced_folder();
     if (FolderTree::get_kind(m_data_folder) != FolderTree::Kind::missing)
-        FolderTree::remove(get_replaced_folder());
+    {
+        FolderTree::remove(replaced);
+        return;
+    }
+    // A swap that stopped between its two moves left the user's data only in D_old: it becomes D again.
+    if (FolderTree::is_real_folder(replaced))
+    {
+        std::wstring error;
+        if (!FolderTree::rename(replaced, m_data_folder, error))
+            log_line(format(L"Restore: '%ls' cannot be moved back: %ls", replaced.c_str(), error.c_str()));
+    }
 }
 
 bool RestoreFolders::is_waiting() const

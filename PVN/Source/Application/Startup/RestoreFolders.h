@@ -27,7 +27,8 @@ public:
 
     explicit RestoreFolders(const std::wstring& data_folder);
 
-    // At start: deletes D_new, and D_old when D exists too; failures are ignored.
+    // At start: deletes D_new, and D_old when D exists too; without D, a real folder D_old is renamed back to D.
+    // Failures are ignored.
     void clean_up() const;
     // Whether a restored folder waits (a real folder named D_new).
     bool is_waiting() const;

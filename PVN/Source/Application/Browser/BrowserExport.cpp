@@ -1,0 +1,104 @@
+// File > Export...: the export dialog over the documents' channels, then the chosen items written one after the
+// other as a long operation of the window. Each item goes through a temporary file beside its target, so an item
+// that fails or is cancelled leaves its file as it was; the items finished before it stay and none after it is
+// written.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Browser/Logic/SaveImageRules.h"
+#include "Application/Dialogs/ExportForm.h"
+#include "Application/Documents/Export/ExportItem.h"
+#include "Application/Documents/Export/ExportManager.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "PVNCommon/FileFormatOptions.h"
+#include "PVNCommon/Preferences/Options.h"
+
+#include "PVNLib/Imaging/ResultBitmapCache.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+using namespace BrowserFormParts;
+
+void FilterBrowserForm::export_images()
+{
+    if (!is_render_ready() || is_operation_running() || is_loading_image())
+        return;
+    if (!m_images.export_manager)
+        m_images.export_manager = std::make_unique<ExportManager>();
+    ExportManager& manager = *m_images.export_manager;
+    {
+        ExportForm form(m_form.get(), manager, *m_documents.view);
+        Zelk::ReleaseGuard guard(form);
+        if (m_documents.view->run_export(form) != 1)
+        {
+            manager.end_run();
+            return;
+        }
+    }
+    // Every item is written from a finished render.
+    bool hdr = false;
+    for (ExportItem* item : manager.get_queue())
+    {
+        PVNLib::ResultBitmapCache* cache = item->get_document()->get_result_cache(item->get_channel());
+        if (cache == nullptr || !cache->is_complete())
+        {
+            manager.end_run();
+            show_message_box(m_form->get_handle(),
+                             L"The image could not be saved because the rendering was not completed successfully.",
+                             0, 4, 0, 1);
+            return;
+        }
+        PVNCommon::FileFormatOptions& options = item->get_file_format_options();
+        hdr = hdr || SaveImageRules::is_hdr_format(
+                         static_cast<std::uint32_t>(PVNCommon::FileFormatOptions::get_format_index(options.get_default_format())),
+                         options.get_tiff_options().pixel_type);
+    }
+    if (manager.get_queue().empty())
+    {
+        manager.end_run();
+        return;
+    }
+    m_images.hdr_colour_output = hdr;
+    const bool gamma = LocalApplication::get_instance().get_options().get_gamma_correction();
+    ensure_operation_host();
+    m_operations.operation = std::make_unique<FileProcessingOperation>(FileProcessingOperation::Kind::export_channels,
+                                                                       this, *m_operations.host);
+    ExportManager* exported = &manager;
+    m_operations.operation->start(
+        [exported, gamma](const FileProcessingOperation::Progress& progress) {
+            exported->clear_stop();
+            const auto total = static_cast<std::uint32_t>(std::max<std::int64_t>(exported->get_total_rows(), 1));
+            for (std::size_t position = 0; position < exported->get_end(); ++position)
+            {
+                const std::int64_t finished = exported->set_current(position);
+                exported->write_current(
+                    [&](std::int32_t row, std::int32_t) {
+                        progress(static_cast<std::uint32_t>(finished + std::max(row, 0)), total, 0, 0);
+                        return true;
+                    },
+                    gamma);
+            }
+        },
+        [this, exported](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
+            const std::size_t count = exported->get_queue().size();
+            exported->end_run();
+            if (outcome == FileProcessingOperation::Outcome::completed)
+            {
+                note_filter_use();
+                say(Zelk::Strings::format(L"exported %u files", static_cast<unsigned>(count)));
+            }
+            else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
+                show_message_box(m_form->get_handle(), error->get_message(), 0, 1, 0, 1);
+        });
+}
+
+} // namespace PVN

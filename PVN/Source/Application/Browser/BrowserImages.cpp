@@ -1,0 +1,445 @@
+// The main window's source images: opening image files and selections, the recent images, the built-in
+// previews and pasting from the clipboard. The pixels are read by the loader on a thread of its own; while it
+// reads, the window is disabled and the preview's rendering waits.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/FilterImageIds.h"
+#include "Application/Browser/Logic/ClipboardImageRules.h"
+#include "Application/Browser/Logic/RecentFilesMenu.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/SafeFileReplace.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Fetching/FetchingManager.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/FileDialogs.h"
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
+#include "PVNCommon/StandardImages.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_Graphics/Pasteboard.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/Utils.h"
+
+#include <vector>
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+namespace Ids = BrowserMenuIds;
+using namespace BrowserFormParts;
+
+namespace
+{
+
+constexpr const wchar_t* CLIPBOARD_IMAGE_ID = L"ClipboardImage";
+constexpr const wchar_t* OPEN_IMAGE_FILTER =
+    L"BMP 24 or 32 bit|.bmp;.dib|JPEG|.jpg;.jpeg;.jpe|TIFF|.tif;.tiff|TGA|.tga|PNG|.png|OpenEXR|.exr|PFM|.pfm";
+
+// A path too long for a menu keeps its end, where the file and its folder are named.
+std::wstring shorten_path(const std::wstring& path)
+{
+    constexpr std::size_t MAX_CHARACTERS = 60;
+    return path.size() <= MAX_CHARACTERS ? path : L"..." + path.substr(path.size() - (MAX_CHARACTERS - 3));
+}
+
+std::vector<std::wstring> recent_images()
+{
+    const std::list<std::wstring>& list = LocalApplication::get_instance().get_preferences().get_recent_images();
+    return {list.begin(), list.end()};
+}
+
+void change_recent_images(const std::function<void(PVNCommon::Preferences&)>& change)
+{
+    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    preferences.begin_update();
+    change(preferences);
+    preferences.end_update();
+}
+
+} // namespace
+
+void FilterBrowserForm::bind_image_menus()
+{
+    Controls::MainMenu& menu = m_form->get_main_menu();
+    for (const std::uint32_t id : {std::uint32_t(Ids::RECENT_IMAGES), std::uint32_t(Ids::RECENT_SELECTIONS)})
+        if (Controls::MenuItem* submenu = Controls::CommandTable<FilterBrowserForm>::find_item(menu, id))
+            submenu->popup_event.set_handler(
+                Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_recent_images_popup));
+}
+
+void FilterBrowserForm::on_recent_images_popup(Controls::MenuPopupEventArgs& arguments)
+{
+    ++m_handled_events;
+    auto* submenu = dynamic_cast<Controls::MenuItem*>(arguments.sender);
+    if (submenu != nullptr)
+        fill_recent_files_menu(*submenu);
+}
+
+void FilterBrowserForm::fill_recent_files_menu(Controls::MenuItem& submenu)
+{
+    const std::uint32_t base =
+        submenu.get_identifier() == Ids::RECENT_IMAGES ? Ids::RECENT_IMAGES_FIRST : Ids::RECENT_SELECTIONS_FIRST;
+    submenu.clear();
+    // In plug-in mode the recent lists are not offered.
+    if (!m_standalone)
+        return;
+    for (const RecentFilesMenu::Item& entry : RecentFilesMenu::items(base, recent_images(), shorten_path))
+    {
+        Controls::MenuItem* item = submenu.add_item(entry.caption, entry.id);
+        item->set_enabled(entry.enabled);
+        if (entry.enabled)
+            bind_command(*item);
+    }
+}
+
+void FilterBrowserForm::on_recent_image(std::uint32_t id)
+{
+    const bool selection = id > Ids::RECENT_SELECTIONS_FIRST;
+    const std::uint32_t base = selection ? Ids::RECENT_SELECTIONS_FIRST : Ids::RECENT_IMAGES_FIRST;
+    const std::vector<std::wstring> list = recent_images();
+    if (const std::optional<std::size_t> entry = RecentFilesMenu::entry_of(base, id, list.size()))
+        load_source_image(list[*entry], selection ? BrowserImagesArea::selection : BrowserImagesArea::main_image,
+                          false);
+}
+
+void FilterBrowserForm::on_built_in_preview(std::uint32_t id)
+{
+    Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), id);
+    if (item != nullptr && item->is_checked() && m_documents.active != nullptr &&
+        !m_documents.active->get_standard_image_id().empty())
+        return;
+    Controls::MenuItem* transparency =
+        Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), Ids::USE_TRANSPARENCY);
+    const std::vector<StandardImageListEntry>& list = transparency != nullptr && transparency->is_checked()
+                                                          ? get_transparent_standard_image_list()
+                                                          : get_opaque_standard_image_list();
+    const std::uint32_t index = id - Ids::BUILT_IN_PREVIEWS_FIRST;
+    if (id < Ids::BUILT_IN_PREVIEWS_FIRST || index >= list.size())
+        throw Zelk::LogicError(format(L"Invalid standard image menu item index = %d", static_cast<int>(index)));
+    load_source_image(list[index].id, BrowserImagesArea::main_image, false);
+}
+
+void FilterBrowserForm::on_use_transparency()
+{
+    Controls::MenuItem* transparency =
+        Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), Ids::USE_TRANSPARENCY);
+    if (transparency == nullptr)
+        return;
+    transparency->set_checked(!transparency->is_checked());
+    if (m_documents.active == nullptr)
+        return;
+    const std::wstring& current = m_documents.active->get_standard_image_id();
+    const std::map<std::wstring, std::wstring>& counterparts = get_standard_image_counterparts();
+    const auto found = counterparts.find(current);
+    // Only a built-in image has a counterpart of the other transparency.
+    if (found != counterparts.end())
+        load_source_image(found->second, BrowserImagesArea::main_image, false);
+}
+
+void FilterBrowserForm::update_built_in_preview_marks()
+{
+    const std::wstring id = m_documents.active != nullptr ? m_documents.active->get_standard_image_id() : L"";
+    for (const std::vector<StandardImageListEntry>* list :
+         {&get_opaque_standard_image_list(), &get_transparent_standard_image_list()})
+        for (std::size_t index = 0; index < list->size(); ++index)
+            if (Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(
+                    m_form->get_main_menu(), Ids::BUILT_IN_PREVIEWS_FIRST + static_cast<std::uint32_t>(index)))
+            {
+                if ((*list)[index].id == id)
+                    item->set_checked(true);
+                else if (list == &get_opaque_standard_image_list() && item->is_checked() &&
+                         get_standard_image_counterparts().count(id) == 0)
+                    item->set_checked(false);
+            }
+}
+
+void FilterBrowserForm::open_source_image(std::int32_t target)
+{
+    if (!m_standalone)
+        return;
+    Controls::OpenDialog dialog(m_form.get());
+    Zelk::ReleaseGuard guard(dialog);
+    dialog.set_filter(OPEN_IMAGE_FILTER);
+    dialog.set_filter_index(1);
+    const bool chosen = dialog.run() && !dialog.get_paths().empty();
+    const std::wstring path = chosen ? dialog.get_paths().front() : std::wstring();
+    guard.release();
+    if (!path.empty())
+        load_source_image(path, target, true);
+}
+
+bool FilterBrowserForm::can_paste_into_document() const
+{
+    return !m_documents.no_documents && m_documents.active != nullptr && m_documents.active->get_artboard() == nullptr;
+}
+
+bool FilterBrowserForm::can_paste_image() const
+{
+    if (!can_paste_into_document())
+        return false;
+    Zelk::IO::NativeClipboardWrapper clipboard;
+    const bool offered =
+        ClipboardImageRules::first_offered([&](int type) { return clipboard.has_data(type); }) != 0;
+    clipboard.release();
+    return offered;
+}
+
+void FilterBrowserForm::paste_image()
+{
+    if (m_documents.no_documents || m_documents.active == nullptr || is_loading_image())
+        return;
+    // The clipboard is read here, on the user-interface thread; the loader reads its bytes from a private file.
+    Zelk::IO::NativeClipboardWrapper clipboard;
+    Zelk::ReleaseGuard clipboard_guard(clipboard);
+    const int type = ClipboardImageRules::first_offered([&](int offered) { return clipboard.has_data(offered); });
+    if (type == 0)
+    {
+        show_message_box_titled(m_form->get_handle(), L"Clipboard does not have the image with suitable format.",
+                                m_form->get_text(), 0, 1, 0, 1);
+        return;
+    }
+    std::unique_ptr<Zelk::IO::Stream> data;
+    clipboard.get_data(type, data);
+    std::unique_ptr<Zelk::ReleaseGuard> data_guard;
+    if (data != nullptr)
+        data_guard = std::make_unique<Zelk::ReleaseGuard>(*data);
+    const std::wstring file =
+        SafeFileReplace::create_temporary_file(LocalApplication::get_instance().get_temporary_folder(), L"paste-");
+    try
+    {
+        Zelk::IO::File output(file, Zelk::IO::File::mode_create);
+        Zelk::IO::StreamCloser closer(output);
+        std::vector<std::uint8_t> buffer(1 << 16);
+        std::uint64_t left = data != nullptr ? data->get_size() : 0;
+        while (left > 0)
+        {
+            const std::uint64_t piece = std::min<std::uint64_t>(left, buffer.size());
+            data->read(piece, buffer.data());
+            output.write(piece, buffer.data());
+            left -= piece;
+        }
+        closer.close();
+    }
+    catch (...)
+    {
+        Zelk::IO::delete_file(file);
+        throw;
+    }
+    m_images.pasted_file = file;
+    load_source_image(CLIPBOARD_IMAGE_ID, BrowserImagesArea::main_image, false);
+}
+
+std::wstring FilterBrowserForm::source_image_path(const std::wstring& id) const
+{
+    if (id == CLIPBOARD_IMAGE_ID && !m_images.pasted_file.empty())
+        return m_images.pasted_file;
+    // Built-in and project images by their ids; any other id is a path the user chose, and must name an image file.
+    LocalApplication& application = LocalApplication::get_instance();
+    const std::wstring path = application.get_image_id_converter().convert(id);
+    if (path == id && !Zelk::IO::file_exists(path))
+        return std::wstring();
+    return FilterImageIds(application.get_image_id_converter(), [] { return true; }).convert(id);
+}
+
+void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t target, bool add_to_recent)
+{
+    if (m_documents.no_documents || m_documents.active == nullptr || is_loading_image())
+    {
+        discard_pasted_file();
+        return;
+    }
+    std::wstring path;
+    try
+    {
+        path = source_image_path(id);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        discard_pasted_file();
+        show_message_box_titled(m_form->get_handle(), error.get_message(), m_form->get_text(), 0, 1, 0, 1);
+        return;
+    }
+    if (path.empty())
+    {
+        show_message_box_titled(m_form->get_handle(), format(L"file %ls cannot be found.", id.c_str()),
+                                m_form->get_text(), 0, 1, 0, 1);
+        change_recent_images([&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(id); });
+        return;
+    }
+    if (!m_images.loader)
+    {
+        m_images.loader = std::make_unique<PVNLib::DataExchangeLoader>(&LocalApplication::get_instance().get_environment());
+        m_images.loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) { on_image_loaded(true, nullptr); };
+        m_images.loader->on_error = [this](const PVNLib::DataExchangeLoader::ExceptionEventArgs& arguments) {
+            on_image_loaded(false, arguments.exception);
+        };
+        m_images.loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) { on_image_loaded(false, nullptr); };
+    }
+
+    Document& document = *m_documents.active;
+    if (document.is_render_ready())
+        document.get_rendering_manager()->stop_rendering();
+    if (DocumentView* view = active_view())
+        view->get_fetching_manager()->abort();
+    m_images.loading_selection = target == BrowserImagesArea::selection;
+    m_images.add_to_recent = add_to_recent;
+    m_images.loading_path = path;
+    m_images.pending_image_id = id;
+    m_form->set_enabled(false);
+    // A start that fails leaves the window as it was: enabled, rendering, and no load pending.
+    try
+    {
+        probe_work(L"load_source_image");
+        PVNLib::DataExchangeLoader::LoadingData data;
+        data.target = document.get_data_exchange();
+        data.path = path;
+        data.as_mask = m_images.loading_selection;
+        m_images.loader->start_loading(data, true);
+    }
+    catch (...)
+    {
+        end_image_load();
+        throw;
+    }
+}
+
+void FilterBrowserForm::on_image_loaded(bool completed, const Zelk::Exception* error)
+{
+    ++m_handled_events;
+    if (!m_images.pending_image_id)
+        return;
+    const std::wstring id = *m_images.pending_image_id;
+    const bool selection = m_images.loading_selection;
+    if (completed && m_documents.active != nullptr)
+    {
+        if (!selection)
+        {
+            m_documents.active->set_standard_image_id(id == CLIPBOARD_IMAGE_ID ? L"" : id);
+            update_preview_size();
+            apply_source_size();
+            if (m_standalone)
+                change_recent_images([](PVNCommon::Preferences& preferences) { preferences.count_new_open_image(); });
+        }
+        if (m_images.add_to_recent)
+            change_recent_images([&](PVNCommon::Preferences& preferences) { preferences.add_recent_image(id); });
+        say(format(L"image loaded: %ls", id.c_str()));
+    }
+    end_image_load();
+    update_built_in_preview_marks();
+    if (!completed && error != nullptr)
+    {
+        const bool size_mismatch = dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(error) != nullptr;
+        const std::wstring message =
+            size_mismatch && m_documents.active != nullptr ? selection_size_message() : error->get_message();
+        show_message_box_titled(m_form->get_handle(), message, m_form->get_text(), 0, 1, 0, 1);
+    }
+}
+
+void FilterBrowserForm::apply_source_size()
+{
+    Document& document = *m_documents.active;
+    DocumentView* view = active_view();
+    if (document.get_rendering_manager() != nullptr && document.get_filter() != nullptr)
+    {
+        // The filter renders at the new image's size.
+        PVNLib::RenderingManager& manager = *document.get_rendering_manager();
+        PVNLib::RenderingSettings settings = manager.get_settings(false);
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        document.get_data_exchange()->get_working_image_size(width, height);
+        settings.output_width = width;
+        settings.output_height = height;
+        settings.sampling_rate = document.get_data_exchange()->get_proxy_scale();
+        settings.size = std::max(width, height);
+        manager.set_settings(settings);
+        if (view != nullptr)
+            view->prepare_rendering(LocalApplication::get_instance().get_options().get_progressive_passes());
+    }
+    m_documents.view->refresh_current_preview();
+    if (view != nullptr)
+        view->get_preview()->zoom_to_fit();
+}
+
+std::wstring FilterBrowserForm::selection_size_message() const
+{
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    m_documents.active->get_data_exchange()->get_image_size(width, height);
+    return format(L"The selection must have the same dimensions as the main image, %ux%u pixels.",
+                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+}
+
+void FilterBrowserForm::end_image_load()
+{
+    m_images.pending_image_id.reset();
+    m_images.loading_selection = false;
+    m_images.loading_path.clear();
+    discard_pasted_file();
+    Zelk::DeferredException deferred;
+    deferred.run([&] { m_form->set_enabled(true); });
+    deferred.run([&] {
+        if (DocumentView* view = active_view())
+            view->get_fetching_manager()->start();
+    });
+    deferred.run([&] {
+        if (is_render_ready())
+            restart_preview();
+    });
+    deferred.run([&] { update_commands(); });
+    deferred.raise_if_any();
+}
+
+void FilterBrowserForm::discard_pasted_file()
+{
+    if (m_images.pasted_file.empty())
+        return;
+    const std::wstring file = std::move(m_images.pasted_file);
+    m_images.pasted_file.clear();
+    try
+    {
+        Zelk::IO::delete_file(file);
+    }
+    catch (const Zelk::Exception&)
+    {
+        // The private temporary folder goes with the run.
+    }
+}
+
+void FilterBrowserForm::release_images()
+{
+    // A save, copy or export still running is stopped and its worker ended before what it writes from goes.
+    m_operations.operation.reset();
+    if (m_images.loader)
+    {
+        if (m_images.loader->is_loading())
+        {
+            m_images.loader->cancel_loading();
+            m_images.loader->wait_loading();
+        }
+        m_images.loader->release();
+        m_images.loader.reset();
+    }
+    if (m_images.export_manager)
+    {
+        m_images.export_manager->release();
+        m_images.export_manager.reset();
+    }
+    discard_pasted_file();
+}
+
+} // namespace PVN

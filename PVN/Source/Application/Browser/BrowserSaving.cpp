@@ -1,0 +1,255 @@
+// Saving the active document's rendered channel as an image file: the save dialog and the format's options,
+// the HDR question, the full-size render it waits for, and the write as a long operation of the window. The
+// file is written through a temporary file beside it, so a failed or cancelled save leaves the file that was
+// there as it was.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/ImageFileWriter.h"
+#include "Application/Browser/Logic/SaveImageRules.h"
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/FormatOptionsRequest.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/FileDialogs.h"
+#include "Controls/Preview/FilterPreview.h"
+
+#include "PVNCommon/FileFormatOptions.h"
+#include "PVNCommon/MessageBox.h"
+#include "PVNCommon/Preferences/Options.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+using namespace BrowserFormParts;
+
+namespace
+{
+
+// What the save's worker gets: the result to write and how; nothing of the window.
+struct SaveJob
+{
+    std::wstring path;
+    std::int32_t format = 1;
+    PVNLib::DataExchange* exchange = nullptr;
+    PVNLib::ResultBitmapCache* cache = nullptr;
+    // A copy of the chosen format's options, which the window's may not change under the worker.
+    PVNCommon::BitmapFormatOptions* format_options = nullptr;
+    bool linear_output = false;
+
+    SaveJob() = default;
+    SaveJob(const SaveJob&) = delete;
+    SaveJob& operator=(const SaveJob&) = delete;
+    ~SaveJob()
+    {
+        if (format_options != nullptr)
+        {
+            format_options->release();
+            delete format_options;
+        }
+    }
+};
+
+// Writes the job's result row by row, reporting each row.
+void write_saved_image(const SaveJob& job, const FileProcessingOperation::Progress& progress)
+{
+    struct Writer
+    {
+        const SaveJob* job;
+        const FileProcessingOperation::Progress* progress;
+        Zelk::IO::Stream* stream;
+    };
+    write_image_file(job.path, [&](Zelk::IO::Stream& stream) {
+        Writer writer{&job, &progress, &stream};
+        job.exchange->write_result(
+            *job.cache,
+            [](void* data, Zelk::Graphics::BitmapBase& bitmap) {
+                auto* w = static_cast<Writer*>(data);
+                w->job->format_options->save_bitmap(bitmap, *w->stream, w->job->exchange->get_image_metadata(),
+                                                    w->job->linear_output);
+            },
+            &writer,
+            [](void* data, std::int32_t row, std::int32_t total) {
+                auto* w = static_cast<Writer*>(data);
+                if (total > 0)
+                    (*w->progress)(static_cast<std::uint32_t>(std::max(row, 0)), static_cast<std::uint32_t>(total), 0, 0);
+            },
+            &writer);
+    });
+}
+
+} // namespace
+
+std::uint64_t FilterBrowserForm::selected_channel() const
+{
+    Document& document = *m_documents.active;
+    return document.get_channel_sets().at(static_cast<std::size_t>(document.get_channels_settings().set)).current;
+}
+
+bool FilterBrowserForm::is_operation_running() const
+{
+    return m_operations.operation != nullptr &&
+           (m_operations.operation->get_state() == FileProcessingOperation::State::pending ||
+            m_operations.operation->get_state() == FileProcessingOperation::State::running);
+}
+
+void FilterBrowserForm::ensure_operation_host()
+{
+    if (!m_operations.host)
+        m_operations.host = std::make_unique<BrowserOperationHost>(LocalApplication::get_instance().get_environment(),
+                                                                   *m_form, *m_operations.progress_form, nullptr);
+}
+
+void FilterBrowserForm::save_image()
+{
+    if (m_visual->get_filter_storage().is_empty() || is_operation_running() || is_loading_image())
+        return;
+    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+        throw Zelk::StateError(L"Filter was not opened in Filter Browser form.");
+    LocalApplication& application = LocalApplication::get_instance();
+    PVNCommon::FileFormatOptions& options = application.get_file_format_options();
+
+    Controls::SaveDialog dialog(m_form.get());
+    Zelk::ReleaseGuard guard(dialog);
+    dialog.set_filter(PVNCommon::FileFormatOptions::get_file_dialog_filter());
+    dialog.set_filter_index(PVNCommon::FileFormatOptions::get_format_index(options.get_default_format()));
+    dialog.set_file_name(m_documents.active->get_filter()->get_name());
+    const bool chosen = dialog.run();
+    const std::wstring chosen_path = dialog.get_file_name();
+    const std::int32_t format_index = dialog.get_filter_index();
+    guard.release();
+    if (!chosen || chosen_path.empty())
+        return;
+    options.set_default_format(format_index);
+    // The format's options dialog over the window; a cancelled dialog ends the save.
+    bind_format_options_forms(options, [this] { return static_cast<Controls::Control*>(m_form.get()); }, nullptr);
+    bool accepted = false;
+    try
+    {
+        accepted = options.request_changes(format_index);
+    }
+    catch (...)
+    {
+        unbind_format_options_forms(options);
+        throw;
+    }
+    unbind_format_options_forms(options);
+    if (!accepted)
+        return;
+    const auto format_number = static_cast<std::uint32_t>(format_index);
+    const std::uint32_t tiff_type = options.get_tiff_options().pixel_type;
+    Document& document = *m_documents.active;
+    PVNLib::RenderingManager& manager = *document.get_rendering_manager();
+    if (SaveImageRules::asks_hdr_question(format_number, tiff_type, manager.get_settings(true).clip_hdr_for_result) &&
+        show_message_box(m_form->get_handle(),
+                         L"You are saving to an HDR file format, but the RGB channels of the image are clipped into "
+                         L"the range of 0...1 because HDR clipping is turned on in the Filter > Anti-Aliasing menu. "
+                         L"Proceed with saving?",
+                         4, 1, 0, 1) != PVNCommon::MESSAGE_RESULT_YES)
+        return;
+    const std::uint64_t channel = selected_channel();
+    // Decided here, on the user-interface thread: the worker only reads the job.
+    m_images.hdr_colour_output = SaveImageRules::hdr_colour_output(channel, format_number, tiff_type);
+    const std::wstring path = SaveImageRules::complete_file_name(chosen_path, format_number);
+
+    // The file is written from the full-size render.
+    PVNLib::DataExchange& exchange = *document.get_data_exchange();
+    const bool was_reduced = exchange.is_proxy_mode();
+    const auto restore_preview = [this, was_reduced] {
+        if (was_reduced && m_documents.active != nullptr && !m_documents.active->get_data_exchange()->is_proxy_mode())
+        {
+            m_documents.active->get_data_exchange()->set_proxy_mode(true);
+            m_documents.active->set_reduced_preview(true);
+            m_documents.view->refresh_current_preview();
+            restart_preview();
+        }
+    };
+    try
+    {
+        if (was_reduced)
+        {
+            manager.stop_rendering();
+            exchange.set_proxy_mode(false);
+            document.set_reduced_preview(false);
+            m_documents.view->refresh_current_preview();
+            restart_preview();
+            if (Controls::FilterPreview* preview = active_preview())
+                preview->zoom_to_fit();
+        }
+        if (!manager.is_rendering_complete())
+        {
+            m_images.waiting_for_render = true;
+            m_operations.progress_form->execute_rendering(static_cast<std::uint32_t>(get_render_progress()));
+            m_images.waiting_for_render = false;
+            if (m_operations.progress_form->is_cancelled() || !manager.is_rendering_complete())
+            {
+                restore_preview();
+                return;
+            }
+        }
+        PVNLib::ResultBitmapCache* cache = document.get_result_cache(channel);
+        if (cache == nullptr || !cache->is_complete())
+        {
+            show_message_box(m_form->get_handle(),
+                             L"The image could not be saved because the rendering was not completed successfully.",
+                             0, 4, 0, 1);
+            restore_preview();
+            return;
+        }
+        auto job = std::make_shared<SaveJob>();
+        job->path = path;
+        job->format = format_index;
+        job->exchange = &exchange;
+        job->cache = cache;
+        job->format_options = options.clone_format_options(PVNCommon::FileFormatOptions::get_format_name(format_index));
+        job->linear_output = application.get_options().get_gamma_correction() && m_images.hdr_colour_output;
+        ensure_operation_host();
+        m_operations.operation =
+            std::make_unique<FileProcessingOperation>(FileProcessingOperation::Kind::save_image, this, *m_operations.host);
+        m_operations.operation->start(
+            [job](const FileProcessingOperation::Progress& progress) { write_saved_image(*job, progress); },
+            [this, path, restore_preview](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
+                restore_preview();
+                if (outcome == FileProcessingOperation::Outcome::completed)
+                {
+                    note_filter_use();
+                    say(L"image saved: " + path);
+                }
+                else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
+                    show_message_box(m_form->get_handle(), error->get_message(), 0, 1, 0, 1);
+            });
+    }
+    catch (...)
+    {
+        m_images.waiting_for_render = false;
+        restore_preview();
+        throw;
+    }
+}
+
+void FilterBrowserForm::on_save_render_progress(bool finished)
+{
+    if (!m_images.waiting_for_render)
+        return;
+    m_operations.progress_form->set_progress(static_cast<std::uint32_t>(get_render_progress()), 100);
+    if (finished && is_render_ready() && m_documents.active->get_rendering_manager()->is_rendering_complete())
+        m_operations.progress_form->complete();
+}
+
+} // namespace PVN

@@ -1,0 +1,23 @@
+#include "Application/Browser/ImageFileWriter.h"
+
+#include "Application/Documents/Model/SafeFileReplace.h"
+
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/ReplacementFile.h"
+
+namespace PVN
+{
+
+void write_image_file(const std::wstring& path, const std::function<void(Zelk::IO::Stream& stream)>& write)
+{
+    Zelk::IO::ReplacementFile::check_replaceable(path);
+    SafeFileReplace replacement(path);
+    Zelk::IO::File file(replacement.get_temporary_path(), Zelk::IO::File::mode_create);
+    Zelk::IO::StreamCloser closer(file);
+    write(file);
+    // A file that cannot be closed was not written whole.
+    closer.close();
+    replacement.commit();
+}
+
+} // namespace PVN

@@ -1,0 +1,34 @@
+// What saving and exporting an image decide without a window: the file name a save writes, which saving formats
+// hold high dynamic range, when the HDR question is asked and when colour is written as linear HDR output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace PVN::SaveImageRules
+{
+
+// The saving formats by their 1-based index in the save dialog.
+enum Format : std::uint32_t
+{
+    PNG = 1,
+    JPG = 2,
+    EXR = 3,
+    PFM = 4,
+    BMP = 5,
+    TIF = 6,
+    TGA = 7,
+};
+
+// The path to write: a name without an extension (no "." or nothing after the last ".") gets the format's own;
+// any other name is used unchanged. StateError "Unknown format %u in file name verification." outside 1 to 7.
+std::wstring complete_file_name(const std::wstring& path, std::uint32_t format);
+
+// OpenEXR, PFM, and TIFF with one of its HDR pixel types (4, 5 or 6).
+bool is_hdr_format(std::uint32_t format, std::uint32_t tiff_pixel_type);
+// A save to an HDR format while the HDR is clipped before averaging asks whether to go on.
+bool asks_hdr_question(std::uint32_t format, std::uint32_t tiff_pixel_type, bool clip_hdr_before_averaging);
+// A save writes colour as HDR output for the Final (mask 1) or Diffuse (mask 2) channel in an HDR format.
+bool hdr_colour_output(std::uint64_t channel, std::uint32_t format, std::uint32_t tiff_pixel_type);
+
+} // namespace PVN::SaveImageRules

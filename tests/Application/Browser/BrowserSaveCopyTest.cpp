@@ -1,0 +1,167 @@
+// Saving and copying the main window's rendered picture offscreen: Save Image As... through its panel writes the
+// full picture in the chosen format next to nothing else, and Copy Image leaves exactly OpenEXR and PNG on the
+// clipboard, the PNG readable as the picture.
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/DialogTestSupport.h"
+
+#include "Application/Documents/Model/Document.h"
+
+#include "PVNCommon/FileFormatOptions.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/FilterInfo.h"
+
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_Graphics/Pasteboard.h"
+#include "Zelk_IO/File.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+namespace fs = std::filesystem;
+namespace Ids = PVN::BrowserMenuIds;
+
+// Names the file in the save panel that the running command shows and confirms it.
+void choose_in_save_panel(const fs::path& file)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+    {
+        auto* panel = qobject_cast<QFileDialog*>(widget);
+        if (panel == nullptr || !panel->isVisible())
+            continue;
+        panel->setDirectory(QString::fromStdString(file.parent_path().string()));
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(file.filename().string()));
+        static_cast<QDialog*>(panel)->accept();
+        return;
+    }
+    ADD_FAILURE() << "no save panel";
+}
+
+class BrowserSaveCopyTest : public BrowserWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PVNLib::Version version;
+        ASSERT_EQ(surface.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml", version),
+                  PVNLib::FILTER_READ_OK);
+        surface.set_offline_id(L"LitSurfaceSave");
+        window->select_filter(&surface);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    }
+    std::pair<std::int32_t, std::int32_t> image_size()
+    {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        window->get_active_document()->get_data_exchange()->get_image_size(width, height);
+        return {width, height};
+    }
+    bool idle() { return window->get_form().is_enabled(); }
+
+    PVNLib::FilterInfo surface;
+};
+
+TEST_F(BrowserSaveCopyTest, SaveImageAsWritesTheFullPictureInTheChosenFormat)
+{
+    // PFM has no options dialog.
+    application->get_file_format_options().set_default_format(L"PFM");
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    std::ofstream(folder / "picture.pfm") << "old";
+    ScriptedAlerts alerts;
+    later({[&] { choose_in_save_panel(folder / "picture"); }});
+    window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+    ASSERT_TRUE(run_until([&] { return idle(); }, 60, false));
+
+    // The name without an extension got the format's; the old file was replaced whole.
+    Zelk::IO::File file((folder / "picture.pfm").wstring(), Zelk::IO::File::mode_read);
+    Zelk::Graphics::BitmapMetadata metadata(file, Zelk::Graphics::storage_any);
+    file.release();
+    EXPECT_EQ(std::make_pair(metadata.get_width(), metadata.get_height()), image_size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    // Final in an HDR format is linear HDR colour.
+    EXPECT_TRUE(window->has_hdr_colour_output());
+    EXPECT_TRUE(alerts.messages().empty());
+}
+
+TEST_F(BrowserSaveCopyTest, CopyImageOffersExactlyOpenExrThenPng)
+{
+    window->get_form().get_main_menu().get_item(Ids::COPY_IMAGE)->click();
+    ASSERT_TRUE(run_until([&] { return idle(); }, 60, true));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->formats(), (QStringList{QStringLiteral("image/x-exr"), QStringLiteral("image/png")}));
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(data->data(QStringLiteral("image/png")), "PNG"));
+    EXPECT_EQ(std::make_pair(png.width(), png.height()), image_size());
+    // The window's own paste takes the OpenEXR back as its source.
+    EXPECT_TRUE(window->can_paste_image());
+}
+
+TEST_F(BrowserSaveCopyTest, PasteImageTakesAPngFromTheClipboard)
+{
+    QImage picture(23, 11, QImage::Format_RGBA8888);
+    picture.fill(QColor(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), bytes);
+    QApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(window->can_paste_image());
+    try
+    {
+        window->get_form().get_main_menu().get_item(Ids::PASTE_IMAGE)->click();
+        ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 30, false));
+        // The filter renders again, at the pasted image's size.
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    }
+    catch (const Zelk::Exception& error)
+    {
+        FAIL() << Zelk::Strings::to_utf8(error.get_message());
+    }
+    EXPECT_EQ(image_size(), std::make_pair(23, 11));
+    EXPECT_TRUE(window->get_form().is_enabled());
+    // The pasted bytes lived in a private file only until the load ended.
+    const fs::path temporary = Zelk::Strings::to_utf8(application->get_temporary_folder());
+    ASSERT_TRUE(fs::is_directory(temporary));
+    EXPECT_TRUE(std::none_of(fs::directory_iterator(temporary), fs::directory_iterator(),
+                             [](const fs::directory_entry& entry) {
+                                 return entry.path().filename().string().rfind("paste-", 0) == 0;
+                             }));
+
+    // An empty clipboard is refused with the message.
+    QApplication::clipboard()->clear();
+    ScriptedAlerts alerts;
+    try
+    {
+        window->paste_image();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        FAIL() << Zelk::Strings::to_utf8(error.get_message());
+    }
+    EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{L"Clipboard does not have the image with suitable format."});
+}
+
+} // namespace
