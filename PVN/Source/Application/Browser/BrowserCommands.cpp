@@ -7,6 +7,7 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/ViewCommandRules.h"
+#include "Application/Dialogs/AboutForm.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -14,6 +15,7 @@
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Options/OptionsForm.h"
 #include "Application/Services/HelpManager.h"
+#include "Application/Services/UrlManager.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
@@ -51,10 +53,7 @@ constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 constexpr const wchar_t* PROJECTS = L"projects";
 constexpr const wchar_t* IMAGES = L"browser images";
 constexpr const wchar_t* LIBRARY_COMMANDS = L"library commands";
-constexpr const wchar_t* EDITOR = L"editor";
 constexpr const wchar_t* ONLINE_LIBRARY = L"online library";
-constexpr const wchar_t* NOTICES = L"notices";
-constexpr const wchar_t* ABOUT_BOX = L"about box";
 
 // The notice strip of the document view, where the number of downloaded updates is announced.
 NotifyManager* view_notices(DocumentView* view)
@@ -74,8 +73,7 @@ Zelk::NativePoint preview_middle(const Controls::FilterPreview& preview)
 
 const std::vector<std::wstring>& FilterBrowserForm::later_work_tags()
 {
-    static const std::vector<std::wstring> tags = {PROJECTS, IMAGES,         LIBRARY_COMMANDS, EDITOR,
-                                                   NOTICES,  ONLINE_LIBRARY, ABOUT_BOX};
+    static const std::vector<std::wstring> tags = {PROJECTS, IMAGES, LIBRARY_COMMANDS, ONLINE_LIBRARY};
     return tags;
 }
 
@@ -414,7 +412,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
 
         // ---- Tools ----
         Row{.id = Ids::TOOLS_MENU, .caption = L"Tools", .flags = SUBMENU},
-        Row{.id = Ids::UPDATES, .menu = Ids::TOOLS_MENU, .caption = L"Updates...", .later = NOTICES},
+        Row{.id = Ids::UPDATES, .menu = Ids::TOOLS_MENU, .caption = L"Updates...", .later = ONLINE_LIBRARY},
         Row{.id = Ids::FILTER_UPDATES,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Filter Updates...",
@@ -427,7 +425,10 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .menu = Ids::TOOLS_MENU,
             .caption = L"Restore Filters and Settings...",
             .handler = [](Form& w, Item&) { w.restore_filters_and_settings(); }},
-        Row{.id = Ids::HDRI_IMPORT, .menu = Ids::TOOLS_MENU, .caption = L"HDRI Import...", .later = NOTICES},
+        Row{.id = Ids::HDRI_IMPORT,
+            .menu = Ids::TOOLS_MENU,
+            .caption = L"HDRI Import...",
+            .handler = [](Form& w, Item&) { w.on_hdri_import_menu(); }},
         Row{.id = Ids::OPTIONS,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Options...",
@@ -441,10 +442,24 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Parvane Help",
             .accelerator = L"F1",
             .handler = [](Form& w, Item&) { w.show_help(); }},
-        Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .later = NOTICES},
-        Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .later = NOTICES},
-        Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .later = NOTICES},
-        Row{.id = Ids::ABOUT, .menu = Ids::HELP_MENU, .caption = L"About...", .flags = SEPARATOR, .later = ABOUT_BOX},
+        Row{.id = Ids::WEBSITE,
+            .menu = Ids::HELP_MENU,
+            .caption = L"Parvane Website",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.open_web_page(UrlManager::HOME_PAGE); }},
+        Row{.id = Ids::FORUMS,
+            .menu = Ids::HELP_MENU,
+            .caption = L"Parvane Forums",
+            .handler = [](Form& w, Item&) { w.open_web_page(UrlManager::FORUM); }},
+        Row{.id = Ids::CONTACT,
+            .menu = Ids::HELP_MENU,
+            .caption = L"Contact Us",
+            .handler = [](Form& w, Item&) { w.open_web_page(UrlManager::CONTACT); }},
+        Row{.id = Ids::ABOUT,
+            .menu = Ids::HELP_MENU,
+            .caption = L"About...",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { show_about_box(w.m_form.get()); }},
 
         // ---- Entries added while the program runs ----
         Row{.id = Ids::RECENT_PROJECTS_FIRST,

@@ -4,6 +4,7 @@
 // ends with Apply (1) or Cancel (2).
 #pragma once
 
+#include "Application/Browser/BrowserNoticesArea.h"
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Browser/LoadProblemMessages.h"
@@ -36,6 +37,7 @@ class FocusEventArgs;
 class KeyboardEventArgs;
 class Label;
 class LinkLabel;
+class MessageEventArgs;
 class ListBox;
 class MenuItem;
 class MenuPopupEventArgs;
@@ -82,6 +84,7 @@ namespace PVN
 class AboutPanel;
 class BrowserBitmaps;
 class BrowserDocumentServices;
+class BrowserOnlineLibrary;
 class BrowserOperationHost;
 class BrowserRenderStrip;
 class Document;
@@ -95,6 +98,11 @@ class FilterImageIds;
 class FilterStorageVisual;
 class FilterThumbnailsRenderingStorage;
 class ListBoxVisibleItems;
+class NotifyManager;
+namespace NoticeTexts
+{
+struct Notice;
+}
 class OptionsChangedEvent;
 class PreferencesChangedEvent;
 
@@ -119,6 +127,17 @@ public:
     void show_options(std::uint32_t page);
     void backup_filters_and_settings();
     void restore_filters_and_settings();
+
+    // ---- Notices and the online library ----
+    // A click on a link of a notice in the documents' strip; an unknown id does nothing.
+    void on_link_clicked(const std::wstring& id);
+    // Opens a web page (an http or https address) in the desktop's browser; false for any other address.
+    bool open_web_address(const std::wstring& address);
+    bool open_web_page(std::int32_t page_type);
+    void on_hdri_import_menu();
+    // The online library's windows (not owned), and a stand-in for the desktop's browser (tests).
+    void set_online_library(BrowserOnlineLibrary* library);
+    void set_url_opener(std::function<bool(const std::wstring&)> opener);
 
     // ---- Library column ----
     void rebuild_category_tree();
@@ -378,6 +397,11 @@ private:
                                    FileProcessingOperation::Outcome outcome, const Zelk::Exception* error);
     void report_load_problem();
 
+    // ---- Notices ----
+    NotifyManager* active_notices() const;
+    void add_notice(const NoticeTexts::Notice& notice);
+    void on_notice_link(Controls::MessageEventArgs& arguments);
+
     std::unique_ptr<Controls::Form> m_form;
     bool m_standalone = true;
     // The application's filter library.
@@ -533,6 +557,7 @@ private:
     DocumentsArea m_documents;
     LongOperations m_operations;
     ExternalRequests m_external;
+    BrowserNoticesArea m_notices;
 };
 
 } // namespace PVN
