@@ -52,7 +52,6 @@ constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 // The tags of the later work that builds a command not offered yet.
 constexpr const wchar_t* PROJECTS = L"projects";
 constexpr const wchar_t* IMAGES = L"browser images";
-constexpr const wchar_t* LIBRARY_COMMANDS = L"library commands";
 constexpr const wchar_t* ONLINE_LIBRARY = L"online library";
 
 // The notice strip of the document view, where the number of downloaded updates is announced.
@@ -73,7 +72,7 @@ Zelk::NativePoint preview_middle(const Controls::FilterPreview& preview)
 
 const std::vector<std::wstring>& FilterBrowserForm::later_work_tags()
 {
-    static const std::vector<std::wstring> tags = {PROJECTS, IMAGES, LIBRARY_COMMANDS, ONLINE_LIBRARY};
+    static const std::vector<std::wstring> tags = {PROJECTS, IMAGES, ONLINE_LIBRARY};
     return tags;
 }
 
@@ -325,14 +324,28 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
 
         // ---- Filter ----
         Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
-        Row{.id = Ids::ADD_TO_FAVORITES, .menu = Ids::FILTER_MENU, .caption = L"Add to Favorites", .later = LIBRARY_COMMANDS},
-        Row{.id = Ids::LOCATE_CATEGORY, .menu = Ids::FILTER_MENU, .caption = L"Locate Category", .later = LIBRARY_COMMANDS},
+        Row{.id = Ids::ADD_TO_FAVORITES,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Add to Favorites",
+            .handler = [](Form& w, Item&) { w.add_to_favorites(); },
+            .enabled = [](const Form& w) { return !w.get_selected_items().empty(); }},
+        Row{.id = Ids::LOCATE_CATEGORY,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Locate Category",
+            .handler = [](Form& w, Item&) { w.locate_category(); },
+            .enabled = [](const Form& w) { return w.get_current_item() != nullptr; }},
         Row{.id = Ids::LOCATE_FILE,
             .menu = Ids::FILTER_MENU,
             .caption = L"Locate File",
             .accelerator = L"Ctrl+L",
-            .later = LIBRARY_COMMANDS},
-        Row{.id = Ids::DELETE_FILTER, .menu = Ids::FILTER_MENU, .caption = L"Delete", .accelerator = L"Del", .later = LIBRARY_COMMANDS},
+            .handler = [](Form& w, Item&) { w.locate_file(); },
+            .enabled = [](const Form& w) { return w.get_current_item() != nullptr; }},
+        Row{.id = Ids::DELETE_FILTER,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Delete",
+            .accelerator = L"Del",
+            .handler = [](Form& w, Item&) { w.delete_selected_items(); },
+            .enabled = [](const Form& w) { return !w.get_selected_items().empty(); }},
         Row{.id = Ids::NEW_FILTER,
             .menu = Ids::FILTER_MENU,
             .caption = L"New",

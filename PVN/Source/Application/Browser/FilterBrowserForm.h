@@ -167,6 +167,19 @@ public:
     void commit_tree_rename();
     void commit_list_rename(bool leaving);
     const PVNLib::FilterCategoryItem* get_rename_target() const { return m_library.rename_target; }
+    // The list's selected rows in their order (the current row when none is marked).
+    std::vector<PVNLib::FilterCategoryItem*> get_selected_items() const;
+
+    // ---- Library commands ----
+    // Filter > Add to Favorites: the selected filters become shortcuts in the default favourites folder.
+    void add_to_favorites();
+    // Filter > Locate Category: the current row's home category with the row selected.
+    void locate_category();
+    // Filter > Locate File and the tree's Locate Folder: shown in the file manager.
+    void locate_file();
+    void locate_folder(PVNLib::FilterCategory* category);
+    // Filter > Delete: the selected rows, after the question of the category's kind.
+    void delete_selected_items();
     Controls::Edit& get_tree_rename_edit() { return *m_library.tree_rename_edit; }
     Controls::Edit& get_filter_rename_edit() { return *m_library.list_rename_edit; }
 
