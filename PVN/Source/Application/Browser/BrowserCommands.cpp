@@ -118,6 +118,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         return !w.m_documents.no_documents && w.m_documents.active != nullptr && w.m_documents.active->get_filter() != nullptr;
     };
     static constexpr auto standalone = [](const Form& w) { return w.m_standalone; };
+    static constexpr auto project_open = [](const Form& w) { return w.m_standalone && w.has_project(); };
     static constexpr auto view_state = [](const Form& w) {
         ViewCommandRules::State state;
         state.documents = !w.m_documents.no_documents;
@@ -140,30 +141,45 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
     static const Controls::CommandTable<Form> table({
         // ---- File ----
         Row{.id = Ids::FILE_MENU, .caption = L"File", .flags = SUBMENU},
-        Row{.id = Ids::NEW_PROJECT, .menu = Ids::FILE_MENU, .caption = L"New Project...", .later = PROJECTS},
+        Row{.id = Ids::NEW_PROJECT,
+            .menu = Ids::FILE_MENU,
+            .caption = L"New Project...",
+            .handler = [](Form& w, Item&) { w.new_project(); },
+            .enabled = standalone},
         Row{.id = Ids::OPEN_PROJECT,
             .menu = Ids::FILE_MENU,
             .caption = L"Open Project...",
             .accelerator = L"Ctrl+O",
-            .later = PROJECTS},
+            .handler = [](Form& w, Item&) { w.open_project(); },
+            .enabled = standalone},
         Row{.id = Ids::RECENT_PROJECTS,
             .menu = Ids::FILE_MENU,
             .caption = L"Recent Projects",
             .flags = SUBMENU,
-            .later = PROJECTS,
-            .fill = [](Form& w, Item& submenu) { w.add_recent_placeholder(submenu); }},
+            .enabled =
+                [](const Form& w) {
+                    return w.m_standalone &&
+                           !LocalApplication::get_instance().get_preferences().get_recent_projects().empty();
+                },
+            .fill = [](Form& w, Item& submenu) { w.fill_recent_projects_menu(submenu); }},
         Row{.id = Ids::SAVE_PROJECT,
             .menu = Ids::FILE_MENU,
             .caption = L"Save Project",
             .accelerator = L"Ctrl+S",
             .flags = SEPARATOR,
-            .later = PROJECTS},
+            .handler = [](Form& w, Item&) { w.save_project(false); },
+            .enabled = project_open},
         Row{.id = Ids::SAVE_PROJECT_AS,
             .menu = Ids::FILE_MENU,
             .caption = L"Save Project As...",
             .accelerator = L"Shift+Ctrl+S",
-            .later = PROJECTS},
-        Row{.id = Ids::CLOSE_PROJECT, .menu = Ids::FILE_MENU, .caption = L"Close Project", .later = PROJECTS},
+            .handler = [](Form& w, Item&) { w.save_project(true); },
+            .enabled = project_open},
+        Row{.id = Ids::CLOSE_PROJECT,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Close Project",
+            .handler = [](Form& w, Item&) { w.close_project(); },
+            .enabled = project_open},
         Row{.id = Ids::EXPORT, .menu = Ids::FILE_MENU, .caption = L"Export...", .flags = SEPARATOR, .later = IMAGES},
         Row{.id = Ids::SAVE_IMAGE_AS,
             .menu = Ids::FILE_MENU,
@@ -236,7 +252,11 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .accelerator = L"Ctrl+D",
             .handler = [](Form& w, Item&) { w.duplicate_tab(); },
             .enabled = has_tabs},
-        Row{.id = Ids::RENAME_TABS, .menu = Ids::VIEW_MENU, .caption = L"Rename Tabs...", .later = PROJECTS},
+        Row{.id = Ids::RENAME_TABS,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Rename Tabs...",
+            .handler = [](Form& w, Item&) { w.rename_tabs(); },
+            .enabled = has_tabs},
         Row{.id = Ids::CLOSE_TAB,
             .menu = Ids::VIEW_MENU,
             .caption = L"Close Tab",
@@ -478,7 +498,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         Row{.id = Ids::RECENT_PROJECTS_FIRST,
             .menu = Ids::RECENT_PROJECTS,
             .flags = DYNAMIC,
-            .later = PROJECTS,
+            .handler = [](Form& w, Item& item) { w.on_recent_project(item.get_identifier()); },
             .last_id = Ids::RECENT_IMAGES_FIRST - 1},
         Row{.id = Ids::RECENT_IMAGES_FIRST,
             .menu = Ids::RECENT_IMAGES,
@@ -504,6 +524,8 @@ void FilterBrowserForm::build_menu()
 {
     Controls::MainMenu& menu = m_form->get_main_menu();
     commands().build(*this, menu, [this](Controls::MenuItem& item) { bind_command(item); });
+    menu.get_item(Ids::RECENT_PROJECTS)
+        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_recent_projects_popup));
     menu.get_item(Ids::FILTER_MENU)
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_menu_popup));
     menu.get_item(Ids::JITTERED_SAMPLING)

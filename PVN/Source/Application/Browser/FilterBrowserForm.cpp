@@ -410,15 +410,13 @@ void FilterBrowserForm::bring_to_front()
     m_form->activate_form();
 }
 
-void FilterBrowserForm::update_caption()
-{
-    m_form->set_text(BrowserCaption::make(BrowserCaption::Project{}, get_product_name(true)));
-}
-
-void FilterBrowserForm::on_close_query(Controls::CloseQueryEventArgs&)
+void FilterBrowserForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 {
     ++m_handled_events;
-    remember_place();
+    // The window closes only when the open project's changes were saved or given up.
+    run_reporting_failure(*m_form, [&] { arguments.can_close = confirm_project_close(true); });
+    if (arguments.can_close)
+        remember_place();
 }
 
 std::vector<Controls::Control*> FilterBrowserForm::get_artboards_row() const

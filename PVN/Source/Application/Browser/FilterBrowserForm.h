@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Application/Browser/BrowserNoticesArea.h"
+#include "Application/Browser/BrowserProjectsArea.h"
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Browser/LoadProblemMessages.h"
@@ -191,6 +192,26 @@ public:
     void on_new_filter();
     void on_edit_filter();
 
+    // ---- Projects ----
+    // The save-changes question: true when the caller may go on (the project is then released), false when the
+    // user cancelled it or its save dialog, or the save failed.
+    bool confirm_project_close(bool hide_panel);
+    // Closes the project without asking.
+    void release_project(bool hide_panel);
+    void new_project();
+    void open_project();
+    bool open_project_file(const std::wstring& path);
+    // Save Project (save_as false: the dialog only for a project never saved) and Save Project As; true when
+    // the file was written.
+    bool save_project(bool save_as);
+    void close_project();
+    // The recent project of the submenu entry.
+    void on_recent_project(std::uint32_t id);
+    void rename_tabs();
+    bool has_project() const;
+    // Stands in for the project file dialogs (tests).
+    void set_project_path_chooser(std::function<std::wstring(bool save, const std::wstring& preset)> chooser);
+
     // ---- Tabs ----
     // The documents' tabs: Duplicate Tab and Close Tab act on the active one.
     // A new tab over the program's image source.
@@ -298,6 +319,10 @@ private:
     // Sets every command's enabling from its rule.
     void update_commands();
     void add_recent_placeholder(Controls::MenuItem& submenu);
+    void fill_recent_projects_menu(Controls::MenuItem& submenu);
+    void on_recent_projects_popup(Controls::MenuPopupEventArgs& arguments);
+    std::wstring choose_project_path(bool save, const std::wstring& preset);
+    bool has_tabs_open() const;
     void add_built_in_previews(Controls::MenuItem& submenu);
     DocumentView* active_view() const;
     Controls::FilterPreview* active_preview() const;
@@ -571,6 +596,7 @@ private:
     LongOperations m_operations;
     ExternalRequests m_external;
     BrowserNoticesArea m_notices;
+    BrowserProjectsArea m_projects;
 };
 
 } // namespace PVN
