@@ -5,6 +5,7 @@
 #include "Application/Browser/Logic/NoticeLinks.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Browser/Logic/StartupQuestions.h"
+#include "Application/Browser/Logic/UnsafeScripts.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -237,6 +238,23 @@ TEST(BrowserLibraryRulesTest, NoticeTextsCountInTheSingularAndThePlural)
     }
     for (std::int32_t problem : {0, 4, 5, 7})
         EXPECT_TRUE(NoticeTexts::load_problem(problem).text.empty()) << problem;
+}
+
+TEST(BrowserLibraryRulesTest, UnsafeScriptsAskRefuseOrOpenByTheOption)
+{
+    using UnsafeScripts::Behaviour;
+    struct Case
+    {
+        std::uint32_t type;
+        Behaviour behaviour;
+        bool told;
+    };
+    for (const Case& c : {Case{0, Behaviour::Ask, false}, Case{1, Behaviour::Refuse, true}, Case{2, Behaviour::Open, false},
+                          Case{3, Behaviour::Refuse, false}, Case{0xFFFFFFFFu, Behaviour::Refuse, false}})
+    {
+        EXPECT_EQ(UnsafeScripts::behaviour(c.type), c.behaviour) << c.type;
+        EXPECT_EQ(UnsafeScripts::tells_refusal(c.type), c.told) << c.type;
+    }
 }
 
 } // namespace

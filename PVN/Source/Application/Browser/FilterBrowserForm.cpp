@@ -109,6 +109,8 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
 
         // The library is the application's: made with the interface, or here when this window is the first.
         m_visual = &application.open_filter_library();
+        m_visual->get_filter_storage().get_unsafe_script_event().bind(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_unsafe_script_permission));
         m_documents.services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
         m_library.search = std::make_unique<PVNLib::FilterSearch::FilterSearchIndexer>(
@@ -266,7 +268,10 @@ void FilterBrowserForm::release()
     });
     deferred.run([&] {
         if (m_visual)
+        {
+            m_visual->get_filter_storage().get_unsafe_script_event().unbind();
             m_visual->get_filter_storage().save_positions();
+        }
     });
     deferred.run([&] {
         if (m_library.thumbnails_renderer)

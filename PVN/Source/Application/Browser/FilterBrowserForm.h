@@ -140,6 +140,12 @@ public:
     void set_online_library(BrowserOnlineLibrary* library);
     void set_url_opener(std::function<bool(const std::wstring&)> opener);
 
+    // ---- Filters from outside ----
+    // Whether a filter with unsafe scripts may be opened, by the option (asking when it says so).
+    bool confirm_unsafe_scripts();
+    // The filter storage's question for a filter file from outside the library.
+    void on_unsafe_script_permission(Zelk::Events::BaseEventArgs& arguments);
+
     // ---- Library column ----
     void rebuild_category_tree();
     // Selects the category in the tree (the list follows); false when it has no entry.
