@@ -34,6 +34,13 @@ TEST(SystemServicesTest, AddressesGetTheirSchemeAndAreEscapedOnce)
         EXPECT_EQ(Utils::make_url_to_open(c.text, c.reencode), c.url) << Zelk::Strings::to_utf8(c.text);
 }
 
+TEST(SystemServicesTest, TheFileManagerGetsOneEscapedUriPerItem)
+{
+    // A comma would split the dbus-send array into two items; spaces and non-ASCII are escaped as in URLs.
+    EXPECT_EQ(Utils::make_file_uri(L"/home/a b/x,y \u00e9.pvxml"), "file:///home/a%20b/x%2Cy%20%C3%A9.pvxml");
+    EXPECT_EQ(Utils::make_file_uri(L"/tmp/100%"), "file:///tmp/100%25");
+}
+
 TEST(SystemServicesTest, DesktopQueriesAnswerWithoutTheDesktop)
 {
     ZelkQtTests::application();

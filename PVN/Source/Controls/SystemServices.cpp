@@ -104,15 +104,33 @@ bool open_url(const std::wstring& text, const NativeHandle& /*owner*/, bool reen
     return !url.empty() && Zelk::Platform::open_in_browser(url);
 }
 
+std::string make_file_uri(const std::wstring& path)
+{
+    // dbus-send splits its array arguments at commas: they are escaped too.
+    std::string uri = "file://";
+    for (const char c : add_percent_escapes(Zelk::Strings::to_utf8(path)))
+        uri += c == ',' ? std::string("%2C") : std::string(1, c);
+    return uri;
+}
+
 bool reveal_in_finder(const std::wstring& path)
 {
     std::error_code error;
     const std::filesystem::path item(Zelk::Strings::to_utf8(path));
     if (path.empty() || !std::filesystem::exists(item, error))
         return false;
-    std::filesystem::path folder = std::filesystem::absolute(item, error);
+    const std::filesystem::path absolute = std::filesystem::absolute(item, error);
     if (error)
         return false;
+    // The desktop's file manager shows the item selected in its folder; without one the folder is opened.
+    if (Zelk::Platform::run_program({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+                                     "--type=method_call", "/org/freedesktop/FileManager1",
+                                     "org.freedesktop.FileManager1.ShowItems",
+                                     "array:string:" + make_file_uri(Zelk::Strings::from_utf8(absolute.string())),
+                                     "string:"},
+                                    5))
+        return true;
+    std::filesystem::path folder = absolute;
     if (!std::filesystem::is_directory(folder, error))
         folder = folder.parent_path();
     return Zelk::Platform::open_in_browser("file://" + add_percent_escapes(folder.string()));

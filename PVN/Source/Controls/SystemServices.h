@@ -21,9 +21,12 @@ std::string make_url_to_open(const std::wstring& text, bool reencode);
 // open_url does with reencode (a text escaped before is not escaped twice).
 std::string escape_url_text(const std::wstring& text);
 
-// Shows the file or folder in the file manager (its folder opened); false when the path names
-// nothing or no file manager could be started.
+// Shows the file or folder in the file manager: selected in its folder through the desktop's
+// org.freedesktop.FileManager1.ShowItems, else its folder opened with xdg-open (each started
+// directly, without a shell); false when the path names nothing or no file manager could be started.
 bool reveal_in_finder(const std::wstring& path);
+// The file URI ShowItems gets for an absolute path: escaped as open_url escapes, commas too.
+std::string make_file_uri(const std::wstring& path);
 
 // The login name from "USER", or "Unknown".
 std::wstring get_user_name();

@@ -86,16 +86,12 @@ unsigned configured_processor_count()
     return count > 0 ? static_cast<unsigned>(count) : 1u;
 }
 
-bool open_in_browser(const std::string& url)
+namespace
 {
-    char program[] = "xdg-open";
-    std::string link = url;
-    char* arguments[] = {program, link.data(), nullptr};
-    pid_t child = 0;
-    if (::posix_spawnp(&child, program, nullptr, nullptr, arguments, environ) != 0)
-        return false;
-    // xdg-open hands the link on and ends; a handler that keeps running is taken as success.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+
+// Waits for the child until the deadline; a child still running then answers still_running.
+bool wait_for(pid_t child, std::chrono::steady_clock::time_point deadline, bool still_running)
+{
     for (;;)
     {
         int status = 0;
@@ -111,10 +107,39 @@ bool open_in_browser(const std::string& url)
                 int ignored = 0;
                 ::waitpid(child, &ignored, 0);
             }).detach();
-            return true;
+            return still_running;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+} // namespace
+
+bool run_program(const std::vector<std::string>& arguments, int seconds)
+{
+    if (arguments.empty())
+        return false;
+    std::vector<std::string> texts = arguments;
+    std::vector<char*> vector;
+    for (std::string& text : texts)
+        vector.push_back(text.data());
+    vector.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, vector[0], nullptr, nullptr, vector.data(), environ) != 0)
+        return false;
+    return wait_for(child, std::chrono::steady_clock::now() + std::chrono::seconds(seconds), false);
+}
+
+bool open_in_browser(const std::string& url)
+{
+    char program[] = "xdg-open";
+    std::string link = url;
+    char* arguments[] = {program, link.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, program, nullptr, nullptr, arguments, environ) != 0)
+        return false;
+    // xdg-open hands the link on and ends; a handler that keeps running is taken as success.
+    return wait_for(child, std::chrono::steady_clock::now() + std::chrono::seconds(5), true);
 }
 
 }  // namespace Zelk::Platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Zelk::Platform
 {
@@ -30,5 +31,8 @@ unsigned configured_processor_count();
 // Opens the link with the desktop's handler ("xdg-open", started directly, without a shell). False when no
 // handler could be started or it reported failure within a few seconds.
 bool open_in_browser(const std::string& url);
+// Runs the program (the first argument, found on the PATH) with the arguments, without a shell; true when it
+// ended with status 0 within the seconds. One still running then is left to end on its own.
+bool run_program(const std::vector<std::string>& arguments, int seconds);
 
 }  // namespace Zelk::Platform

@@ -122,14 +122,17 @@ TEST(FilterStorageLinksTest, LinksAreNeitherListedNorFollowedByAnyOperation)
     fs::create_directory_symlink(fs::path(library.outside.file(L"Birch")), fs::path(mine + L"/Birch"));
     storage.remove_item(birch, &library.folder(L"Birch"), false, true);
 
-    // Deleting a category with its files: its own files go, the link back up stays, and so does its folder.
+    // Deleting a category with its files: its own files go, the link back up is removed as a link (what it leads
+    // to stays), and so the folder goes too.
     storage.remove_item(&library.folder(L"Wood"), &top, false, true);
     EXPECT_FALSE(fs::exists(fs::path(mine + L"/Wood/Oak.pvxml")));
-    EXPECT_TRUE(fs::is_symlink(fs::path(mine + L"/Wood/Up")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(mine + L"/Wood"))));
     EXPECT_TRUE(fs::exists(fs::path(mine + L"/Real.pvxml")));
 
     // Deleting everything that is listed.
+    // Target holds a folder with a link to the outside folder: the link goes, the outside stays (checked below).
     storage.remove_item(&library.folder(L"Target"), &top, false, true);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(mine + L"/Target"))));
     storage.remove_item(&library.folder(L"Birch"), &top, false, true);
     while (!top.get_filters().empty())
         storage.remove_item(top.get_filter(0), &top, false, true);

@@ -7,6 +7,7 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/ViewCommandRules.h"
+#include "Application/Dialogs/AboutForm.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -14,6 +15,7 @@
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Options/OptionsForm.h"
 #include "Application/Services/HelpManager.h"
+#include "Application/Services/UrlManager.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
@@ -50,11 +52,7 @@ constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 // The tags of the later work that builds a command not offered yet.
 constexpr const wchar_t* PROJECTS = L"projects";
 constexpr const wchar_t* IMAGES = L"browser images";
-constexpr const wchar_t* LIBRARY_COMMANDS = L"library commands";
-constexpr const wchar_t* EDITOR = L"editor";
 constexpr const wchar_t* ONLINE_LIBRARY = L"online library";
-constexpr const wchar_t* NOTICES = L"notices";
-constexpr const wchar_t* ABOUT_BOX = L"about box";
 
 // The notice strip of the document view, where the number of downloaded updates is announced.
 NotifyManager* view_notices(DocumentView* view)
@@ -74,8 +72,7 @@ Zelk::NativePoint preview_middle(const Controls::FilterPreview& preview)
 
 const std::vector<std::wstring>& FilterBrowserForm::later_work_tags()
 {
-    static const std::vector<std::wstring> tags = {PROJECTS, IMAGES,         LIBRARY_COMMANDS, EDITOR,
-                                                   NOTICES,  ONLINE_LIBRARY, ABOUT_BOX};
+    static const std::vector<std::wstring> tags = {PROJECTS, IMAGES, ONLINE_LIBRARY};
     return tags;
 }
 
@@ -124,6 +121,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
     static constexpr auto has_document_in_standalone = [](const Form& w) {
         return w.m_standalone && !w.m_documents.no_documents && w.m_documents.active != nullptr;
     };
+    static constexpr auto project_open = [](const Form& w) { return w.m_standalone && w.has_project(); };
     static constexpr auto view_state = [](const Form& w) {
         ViewCommandRules::State state;
         state.documents = !w.m_documents.no_documents;
@@ -146,30 +144,45 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
     static const Controls::CommandTable<Form> table({
         // ---- File ----
         Row{.id = Ids::FILE_MENU, .caption = L"File", .flags = SUBMENU},
-        Row{.id = Ids::NEW_PROJECT, .menu = Ids::FILE_MENU, .caption = L"New Project...", .later = PROJECTS},
+        Row{.id = Ids::NEW_PROJECT,
+            .menu = Ids::FILE_MENU,
+            .caption = L"New Project...",
+            .handler = [](Form& w, Item&) { w.new_project(); },
+            .enabled = standalone},
         Row{.id = Ids::OPEN_PROJECT,
             .menu = Ids::FILE_MENU,
             .caption = L"Open Project...",
             .accelerator = L"Ctrl+O",
-            .later = PROJECTS},
+            .handler = [](Form& w, Item&) { w.open_project(); },
+            .enabled = standalone},
         Row{.id = Ids::RECENT_PROJECTS,
             .menu = Ids::FILE_MENU,
             .caption = L"Recent Projects",
             .flags = SUBMENU,
-            .later = PROJECTS,
-            .fill = [](Form& w, Item& submenu) { w.add_recent_placeholder(submenu); }},
+            .enabled =
+                [](const Form& w) {
+                    return w.m_standalone &&
+                           !LocalApplication::get_instance().get_preferences().get_recent_projects().empty();
+                },
+            .fill = [](Form& w, Item& submenu) { w.fill_recent_projects_menu(submenu); }},
         Row{.id = Ids::SAVE_PROJECT,
             .menu = Ids::FILE_MENU,
             .caption = L"Save Project",
             .accelerator = L"Ctrl+S",
             .flags = SEPARATOR,
-            .later = PROJECTS},
+            .handler = [](Form& w, Item&) { w.save_project(false); },
+            .enabled = project_open},
         Row{.id = Ids::SAVE_PROJECT_AS,
             .menu = Ids::FILE_MENU,
             .caption = L"Save Project As...",
             .accelerator = L"Shift+Ctrl+S",
-            .later = PROJECTS},
-        Row{.id = Ids::CLOSE_PROJECT, .menu = Ids::FILE_MENU, .caption = L"Close Project", .later = PROJECTS},
+            .handler = [](Form& w, Item&) { w.save_project(true); },
+            .enabled = project_open},
+        Row{.id = Ids::CLOSE_PROJECT,
+            .menu = Ids::FILE_MENU,
+            .caption = L"Close Project",
+            .handler = [](Form& w, Item&) { w.close_project(); },
+            .enabled = project_open},
         Row{.id = Ids::EXPORT,
             .menu = Ids::FILE_MENU,
             .caption = L"Export...",
@@ -261,7 +274,11 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .accelerator = L"Ctrl+D",
             .handler = [](Form& w, Item&) { w.duplicate_tab(); },
             .enabled = has_tabs},
-        Row{.id = Ids::RENAME_TABS, .menu = Ids::VIEW_MENU, .caption = L"Rename Tabs...", .later = PROJECTS},
+        Row{.id = Ids::RENAME_TABS,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Rename Tabs...",
+            .handler = [](Form& w, Item&) { w.rename_tabs(); },
+            .enabled = has_tabs},
         Row{.id = Ids::CLOSE_TAB,
             .menu = Ids::VIEW_MENU,
             .caption = L"Close Tab",
@@ -349,14 +366,28 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
 
         // ---- Filter ----
         Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
-        Row{.id = Ids::ADD_TO_FAVORITES, .menu = Ids::FILTER_MENU, .caption = L"Add to Favorites", .later = LIBRARY_COMMANDS},
-        Row{.id = Ids::LOCATE_CATEGORY, .menu = Ids::FILTER_MENU, .caption = L"Locate Category", .later = LIBRARY_COMMANDS},
+        Row{.id = Ids::ADD_TO_FAVORITES,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Add to Favorites",
+            .handler = [](Form& w, Item&) { w.add_to_favorites(); },
+            .enabled = [](const Form& w) { return !w.get_selected_items().empty(); }},
+        Row{.id = Ids::LOCATE_CATEGORY,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Locate Category",
+            .handler = [](Form& w, Item&) { w.locate_category(); },
+            .enabled = [](const Form& w) { return w.get_current_item() != nullptr; }},
         Row{.id = Ids::LOCATE_FILE,
             .menu = Ids::FILTER_MENU,
             .caption = L"Locate File",
             .accelerator = L"Ctrl+L",
-            .later = LIBRARY_COMMANDS},
-        Row{.id = Ids::DELETE_FILTER, .menu = Ids::FILTER_MENU, .caption = L"Delete", .accelerator = L"Del", .later = LIBRARY_COMMANDS},
+            .handler = [](Form& w, Item&) { w.locate_file(); },
+            .enabled = [](const Form& w) { return w.get_current_item() != nullptr; }},
+        Row{.id = Ids::DELETE_FILTER,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Delete",
+            .accelerator = L"Del",
+            .handler = [](Form& w, Item&) { w.delete_selected_items(); },
+            .enabled = [](const Form& w) { return !w.get_selected_items().empty(); }},
         Row{.id = Ids::NEW_FILTER,
             .menu = Ids::FILTER_MENU,
             .caption = L"New",
@@ -436,7 +467,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
 
         // ---- Tools ----
         Row{.id = Ids::TOOLS_MENU, .caption = L"Tools", .flags = SUBMENU},
-        Row{.id = Ids::UPDATES, .menu = Ids::TOOLS_MENU, .caption = L"Updates...", .later = NOTICES},
+        Row{.id = Ids::UPDATES, .menu = Ids::TOOLS_MENU, .caption = L"Updates...", .later = ONLINE_LIBRARY},
         Row{.id = Ids::FILTER_UPDATES,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Filter Updates...",
@@ -449,7 +480,10 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .menu = Ids::TOOLS_MENU,
             .caption = L"Restore Filters and Settings...",
             .handler = [](Form& w, Item&) { w.restore_filters_and_settings(); }},
-        Row{.id = Ids::HDRI_IMPORT, .menu = Ids::TOOLS_MENU, .caption = L"HDRI Import...", .later = NOTICES},
+        Row{.id = Ids::HDRI_IMPORT,
+            .menu = Ids::TOOLS_MENU,
+            .caption = L"HDRI Import...",
+            .handler = [](Form& w, Item&) { w.on_hdri_import_menu(); }},
         Row{.id = Ids::OPTIONS,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Options...",
@@ -463,16 +497,30 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Parvane Help",
             .accelerator = L"F1",
             .handler = [](Form& w, Item&) { w.show_help(); }},
-        Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .later = NOTICES},
-        Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .later = NOTICES},
-        Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .later = NOTICES},
-        Row{.id = Ids::ABOUT, .menu = Ids::HELP_MENU, .caption = L"About...", .flags = SEPARATOR, .later = ABOUT_BOX},
+        Row{.id = Ids::WEBSITE,
+            .menu = Ids::HELP_MENU,
+            .caption = L"Parvane Website",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.open_web_page(UrlManager::HOME_PAGE); }},
+        Row{.id = Ids::FORUMS,
+            .menu = Ids::HELP_MENU,
+            .caption = L"Parvane Forums",
+            .handler = [](Form& w, Item&) { w.open_web_page(UrlManager::FORUM); }},
+        Row{.id = Ids::CONTACT,
+            .menu = Ids::HELP_MENU,
+            .caption = L"Contact Us",
+            .handler = [](Form& w, Item&) { w.open_web_page(UrlManager::CONTACT); }},
+        Row{.id = Ids::ABOUT,
+            .menu = Ids::HELP_MENU,
+            .caption = L"About...",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { show_about_box(w.m_form.get()); }},
 
         // ---- Entries added while the program runs ----
         Row{.id = Ids::RECENT_PROJECTS_FIRST,
             .menu = Ids::RECENT_PROJECTS,
             .flags = DYNAMIC,
-            .later = PROJECTS,
+            .handler = [](Form& w, Item& item) { w.on_recent_project(item.get_identifier()); },
             .last_id = Ids::RECENT_IMAGES_FIRST - 1},
         Row{.id = Ids::RECENT_IMAGES_FIRST,
             .menu = Ids::RECENT_IMAGES,
@@ -499,6 +547,8 @@ void FilterBrowserForm::build_menu()
     Controls::MainMenu& menu = m_form->get_main_menu();
     commands().build(*this, menu, [this](Controls::MenuItem& item) { bind_command(item); });
     bind_image_menus();
+    menu.get_item(Ids::RECENT_PROJECTS)
+        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_recent_projects_popup));
     menu.get_item(Ids::FILTER_MENU)
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_menu_popup));
     menu.get_item(Ids::JITTERED_SAMPLING)

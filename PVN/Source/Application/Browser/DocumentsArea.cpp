@@ -25,6 +25,7 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/SegmentedControl.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNCommon/StandardImages.h"
 
@@ -68,6 +69,7 @@ void FilterBrowserForm::build_documents_view()
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_duplicated));
     m_documents.view->on_document_closed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_closed));
+    m_documents.view->on_notice_link.subscribe(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_notice_link));
 
     m_documents.tool_buttons = place(new Controls::SegmentedControl(m_documents.view, 3, false), {8, 37, 89, 64}, L | T);
     const wchar_t* const tools[3][2] = {{L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}, {L"InspectButton", L"Inspect"}};

@@ -109,6 +109,8 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
 
         // The library is the application's: made with the interface, or here when this window is the first.
         m_visual = &application.open_filter_library();
+        m_visual->get_filter_storage().get_unsafe_script_event().bind(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_unsafe_script_permission));
         m_documents.services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
         m_library.search = std::make_unique<PVNLib::FilterSearch::FilterSearchIndexer>(
@@ -266,7 +268,10 @@ void FilterBrowserForm::release()
     });
     deferred.run([&] {
         if (m_visual)
+        {
+            m_visual->get_filter_storage().get_unsafe_script_event().unbind();
             m_visual->get_filter_storage().save_positions();
+        }
     });
     deferred.run([&] {
         if (m_library.thumbnails_renderer)
@@ -411,15 +416,13 @@ void FilterBrowserForm::bring_to_front()
     m_form->activate_form();
 }
 
-void FilterBrowserForm::update_caption()
-{
-    m_form->set_text(BrowserCaption::make(BrowserCaption::Project{}, get_product_name(true)));
-}
-
-void FilterBrowserForm::on_close_query(Controls::CloseQueryEventArgs&)
+void FilterBrowserForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 {
     ++m_handled_events;
-    remember_place();
+    // The window closes only when the open project's changes were saved or given up.
+    run_reporting_failure(*m_form, [&] { arguments.can_close = confirm_project_close(true); });
+    if (arguments.can_close)
+        remember_place();
 }
 
 std::vector<Controls::Control*> FilterBrowserForm::get_artboards_row() const

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "Application/Browser/BrowserImagesArea.h"
+#include "Application/Browser/BrowserNoticesArea.h"
+#include "Application/Browser/BrowserProjectsArea.h"
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Browser/LoadProblemMessages.h"
@@ -37,6 +39,7 @@ class FocusEventArgs;
 class KeyboardEventArgs;
 class Label;
 class LinkLabel;
+class MessageEventArgs;
 class ListBox;
 class MenuItem;
 class MenuPopupEventArgs;
@@ -83,6 +86,7 @@ namespace PVN
 class AboutPanel;
 class BrowserBitmaps;
 class BrowserDocumentServices;
+class BrowserOnlineLibrary;
 class BrowserOperationHost;
 class BrowserRenderStrip;
 class Document;
@@ -96,6 +100,11 @@ class FilterImageIds;
 class FilterStorageVisual;
 class FilterThumbnailsRenderingStorage;
 class ListBoxVisibleItems;
+class NotifyManager;
+namespace NoticeTexts
+{
+struct Notice;
+}
 class OptionsChangedEvent;
 class PreferencesChangedEvent;
 
@@ -120,6 +129,23 @@ public:
     void show_options(std::uint32_t page);
     void backup_filters_and_settings();
     void restore_filters_and_settings();
+
+    // ---- Notices and the online library ----
+    // A click on a link of a notice in the documents' strip; an unknown id does nothing.
+    void on_link_clicked(const std::wstring& id);
+    // Opens a web page (an http or https address) in the desktop's browser; false for any other address.
+    bool open_web_address(const std::wstring& address);
+    bool open_web_page(std::int32_t page_type);
+    void on_hdri_import_menu();
+    // The online library's windows (not owned), and a stand-in for the desktop's browser (tests).
+    void set_online_library(BrowserOnlineLibrary* library);
+    void set_url_opener(std::function<bool(const std::wstring&)> opener);
+
+    // ---- Filters from outside ----
+    // Whether a filter with unsafe scripts may be opened, by the option (asking when it says so).
+    bool confirm_unsafe_scripts();
+    // The filter storage's question for a filter file from outside the library.
+    void on_unsafe_script_permission(Zelk::Events::BaseEventArgs& arguments);
 
     // ---- Library column ----
     void rebuild_category_tree();
@@ -149,6 +175,19 @@ public:
     void commit_tree_rename();
     void commit_list_rename(bool leaving);
     const PVNLib::FilterCategoryItem* get_rename_target() const { return m_library.rename_target; }
+    // The list's selected rows in their order (the current row when none is marked).
+    std::vector<PVNLib::FilterCategoryItem*> get_selected_items() const;
+
+    // ---- Library commands ----
+    // Filter > Add to Favorites: the selected filters become shortcuts in the default favourites folder.
+    void add_to_favorites();
+    // Filter > Locate Category: the current row's home category with the row selected.
+    void locate_category();
+    // Filter > Locate File and the tree's Locate Folder: shown in the file manager.
+    void locate_file();
+    void locate_folder(PVNLib::FilterCategory* category);
+    // Filter > Delete: the selected rows, after the question of the category's kind.
+    void delete_selected_items();
     Controls::Edit& get_tree_rename_edit() { return *m_library.tree_rename_edit; }
     Controls::Edit& get_filter_rename_edit() { return *m_library.list_rename_edit; }
 
@@ -159,6 +198,26 @@ public:
     // Filter > New and Filter > Edit.
     void on_new_filter();
     void on_edit_filter();
+
+    // ---- Projects ----
+    // The save-changes question: true when the caller may go on (the project is then released), false when the
+    // user cancelled it or its save dialog, or the save failed.
+    bool confirm_project_close(bool hide_panel);
+    // Closes the project without asking.
+    void release_project(bool hide_panel);
+    void new_project();
+    void open_project();
+    bool open_project_file(const std::wstring& path);
+    // Save Project (save_as false: the dialog only for a project never saved) and Save Project As; true when
+    // the file was written.
+    bool save_project(bool save_as);
+    void close_project();
+    // The recent project of the submenu entry.
+    void on_recent_project(std::uint32_t id);
+    void rename_tabs();
+    bool has_project() const;
+    // Stands in for the project file dialogs (tests).
+    void set_project_path_chooser(std::function<std::wstring(bool save, const std::wstring& preset)> chooser);
 
     // ---- Tabs ----
     // The documents' tabs: Duplicate Tab and Close Tab act on the active one.
@@ -285,6 +344,10 @@ private:
     // Sets every command's enabling from its rule.
     void update_commands();
     void add_recent_placeholder(Controls::MenuItem& submenu);
+    void fill_recent_projects_menu(Controls::MenuItem& submenu);
+    void on_recent_projects_popup(Controls::MenuPopupEventArgs& arguments);
+    std::wstring choose_project_path(bool save, const std::wstring& preset);
+    bool has_tabs_open() const;
     void add_built_in_previews(Controls::MenuItem& submenu);
     DocumentView* active_view() const;
     Controls::FilterPreview* active_preview() const;
@@ -421,6 +484,10 @@ private:
     void on_save_render_progress(bool finished);
     void finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded);
     void show_copy_notice(const std::wstring& id, const std::wstring& heading, const std::wstring& text);
+    // ---- Notices ----
+    NotifyManager* active_notices() const;
+    void add_notice(const NoticeTexts::Notice& notice);
+    void on_notice_link(Controls::MessageEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     bool m_standalone = true;
@@ -578,6 +645,8 @@ private:
     LongOperations m_operations;
     ExternalRequests m_external;
     BrowserImagesArea m_images;
+    BrowserNoticesArea m_notices;
+    BrowserProjectsArea m_projects;
 };
 
 } // namespace PVN

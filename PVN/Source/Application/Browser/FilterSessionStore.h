@@ -27,6 +27,7 @@ public:
     // The filter's record, or null.
     const ArtboardFilterState* find(const std::wstring& filter_id) const;
     void clear() { m_records.clear(); }
+    void erase(const std::wstring& filter_id) { m_records.erase(filter_id); }
     std::size_t size() const { return m_records.size(); }
 
 private:

@@ -100,6 +100,20 @@ void remove_entries(const std::wstring& top, const TreeEntries& entries, size_t 
     }
 }
 
+// The links the folder holds itself are removed as links: whatever they lead to is neither entered nor removed.
+// A folder the storage never listed them in would otherwise stay behind its deleted filters.
+void remove_links_inside(const std::wstring& folder)
+{
+    std::error_code error;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(Zelk::IO::to_native_path(folder)), error))
+    {
+        std::error_code status_error;
+        if (entry.symlink_status(status_error).type() == std::filesystem::file_type::symlink)
+            std::filesystem::remove(entry.path(), status_error);
+    }
+}
+
 } // namespace
 
 // ---- Free functions ----
@@ -646,6 +660,7 @@ void FilterCategoryUser::remove_from_storage(FilterStorage& storage, bool delete
         return;
     try
     {
+        remove_links_inside(get_path());
         Zelk::IO::remove_directory(get_path());
     }
     catch (...)

@@ -120,9 +120,10 @@ public:
     // The version check and the extraction of `load`.
     bool unpack(const std::wstring& path);
     // Writes project.xml and the version, packs the work folder and replaces the project file; failures are
-    // shown. The project counts as saved only when the new file is in place.
-    void save();
-    void save_as(const std::wstring& path);
+    // shown. The project counts as saved only when the new file is in place; true then.
+    bool save();
+    // Saves under the path, which becomes the project's only when the file was written.
+    bool save_as(const std::wstring& path);
     // Packs the work folder into the destination through a temporary archive; false after a message.
     bool pack(const std::wstring& destination);
     void clear_work_folder();

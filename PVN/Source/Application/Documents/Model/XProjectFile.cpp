@@ -239,7 +239,7 @@ std::unique_ptr<DataItem> XProject::build_project_data() const
     return root;
 }
 
-void XProject::save()
+bool XProject::save()
 {
     DocumentServices& services = DocumentServices::get();
     try
@@ -258,19 +258,25 @@ void XProject::save()
     catch (...)
     {
         show_error(L"Error: Could not save project data to temporary files.");
-        return;
+        return false;
     }
     // Saved only once the new file has replaced the old one.
-    if (pack(m_file_path))
-        m_modified = false;
+    if (!pack(m_file_path))
+        return false;
+    m_modified = false;
+    return true;
 }
 
-void XProject::save_as(const std::wstring& path)
+bool XProject::save_as(const std::wstring& path)
 {
     if (path.empty())
-        return;
+        return false;
+    const std::wstring previous = m_file_path;
     m_file_path = path;
-    save();
+    if (save())
+        return true;
+    m_file_path = previous;
+    return false;
 }
 
 bool XProject::pack(const std::wstring& destination)

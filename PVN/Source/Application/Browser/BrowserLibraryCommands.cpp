@@ -1,0 +1,289 @@
+// The main window's commands on the filter library: Add to Favorites, Locate Category, Locate File and Folder,
+// and deleting the selected rows of the filter list.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/Logic/DeleteQuestions.h"
+#include "Application/Browser/Logic/NoticeTexts.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Notify/NotifyManager.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/SystemServices.h"
+
+#include "PVNCommon/MessageBox.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/Favourites.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategoryShortcut.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/ProjectRoot.h"
+#include "PVNLib/Library/UserStorages.h"
+#include "PVNLib/Search/FilterSearch.h"
+
+#include <algorithm>
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+using namespace BrowserFormParts;
+
+namespace
+{
+
+bool is_shortcut_kind(std::uint32_t kind)
+{
+    return kind >= PVNLib::CATEGORY_SHORTCUTS && kind <= PVNLib::CATEGORY_TRANSACTION_FILTERS;
+}
+
+// Deleting from these removes the items' files with them; elsewhere only the entries (a storage folder taken
+// from the storage root is unlinked, its folder left alone).
+bool deletes_files(std::uint32_t kind)
+{
+    return kind == PVNLib::CATEGORY_USER || kind == PVNLib::CATEGORY_USER_STORAGE || kind == PVNLib::CATEGORY_PROJECT ||
+           kind == PVNLib::CATEGORY_PROJECT_ROOT || kind == PVNLib::CATEGORY_LIBRARY ||
+           kind == PVNLib::CATEGORY_LIBRARY_GROUP;
+}
+
+bool is_protected(const PVNLib::FilterStorage& storage, const PVNLib::FilterCategoryItem* item)
+{
+    if (auto* root = dynamic_cast<PVNLib::FilterCategoryUserRoot*>(storage.get_user_root()))
+        if (item == root->get_default_category())
+            return true;
+    if (auto* root = dynamic_cast<PVNLib::FilterCategoryFavoritesRoot*>(storage.get_favorites_root()))
+        if (item == root->get_default_storage())
+            return true;
+    if (auto* root = dynamic_cast<PVNLib::FilterCategoryProjectRoot*>(storage.get_project_root()))
+    {
+        for (PVNLib::FilterCategory* category : root->get_subcategories())
+            if (item == category && category == root->get_default_category())
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<PVNLib::FilterCategoryItem*> FilterBrowserForm::get_selected_items() const
+{
+    std::vector<PVNLib::FilterCategoryItem*> items;
+    PVNLib::FilterCategory* category = get_current_category();
+    if (category == nullptr)
+        return items;
+    const std::uint32_t count = category->get_items_count(false);
+    for (int index = 0; index < m_library.list->get_item_count(); ++index)
+        if (static_cast<std::uint32_t>(index) < count && m_library.list->model().is_selected(index))
+            items.push_back(category->get_item(static_cast<std::uint32_t>(index)));
+    if (items.empty())
+        if (PVNLib::FilterCategoryItem* current = get_current_item())
+            items.push_back(current);
+    return items;
+}
+
+void FilterBrowserForm::add_to_favorites()
+{
+    PVNLib::FilterCategory* current = get_current_category();
+    if (current == nullptr)
+        return;
+    const std::vector<PVNLib::FilterCategoryItem*> items = get_selected_items();
+    std::vector<PVNLib::FilterInfo*> filters;
+    for (PVNLib::FilterCategoryItem* item : items)
+    {
+        auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
+        if (filter == nullptr)
+        {
+            show_message_box(m_form->get_handle(), L"Only filters can be added to favotites.", 0, 3, 0, 1);
+            return;
+        }
+        filters.push_back(filter);
+    }
+    if (filters.size() >= 6 &&
+        show_message_box(m_form->get_handle(),
+                         format(L"Are you sure you want to add %d filters to Favorites?", static_cast<int>(filters.size())),
+                         1, 3, 0, 1) != PVNCommon::MESSAGE_RESULT_OK)
+        return;
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    auto* favorites = Zelk::checked_cast<PVNLib::FilterCategoryFavoritesRoot>(storage.get_favorites_root());
+    PVNLib::FilterCategoryShortcuts* target = favorites->get_default_storage();
+    std::uint32_t added = 0;
+    PVNLib::FilterInfo* last = nullptr;
+    for (PVNLib::FilterInfo* filter : filters)
+    {
+        const std::uint32_t holder = storage.find_filter_category(filter) != nullptr
+                                         ? storage.find_filter_category(filter)->get_type()
+                                         : 0;
+        if (target == nullptr || holder == PVNLib::CATEGORY_PROJECT || holder == PVNLib::CATEGORY_PROJECT_ROOT)
+            continue;
+        if (target->add_shortcut(filter))
+        {
+            ++added;
+            last = filter;
+        }
+    }
+    if (added > 0 && target != nullptr)
+        favorites->save();
+    if (filters.empty())
+    {
+        select_category(current);
+        return;
+    }
+    if (added > 0 && (current == favorites || storage.is_in_favorites(current)))
+    {
+        rebuild_category_tree();
+        if (select_category(target))
+            fill_filter_list(last);
+    }
+    else
+    {
+        rebuild_category_tree();
+        select_category(current);
+    }
+    if (added > 0)
+    {
+        if (NotifyManager* notices = active_notices())
+            notices->remove_message(L"FavoritesMessageID");
+        add_notice(NoticeTexts::favorites_added(added));
+    }
+}
+
+void FilterBrowserForm::locate_category()
+{
+    PVNLib::FilterCategoryItem* item = get_current_item();
+    if (item == nullptr)
+        return;
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    PVNLib::FilterCategory* home = nullptr;
+    if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item))
+        home = storage.find_filter_category(filter);
+    else
+        home = Zelk::checked_cast<PVNLib::FilterCategory>(item)->get_parent();
+    if (home == nullptr)
+        return;
+    storage.set_position(home, item);
+    if (select_category(home))
+        fill_filter_list(item);
+}
+
+void FilterBrowserForm::locate_file()
+{
+    PVNLib::FilterCategoryItem* item = get_current_item();
+    if (item == nullptr)
+        return;
+    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
+    const std::wstring path = filter != nullptr ? filter->get_path() : Zelk::checked_cast<PVNLib::FilterCategory>(item)->get_path();
+    if (!Controls::Utils::reveal_in_finder(path))
+        show_message_box(m_form->get_handle(),
+                         format(L"Cannot locate %ls %ls.", filter != nullptr ? L"filter" : L"Category Folder",
+                                item->get_name().c_str()),
+                         0, 1, 0, 1);
+}
+
+void FilterBrowserForm::locate_folder(PVNLib::FilterCategory* category)
+{
+    if (category == nullptr ||
+        (category->get_type() != PVNLib::CATEGORY_USER && category->get_type() != PVNLib::CATEGORY_USER_STORAGE))
+        return;
+    if (!Controls::Utils::reveal_in_finder(category->get_path()))
+        show_message_box(m_form->get_handle(), format(L"Cannot locate Category Folder %ls.", category->get_name().c_str()),
+                         0, 1, 0, 1);
+}
+
+void FilterBrowserForm::delete_selected_items()
+{
+    PVNLib::FilterCategory* current = get_current_category();
+    const std::vector<PVNLib::FilterCategoryItem*> items = get_selected_items();
+    if (current == nullptr || items.empty() || current->get_type() == PVNLib::CATEGORY_SEARCH_RESULT ||
+        current->get_items_count(false) == 0)
+        return;
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    for (const PVNLib::FilterCategoryItem* item : items)
+        if (is_protected(storage, item))
+            return;
+    const std::uint32_t kind = current->get_type();
+    DeleteQuestions::Selection selection;
+    for (PVNLib::FilterCategoryItem* item : items)
+    {
+        if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(item))
+        {
+            ++selection.folders;
+            selection.holds_filters = selection.holds_filters || folder->get_filters_count(true) != 0;
+        }
+        else
+            ++selection.filters;
+    }
+    selection.name = items.front()->get_name();
+    const DeleteQuestions::Question question = DeleteQuestions::for_selection(kind, selection);
+    if (!question.text.empty() &&
+        show_message_box(m_form->get_handle(), question.text, 1, 3, 0, question.ok_default ? 1 : 2) !=
+            PVNCommon::MESSAGE_RESULT_OK)
+        return;
+
+    // The row after the last selected one takes the selection, else the last row that is not selected.
+    PVNLib::FilterCategoryItem* after = nullptr;
+    const std::uint32_t count = current->get_items_count(false);
+    for (std::uint32_t index = 0; index < count; ++index)
+    {
+        PVNLib::FilterCategoryItem* row = current->get_item(index);
+        if (std::find(items.begin(), items.end(), row) == items.end())
+        {
+            after = row;
+            if (index > 0 && std::find(items.begin(), items.end(), current->get_item(index - 1)) != items.end())
+                break;
+        }
+    }
+    if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
+        for (PVNLib::FilterCategoryItem* item : items)
+            if (item == m_documents.active->get_filter())
+            {
+                leave_filter();
+                break;
+            }
+
+    const bool shortcuts = is_shortcut_kind(kind);
+    const bool with_files = deletes_files(kind);
+    bool folders = false;
+    for (auto item = items.rbegin(); item != items.rend(); ++item)
+    {
+        if (!(*item)->is_removable())
+        {
+            show_message_box(m_form->get_handle(),
+                             format(L"Item %ls cannot be deleted from filter storage.", (*item)->get_name().c_str()), 0,
+                             1, 0, 1);
+            after = *item;
+            continue;
+        }
+        auto* filter = dynamic_cast<PVNLib::FilterInfo*>(*item);
+        folders = folders || filter == nullptr;
+        if (filter != nullptr && !shortcuts)
+        {
+            if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT && m_library.search)
+                m_library.search->remove_filter(*filter);
+            m_documents.sessions.erase(filter->get_offline_id());
+        }
+        storage.remove_item(*item, current, shortcuts, with_files);
+    }
+    if (shortcuts)
+    {
+        // Shortcut lists live in their root's file.
+        PVNLib::FilterCategory* root = current;
+        while (root->get_parent() != nullptr)
+            root = root->get_parent();
+        root->save();
+    }
+    if (folders)
+        rebuild_category_tree();
+    select_category(current);
+    fill_filter_list(after);
+    if (m_documents.view != nullptr)
+        m_documents.view->invalidate();
+    (current->get_items_count(false) == 0 ? static_cast<Controls::Control*>(m_library.tree)
+                                         : static_cast<Controls::Control*>(m_library.list))
+        ->set_focus();
+}
+
+} // namespace PVN

@@ -1,0 +1,164 @@
+// The main window's notices: a click on a link of a notice, the web pages of the Help menu, HDRI Import, and the
+// hand-over to the online library's windows when they are given.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/BrowserOnlineLibrary.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/Logic/NoticeLinks.h"
+#include "Application/Browser/Logic/NoticeTexts.h"
+#include "Application/Dialogs/HDRIImportForm.h"
+#include "Application/Dialogs/LibraryUpdatesSource.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/NotifyManagerNotices.h"
+#include "Application/Notify/NotifyManager.h"
+#include "Application/Options/OptionsForm.h"
+#include "Application/Services/UrlManager.h"
+#include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Widgets/ScriptBasedControl.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+using namespace BrowserFormParts;
+
+void FilterBrowserForm::set_online_library(BrowserOnlineLibrary* library)
+{
+    m_notices.online_library = library;
+}
+
+void FilterBrowserForm::set_url_opener(std::function<bool(const std::wstring&)> opener)
+{
+    m_notices.url_opener = std::move(opener);
+}
+
+bool FilterBrowserForm::open_web_address(const std::wstring& address)
+{
+    // Only web pages leave the program this way: an address that the site's host preference or a message turned
+    // into a file, a mail or a program argument is logged and dropped.
+    if (!NoticeLinks::is_web_address(address))
+    {
+        Zelk::Kernel::log_message(format(L"Not opened: '%ls' is not a web address.\n", address.c_str()));
+        return false;
+    }
+    if (m_notices.url_opener)
+        return m_notices.url_opener(address);
+    return open_url(address, m_form->get_handle(), false);
+}
+
+bool FilterBrowserForm::open_web_page(std::int32_t page_type)
+{
+    return open_web_address(LocalApplication::get_instance().get_url_manager().get_tracked_url(page_type));
+}
+
+NotifyManager* FilterBrowserForm::active_notices() const
+{
+    DocumentView* view = active_view();
+    auto* notices = view != nullptr ? dynamic_cast<NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+    return notices != nullptr ? &notices->get_strip() : nullptr;
+}
+
+void FilterBrowserForm::add_notice(const NoticeTexts::Notice& notice)
+{
+    if (notice.text.empty())
+        return;
+    if (NotifyManager* notices = active_notices())
+        notices->add_message(notice.text, notice.id, notice.timeout);
+}
+
+void FilterBrowserForm::on_notice_link(Controls::MessageEventArgs& arguments)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] { on_link_clicked(arguments.message); });
+}
+
+void FilterBrowserForm::on_link_clicked(const std::wstring& id)
+{
+    using Action = NoticeLinks::Action;
+    const NoticeLinks::Link link = NoticeLinks::parse(id);
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    switch (link.action)
+    {
+    case Action::ScriptsOptions:
+        show_options(OptionsForm::PAGE_SCRIPTS);
+        break;
+    case Action::GammaOptions:
+        show_options(OptionsForm::PAGE_GAMMA);
+        break;
+    case Action::DownloadPage:
+        open_web_page(UrlManager::PROGRAM_DOWNLOAD);
+        break;
+    case Action::FilterUpdates:
+        run_filter_updates(m_form.get(), active_notices());
+        break;
+    case Action::EditReadyFilter:
+        if (!is_render_ready())
+            break;
+        [[fallthrough]];
+    case Action::EditFilter:
+        if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(get_current_item()))
+            edit_filter(2 - (filter->is_user_filter() ? 1 : 0), filter);
+        break;
+    case Action::OpenFilter:
+        if (PVNLib::FilterInfo* filter = storage.find_filter(link.filter_id))
+        {
+            new_tab();
+            if (select_category(storage.find_filter_category(filter)))
+                fill_filter_list(filter);
+            select_filter(filter);
+        }
+        break;
+    case Action::ProgramUpdates:
+    case Action::UpdateProgram:
+        if (NotifyManager* notices = active_notices(); notices != nullptr && !m_documents.no_documents)
+            notices->remove_message(L"ToolsUpdates");
+        if (m_notices.online_library != nullptr)
+            m_notices.online_library->check_program_updates(m_form.get());
+        else
+            say(L"program updates: the library connection is not available");
+        break;
+    case Action::UpdateCategoryStructure:
+    case Action::SynchronizeFilterList:
+        if (m_notices.online_library != nullptr)
+            m_notices.online_library->update_library_structure(
+                m_form.get(), link.action == Action::UpdateCategoryStructure ? L"Updating the category structure"
+                                                                             : L"Synchronizing the filter list");
+        else
+            say(L"library structure update: the library connection is not available");
+        break;
+    case Action::OpenImage:
+    case Action::ImportedImages:
+    case Action::SelectFilterToProject:
+    case Action::None:
+        break;
+    }
+}
+
+void FilterBrowserForm::on_hdri_import_menu()
+{
+    if (is_render_ready())
+        m_documents.active->get_rendering_manager()->stop_rendering();
+    bool imported = false;
+    {
+        HDRIImportForm form(m_form.get());
+        Zelk::ReleaseGuard guard(form);
+        imported = form.execute();
+        guard.release();
+    }
+    if (imported)
+        show_message_box_titled(m_form->get_handle(), L"Import successful \u2013 see the Lighting tab.", L"HDRI Import",
+                                0, 3, 0, 1);
+    if (is_render_ready())
+        restart_preview();
+}
+
+} // namespace PVN

@@ -1,0 +1,21 @@
+// The main window's notices and online hand-over: the online library's windows when they are given, and how web
+// pages are opened (the desktop's browser, or a test's stand-in).
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace PVN
+{
+
+class BrowserOnlineLibrary;
+
+struct BrowserNoticesArea
+{
+    // Not owned; null until the online library is given to the window.
+    BrowserOnlineLibrary* online_library = nullptr;
+    // Opens a checked web address; the desktop's browser when empty.
+    std::function<bool(const std::wstring& address)> url_opener;
+};
+
+} // namespace PVN

@@ -1,0 +1,257 @@
+// The main window's projects: New, Open, Recent, Save, Save As and Close Project, the save-changes question that
+// guards every step that would drop project changes, the window's close and Rename Tabs.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/BrowserCaption.h"
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Dialogs/RenameTabsForm.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Startup/BuildInfo.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/FileDialogs.h"
+#include "Controls/Form.h"
+#include "Controls/Menu.h"
+
+#include "PVNCommon/MessageBox.h"
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "Zelk_IO/Utils.h"
+
+#include <iterator>
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+using namespace BrowserFormParts;
+namespace Ids = BrowserMenuIds;
+
+namespace
+{
+
+constexpr std::size_t RECENT_PROJECTS_KEPT = 9;
+
+void remember_recent_project(const std::wstring& path)
+{
+    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    preferences.begin_update();
+    preferences.add_recent_project(path);
+    while (preferences.get_recent_projects().size() > RECENT_PROJECTS_KEPT)
+        preferences.remove_recent_project(preferences.get_recent_projects().back());
+    preferences.end_update();
+}
+
+} // namespace
+
+void FilterBrowserForm::set_project_path_chooser(std::function<std::wstring(bool, const std::wstring&)> chooser)
+{
+    m_projects.path_chooser = std::move(chooser);
+}
+
+std::wstring FilterBrowserForm::choose_project_path(bool save, const std::wstring& preset)
+{
+    if (m_projects.path_chooser)
+        return m_projects.path_chooser(save, preset);
+    if (save)
+    {
+        Controls::SaveDialog dialog(m_form.get());
+        Zelk::ReleaseGuard guard(dialog);
+        dialog.set_filter(L"Parvane Project|.pvproj");
+        dialog.set_default_extension(L"pvproj");
+        dialog.set_type_names({L"Parvane Project"});
+        dialog.set_filter_index(1);
+        dialog.set_file_name(preset);
+        const std::wstring path = dialog.run() ? dialog.get_file_name() : std::wstring();
+        guard.release();
+        return path;
+    }
+    Controls::OpenDialog dialog(m_form.get());
+    Zelk::ReleaseGuard guard(dialog);
+    dialog.set_filter(L"Parvane Project|.pvproj");
+    dialog.set_default_extension(L"pvproj");
+    const std::wstring path = dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
+    guard.release();
+    return path;
+}
+
+bool FilterBrowserForm::has_project() const
+{
+    return LocalApplication::get_instance().has_project();
+}
+
+void FilterBrowserForm::update_caption()
+{
+    BrowserCaption::Project project;
+    if (XProject* open = LocalApplication::get_instance().get_project())
+    {
+        project.open = true;
+        project.modified = open->is_modified();
+        project.path = open->get_file_path();
+    }
+    m_form->set_text(BrowserCaption::make(project, get_product_name(true)));
+}
+
+bool FilterBrowserForm::confirm_project_close(bool hide_panel)
+{
+    XProject* project = LocalApplication::get_instance().get_project();
+    if (project == nullptr)
+        return true;
+    if (project->is_modified())
+    {
+        const std::wstring name = Zelk::IO::get_file_name(project->get_file_path());
+        const std::wstring question = name.empty() ? std::wstring(L"Save changes to the current project?")
+                                                   : format(L"Save changes to %ls?", name.c_str());
+        const std::uint32_t answer = show_message_box(m_form->get_handle(), question, 3, 3, 0, 1);
+        if (answer == PVNCommon::MESSAGE_RESULT_CANCEL)
+            return false;
+        if (answer == PVNCommon::MESSAGE_RESULT_YES && !save_project(false))
+            return false;
+    }
+    release_project(hide_panel);
+    return true;
+}
+
+void FilterBrowserForm::release_project(bool /*hide_panel*/)
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    if (XProject* project = application.get_project())
+    {
+        project->begin_update();
+        application.close_project();
+    }
+    rebuild_category_tree();
+    update_caption();
+}
+
+bool FilterBrowserForm::save_project(bool save_as)
+{
+    XProject* project = LocalApplication::get_instance().get_project();
+    if (project == nullptr)
+        return false;
+    if (!save_as && !project->get_file_path().empty())
+    {
+        // A failed save has told the user; the project keeps its changes and the question stays open.
+        const bool saved = project->save();
+        update_caption();
+        return saved;
+    }
+    const std::wstring path = choose_project_path(true, project->get_file_path());
+    if (path.empty())
+        return false;
+    if (!project->save_as(path))
+    {
+        update_caption();
+        return false;
+    }
+    remember_recent_project(path);
+    update_caption();
+    return true;
+}
+
+void FilterBrowserForm::new_project()
+{
+    if (!confirm_project_close(false))
+        return;
+    LocalApplication::get_instance().create_project();
+    rebuild_category_tree();
+    update_caption();
+}
+
+void FilterBrowserForm::open_project()
+{
+    if (!confirm_project_close(false))
+        return;
+    const std::wstring path = choose_project_path(false, L"");
+    if (!path.empty())
+        open_project_file(path);
+    update_caption();
+}
+
+bool FilterBrowserForm::open_project_file(const std::wstring& path)
+{
+    if (!confirm_project_close(false))
+        return false;
+    XProject* project = LocalApplication::get_instance().open_project(path);
+    rebuild_category_tree();
+    update_caption();
+    if (project == nullptr)
+        return false;
+    remember_recent_project(path);
+    return true;
+}
+
+void FilterBrowserForm::on_recent_project(std::uint32_t id)
+{
+    const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_projects();
+    const std::uint32_t index = id - (Ids::RECENT_PROJECTS_FIRST + 1);
+    if (id <= Ids::RECENT_PROJECTS_FIRST || index >= recent.size())
+        return;
+    const std::wstring path = *std::next(recent.begin(), index);
+    if (Zelk::IO::file_exists(path))
+    {
+        open_project_file(path);
+        return;
+    }
+    show_message_box_titled(m_form->get_handle(), format(L"file %ls cannot be found.", path.c_str()), m_form->get_text(),
+                            0, 1, 0, 1);
+    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    preferences.begin_update();
+    preferences.remove_recent_project(path);
+    preferences.end_update();
+}
+
+void FilterBrowserForm::fill_recent_projects_menu(Controls::MenuItem& submenu)
+{
+    submenu.clear();
+    if (!m_standalone)
+        return;
+    const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_projects();
+    if (recent.empty())
+    {
+        add_recent_placeholder(submenu);
+        return;
+    }
+    std::uint32_t id = Ids::RECENT_PROJECTS_FIRST + 1;
+    for (const std::wstring& path : recent)
+    {
+        if (id > Ids::RECENT_PROJECTS_FIRST + RECENT_PROJECTS_KEPT)
+            break;
+        bind_command(*submenu.add_item(Zelk::IO::get_file_name(path), id++));
+    }
+}
+
+void FilterBrowserForm::on_recent_projects_popup(Controls::MenuPopupEventArgs&)
+{
+    ++m_handled_events;
+    if (Controls::MenuItem* submenu = m_form->get_main_menu().get_item(Ids::RECENT_PROJECTS))
+        fill_recent_projects_menu(*submenu);
+}
+
+void FilterBrowserForm::close_project()
+{
+    if (!confirm_project_close(true))
+        return;
+    if (!has_tabs_open())
+        new_tab();
+}
+
+bool FilterBrowserForm::has_tabs_open() const
+{
+    return !m_documents.no_documents && m_documents.view != nullptr && m_documents.view->has_documents();
+}
+
+void FilterBrowserForm::rename_tabs()
+{
+    RenameTabsForm form(m_form.get());
+    Zelk::ReleaseGuard guard(form);
+    const bool renamed = form.run(*m_documents.view);
+    guard.release();
+    if (renamed)
+        m_documents.view->invalidate();
+    update_caption();
+}
+
+} // namespace PVN

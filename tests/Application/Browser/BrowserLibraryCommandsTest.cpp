@@ -1,0 +1,158 @@
+// The main window's library commands on the example library: Add to Favorites and Delete, with the questions
+// they ask, their default buttons and what reaches the disk.
+#include "BrowserWindowFixture.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/Favourites.h"
+#include "PVNCommon/Preferences/Options.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+
+class BrowserLibraryCommandsTest : public BrowserMessagesTest
+{
+protected:
+    // The answers the next message boxes get, by caption ("\r" the default button); their requests are kept.
+    PVNCommon::ScriptedMessageBoxPresenter& answer(std::vector<std::wstring> answers)
+    {
+        auto presenter = std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::move(answers));
+        PVNCommon::ScriptedMessageBoxPresenter& kept = *presenter;
+        PVNCommon::set_message_box_presenter(std::move(presenter));
+        return kept;
+    }
+    void select_row(const PVNLib::FilterCategoryItem* item)
+    {
+        Controls::ListBox& list = window->get_filter_list();
+        for (int index = 0; index < list.get_item_count(); ++index)
+            if (list.model().get_item(index).data == item)
+                list.set_selected_index(index);
+        ASSERT_EQ(window->get_current_item(), item);
+    }
+    PVNLib::FilterCategoryFavorites* default_favorites()
+    {
+        return Zelk::checked_cast<PVNLib::FilterCategoryFavoritesRoot>(storage().get_favorites_root())
+            ->get_default_storage();
+    }
+    PVNLib::FilterInfo* make_user_filter(const std::string& name)
+    {
+        const std::filesystem::path file = std::filesystem::path(home.data_folder()) / (name + ".pvxml");
+        std::filesystem::copy_file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml",
+                                   file);
+        PVNLib::FilterInfo source;
+        PVNLib::Version version;
+        if (source.load(file.wstring(), version) != PVNLib::FILTER_READ_OK)
+            return nullptr;
+        PVNLib::FilterInfo* saved = storage().save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters());
+        window->rebuild_category_tree();
+        return saved;
+    }
+};
+
+TEST_F(BrowserLibraryCommandsTest, AFilterAddedToFavoritesIsAShortcutThatDeletesWithoutTheFilter)
+{
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_NE(gradients, nullptr);
+    ASSERT_TRUE(window->select_category(gradients));
+    PVNLib::FilterInfo* filter = Zelk::checked_cast<PVNLib::FilterInfo>(gradients->get_item(0));
+    select_row(filter);
+    window->add_to_favorites();
+    ASSERT_NE(default_favorites(), nullptr);
+    EXPECT_TRUE(default_favorites()->contains(filter, false));
+    EXPECT_TRUE(take_messages().empty());
+
+    // A folder in the selection adds nothing.
+    ASSERT_TRUE(window->select_category(storage().get_user_root()));
+    select_row(my_filters());
+    window->add_to_favorites();
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"Only filters can be added to favotites."});
+
+    // Deleting it from Favorites asks with OK as the default and removes the shortcut only.
+    ASSERT_TRUE(window->select_category(default_favorites()));
+    select_row(filter);
+    PVNCommon::ScriptedMessageBoxPresenter& boxes = answer({L"\r"});
+    window->delete_selected_items();
+    ASSERT_EQ(boxes.get_requests().size(), 1u);
+    EXPECT_EQ(boxes.get_requests()[0].message, L"Delete '" + filter->get_name() +
+                                                   L"' from Favorites? This will not remove the filter itself, just "
+                                                   L"the shortcut from Favorites.");
+    EXPECT_EQ(boxes.get_requests()[0].default_button, 0);
+    EXPECT_FALSE(default_favorites()->contains(filter, false));
+    EXPECT_TRUE(gradients->contains(filter, false));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(filter->get_path())));
+}
+
+TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterDefaultsToCancelAndOkRemovesItsFile)
+{
+    PVNLib::FilterInfo* filter = make_user_filter("Doomed");
+    ASSERT_NE(filter, nullptr);
+    const std::filesystem::path file(filter->get_path());
+    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_TRUE(window->select_category(my_filters()));
+    select_row(filter);
+
+    PVNCommon::ScriptedMessageBoxPresenter& boxes = answer({L"\r"});
+    window->delete_selected_items();
+    ASSERT_EQ(boxes.get_requests().size(), 1u);
+    EXPECT_EQ(boxes.get_requests()[0].message, L"Delete '" + filter->get_name() +
+                                                   L"'? Warning: once deleted, it cannot be restored.");
+    EXPECT_EQ(boxes.get_requests()[0].default_button, 1);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(my_filters()->contains(filter, false));
+
+    const std::wstring name = filter->get_name();
+    answer({L"Ok"});
+    window->delete_selected_items();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(my_filters()->get_filters_count(false), 0u);
+    for (const std::wstring& text : list_texts())
+        EXPECT_NE(text, name);
+
+    // The default storage folder itself is never deleted, and asks nothing.
+    ASSERT_TRUE(window->select_category(storage().get_user_root()));
+    select_row(my_filters());
+    PVNCommon::ScriptedMessageBoxPresenter& none = answer({});
+    window->delete_selected_items();
+    EXPECT_TRUE(none.get_requests().empty());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(my_filters()->get_path())));
+}
+
+TEST_F(BrowserLibraryCommandsTest, UnsafeScriptsAreOpenedAsTheOptionSays)
+{
+    PVNCommon::Options& options = application->get_options();
+    struct Case
+    {
+        std::uint32_t type;
+        std::vector<std::wstring> answers;
+        bool opened;
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {0, {L"Yes"}, true, 1}, {0, {L"No"}, false, 1}, {0, {L"\r"}, false, 1},
+        {1, {L"\r"}, false, 1}, {2, {}, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        options.set_unsafe_script_notification_type(c.type);
+        PVNCommon::ScriptedMessageBoxPresenter& boxes = answer(c.answers);
+        EXPECT_EQ(window->confirm_unsafe_scripts(), c.opened) << c.type;
+        EXPECT_EQ(boxes.get_requests().size(), c.boxes) << c.type;
+    }
+
+    // A filter from outside without unsafe scripts enters without a question, whatever the option.
+    options.set_unsafe_script_notification_type(0);
+    const std::filesystem::path source =
+        std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml";
+    std::ifstream in(source, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PVNCommon::ScriptedMessageBoxPresenter& boxes = answer({});
+    EXPECT_FALSE(storage().import_filter(source.wstring(), bytes).empty());
+    EXPECT_TRUE(boxes.get_requests().empty());
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// The main window's projects: the save-changes question guards New, Open and Close, a save writes the file and
+// the recent list, a failed Save As keeps the project's path, and a recent project that is gone is dropped.
+#include "BrowserWindowFixture.h"
+
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Documents/Model/XProject.h"
+
+#include "Controls/Form.h"
+
+#include <filesystem>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+namespace Ids = PVN::BrowserMenuIds;
+
+class BrowserProjectsTest : public BrowserMessagesTest
+{
+protected:
+    void before_window() override
+    {
+        folder = std::filesystem::path(home.data_folder()) / "Projects";
+        std::filesystem::create_directories(folder);
+    }
+    void answer(std::vector<std::wstring> answers)
+    {
+        PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::move(answers)));
+    }
+    // The paths the project dialogs answer, in turn; then cancelled.
+    void choose(std::vector<std::wstring> paths)
+    {
+        chosen = std::move(paths);
+        window->set_project_path_chooser([this](bool save, const std::wstring& preset) {
+            asked.push_back({save, preset});
+            if (chosen.empty())
+                return std::wstring();
+            const std::wstring path = chosen.front();
+            chosen.erase(chosen.begin());
+            return path;
+        });
+    }
+    PVN::XProject* project() { return application->get_project(); }
+    std::wstring in_folder(const char* name) { return (folder / name).wstring(); }
+    const std::list<std::wstring>& recent() { return application->get_preferences().get_recent_projects(); }
+
+    std::filesystem::path folder;
+    std::vector<std::wstring> chosen;
+    std::vector<std::pair<bool, std::wstring>> asked;
+};
+
+TEST_F(BrowserProjectsTest, ANewProjectIsSavedThroughTheDialogOnceAndThenInPlace)
+{
+    window->new_project();
+    ASSERT_NE(project(), nullptr);
+    EXPECT_NE(window->get_form().get_text().find(L"Untitled Project - "), std::wstring::npos);
+    project()->mark_modified();
+
+    const std::wstring path = in_folder("First.pvproj");
+    choose({path});
+    ASSERT_TRUE(window->save_project(false));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(path)));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].first);
+    EXPECT_EQ(recent().front(), path);
+    EXPECT_EQ(window->get_form().get_text().rfind(L"First.pvproj - ", 0), 0u);
+
+    // Known path: written in place, no dialog.
+    project()->mark_modified();
+    EXPECT_TRUE(window->save_project(false));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(project()->is_modified());
+
+    // An unchanged project closes without a question; the project menu commands follow.
+    window->close_project();
+    EXPECT_EQ(project(), nullptr);
+    EXPECT_TRUE(take_messages().empty());
+    EXPECT_TRUE(window->open_project_file(path));
+    ASSERT_NE(project(), nullptr);
+    EXPECT_EQ(project()->get_file_path(), path);
+}
+
+TEST_F(BrowserProjectsTest, TheSaveChangesQuestionCancelsSavesOrDropsTheChanges)
+{
+    window->new_project();
+    project()->mark_modified();
+
+    // Cancel keeps the project open, as does a cancelled save dialog.
+    answer({L"Cancel"});
+    EXPECT_FALSE(window->confirm_project_close(true));
+    ASSERT_NE(project(), nullptr);
+    choose({});
+    answer({L"Yes"});
+    EXPECT_FALSE(window->confirm_project_close(true));
+    ASSERT_NE(project(), nullptr);
+
+    // The window's close asks the same question and stays open on Cancel.
+    answer({L"Cancel"});
+    Controls::CloseQueryEventArgs query(&window->get_form());
+    window->get_form().m_close_query_event.raise(query);
+    EXPECT_FALSE(query.can_close);
+    EXPECT_NE(project(), nullptr);
+
+    // Don't Save drops the changes.
+    answer({L"No"});
+    EXPECT_TRUE(window->confirm_project_close(true));
+    EXPECT_EQ(project(), nullptr);
+}
+
+TEST_F(BrowserProjectsTest, AFailedSaveAsKeepsThePathAndTheChanges)
+{
+    window->new_project();
+    const std::wstring path = in_folder("Kept.pvproj");
+    choose({path, L"/proc/no such folder/Lost.pvproj"});
+    ASSERT_TRUE(window->save_project(true));
+    project()->mark_modified();
+    answer({L"\r", L"\r", L"\r"});
+    EXPECT_FALSE(window->save_project(true));
+    EXPECT_EQ(project()->get_file_path(), path);
+    EXPECT_TRUE(project()->is_modified());
+    EXPECT_EQ(recent().front(), path);
+}
+
+TEST_F(BrowserProjectsTest, RecentProjectsKeepNineAndAMissingOneIsDropped)
+{
+    window->new_project();
+    for (int index = 0; index < 10; ++index)
+    {
+        const std::wstring path = in_folder(("P" + std::to_string(index) + ".pvproj").c_str());
+        choose({path});
+        ASSERT_TRUE(window->save_project(true)) << index;
+    }
+    EXPECT_EQ(recent().size(), 9u);
+    EXPECT_EQ(recent().front(), in_folder("P9.pvproj"));
+
+    const std::wstring gone = in_folder("P8.pvproj");
+    std::filesystem::remove(std::filesystem::path(gone));
+    ASSERT_EQ(*std::next(recent().begin()), gone);
+    take_messages();
+    window->on_recent_project(Ids::RECENT_PROJECTS_FIRST + 2);
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"file " + gone + L" cannot be found."});
+    EXPECT_EQ(recent().size(), 8u);
+    EXPECT_EQ(std::find(recent().begin(), recent().end(), gone), recent().end());
+}
+
+} // namespace
