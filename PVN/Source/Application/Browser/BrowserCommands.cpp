@@ -7,6 +7,7 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/ViewCommandRules.h"
+#include "Application/Dialogs/AboutForm.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -54,7 +55,6 @@ constexpr const wchar_t* LIBRARY_COMMANDS = L"library commands";
 constexpr const wchar_t* EDITOR = L"editor";
 constexpr const wchar_t* ONLINE_LIBRARY = L"online library";
 constexpr const wchar_t* NOTICES = L"notices";
-constexpr const wchar_t* ABOUT_BOX = L"about box";
 
 // The notice strip of the document view, where the number of downloaded updates is announced.
 NotifyManager* view_notices(DocumentView* view)
@@ -75,7 +75,7 @@ Zelk::NativePoint preview_middle(const Controls::FilterPreview& preview)
 const std::vector<std::wstring>& FilterBrowserForm::later_work_tags()
 {
     static const std::vector<std::wstring> tags = {PROJECTS, IMAGES,         LIBRARY_COMMANDS, EDITOR,
-                                                   NOTICES,  ONLINE_LIBRARY, ABOUT_BOX};
+                                                   NOTICES,  ONLINE_LIBRARY};
     return tags;
 }
 
@@ -444,7 +444,11 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .later = NOTICES},
         Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .later = NOTICES},
         Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .later = NOTICES},
-        Row{.id = Ids::ABOUT, .menu = Ids::HELP_MENU, .caption = L"About...", .flags = SEPARATOR, .later = ABOUT_BOX},
+        Row{.id = Ids::ABOUT,
+            .menu = Ids::HELP_MENU,
+            .caption = L"About...",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { show_about_box(w.m_form.get()); }},
 
         // ---- Entries added while the program runs ----
         Row{.id = Ids::RECENT_PROJECTS_FIRST,

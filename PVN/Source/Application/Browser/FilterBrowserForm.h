@@ -4,6 +4,7 @@
 // ends with Apply (1) or Cancel (2).
 #pragma once
 
+#include "Application/Browser/BrowserKeyState.h"
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Browser/LoadProblemMessages.h"
@@ -65,6 +66,7 @@ class DataExchangeStorage;
 class FilterCategory;
 class FilterCategoryItem;
 class FilterInfo;
+class Property;
 class RenderCompleteEventArgs;
 class RenderExceptionEventArgs;
 class RenderingContext;
@@ -91,8 +93,11 @@ class DocumentViewEventArgs;
 class DocumentViewPresetImagesLoadingCompleteEventArgs;
 class DocumentViewProgressEventArgs;
 class FileProcessingForm;
+class FilterControls;
 class FilterImageIds;
+class FilterPresetsPanel;
 class FilterStorageVisual;
+class LightingSettingsPanel;
 class FilterThumbnailsRenderingStorage;
 class ListBoxVisibleItems;
 class OptionsChangedEvent;
@@ -318,7 +323,10 @@ private:
     bool on_search_complete(
         Zelk::OS::Environment& environment,
         PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>& event);
+    // The filter's pages (presets, settings, lighting, about) show the filter, or nothing.
     void show_about(PVNLib::FilterInfo* filter);
+    void show_side_pages(PVNLib::FilterInfo* filter);
+    void release_side_pages();
     void update_side_tabs_label();
 
     // ---- Thumbnails ----
@@ -377,6 +385,35 @@ private:
     void finish_settings_operation(bool restore, const std::wstring& path, const std::vector<std::wstring>& skipped,
                                    FileProcessingOperation::Outcome outcome, const Zelk::Exception* error);
     void report_load_problem();
+
+    // ---- Filter controls of the Settings page (BrowserFilterControls.cpp) ----
+    void bind_filter_controls();
+    // StateError "Filter was not opened in Filter Browser form." without a render-ready document and filter.
+    void check_filter_loaded() const;
+    // Sets the property on the same-named component of the document's context and of the controls' own context;
+    // nothing happens when the document's component already has the value.
+    void apply_control_property(const std::wstring& name, const PVNLib::Property& property);
+    template <class Write>
+    void apply_control_value(Controls::ControlNotificationEventArgs& arguments, Write write);
+    void on_control_check_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_control_value_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_control_number_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_color_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_variation_changed(Controls::ControlNotificationEventArgs& arguments);
+
+    // ---- Keys (BrowserKeys.cpp) ----
+    void bind_keys();
+    void release_key_timer();
+    void set_temporary_tools(const BrowserShortcuts::TemporaryTools& tools);
+    // Runs the menu command when its item is there and enabled; false otherwise.
+    bool run_command(std::uint32_t id);
+    bool run_key_action(BrowserShortcuts::Action action, std::int32_t argument);
+    void on_key_pressed(Controls::KeyboardEventArgs& arguments);
+    void on_key_up(Controls::KeyboardEventArgs& arguments);
+    void on_option_pressed(Controls::KeyboardEventArgs& arguments);
+    void on_key_released(Controls::KeyboardEventArgs& arguments);
+    void on_activated(Controls::ControlNotificationEventArgs& arguments);
+    void on_activation_timer(Controls::TimerEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     bool m_standalone = true;
@@ -472,9 +509,12 @@ private:
         Controls::Panel* settings_panel = nullptr;
         Controls::Panel* lighting_panel = nullptr;
         AboutPanel* about_panel = nullptr;
-        Controls::Label* presets_text = nullptr;
-        Controls::Label* settings_text = nullptr;
-        Controls::Label* lighting_text = nullptr;
+        FilterPresetsPanel* presets = nullptr;
+        LightingSettingsPanel* lighting = nullptr;
+        // The Settings page's controls over a rendering context of their own; they read the active document's
+        // rendering manager through the slot.
+        std::unique_ptr<FilterControls> filter_controls;
+        PVNLib::RenderingManager* controls_slot = nullptr;
     };
 
     // The documents: the tabs, the active document and its preview, the tool row, the render strip with the
@@ -533,6 +573,7 @@ private:
     DocumentsArea m_documents;
     LongOperations m_operations;
     ExternalRequests m_external;
+    BrowserKeyState m_keys;
 };
 
 } // namespace PVN
