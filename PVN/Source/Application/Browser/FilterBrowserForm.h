@@ -210,6 +210,8 @@ public:
     Controls::PushButton& get_forward_button() { return *m_library.forward_button; }
     Controls::Label& get_side_tabs_label() { return *m_side.label; }
     AboutPanel& get_about_panel() { return *m_side.about_panel; }
+    FilterPresetsPanel& get_presets_panel() { return *m_side.presets; }
+    FilterControls& get_filter_controls() { return *m_side.filter_controls; }
     DocumentsViewControl& get_documents_view() { return *m_documents.view; }
     Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
     Controls::PushButton& get_close_button() { return *m_documents.close_button; }
@@ -328,6 +330,8 @@ private:
     void show_side_pages(PVNLib::FilterInfo* filter);
     void release_side_pages();
     void update_side_tabs_label();
+    // The message over the side pages and whether the pages show, from the list's selection.
+    void update_selection_state();
 
     // ---- Thumbnails ----
     void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments);

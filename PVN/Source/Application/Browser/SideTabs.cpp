@@ -3,6 +3,7 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/Logic/SelectionState.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Panels/AboutPanel.h"
 #include "Application/Panels/FilterControls.h"
@@ -10,6 +11,7 @@
 #include "Application/Panels/LightingSettingsPanel.h"
 
 #include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Panel.h"
@@ -120,9 +122,27 @@ void FilterBrowserForm::release_side_pages()
 
 void FilterBrowserForm::update_side_tabs_label()
 {
+    // At the start the message shows only for an empty library; selections then decide.
     const bool empty = m_visual->get_filter_storage().is_empty();
     m_side.label->set_visible(empty);
     m_side.tabs->set_visible(!empty);
+}
+
+void FilterBrowserForm::update_selection_state()
+{
+    PVNLib::FilterCategoryItem* item = get_current_item();
+    const bool filter = dynamic_cast<PVNLib::FilterInfo*>(item) != nullptr;
+    const SelectionState::Input input{.library_empty = m_visual->get_filter_storage().is_empty(),
+                                      .has_current_item = item != nullptr,
+                                      .current_item_is_filter = filter,
+                                      .selected_rows = item != nullptr ? 1 : 0,
+                                      .single_filter = filter,
+                                      .selection_has_filter = filter,
+                                      .selection_has_category = item != nullptr && !filter};
+    const SelectionState::Output state = SelectionState::decide(input, m_documents.show_original_check->is_checked());
+    m_side.label->set_text(state.message);
+    m_side.label->set_visible(!state.properties);
+    m_side.tabs->set_visible(state.properties);
 }
 
 void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter)
