@@ -5,6 +5,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 
 #include "Application/Browser/BrowserWindowFixture.h"
 
@@ -43,6 +44,13 @@ TEST_F(BrowserWindowTest, AChosenFilterFillsTheSidePagesAndItsVariationRendersIn
     // The handler suspends the control's event only while it runs.
     EXPECT_FALSE(variation.change_event.is_suppressed());
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_TRUE(document.is_rendering_complete());
+
+    // The lighting page reporting the settings the filter already has restarts nothing.
+    const int handled = window->get_handled_event_count();
+    Controls::ControlNotificationEventArgs unchanged(&window->get_lighting_panel());
+    window->get_lighting_panel().m_on_change.raise(unchanged);
+    EXPECT_EQ(window->get_handled_event_count(), handled + 1);
     EXPECT_TRUE(document.is_rendering_complete());
 
     window->leave_filter();

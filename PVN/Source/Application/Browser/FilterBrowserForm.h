@@ -212,6 +212,7 @@ public:
     AboutPanel& get_about_panel() { return *m_side.about_panel; }
     FilterPresetsPanel& get_presets_panel() { return *m_side.presets; }
     FilterControls& get_filter_controls() { return *m_side.filter_controls; }
+    LightingSettingsPanel& get_lighting_panel() { return *m_side.lighting; }
     DocumentsViewControl& get_documents_view() { return *m_documents.view; }
     Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
     Controls::PushButton& get_close_button() { return *m_documents.close_button; }
@@ -361,6 +362,7 @@ private:
     void on_close_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_apply_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_help_link(Controls::ControlNotificationEventArgs& arguments);
+    void on_lighting_changed(Controls::ControlNotificationEventArgs& arguments);
     void rebuild_channel_controls();
     // The filter cannot be shown: it is left, its row gets the error thumbnail and the reason is shown.
     void refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason);

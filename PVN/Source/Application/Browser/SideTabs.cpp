@@ -9,6 +9,9 @@
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
+#include "Application/Panels/RandomizePanel.h"
+#include "Application/Services/HelpManager.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
@@ -63,6 +66,8 @@ void FilterBrowserForm::build_side_tabs()
     m_side.lighting_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
     m_side.lighting = new LightingSettingsPanel(m_side.lighting_panel, content, nullptr);
     m_side.lighting->arrange(content);
+    m_side.lighting->m_on_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_lighting_changed));
     m_side.lighting->set_anchors(L | T | R | B);
     m_side.lighting->set_visible(true);
     add_help(m_side.lighting_panel, L"Help: Lighting");
@@ -151,10 +156,41 @@ void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter)
     show_side_pages(filter);
 }
 
-void FilterBrowserForm::on_help_link(Controls::ControlNotificationEventArgs&)
+void FilterBrowserForm::on_help_link(Controls::ControlNotificationEventArgs& arguments)
 {
     ++m_handled_events;
+    // Each page's link opens the page's own topic.
+    static const std::pair<const wchar_t*, std::int32_t> topics[] = {
+        {L"Help: Presets", 1}, {L"Help: Settings", 2}, {L"Help: Lighting", 3}, {L"Help: About", 4}};
+    const std::wstring text = arguments.sender != nullptr ? arguments.sender->get_text() : std::wstring();
+    for (const auto& [caption, topic] : topics)
+        if (text == caption)
+        {
+            LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), topic, L"", L"");
+            return;
+        }
     show_help();
+}
+
+void FilterBrowserForm::on_lighting_changed(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    check_filter_loaded();
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    auto* root = dynamic_cast<PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map());
+    if (root == nullptr)
+        return;
+    PVNLib::LightingSettings settings = root->get_lighting_settings();
+    m_side.lighting->get_lighting_settings(settings);
+    // Equal settings leave the preview as it is.
+    if (settings == root->get_lighting_settings())
+        return;
+    manager.stop_rendering();
+    root->set_lighting_settings(settings);
+    manager.restart_rendering();
+    if (m_side.filter_controls)
+        m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
+    note_filter_use();
 }
 
 } // namespace PVN
