@@ -46,10 +46,14 @@ TEST_F(BrowserWindowTest, AChosenFilterFillsTheSidePagesAndItsVariationRendersIn
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     EXPECT_TRUE(document.is_rendering_complete());
 
-    // The lighting page reporting the settings the filter already has restarts nothing.
+    // The lighting page's report takes its values into the filter's root (restarting when the page's rounding
+    // changed them); a second report of the same values restarts nothing.
+    PVN::LightingSettingsPanel& lighting = window->get_lighting_panel();
+    Controls::ControlNotificationEventArgs report(&lighting);
+    lighting.m_on_change.raise(report);
+    ASSERT_TRUE(run_until([&] { return document.is_rendering_complete(); }, 60, false));
     const int handled = window->get_handled_event_count();
-    Controls::ControlNotificationEventArgs unchanged(&window->get_lighting_panel());
-    window->get_lighting_panel().m_on_change.raise(unchanged);
+    lighting.m_on_change.raise(report);
     EXPECT_EQ(window->get_handled_event_count(), handled + 1);
     EXPECT_TRUE(document.is_rendering_complete());
 

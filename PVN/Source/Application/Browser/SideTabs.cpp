@@ -113,8 +113,21 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
     controls.set_controls_visible(true);
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
     {
-        m_side.lighting->set_filter_type(root->get_filter_type());
-        m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false);
+        // Showing the filter's own settings is no change of them.
+        Controls::ControlEvent& changed = m_side.lighting->m_on_change;
+        const bool suppressed = changed.is_suppressed();
+        changed.set_suppressed(true);
+        try
+        {
+            m_side.lighting->set_filter_type(root->get_filter_type());
+            m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false);
+        }
+        catch (...)
+        {
+            changed.set_suppressed(suppressed);
+            throw;
+        }
+        changed.set_suppressed(suppressed);
     }
 }
 
