@@ -16,6 +16,7 @@
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Views/ListBoxVisibleItems.h"
 #include "Application/Options/OptionsForm.h"
+#include "Application/Panels/FilterControls.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
@@ -145,6 +146,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_form_shown));
         m_form->m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_bounds_changed));
+        bind_keys();
         place_window();
 
         rebuild_category_tree();
@@ -258,6 +260,8 @@ void FilterBrowserForm::release()
             m_form->m_after_show_event.delete_handler();
     });
     deferred.run([&] { release_search_timers(); });
+    deferred.run([&] { release_key_timer(); });
+    deferred.run([&] { release_side_pages(); });
     deferred.run([&] {
         if (LocalApplication::has_instance())
             unsubscribe_environment();

@@ -7,6 +7,7 @@
 #include "Application/Browser/BrowserImagesArea.h"
 #include "Application/Browser/BrowserNoticesArea.h"
 #include "Application/Browser/BrowserProjectsArea.h"
+#include "Application/Browser/BrowserKeyState.h"
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Browser/LoadProblemMessages.h"
@@ -69,6 +70,7 @@ class DataExchangeStorage;
 class FilterCategory;
 class FilterCategoryItem;
 class FilterInfo;
+class Property;
 class RenderCompleteEventArgs;
 class RenderExceptionEventArgs;
 class RenderingContext;
@@ -96,8 +98,11 @@ class DocumentViewEventArgs;
 class DocumentViewPresetImagesLoadingCompleteEventArgs;
 class DocumentViewProgressEventArgs;
 class FileProcessingForm;
+class FilterControls;
 class FilterImageIds;
+class FilterPresetsPanel;
 class FilterStorageVisual;
+class LightingSettingsPanel;
 class FilterThumbnailsRenderingStorage;
 class ListBoxVisibleItems;
 class NotifyManager;
@@ -283,6 +288,9 @@ public:
     Controls::PushButton& get_forward_button() { return *m_library.forward_button; }
     Controls::Label& get_side_tabs_label() { return *m_side.label; }
     AboutPanel& get_about_panel() { return *m_side.about_panel; }
+    FilterPresetsPanel& get_presets_panel() { return *m_side.presets; }
+    FilterControls& get_filter_controls() { return *m_side.filter_controls; }
+    LightingSettingsPanel& get_lighting_panel() { return *m_side.lighting; }
     DocumentsViewControl& get_documents_view() { return *m_documents.view; }
     Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
     Controls::PushButton& get_close_button() { return *m_documents.close_button; }
@@ -400,8 +408,13 @@ private:
     bool on_search_complete(
         Zelk::OS::Environment& environment,
         PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>& event);
+    // The filter's pages (presets, settings, lighting, about) show the filter, or nothing.
     void show_about(PVNLib::FilterInfo* filter);
+    void show_side_pages(PVNLib::FilterInfo* filter);
+    void release_side_pages();
     void update_side_tabs_label();
+    // The message over the side pages and whether the pages show, from the list's selection.
+    void update_selection_state();
 
     // ---- Thumbnails ----
     void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments);
@@ -431,6 +444,7 @@ private:
     void on_close_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_apply_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_help_link(Controls::ControlNotificationEventArgs& arguments);
+    void on_lighting_changed(Controls::ControlNotificationEventArgs& arguments);
     void rebuild_channel_controls();
     // The filter cannot be shown: it is left, its row gets the error thumbnail and the reason is shown.
     void refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason);
@@ -488,6 +502,34 @@ private:
     NotifyManager* active_notices() const;
     void add_notice(const NoticeTexts::Notice& notice);
     void on_notice_link(Controls::MessageEventArgs& arguments);
+    // ---- Filter controls of the Settings page (BrowserFilterControls.cpp) ----
+    void bind_filter_controls();
+    // StateError "Filter was not opened in Filter Browser form." without a render-ready document and filter.
+    void check_filter_loaded() const;
+    // Sets the property on the same-named component of the document's context and of the controls' own context;
+    // nothing happens when the document's component already has the value.
+    void apply_control_property(const std::wstring& name, const PVNLib::Property& property);
+    template <class Write>
+    void apply_control_value(Controls::ControlNotificationEventArgs& arguments, Write write);
+    void on_control_check_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_control_value_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_control_number_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_color_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_variation_changed(Controls::ControlNotificationEventArgs& arguments);
+
+    // ---- Keys (BrowserKeys.cpp) ----
+    void bind_keys();
+    void release_key_timer();
+    void set_temporary_tools(const BrowserShortcuts::TemporaryTools& tools);
+    // Runs the menu command when its item is there and enabled; false otherwise.
+    bool run_command(std::uint32_t id);
+    bool run_key_action(BrowserShortcuts::Action action, std::int32_t argument);
+    void on_key_pressed(Controls::KeyboardEventArgs& arguments);
+    void on_key_up(Controls::KeyboardEventArgs& arguments);
+    void on_option_pressed(Controls::KeyboardEventArgs& arguments);
+    void on_key_released(Controls::KeyboardEventArgs& arguments);
+    void on_activated(Controls::ControlNotificationEventArgs& arguments);
+    void on_activation_timer(Controls::TimerEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     bool m_standalone = true;
@@ -583,9 +625,12 @@ private:
         Controls::Panel* settings_panel = nullptr;
         Controls::Panel* lighting_panel = nullptr;
         AboutPanel* about_panel = nullptr;
-        Controls::Label* presets_text = nullptr;
-        Controls::Label* settings_text = nullptr;
-        Controls::Label* lighting_text = nullptr;
+        FilterPresetsPanel* presets = nullptr;
+        LightingSettingsPanel* lighting = nullptr;
+        // The Settings page's controls over a rendering context of their own; they read the active document's
+        // rendering manager through the slot.
+        std::unique_ptr<FilterControls> filter_controls;
+        PVNLib::RenderingManager* controls_slot = nullptr;
     };
 
     // The documents: the tabs, the active document and its preview, the tool row, the render strip with the
@@ -647,6 +692,7 @@ private:
     BrowserImagesArea m_images;
     BrowserNoticesArea m_notices;
     BrowserProjectsArea m_projects;
+    BrowserKeyState m_keys;
 };
 
 } // namespace PVN

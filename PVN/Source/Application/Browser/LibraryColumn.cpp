@@ -579,6 +579,7 @@ void FilterBrowserForm::on_filter_list_selection_changed(Controls::ControlNotifi
     run_reporting_failure(*m_form, [&] {
         if (m_library.filling_list)
             return;
+        update_selection_state();
         PVNLib::FilterCategoryItem* item = get_current_item();
         if (item == nullptr)
             return;

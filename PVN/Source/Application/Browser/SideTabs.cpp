@@ -3,9 +3,18 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/Logic/SelectionState.h"
+#include "Application/Documents/Model/Document.h"
 #include "Application/Panels/AboutPanel.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Panels/LightingSettingsPanel.h"
+#include "Application/Panels/RandomizePanel.h"
+#include "Application/Services/HelpManager.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Panel.h"
@@ -13,6 +22,9 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "Zelk_Core/Strings.h"
@@ -27,57 +39,171 @@ void FilterBrowserForm::build_side_tabs()
     m_side.tabs = place(new Controls::TabHeader(m_side.panel), {0, 21, COLUMN_WIDTH, SIDE_TABS_HEIGHT},
                         L | T | R | B);
     m_side.tabs->set_focus_order(999999);
-    struct Page
-    {
-        const wchar_t* caption;
-        const wchar_t* help;
-        const wchar_t* text;
-        Controls::Panel** panel;
-        Controls::Label** label;
-    };
     const Controls::ControlRect page_bounds{0, 33, COLUMN_WIDTH, 415};
     const Controls::ControlRect help_bounds{10, 352, 74, 366};
-    const Page pages[] = {
-        {L"Presets", L"Help: Presets", L"Presets are not available in this version.", &m_side.presets_panel, &m_side.presets_text},
-        {L"Settings", L"Help: Settings", L"Settings are not available in this version.", &m_side.settings_panel, &m_side.settings_text},
-        {L"Lighting", L"Help: Lighting", L"Lighting is not available in this version.", &m_side.lighting_panel, &m_side.lighting_text},
-    };
-    for (const Page& page : pages)
-    {
-        Controls::Panel* panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
-        *page.panel = panel;
-        *page.label = make_label(panel, page.text, {12, 12, COLUMN_WIDTH - 12, 330}, L | T | R | B, true);
-        Controls::LinkLabel* help = make_link(panel, page.help, help_bounds, L | B);
+    // The content of a page stops above its help link.
+    const Controls::ControlRect content{0, 0, COLUMN_WIDTH, help_bounds.top - 6};
+    const auto add_help = [&](Controls::Control* page, const wchar_t* text) {
+        Controls::LinkLabel* help = make_link(page, text, help_bounds, L | B);
         help->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_help_link));
-        m_side.tabs->add_tab(page.caption, panel, true);
-    }
+    };
+
+    m_side.presets_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
+    m_side.presets = new FilterPresetsPanel(m_side.presets_panel, m_visual);
+    m_side.presets->arrange(content, 0);
+    m_side.presets->set_anchors(L | T | R | B);
+    m_side.presets->set_visible(true);
+    add_help(m_side.presets_panel, L"Help: Presets");
+    m_side.tabs->add_tab(L"Presets", m_side.presets_panel, true);
+
+    m_side.settings_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
+    m_side.filter_controls = std::make_unique<FilterControls>(m_form.get(), this);
+    bind_filter_controls();
+    m_side.filter_controls->attach(m_side.settings_panel);
+    add_help(m_side.settings_panel, L"Help: Settings");
+    m_side.tabs->add_tab(L"Settings", m_side.settings_panel, true);
+
+    m_side.lighting_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
+    m_side.lighting = new LightingSettingsPanel(m_side.lighting_panel, content, nullptr);
+    m_side.lighting->arrange(content);
+    m_side.lighting->m_on_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_lighting_changed));
+    m_side.lighting->set_anchors(L | T | R | B);
+    m_side.lighting->set_visible(true);
+    add_help(m_side.lighting_panel, L"Help: Lighting");
+    m_side.tabs->add_tab(L"Lighting", m_side.lighting_panel, true);
+
     // The About page: the filter's text above the help link.
     m_side.about_panel = new AboutPanel(m_side.tabs);
     m_side.about_panel->set_bounds(page_bounds, false, page_bounds.height() - help_bounds.top + 6);
     m_side.about_panel->set_anchors(L | T | R | B);
     m_side.about_panel->set_visible(true);
-    Controls::LinkLabel* help = make_link(m_side.about_panel, L"Help: About", help_bounds, L | B);
-    help->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_help_link));
+    add_help(m_side.about_panel, L"Help: About");
     m_side.tabs->add_tab(L"About", m_side.about_panel, true);
     m_side.tabs->select_tab(m_side.about_panel);
 }
 
+void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
+{
+    if (m_side.presets == nullptr || !m_side.filter_controls)
+        return;
+    FilterControls& controls = *m_side.filter_controls;
+    controls.stop_thumbnails();
+    const bool ready = filter != nullptr && is_render_ready() && m_documents.images != nullptr;
+    if (!ready)
+    {
+        m_side.presets->reset_filter_info();
+        controls.reset();
+        controls.set_controls_visible(false);
+        m_side.controls_slot = nullptr;
+        return;
+    }
+    m_side.presets->set_filter_info(filter);
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    m_side.controls_slot = &manager;
+    // The controls' own context starts from the values the document renders with.
+    controls.load_filter(*filter, *m_documents.images);
+    PVNLib::Preset current;
+    manager.store_to_preset(current);
+    controls.get_rendering_manager()->apply_preset(&current);
+    controls.rebuild(m_side.controls_slot, filter);
+    controls.apply_locks(filter->get_locks());
+    controls.arrange_rows(*filter);
+    controls.refresh_values(true);
+    controls.set_controls_visible(true);
+    if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
+    {
+        // Showing the filter's own settings is no change of them.
+        Controls::ControlEvent& changed = m_side.lighting->m_on_change;
+        const bool suppressed = changed.is_suppressed();
+        changed.set_suppressed(true);
+        try
+        {
+            m_side.lighting->set_filter_type(root->get_filter_type());
+            m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false);
+        }
+        catch (...)
+        {
+            changed.set_suppressed(suppressed);
+            throw;
+        }
+        changed.set_suppressed(suppressed);
+    }
+}
+
+void FilterBrowserForm::release_side_pages()
+{
+    m_side.controls_slot = nullptr;
+    if (m_side.filter_controls)
+        m_side.filter_controls->release();
+}
+
 void FilterBrowserForm::update_side_tabs_label()
 {
+    // At the start the message shows only for an empty library; selections then decide.
     const bool empty = m_visual->get_filter_storage().is_empty();
     m_side.label->set_visible(empty);
     m_side.tabs->set_visible(!empty);
 }
 
+void FilterBrowserForm::update_selection_state()
+{
+    PVNLib::FilterCategoryItem* item = get_current_item();
+    const bool filter = dynamic_cast<PVNLib::FilterInfo*>(item) != nullptr;
+    const SelectionState::Input input{.library_empty = m_visual->get_filter_storage().is_empty(),
+                                      .has_current_item = item != nullptr,
+                                      .current_item_is_filter = filter,
+                                      .selected_rows = item != nullptr ? 1 : 0,
+                                      .single_filter = filter,
+                                      .selection_has_filter = filter,
+                                      .selection_has_category = item != nullptr && !filter};
+    const SelectionState::Output state = SelectionState::decide(input, m_documents.show_original_check->is_checked());
+    m_side.label->set_text(state.message);
+    m_side.label->set_visible(!state.properties);
+    m_side.tabs->set_visible(state.properties);
+}
+
 void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter)
 {
     m_side.about_panel->set_filter_info(filter);
+    show_side_pages(filter);
 }
 
-void FilterBrowserForm::on_help_link(Controls::ControlNotificationEventArgs&)
+void FilterBrowserForm::on_help_link(Controls::ControlNotificationEventArgs& arguments)
 {
     ++m_handled_events;
+    // Each page's link opens the page's own topic.
+    static const std::pair<const wchar_t*, std::int32_t> topics[] = {
+        {L"Help: Presets", 1}, {L"Help: Settings", 2}, {L"Help: Lighting", 3}, {L"Help: About", 4}};
+    const std::wstring text = arguments.sender != nullptr ? arguments.sender->get_text() : std::wstring();
+    for (const auto& [caption, topic] : topics)
+        if (text == caption)
+        {
+            LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), topic, L"", L"");
+            return;
+        }
     show_help();
+}
+
+void FilterBrowserForm::on_lighting_changed(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    check_filter_loaded();
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    auto* root = dynamic_cast<PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map());
+    if (root == nullptr)
+        return;
+    PVNLib::LightingSettings settings = root->get_lighting_settings();
+    m_side.lighting->get_lighting_settings(settings);
+    // Equal settings leave the preview as it is.
+    if (settings == root->get_lighting_settings())
+        return;
+    manager.stop_rendering();
+    root->set_lighting_settings(settings);
+    manager.restart_rendering();
+    if (m_side.filter_controls)
+        m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
+    note_filter_use();
 }
 
 } // namespace PVN

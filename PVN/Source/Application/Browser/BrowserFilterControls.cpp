@@ -1,0 +1,170 @@
+// The Settings page's controls: each change of a control becomes a change of the active document's filter or
+// rendering settings, the same change in the controls' own thumbnail context, and a restarted preview.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/RandomizePanel.h"
+
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/SpinNumericEdit.h"
+#include "Controls/Widgets/ValueControl.h"
+
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/RenderingSettings.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+// The sender of a control event as the class the handler expects.
+template <class Sender>
+Sender& sender_as(Controls::ControlNotificationEventArgs& arguments)
+{
+    auto* sender = dynamic_cast<Sender*>(arguments.sender);
+    if (sender == nullptr)
+        throw Zelk::TypeCastError(L"Unexpected sender of a filter control event.");
+    return *sender;
+}
+
+} // namespace
+
+void FilterBrowserForm::bind_filter_controls()
+{
+    using Zelk::Events::make_invoke_adapter;
+    FilterControls& controls = *m_side.filter_controls;
+    controls.on_check_box_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_control_check_changed));
+    controls.on_value_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_control_value_changed));
+    controls.on_numeric_edit_changed.set_handler(
+        make_invoke_adapter(this, &FilterBrowserForm::on_control_number_changed));
+    controls.on_color_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_color_changed));
+    controls.on_variation_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_variation_changed));
+}
+
+void FilterBrowserForm::check_filter_loaded() const
+{
+    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+        throw Zelk::StateError(L"Filter was not opened in Filter Browser form.");
+}
+
+void FilterBrowserForm::apply_control_property(const std::wstring& name, const PVNLib::Property& property)
+{
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::FilterComponent* component = manager.get_component_manager().get_component(name);
+    if (component == nullptr)
+        throw Zelk::StateError(L"The filter has no component '" + name + L"'.");
+    if (component->read_property(property).equals(property))
+        return;
+    manager.stop_rendering();
+    component->set_property(property);
+    manager.restart_rendering();
+
+    FilterControls& controls = *m_side.filter_controls;
+    if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
+    {
+        controls.stop_thumbnails();
+        if (PVNLib::FilterComponent* copy = thumbnails->get_component_manager().get_component(name))
+            copy->set_property(property);
+        controls.request_thumbnails(false);
+    }
+    controls.get_randomize_control().validate_randomize_preset(false);
+    note_filter_use();
+}
+
+template <class Write>
+void FilterBrowserForm::apply_control_value(Controls::ControlNotificationEventArgs& arguments, Write write)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        check_filter_loaded();
+        FilterControls::Row& row = m_side.filter_controls->find_row(arguments.sender);
+        PVNLib::Property value = row.m_value;
+        write(value);
+        apply_control_property(row.m_component->get_name(), value);
+    });
+}
+
+void FilterBrowserForm::on_control_check_changed(Controls::ControlNotificationEventArgs& arguments)
+{
+    apply_control_value(arguments, [&](PVNLib::Property& value) {
+        value.set_bool(sender_as<Controls::CheckBox>(arguments).is_checked());
+    });
+}
+
+void FilterBrowserForm::on_control_value_changed(Controls::ControlNotificationEventArgs& arguments)
+{
+    apply_control_value(arguments, [&](PVNLib::Property& value) {
+        const auto& control = sender_as<Controls::ValueControl>(arguments);
+        switch (control.get_type())
+        {
+        case Controls::VALUE_INTEGER: value.set_unsigned(control.get_value()); break;
+        case Controls::VALUE_REAL: value.set_real(control.get_real_value()); break;
+        case Controls::VALUE_ANGLE: value.set_angle(control.get_angle_value()); break;
+        default: break; // the copy stays as it is, so nothing changes
+        }
+    });
+}
+
+void FilterBrowserForm::on_control_number_changed(Controls::ControlNotificationEventArgs& arguments)
+{
+    apply_control_value(arguments, [&](PVNLib::Property& value) {
+        value.set_value(sender_as<Controls::SpinNumericEdit>(arguments).get_real_value());
+    });
+}
+
+void FilterBrowserForm::on_color_changed(Controls::ControlNotificationEventArgs& arguments)
+{
+    apply_control_value(arguments, [&](PVNLib::Property& value) {
+        const Controls::RealColor& color = sender_as<Controls::ColorControl>(arguments).get_color();
+        value.set_color({color.red, color.green, color.blue, color.alpha});
+    });
+}
+
+void FilterBrowserForm::on_variation_changed(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        check_filter_loaded();
+        FilterControls& controls = *m_side.filter_controls;
+        Controls::ValueControl& control = controls.get_variation_control();
+        // The control's own changes while this runs are not new requests.
+        const bool suppressed = control.change_event.is_suppressed();
+        control.change_event.set_suppressed(true);
+        struct Restore
+        {
+            Controls::ValueControl& control;
+            bool suppressed;
+            ~Restore() { control.change_event.set_suppressed(suppressed); }
+        } restore{control, suppressed};
+        const auto variation = static_cast<std::int32_t>(control.get_value());
+        PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
+        if (settings.variation == variation)
+            return;
+        settings.variation = variation;
+        write_settings(settings);
+        restart_preview();
+        controls.get_randomize_control().validate_randomize_preset(false);
+        if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
+        {
+            controls.stop_thumbnails();
+            PVNLib::RenderingSettings own = thumbnails->get_settings(false);
+            own.variation = variation;
+            thumbnails->set_settings(own);
+            controls.request_thumbnails(true);
+        }
+        note_filter_use();
+    });
+}
+
+} // namespace PVN

@@ -1,0 +1,66 @@
+// The main window's side pages offscreen: a chosen filter fills the presets, settings and lighting pages, a change
+// on the Settings page reaches the document's rendering and the controls' own context, and leaving the filter
+// empties the pages again.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Panels/LightingSettingsPanel.h"
+
+#include "Application/Browser/BrowserWindowFixture.h"
+
+#include "Controls/Widgets/ValueControl.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+namespace ParvaneApplicationTest
+{
+namespace
+{
+
+TEST_F(BrowserWindowTest, AChosenFilterFillsTheSidePagesAndItsVariationRendersInThePreview)
+{
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    ASSERT_TRUE(window->select_category(noises));
+    PVNLib::FilterInfo* filter = noises->get_filters().front();
+    window->select_filter(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+
+    PVN::FilterControls& controls = window->get_filter_controls();
+    EXPECT_EQ(window->get_presets_panel().get_filter_info(), filter);
+    ASSERT_TRUE(controls.has_rendering_manager());
+    EXPECT_TRUE(controls.get_rendering_manager()->has_filter());
+
+    PVNLib::RenderingManager& document = *window->get_active_document()->get_rendering_manager();
+    const std::int32_t before = document.get_settings(false).variation;
+    Controls::ValueControl& variation = controls.get_variation_control();
+    EXPECT_EQ(static_cast<std::int32_t>(variation.get_value()), before);
+    variation.set_value(static_cast<std::uint32_t>(before + 3));
+    variation.raise_change_event();
+    EXPECT_EQ(document.get_settings(false).variation, before + 3);
+    EXPECT_EQ(controls.get_rendering_manager()->get_settings(false).variation, before + 3);
+    // The handler suspends the control's event only while it runs.
+    EXPECT_FALSE(variation.change_event.is_suppressed());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_TRUE(document.is_rendering_complete());
+
+    // The lighting page's report takes its values into the filter's root (restarting when the page's rounding
+    // changed them); a second report of the same values restarts nothing.
+    PVN::LightingSettingsPanel& lighting = window->get_lighting_panel();
+    Controls::ControlNotificationEventArgs report(&lighting);
+    lighting.m_on_change.raise(report);
+    ASSERT_TRUE(run_until([&] { return document.is_rendering_complete(); }, 60, false));
+    const int handled = window->get_handled_event_count();
+    lighting.m_on_change.raise(report);
+    EXPECT_EQ(window->get_handled_event_count(), handled + 1);
+    EXPECT_TRUE(document.is_rendering_complete());
+
+    window->leave_filter();
+    EXPECT_EQ(window->get_presets_panel().get_filter_info(), nullptr);
+    EXPECT_EQ(controls.get_row_count(), 0u);
+}
+
+} // namespace
+} // namespace ParvaneApplicationTest
