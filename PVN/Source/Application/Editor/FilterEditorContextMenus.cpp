@@ -93,8 +93,8 @@ void FilterEditorForm::show_item_context_menu(Controls::ContextMenuEventArgs& ar
     m_context_menu_point = point;
     Controls::PopupMenu menu;
     std::uint32_t chosen = 0;
-    try
     {
+        Zelk::ReleaseGuard guard(menu);
         Controls::MenuItem* submenu = nullptr;
         for (const ContextEntry& entry : workspace_menu_entries(item_menu))
         {
@@ -113,13 +113,8 @@ void FilterEditorForm::show_item_context_menu(Controls::ContextMenuEventArgs& ar
         const Zelk::NativePoint at = workspace.client_to_screen(point);
         if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
             chosen = item->get_identifier();
+        guard.release();
     }
-    catch (...)
-    {
-        menu.release();
-        throw;
-    }
-    menu.release();
     if (chosen != 0)
         run_context_entry(chosen);
 }
@@ -173,8 +168,8 @@ void FilterEditorForm::show_zoom_context_menu(Controls::ContextMenuEventArgs& ar
         point = workspace.screen_to_client(arguments.point);
     Controls::PopupMenu menu;
     std::uint32_t chosen = 0;
-    try
     {
+        Zelk::ReleaseGuard guard(menu);
         menu.add_item(L"Zoom In", Ids::WORKSPACE_ZOOM_IN)->set_enabled(workspace.can_zoom_in());
         menu.add_item(L"Zoom Out", Ids::WORKSPACE_ZOOM_OUT)->set_enabled(workspace.can_zoom_out());
         menu.add_item(L"Actual Size", Ids::WORKSPACE_ACTUAL_SIZE)->set_enabled(workspace.can_zoom_in());
@@ -182,13 +177,8 @@ void FilterEditorForm::show_zoom_context_menu(Controls::ContextMenuEventArgs& ar
         const Zelk::NativePoint at = workspace.client_to_screen(point);
         if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
             chosen = item->get_identifier();
+        guard.release();
     }
-    catch (...)
-    {
-        menu.release();
-        throw;
-    }
-    menu.release();
     const Controls::FilterEditor::Point at{point.x, point.y};
     if (chosen == Ids::WORKSPACE_ZOOM_IN)
         workspace.zoom_in_at(at);

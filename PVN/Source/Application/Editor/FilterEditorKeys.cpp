@@ -229,8 +229,8 @@ void FilterEditorForm::on_preview_context_menu(Controls::ContextMenuEventArgs& a
     };
     Controls::PopupMenu menu;
     std::uint32_t chosen = 0;
-    try
     {
+        Zelk::ReleaseGuard guard(menu);
         for (const Entry& entry : entries)
         {
             if (entry.separator_before)
@@ -243,13 +243,8 @@ void FilterEditorForm::on_preview_context_menu(Controls::ContextMenuEventArgs& a
         }
         if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
             chosen = item->get_identifier();
+        guard.release();
     }
-    catch (...)
-    {
-        menu.release();
-        throw;
-    }
-    menu.release();
     if (chosen != 0)
         if (Controls::MenuItem* item = m_form->get_main_menu().get_item(chosen))
             reporting([&] { commands().dispatch(*this, *item); });

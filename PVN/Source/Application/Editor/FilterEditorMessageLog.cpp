@@ -158,21 +158,16 @@ void FilterEditorForm::on_log_context_menu(Controls::ContextMenuEventArgs& argum
             at = list.client_to_screen({4, 4});
         Controls::PopupMenu menu;
         std::uint32_t chosen = 0;
-        try
         {
+            Zelk::ReleaseGuard guard(menu);
             menu.add_item(L"Locate", LOCATE)->set_enabled(locatable);
             menu.add_item(L"Clear All", CLEAR_ALL)->set_enabled(m_log.get_count() > 0);
             menu.add_separator();
             menu.add_item(L"Close", CLOSE);
             if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
                 chosen = item->get_identifier();
+            guard.release();
         }
-        catch (...)
-        {
-            menu.release();
-            throw;
-        }
-        menu.release();
         if (chosen == LOCATE)
             locate_message(static_cast<std::uint32_t>(selected));
         else if (chosen == CLEAR_ALL)
