@@ -1,6 +1,7 @@
 // The download window's lists over the application's library client (on the loopback test service): the
-// category rows with separators, counts and bold face, the family map, each category's order and hiding of
-// installed filters, and names from the library shown as the plain text they are.
+// category rows with separators, counts and bold face, the family map, each category's order, search results by relevance
+// and hiding of installed filters, and names from the library shown as the plain text they are.
+#include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/OnlineLibrary/LibraryListModel.h"
 
 #include "Application/OnlineLibraryFixture.h"
@@ -11,6 +12,7 @@
 #include "support/ExceptionMessage.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +31,8 @@ protected:
         OnlineLibraryFixture::SetUp();
         storage = &open_library().get_download_storage();
         PVNLib::LibraryStructure& store = storage->get_store();
-        const int major = PVNLib::get_application_version().get_major();
+        // For a newer program, so that a search looks at names and authors alone and fetches no filter file.
+        const int major = PVNLib::get_application_version().get_major() + 1;
         store.put_group({Zelk::LocalizedString(L"Effects"), 1, PVNLib::FilterType(PVNLib::FilterType::EFFECT), 1});
         store.put_group({Zelk::LocalizedString(L"Textures"), 2, PVNLib::FilterType(PVNLib::FilterType::TEXTURE), 2});
         store.put_category({Zelk::LocalizedString(L"Glows"), 5, 1});
@@ -42,7 +45,7 @@ protected:
             std::uint32_t rank;
             const wchar_t* name;
         } filters[] = {
-            {9100, 5, 1, L"Soft glow"},    {9103, 5, 3, L"Halo"},     {9101, 5, 2, L"Neon"}, {9104, 5, 1, L"Bloom"},
+            {9100, 5, 1, L"Soft glow"},    {9103, 5, 3, L"Halo halo"},     {9101, 5, 2, L"Neon halo"}, {9104, 5, 1, L"Bloom"},
             {9102, 6, 2, L"<i>Sun</i>\n"}, {9110, 7, 2, L"Oak"},
             {9111, 7, 2, L"Ash"},
         };
@@ -151,6 +154,28 @@ TEST_F(LibraryListModelTest, EachCategoryHasItsOrderAndHidesInstalledFilters)
               L"Unexpected filter (9100, 1), could not get it's relevancy.");
     storage->get_category(4).clear();
     EXPECT_TRUE(model().get_rows(9, false, false).empty());
+}
+
+TEST_F(LibraryListModelTest, SearchResultsComeInTheirRelevance)
+{
+    {
+        PVN::ConnectServerForm window(nullptr);
+        Zelk::ReleaseGuard guard(window);
+        ScriptedAlerts alerts;
+        close_running_window_after(20000);
+        EXPECT_TRUE(window.search_filters(L"halo"));
+        for (const std::wstring& message : alerts.messages())
+            ADD_FAILURE() << Zelk::Strings::to_utf8(message);
+        watchdog.reset();
+        guard.release();
+    }
+    // Two words in the name weigh more than one; the sort choice does not change the order of results.
+    EXPECT_EQ(families(4, false, false), (std::vector<std::int32_t>{9103, 9101}));
+    EXPECT_EQ(families(4, false, true), (std::vector<std::int32_t>{9103, 9101}));
+    EXPECT_EQ(families(4, true, false), std::vector<std::int32_t>{9103});
+    const auto rows = model().get_category_rows(true);
+    EXPECT_EQ(rows[4].count, 1u) << "installed results are not counted while hidden";
+    EXPECT_FALSE(rows[4].bold);
 }
 
 } // namespace
