@@ -1,6 +1,6 @@
 // The download window's lists over the application's library client (on the loopback test service): the
-// category rows with separators, counts and bold face, the family map, each category's order, search results by relevance
-// and hiding of installed filters, and names from the library shown as the plain text they are.
+// category rows with separators, counts and bold face, the family map, each category's order, search results
+// by relevance and hiding of installed filters, and names from the library shown as the plain text they are.
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/OnlineLibrary/LibraryListModel.h"
 
