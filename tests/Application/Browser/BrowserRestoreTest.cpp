@@ -6,6 +6,8 @@
 
 #include "Application/Browser/BrowserWindowFixture.h"
 
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Startup/LocalApplication.h"
 #include "Controls/Menu.h"
 
 #include "PVNLib/Core/Version.h"
@@ -107,6 +109,34 @@ TEST_F(BrowserWindowTest, ARestoreThatLeftNothingOutEndsWithoutAMessage)
     ASSERT_TRUE(run_until([&] { return window->get_form().get_modal_result() == 2; }));
     // Only the question before the restore.
     EXPECT_EQ(alerts.messages().size(), 1u);
+}
+
+// The open project's question comes before anything is unpacked: Cancel leaves no restore behind; once the
+// restore is unpacked the window closes for the restart without asking again.
+TEST_F(BrowserWindowTest, TheProjectIsAskedForBeforeTheRestoreUnpacks)
+{
+    const fs::path backup = home.root() / "plain.pvbak";
+    write_archive(backup, {{"System/Version", current_version_bytes()}, {"Options.xml", "<Options/>"}});
+    const fs::path unpacked = home.data_folder().string() + "_new";
+    window->new_project();
+    PVN::LocalApplication::get_instance().get_project()->mark_modified();
+    {
+        ScriptedAlerts alerts({L"Ok", L"Cancel"});
+        later({[&] { choose_in_open_panel(backup); }});
+        window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::RESTORE)->click();
+        ASSERT_TRUE(run_until([&] { return alerts.messages().size() == 2; }));
+        run_until([] { return false; }, 0.2);
+        EXPECT_FALSE(fs::exists(unpacked));
+        EXPECT_NE(window->get_form().get_modal_result(), 2);
+        EXPECT_NE(PVN::LocalApplication::get_instance().get_project(), nullptr);
+    }
+    ScriptedAlerts alerts({L"Ok", L"No"});
+    later({[&] { choose_in_open_panel(backup); }});
+    window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::RESTORE)->click();
+    ASSERT_TRUE(run_until([&] { return window->get_form().get_modal_result() == 2; }));
+    EXPECT_TRUE(fs::exists(unpacked / "Options.xml"));
+    // The restore's question and the project's, nothing at the close.
+    EXPECT_EQ(alerts.messages().size(), 2u);
 }
 
 } // namespace

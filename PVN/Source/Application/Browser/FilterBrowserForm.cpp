@@ -424,7 +424,10 @@ void FilterBrowserForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 {
     ++m_handled_events;
     // The window closes only when the open project's changes were saved or given up.
-    run_reporting_failure(*m_form, [&] { arguments.can_close = confirm_project_close(true); });
+    if (m_operations.restore_unpacked)
+        arguments.can_close = true;
+    else
+        run_reporting_failure(*m_form, [&] { arguments.can_close = confirm_project_close(true); });
     if (arguments.can_close)
         remember_place();
 }

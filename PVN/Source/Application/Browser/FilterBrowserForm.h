@@ -672,6 +672,8 @@ private:
         std::unique_ptr<BrowserOperationHost> host;
         std::unique_ptr<FileProcessingOperation> operation;
         std::wstring backup_path;
+        // A restore is unpacked and waits for the restart: the window closes without asking.
+        bool restore_unpacked = false;
     };
 
     // The open requests of other starts and of the desktop, and the notice that lists them.

@@ -94,6 +94,10 @@ void FilterBrowserForm::restore_filters_and_settings()
                          0, 0, 0, 1);
         return;
     }
+    // The open project is saved or given up before anything is unpacked: once the restore is in place, the
+    // window closes for the restart and no longer asks.
+    if (!confirm_project_close(false))
+        return;
     start_settings_operation(true);
 }
 
@@ -149,6 +153,7 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
         // The user learns which entries of the backup were left out before the window closes.
         if (!skipped.empty())
             show_message_box(m_form->get_handle(), SettingsBackupManager::describe_skipped(skipped), 0, 0, 0, 1);
+        m_operations.restore_unpacked = true;
         m_form->set_modal_result(2);
     }
     else if (outcome == Outcome::failed)
