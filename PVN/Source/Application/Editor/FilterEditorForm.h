@@ -724,7 +724,8 @@ private:
     std::unique_ptr<ComponentSettings> m_component_settings;
     std::unique_ptr<ControlPreviewForm> m_control_preview;
     std::unique_ptr<FilterControls> m_filter_controls;
-    std::unique_ptr<FilterPresetsPanel> m_presets;
+    // A child of the presets page, which owns and deletes it.
+    FilterPresetsPanel* m_presets = nullptr;
     MessageLog m_log;
     std::unique_ptr<FilterSaveForm> m_save_form;
 

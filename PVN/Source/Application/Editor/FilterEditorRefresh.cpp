@@ -170,6 +170,8 @@ void FilterEditorForm::release()
         deferred.run([this] { m_save_form->release(); });
     if (m_form)
         deferred.run([this] { m_form->release(); });
+    // The form's release deleted the presets panel with its page.
+    m_presets = nullptr;
     deferred.run([this] { Zelk::Object::release(); });
     deferred.raise_if_any();
 }

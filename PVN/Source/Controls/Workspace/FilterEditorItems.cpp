@@ -642,11 +642,15 @@ const FilterEditor::SelectionEntry* single_selected(const FilterEditor::Selectio
     return found;
 }
 
+// The entry found points into the set: a temporary set would be gone before the entry is read.
+const FilterEditor::SelectionEntry* single_selected(const FilterEditor::SelectionState&& state) = delete;
+
 } // namespace
 
 bool FilterEditor::can_select_subtree() const
 {
-    const SelectionEntry* entry = single_selected(get_selection_state());
+    const SelectionState selection = get_selection_state();
+    const SelectionEntry* entry = single_selected(selection);
     if (entry == nullptr || entry->area != 0)
         return false;
     const auto* renderable = dynamic_cast<const PVNLib::RenderableComponent*>(entry->item);
@@ -698,7 +702,8 @@ void FilterEditor::select_subtree(PVNLib::FilterComponent& component)
 
 std::wstring FilterEditor::get_selected_group_name() const
 {
-    const SelectionEntry* entry = single_selected(get_selection_state());
+    const SelectionState selection = get_selection_state();
+    const SelectionEntry* entry = single_selected(selection);
     if (entry == nullptr)
         return std::wstring();
     const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(entry->item);
@@ -707,7 +712,8 @@ std::wstring FilterEditor::get_selected_group_name() const
 
 bool FilterEditor::is_group_selected() const
 {
-    const SelectionEntry* entry = single_selected(get_selection_state());
+    const SelectionState selection = get_selection_state();
+    const SelectionEntry* entry = single_selected(selection);
     if (entry == nullptr || entry->area != 0)
         return false;
     const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(entry->item);
@@ -776,7 +782,8 @@ const PVNLib::FilterComponent& single_component(const FilterEditor::SelectionSta
 
 bool FilterEditor::can_save_default_values() const
 {
-    const SelectionEntry* entry = single_selected(get_selection_state());
+    const SelectionState selection = get_selection_state();
+    const SelectionEntry* entry = single_selected(selection);
     const auto* component =
         entry != nullptr && entry->area == 0 ? dynamic_cast<const PVNLib::FilterComponent*>(entry->item) : nullptr;
     return component != nullptr && component->supports_default_values();
@@ -797,7 +804,8 @@ void FilterEditor::save_default_values()
 
 bool FilterEditor::can_reset_default_values() const
 {
-    const SelectionEntry* entry = single_selected(get_selection_state());
+    const SelectionState selection = get_selection_state();
+    const SelectionEntry* entry = single_selected(selection);
     const auto* component =
         entry != nullptr && entry->area == 0 ? dynamic_cast<const PVNLib::FilterComponent*>(entry->item) : nullptr;
     return component != nullptr && PVNLib::ComponentDefaults::has_instance() &&
