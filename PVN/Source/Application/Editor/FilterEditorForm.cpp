@@ -78,7 +78,7 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent)
         m_component_settings->set_parent_control(m_controls.properties_page);
         m_filter_controls = std::make_unique<FilterControls>(m_form.get(), this);
         m_filter_controls->attach(m_controls.settings_page);
-        m_presets = new FilterPresetsPanel(m_parts.presets_page);
+        m_presets = std::make_unique<FilterPresetsPanel>(m_parts.presets_page);
         mount_side_panels();
         m_save_form = std::make_unique<FilterSaveForm>(m_form.get(),
                                                        application.get_filter_storage_visual().get_filter_storage());

@@ -724,8 +724,9 @@ private:
     std::unique_ptr<ComponentSettings> m_component_settings;
     std::unique_ptr<ControlPreviewForm> m_control_preview;
     std::unique_ptr<FilterControls> m_filter_controls;
-    // A child of the presets page, which owns and deletes it.
-    FilterPresetsPanel* m_presets = nullptr;
+    // A child of the presets page: deleted before the form releases its controls, so that the page does not
+    // delete it again.
+    std::unique_ptr<FilterPresetsPanel> m_presets;
     MessageLog m_log;
     std::unique_ptr<FilterSaveForm> m_save_form;
 

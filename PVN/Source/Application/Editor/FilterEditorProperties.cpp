@@ -20,7 +20,7 @@ void FilterEditorForm::set_filter_item_property(PVNLib::FilterItem& item, const 
     context.undo = &m_undo;
     context.workspace = m_controls.workspace;
     context.filter = m_filter_info.get();
-    context.presets = m_presets;
+    context.presets = m_presets.get();
     context.initial = m_property_edit.initial ? &*m_property_edit.initial : nullptr;
     PropertyChangeCommand(context).set_filter_item_property(item, old_value, new_value, forward_flag);
 }

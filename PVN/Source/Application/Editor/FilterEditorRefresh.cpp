@@ -155,7 +155,11 @@ void FilterEditorForm::release()
     if (m_filter_controls)
         deferred.run([this] { m_filter_controls->release(); });
     if (m_presets)
-        deferred.run([this] { m_presets->release(); });
+        deferred.run([this] {
+            m_presets->release();
+            // Deleting it takes it out of its page, which the form's release would otherwise delete it with.
+            m_presets.reset();
+        });
     if (m_control_preview)
         deferred.run([this] { m_control_preview->release(); });
     deferred.run([this] { m_log.release(); });
@@ -170,8 +174,6 @@ void FilterEditorForm::release()
         deferred.run([this] { m_save_form->release(); });
     if (m_form)
         deferred.run([this] { m_form->release(); });
-    // The form's release deleted the presets panel with its page.
-    m_presets = nullptr;
     deferred.run([this] { Zelk::Object::release(); });
     deferred.raise_if_any();
 }

@@ -338,7 +338,7 @@ void FilterEditorForm::on_add_preset_request(Zelk::Events::BaseEventArgs& argume
 {
     reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::AddPresetEventArgs>(&arguments);
-        AddPresetAction action(m_presets, static_cast<std::int32_t>(request.m_index), capture_current_preset());
+        AddPresetAction action(m_presets.get(), static_cast<std::int32_t>(request.m_index), capture_current_preset());
         if (action.redo())
             m_undo.add(action);
     });
@@ -351,7 +351,7 @@ void FilterEditorForm::on_update_preset_request(Zelk::Events::BaseEventArgs& arg
         const PVNLib::Preset& old_preset = m_filter_info->get_preset(request.m_index);
         PVNLib::Preset new_preset = capture_current_preset();
         new_preset.set_notes(old_preset.get_notes());
-        UpdatePresetAction action(m_presets, static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
+        UpdatePresetAction action(m_presets.get(), static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
                                   m_preview_manager->has_images_to_load());
         if (action.redo())
             m_undo.add(action);
@@ -362,7 +362,7 @@ void FilterEditorForm::on_presets_order_request(Zelk::Events::BaseEventArgs& arg
 {
     reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::ChangePresetsOrderEventArgs>(&arguments);
-        ChangePresetsOrderAction action(m_presets, request.m_restore_order, request.m_new_order);
+        ChangePresetsOrderAction action(m_presets.get(), request.m_restore_order, request.m_new_order);
         if (action.redo())
             m_undo.add(action);
     });
@@ -372,7 +372,7 @@ void FilterEditorForm::on_delete_presets_request(Zelk::Events::BaseEventArgs& ar
 {
     reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::DeletePresetsEventArgs>(&arguments);
-        DeletePresetAction action(m_presets);
+        DeletePresetAction action(m_presets.get());
         for (const std::uint32_t index : request.m_indexes)
             action.add_preset(static_cast<std::int32_t>(index), m_filter_info->get_preset(index));
         if (action.redo())
