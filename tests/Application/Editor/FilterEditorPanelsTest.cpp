@@ -48,7 +48,9 @@ namespace Ids = PVN::FilterEditorMenuIds;
 // Once the dialog of the title shows, changes it and sends it the key (Return: OK, Escape: Cancel).
 void answer_dialog(const QString& title, int key, std::function<void(QWidget& dialog)> change = {})
 {
+    // The pending timer holds the poll; the poll reaches itself through a weak pointer, so no poll holds itself.
     auto poll = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> self = poll;
     *poll = [=] {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && window->windowTitle().startsWith(title))
@@ -61,9 +63,10 @@ void answer_dialog(const QString& title, int key, std::function<void(QWidget& di
                 QCoreApplication::sendEvent(window, &release);
                 return;
             }
-        QTimer::singleShot(10, *poll);
+        if (auto next = self.lock())
+            QTimer::singleShot(10, [next] { (*next)(); });
     };
-    QTimer::singleShot(10, *poll);
+    QTimer::singleShot(10, [poll] { (*poll)(); });
 }
 
 class FilterEditorPanelsTest : public BrowserMessagesTest
