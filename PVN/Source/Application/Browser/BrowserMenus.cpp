@@ -1,0 +1,229 @@
+// The main window's menu: building it from the command table, dispatching its clicks and enabling, and the
+// handlers of the View and Filter menus' own items (render channels, anti-aliasing, jittering, diagnostics, preview
+// size).
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/AntialiasingMenu.h"
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Services/HelpManager.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+namespace Ids = BrowserMenuIds;
+
+void FilterBrowserForm::build_menu()
+{
+    Controls::MainMenu& menu = m_form->get_main_menu();
+    commands().build(*this, menu, [this](Controls::MenuItem& item) { bind_command(item); });
+    bind_image_menus();
+    menu.get_item(Ids::RECENT_PROJECTS)
+        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_recent_projects_popup));
+    menu.get_item(Ids::FILTER_MENU)
+        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_menu_popup));
+    menu.get_item(Ids::JITTERED_SAMPLING)
+        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_jitter_menu_popup));
+}
+
+void FilterBrowserForm::bind_command(Controls::MenuItem& item)
+{
+    item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_menu));
+}
+
+void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        commands().dispatch(*this, Controls::CommandTable<FilterBrowserForm>::clicked_item(arguments));
+    });
+}
+
+void FilterBrowserForm::update_commands()
+{
+    commands().update_enabling(*this, m_form->get_main_menu());
+}
+
+void FilterBrowserForm::check_menu_item(std::uint32_t id, bool checked)
+{
+    if (Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), id))
+        item->set_checked(checked);
+}
+
+DocumentView* FilterBrowserForm::active_view() const
+{
+    return m_documents.active != nullptr && m_documents.view != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr;
+}
+
+Controls::FilterPreview* FilterBrowserForm::active_preview() const
+{
+    DocumentView* view = active_view();
+    return view != nullptr ? view->get_preview() : nullptr;
+}
+
+void FilterBrowserForm::show_help()
+{
+    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), 6, L"", L"");
+}
+
+void FilterBrowserForm::clear_selection()
+{
+    if (m_documents.active != nullptr && m_documents.active->get_data_exchange()->has_mask())
+    {
+        m_documents.active->get_data_exchange()->remove_mask();
+        restart_preview();
+    }
+}
+
+void FilterBrowserForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    ++m_handled_events;
+    fill_render_channels_menu();
+}
+
+void FilterBrowserForm::fill_render_channels_menu()
+{
+    Controls::MenuItem* submenu = m_form->get_main_menu().get_item(Ids::RENDER_CHANNELS);
+    if (submenu == nullptr)
+        return;
+    submenu->clear();
+    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+        return;
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    m_documents.active->get_rendering_manager()->get_export_channels(channels);
+    const PVNLib::RenderingSettings::ChannelsSettings& settings = m_documents.active->get_channels_settings();
+    const Document::ChannelSet& entry = m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+    const auto bind = [this](Controls::MenuItem& item) { bind_command(item); };
+    for (std::size_t index = 0; index < channels.size(); ++index)
+    {
+        const std::uint64_t mask = channels[index].first;
+        const std::uint32_t number = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_index(mask);
+        Controls::MenuItem* item =
+            submenu->add_item(channels[index].second.DisplayName, Ids::RENDER_CHANNEL_FIRST + number, true, 1);
+        bind(*item);
+        item->set_enabled((entry.mask & mask) == mask);
+        if (entry.current == mask)
+            item->set_checked(true);
+        if (index == 0)
+            submenu->add_separator();
+    }
+    if (channels.size() > 1)
+        submenu->add_separator();
+    bind(*submenu->add_item(commands().find(Ids::CONFIGURE_CHANNELS)->caption, Ids::CONFIGURE_CHANNELS));
+}
+
+void FilterBrowserForm::on_render_channel_item(std::uint32_t id)
+{
+    const std::uint32_t number = id - Ids::RENDER_CHANNEL_FIRST;
+    if (id < Ids::RENDER_CHANNEL_FIRST || number >= static_cast<std::uint32_t>(PVNLib::ExportRenderingInfo::EXPORT_CHANNEL_COUNT))
+        throw Zelk::ArgumentError(
+            format(L"Unexpected item id %i for render channels menu item.", static_cast<int>(id)));
+    check_menu_item(id, true);
+    select_render_channel(std::uint64_t(1) << number, true);
+}
+
+void FilterBrowserForm::on_jitter_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    ++m_handled_events;
+    if (is_render_ready())
+        check_menu_item(AntialiasingMenu::jitter_item(m_documents.active->get_rendering_manager()->get_settings(false)), true);
+}
+
+void FilterBrowserForm::on_antialiasing_item(std::uint32_t id)
+{
+    Controls::MenuItem* item = m_form->get_main_menu().get_item(id);
+    if (item != nullptr && item->is_checked())
+        return;
+    check_menu_item(id, true);
+    if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
+        return;
+    PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
+    AntialiasingMenu::apply_item(id, settings);
+    if (write_settings(settings) && is_render_ready())
+        restart_preview();
+}
+
+void FilterBrowserForm::on_jitter_item(std::uint32_t id)
+{
+    check_menu_item(id, true);
+    if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
+        return;
+    PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
+    AntialiasingMenu::apply_jitter_item(id, settings);
+    if (write_settings(settings) && is_render_ready())
+        restart_preview();
+}
+
+void FilterBrowserForm::on_clip_hdr_item()
+{
+    if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
+        return;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::RenderingSettings settings = manager.get_settings(true);
+    settings.clip_hdr_for_result = !settings.clip_hdr_for_result;
+    check_menu_item(Ids::CLIP_HDR, settings.clip_hdr_for_result);
+    manager.set_settings(settings);
+    if (is_render_ready())
+        restart_preview();
+}
+
+void FilterBrowserForm::on_diagnostics_item(std::uint32_t id)
+{
+    const std::int32_t output = AntialiasingMenu::diagnostics_output_type(id);
+    check_menu_item(id, true);
+    if (!is_render_ready() || output == m_documents.output_type)
+        return;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    manager.stop_rendering();
+    m_documents.output_type = output;
+    manager.set_output_type(output);
+    if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+        view->get_preview()->set_fetch_mode(output == 0 ? 0 : 1);
+    restart_preview();
+}
+
+void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    if (id == Ids::HIDE_SIZE_NOTICE)
+    {
+        PVNCommon::Preferences& preferences = application.get_preferences();
+        preferences.begin_update();
+        preferences.set_hide_preview_size_notice(!preferences.get_hide_preview_size_notice());
+        preferences.end_update();
+        check_menu_item(Ids::HIDE_SIZE_NOTICE, preferences.get_hide_preview_size_notice());
+        m_documents.view->update_preview_size_notices();
+        return;
+    }
+    check_menu_item(id, true);
+    if (m_documents.active == nullptr)
+        return;
+    PVNLib::DataExchange& exchange = *m_documents.active->get_data_exchange();
+    const bool reduced = id == Ids::PREVIEW_REDUCED;
+    if (exchange.is_proxy_mode() == reduced)
+        return;
+    if (m_documents.active->get_rendering_manager() != nullptr)
+        m_documents.active->get_rendering_manager()->stop_rendering();
+    exchange.set_proxy_mode(reduced);
+    m_documents.active->set_reduced_preview(reduced);
+    m_documents.view->update_preview_size_notices();
+    m_documents.view->refresh_current_preview();
+    if (is_render_ready())
+        restart_preview();
+}
+
+} // namespace PVN
