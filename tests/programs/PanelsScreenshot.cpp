@@ -167,6 +167,19 @@ void grab_component_settings(const std::wstring& relative, const std::wstring& c
             expect(framed(QRect(int(100 * scale), int(594 * scale), int(200 * scale), 1)) > int(190 * scale),
                    name + ": the frame's bottom line");
         }
+        // The blend's last row, "Mode", is a pop-up button: its bezel's bottom line was once cut off by the row.
+        if (name == "component-settings-blend")
+        {
+            bool bottom_line = false;
+            for (int y = int(126 * scale); y <= int(140 * scale) && !bottom_line; ++y)
+            {
+                int count = 0;
+                for (int x = int(160 * scale); x <= int(330 * scale); ++x)
+                    count += qGray(image.pixel(x, y)) < 215 ? 1 : 0;
+                bottom_line = count > int(160 * scale);
+            }
+            expect(bottom_line, name + ": the Mode box's bottom edge");
+        }
     });
     panel.release();
     form->release();
