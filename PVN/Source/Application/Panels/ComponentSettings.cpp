@@ -2,6 +2,7 @@
 
 #include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
 #include "Application/Panels/ComponentInfoText.h"
+#include "Application/Panels/DroppedControl.h"
 #include "Application/Panels/PropertyEditorRow.h"
 
 #include "Controls/DrawingOperations.h"
@@ -49,19 +50,6 @@ constexpr std::uint32_t LEFT_TOP_RIGHT = 7;
 constexpr std::uint32_t LEFT_BOTTOM = 9;
 constexpr std::uint32_t KIND_NOTES = 6;
 constexpr std::uint32_t KIND_SCRIPT = 7;
-
-template <class T>
-void drop(T*& control)
-{
-    if (control == nullptr)
-        return;
-    T* held = control;
-    control = nullptr;
-    Zelk::DeferredException deferred;
-    deferred.run([&] { held->release(); });
-    delete held;
-    deferred.raise_if_any();
-}
 
 template <class T>
 void hide(T* control)

@@ -42,9 +42,7 @@ void ComponentSettings::create_thumbnail_renderer()
         Zelk::Events::make_invoke_adapter(this, &ComponentSettings::on_thumbnail_rendered));
     m_thumbnail_manager->m_render_exception_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &ComponentSettings::on_thumbnail_render_exception));
-    m_thumbnail_storage =
-        std::make_unique<ControlThumbnailsRenderingStorage>(CONTROL_THUMBNAIL_SIZE, CONTROL_THUMBNAIL_SIZE);
-    m_thumbnail_manager->set_rendering_storage(m_thumbnail_storage.get());
+    m_thumbnail_storage = attach_thumbnail_storage(*m_thumbnail_manager);
 }
 
 void ComponentSettings::release_thumbnail_renderer()
@@ -57,12 +55,7 @@ void ComponentSettings::release_thumbnail_renderer()
 
 void ComponentSettings::stop_thumbnails()
 {
-    if (!m_thumbnail_manager)
-        return;
-    if (m_thumbnail_manager->has_rendering_storage())
-        m_thumbnail_manager->stop_rendering();
-    if (m_thumbnail_storage)
-        m_thumbnail_storage->clear();
+    stop_thumbnail_rendering(m_thumbnail_manager.get(), m_thumbnail_storage.get());
 }
 
 bool ComponentSettings::resume_thumbnails()
@@ -163,9 +156,7 @@ void ComponentSettings::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& a
 
 void ComponentSettings::on_thumbnail_render_exception(PVNLib::RenderExceptionEventArgs& args)
 {
-    if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&args.exception) != nullptr)
-        return;
-    Zelk::Kernel::handle_caught_exception(args.exception);
+    report_thumbnail_exception(args);
 }
 
 } // namespace PVN

@@ -2,7 +2,9 @@
 // the controls they make. Private to the panel.
 #pragma once
 
+#include "Application/Panels/DroppedControl.h"
 #include "Controls/Control.h"
+#include "Controls/Widgets/SuppressedEvent.h"
 
 #include "Zelk_Core/Exception.h"
 
@@ -50,36 +52,14 @@ enum : std::uint32_t
 // Gives the event a copy of the slot's handler, unmuted.
 void copy_slot(const Controls::ControlEvent& slot, Controls::ControlEvent& event);
 
-// Releases and deletes the control and empties the pointer; a failure of the release is raised after the delete.
-template <class T>
-void drop(T*& control)
-{
-    if (control == nullptr)
-        return;
-    T* held = control;
-    control = nullptr;
-    Zelk::DeferredException deferred;
-    deferred.run([&] { held->release(); });
-    delete held;
-    deferred.raise_if_any();
-}
+using PVN::drop;
 
 // Runs the load with the event muted, so that no owner handler hears it.
 template <class Load>
 void muted(Controls::ControlEvent& event, const Load& load)
 {
-    const bool was = event.is_suppressed();
-    event.set_suppressed(true);
-    try
-    {
-        load();
-    }
-    catch (...)
-    {
-        event.set_suppressed(was);
-        throw;
-    }
-    event.set_suppressed(was);
+    const Controls::SuppressedEvent quiet(event);
+    load();
 }
 
 void move_top(Controls::ChildControl* control, double top);

@@ -132,20 +132,13 @@ void FilterControls::load_filter(PVNLib::FilterInfo& info, PVNLib::DataExchangeS
         Zelk::Events::make_invoke_adapter(this, &FilterControls::on_thumbnail_rendered));
     m_thumbnail_manager->m_render_exception_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterControls::on_thumbnail_exception));
-    m_thumbnail_storage =
-        std::make_unique<ControlThumbnailsRenderingStorage>(CONTROL_THUMBNAIL_SIZE, CONTROL_THUMBNAIL_SIZE);
-    m_thumbnail_manager->set_rendering_storage(m_thumbnail_storage.get());
+    m_thumbnail_storage = attach_thumbnail_storage(*m_thumbnail_manager);
     m_thumbnail_manager->reload_filter(&info);
 }
 
 void FilterControls::stop_thumbnails()
 {
-    if (!m_thumbnail_manager)
-        return;
-    if (m_thumbnail_manager->has_rendering_storage())
-        m_thumbnail_manager->stop_rendering();
-    if (m_thumbnail_storage)
-        m_thumbnail_storage->clear();
+    stop_thumbnail_rendering(m_thumbnail_manager.get(), m_thumbnail_storage.get());
 }
 
 void FilterControls::resume_thumbnails()
@@ -195,9 +188,7 @@ void FilterControls::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args
 
 void FilterControls::on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& args)
 {
-    if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&args.exception) != nullptr)
-        return;
-    Zelk::Kernel::handle_caught_exception(args.exception);
+    report_thumbnail_exception(args);
 }
 
 } // namespace PVN

@@ -12,6 +12,7 @@
 #include "Controls/Widgets/CurveControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/SuppressedEvent.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/NumericEdit.h"
 #include "Controls/Widgets/LocalizedEdit.h"
@@ -467,18 +468,8 @@ void PropertyEditorRow::load_value()
     }
     // The controls' events are muted while the value loads, so the form hears nothing of it.
     const auto muted = [](Controls::ControlEvent& event, const auto& load) {
-        const bool was = event.is_suppressed();
-        event.set_suppressed(true);
-        try
-        {
-            load();
-        }
-        catch (...)
-        {
-            event.set_suppressed(was);
-            throw;
-        }
-        event.set_suppressed(was);
+        const Controls::SuppressedEvent quiet(event);
+        load();
     };
     switch (m_property.get_type())
     {

@@ -6,9 +6,11 @@
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 #include "PVNLib/Graph/CurvePresets.h"
+#include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
 
 #include <algorithm>
 #include <iterator>
@@ -60,6 +62,30 @@ std::int32_t thumbnail_stamp(const PVNLib::FilterComponent& component)
         return 0;
     const auto* source = dynamic_cast<const PVNLib::SamplableComponent*>(renderable->get_samplable_source());
     return source != nullptr ? static_cast<std::int32_t>(source->get_change_counter()) : 0;
+}
+
+std::unique_ptr<ControlThumbnailsRenderingStorage> attach_thumbnail_storage(PVNLib::RenderingManager& manager)
+{
+    auto storage = std::make_unique<ControlThumbnailsRenderingStorage>(CONTROL_THUMBNAIL_SIZE, CONTROL_THUMBNAIL_SIZE);
+    manager.set_rendering_storage(storage.get());
+    return storage;
+}
+
+void stop_thumbnail_rendering(PVNLib::RenderingManager* manager, ControlThumbnailsRenderingStorage* storage)
+{
+    if (manager == nullptr)
+        return;
+    if (manager->has_rendering_storage())
+        manager->stop_rendering();
+    if (storage != nullptr)
+        storage->clear();
+}
+
+void report_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& args)
+{
+    if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&args.exception) != nullptr)
+        return;
+    Zelk::Kernel::handle_caught_exception(args.exception);
 }
 
 void release_thumbnail_renderer(std::unique_ptr<PVNLib::RenderingManager>& manager,

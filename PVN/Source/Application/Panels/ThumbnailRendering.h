@@ -10,6 +10,7 @@ namespace PVNLib
 {
 class DataExchangeStorageBase;
 class FilterComponent;
+class RenderExceptionEventArgs;
 class RenderingManager;
 } // namespace PVNLib
 
@@ -28,6 +29,15 @@ inline constexpr std::int32_t CONTROL_THUMBNAIL_SIZE = 38;
 // curve picture settings (10 samples, the area under the curve light blue, above it white).
 std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplication& application,
                                                                  PVNLib::DataExchangeStorageBase& storage);
+
+// A new store of control thumbnails, set as the manager's rendering storage.
+std::unique_ptr<ControlThumbnailsRenderingStorage> attach_thumbnail_storage(PVNLib::RenderingManager& manager);
+
+// Stops the manager's renders and empties the store of their requests; nothing without a manager.
+void stop_thumbnail_rendering(PVNLib::RenderingManager* manager, ControlThumbnailsRenderingStorage* storage);
+
+// Reports a failed thumbnail render; a render the workflow stopped is no failure.
+void report_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& args);
 
 // Detaches the storage from the manager, silences the manager's events and releases both; each step runs
 // however an earlier one ended, and the first failure is raised at the end.
