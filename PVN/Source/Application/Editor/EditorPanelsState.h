@@ -1,19 +1,25 @@
 // The filter editor's state of its side panels' events: the lighting panel, the interactive gestures running in
-// the panels (their values before the gesture), the selected side tab and the help links with their topics.
+// the panels (their values before the gesture), the selected side tab, the help links with their topics and the
+// palette's pictures and entries.
 #pragma once
+
+#include "Application/Editor/ComponentPaletteEntry.h"
 
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/Graph/LightingSettings.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Controls
 {
+class BitmapWrapper;
 class Control;
-}
+} // namespace Controls
 
 namespace PVN
 {
@@ -36,6 +42,12 @@ struct EditorPanelsState
     std::optional<PVNLib::Property> start_value;
     // The help topic of each help link of the window.
     std::map<const Controls::Control*, std::int32_t> help_topics;
+    // The palette: the classes' pictures (entries point into the list), the categories in palette order, the
+    // entries the search found and those the component list shows.
+    std::list<std::unique_ptr<Controls::BitmapWrapper>> palette_previews;
+    std::vector<ComponentPaletteCategory> palette_categories;
+    std::vector<const ComponentPaletteEntry*> palette_found;
+    std::vector<const ComponentPaletteEntry*> palette_shown;
 };
 
 } // namespace PVN

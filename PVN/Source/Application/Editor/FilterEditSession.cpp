@@ -203,7 +203,7 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
         m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
     }
 
-    load_side_panels();
+    m_panel_events.load_side_panels();
 
     m_initial_author = m_filter_info->get_author();
     m_initial_author_url = m_filter_info->get_url();
@@ -325,7 +325,7 @@ void FilterEditorForm::tear_down_session()
             });
     if (m_presets)
         step([this] { m_presets->reset_filter_info(); });
-    step([this] { unload_side_panels(); });
+    step([this] { m_panel_events.unload_side_panels(); });
     if (m_filter_controls)
         step([this] {
             m_filter_controls->stop_thumbnails();

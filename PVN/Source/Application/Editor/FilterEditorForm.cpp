@@ -79,7 +79,7 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent)
         m_filter_controls = std::make_unique<FilterControls>(m_form.get(), this);
         m_filter_controls->attach(m_controls.settings_page);
         m_presets = std::make_unique<FilterPresetsPanel>(m_parts.presets_page);
-        mount_side_panels();
+        m_panel_events.mount_side_panels();
         m_save_form = std::make_unique<FilterSaveForm>(m_form.get(),
                                                        application.get_filter_storage_visual().get_filter_storage());
         m_form->set_size_limits(980, 578, 0, 0);
@@ -175,7 +175,7 @@ void FilterEditorForm::build_controls()
     workspace.m_on_move_resize_end.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_end));
     workspace.m_on_group_navigate.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_group_navigate));
     bind_workspace_events();
-    build_palette();
+    m_panel_events.build_palette();
     build_message_log_panel();
 
     m_controls.save_button = new Controls::PushButton(right, false);

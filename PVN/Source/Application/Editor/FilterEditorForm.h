@@ -17,11 +17,12 @@
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorMirrorSet.h"
-#include "Application/Editor/EditorPanelsState.h"
+#include "Application/Editor/EditorPanelEvents.h"
 #include "Application/Editor/EditorPresetApplication.h"
 #include "Application/Editor/EditorPlacementState.h"
 #include "Application/Editor/EditorPropertyEdit.h"
 #include "Application/Editor/EditorUpdateLock.h"
+#include "Application/Editor/EditorWindowParts.h"
 #include "Application/Editor/MessageLog.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 
@@ -329,7 +330,7 @@ public:
     FilterPresetsPanel& get_presets_panel() { return *m_presets; }
     FilterControls& get_filter_controls() { return *m_filter_controls; }
     ComponentSettings& get_component_settings() { return *m_component_settings; }
-    bool is_lighting_tab_selected() const { return m_panels.lighting_tab_selected; }
+    bool is_lighting_tab_selected() const { return m_panel_events.state().lighting_tab_selected; }
 
     // ---- Images ----
     std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
@@ -357,40 +358,7 @@ public:
     bool has_image_notice(const std::wstring& id) const { return m_images.has_notice(id); }
 
     // ---- Window parts: tool strips, splitters, side tabs, palette, message log, preview events ----
-    struct WindowParts
-    {
-        Controls::Bevel* top_line = nullptr;
-        Controls::Splitter* column_splitter = nullptr;
-        Controls::Panel* preview_area = nullptr;
-        Controls::Splitter* preview_splitter = nullptr;
-        Controls::SegmentedControl* preview_tools = nullptr;
-        Controls::PushButton* actual_pixels = nullptr;
-        Controls::CheckBox* lock_preview = nullptr;
-        Controls::SegmentedControl* workspace_tools = nullptr;
-        Controls::PushButton* zoom_to_fit = nullptr;
-        Controls::Bevel* group_separator = nullptr;
-        Controls::PushButton* group = nullptr;
-        Controls::PushButton* ungroup = nullptr;
-        Controls::Bevel* options_separator = nullptr;
-        Controls::CheckBox* move_subtree = nullptr;
-        Controls::CheckBox* snap_to_grid = nullptr;
-        Controls::Bevel* palette_separator = nullptr;
-        Controls::DisclosureTriangle* components = nullptr;
-        Controls::LinkLabel* components_help = nullptr;
-        Controls::Panel* palette = nullptr;
-        Controls::Edit* palette_search = nullptr;
-        Controls::ListBox* categories = nullptr;
-        Controls::Label* palette_hint = nullptr;
-        Controls::ListBox* palette_list = nullptr;
-        Controls::Panel* log_panel = nullptr;
-        Controls::ListBox* log_list = nullptr;
-        Controls::LinkLabel* editor_help = nullptr;
-        Controls::Label* settings_caption = nullptr;
-        Controls::Panel* tab_area = nullptr;
-        Controls::TabHeader* side_tabs = nullptr;
-        Controls::Panel* presets_page = nullptr;
-        Controls::Panel* lighting_page = nullptr;
-    };
+    using WindowParts = EditorWindowParts;
     const WindowParts& get_window_parts() const { return m_parts; }
     ColorInspectorForm& get_color_inspector() { return *m_color_inspector; }
     // The tool strip's check boxes and the separator before them show only while they fit.
@@ -405,8 +373,8 @@ public:
     void fill_categories_list();
     // The palette search: the entries whose folded name holds the folded, trimmed text.
     void search_palette(const std::wstring& text);
-    const std::vector<ComponentPaletteCategory>& get_palette_categories() const { return m_palette_categories; }
-    const std::vector<const ComponentPaletteEntry*>& get_palette_search_results() const { return m_palette_found; }
+    const std::vector<ComponentPaletteCategory>& get_palette_categories() const { return m_panel_events.state().palette_categories; }
+    const std::vector<const ComponentPaletteEntry*>& get_palette_search_results() const { return m_panel_events.state().palette_found; }
     // The side area and the preview for the workspace selection (held back while updates are locked).
     void update_properties_panel();
     // The preview set up for no item (several: more than one selected), a component or a connection point's area.
@@ -615,47 +583,12 @@ private:
     // Stops the preview and the thumbnails before the copies of the filter change structure.
     void stop_structure_rendering();
 
-    // ---- Side panels' events ----
-    void mount_side_panels();
-    void load_side_panels();
-    void unload_side_panels();
+    // ---- Side panels' events: EditorPanelEvents, bound by the form ----
+    friend class EditorPanelEvents;
     // The component settings' copy of the filter: the panel's own picture renderer when it has one.
     PVNLib::RenderingManager* settings_copy() const;
     // The component settings' row pictures again, after their copy's settings changed.
     void restart_settings_pictures();
-    // The "Lighting" tab shows for a lit filter, with the root's lighting and the filter's lighting locks.
-    void show_lighting_tab();
-    PVNLib::Preset capture_current_preset() const;
-    void on_lighting_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_lighting_locks_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_lighting_selection_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_lighting_add_delete(Zelk::Events::BaseEventArgs& arguments);
-    void on_side_tab_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_apply_preset_request(Zelk::Events::BaseEventArgs& arguments);
-    void on_add_preset_request(Zelk::Events::BaseEventArgs& arguments);
-    void on_update_preset_request(Zelk::Events::BaseEventArgs& arguments);
-    void on_presets_order_request(Zelk::Events::BaseEventArgs& arguments);
-    void on_delete_presets_request(Zelk::Events::BaseEventArgs& arguments);
-    // The Settings page's size, variation and seamless controls, their enabling, the border and the lighting
-    // panel from the preview's effective settings.
-    void show_settings_values();
-    void bind_filter_controls_events();
-    void bind_component_settings_events();
-    PVNLib::FilterItem& settings_item() const;
-    void on_settings_check_box(Zelk::Events::BaseEventArgs& arguments);
-    void on_settings_value_control(Zelk::Events::BaseEventArgs& arguments);
-    void on_settings_script_text(Zelk::Events::BaseEventArgs& arguments);
-    void on_size_control_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_variation_control_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_seamless_toggle(Zelk::Events::BaseEventArgs& arguments);
-    void change_locks(const std::function<void(PVNLib::LocksInfo& locks)>& change);
-    void on_unlock_all(Zelk::Events::BaseEventArgs& arguments);
-    void on_size_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
-    void on_variation_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
-    void on_control_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
-    void on_undo_lock_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_help_link(Zelk::Events::BaseEventArgs& arguments);
-    void bind_help_link(Controls::LinkLabel& link, std::int32_t topic);
 
     // ---- Menu commands ----
     PVNLib::RenderingManager& rendering_preview();
@@ -768,18 +701,13 @@ private:
     // ---- Window parts ----
     void build_preview_tools();
     void build_workspace_tools();
-    void build_palette();
     void build_message_log_panel();
     void build_side_tabs();
     void build_splitters();
     void restore_splitters();
     void remember_splitters();
     void bind_window_events();
-    void refill_component_list();
-    // Empties the palette and releases its pictures.
-    void clear_palette();
     void refill_message_log();
-    void show_palette_entries(const std::vector<const ComponentPaletteEntry*>& entries);
     void on_preview_tool(Controls::ControlNotificationEventArgs& arguments);
     void on_preview_tool_segment(Controls::DataEventArgs& arguments);
     void on_workspace_tool(Controls::ControlNotificationEventArgs& arguments);
@@ -790,14 +718,6 @@ private:
     void on_snap_to_grid(Controls::ControlNotificationEventArgs& arguments);
     void on_components_toggled(Controls::ControlNotificationEventArgs& arguments);
     void on_right_area_bounds(Controls::ControlNotificationEventArgs& arguments);
-    void on_palette_search_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_palette_search_focus(Controls::FocusEventArgs& arguments);
-    void on_category_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_palette_draw_item(Controls::DrawItemEventArgs& arguments);
-    // The entry of the component list's row at the point (the list's coordinates), or null.
-    const ComponentPaletteEntry* palette_entry_at(const Zelk::NativePoint& point) const;
-    void on_palette_drag_start(Controls::DragStartQueryEventArgs& arguments);
-    void on_palette_drag_data(Controls::DragGetDataArgs& arguments);
     void on_log_draw_item(Controls::DrawItemEventArgs& arguments);
     void on_log_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_log_double_click(Controls::MouseEventArgs& arguments);
@@ -821,12 +741,6 @@ private:
 
     WindowParts m_parts;
     std::unique_ptr<ColorInspectorForm> m_color_inspector;
-    // The palette: the classes' pictures (entries point into the list), the categories in palette order and the
-    // entries the search found.
-    std::list<std::unique_ptr<Controls::BitmapWrapper>> m_palette_previews;
-    std::vector<ComponentPaletteCategory> m_palette_categories;
-    std::vector<const ComponentPaletteEntry*> m_palette_found;
-    std::vector<const ComponentPaletteEntry*> m_palette_shown;
     bool m_first_show_done = false;
     // The client height the last resize left: a move keeps the splitters where the user put them.
     double m_layout_height = 0;
@@ -837,7 +751,7 @@ private:
     bool m_paste_offset_changed = false;
     double m_notice_strip_shift = 0;
     PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
-    EditorPanelsState m_panels;
+    EditorPanelEvents m_panel_events{*this};
     PresetHost m_preset_host{*this};
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.

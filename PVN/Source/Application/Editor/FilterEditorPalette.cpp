@@ -60,16 +60,18 @@ std::uint32_t group_of(std::uint32_t placement)
 
 } // namespace
 
-void FilterEditorForm::build_palette()
+EditorPanelEvents::~EditorPanelEvents() = default;
+
+void EditorPanelEvents::build_palette()
 {
     using Zelk::Events::make_invoke_adapter;
-    Controls::FilterEditor& workspace = *m_controls.workspace;
+    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
     const Controls::ControlRect area = workspace.get_client_rect();
     auto* palette = new Controls::Panel(&workspace, 0);
     palette->set_bounds({area.width() - PALETTE_WIDTH, 0, area.width(), area.height()});
     palette->set_anchors(Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
     palette->set_visible(false);
-    m_parts.palette = palette;
+    m_editor.m_parts.palette = palette;
     const double height = area.height();
 
     auto* search = new Controls::Edit(palette);
@@ -78,9 +80,9 @@ void FilterEditorForm::build_palette()
     search->set_max_length(100);
     search->set_text(CUE);
     search->set_focus_order(7000008);
-    search->change_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_search_changed));
-    search->focus_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_search_focus));
-    m_parts.palette_search = search;
+    search->change_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_search_changed));
+    search->focus_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_search_focus));
+    m_editor.m_parts.palette_search = search;
 
     auto* category_frame = new Controls::Panel(palette, Controls::PANEL_SOFT_FRAME);
     category_frame->set_bounds({9, 29, 205, 280});
@@ -91,14 +93,14 @@ void FilterEditorForm::build_palette()
     categories->set_anchors(ALL);
     categories->set_focus_order(7000009);
     categories->set_scroll_step({14, 14});
-    categories->m_selection_changed_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_category_changed));
-    m_parts.categories = categories;
+    categories->m_selection_changed_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_category_changed));
+    m_editor.m_parts.categories = categories;
 
     auto* hint = new Controls::Label(palette);
     hint->set_text(L"Drag components to the workspace:");
     hint->set_bounds({9, 290, 205, 308});
     hint->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP);
-    m_parts.palette_hint = hint;
+    m_editor.m_parts.palette_hint = hint;
 
     auto* component_frame = new Controls::Panel(palette, Controls::PANEL_SOFT_FRAME);
     component_frame->set_bounds({9, 314, 205, height - 8});
@@ -110,12 +112,12 @@ void FilterEditorForm::build_palette()
     components->set_focus_order(7000010);
     components->set_scroll_step({78, 78});
     components->model().set_line_height(4 + std::max(48.0, components->model().get_line_height()));
-    components->m_draw_item_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_draw_item));
+    components->m_draw_item_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_draw_item));
     // A row dragged out hands over its entry; the workspace's drop makes the component.
     components->set_allow_drag(true);
-    components->m_drag_start_query_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_drag_start));
-    components->m_drag_data_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_palette_drag_data));
-    m_parts.palette_list = components;
+    components->m_drag_start_query_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_drag_start));
+    components->m_drag_data_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_drag_data));
+    m_editor.m_parts.palette_list = components;
 }
 
 void FilterEditorForm::set_components_visible(bool visible)
@@ -147,9 +149,9 @@ void FilterEditorForm::add_palette_classes()
     const bool debug = LocalApplication::get_instance().get_preferences().get_allow_debug_menu();
     // Categories keyed by group and name, so that each group's categories come together in name order.
     std::map<std::tuple<std::uint32_t, std::wstring>, ComponentPaletteCategory> categories;
-    for (ComponentPaletteCategory& category : m_palette_categories)
+    for (ComponentPaletteCategory& category : m_panel_events.state().palette_categories)
         categories[{0, category.name}] = std::move(category);
-    m_palette_categories.clear();
+    m_panel_events.state().palette_categories.clear();
     const auto add = [&](const PVNLib::ClassInfo& info) {
         if (!info.is_public() || info.is_obsolete() || info.get_placement() == PVNLib::PLACEMENT_NOT_LISTED ||
             info.get_category() == L"Obsolete" || info.get_category() == L"ServiceComponents" ||
@@ -163,8 +165,8 @@ void FilterEditorForm::add_palette_classes()
         {
             try
             {
-                m_palette_previews.push_back(ComponentPreviewLoader::load(resources, entry.class_name));
-                entry.preview = m_palette_previews.back().get();
+                m_panel_events.state().palette_previews.push_back(ComponentPreviewLoader::load(resources, entry.class_name));
+                entry.preview = m_panel_events.state().palette_previews.back().get();
             }
             catch (const Zelk::Exception& error)
             {
@@ -188,10 +190,10 @@ void FilterEditorForm::add_palette_classes()
         std::sort(category.entries.begin(), category.entries.end(),
                   [](const ComponentPaletteEntry& a, const ComponentPaletteEntry& b) { return a.search_key < b.search_key; });
         category.last_in_group = false;
-        if (!m_palette_categories.empty() && std::get<0>(key) != last_group)
-            m_palette_categories.back().last_in_group = true;
+        if (!m_panel_events.state().palette_categories.empty() && std::get<0>(key) != last_group)
+            m_panel_events.state().palette_categories.back().last_in_group = true;
         last_group = std::get<0>(key);
-        m_palette_categories.push_back(std::move(category));
+        m_panel_events.state().palette_categories.push_back(std::move(category));
     }
 }
 
@@ -199,7 +201,7 @@ void FilterEditorForm::add_palette_custom_classes()
 {
     // The script base classes, which a filter derives its own classes from, under "Advanced".
     ComponentPaletteCategory* advanced = nullptr;
-    for (ComponentPaletteCategory& category : m_palette_categories)
+    for (ComponentPaletteCategory& category : m_panel_events.state().palette_categories)
         if (category.name == L"Advanced")
             advanced = &category;
     const auto entries = PVNLib::get_custom_component_class_registry().get_entries();
@@ -207,10 +209,10 @@ void FilterEditorForm::add_palette_custom_classes()
         return;
     if (advanced == nullptr)
     {
-        if (!m_palette_categories.empty())
-            m_palette_categories.back().last_in_group = true;
-        m_palette_categories.push_back(ComponentPaletteCategory{L"Advanced", {}});
-        advanced = &m_palette_categories.back();
+        if (!m_panel_events.state().palette_categories.empty())
+            m_panel_events.state().palette_categories.back().last_in_group = true;
+        m_panel_events.state().palette_categories.push_back(ComponentPaletteCategory{L"Advanced", {}});
+        advanced = &m_panel_events.state().palette_categories.back();
     }
     const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
     for (const auto& [name, functions] : entries)
@@ -221,8 +223,8 @@ void FilterEditorForm::add_palette_custom_classes()
         entry.search_key = ComponentPreviewLoader::fold(entry.display_name);
         try
         {
-            m_palette_previews.push_back(ComponentPreviewLoader::load(resources, name));
-            entry.preview = m_palette_previews.back().get();
+            m_panel_events.state().palette_previews.push_back(ComponentPreviewLoader::load(resources, name));
+            entry.preview = m_panel_events.state().palette_previews.back().get();
         }
         catch (const Zelk::Exception& error)
         {
@@ -244,15 +246,15 @@ void FilterEditorForm::fill_categories_list()
     try
     {
         list.model().clear();
-        clear_palette();
+        m_panel_events.clear_palette();
         add_palette_classes();
         add_palette_custom_classes();
-        if (!m_palette_categories.empty())
+        if (!m_panel_events.state().palette_categories.empty())
         {
             list.add_item(L"All");
             list.add_item(L"Search Results", true);
         }
-        for (const ComponentPaletteCategory& category : m_palette_categories)
+        for (const ComponentPaletteCategory& category : m_panel_events.state().palette_categories)
             list.add_item(category.name, category.last_in_group);
         const int count = list.get_item_count();
         if (count > 0 && list.model().get_separator(count - 1, false))
@@ -268,31 +270,31 @@ void FilterEditorForm::fill_categories_list()
         list.set_selected_index(ALL_ROW);
 }
 
-void FilterEditorForm::clear_palette()
+void EditorPanelEvents::clear_palette()
 {
-    if (m_parts.palette_list != nullptr)
-        m_parts.palette_list->model().clear();
-    m_palette_shown.clear();
-    m_palette_found.clear();
-    m_palette_categories.clear();
+    if (m_editor.m_parts.palette_list != nullptr)
+        m_editor.m_parts.palette_list->model().clear();
+    m_state.palette_shown.clear();
+    m_state.palette_found.clear();
+    m_state.palette_categories.clear();
     Zelk::DeferredException deferred;
-    for (std::unique_ptr<Controls::BitmapWrapper>& preview : m_palette_previews)
+    for (std::unique_ptr<Controls::BitmapWrapper>& preview : m_state.palette_previews)
         deferred.run([&] { preview->release(); });
-    m_palette_previews.clear();
+    m_state.palette_previews.clear();
     deferred.raise_if_any();
 }
 
 void FilterEditorForm::search_palette(const std::wstring& text)
 {
-    m_palette_found.clear();
+    m_panel_events.state().palette_found.clear();
     const std::wstring key = ComponentPreviewLoader::fold(trimmed(text));
     if (!key.empty())
-        for (const ComponentPaletteCategory& category : m_palette_categories)
+        for (const ComponentPaletteCategory& category : m_panel_events.state().palette_categories)
             for (const ComponentPaletteEntry& entry : category.entries)
                 if (entry.search_key.find(key) != std::wstring::npos)
-                    m_palette_found.push_back(&entry);
+                    m_panel_events.state().palette_found.push_back(&entry);
     if (m_parts.categories->get_selected_index() == SEARCH_ROW)
-        refill_component_list();
+        m_panel_events.refill_component_list();
     else if (m_parts.categories->get_item_count() > SEARCH_ROW)
         m_parts.categories->set_selected_index(SEARCH_ROW);
 }
@@ -303,17 +305,17 @@ void FilterEditorForm::show_search_results()
         m_parts.categories->set_selected_index(SEARCH_ROW);
 }
 
-void FilterEditorForm::on_palette_search_changed(Controls::ControlNotificationEventArgs&)
+void EditorPanelEvents::on_palette_search_changed(Controls::ControlNotificationEventArgs&)
 {
-    const std::wstring text = m_parts.palette_search->get_text();
+    const std::wstring text = m_editor.m_parts.palette_search->get_text();
     if (trimmed(text) == CUE)
         return;
-    reporting([&] { search_palette(text); });
+    m_editor.reporting([&] { m_editor.search_palette(text); });
 }
 
-void FilterEditorForm::on_palette_search_focus(Controls::FocusEventArgs& arguments)
+void EditorPanelEvents::on_palette_search_focus(Controls::FocusEventArgs& arguments)
 {
-    Controls::Edit& search = *m_parts.palette_search;
+    Controls::Edit& search = *m_editor.m_parts.palette_search;
     const std::wstring text = trimmed(search.get_text());
     if (arguments.event.focused && text == CUE)
         search.set_text(L"");
@@ -321,37 +323,37 @@ void FilterEditorForm::on_palette_search_focus(Controls::FocusEventArgs& argumen
         search.set_text(CUE);
 }
 
-void FilterEditorForm::on_category_changed(Controls::ControlNotificationEventArgs&)
+void EditorPanelEvents::on_category_changed(Controls::ControlNotificationEventArgs&)
 {
-    reporting([this] { refill_component_list(); });
+    m_editor.reporting([this] { refill_component_list(); });
 }
 
-void FilterEditorForm::refill_component_list()
+void EditorPanelEvents::refill_component_list()
 {
     std::vector<const ComponentPaletteEntry*> entries;
-    const int row = m_parts.categories->get_selected_index();
+    const int row = m_editor.m_parts.categories->get_selected_index();
     if (row == SEARCH_ROW)
-        entries = m_palette_found;
+        entries = m_state.palette_found;
     else if (row == ALL_ROW)
     {
-        for (const ComponentPaletteCategory& category : m_palette_categories)
+        for (const ComponentPaletteCategory& category : m_state.palette_categories)
             for (const ComponentPaletteEntry& entry : category.entries)
                 entries.push_back(&entry);
     }
-    else if (row > SEARCH_ROW && static_cast<std::size_t>(row - 2) < m_palette_categories.size())
-        for (const ComponentPaletteEntry& entry : m_palette_categories[static_cast<std::size_t>(row - 2)].entries)
+    else if (row > SEARCH_ROW && static_cast<std::size_t>(row - 2) < m_state.palette_categories.size())
+        for (const ComponentPaletteEntry& entry : m_state.palette_categories[static_cast<std::size_t>(row - 2)].entries)
             entries.push_back(&entry);
     show_palette_entries(entries);
 }
 
-void FilterEditorForm::show_palette_entries(const std::vector<const ComponentPaletteEntry*>& entries)
+void EditorPanelEvents::show_palette_entries(const std::vector<const ComponentPaletteEntry*>& entries)
 {
-    Controls::ListBox& list = *m_parts.palette_list;
+    Controls::ListBox& list = *m_editor.m_parts.palette_list;
     list.begin_update();
     try
     {
         list.model().clear();
-        m_palette_shown = entries;
+        m_state.palette_shown = entries;
         for (const ComponentPaletteEntry* entry : entries)
             list.add_item_with_data(entry->display_name, const_cast<ComponentPaletteEntry*>(entry));
     }
@@ -364,20 +366,20 @@ void FilterEditorForm::show_palette_entries(const std::vector<const ComponentPal
     list.set_selected_index(list.get_item_count() > 0 ? 0 : -1);
 }
 
-const ComponentPaletteEntry* FilterEditorForm::palette_entry_at(const Zelk::NativePoint& point) const
+const ComponentPaletteEntry* EditorPanelEvents::palette_entry_at(const Zelk::NativePoint& point) const
 {
-    const int row = m_parts.palette_list->model().get_item_at(point.y);
-    if (row < 0 || static_cast<std::size_t>(row) >= m_palette_shown.size())
+    const int row = m_editor.m_parts.palette_list->model().get_item_at(point.y);
+    if (row < 0 || static_cast<std::size_t>(row) >= m_state.palette_shown.size())
         return nullptr;
-    return m_palette_shown[static_cast<std::size_t>(row)];
+    return m_state.palette_shown[static_cast<std::size_t>(row)];
 }
 
-void FilterEditorForm::on_palette_drag_start(Controls::DragStartQueryEventArgs& arguments)
+void EditorPanelEvents::on_palette_drag_start(Controls::DragStartQueryEventArgs& arguments)
 {
     arguments.allowed = palette_entry_at(arguments.point) != nullptr;
 }
 
-void FilterEditorForm::on_palette_drag_data(Controls::DragGetDataArgs& arguments)
+void EditorPanelEvents::on_palette_drag_data(Controls::DragGetDataArgs& arguments)
 {
     const ComponentPaletteEntry* entry =
         arguments.start_point != nullptr ? palette_entry_at(*arguments.start_point) : nullptr;
@@ -386,15 +388,15 @@ void FilterEditorForm::on_palette_drag_data(Controls::DragGetDataArgs& arguments
     arguments.data = const_cast<ComponentPaletteEntry*>(entry);
 }
 
-void FilterEditorForm::on_palette_draw_item(Controls::DrawItemEventArgs& arguments)
+void EditorPanelEvents::on_palette_draw_item(Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
-    Controls::ListBox& list = *m_parts.palette_list;
+    Controls::ListBox& list = *m_editor.m_parts.palette_list;
     Zelk::NativeFont* font = list.get_effective_font();
     if (arguments.index < 0)
     {
         Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
-        if (font != nullptr && list.get_item_count() == 0 && m_parts.categories->get_selected_index() == SEARCH_ROW)
+        if (font != nullptr && list.get_item_count() == 0 && m_editor.m_parts.categories->get_selected_index() == SEARCH_ROW)
         {
             const Controls::ControlRect client = list.get_client_rect();
             Controls::Utils::draw_text(context, L"No results.", {0, 8, client.width(), 30}, *font,
@@ -403,9 +405,9 @@ void FilterEditorForm::on_palette_draw_item(Controls::DrawItemEventArgs& argumen
         }
         return;
     }
-    if (static_cast<std::size_t>(arguments.index) >= m_palette_shown.size())
+    if (static_cast<std::size_t>(arguments.index) >= m_state.palette_shown.size())
         return;
-    const ComponentPaletteEntry& entry = *m_palette_shown[static_cast<std::size_t>(arguments.index)];
+    const ComponentPaletteEntry& entry = *m_state.palette_shown[static_cast<std::size_t>(arguments.index)];
     const Controls::ControlRect& row = arguments.item_rect;
     const Controls::RGBColor control = Controls::Utils::get_system_color(0);
     const Controls::RGBColor selection = Controls::Utils::get_system_color(4);

@@ -47,16 +47,16 @@ double value_of(const Controls::ValueControl& control)
 
 } // namespace
 
-void FilterEditorForm::show_settings_values()
+void EditorPanelEvents::show_settings_values()
 {
-    PVNLib::RenderingManager& preview = rendering_preview();
+    PVNLib::RenderingManager& preview = m_editor.rendering_preview();
     const PVNLib::RenderingSettings settings = preview.get_settings(true);
     auto* root = dynamic_cast<PVNLib::RootComponent*>(&preview.get_component_manager().get_root_map());
     if (root == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
                                                      Zelk::describe_object(&preview.get_component_manager().get_root_map()).c_str(),
                                                      static_cast<const void*>(&preview)));
-    FilterControls& controls = *m_filter_controls;
+    FilterControls& controls = *m_editor.m_filter_controls;
     Controls::ValueControl& size = controls.get_size_control();
     Controls::ValueControl& variation = controls.get_variation_control();
     Controls::CheckBox& seamless = controls.get_seamless_control();
@@ -69,9 +69,9 @@ void FilterEditorForm::show_settings_values()
     FilterControlsParts::muted(variation.change_event,
           [&] { variation.set_value(static_cast<std::uint32_t>(std::clamp(settings.variation, 1, 30000))); });
     FilterControlsParts::muted(seamless.click_event, [&] { seamless.set_checked(settings.seamless); });
-    if (Controls::MenuItem* border = menu_item(FilterEditorMenuIds::SHOW_BORDER))
+    if (Controls::MenuItem* border = m_editor.menu_item(FilterEditorMenuIds::SHOW_BORDER))
         border->set_enabled(settings.seamless);
-    m_controls.preview->set_border_visible(settings.seamless);
+    m_editor.m_controls.preview->set_border_visible(settings.seamless);
     // The size: the discrete sizes of a seamless filter with discrete components, else the size range.
     FilterControlsParts::muted(size.change_event, [&] {
         const std::vector<double> discrete = settings.seamless && preview.get_component_manager().has_discrete_components()
@@ -92,112 +92,112 @@ void FilterEditorForm::show_settings_values()
             size.set_real_value(std::clamp(settings.size, range.minimum, maximum));
         }
     });
-    if (m_panels.lighting != nullptr && !root->is_simple_filter())
-        FilterControlsParts::muted(m_panels.lighting->m_on_change,
-              [&] { m_panels.lighting->set_lighting_settings(root->get_lighting_settings(), m_is_project_category); });
-    check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
-    check_menu_item(settings.full_antialiasing ? FilterEditorMenuIds::ALL_PIXELS : FilterEditorMenuIds::EDGES_ONLY);
-    if (Controls::MenuItem* clip = menu_item(FilterEditorMenuIds::CLIP_HDR))
+    if (m_state.lighting != nullptr && !root->is_simple_filter())
+        FilterControlsParts::muted(m_state.lighting->m_on_change,
+              [&] { m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_editor.m_is_project_category); });
+    m_editor.check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
+    m_editor.check_menu_item(settings.full_antialiasing ? FilterEditorMenuIds::ALL_PIXELS : FilterEditorMenuIds::EDGES_ONLY);
+    if (Controls::MenuItem* clip = m_editor.menu_item(FilterEditorMenuIds::CLIP_HDR))
         clip->set_checked(settings.clip_hdr_for_result);
 }
 
-void FilterEditorForm::bind_filter_controls_events()
+void EditorPanelEvents::bind_filter_controls_events()
 {
     using Zelk::Events::make_invoke_adapter;
-    FilterControls& controls = *m_filter_controls;
-    controls.on_size_changed.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_size_control_change));
+    FilterControls& controls = *m_editor.m_filter_controls;
+    controls.on_size_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_size_control_change));
     controls.on_variation_changed.set_handler(
-        make_invoke_adapter(this, &FilterEditorForm::on_variation_control_change));
-    controls.on_seamless_changed.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_seamless_toggle));
-    controls.on_unlock_all.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_unlock_all));
-    controls.on_size_lock_changed.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_size_lock_toggle));
+        make_invoke_adapter(this, &EditorPanelEvents::on_variation_control_change));
+    controls.on_seamless_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_seamless_toggle));
+    controls.on_unlock_all.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_unlock_all));
+    controls.on_size_lock_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_size_lock_toggle));
     controls.on_variation_lock_changed.set_handler(
-        make_invoke_adapter(this, &FilterEditorForm::on_variation_lock_toggle));
-    controls.on_control_lock_changed.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_control_lock_toggle));
-    m_undo.on_lock_change().set_handler(make_invoke_adapter(this, &FilterEditorForm::on_undo_lock_change));
+        make_invoke_adapter(this, &EditorPanelEvents::on_variation_lock_toggle));
+    controls.on_control_lock_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_control_lock_toggle));
+    m_editor.m_undo.on_lock_change().set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_undo_lock_change));
 }
 
-void FilterEditorForm::on_size_control_change(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_size_control_change(Zelk::Events::BaseEventArgs&)
 {
-    reporting([this] {
-        Controls::ValueControl& control = m_filter_controls->get_size_control();
-        PVNLib::RenderingManager& preview = rendering_preview();
-        m_undo.begin_editing_session(&control);
+    m_editor.reporting([this] {
+        Controls::ValueControl& control = m_editor.m_filter_controls->get_size_control();
+        PVNLib::RenderingManager& preview = m_editor.rendering_preview();
+        m_editor.m_undo.begin_editing_session(&control);
         const double value = value_of(control);
         if (control.is_changing())
         {
-            if (!m_panels.size_drag_start)
-                m_panels.size_drag_start = preview.get_settings(true).size;
-            set_global_size(value);
+            if (!m_state.size_drag_start)
+                m_state.size_drag_start = preview.get_settings(true).size;
+            m_editor.set_global_size(value);
             return;
         }
-        m_undo.end_editing_session(&control);
-        const double before = m_panels.size_drag_start ? *m_panels.size_drag_start : preview.get_settings(true).size;
-        m_panels.size_drag_start.reset();
-        GlobalSizeChangeAction action(this, before, value);
+        m_editor.m_undo.end_editing_session(&control);
+        const double before = m_state.size_drag_start ? *m_state.size_drag_start : preview.get_settings(true).size;
+        m_state.size_drag_start.reset();
+        GlobalSizeChangeAction action(&m_editor, before, value);
         if (action.redo())
-            m_undo.add(action);
+            m_editor.m_undo.add(action);
     });
 }
 
-void FilterEditorForm::on_variation_control_change(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_variation_control_change(Zelk::Events::BaseEventArgs&)
 {
-    reporting([this] {
-        Controls::ValueControl& control = m_filter_controls->get_variation_control();
-        PVNLib::RenderingManager& preview = rendering_preview();
-        m_undo.begin_editing_session(&control);
+    m_editor.reporting([this] {
+        Controls::ValueControl& control = m_editor.m_filter_controls->get_variation_control();
+        PVNLib::RenderingManager& preview = m_editor.rendering_preview();
+        m_editor.m_undo.begin_editing_session(&control);
         const auto value = static_cast<std::int32_t>(control.get_value());
         if (control.is_changing())
         {
-            if (!m_panels.variation_drag_start)
-                m_panels.variation_drag_start = preview.get_settings(true).variation;
-            set_random_variation(value);
+            if (!m_state.variation_drag_start)
+                m_state.variation_drag_start = preview.get_settings(true).variation;
+            m_editor.set_random_variation(value);
             return;
         }
-        m_undo.end_editing_session(&control);
+        m_editor.m_undo.end_editing_session(&control);
         const std::int32_t before =
-            m_panels.variation_drag_start ? *m_panels.variation_drag_start : preview.get_settings(true).variation;
-        m_panels.variation_drag_start.reset();
-        RandomVariationChangeAction action(this, before, value);
+            m_state.variation_drag_start ? *m_state.variation_drag_start : preview.get_settings(true).variation;
+        m_state.variation_drag_start.reset();
+        RandomVariationChangeAction action(&m_editor, before, value);
         if (action.redo())
-            m_undo.add(action);
+            m_editor.m_undo.add(action);
     });
 }
 
-void FilterEditorForm::on_seamless_toggle(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_seamless_toggle(Zelk::Events::BaseEventArgs&)
 {
-    reporting([this] {
-        PVNLib::RenderingManager& preview = rendering_preview();
-        const bool seamless = m_filter_controls->get_seamless_control().is_checked();
+    m_editor.reporting([this] {
+        PVNLib::RenderingManager& preview = m_editor.rendering_preview();
+        const bool seamless = m_editor.m_filter_controls->get_seamless_control().is_checked();
         const PVNLib::RenderingSettings before = preview.get_settings(true);
-        set_seamless(seamless, before.size);
-        SeamlessChangeAction action(this, before.seamless, seamless, before.size, preview.get_settings(true).size);
+        m_editor.set_seamless(seamless, before.size);
+        SeamlessChangeAction action(&m_editor, before.seamless, seamless, before.size, preview.get_settings(true).size);
         if (action.redo())
-            m_undo.add(action);
+            m_editor.m_undo.add(action);
     });
 }
 
-void FilterEditorForm::change_locks(const std::function<void(PVNLib::LocksInfo& locks)>& change)
+void EditorPanelEvents::change_locks(const std::function<void(PVNLib::LocksInfo& locks)>& change)
 {
-    if (!m_filter_info)
+    if (!m_editor.m_filter_info)
         throw Zelk::StateError(L"The filter editor has no filter.");
-    const PVNLib::LocksInfo before = m_filter_info->get_locks();
+    const PVNLib::LocksInfo before = m_editor.m_filter_info->get_locks();
     PVNLib::LocksInfo after = before;
     change(after);
-    LocksInfoChangeAction action(this, before, after);
+    LocksInfoChangeAction action(&m_editor, before, after);
     if (action.redo())
-        m_undo.add(action);
+        m_editor.m_undo.add(action);
 }
 
-void FilterEditorForm::on_unlock_all(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_unlock_all(Zelk::Events::BaseEventArgs&)
 {
-    reporting([this] { change_locks([](PVNLib::LocksInfo& locks) { locks.clear_all(); }); });
+    m_editor.reporting([this] { change_locks([](PVNLib::LocksInfo& locks) { locks.clear_all(); }); });
 }
 
-void FilterEditorForm::on_size_lock_toggle(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_size_lock_toggle(Zelk::Events::BaseEventArgs&)
 {
-    reporting([this] {
-        const bool locked = m_filter_controls->get_size_lock_control().is_locked();
+    m_editor.reporting([this] {
+        const bool locked = m_editor.m_filter_controls->get_size_lock_control().is_locked();
         change_locks([locked](PVNLib::LocksInfo& locks) {
             if (locks.is_size_locked() != locked)
                 locks.set_changed(true);
@@ -206,10 +206,10 @@ void FilterEditorForm::on_size_lock_toggle(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void FilterEditorForm::on_variation_lock_toggle(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_variation_lock_toggle(Zelk::Events::BaseEventArgs&)
 {
-    reporting([this] {
-        const bool locked = m_filter_controls->get_variation_lock_control().is_locked();
+    m_editor.reporting([this] {
+        const bool locked = m_editor.m_filter_controls->get_variation_lock_control().is_locked();
         change_locks([locked](PVNLib::LocksInfo& locks) {
             if (locks.is_variation_locked() != locked)
                 locks.set_changed(true);
@@ -218,14 +218,14 @@ void FilterEditorForm::on_variation_lock_toggle(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void FilterEditorForm::on_control_lock_toggle(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_control_lock_toggle(Zelk::Events::BaseEventArgs& arguments)
 {
-    reporting([&] {
+    m_editor.reporting([&] {
         auto& notification = *Zelk::checked_cast<Controls::ControlNotificationEventArgs>(&arguments);
         auto* lock = dynamic_cast<Controls::LockedControl*>(notification.sender);
         if (lock == nullptr)
             throw Zelk::TypeCastError(L"The control lock's sender is not a Controls::LockedControl.");
-        const FilterControls::Row& row = m_filter_controls->find_row(lock);
+        const FilterControls::Row& row = m_editor.m_filter_controls->find_row(lock);
         if (row.m_component == nullptr)
             throw Zelk::TypeCastError(L"The locked item is not a PVNLib::ControlComponent.");
         const std::wstring name = row.m_component->get_name();
@@ -239,33 +239,33 @@ void FilterEditorForm::on_control_lock_toggle(Zelk::Events::BaseEventArgs& argum
     });
 }
 
-void FilterEditorForm::on_undo_lock_change(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_undo_lock_change(Zelk::Events::BaseEventArgs& arguments)
 {
     const auto* change = dynamic_cast<const UndoRedoList::LockChangeEventArgs*>(&arguments);
-    if (change == nullptr || change->m_is_locked || !m_paste_offset_changed)
+    if (change == nullptr || change->m_is_locked || !m_editor.m_paste_offset_changed)
         return;
-    reporting([this] {
-        m_paste_offset_changed = false;
-        PasteOffsetChangeAction action(this, m_paste_offset, 0);
+    m_editor.reporting([this] {
+        m_editor.m_paste_offset_changed = false;
+        PasteOffsetChangeAction action(&m_editor, m_editor.m_paste_offset, 0);
         if (action.redo())
-            m_undo.add(action);
+            m_editor.m_undo.add(action);
     });
 }
 
-void FilterEditorForm::on_help_link(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_help_link(Zelk::Events::BaseEventArgs& arguments)
 {
     const auto* click = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
     if (click == nullptr)
         return;
-    const auto topic = m_panels.help_topics.find(click->sender);
-    if (topic != m_panels.help_topics.end())
-        reporting([&] { show_help_topic(topic->second); });
+    const auto topic = m_state.help_topics.find(click->sender);
+    if (topic != m_state.help_topics.end())
+        m_editor.reporting([&] { m_editor.show_help_topic(topic->second); });
 }
 
-void FilterEditorForm::bind_help_link(Controls::LinkLabel& link, std::int32_t topic)
+void EditorPanelEvents::bind_help_link(Controls::LinkLabel& link, std::int32_t topic)
 {
-    m_panels.help_topics[&link] = topic;
-    link.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_help_link));
+    m_state.help_topics[&link] = topic;
+    link.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &EditorPanelEvents::on_help_link));
 }
 
 } // namespace PVN

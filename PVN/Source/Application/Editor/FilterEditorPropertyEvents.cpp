@@ -61,46 +61,46 @@ void FilterEditorForm::change_item_property(PVNLib::FilterItem& item, const PVNL
         Zelk::Strings::format(L"Unexpected filter item type %ls.", Zelk::describe_object(&item).c_str()));
 }
 
-void FilterEditorForm::bind_component_settings_events()
+void EditorPanelEvents::bind_component_settings_events()
 {
     using Zelk::Events::make_invoke_adapter;
-    ComponentSettings& settings = *m_component_settings;
-    settings.m_check_box_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_settings_check_box));
-    settings.m_value_control_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_settings_value_control));
-    settings.m_script_text_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_settings_script_text));
+    ComponentSettings& settings = *m_editor.m_component_settings;
+    settings.m_check_box_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_settings_check_box));
+    settings.m_value_control_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_settings_value_control));
+    settings.m_script_text_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_settings_script_text));
 }
 
-PVNLib::FilterItem& FilterEditorForm::settings_item() const
+PVNLib::FilterItem& EditorPanelEvents::settings_item() const
 {
-    PVNLib::FilterItem* item = m_component_settings->get_filter_item();
+    PVNLib::FilterItem* item = m_editor.m_component_settings->get_filter_item();
     if (item == nullptr)
         throw Zelk::StateError(L"Missing filter item in the component settings panel.");
     return *item;
 }
 
-void FilterEditorForm::on_settings_check_box(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_settings_check_box(Zelk::Events::BaseEventArgs& arguments)
 {
-    reporting([&] {
+    m_editor.reporting([&] {
         auto& box = sender_of<Controls::CheckBox>(arguments, L"Controls::CheckBox");
         PVNLib::FilterItem& item = settings_item();
-        const PVNLib::Property& descriptor = m_component_settings->find_row(&box).m_property;
+        const PVNLib::Property& descriptor = m_editor.m_component_settings->find_row(&box).m_property;
         const PVNLib::Property old_value = item.get_property(descriptor.get_name(), descriptor.get_interface());
         PVNLib::Property new_value = old_value;
         new_value.set_bool(box.is_checked());
-        set_filter_item_property(item, old_value, new_value, true);
+        m_editor.set_filter_item_property(item, old_value, new_value, true);
     });
 }
 
-void FilterEditorForm::on_settings_value_control(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_settings_value_control(Zelk::Events::BaseEventArgs& arguments)
 {
-    reporting([&] {
+    m_editor.reporting([&] {
         auto& control = sender_of<Controls::ValueControl>(arguments, L"Controls::ValueControl");
         PVNLib::FilterItem& item = settings_item();
-        const PVNLib::Property& descriptor = m_component_settings->find_row(&control).m_property;
-        m_undo.begin_editing_session(&control);
+        const PVNLib::Property& descriptor = m_editor.m_component_settings->find_row(&control).m_property;
+        m_editor.m_undo.begin_editing_session(&control);
         const PVNLib::Property current = item.get_property(descriptor.get_name(), descriptor.get_interface());
-        if (control.is_changing() && !m_panels.start_value)
-            m_panels.start_value = current;
+        if (control.is_changing() && !m_state.start_value)
+            m_state.start_value = current;
         PVNLib::Property new_value = current;
         switch (control.get_type())
         {
@@ -110,31 +110,31 @@ void FilterEditorForm::on_settings_value_control(Zelk::Events::BaseEventArgs& ar
         }
         if (control.is_changing())
         {
-            change_item_property(item, new_value, true);
+            m_editor.change_item_property(item, new_value, true);
             return;
         }
-        m_undo.end_editing_session(&control);
-        const PVNLib::Property old_value = m_panels.start_value ? *m_panels.start_value : current;
-        m_panels.start_value.reset();
-        set_filter_item_property(item, old_value, new_value, true);
+        m_editor.m_undo.end_editing_session(&control);
+        const PVNLib::Property old_value = m_state.start_value ? *m_state.start_value : current;
+        m_state.start_value.reset();
+        m_editor.set_filter_item_property(item, old_value, new_value, true);
     });
 }
 
-void FilterEditorForm::on_settings_script_text(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_settings_script_text(Zelk::Events::BaseEventArgs& arguments)
 {
-    reporting([&] {
+    m_editor.reporting([&] {
         auto& edit = sender_of<Controls::ScintillaEdit>(arguments, L"Controls::ScintillaEdit");
         if (edit.is_changing())
             return;
         PVNLib::FilterItem& item = settings_item();
-        const PVNLib::Property& descriptor = m_component_settings->find_row(&edit).m_property;
+        const PVNLib::Property& descriptor = m_editor.m_component_settings->find_row(&edit).m_property;
         const PVNLib::Property current = item.get_property(descriptor.get_name(), descriptor.get_interface());
-        const PVNLib::Property old_value = m_panels.start_value ? *m_panels.start_value : current;
-        m_panels.start_value.reset();
+        const PVNLib::Property old_value = m_state.start_value ? *m_state.start_value : current;
+        m_state.start_value.reset();
         PVNLib::Property new_value = current;
         // The script as UTF-8, as the panel shows it: no character outside Latin-1 is lost on the way.
         new_value.set_bytes(script_text_to_bytes(edit.get_text()));
-        set_filter_item_property(item, old_value, new_value, true);
+        m_editor.set_filter_item_property(item, old_value, new_value, true);
     });
 }
 

@@ -163,7 +163,7 @@ void FilterEditorForm::release()
     if (m_control_preview)
         deferred.run([this] { m_control_preview->release(); });
     deferred.run([this] { m_log.release(); });
-    deferred.run([this] { clear_palette(); });
+    deferred.run([this] { m_panel_events.clear_palette(); });
     if (m_color_inspector)
         deferred.run([this] { m_color_inspector->release(); });
     deferred.run([this] {

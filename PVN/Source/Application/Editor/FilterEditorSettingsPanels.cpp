@@ -61,72 +61,72 @@ PVNLib::RootComponent& checked_root(PVNLib::RenderingManager* manager)
 
 // ---- Mounting ----
 
-void FilterEditorForm::mount_side_panels()
+void EditorPanelEvents::mount_side_panels()
 {
     using Zelk::Events::make_invoke_adapter;
     // The presets fill their page above the help band, their grid ending where the Settings page's frame ends.
-    Controls::Panel& presets_page = *m_parts.presets_page;
+    Controls::Panel& presets_page = *m_editor.m_parts.presets_page;
     const Controls::ControlRect presets_area = presets_page.get_client_rect();
-    m_presets->arrange({0, 0, presets_area.width(), presets_area.height() - HELP_BAND}, 0);
-    m_presets->set_anchors(ALL);
-    m_presets->set_visible(true);
-    m_presets->on_apply_preset.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_apply_preset_request));
-    m_presets->on_add_preset.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_add_preset_request));
-    m_presets->on_update_preset.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_update_preset_request));
-    m_presets->on_change_presets_order.set_handler(
-        make_invoke_adapter(this, &FilterEditorForm::on_presets_order_request));
-    m_presets->on_delete_presets.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_delete_presets_request));
+    m_editor.m_presets->arrange({0, 0, presets_area.width(), presets_area.height() - HELP_BAND}, 0);
+    m_editor.m_presets->set_anchors(ALL);
+    m_editor.m_presets->set_visible(true);
+    m_editor.m_presets->on_apply_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_apply_preset_request));
+    m_editor.m_presets->on_add_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_add_preset_request));
+    m_editor.m_presets->on_update_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_update_preset_request));
+    m_editor.m_presets->on_change_presets_order.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_presets_order_request));
+    m_editor.m_presets->on_delete_presets.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_delete_presets_request));
 
     // The lighting panel over its page above the help band.
-    Controls::Panel& lighting_page = *m_parts.lighting_page;
+    Controls::Panel& lighting_page = *m_editor.m_parts.lighting_page;
     const Controls::ControlRect lighting_area = lighting_page.get_client_rect();
-    m_panels.randomize_source = m_filter_controls.get();
-    m_panels.lighting = new LightingSettingsPanel(
-        &lighting_page, {0, 0, lighting_area.width(), lighting_area.height() - HELP_BAND}, &m_panels.randomize_source);
-    m_panels.lighting->set_anchors(ALL);
-    m_panels.lighting->set_visible(true);
-    m_panels.lighting->m_on_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_lighting_change));
-    m_panels.lighting->m_on_locks_change.set_handler(
-        make_invoke_adapter(this, &FilterEditorForm::on_lighting_locks_change));
-    m_panels.lighting->m_on_selection_change.set_handler(
-        make_invoke_adapter(this, &FilterEditorForm::on_lighting_selection_change));
-    m_panels.lighting->m_on_add_delete_light.set_handler(
-        make_invoke_adapter(this, &FilterEditorForm::on_lighting_add_delete));
+    m_state.randomize_source = m_editor.m_filter_controls.get();
+    m_state.lighting = new LightingSettingsPanel(
+        &lighting_page, {0, 0, lighting_area.width(), lighting_area.height() - HELP_BAND}, &m_state.randomize_source);
+    m_state.lighting->set_anchors(ALL);
+    m_state.lighting->set_visible(true);
+    m_state.lighting->m_on_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_lighting_change));
+    m_state.lighting->m_on_locks_change.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_lighting_locks_change));
+    m_state.lighting->m_on_selection_change.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_lighting_selection_change));
+    m_state.lighting->m_on_add_delete_light.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_lighting_add_delete));
 
-    if (m_parts.editor_help != nullptr)
-        bind_help_link(*m_parts.editor_help, 7);
-    if (m_parts.components_help != nullptr)
-        bind_help_link(*m_parts.components_help, 8);
-    m_parts.side_tabs->change_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_side_tab_change));
+    if (m_editor.m_parts.editor_help != nullptr)
+        bind_help_link(*m_editor.m_parts.editor_help, 7);
+    if (m_editor.m_parts.components_help != nullptr)
+        bind_help_link(*m_editor.m_parts.components_help, 8);
+    m_editor.m_parts.side_tabs->change_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_side_tab_change));
     bind_filter_controls_events();
     bind_component_settings_events();
 }
 
-void FilterEditorForm::load_side_panels()
+void EditorPanelEvents::load_side_panels()
 {
-    if (!m_filter_info)
+    if (!m_editor.m_filter_info)
         return;
-    m_presets->set_filter_info(m_filter_info.get());
-    m_presets->get_rendering_manager().apply_preset(&m_filter_info->get_default_preset());
+    m_editor.m_presets->set_filter_info(m_editor.m_filter_info.get());
+    m_editor.m_presets->get_rendering_manager().apply_preset(&m_editor.m_filter_info->get_default_preset());
     // The component settings draw their rows' pictures from their copy, which the session loaded.
-    if (PVNLib::RenderingManager* pictures = m_component_settings->get_thumbnails_manager())
+    if (PVNLib::RenderingManager* pictures = m_editor.m_component_settings->get_thumbnails_manager())
         pictures->set_enabled(true);
     show_lighting_tab();
-    refresh_settings_controls();
+    m_editor.refresh_settings_controls();
 }
 
-void FilterEditorForm::unload_side_panels()
+void EditorPanelEvents::unload_side_panels()
 {
-    if (PVNLib::RenderingManager* pictures = m_component_settings ? m_component_settings->get_thumbnails_manager() : nullptr)
+    if (PVNLib::RenderingManager* pictures = m_editor.m_component_settings ? m_editor.m_component_settings->get_thumbnails_manager() : nullptr)
     {
-        m_component_settings->stop_thumbnails();
+        m_editor.m_component_settings->stop_thumbnails();
         if (pictures->has_filter())
             pictures->unload_filter();
     }
-    m_panels.lighting_drag_start.reset();
-    m_panels.size_drag_start.reset();
-    m_panels.variation_drag_start.reset();
-    m_panels.start_value.reset();
+    m_state.lighting_drag_start.reset();
+    m_state.size_drag_start.reset();
+    m_state.variation_drag_start.reset();
+    m_state.start_value.reset();
 }
 
 PVNLib::RenderingManager* FilterEditorForm::settings_copy() const
@@ -146,28 +146,28 @@ void FilterEditorForm::restart_settings_pictures()
 
 LightingSettingsPanel* FilterEditorForm::get_lighting_panel() const
 {
-    return m_panels.lighting;
+    return m_panel_events.state().lighting;
 }
 
-void FilterEditorForm::show_lighting_tab()
+void EditorPanelEvents::show_lighting_tab()
 {
-    const PVNLib::RootComponent* root = root_of(m_preview_manager.get());
+    const PVNLib::RootComponent* root = root_of(m_editor.m_preview_manager.get());
     const bool lit = root != nullptr && !root->is_simple_filter();
     if (lit)
     {
-        set_lighting_mode(root->is_pbr_surface() ? 1 : 0);
-        m_panels.lighting->set_lighting_settings(root->get_lighting_settings(), m_is_project_category);
-        m_panels.lighting->set_locks(m_filter_info->get_locks().get_lighting_locks());
+        m_editor.set_lighting_mode(root->is_pbr_surface() ? 1 : 0);
+        m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_editor.m_is_project_category);
+        m_state.lighting->set_locks(m_editor.m_filter_info->get_locks().get_lighting_locks());
     }
-    m_parts.side_tabs->set_tab_visible(m_parts.lighting_page, lit, true);
+    m_editor.m_parts.side_tabs->set_tab_visible(m_editor.m_parts.lighting_page, lit, true);
 }
 
 void FilterEditorForm::set_lighting_mode(std::int32_t mode)
 {
-    if (m_panels.lighting == nullptr)
+    if (m_panel_events.state().lighting == nullptr)
         throw Zelk::RuntimeError(
             Zelk::Strings::format(L"Could not set mode %i for lighting panel.", static_cast<int>(mode)));
-    m_panels.lighting->set_filter_type(mode);
+    m_panel_events.state().lighting->set_filter_type(mode);
 }
 
 // ---- Lighting operations of the undoable actions ----
@@ -190,97 +190,97 @@ void FilterEditorForm::set_lighting_settings(const PVNLib::LightingSettings& set
         root->set_lighting_settings(settings);
         refresh_thumbnails(0);
     }
-    if (m_panels.lighting != nullptr)
-        m_panels.lighting->set_lighting_settings(settings, m_is_project_category);
+    if (m_panel_events.state().lighting != nullptr)
+        m_panel_events.state().lighting->set_lighting_settings(settings, m_is_project_category);
 }
 
 void FilterEditorForm::set_lighting_selection(std::int32_t item, std::int32_t light_index)
 {
-    if (m_panels.lighting == nullptr)
+    if (m_panel_events.state().lighting == nullptr)
         return;
     Controls::LightingSelectionInfo selection;
     selection.hittest_code = item;
     selection.selected_light_index = light_index;
-    m_panels.lighting->set_selection(selection);
+    m_panel_events.state().lighting->set_selection(selection);
 }
 
 void FilterEditorForm::begin_lighting_update()
 {
-    if (m_panels.lighting != nullptr)
-        m_panels.lighting->begin_update();
+    if (m_panel_events.state().lighting != nullptr)
+        m_panel_events.state().lighting->begin_update();
 }
 
 void FilterEditorForm::end_lighting_update()
 {
-    if (m_panels.lighting != nullptr)
-        m_panels.lighting->end_update();
+    if (m_panel_events.state().lighting != nullptr)
+        m_panel_events.state().lighting->end_update();
 }
 
 // ---- Lighting panel events ----
 
-void FilterEditorForm::on_lighting_change(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_lighting_change(Zelk::Events::BaseEventArgs&)
 {
-    reporting([this] {
-        LightingSettingsPanel& panel = *m_panels.lighting;
-        PVNLib::RootComponent& root = checked_root(m_preview_manager.get());
-        m_undo.begin_editing_session(&panel);
+    m_editor.reporting([this] {
+        LightingSettingsPanel& panel = *m_state.lighting;
+        PVNLib::RootComponent& root = checked_root(m_editor.m_preview_manager.get());
+        m_editor.m_undo.begin_editing_session(&panel);
         PVNLib::LightingSettings settings = root.get_lighting_settings();
         panel.get_lighting_settings(settings);
         if (panel.is_editing())
         {
-            if (!m_panels.lighting_drag_start)
-                m_panels.lighting_drag_start = root.get_lighting_settings();
-            set_lighting_settings(settings);
+            if (!m_state.lighting_drag_start)
+                m_state.lighting_drag_start = root.get_lighting_settings();
+            m_editor.set_lighting_settings(settings);
             return;
         }
-        m_undo.end_editing_session(&panel);
+        m_editor.m_undo.end_editing_session(&panel);
         const PVNLib::LightingSettings before =
-            m_panels.lighting_drag_start ? *m_panels.lighting_drag_start : root.get_lighting_settings();
-        m_panels.lighting_drag_start.reset();
-        LightingSettingsChangeAction action(this, before, settings);
+            m_state.lighting_drag_start ? *m_state.lighting_drag_start : root.get_lighting_settings();
+        m_state.lighting_drag_start.reset();
+        LightingSettingsChangeAction action(&m_editor, before, settings);
         if (action.redo())
-            m_undo.add(action);
+            m_editor.m_undo.add(action);
     });
 }
 
-void FilterEditorForm::on_lighting_locks_change(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_lighting_locks_change(Zelk::Events::BaseEventArgs&)
 {
-    reporting([this] {
-        const PVNLib::LocksInfo before = m_filter_info->get_locks();
+    m_editor.reporting([this] {
+        const PVNLib::LocksInfo before = m_editor.m_filter_info->get_locks();
         PVNLib::LocksInfo after = before;
-        const PVNLib::LightingLocks locks = m_panels.lighting->get_locks();
+        const PVNLib::LightingLocks locks = m_state.lighting->get_locks();
         if (!(after.get_lighting_locks() == locks))
         {
             after.set_lighting_locks(locks);
             after.set_changed(true);
         }
-        LocksInfoChangeAction action(this, before, after);
+        LocksInfoChangeAction action(&m_editor, before, after);
         if (action.redo())
-            m_undo.add(action);
+            m_editor.m_undo.add(action);
     });
 }
 
-void FilterEditorForm::on_lighting_selection_change(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_lighting_selection_change(Zelk::Events::BaseEventArgs& arguments)
 {
-    reporting([&] {
+    m_editor.reporting([&] {
         auto& change = *Zelk::checked_cast<Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs>(&arguments);
         LightingSelectionChangeAction action(
-            this, {change.old_selection.hittest_code, change.old_selection.selected_light_index},
+            &m_editor, {change.old_selection.hittest_code, change.old_selection.selected_light_index},
             {change.new_selection.hittest_code, change.new_selection.selected_light_index});
         if (action.redo())
-            m_undo.add(action);
+            m_editor.m_undo.add(action);
     });
 }
 
-void FilterEditorForm::on_lighting_add_delete(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_lighting_add_delete(Zelk::Events::BaseEventArgs& arguments)
 {
-    reporting([&] {
+    m_editor.reporting([&] {
         auto& change = *Zelk::checked_cast<LightingSettingsPanel::AddDeleteLightEventArgs>(&arguments);
         LightingSelectionChangeAction selection(
-            this, {change.old_selection.hittest_code, change.old_selection.selected_light_index},
+            &m_editor, {change.old_selection.hittest_code, change.old_selection.selected_light_index},
             {change.new_selection.hittest_code, change.new_selection.selected_light_index});
-        LightingSettingsChangeAction settings(this, change.old_settings, change.new_settings);
-        LightingBatchAction batch(this, BaseAction::NotApplied);
+        LightingSettingsChangeAction settings(&m_editor, change.old_settings, change.new_settings);
+        LightingBatchAction batch(&m_editor, BaseAction::NotApplied);
         // A deletion changes the lights before the selection moves; an addition selects after the light exists.
         if (change.operation == 0)
         {
@@ -293,90 +293,90 @@ void FilterEditorForm::on_lighting_add_delete(Zelk::Events::BaseEventArgs& argum
             batch.add(settings);
         }
         if (batch.redo())
-            m_undo.add(batch);
+            m_editor.m_undo.add(batch);
     });
 }
 
-void FilterEditorForm::on_side_tab_change(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_side_tab_change(Zelk::Events::BaseEventArgs&)
 {
-    m_panels.lighting_tab_selected = m_parts.side_tabs->get_selected_panel() == m_parts.lighting_page;
+    m_state.lighting_tab_selected = m_editor.m_parts.side_tabs->get_selected_panel() == m_editor.m_parts.lighting_page;
 }
 
 // ---- Presets panel events ----
 
-PVNLib::Preset FilterEditorForm::capture_current_preset() const
+PVNLib::Preset EditorPanelEvents::capture_current_preset() const
 {
-    if (!m_preview_manager || !m_preview_manager->has_filter())
+    if (!m_editor.m_preview_manager || !m_editor.m_preview_manager->has_filter())
         throw Zelk::StateError(L"The filter editor has no filter.");
     PVNLib::Preset preset;
-    m_preview_manager->store_to_preset(preset);
+    m_editor.m_preview_manager->store_to_preset(preset);
     return preset;
 }
 
-void FilterEditorForm::on_apply_preset_request(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_apply_preset_request(Zelk::Events::BaseEventArgs&)
 {
-    reporting([this] {
-        if (m_pending_preset_action)
+    m_editor.reporting([this] {
+        if (m_editor.m_pending_preset_action)
             throw Zelk::StateError(L"Cannot apply preset: previous preset action has not done yet");
-        if (m_preset_application.is_loading())
+        if (m_editor.m_preset_application.is_loading())
             throw Zelk::StateError(L"Cannot apply preset: previous preset has not been resetted yet");
         // The randomize state goes with the undo step as the randomize panel keeps it (none yet: the default).
-        ApplyPresetAction action(this, capture_current_preset(), RandomizePreset(), m_presets->get_selected_preset());
+        ApplyPresetAction action(&m_editor, capture_current_preset(), RandomizePreset(), m_editor.m_presets->get_selected_preset());
         // The step recorded once the images are loaded: the form's apply_preset takes it over, applied.
-        m_pending_preset_action.reset(action.clone());
-        m_pending_preset_action->set_state(BaseAction::Applied);
+        m_editor.m_pending_preset_action.reset(action.clone());
+        m_editor.m_pending_preset_action->set_state(BaseAction::Applied);
         struct Drop
         {
             std::unique_ptr<BaseAction>& pending;
             ~Drop() { pending.reset(); }
-        } drop{m_pending_preset_action};
+        } drop{m_editor.m_pending_preset_action};
         action.redo();
     });
 }
 
-void FilterEditorForm::on_add_preset_request(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_add_preset_request(Zelk::Events::BaseEventArgs& arguments)
 {
-    reporting([&] {
+    m_editor.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::AddPresetEventArgs>(&arguments);
-        AddPresetAction action(m_presets.get(), static_cast<std::int32_t>(request.m_index), capture_current_preset());
+        AddPresetAction action(m_editor.m_presets.get(), static_cast<std::int32_t>(request.m_index), capture_current_preset());
         if (action.redo())
-            m_undo.add(action);
+            m_editor.m_undo.add(action);
     });
 }
 
-void FilterEditorForm::on_update_preset_request(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_update_preset_request(Zelk::Events::BaseEventArgs& arguments)
 {
-    reporting([&] {
+    m_editor.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::UpdatePresetEventArgs>(&arguments);
-        const PVNLib::Preset& old_preset = m_filter_info->get_preset(request.m_index);
+        const PVNLib::Preset& old_preset = m_editor.m_filter_info->get_preset(request.m_index);
         PVNLib::Preset new_preset = capture_current_preset();
         new_preset.set_notes(old_preset.get_notes());
-        UpdatePresetAction action(m_presets.get(), static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
-                                  m_preview_manager->has_images_to_load());
+        UpdatePresetAction action(m_editor.m_presets.get(), static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
+                                  m_editor.m_preview_manager->has_images_to_load());
         if (action.redo())
-            m_undo.add(action);
+            m_editor.m_undo.add(action);
     });
 }
 
-void FilterEditorForm::on_presets_order_request(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_presets_order_request(Zelk::Events::BaseEventArgs& arguments)
 {
-    reporting([&] {
+    m_editor.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::ChangePresetsOrderEventArgs>(&arguments);
-        ChangePresetsOrderAction action(m_presets.get(), request.m_restore_order, request.m_new_order);
+        ChangePresetsOrderAction action(m_editor.m_presets.get(), request.m_restore_order, request.m_new_order);
         if (action.redo())
-            m_undo.add(action);
+            m_editor.m_undo.add(action);
     });
 }
 
-void FilterEditorForm::on_delete_presets_request(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_delete_presets_request(Zelk::Events::BaseEventArgs& arguments)
 {
-    reporting([&] {
+    m_editor.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::DeletePresetsEventArgs>(&arguments);
-        DeletePresetAction action(m_presets.get());
+        DeletePresetAction action(m_editor.m_presets.get());
         for (const std::uint32_t index : request.m_indexes)
-            action.add_preset(static_cast<std::int32_t>(index), m_filter_info->get_preset(index));
+            action.add_preset(static_cast<std::int32_t>(index), m_editor.m_filter_info->get_preset(index));
         if (action.redo())
-            m_undo.add(action);
+            m_editor.m_undo.add(action);
     });
 }
 

@@ -84,19 +84,19 @@ void FilterEditorForm::build_side_tabs()
     };
     // The presets and the lighting panels fill their pages once the form has made them.
     m_parts.presets_page = make_page(nullptr);
-    bind_help_link(*make_help_link(m_parts.presets_page, L"Help: Presets"), 1);
+    m_panel_events.bind_help_link(*make_help_link(m_parts.presets_page, L"Help: Presets"), 1);
     tabs->add_tab(L"Presets", m_parts.presets_page, true);
     m_controls.settings_page = make_page(nullptr);
-    bind_help_link(*make_help_link(m_controls.settings_page, L"Help: Settings"), 2);
+    m_panel_events.bind_help_link(*make_help_link(m_controls.settings_page, L"Help: Settings"), 2);
     tabs->add_tab(L"Settings", m_controls.settings_page, true);
     m_parts.lighting_page = make_page(nullptr);
-    bind_help_link(*make_help_link(m_parts.lighting_page, L"Help: Lighting"), 3);
+    m_panel_events.bind_help_link(*make_help_link(m_parts.lighting_page, L"Help: Lighting"), 3);
     tabs->add_tab(L"Lighting", m_parts.lighting_page, true);
     m_controls.about = new AboutPanel(tabs);
     m_controls.about->set_bounds(page_bounds, false, BAND);
     m_controls.about->set_anchors(ALL);
     m_controls.about->set_visible(true);
-    bind_help_link(*make_help_link(m_controls.about, L"Help: About"), 4);
+    m_panel_events.bind_help_link(*make_help_link(m_controls.about, L"Help: About"), 4);
     tabs->add_tab(L"About", m_controls.about, true);
     tabs->select_tab(m_controls.settings_page);
 }

@@ -350,7 +350,7 @@ void FilterEditorForm::refresh_settings_controls()
     if (m_filter_controls->has_rendering_manager())
         m_filter_controls->refresh_values(false);
     if (m_preview_manager->has_filter())
-        show_settings_values();
+        m_panel_events.show_settings_values();
 }
 
 } // namespace PVN
