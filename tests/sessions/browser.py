@@ -5,67 +5,10 @@ image."""
 
 import os
 import re
-import struct
-import subprocess
-import zlib
 
 import parvane_session as ps
 
 CHECKERBOARD = None
-
-
-def read_png(path):
-    """The RGB(A) pixels of an 8-bit PNG file: (width, height, channels, rows of bytes)."""
-    with open(path, "rb") as file:
-        data = file.read()
-    position, idat = 8, b""
-    width = height = channels = 0
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, color = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or color not in (2, 6):
-                raise ps.SessionError("%s: a PNG of depth %d and colour type %d" % (path, depth, color))
-            channels = 3 if color == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        position += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, channels, rows
-
-
-def render_with_cmdrenderer(session, renderer, filter_path, image_path, output):
-    tasks = os.path.join(session.home, "tasks.xml")
-    with open(tasks, "w", encoding="utf-8") as file:
-        file.write('<?xml version="1.0" encoding="utf-8"?>\n<Tasks>\n\t<Task>\n\t\t<Image value="%s" width="0" '
-                   'height="0"/>\n\t\t<Selection value=""/>\n\t\t<Result path="%s" format="PNG"/>\n\t\t<Filter value="%s"/>\n\t\t<Preset value="0"/>\n'
-                   '\t</Task>\n</Tasks>\n' % (image_path, output, filter_path))
-    result = subprocess.run([renderer, tasks], env=session.environment(), capture_output=True, text=True, timeout=120)
-    if result.returncode != 0 or not os.path.exists(output):
-        raise ps.SessionError("the renderer failed: %s %s" % (result.stdout, result.stderr))
-    return read_png(output)
 
 
 def find_picture(shot, reference, area):
@@ -152,7 +95,7 @@ def drive(session):
     with session.step("the preview shows what the renderer renders", timeout=120):
         filter_path = selected.group(2)
         image_path = os.path.join(program_folder, "Previews", "StandardImageOpaque1Lifesaver.tga")
-        reference = render_with_cmdrenderer(session, os.path.join(program_folder, "pvn-cmdrenderer"), filter_path,
+        reference = ps.render_with_cmdrenderer(session, os.path.join(program_folder, "pvn-cmdrenderer"), filter_path,
                                             image_path, os.path.join(session.home, "reference.png"))
         view_left = border_x + column + 373 + 9
         area = (view_left, border_y + menu + 2 + 31 + 39 - 10, view_left + 558, border_y + client_height - 40)

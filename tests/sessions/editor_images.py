@@ -20,18 +20,10 @@ def drive(session):
     target = os.path.join(folder, "picture.png")
     with open(target, "w") as file:
         file.write("an older picture")
-    program = session.launch([session.program], name="parvane", responses=["file " + os.path.join(folder, "picture")])
-    window = session.wait_window("Parvane 10.0", timeout=30)
-    program.wait_output(r"^library loaded: ", timeout=30)
-    program.wait_output(r"^category selected: (.*)$", timeout=20)
-    _, _, _, client_height = window.client_area()
-    menu = client_height - 734
-    filter_list = (259 + 9 + 150 + 9, menu + 2 + 39)
+    program, window, filter_list = ps.open_main_window(session, responses=["file " + os.path.join(folder, "picture")])
 
     with session.step("choose the first filter and open the editor", timeout=90):
-        session.click(window, filter_list[0] + 80, filter_list[1] + 26)
-        selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10)
-        name, library_path = selected.group(1), selected.group(2)
+        name, library_path = ps.choose_first_filter(session, program, window, filter_list)
         start = len(program.lines)
         session.key("ctrl+e")
         editor = session.wait_window("Filter Editor - " + name, timeout=20)

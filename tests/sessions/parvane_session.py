@@ -503,6 +503,88 @@ class Session:
             time.sleep(0.1)
 
 
+def read_png(path):
+    """The RGB(A) pixels of an 8-bit PNG file: (width, height, channels, rows of bytes)."""
+    with open(path, "rb") as file:
+        data = file.read()
+    position, idat = 8, b""
+    width = height = channels = 0
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, color = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or color not in (2, 6):
+                raise SessionError("%s: a PNG of depth %d and colour type %d" % (path, depth, color))
+            channels = 3 if color == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        position += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+def render_with_cmdrenderer(session, renderer, filter_path, image_path, output, preset=0, gamma=None):
+    """Renders the filter's preset over the picture with the command-line renderer into the PNG file output and
+    returns its pixels as read_png does; gamma, when given, is the task list's corrected gamma."""
+    tasks = os.path.join(session.home, "tasks.xml")
+    settings = ""
+    if gamma is not None:
+        settings = ('\t<GlobalSettings>\n\t\t<Gamma>\n\t\t\t<GammaValue value="%s"/>\n'
+                    '\t\t\t<GammaCorrection value="true"/>\n\t\t</Gamma>\n\t</GlobalSettings>\n' % gamma)
+    with open(tasks, "w", encoding="utf-8") as file:
+        file.write('<?xml version="1.0" encoding="utf-8"?>\n<Tasks>\n%s\t<Task>\n\t\t<Image value="%s" width="0" '
+                   'height="0"/>\n\t\t<Selection value=""/>\n\t\t<Result path="%s" format="PNG"/>\n'
+                   '\t\t<Filter value="%s"/>\n\t\t<Preset value="%d"/>\n\t</Task>\n</Tasks>\n'
+                   % (settings, image_path, output, filter_path, preset))
+    result = subprocess.run([renderer, tasks], env=session.environment(), capture_output=True, text=True, timeout=120)
+    if result.returncode != 0 or not os.path.exists(output):
+        raise SessionError("the renderer failed: %s %s" % (result.stdout, result.stderr))
+    return read_png(output)
+
+
+def open_main_window(session, responses=None):
+    """Starts the program, waits for its main window, the library and the first category, and returns the
+    program, the window and the filter list's top-left point in the window's client area."""
+    program = session.launch([session.program], name="parvane", responses=responses)
+    window = session.wait_window("Parvane 10.0", timeout=30)
+    program.wait_output(r"^library loaded: ", timeout=30)
+    program.wait_output(r"^category selected: (.*)$", timeout=20)
+    _, _, _, client_height = window.client_area()
+    # The menu bar lies above the window's own area of 734 points; the list is right of the artboards (250 and a
+    # splitter of 9) and the tree (150 and 9), under the search row (39).
+    menu = client_height - 734
+    return program, window, (259 + 9 + 150 + 9, menu + 2 + 39)
+
+
+def choose_first_filter(session, program, window, filter_list):
+    """Clicks the first filter of the list and returns its name and library file."""
+    session.click(window, filter_list[0] + 80, filter_list[1] + 26)
+    selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10)
+    return selected.group(1), selected.group(2)
+
+
 def _luminance(color):
     r, g, b = color
     return (r * 299 + g * 587 + b * 114) // 1000
