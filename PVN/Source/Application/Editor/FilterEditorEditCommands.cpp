@@ -26,11 +26,6 @@ void FilterEditorForm::select_filter_controls()
     not_yet(L"select the filter controls");
 }
 
-void FilterEditorForm::group_selection()
-{
-    not_yet(L"group the selection");
-}
-
 void FilterEditorForm::make_group_unique()
 {
     not_yet(L"make a group unique");

@@ -9,6 +9,7 @@
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -223,9 +224,28 @@ void FilterEditorForm::unload_custom_class(const std::wstring& class_name)
         manager.get_component_dispatcher().unload_custom_class(class_name);
     });
 }
-void FilterEditorForm::replace_custom_class(const std::wstring&, const PVNLib::CustomClassDefinition&, bool)
+void FilterEditorForm::replace_custom_class(const std::wstring& class_name, const PVNLib::CustomClassDefinition& definition,
+                                            bool refresh_items)
 {
-    unavailable(L"change group classes");
+    if (class_name != definition.get_class_name())
+        throw Zelk::ArgumentError(L"Class name - descriptor class name mismatch");
+    stop_structure_rendering();
+    const PVNLib::CustomClassDefinition old_definition =
+        m_thumbnails_manager->get_component_manager().get_component_dispatcher().get_custom_class(class_name);
+    unload_custom_class(class_name);
+    try
+    {
+        load_custom_class(definition);
+    }
+    catch (...)
+    {
+        // The class stays defined as it was.
+        load_custom_class(old_definition);
+        throw;
+    }
+    if (refresh_items)
+        get_workspace().recreate_item_infos_of_class(class_name);
+    resume_rendering();
 }
 void FilterEditorForm::set_custom_class_name(const std::wstring&, const std::wstring&, const GroupSet&)
 {

@@ -2,6 +2,7 @@
 // a group and deleting the selection. Each builds its actions through CommandSteps, so that a failing step
 // leaves the filter and the undo list as they were.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorGrouping.h"
 
 #include "Application/Actions/CommandSteps.h"
 #include "Application/Actions/Settings/LockPreviewAction.h"
@@ -309,6 +310,16 @@ void FilterEditorForm::ungroup_selection(const std::wstring& named)
     m_undo.add(guard);
     set_update_lock(false);
     allow_rendering(true);
+}
+
+void FilterEditorForm::group_selection()
+{
+    EditorGrouping(*this).run();
+}
+
+void FilterEditorForm::on_group_clicked(Controls::ControlNotificationEventArgs&)
+{
+    reporting([this] { group_selection(); });
 }
 
 void FilterEditorForm::on_ungroup_clicked(Controls::ControlNotificationEventArgs&)
