@@ -398,6 +398,11 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
                 EXPECT_EQ(shown[index], item[index]);
             }
         }
+        // The rows that the main menu has show its shortcuts.
+        const std::vector<FilterEditorForm::ContextEntry> rows = editor.workspace_menu_entries(true);
+        EXPECT_STREQ(rows[1].shortcut, L"Ctrl+C");
+        EXPECT_STREQ(rows[8].shortcut, L"Ctrl+G");
+        EXPECT_STREQ(rows[9].shortcut, L"Shift+Ctrl+G");
         const std::vector<std::wstring> space = captions(false);
         EXPECT_EQ(space.back(), L"Create Note");
         EXPECT_EQ(std::count(space.begin(), space.end(), L"Small (checked)"), 1);
@@ -645,6 +650,65 @@ TEST_F(FilterEditorGraphTest, AFailureAtAnyStepOfGroupingLeavesTheFilterAndTheUn
             EXPECT_EQ(saved(editor), original);
             EXPECT_TRUE(components_of_class(editor, L"MapGroup02").empty());
         }
+    });
+}
+
+TEST_F(FilterEditorGraphTest, DetachingAnInstanceGivesItAClassOfItsOwnAsOneStep)
+{
+    in_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::string original = saved(editor);
+        const auto class_of = [&master](const wchar_t* name) {
+            return master.get_component(name)->get_class_info().get_class_name();
+        };
+        select_only(editor, {L"g2"});
+        ASSERT_TRUE(editor.is_instanced_group_selected());
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        editor.make_group_unique();
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        EXPECT_EQ(class_of(L"g2"), L"MapGroup02");
+        EXPECT_EQ(class_of(L"g1"), L"MapGroup01");
+        EXPECT_EQ(class_of(L"g3"), L"MapGroup01");
+        // Its content and its connections stay.
+        EXPECT_EQ(master.get_component(L"cool 2")->get_group_name(), L"g2");
+        // Alone in its class now: the command refuses and changes nothing.
+        EXPECT_FALSE(editor.is_instanced_group_selected());
+        EXPECT_THROW(editor.make_group_unique(), Zelk::StateError);
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(class_of(L"g2"), L"MapGroup01");
+        EXPECT_EQ(saved(editor), original);
+        editor.get_undo_list().redo();
+        EXPECT_EQ(class_of(L"g2"), L"MapGroup02");
+    });
+}
+
+TEST_F(FilterEditorGraphTest, SelectFilterControlsSelectsTheRootAtTheTopLevelOnly)
+{
+    in_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        const auto selected_names = [&workspace]() {
+            std::vector<std::wstring> names;
+            for (const auto& entry : workspace.get_selection_state())
+                if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item); component && entry.selected)
+                    names.push_back(component->get_name());
+            return names;
+        };
+        select_only(editor, {L"warm"});
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        editor.select_filter_controls();
+        EXPECT_EQ(selected_names(), std::vector<std::wstring>{L"result"});
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(selected_names(), std::vector<std::wstring>{L"warm"});
+        // Inside a group nothing happens.
+        editor.set_current_group(L"g2");
+        select_only(editor, {L"cool 2"});
+        const std::uint64_t inside = editor.get_undo_list().get_count();
+        editor.select_filter_controls();
+        EXPECT_EQ(selected_names(), std::vector<std::wstring>{L"cool 2"});
+        EXPECT_EQ(editor.get_undo_list().get_count(), inside);
+        editor.set_current_group(L"");
     });
 }
 
