@@ -112,8 +112,9 @@ TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithou
             Controls::MenuItem* medium = editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::THUMBNAILS_MEDIUM);
             EXPECT_TRUE(medium->is_checked());
             EXPECT_FALSE(editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::UNDO)->is_enabled());
-            // What later work builds says so and changes nothing.
-            EXPECT_THROW(editor.group_selection(), Zelk::LogicError);
+            // Group with nothing selected changes nothing.
+            editor.get_workspace().deselect_all();
+            editor.group_selection();
             EXPECT_FALSE(editor.get_undo_list().can_undo());
             editor.exit_editor();
         }});

@@ -19,6 +19,8 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/GroupInfo.h"
+#include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -107,13 +109,14 @@ protected:
         filter->set_localized_name(Zelk::LocalizedString(L"Grouped"));
         return storage().save_filter(std::move(filter), nullptr, my_filters());
     }
-    void in_session(const std::function<void(FilterEditorForm&)>& body)
+    template <class Editor = FilterEditorForm>
+    void in_session(const std::type_identity_t<std::function<void(Editor&)>>& body)
     {
         PVNCommon::set_message_box_presenter(
             std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
         PVNLib::FilterInfo* filter = grouped_filter();
         ASSERT_NE(filter, nullptr);
-        FilterEditorForm editor(&window->get_form());
+        Editor editor(&window->get_form());
         later({[&] {
             try
             {
@@ -383,7 +386,7 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
         select_only(editor, {L"blend"});
         const std::vector<std::wstring> item{
             L"Cut", L"Copy", L"Paste (off)", L"Delete", L"Select Subtree", L"Lock Preview",
-            L"Save Default Values (off)", L"Reset Default Values (off)", L"Group (off)", L"Ungroup (off)",
+            L"Save Default Values (off)", L"Reset Default Values (off)", L"Group", L"Ungroup (off)",
             L"Detach from Instancing (off)", L"Order of Inputs... (off)"};
         const std::vector<std::wstring> shown = captions(true);
         ASSERT_EQ(shown.size(), item.size());
@@ -395,6 +398,11 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
                 EXPECT_EQ(shown[index], item[index]);
             }
         }
+        // The rows that the main menu has show its shortcuts.
+        const std::vector<FilterEditorForm::ContextEntry> rows = editor.workspace_menu_entries(true);
+        EXPECT_STREQ(rows[1].shortcut, L"Ctrl+C");
+        EXPECT_STREQ(rows[8].shortcut, L"Ctrl+G");
+        EXPECT_STREQ(rows[9].shortcut, L"Shift+Ctrl+G");
         const std::vector<std::wstring> space = captions(false);
         EXPECT_EQ(space.back(), L"Create Note");
         EXPECT_EQ(std::count(space.begin(), space.end(), L"Small (checked)"), 1);
@@ -452,6 +460,255 @@ TEST_F(FilterEditorGraphTest, UngroupingMovesTheContentOutAndOneUndoGivesBackThe
         EXPECT_EQ(saved(editor), original);
         editor.get_undo_list().redo();
         EXPECT_EQ(copies_holding(editor, L"g1"), 0);
+    });
+}
+
+// ---- Group ----
+
+// The editor with a failure injected into the n-th change of the filter that it is asked for.
+class FailingEditor : public FilterEditorForm
+{
+public:
+    using FilterEditorForm::FilterEditorForm;
+    int calls = 0;
+    int fail_at = 0;
+
+    bool connect_in_instances(const std::wstring& component, const std::wstring& point, const std::wstring& source,
+                              const GroupSet* groups) override
+    {
+        step();
+        return FilterEditorForm::connect_in_instances(component, point, source, groups);
+    }
+    void create_components_in_instances(const std::wstring& class_name, const NameMap& components,
+                                        const NameMap& masters, const std::wstring& group_id,
+                                        const PVN::WorkspaceRect& rectangle) override
+    {
+        step();
+        FilterEditorForm::create_components_in_instances(class_name, components, masters, group_id, rectangle);
+    }
+    void change_components_group(const NameTable& first, const NameTable& second, const GroupPairs& pairs,
+                                 bool forward) override
+    {
+        step();
+        FilterEditorForm::change_components_group(first, second, pairs, forward);
+    }
+    void load_custom_class(const PVNLib::CustomClassDefinition& definition) override
+    {
+        step();
+        FilterEditorForm::load_custom_class(definition);
+    }
+    void set_component_property(const std::wstring& component, const PVNLib::Property& property, bool presets,
+                                bool check, const GroupSet* groups) override
+    {
+        step();
+        FilterEditorForm::set_component_property(component, property, presets, check, groups);
+    }
+    void set_connection_point_property(const std::wstring& component, const std::wstring& point,
+                                       const PVNLib::Property& property, bool presets, bool check,
+                                       const GroupSet* groups) override
+    {
+        step();
+        FilterEditorForm::set_connection_point_property(component, point, property, presets, check, groups);
+    }
+    void set_selection(const PVN::FilterEditorSelectionRecord& selection, const std::wstring& preview) override
+    {
+        step();
+        FilterEditorForm::set_selection(selection, preview);
+    }
+
+private:
+    void step()
+    {
+        ++calls;
+        if (fail_at != 0 && calls == fail_at)
+        {
+            fail_at = 0;
+            throw Zelk::RuntimeError(L"injected failure");
+        }
+    }
+};
+
+// The components of a class, by name.
+std::vector<std::wstring> components_of_class(FilterEditorForm& editor, const std::wstring& class_name)
+{
+    std::vector<std::wstring> names;
+    for (const auto& [name, component] : editor.get_workspace().get_component_manager()->get_components())
+        if (component->get_class_info().get_class_name() == class_name)
+            names.push_back(name);
+    return names;
+}
+
+TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
+{
+    in_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::string original = saved(editor);
+        const auto source_of = [&master](const std::wstring& component, const std::wstring& point) {
+            const PVNLib::ConnectionPoint* input = master.get_connection_point(component, point);
+            return input != nullptr && input->has_connected_component() ? input->get_connected_component()->get_name()
+                                                                        : std::wstring();
+        };
+
+        // Two unconnected groups: a map group without asking, the first of the two feeding its result.
+        select_only(editor, {L"g2", L"g3"});
+        EXPECT_TRUE(editor.has_groupable_selection());
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        editor.group_selection();
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        std::vector<std::wstring> groups = components_of_class(editor, L"MapGroup02");
+        ASSERT_EQ(groups.size(), 1u);
+        const std::wstring group = groups.front();
+        EXPECT_EQ(copies_holding(editor, group), copy_count(editor));
+        EXPECT_EQ(master.get_component(L"g2")->get_group_name(), group);
+        EXPECT_EQ(master.get_component(L"g3")->get_group_name(), group);
+        const std::wstring result = master.get_component(group)->get_group_info().get_root_component()->get_name();
+        EXPECT_EQ(source_of(result, L"Source"), L"g2");
+        editor.get_undo_list().undo();
+        EXPECT_TRUE(components_of_class(editor, L"MapGroup02").empty());
+        EXPECT_FALSE(master.get_component_dispatcher().has_custom_class(L"MapGroup02"));
+        EXPECT_EQ(saved(editor), original);
+        editor.get_undo_list().redo();
+        EXPECT_EQ(master.get_component(L"g3")->get_group_name(), group);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(saved(editor), original);
+
+        // The blend with its background: its outside source becomes a map control inside, fed through the
+        // group's input; the root reads the group.
+        select_only(editor, {L"blend", L"warm"});
+        editor.group_selection();
+        groups = components_of_class(editor, L"MapGroup02");
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(source_of(L"result", L"Source"), groups.front());
+        const std::wstring control = source_of(L"blend", L"Foreground");
+        ASSERT_FALSE(control.empty());
+        EXPECT_EQ(master.get_component(control)->get_class_info().get_class_name(), L"ColorMapControl");
+        EXPECT_EQ(master.get_component(control)->get_group_name(), groups.front());
+        EXPECT_EQ(source_of(L"blend", L"Background"), L"warm");
+        PVNLib::FilterComponent& new_group = *master.get_component(groups.front());
+        EXPECT_EQ(new_group.get_group_info().get_control_connection_point(control).get_connected_component()->get_name(),
+                  L"g1");
+        editor.get_undo_list().undo();
+        EXPECT_EQ(saved(editor), original);
+
+        // Inside a group class with three instances: one new group in each instance, one class.
+        editor.set_current_group(L"g2");
+        select_only(editor, {L"cool 2"});
+        editor.group_selection();
+        groups = components_of_class(editor, L"MapGroup02");
+        ASSERT_EQ(groups.size(), 3u);
+        for (const wchar_t* noise : {L"cool 1", L"cool 2", L"cool 3"})
+        {
+            const std::wstring holder = master.get_component(noise)->get_group_name();
+            EXPECT_EQ(master.get_component(holder)->get_class_info().get_class_name(), L"MapGroup02")
+                << Zelk::Strings::to_utf8(noise);
+        }
+        editor.get_undo_list().undo();
+        editor.set_current_group(L"");
+        EXPECT_EQ(saved(editor), original);
+    });
+}
+
+TEST_F(FilterEditorGraphTest, GroupingThatCannotBeDoneChangesNothingAndTellsWhy)
+{
+    in_session([](FilterEditorForm& editor) {
+        const std::string original = saved(editor);
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        // Only the root: nothing groupable, nothing happens.
+        select_only(editor, {L"result"});
+        EXPECT_FALSE(editor.has_groupable_selection());
+        editor.group_selection();
+        // Two components that each feed an outside input.
+        select_only(editor, {L"warm", L"g1"});
+        editor.group_selection();
+        EXPECT_TRUE(editor.has_image_notice(L"GroupMultiplyConnectionsID"));
+        EXPECT_EQ(editor.get_undo_list().get_count(), count);
+        EXPECT_EQ(saved(editor), original);
+    });
+}
+
+TEST_F(FilterEditorGraphTest, AFailureAtAnyStepOfGroupingLeavesTheFilterAndTheUndoListAsTheyWere)
+{
+    in_session<FailingEditor>([](FailingEditor& editor) {
+        const std::string original = saved(editor);
+        // The run without failure counts the steps.
+        select_only(editor, {L"blend", L"warm"});
+        editor.calls = 0;
+        editor.group_selection();
+        const int steps = editor.calls;
+        ASSERT_GT(steps, 5);
+        editor.get_undo_list().undo();
+        ASSERT_EQ(saved(editor), original);
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        for (int step = 1; step <= steps; ++step)
+        {
+            SCOPED_TRACE(step);
+            select_only(editor, {L"blend", L"warm"});
+            editor.calls = 0;
+            editor.fail_at = step;
+            EXPECT_THROW(editor.group_selection(), Zelk::RuntimeError);
+            EXPECT_EQ(editor.get_undo_list().get_count(), count);
+            EXPECT_EQ(saved(editor), original);
+            EXPECT_TRUE(components_of_class(editor, L"MapGroup02").empty());
+        }
+    });
+}
+
+TEST_F(FilterEditorGraphTest, DetachingAnInstanceGivesItAClassOfItsOwnAsOneStep)
+{
+    in_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::string original = saved(editor);
+        const auto class_of = [&master](const wchar_t* name) {
+            return master.get_component(name)->get_class_info().get_class_name();
+        };
+        select_only(editor, {L"g2"});
+        ASSERT_TRUE(editor.is_instanced_group_selected());
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        editor.make_group_unique();
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        EXPECT_EQ(class_of(L"g2"), L"MapGroup02");
+        EXPECT_EQ(class_of(L"g1"), L"MapGroup01");
+        EXPECT_EQ(class_of(L"g3"), L"MapGroup01");
+        // Its content and its connections stay.
+        EXPECT_EQ(master.get_component(L"cool 2")->get_group_name(), L"g2");
+        // Alone in its class now: the command refuses and changes nothing.
+        EXPECT_FALSE(editor.is_instanced_group_selected());
+        EXPECT_THROW(editor.make_group_unique(), Zelk::StateError);
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(class_of(L"g2"), L"MapGroup01");
+        EXPECT_EQ(saved(editor), original);
+        editor.get_undo_list().redo();
+        EXPECT_EQ(class_of(L"g2"), L"MapGroup02");
+    });
+}
+
+TEST_F(FilterEditorGraphTest, SelectFilterControlsSelectsTheRootAtTheTopLevelOnly)
+{
+    in_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        const auto selected_names = [&workspace]() {
+            std::vector<std::wstring> names;
+            for (const auto& entry : workspace.get_selection_state())
+                if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item); component && entry.selected)
+                    names.push_back(component->get_name());
+            return names;
+        };
+        select_only(editor, {L"warm"});
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        editor.select_filter_controls();
+        EXPECT_EQ(selected_names(), std::vector<std::wstring>{L"result"});
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(selected_names(), std::vector<std::wstring>{L"warm"});
+        // Inside a group nothing happens.
+        editor.set_current_group(L"g2");
+        select_only(editor, {L"cool 2"});
+        const std::uint64_t inside = editor.get_undo_list().get_count();
+        editor.select_filter_controls();
+        EXPECT_EQ(selected_names(), std::vector<std::wstring>{L"cool 2"});
+        EXPECT_EQ(editor.get_undo_list().get_count(), inside);
+        editor.set_current_group(L"");
     });
 }
 

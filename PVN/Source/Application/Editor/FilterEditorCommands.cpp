@@ -1,6 +1,5 @@
 // The filter editor's command table: every menu item with its caption, accelerator, identifier, first state,
-// handler and enabling rule. The commands the window does not offer yet are rows with the tag of the work that
-// builds them.
+// handler and enabling rule.
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
@@ -32,9 +31,6 @@ constexpr std::uint32_t SEPARATOR = Controls::COMMAND_SEPARATOR_BEFORE;
 constexpr std::uint32_t DISABLED = Controls::COMMAND_STARTS_DISABLED;
 constexpr std::uint32_t CHECKED = Controls::COMMAND_STARTS_CHECKED;
 constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
-
-// The tags of the later work that builds a command not offered yet.
-constexpr const wchar_t* GRAPH_COMMANDS = L"editor graph commands";
 
 // Host sessions work on the host's picture: no blank, opened or cleared picture replaces it.
 bool is_local_exchange()
@@ -74,7 +70,7 @@ void workspace_zoom(Form& form, bool in)
 
 const std::vector<std::wstring>& FilterEditorForm::later_work_tags()
 {
-    static const std::vector<std::wstring> tags = {GRAPH_COMMANDS};
+    static const std::vector<std::wstring> tags;
     return tags;
 }
 
@@ -160,20 +156,36 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .caption = L"Paste Image",
             .handler = [](Form& w, Item&) { w.load_image(L"ClipboardImage", Form::IMAGE_FROM_CLIPBOARD, Form::IMAGE_MAIN); },
             .enabled = [](const Form& w) { return w.clipboard_has_image(); }},
-        Row{.id = Ids::GROUP, .menu = Ids::EDIT_MENU, .caption = L"Group", .accelerator = L"Ctrl+G", .flags = SEPARATOR, .later = GRAPH_COMMANDS},
+        Row{.id = Ids::GROUP,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Group",
+            .accelerator = L"Ctrl+G",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.group_selection(); },
+            .enabled = [](const Form& w) { return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.has_groupable_selection(); }},
         Row{.id = Ids::UNGROUP,
             .menu = Ids::EDIT_MENU,
             .caption = L"Ungroup",
             .accelerator = L"Shift+Ctrl+G",
             .handler = [](Form& w, Item&) { w.ungroup_selection(); },
             .enabled = [](const Form& w) { return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.can_ungroup(); }},
-        Row{.id = Ids::DETACH_INSTANCING, .menu = Ids::EDIT_MENU, .caption = L"Detach from Instancing", .later = GRAPH_COMMANDS},
+        Row{.id = Ids::DETACH_INSTANCING,
+            .menu = Ids::EDIT_MENU,
+            .caption = L"Detach from Instancing",
+            .handler = [](Form& w, Item&) { w.make_group_unique(); },
+            .enabled = [](const Form& w) {
+                return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.is_instanced_group_selected();
+            }},
         Row{.id = Ids::SELECT_FILTER_CONTROLS,
             .menu = Ids::EDIT_MENU,
             .caption = L"Select Filter Controls",
             .accelerator = L"F",
             .flags = SEPARATOR,
-            .later = GRAPH_COMMANDS},
+            .handler = [](Form& w, Item&) { w.select_filter_controls(); },
+            .enabled = [](const Form& w) {
+                return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&
+                       const_cast<Form&>(w).get_workspace().get_current_group().empty();
+            }},
         Row{.id = Ids::SELECT_SUBTREE,
             .menu = Ids::EDIT_MENU,
             .caption = L"Select Subtree",

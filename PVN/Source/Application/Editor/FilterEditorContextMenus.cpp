@@ -40,37 +40,43 @@ std::vector<FilterEditorForm::ContextEntry> FilterEditorForm::workspace_menu_ent
         const auto* row = FilterEditorForm::commands().find(id);
         return row != nullptr && row->offered();
     };
+    // The items that the main menu also has show its shortcuts.
+    const auto shortcut = [](std::uint32_t id) {
+        const auto* row = FilterEditorForm::commands().find(id);
+        return row != nullptr ? row->accelerator : L"";
+    };
     std::vector<ContextEntry> entries{
-        {Ids::CUT, L"Cut", L"", (commands & EDIT_CUT) != 0},
-        {Ids::COPY, L"Copy", L"", (commands & EDIT_COPY) != 0},
-        {Ids::PASTE, L"Paste", L"", (commands & EDIT_PASTE) != 0},
-        {Ids::DELETE_SELECTION, L"Delete", L"", (commands & EDIT_CLEAR) != 0},
+        {Ids::CUT, L"Cut", shortcut(Ids::CUT), (commands & EDIT_CUT) != 0},
+        {Ids::COPY, L"Copy", shortcut(Ids::COPY), (commands & EDIT_COPY) != 0},
+        {Ids::PASTE, L"Paste", shortcut(Ids::PASTE), (commands & EDIT_PASTE) != 0},
+        {Ids::DELETE_SELECTION, L"Delete", shortcut(Ids::DELETE_SELECTION), (commands & EDIT_CLEAR) != 0},
     };
     if (!item_menu)
     {
         const auto selected = get_selected_items();
         const bool filter_panel =
             selected.size() == 1 && dynamic_cast<PVNLib::RootComponent*>(selected.front().item) != nullptr;
-        entries.push_back({Ids::SELECT_FILTER_CONTROLS, L"Select Filter Controls", L"",
+        entries.push_back({Ids::SELECT_FILTER_CONTROLS, L"Select Filter Controls", shortcut(Ids::SELECT_FILTER_CONTROLS),
                            !filter_panel && offered(Ids::SELECT_FILTER_CONTROLS), true});
-        entries.push_back({Ids::SELECT_ALL, L"Select All", L"", (commands & EDIT_SELECT_ALL) != 0});
+        entries.push_back({Ids::SELECT_ALL, L"Select All", shortcut(Ids::SELECT_ALL), (commands & EDIT_SELECT_ALL) != 0});
         const std::uint32_t size = workspace.get_thumbnail_size();
-        entries.push_back({Ids::THUMBNAILS_MENU, L"Thumbnails", L"", true, true, false, 0, true});
-        entries.push_back({Ids::THUMBNAILS_SMALL, L"Small", L"", true, false, size == 0, 1});
-        entries.push_back({Ids::THUMBNAILS_MEDIUM, L"Medium", L"", true, false, size == 1, 1});
-        entries.push_back({Ids::THUMBNAILS_LARGE, L"Large", L"", true, false, size == 2, 1});
+        entries.push_back({Ids::THUMBNAILS_MENU, L"Thumbnails", shortcut(Ids::THUMBNAILS_MENU), true, true, false, 0, true});
+        entries.push_back({Ids::THUMBNAILS_SMALL, L"Small", shortcut(Ids::THUMBNAILS_SMALL), true, false, size == 0, 1});
+        entries.push_back({Ids::THUMBNAILS_MEDIUM, L"Medium", shortcut(Ids::THUMBNAILS_MEDIUM), true, false, size == 1, 1});
+        entries.push_back({Ids::THUMBNAILS_LARGE, L"Large", shortcut(Ids::THUMBNAILS_LARGE), true, false, size == 2, 1});
         entries.push_back({CREATE_NOTE, L"Create Note", L"", true, true});
         return entries;
     }
-    entries.push_back({Ids::SELECT_SUBTREE, L"Select Subtree", L"", workspace.can_select_subtree(), true});
-    entries.push_back({Ids::LOCK_PREVIEW, L"Lock Preview", L"",
+    entries.push_back({Ids::SELECT_SUBTREE, L"Select Subtree", shortcut(Ids::SELECT_SUBTREE), workspace.can_select_subtree(), true});
+    entries.push_back({Ids::LOCK_PREVIEW, L"Lock Preview", shortcut(Ids::LOCK_PREVIEW),
                        m_parts.lock_preview != nullptr && m_parts.lock_preview->is_enabled(), false,
                        m_parts.lock_preview != nullptr && m_parts.lock_preview->is_checked()});
     entries.push_back({SAVE_DEFAULT_VALUES, L"Save Default Values", L"", workspace.can_save_default_values(), true});
     entries.push_back({RESET_DEFAULT_VALUES, L"Reset Default Values", L"", workspace.can_reset_default_values()});
-    entries.push_back({Ids::GROUP, L"Group", L"Ctrl+G", offered(Ids::GROUP) && has_groupable_selection(), true});
-    entries.push_back({Ids::UNGROUP, L"Ungroup", L"Shift+Ctrl+G", offered(Ids::UNGROUP) && can_ungroup()});
-    entries.push_back({Ids::DETACH_INSTANCING, L"Detach from Instancing", L"", offered(Ids::DETACH_INSTANCING)});
+    entries.push_back({Ids::GROUP, L"Group", shortcut(Ids::GROUP), offered(Ids::GROUP) && has_groupable_selection(), true});
+    entries.push_back({Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && can_ungroup()});
+    entries.push_back({Ids::DETACH_INSTANCING, L"Detach from Instancing", shortcut(Ids::DETACH_INSTANCING),
+                       offered(Ids::DETACH_INSTANCING) && is_instanced_group_selected()});
     // The inputs order dialog belongs to the custom class commands, not offered yet.
     entries.push_back({ORDER_OF_INPUTS, L"Order of Inputs...", L"", false});
     return entries;

@@ -216,6 +216,20 @@ void FilterEditorForm::select_all()
         unexpected_target(target);
 }
 
+void FilterEditorForm::select_filter_controls()
+{
+    Controls::FilterEditor& workspace = get_workspace();
+    if (!workspace.get_current_group().empty() || m_undo.is_locked())
+        return;
+    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+        throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+    const FilterEditorSelectionRecord before = describe_selection();
+    workspace.select_filter_controls();
+    SelectionChangeAction selection(this, before, preview_root_name(), describe_selection());
+    if (selection.redo())
+        m_undo.add(selection);
+}
+
 void FilterEditorForm::select_subtree()
 {
     Controls::FilterEditor& workspace = get_workspace();

@@ -21,21 +21,6 @@ namespace
 
 } // namespace
 
-void FilterEditorForm::select_filter_controls()
-{
-    not_yet(L"select the filter controls");
-}
-
-void FilterEditorForm::group_selection()
-{
-    not_yet(L"group the selection");
-}
-
-void FilterEditorForm::make_group_unique()
-{
-    not_yet(L"make a group unique");
-}
-
 void FilterEditorForm::add_group_control_actions(BatchAction&, const std::wstring&)
 {
     not_yet(L"add a group's control actions");

@@ -121,6 +121,8 @@ class WorkspaceThumbnailView;
 
 class FilterEditorForm : public Zelk::Object, public virtual Zelk::Features::NonCopyable, public FilterEditorOperations
 {
+    friend class EditorGrouping;
+
 public:
     enum EditMode : std::int32_t
     {
@@ -577,6 +579,7 @@ private:
     // Where the last workspace or item menu opened, in workspace coordinates ("Create Note" puts its note there).
     Zelk::NativePoint m_context_menu_point;
     void on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_group_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_ungroup_clicked(Controls::ControlNotificationEventArgs& arguments);
     void copy_components(bool cut);
     void paste_components();

@@ -9,6 +9,7 @@
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -223,13 +224,60 @@ void FilterEditorForm::unload_custom_class(const std::wstring& class_name)
         manager.get_component_dispatcher().unload_custom_class(class_name);
     });
 }
-void FilterEditorForm::replace_custom_class(const std::wstring&, const PVNLib::CustomClassDefinition&, bool)
+void FilterEditorForm::replace_custom_class(const std::wstring& class_name, const PVNLib::CustomClassDefinition& definition,
+                                            bool refresh_items)
 {
-    unavailable(L"change group classes");
+    if (class_name != definition.get_class_name())
+        throw Zelk::ArgumentError(L"Class name - descriptor class name mismatch");
+    stop_structure_rendering();
+    const PVNLib::CustomClassDefinition old_definition =
+        m_thumbnails_manager->get_component_manager().get_component_dispatcher().get_custom_class(class_name);
+    unload_custom_class(class_name);
+    try
+    {
+        load_custom_class(definition);
+    }
+    catch (...)
+    {
+        // The class stays defined as it was.
+        load_custom_class(old_definition);
+        throw;
+    }
+    if (refresh_items)
+        get_workspace().recreate_item_infos_of_class(class_name);
+    resume_rendering();
 }
-void FilterEditorForm::set_custom_class_name(const std::wstring&, const std::wstring&, const GroupSet&)
+void FilterEditorForm::set_custom_class_name(const std::wstring& component, const std::wstring& class_name,
+                                             const GroupSet& groups)
 {
-    unavailable(L"change group classes");
+    PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    if (master.get_component(component)->get_class_info().get_class_name() == class_name)
+        return;
+    // The component in every listed instance of its group.
+    PVNLib::ComponentManager::NameSet names{component};
+    if (!groups.empty() && !groups.begin()->empty())
+        master.get_counterpart_names(component, std::vector<std::wstring>(groups.begin(), groups.end()), names);
+    for (const std::wstring& name : names)
+        if (dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(name)) == nullptr)
+            throw Zelk::LogicError(L"Non-renderable component cannot have a custom class name.");
+    stop_structure_rendering();
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        PVNLib::TheComponentDispatcher& dispatcher = manager.get_component_dispatcher();
+        const PVNLib::CustomClassDefinition& definition = dispatcher.get_custom_class(class_name);
+        for (const std::wstring& name : names)
+        {
+            auto& renderable = dynamic_cast<PVNLib::RenderableComponent&>(*manager.get_component(name));
+            // Both classes describe the inputs the instance has now.
+            dispatcher.refresh_custom_class(renderable);
+            renderable.set_custom_class(definition);
+        }
+    });
+    Controls::FilterEditor& workspace = get_workspace();
+    for (const std::wstring& name : names)
+        if (workspace.has_item_info(name))
+            workspace.recreate_item_info(*master.get_component(name));
+    relayout_workspace(false);
+    resume_rendering();
 }
 void FilterEditorForm::show_group_classes_replacement_notice() {}
 void FilterEditorForm::show_group_hierarchy_loops_notice() {}

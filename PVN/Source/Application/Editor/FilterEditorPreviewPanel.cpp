@@ -3,6 +3,7 @@
 // the preview set up for the kind of item (a map renders, a curve draws, a control or a connection explains
 // itself) and the grouping buttons' states.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorGrouping.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
@@ -308,17 +309,8 @@ void FilterEditorForm::set_preview_component(const std::wstring& name)
 bool FilterEditorForm::has_groupable_selection() const
 {
     for (const SelectedItem& selected : get_selected_items())
-    {
-        auto* component = dynamic_cast<PVNLib::FilterComponent*>(selected.item);
-        if (component == nullptr || dynamic_cast<PVNLib::RootComponent*>(component) != nullptr ||
-            dynamic_cast<PVNLib::MapGroupRootComponent*>(component) != nullptr ||
-            dynamic_cast<PVNLib::CurveGroupRootComponent*>(component) != nullptr ||
-            dynamic_cast<PVNLib::PixelX*>(component) != nullptr || dynamic_cast<PVNLib::PixelY*>(component) != nullptr ||
-            dynamic_cast<PVNLib::ImageWidth*>(component) != nullptr ||
-            dynamic_cast<PVNLib::ImageHeight*>(component) != nullptr)
-            continue;
-        return true;
-    }
+        if (EditorGrouping::is_groupable_item(selected.item))
+            return true;
     return false;
 }
 

@@ -2,6 +2,7 @@
 // a group and deleting the selection. Each builds its actions through CommandSteps, so that a failing step
 // leaves the filter and the undo list as they were.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorGrouping.h"
 
 #include "Application/Actions/CommandSteps.h"
 #include "Application/Actions/Settings/LockPreviewAction.h"
@@ -13,6 +14,7 @@
 #include "Application/Actions/Workspace/CreateDeleteCustomClassAction.h"
 #include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
 #include "Application/Actions/Workspace/EditorSelection.h"
+#include "Application/Actions/Workspace/MakeGroupUniqueAction.h"
 #include "Application/Actions/Workspace/SelectionChangeAction.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
@@ -22,6 +24,7 @@
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
 #include "PVNLib/Graph/GroupInfo.h"
 #include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -309,6 +312,71 @@ void FilterEditorForm::ungroup_selection(const std::wstring& named)
     m_undo.add(guard);
     set_update_lock(false);
     allow_rendering(true);
+}
+
+void FilterEditorForm::group_selection()
+{
+    EditorGrouping(*this).run();
+}
+
+void FilterEditorForm::make_group_unique()
+{
+    if (!is_instanced_group_selected())
+        throw Zelk::StateError(
+            L"Unable to to make a group unique. The current selection is not valid for this operation");
+    if (m_undo.is_locked())
+        return;
+    Controls::FilterEditor& workspace = get_workspace();
+    PVNLib::ComponentManager& master = *workspace.get_component_manager();
+    allow_rendering(false);
+    CommandSteps steps(this, true);
+    try
+    {
+        const FilterEditorSelectionRecord before = describe_selection();
+        const std::wstring group = workspace.get_selected_group_name();
+        PVNLib::FilterComponent& component = *master.get_component(group);
+        workspace.deselect_all();
+        workspace.select(component);
+        if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+            throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+        SelectionChangeAction selection(this, before, preview_root_name(), describe_selection());
+        steps.execute(selection);
+        // A copy of the shared class under the next free name of its base.
+        const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
+        const PVNLib::CustomClassDefinition& shared =
+            dispatcher.get_custom_class(component.get_class_info().get_class_name());
+        const std::wstring name = dispatcher.make_subclass_name(shared.get_base_class_name());
+        const PVNLib::ClassInfo& info = shared.get_class_info();
+        const PVNLib::ClassInfo own_info(name, info.get_display_name(), info.get_category(), info.get_placement(),
+                                         info.is_public(), info.get_class_type(), info.get_class_domain(),
+                                         info.get_serialization_kind(), info.get_preset_kind(),
+                                         info.get_instantiation_kind(), info.has_defaults());
+        PVNLib::CustomClassDefinition own(
+            name, shared.get_base_class_name(), own_info,
+            dynamic_cast<PVNLib::RenderableComponent&>(component).get_interface().create_interface_description(),
+            shared.get_display_name());
+        if (shared.get_group_descriptor() != nullptr)
+            own.set_group_descriptor(std::make_unique<PVNLib::GroupDescriptor>(*shared.get_group_descriptor()));
+        CreateDeleteCustomClassAction define(this, own, 0);
+        steps.execute(define);
+        MakeGroupUniqueAction detach(this, get_group_instances(component.get_group_name(), 1), group,
+                                     shared.get_class_name(), name);
+        steps.execute(detach);
+    }
+    catch (...)
+    {
+        steps.roll_back();
+        allow_rendering(true);
+        throw;
+    }
+    m_undo.add(steps.commit());
+    allow_rendering(true);
+    resume_rendering();
+}
+
+void FilterEditorForm::on_group_clicked(Controls::ControlNotificationEventArgs&)
+{
+    reporting([this] { group_selection(); });
 }
 
 void FilterEditorForm::on_ungroup_clicked(Controls::ControlNotificationEventArgs&)

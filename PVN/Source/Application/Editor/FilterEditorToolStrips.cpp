@@ -110,9 +110,9 @@ void FilterEditorForm::build_workspace_tools()
     m_parts.zoom_to_fit = make_button(right, L"Zoom to Fit", {97, 7, 183, 32}, 7000004);
     m_parts.zoom_to_fit->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_zoom_to_fit));
     m_parts.group_separator = place(new Controls::Bevel(right, 0), {191, 0, 193, 39}, L | T);
-    // Grouping is the graph commands' work.
     m_parts.group = make_button(right, L"Group", {201, 7, 260, 32}, 0);
     m_parts.group->set_enabled(false);
+    m_parts.group->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_group_clicked));
     m_parts.ungroup = make_button(right, L"Ungroup", {268, 7, 342, 32}, 0);
     m_parts.ungroup->set_enabled(false);
     m_parts.ungroup->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_ungroup_clicked));
