@@ -98,9 +98,5 @@ void FilterEditorForm::update_zoom_items(bool)
 
 
 
-void FilterEditorForm::apply_randomize_preset()
-{
-    not_yet(L"apply a randomize preset");
-}
 
 } // namespace PVN

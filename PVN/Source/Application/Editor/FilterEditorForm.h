@@ -88,6 +88,7 @@ class FilterInfo;
 class FilterItem;
 class LocksInfo;
 class Preset;
+class PresetState;
 struct PresetImagesLoadingCompleteEventArgs;
 struct PresetImagesLoadingErrorEventArgs;
 class RenderCompleteEventArgs;
@@ -300,7 +301,10 @@ public:
     void show_search_results();
     void add_palette_classes();
     void add_palette_custom_classes();
-    void apply_randomize_preset();
+    // A randomized state applied to every copy but for what the filter's locks hold; one undo step.
+    void apply_randomize_preset(const PVNLib::PresetState& preset);
+    void apply_preset_to_context(PVNLib::RenderingManager& context, const RandomizePreset& preset);
+    void on_apply_randomize_preset(Zelk::Events::BaseEventArgs& arguments);
 
     // ---- Menu commands: rendering settings, the filter's dialogs, the border and help ----
     // An anti-aliasing item (56 to 65), a jittering item (67 to 72), a diagnostics item (75 to 77).

@@ -114,6 +114,8 @@ void FilterEditorForm::bind_filter_controls_events()
     controls.on_variation_lock_changed.set_handler(
         make_invoke_adapter(this, &FilterEditorForm::on_variation_lock_toggle));
     controls.on_control_lock_changed.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_control_lock_toggle));
+    controls.on_apply_randomize_preset.set_handler(
+        make_invoke_adapter(this, &FilterEditorForm::on_apply_randomize_preset));
     m_undo.on_lock_change().set_handler(make_invoke_adapter(this, &FilterEditorForm::on_undo_lock_change));
 }
 
