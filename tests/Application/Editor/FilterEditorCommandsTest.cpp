@@ -5,7 +5,10 @@
 #include "../Browser/BrowserWindowFixture.h"
 #include "../DialogTestSupport.h"
 
+#include "support/ExceptionMessage.h"
+
 #include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
@@ -148,6 +151,64 @@ TEST_F(FilterEditorCommandsTest, ARandomizedStateIsOneStepThatKeepsWhatIsLockedI
                 }
             }
         }
+    });
+}
+
+TEST_F(FilterEditorCommandsTest, ARenderChannelItemIsOneStepAndAnIdOutsideTheMenuIsRefused)
+{
+    in_session([&](FilterEditorForm& editor) {
+        const PVN::EditorChannelsState before = editor.current_channels();
+        editor.select_render_channels(82);
+        EXPECT_EQ(editor.current_channels().shown, 4u);
+        EXPECT_EQ(editor.current_channels().rendered, before.rendered);
+        ASSERT_EQ(editor.get_undo_list().get_count(), 1u);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(editor.current_channels().shown, before.shown);
+        for (const std::uint32_t id : {79u, 98u, 0u})
+        {
+            EXPECT_EQ(ParvaneTest::message_of<Zelk::ArgumentError>([&] { editor.select_render_channels(id); }),
+                      L"Unexpected item id " + std::to_wstring(id) + L" for render channels menu item.");
+        }
+        EXPECT_EQ(editor.get_undo_list().get_count(), 1u);
+    });
+}
+
+TEST_F(FilterEditorCommandsTest, AFilterTypeChangeCarriesTheEditorsChannelsAndOneUndoBringsThemBack)
+{
+    in_session([&](FilterEditorForm& editor) {
+        PVNLib::RenderingManager& preview = *editor.get_preview_manager();
+        PVNLib::FilterComponent& root =
+            *editor.get_thumbnails_manager()->get_component_manager().get_component(L"result");
+        const PVNLib::Property type_before = root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        const PVNLib::RenderingSettings::ChannelsSettings settings_before = preview.get_settings(true).channels;
+        const PVN::EditorChannelsState channels_before = editor.current_channels();
+        // The same type again: no step.
+        editor.set_filter_item_property(root, type_before, type_before, true);
+        EXPECT_EQ(editor.get_undo_list().get_count(), 0u);
+
+        PVNLib::Property type_after = type_before;
+        type_after.set_list_index(type_before.get_list_index() == 1 ? 0 : 1);
+        editor.set_filter_item_property(root, type_before, type_after, true);
+        ASSERT_EQ(editor.get_undo_list().get_count(), 1u);
+        const PVNLib::RenderingSettings::ChannelsSettings expected(
+            static_cast<std::int32_t>(type_after.get_list_index()));
+        EXPECT_EQ(preview.get_settings(true).channels.type, expected.type);
+        PVNLib::ExportRenderingInfo::ChannelList list;
+        PVNLib::ExportRenderingInfo::list_export_channels(expected, list);
+        ASSERT_FALSE(list.empty());
+        std::uint64_t all = 0;
+        for (const auto& entry : list)
+            all |= entry.first;
+        const PVN::EditorChannelsState after = editor.current_channels();
+        EXPECT_EQ(after.rendered, all);
+        EXPECT_EQ(after.shown, (channels_before.shown & ~all) == 0 ? channels_before.shown : list.front().first);
+
+        editor.get_undo_list().undo();
+        EXPECT_EQ(root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY).get_list_index(),
+                  type_before.get_list_index());
+        EXPECT_EQ(preview.get_settings(true).channels, settings_before);
+        EXPECT_EQ(editor.current_channels().shown, channels_before.shown);
+        EXPECT_EQ(editor.current_channels().rendered, channels_before.rendered);
     });
 }
 

@@ -15,6 +15,7 @@
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Editor/ComponentPaletteEntry.h"
+#include "Application/Editor/EditorChannelsState.h"
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPanelsState.h"
@@ -290,7 +291,9 @@ public:
     void set_thumbnail_size_command(std::int32_t size);
     void toggle_move_subtree();
     void toggle_snap_to_grid();
-    void select_render_channels();
+    // A render channel item (80 plus the channel's bit number).
+    void select_render_channels(std::uint32_t id);
+    EditorChannelsState current_channels() const;
     void configure_channels();
     // Enables the zoom items and sets the preview's border from the zoom factor; false disables them all.
     void update_zoom_items(bool enabled);
@@ -854,6 +857,7 @@ private:
     // The image operations, and the progress window of a save that waits for the preview's rendering.
     EditorImageState m_images;
     FileProcessingForm* m_rendering_wait = nullptr;
+    EditorChannelsState m_channels;
 };
 
 } // namespace PVN
