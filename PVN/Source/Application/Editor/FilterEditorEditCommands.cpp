@@ -63,15 +63,6 @@ void FilterEditorForm::set_thumbnail_size_command(std::int32_t)
 
 
 
-void FilterEditorForm::select_render_channels()
-{
-    not_yet(L"select render channels");
-}
-
-void FilterEditorForm::configure_channels()
-{
-    not_yet(L"configure channels");
-}
 
 void FilterEditorForm::update_zoom_items(bool)
 {
@@ -83,9 +74,5 @@ void FilterEditorForm::update_zoom_items(bool)
 
 
 
-void FilterEditorForm::apply_randomize_preset()
-{
-    not_yet(L"apply a randomize preset");
-}
 
 } // namespace PVN

@@ -15,6 +15,7 @@
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Editor/ComponentPaletteEntry.h"
+#include "Application/Editor/EditorChannelsState.h"
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPanelEvents.h"
@@ -89,6 +90,7 @@ class FilterInfo;
 class FilterItem;
 class LocksInfo;
 class Preset;
+class PresetState;
 struct PresetImagesLoadingCompleteEventArgs;
 struct PresetImagesLoadingErrorEventArgs;
 class RenderCompleteEventArgs;
@@ -292,7 +294,9 @@ public:
     void set_thumbnail_size_command(std::int32_t size);
     void toggle_move_subtree();
     void toggle_snap_to_grid();
-    void select_render_channels();
+    // A render channel item (80 plus the channel's bit number).
+    void select_render_channels(std::uint32_t id);
+    EditorChannelsState current_channels() const;
     void configure_channels();
     // Enables the zoom items and sets the preview's border from the zoom factor; false disables them all.
     void update_zoom_items(bool enabled);
@@ -303,7 +307,10 @@ public:
     void show_search_results();
     void add_palette_classes();
     void add_palette_custom_classes();
-    void apply_randomize_preset();
+    // A randomized state applied to every copy but for what the filter's locks hold; one undo step.
+    void apply_randomize_preset(const PVNLib::PresetState& preset);
+    void apply_preset_to_context(PVNLib::RenderingManager& context, const RandomizePreset& preset);
+    void on_apply_randomize_preset(Zelk::Events::BaseEventArgs& arguments);
 
     // ---- Menu commands: rendering settings, the filter's dialogs, the border and help ----
     // An anti-aliasing item (56 to 65), a jittering item (67 to 72), a diagnostics item (75 to 77).
@@ -767,6 +774,7 @@ private:
     // The image operations, and the progress window of a save that waits for the preview's rendering.
     EditorImageState m_images;
     FileProcessingForm* m_rendering_wait = nullptr;
+    EditorChannelsState m_channels;
 };
 
 } // namespace PVN

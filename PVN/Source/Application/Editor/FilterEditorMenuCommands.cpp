@@ -172,9 +172,7 @@ void FilterEditorForm::fill_render_channels_menu()
         shown = &m_preview_manager->get_component_manager().get_root_map();
     PVNLib::ExportRenderingInfo::ChannelList entries;
     const std::uint64_t allowed = m_preview_manager->get_export_channels(entries, shown);
-    std::uint64_t current = 0;
-    if (Document* document = DocumentServices::get().get_active_document())
-        current = document->get_current_channel();
+    const std::uint64_t current = current_channels().shown;
     submenu->clear();
     for (const std::uint32_t id : render_channels_menu_layout(entries.size()))
     {
@@ -202,7 +200,7 @@ void FilterEditorForm::on_render_channels_item(Controls::ControlNotificationEven
         if (item.get_identifier() == CONFIGURE_CHANNELS)
             configure_channels();
         else
-            select_render_channels();
+            select_render_channels(item.get_identifier());
     });
 }
 

@@ -282,6 +282,5 @@ void FilterEditorForm::set_custom_class_name(const std::wstring& component, cons
 void FilterEditorForm::show_group_classes_replacement_notice() {}
 void FilterEditorForm::show_group_hierarchy_loops_notice() {}
 void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings&) { unavailable(L"change script settings"); }
-void FilterEditorForm::show_channels(std::uint64_t, std::uint64_t) { unavailable(L"change the shown channel"); }
 
 } // namespace PVN

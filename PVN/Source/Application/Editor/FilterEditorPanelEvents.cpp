@@ -114,6 +114,8 @@ void EditorPanelEvents::bind_filter_controls_events()
     controls.on_variation_lock_changed.set_handler(
         make_invoke_adapter(this, &EditorPanelEvents::on_variation_lock_toggle));
     controls.on_control_lock_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_control_lock_toggle));
+    controls.on_apply_randomize_preset.set_handler(
+        make_invoke_adapter(&m_editor, &FilterEditorForm::on_apply_randomize_preset));
     m_editor.m_undo.on_lock_change().set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_undo_lock_change));
 }
 

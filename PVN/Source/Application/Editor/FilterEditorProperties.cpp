@@ -6,6 +6,7 @@
 #include "Application/Panels/FilterPresetsPanel.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 namespace PVN
@@ -22,6 +23,19 @@ void FilterEditorForm::set_filter_item_property(PVNLib::FilterItem& item, const 
     context.filter = m_filter_info.get();
     context.presets = m_presets.get();
     context.initial = m_property_edit.initial ? &*m_property_edit.initial : nullptr;
+    context.channels = [this] {
+        const EditorChannelsState now = current_channels();
+        return PropertyChangeCommand::Channels{m_preview_manager->get_settings(true).channels, now.shown, now.rendered};
+    };
+    context.export_channels = [](const PVNLib::RenderingSettings::ChannelsSettings& settings) {
+        // The first channel of the setting's list and all of them.
+        PVNLib::ExportRenderingInfo::ChannelList list;
+        PVNLib::ExportRenderingInfo::list_export_channels(settings, list);
+        std::uint64_t all = 0;
+        for (const auto& entry : list)
+            all |= entry.first;
+        return std::pair<std::uint64_t, std::uint64_t>(list.empty() ? 1 : list.front().first, all);
+    };
     PropertyChangeCommand(context).set_filter_item_property(item, old_value, new_value, forward_flag);
 }
 

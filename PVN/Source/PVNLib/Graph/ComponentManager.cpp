@@ -997,7 +997,8 @@ RootComponent& ComponentManager::get_lighting_root() const
     return *root;
 }
 
-void ComponentManager::store_control_preset(DataItem& controls, const ControlComponent& control) const
+void ComponentManager::store_control_preset(DataItem& controls, const ControlComponent& control,
+                                            const Property* value) const
 {
     const ClassInfo& info = control.get_class_info();
     const uint32_t kind = info.get_preset_kind();
@@ -1010,7 +1011,16 @@ void ComponentManager::store_control_preset(DataItem& controls, const ControlCom
     // Presets name a control by its component name, also inside a group.
     item.add_parameter(TYPE_ID, L"id").set_id(control.get_name());
     StoreItemHolder holder(item);
-    control.store_preset(holder);
+    if (value != nullptr)
+        control.store_preset_value(holder, *value);
+    else
+        control.store_preset(holder);
+}
+
+void ComponentManager::store_control_preset_value(DataItem& controls, const ControlComponent& control,
+                                                  const Property& value) const
+{
+    store_control_preset(controls, control, &value);
 }
 
 void ComponentManager::apply_preset(const DataItem& controls, const LightingSettings& lighting)

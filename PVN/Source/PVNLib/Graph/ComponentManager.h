@@ -42,6 +42,7 @@ class FilterComponent;
 class LightingSettings;
 class Map;
 class PresetControls;
+class Property;
 class RenderableComponent;
 class RootComponent;
 class SamplableComponent;
@@ -194,6 +195,10 @@ public:
     // Brings a preset's "Controls" item in line with the current controls: entries of deleted controls are
     // dropped, the others adjusted by their control, connected controls without an entry added.
     void update_preset(PresetControls& preset);
+    // Adds a control's entry to a "Controls" item as store_preset writes it, holding `value` (a "ControlValue"
+    // property of the control) in place of the control's own value; the control is unchanged.
+    void store_control_preset_value(Serialization::DataItem& controls, const ControlComponent& control,
+                                    const Property& value) const;
 
     // Whole-filter queries --------------------------------------------------------------------
 
@@ -278,7 +283,8 @@ private:
     // The control components connected to the root map (not looking through groups), in name order.
     std::vector<ControlComponent*> collect_connected_controls() const;
     // Adds a control's preset entry to a "Controls" item by its class's preset kind.
-    void store_control_preset(Serialization::DataItem& controls, const ControlComponent& control) const;
+    void store_control_preset(Serialization::DataItem& controls, const ControlComponent& control,
+                              const Property* value = nullptr) const;
     // The component "result" as the root component that holds the filter's lighting.
     RootComponent& get_lighting_root() const;
 

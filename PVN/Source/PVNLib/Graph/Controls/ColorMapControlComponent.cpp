@@ -169,6 +169,23 @@ void ColorMapControlComponent::store_preset(StoreItemHolder& holder) const
     write_color_item(holder.get_item(), m_value.get_color());
 }
 
+// The image and its placement are the control's own: the value property holds the colour only.
+void ColorMapControlComponent::store_preset_value(StoreItemHolder& holder, const Property& value) const
+{
+    MapControlComponent::store_preset(holder);
+    write_color_item(holder.get_item(), value.get_color_map_value().get_color());
+}
+
+Property ColorMapControlComponent::read_preset_value(const DataItem& item) const
+{
+    ColorMapControlValue value = m_value;
+    const RGBAColor color = read_color_item(item);
+    value.set_color(color.r, color.g, color.b, color.a);
+    Property property = get_property(L"ControlValue", PROPERTY_INTERFACE_ORDINARY);
+    property.set_color_map_value(value);
+    return property;
+}
+
 void ColorMapControlComponent::create_component_schema(Schema& item)
 {
     MapControlComponent::create_component_schema(item);

@@ -26,6 +26,8 @@ public:
     void on_group_changed() override;
     void fetch_preset(FetchItemHolder& holder) override;
     void store_preset(StoreItemHolder& holder) const override;
+    void store_preset_value(StoreItemHolder& holder, const Property& value) const override;
+    Property read_preset_value(const Serialization::DataItem& item) const override;
     bool is_alpha_enabled() const override { return m_value.is_alpha_enabled(); }
     uint32_t get_control_type() const override { return CONTROL_COLOR_MAP; }
     RGBAColor get_color() const override { return m_value.get_color(); }

@@ -236,6 +236,18 @@ Property ControlComponent::get_control_value_property(const FilterItem& item)
     return item.get_property(L"ControlValue", PROPERTY_INTERFACE_ORDINARY);
 }
 
+void ControlComponent::store_preset_value(StoreItemHolder&, const Property&) const
+{
+    throw InvalidControlValueType(
+        format(L"Control component %ls keeps no preset value.", Zelk::describe_object(this).c_str()));
+}
+
+Property ControlComponent::read_preset_value(const DataItem&) const
+{
+    throw InvalidControlValueType(
+        format(L"Control component %ls keeps no preset value.", Zelk::describe_object(this).c_str()));
+}
+
 void ControlComponent::raise_remapped_not_implemented(const wchar_t* what) const
 {
     throw Zelk::LogicError(format(L"Getting of the remapped %ls is not implemented for %ls", what,

@@ -78,6 +78,11 @@ public:
     virtual void set_previous_unsigned_range(uint32_t maximum);
     // Runs when the proxy connection point was set or cleared, or reported a change.
     virtual void on_proxy_changed();
+    // A preset entry of the control holding `value` (a "ControlValue" property of this control) in place of
+    // its own value, written as store_preset writes it; and the "ControlValue" property that a preset entry
+    // holds. Neither changes the control. InvalidControlValueType for a control that keeps no preset value.
+    virtual void store_preset_value(StoreItemHolder& holder, const Property& value) const;
+    virtual Property read_preset_value(const Serialization::DataItem& item) const;
 
     bool supports_remapping() const { return m_supports_remapping; }
     bool is_remapping_used() const { return m_use_remapping; }

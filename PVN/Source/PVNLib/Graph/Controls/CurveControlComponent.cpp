@@ -162,6 +162,21 @@ void CurveControlComponent::store_preset(StoreItemHolder& holder) const
     get_sampling_source().get_control_points().store(holder.get_item());
 }
 
+void CurveControlComponent::store_preset_value(StoreItemHolder& holder, const Property& value) const
+{
+    ControlComponent::store_preset(holder);
+    value.get_curve().store(holder.get_item());
+}
+
+Property CurveControlComponent::read_preset_value(const DataItem& item) const
+{
+    CurveDefinition definition;
+    definition.fetch(item);
+    Property property = get_property(L"ControlValue", PROPERTY_INTERFACE_ORDINARY);
+    property.set_curve(definition);
+    return property;
+}
+
 void CurveControlComponent::create_component_schema(Schema& item)
 {
     ControlComponent::create_component_schema(item);

@@ -28,6 +28,8 @@ public:
     bool has_samplable_source() const override { return true; }
     void fetch_preset(FetchItemHolder& holder) override;
     void store_preset(StoreItemHolder& holder) const override;
+    void store_preset_value(StoreItemHolder& holder, const Property& value) const override;
+    Property read_preset_value(const Serialization::DataItem& item) const override;
     RenderableComponent* get_samplable_source() override;
     const RenderableComponent* get_samplable_source() const override;
     uint32_t get_control_type() const override { return CONTROL_CURVE; }

@@ -165,6 +165,22 @@ void GrayscaleMapControlComponent::store_preset(StoreItemHolder& holder) const
     write_value_item(holder.get_item(), m_value.get_value());
 }
 
+// The image and its placement are the control's own: the value property holds the grey value only.
+void GrayscaleMapControlComponent::store_preset_value(StoreItemHolder& holder, const Property& value) const
+{
+    MapControlComponent::store_preset(holder);
+    write_value_item(holder.get_item(), value.get_grayscale_map_value().get_value());
+}
+
+Property GrayscaleMapControlComponent::read_preset_value(const DataItem& item) const
+{
+    GrayscaleMapControlValue value = m_value;
+    value.set_value(read_value_item(item));
+    Property property = get_property(L"ControlValue", PROPERTY_INTERFACE_ORDINARY);
+    property.set_grayscale_map_value(value);
+    return property;
+}
+
 void GrayscaleMapControlComponent::create_component_schema(Schema& item)
 {
     MapControlComponent::create_component_schema(item);

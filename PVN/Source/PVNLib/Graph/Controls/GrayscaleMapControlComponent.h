@@ -25,6 +25,8 @@ public:
     void store(StoreItemHolder& holder) const override;
     void fetch_preset(FetchItemHolder& holder) override;
     void store_preset(StoreItemHolder& holder) const override;
+    void store_preset_value(StoreItemHolder& holder, const Property& value) const override;
+    Property read_preset_value(const Serialization::DataItem& item) const override;
     uint32_t get_control_type() const override { return CONTROL_GRAYSCALE_MAP; }
     // The grey value; each refuses the kind that the HDR setting excludes.
     double get_real() const override;

@@ -244,6 +244,19 @@ void IntSliderControlComponent::store_preset(StoreItemHolder& holder) const
     holder.get_item().add_unique_item(L"Value").add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(m_value);
 }
 
+void IntSliderControlComponent::store_preset_value(StoreItemHolder& holder, const Property& value) const
+{
+    RenderableComponent::store_preset(holder);
+    holder.get_item().add_unique_item(L"Value").add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(value.get_unsigned());
+}
+
+Property IntSliderControlComponent::read_preset_value(const DataItem& item) const
+{
+    Property property = get_property(L"ControlValue", PROPERTY_INTERFACE_ORDINARY);
+    property.set_unsigned(item.get_item(L"Value").get_parameter(L"value").get_unsigned());
+    return property;
+}
+
 void IntSliderControlComponent::create_component_schema(Schema& item)
 {
     ControlComponent::create_component_schema(item);

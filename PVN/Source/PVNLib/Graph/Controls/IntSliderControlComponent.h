@@ -24,6 +24,8 @@ public:
     void store(StoreItemHolder& holder) const override;
     void fetch_preset(FetchItemHolder& holder) override;
     void store_preset(StoreItemHolder& holder) const override;
+    void store_preset_value(StoreItemHolder& holder, const Property& value) const override;
+    Property read_preset_value(const Serialization::DataItem& item) const override;
     void adjust_preset_entry(Serialization::DataItem& entry);
     void on_filter_loaded();
     // ---- Component manager hooks: the manager lists the control's entry while it updates a preset, and

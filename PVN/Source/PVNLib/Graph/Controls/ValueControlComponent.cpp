@@ -327,6 +327,20 @@ void BasicValueControl<Traits, ValueType>::store_preset(StoreItemHolder& holder)
 }
 
 template <class Traits, class ValueType>
+void BasicValueControl<Traits, ValueType>::store_preset_value(StoreItemHolder& holder, const Property& value) const
+{
+    RenderableComponent::store_preset(holder);
+    Traits::write(holder.get_item(), Traits::from_property(value));
+}
+
+template <class Traits, class ValueType>
+Property BasicValueControl<Traits, ValueType>::read_preset_value(const DataItem& item) const
+{
+    return Traits::make_property(*this, L"ControlValue", get_class_info().get_display_name(),
+                                 PROPERTY_INTERFACE_ORDINARY, Traits::read(item));
+}
+
+template <class Traits, class ValueType>
 void BasicValueControl<Traits, ValueType>::create_component_schema(Schema& item)
 {
     ControlComponent::create_component_schema(item);

@@ -29,6 +29,8 @@ public:
     void store(StoreItemHolder& holder) const override;
     void fetch_preset(FetchItemHolder& holder) override;
     void store_preset(StoreItemHolder& holder) const override;
+    void store_preset_value(StoreItemHolder& holder, const Property& value) const override;
+    Property read_preset_value(const Serialization::DataItem& item) const override;
     void on_proxy_changed() override;
 
     const Value& get_typed_value() const { return m_value; }

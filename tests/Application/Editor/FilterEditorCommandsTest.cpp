@@ -1,0 +1,215 @@
+// The editor's randomize and channel commands in a running session: each is one undo step that reaches every
+// rendering copy of the filter, keeps what the filter's locks hold, and whose undo brings the state before back.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
+
+#include "support/ExceptionMessage.h"
+
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/PresetRandomization.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::later;
+using PVN::EditorMirrorSet;
+using PVN::FilterEditorForm;
+
+class FilterEditorCommandsTest : public BrowserMessagesTest
+{
+protected:
+    // The example filter of one slider, saved among the user's filters.
+    PVNLib::FilterInfo* slider_filter()
+    {
+        auto filter = std::make_unique<PVNLib::FilterInfo>();
+        PVNLib::Version version;
+        if (filter->load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/SliderControl.pvxml",
+                         version) != PVNLib::FILTER_READ_OK)
+            return nullptr;
+        filter->set_localized_name(Zelk::LocalizedString(L"Slider"));
+        return storage().save_filter(std::move(filter), nullptr, my_filters());
+    }
+    void in_session(const std::function<void(FilterEditorForm&)>& body)
+    {
+        PVNLib::FilterInfo* filter = slider_filter();
+        ASSERT_NE(filter, nullptr);
+        FilterEditorForm editor(&window->get_form());
+        later({[&] {
+            try
+            {
+                body(editor);
+            }
+            catch (const Zelk::Exception& error)
+            {
+                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+            }
+            editor.get_undo_list().clear();
+            editor.set_info_changed(false);
+            editor.exit_editor();
+        }});
+        try
+        {
+            editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+        }
+        editor.release();
+    }
+    // The value of the control of the name in one copy.
+    static PVNLib::Property value_in(FilterEditorForm& editor, EditorMirrorSet::Copy copy, const std::wstring& name)
+    {
+        PVNLib::RenderingManager* manager =
+            copy == EditorMirrorSet::PREVIEW ? editor.get_preview_manager() : editor.get_mirror().get_copy(copy);
+        return PVNLib::ControlComponent::get_control_value_property(
+            *manager->get_component_manager().get_component(name));
+    }
+};
+
+// A slider's value moved inside its range; any other kind keeps its value.
+bool moved(PVNLib::Property& value)
+{
+    if (value.get_type() != PVNLib::PROPERTY_REAL)
+        return false;
+    double minimum = 0;
+    double maximum = 0;
+    value.get_real_range(minimum, maximum);
+    value.set_real(value.get_real() == minimum ? maximum : minimum);
+    return true;
+}
+
+TEST_F(FilterEditorCommandsTest, ARandomizedStateIsOneStepThatKeepsWhatIsLockedInEveryCopy)
+{
+    in_session([&](FilterEditorForm& editor) {
+        PVNLib::RenderingManager& preview = *editor.get_preview_manager();
+        PVNLib::PresetState before;
+        before.capture(preview);
+        ASSERT_EQ(before.controls.size(), 1u);
+        const std::wstring name = before.controls.front().component->get_name();
+        PVNLib::PresetState drawn = before;
+        drawn.size = before.size * 0.5;
+        drawn.variation = before.variation == 7 ? 8 : 7;
+        drawn.lighting.m_environment.m_name = L"drawn";
+        drawn.lighting.m_height_scale = before.lighting.m_height_scale + 0.25;
+        ASSERT_TRUE(moved(drawn.controls.front().value));
+        PVNLib::LocksInfo& locks = editor.get_filter_info()->get_locks();
+        PVNLib::LightingLocks lighting;
+        lighting.m_environment = true;
+        locks.set_lighting_locks(lighting);
+        locks.set_size_locked(true);
+        locks.set_variation_locked(false);
+        const std::vector<EditorMirrorSet::Copy> copies = {
+            EditorMirrorSet::PREVIEW,           EditorMirrorSet::EDITOR,
+            EditorMirrorSet::PRESETS,           EditorMirrorSet::FILTER_CONTROLS,
+            EditorMirrorSet::COMPONENT_SETTINGS, EditorMirrorSet::CONTROL_PREVIEW};
+        for (const bool control_locked : {true, false})
+        {
+            SCOPED_TRACE(control_locked ? "control locked" : "control free");
+            locks.get_control_locks()[name] = control_locked;
+            editor.get_undo_list().clear();
+
+            editor.apply_randomize_preset(drawn);
+
+            ASSERT_EQ(editor.get_undo_list().get_count(), 1u);
+            EXPECT_DOUBLE_EQ(preview.get_settings(false).size, before.size);
+            EXPECT_EQ(preview.get_settings(false).variation, static_cast<std::int32_t>(drawn.variation));
+            PVNLib::PresetState shown;
+            shown.capture(preview);
+            EXPECT_EQ(shown.lighting.m_environment.m_name, before.lighting.m_environment.m_name);
+            EXPECT_DOUBLE_EQ(shown.lighting.m_height_scale, drawn.lighting.m_height_scale);
+            const PVNLib::Property& expected = control_locked ? before.controls.front().value : drawn.controls.front().value;
+            for (const EditorMirrorSet::Copy copy : copies)
+                EXPECT_TRUE(value_in(editor, copy, name).equals(expected)) << copy;
+
+            editor.get_undo_list().undo();
+            PVNLib::PresetState undone;
+            undone.capture(preview);
+            EXPECT_TRUE(undone == before);
+            // The presets panel's copy renders each preset with that preset's values: applying a preset leaves
+            // it alone.
+            for (const EditorMirrorSet::Copy copy : copies)
+            {
+                if (copy != EditorMirrorSet::PRESETS)
+                {
+                    EXPECT_TRUE(value_in(editor, copy, name).equals(before.controls.front().value)) << copy;
+                }
+            }
+        }
+    });
+}
+
+TEST_F(FilterEditorCommandsTest, ARenderChannelItemIsOneStepAndAnIdOutsideTheMenuIsRefused)
+{
+    in_session([&](FilterEditorForm& editor) {
+        const PVN::EditorChannelsState before = editor.current_channels();
+        editor.select_render_channels(82);
+        EXPECT_EQ(editor.current_channels().shown, 4u);
+        EXPECT_EQ(editor.current_channels().rendered, before.rendered);
+        ASSERT_EQ(editor.get_undo_list().get_count(), 1u);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(editor.current_channels().shown, before.shown);
+        for (const std::uint32_t id : {79u, 98u, 0u})
+        {
+            EXPECT_EQ(ParvaneTest::message_of<Zelk::ArgumentError>([&] { editor.select_render_channels(id); }),
+                      L"Unexpected item id " + std::to_wstring(id) + L" for render channels menu item.");
+        }
+        EXPECT_EQ(editor.get_undo_list().get_count(), 1u);
+    });
+}
+
+TEST_F(FilterEditorCommandsTest, AFilterTypeChangeCarriesTheEditorsChannelsAndOneUndoBringsThemBack)
+{
+    in_session([&](FilterEditorForm& editor) {
+        PVNLib::RenderingManager& preview = *editor.get_preview_manager();
+        PVNLib::FilterComponent& root =
+            *editor.get_thumbnails_manager()->get_component_manager().get_component(L"result");
+        const PVNLib::Property type_before = root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        const PVNLib::RenderingSettings::ChannelsSettings settings_before = preview.get_settings(true).channels;
+        const PVN::EditorChannelsState channels_before = editor.current_channels();
+        // The same type again: no step.
+        editor.set_filter_item_property(root, type_before, type_before, true);
+        EXPECT_EQ(editor.get_undo_list().get_count(), 0u);
+
+        PVNLib::Property type_after = type_before;
+        type_after.set_list_index(type_before.get_list_index() == 1 ? 0 : 1);
+        editor.set_filter_item_property(root, type_before, type_after, true);
+        ASSERT_EQ(editor.get_undo_list().get_count(), 1u);
+        const PVNLib::RenderingSettings::ChannelsSettings expected(
+            static_cast<std::int32_t>(type_after.get_list_index()));
+        EXPECT_EQ(preview.get_settings(true).channels.type, expected.type);
+        PVNLib::ExportRenderingInfo::ChannelList list;
+        PVNLib::ExportRenderingInfo::list_export_channels(expected, list);
+        ASSERT_FALSE(list.empty());
+        std::uint64_t all = 0;
+        for (const auto& entry : list)
+            all |= entry.first;
+        const PVN::EditorChannelsState after = editor.current_channels();
+        EXPECT_EQ(after.rendered, all);
+        EXPECT_EQ(after.shown, (channels_before.shown & ~all) == 0 ? channels_before.shown : list.front().first);
+
+        editor.get_undo_list().undo();
+        EXPECT_EQ(root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY).get_list_index(),
+                  type_before.get_list_index());
+        EXPECT_EQ(preview.get_settings(true).channels, settings_before);
+        EXPECT_EQ(editor.current_channels().shown, channels_before.shown);
+        EXPECT_EQ(editor.current_channels().rendered, channels_before.rendered);
+    });
+}
+
+} // namespace
