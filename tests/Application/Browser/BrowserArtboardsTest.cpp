@@ -7,6 +7,7 @@
 #include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
+#include "Application/Panels/ThumbnailRendering.h"
 
 #include "Controls/Lists/ListBox.h"
 
@@ -101,6 +102,9 @@ TEST_F(BrowserArtboardsTest, CommandsChangeTheProjectAndItsTabs)
     EXPECT_EQ(width, 300);
     EXPECT_EQ(height, 200);
     EXPECT_EQ(artboard_tabs(), (std::vector<std::wstring>{L"Sky"}));
+    // The component settings' input thumbnails read the artboard's own pictures while its tab is active.
+    EXPECT_EQ(PVN::thumbnail_image_storage(*application), sky.get_data_exchange_storage());
+    EXPECT_NE(sky.get_data_exchange_storage(), application->get_data_exchange_storage());
 
     select_rows({0});
     window->run_artboards_command(Menu::DUPLICATE);

@@ -8,6 +8,7 @@
 
 namespace PVNLib
 {
+class DataExchangeStorage;
 class DataExchangeStorageBase;
 class FilterComponent;
 class RenderingManager;
@@ -28,6 +29,10 @@ inline constexpr std::int32_t CONTROL_THUMBNAIL_SIZE = 38;
 // curve picture settings (10 samples, the area under the curve light blue, above it white).
 std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplication& application,
                                                                  PVNLib::DataExchangeStorageBase& storage);
+
+// The pictures the input thumbnails are made from: the active document's artboard's own storage when the
+// document shows an artboard, else the application's (null without one).
+PVNLib::DataExchangeStorage* thumbnail_image_storage(LocalApplication& application);
 
 // Detaches the storage from the manager, silences the manager's events and releases both; each step runs
 // however an earlier one ended, and the first failure is raised at the end.
