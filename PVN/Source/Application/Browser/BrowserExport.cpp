@@ -6,6 +6,7 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Browser/Logic/SaveImageRules.h"
 #include "Application/Dialogs/ExportForm.h"
 #include "Application/Documents/Export/ExportItem.h"
@@ -68,7 +69,11 @@ void FilterBrowserForm::export_images()
         return;
     }
     m_images.hdr_colour_output = hdr;
-    const bool gamma = LocalApplication::get_instance().get_options().get_gamma_correction();
+    // Each item's gamma flag is read here, on this thread: the worker sees only the copies.
+    const bool option = LocalApplication::get_instance().get_options().get_gamma_correction();
+    std::vector<bool> gamma;
+    for (const ExportItem* item : manager.get_queue())
+        gamma.push_back(OutputGamma::is_corrected(item->get_document(), option));
     ensure_operation_host();
     m_operations.operation = std::make_unique<FileProcessingOperation>(FileProcessingOperation::Kind::export_channels,
                                                                        this, *m_operations.host);
@@ -85,7 +90,7 @@ void FilterBrowserForm::export_images()
                         progress(static_cast<std::uint32_t>(finished + std::max(row, 0)), total, 0, 0);
                         return true;
                     },
-                    gamma);
+                    position < gamma.size() && gamma[position]);
             }
         },
         [this, exported](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {

@@ -120,9 +120,12 @@ void FilterBrowserForm::release_project(bool /*hide_panel*/)
     if (XProject* project = application.get_project())
     {
         project->begin_update();
+        // No tab may outlive the artboard it shows.
+        close_artboard_tabs();
         application.close_project();
     }
     rebuild_category_tree();
+    refresh_artboards_list();
     update_caption();
 }
 
@@ -157,6 +160,7 @@ void FilterBrowserForm::new_project()
         return;
     LocalApplication::get_instance().create_project();
     rebuild_category_tree();
+    refresh_artboards_list();
     update_caption();
 }
 
@@ -176,10 +180,12 @@ bool FilterBrowserForm::open_project_file(const std::wstring& path)
         return false;
     XProject* project = LocalApplication::get_instance().open_project(path);
     rebuild_category_tree();
+    refresh_artboards_list();
     update_caption();
     if (project == nullptr)
         return false;
     remember_recent_project(path);
+    open_artboards(project->get_artboards_ui_order(), true, project->get_selected_artboard_id());
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/ImageFileWriter.h"
+#include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Browser/Logic/SaveImageRules.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/FormatOptionsRequest.h"
@@ -218,7 +219,9 @@ void FilterBrowserForm::save_image()
         job->exchange = &exchange;
         job->cache = cache;
         job->format_options = options.clone_format_options(PVNCommon::FileFormatOptions::get_format_name(format_index));
-        job->linear_output = application.get_options().get_gamma_correction() && m_images.hdr_colour_output;
+        job->linear_output =
+            OutputGamma::is_corrected(m_documents.active, application.get_options().get_gamma_correction()) &&
+            m_images.hdr_colour_output;
         ensure_operation_host();
         m_operations.operation =
             std::make_unique<FileProcessingOperation>(FileProcessingOperation::Kind::save_image, this, *m_operations.host);

@@ -219,6 +219,7 @@ void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
             m_documents.viewing.set_viewed_filter(0);
         application.set_active_document(document);
         m_documents.active = document;
+        note_active_artboard(*document);
         if (m_documents.no_documents)
         {
             m_documents.no_documents = false;
@@ -318,6 +319,7 @@ void FilterBrowserForm::on_document_closed(DocumentViewEventArgs& arguments)
             m_documents.viewing.set_viewed_filter(0);
             m_documents.active = nullptr;
         }
+        forget_artboard_tab(*document);
         application.remove_document(document);
         // The documents view activates the next tab itself, when there is one.
         if (application.get_documents().empty())

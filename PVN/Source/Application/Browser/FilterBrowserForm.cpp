@@ -187,7 +187,7 @@ void FilterBrowserForm::build_controls()
     m_frame.artboards_label = make_label(m_frame.artboards_panel, L"Project artboards:", {10, 12, 240, 26}, L | T);
     m_frame.artboards_frame = make_panel(m_frame.artboards_panel, {10, 39, 240, 687}, L | T | R | B, Controls::PANEL_SOFT_FRAME);
     const Controls::ControlRect frame = m_frame.artboards_frame->get_client_rect();
-    m_frame.artboards_list = place(new Controls::ListBox(m_frame.artboards_frame, 1, false),
+    m_frame.artboards_list = place(new Controls::ListBox(m_frame.artboards_frame, 1, true),
                              {0, 0, frame.width(), frame.height()}, L | T | R | B);
     m_frame.artboards_list->set_enabled(false);
     // Tall enough for the text wrapped at the column's least width.
@@ -205,6 +205,7 @@ void FilterBrowserForm::build_controls()
                                  {COLUMN_WIDTH, 0, COLUMN_WIDTH + SPACING, PANEL_HEIGHT}, L | T | B);
     m_documents.splitter->bind_control(m_library.column);
     m_documents.splitter->bind_control(m_documents.view);
+    build_artboards_controls();
 }
 
 void FilterBrowserForm::create_image_storages()

@@ -6,6 +6,7 @@
 
 #include "Application/Browser/BrowserImagesArea.h"
 #include "Application/Browser/BrowserNoticesArea.h"
+#include "Application/Browser/BrowserArtboardsArea.h"
 #include "Application/Browser/BrowserProjectsArea.h"
 #include "Application/Browser/BrowserKeyState.h"
 #include "Application/Browser/FileProcessingOperation.h"
@@ -44,6 +45,7 @@ class MessageEventArgs;
 class ListBox;
 class MenuItem;
 class MenuPopupEventArgs;
+class MouseEventArgs;
 class Panel;
 class ProgressBar;
 class PushButton;
@@ -86,6 +88,7 @@ namespace PVN
 {
 
 class AboutPanel;
+class Artboard;
 class BrowserBitmaps;
 class BrowserDocumentServices;
 class BrowserOnlineLibrary;
@@ -224,6 +227,21 @@ public:
     // Stands in for the project file dialogs (tests).
     void set_project_path_chooser(std::function<std::wstring(bool save, const std::wstring& preset)> chooser);
 
+    // ---- Artboards ----
+    // The project column's list and menu (items of ArtboardsMenu); each command changes the open project once.
+    void refresh_artboards_list();
+    std::vector<Artboard*> get_selected_artboards() const;
+    void run_artboards_command(std::int32_t id);
+    void new_artboard();
+    void duplicate_artboard();
+    void delete_selected_artboards();
+    void edit_artboard_properties();
+    // Opens each selected artboard in its tab (a new one when it has none); the last becomes active.
+    void open_selected_artboards();
+    Controls::ListBox& get_artboards_list() { return *m_frame.artboards_list; }
+    // Stands in for the artboard dialog (tests).
+    void set_artboard_properties_runner(std::function<bool(Artboard& artboard, bool create)> runner);
+
     // ---- Tabs ----
     // The documents' tabs: Duplicate Tab and Close Tab act on the active one.
     // A new tab over the program's image source.
@@ -355,6 +373,24 @@ private:
     void fill_recent_projects_menu(Controls::MenuItem& submenu);
     void on_recent_projects_popup(Controls::MenuPopupEventArgs& arguments);
     std::wstring choose_project_path(bool save, const std::wstring& preset);
+    void build_artboards_controls();
+    void run_artboards_menu(bool from_button, const Zelk::NativePoint& at);
+    void reopen_artboard_tab(Artboard& artboard, Document& document);
+    Document* open_artboard(Artboard& artboard);
+    void close_artboard_tabs();
+    // The artboards of the ids in tabs (restoring: the project's own tabs, which leave it unmodified); the
+    // active one, else the last, becomes the current tab.
+    void open_artboards(const std::vector<std::uint32_t>& ids, bool restoring, std::uint32_t active);
+    // The activated tab's artboard is the project's selected one and the list's selected row.
+    void note_active_artboard(const Document& document);
+    void on_artboard_menu_button(Controls::ControlNotificationEventArgs& arguments);
+    void on_create_artboard_link(Controls::ControlNotificationEventArgs& arguments);
+    void on_artboards_selection_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_artboards_double_click(Controls::MouseEventArgs& arguments);
+    void on_artboards_key(Controls::KeyboardEventArgs& arguments);
+    // The closed tab's artboard has no tab any more.
+    void forget_artboard_tab(Document& document);
+    void on_artboard_tabs_changed(Controls::ControlNotificationEventArgs& arguments);
     bool has_tabs_open() const;
     void add_built_in_previews(Controls::MenuItem& submenu);
     DocumentView* active_view() const;
@@ -694,6 +730,7 @@ private:
     BrowserImagesArea m_images;
     BrowserNoticesArea m_notices;
     BrowserProjectsArea m_projects;
+    BrowserArtboardsArea m_artboards;
     BrowserKeyState m_keys;
 };
 

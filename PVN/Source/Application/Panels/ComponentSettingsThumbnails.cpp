@@ -34,7 +34,7 @@ void ComponentSettings::create_thumbnail_renderer()
     if (!LocalApplication::has_instance())
         return;
     LocalApplication& application = LocalApplication::get_instance();
-    PVNLib::DataExchangeStorage* storage = application.get_data_exchange_storage();
+    PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(application);
     if (storage == nullptr)
         return;
     m_thumbnail_manager = make_thumbnail_manager(application, *storage);

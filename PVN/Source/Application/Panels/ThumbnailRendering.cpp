@@ -1,5 +1,7 @@
 #include "Application/Panels/ThumbnailRendering.h"
 
+#include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -26,6 +28,14 @@ constexpr float CURVE_BACKGROUND[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr std::uint32_t CURVE_SAMPLES = 10;
 
 } // namespace
+
+PVNLib::DataExchangeStorage* thumbnail_image_storage(LocalApplication& application)
+{
+    const Document* document = application.get_active_document();
+    if (document != nullptr && document->get_artboard() != nullptr)
+        return document->get_artboard()->get_data_exchange_storage();
+    return application.get_data_exchange_storage();
+}
 
 std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplication& application,
                                                                  PVNLib::DataExchangeStorageBase& storage)

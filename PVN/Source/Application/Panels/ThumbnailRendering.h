@@ -8,6 +8,7 @@
 
 namespace PVNLib
 {
+class DataExchangeStorage;
 class DataExchangeStorageBase;
 class FilterComponent;
 class RenderExceptionEventArgs;
@@ -38,6 +39,10 @@ void stop_thumbnail_rendering(PVNLib::RenderingManager* manager, ControlThumbnai
 
 // Reports a failed thumbnail render; a render the workflow stopped is no failure.
 void report_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& args);
+
+// The pictures the input thumbnails are made from: the active document's artboard's own storage when the
+// document shows an artboard, else the application's (null without one).
+PVNLib::DataExchangeStorage* thumbnail_image_storage(LocalApplication& application);
 
 // Detaches the storage from the manager, silences the manager's events and releases both; each step runs
 // however an earlier one ended, and the first failure is raised at the end.

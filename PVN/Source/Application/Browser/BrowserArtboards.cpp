@@ -1,0 +1,437 @@
+// The main window's artboards: the project column's list (one row per artboard, in the project's order), its menu
+// (New, Duplicate, Delete, Properties), the opening of artboards in tabs and the tabs' order kept in the project.
+// Each command is one change of the project, kept with it when the project is saved.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/Logic/ArtboardsMenu.h"
+#include "Application/Dialogs/ArtboardPropertiesForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Menu.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+
+#include "PVNCommon/MessageBox.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+
+namespace PVN
+{
+
+using Zelk::Strings::format;
+using namespace BrowserFormParts;
+namespace Menu = ArtboardsMenu;
+
+namespace
+{
+
+// Cocoa's Delete and Forward Delete.
+constexpr std::int32_t DELETE_KEY = 127;
+constexpr std::int32_t FORWARD_DELETE_KEY = 0xF728;
+
+XProject* current_project()
+{
+    return LocalApplication::get_instance().get_project();
+}
+
+std::wstring row_text(const Artboard& artboard)
+{
+    return format(L"%ls  (%u x %u)", artboard.get_name().c_str(), static_cast<unsigned>(artboard.get_width()),
+                  static_cast<unsigned>(artboard.get_height()));
+}
+
+// The artboard dialog, or the stand-in of the area.
+bool run_artboard_dialog(const BrowserArtboardsArea& area, Controls::Control* parent, Artboard& artboard, bool create)
+{
+    if (area.properties_runner)
+        return area.properties_runner(artboard, create);
+    ArtboardPropertiesForm form(parent, current_project());
+    Zelk::ReleaseGuard guard(form);
+    const bool accepted = form.execute(&artboard, create);
+    guard.release();
+    return accepted;
+}
+
+// Selects the artboard's row alone, without opening anything.
+void select_artboard_row(BrowserArtboardsArea& area, Controls::ListBox& list, const Artboard* artboard)
+{
+    area.filling = true;
+    list.model().set_selection(list.model().find_item_by_data(artboard));
+    area.filling = false;
+}
+
+} // namespace
+
+void FilterBrowserForm::build_artboards_controls()
+{
+    m_artboards.menu_button = make_button(m_frame.artboards_panel, L"\u2630", {208, 8, 240, 32}, R | T, 4100001);
+    m_artboards.menu_button->set_tooltip_provider([](const Zelk::NativePoint&) { return std::wstring(L"Artboards"); });
+    m_artboards.menu_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboard_menu_button));
+    m_artboards.create_link = make_link(m_frame.artboards_list, L"Create an artboard.", {10, 40, 200, 56}, L | T);
+    m_artboards.create_link->show(Controls::SHOW_HIDE);
+    m_artboards.create_link->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_create_artboard_link));
+    Controls::ListBox& list = *m_frame.artboards_list;
+    list.m_selection_changed_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboards_selection_changed));
+    list.m_item_double_click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboards_double_click));
+    list.m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboards_key));
+    m_documents.view->on_documents_changed.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboard_tabs_changed));
+    refresh_artboards_list();
+}
+
+void FilterBrowserForm::set_artboard_properties_runner(std::function<bool(Artboard&, bool)> runner)
+{
+    m_artboards.properties_runner = std::move(runner);
+}
+
+void FilterBrowserForm::refresh_artboards_list()
+{
+    XProject* project = current_project();
+    Controls::ListBox& list = *m_frame.artboards_list;
+    m_artboards.filling = true;
+    list.begin_update();
+    list.model().clear();
+    if (project != nullptr)
+        for (const auto& artboard : project->get_artboards())
+            list.add_item_with_data(row_text(*artboard), artboard.get());
+    // The active tab's artboard is the selected row.
+    if (m_documents.active != nullptr && m_documents.active->get_artboard() != nullptr)
+        list.set_selected_index(list.model().find_item_by_data(m_documents.active->get_artboard()));
+    list.end_update();
+    m_artboards.filling = false;
+    list.set_enabled(project != nullptr);
+    // The list stands where the notice of the requests from outside is shown while no project is open.
+    m_external.label->show(project == nullptr ? Controls::SHOW_NORMAL : Controls::SHOW_HIDE);
+    m_artboards.create_link->show(project != nullptr && project->get_artboards().empty() ? Controls::SHOW_NORMAL
+                                                                                        : Controls::SHOW_HIDE);
+    m_artboards.menu_button->set_enabled(project != nullptr && m_standalone);
+    m_frame.imported_images_button->set_enabled(project != nullptr);
+    list.invalidate();
+}
+
+std::vector<Artboard*> FilterBrowserForm::get_selected_artboards() const
+{
+    std::vector<Artboard*> selected;
+    const Controls::ListBox& list = *m_frame.artboards_list;
+    for (const int index : list.model().get_marked_indices())
+        if (auto* artboard = static_cast<Artboard*>(list.model().get_item_data(index)))
+            selected.push_back(artboard);
+    return selected;
+}
+
+void FilterBrowserForm::on_artboard_menu_button(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] {
+        const Controls::ControlRect bounds = m_artboards.menu_button->get_bounds();
+        const Zelk::NativePoint at =
+            m_artboards.menu_button->get_parent()->client_to_screen({bounds.left, bounds.bottom});
+        run_artboards_menu(true, at);
+    });
+}
+
+void FilterBrowserForm::run_artboards_menu(bool from_button, const Zelk::NativePoint& at)
+{
+    if (current_project() == nullptr)
+        return;
+    Controls::PopupMenu menu;
+    Zelk::ReleaseGuard guard(menu);
+    for (const Menu::Item& item : Menu::items(get_selected_artboards().size(), from_button))
+        if (item.id == 0)
+            menu.add_separator();
+        else
+            menu.add_item(item.text, static_cast<std::uint32_t>(item.id))->set_enabled(item.enabled);
+    const Controls::MenuItem* chosen = menu.popup(at.x, at.y);
+    const std::int32_t id = chosen != nullptr ? static_cast<std::int32_t>(chosen->get_identifier()) : 0;
+    guard.release();
+    if (id != 0)
+        run_artboards_command(id);
+}
+
+void FilterBrowserForm::run_artboards_command(std::int32_t id)
+{
+    switch (Menu::command_of(id))
+    {
+    case Menu::NEW_ARTBOARD: new_artboard(); break;
+    case Menu::DUPLICATE: duplicate_artboard(); break;
+    case Menu::DELETE: delete_selected_artboards(); break;
+    case Menu::PROPERTIES: edit_artboard_properties(); break;
+    }
+}
+
+void FilterBrowserForm::new_artboard()
+{
+    XProject* project = current_project();
+    if (project == nullptr)
+        return;
+    auto artboard = std::make_unique<Artboard>(project);
+    if (!run_artboard_dialog(m_artboards, m_form.get(), *artboard, true))
+    {
+        artboard->release();
+        return;
+    }
+    Artboard* added = project->add_artboard(std::move(artboard));
+    project->mark_modified();
+    refresh_artboards_list();
+    select_artboard_row(m_artboards, *m_frame.artboards_list, added);
+    open_selected_artboards();
+    update_caption();
+}
+
+void FilterBrowserForm::duplicate_artboard()
+{
+    XProject* project = current_project();
+    const std::vector<Artboard*> selected = get_selected_artboards();
+    if (project == nullptr || selected.size() != 1)
+        return;
+    // The settings of its open tab go with the copy.
+    if (selected.front()->get_document() == m_documents.active && m_documents.active != nullptr &&
+        is_render_ready())
+        store_filter_session();
+    Artboard* copy = project->duplicate_artboard(selected.front()->get_name());
+    project->mark_modified();
+    refresh_artboards_list();
+    select_artboard_row(m_artboards, *m_frame.artboards_list, copy);
+    open_selected_artboards();
+    update_caption();
+}
+
+void FilterBrowserForm::delete_selected_artboards()
+{
+    XProject* project = current_project();
+    const std::vector<Artboard*> selected = get_selected_artboards();
+    if (project == nullptr || selected.empty())
+        return;
+    const std::wstring question = Menu::delete_question(selected.size(), selected.front()->get_name());
+    if (show_message_box(m_form->get_handle(), question, 1, 3, 1, 1) != PVNCommon::MESSAGE_RESULT_OK)
+        return;
+    for (auto artboard = selected.rbegin(); artboard != selected.rend(); ++artboard)
+    {
+        if (Document* document = (*artboard)->get_document())
+        {
+            m_documents.view->close_document(document);
+            // A tab that stayed (in an export run) lets go of the artboard that goes now.
+            if ((*artboard)->get_document() == document)
+            {
+                document->set_artboard(nullptr);
+                (*artboard)->clear_document();
+            }
+        }
+        project->remove_artboard((*artboard)->get_name());
+    }
+    project->mark_modified();
+    refresh_artboards_list();
+    update_caption();
+}
+
+void FilterBrowserForm::edit_artboard_properties()
+{
+    XProject* project = current_project();
+    const std::vector<Artboard*> selected = get_selected_artboards();
+    if (project == nullptr || selected.size() != 1)
+        return;
+    Artboard& artboard = *selected.front();
+    const ArtboardSettings before = artboard.get_settings();
+    const std::int32_t width = artboard.get_width(), height = artboard.get_height();
+    const std::int32_t source = artboard.get_source();
+    const std::uint32_t image = artboard.get_image_id();
+    const double* colour = artboard.get_color();
+    const double colour_before[4] = {colour[0], colour[1], colour[2], colour[3]};
+    if (!run_artboard_dialog(m_artboards, m_form.get(), artboard, false))
+        return;
+    project->mark_modified();
+    refresh_artboards_list();
+    if (Document* document = artboard.get_document())
+    {
+        const Menu::SettingsChanges changes = Menu::compare(before, artboard.get_settings());
+        const bool background = width != artboard.get_width() || height != artboard.get_height() ||
+                                source != artboard.get_source() || image != artboard.get_image_id() ||
+                                !std::equal(colour_before, colour_before + 4, artboard.get_color());
+        if (changes.dithering || changes.gamma || background)
+            reopen_artboard_tab(artboard, *document);
+    }
+    m_documents.view->invalidate();
+    update_caption();
+}
+
+void FilterBrowserForm::reopen_artboard_tab(Artboard& artboard, Document& document)
+{
+    // The tab takes the artboard's new image and settings: the render restarts over a new image source.
+    if (document.get_rendering_manager() != nullptr)
+        document.get_rendering_manager()->stop_rendering();
+    const ArtboardSettings& settings = artboard.get_settings();
+    auto exchange = std::make_unique<PVNLib::DataExchange>(DocumentServices::get().get_cache_storage(),
+                                                           settings.EnforceConsistentGamma, settings.Gamma);
+    exchange->create_image(artboard.get_width(), artboard.get_height(), artboard.get_color());
+    PVNLib::DataExchange::Shade shade = exchange->get_shade();
+    shade.m_dither = settings.UseOutputDithering;
+    exchange->set_shade(shade);
+    document.set_data_exchange(std::move(exchange));
+    if (artboard.get_source() == Artboard::SOURCE_IMAGE && &document == m_documents.active)
+        load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
+    else if (&document == m_documents.active)
+        restart_preview();
+}
+
+void FilterBrowserForm::open_selected_artboards()
+{
+    std::vector<std::uint32_t> ids;
+    for (const Artboard* artboard : get_selected_artboards())
+        ids.push_back(artboard->get_id());
+    open_artboards(ids, false, XProject::NO_ARTBOARD);
+}
+
+void FilterBrowserForm::open_artboards(const std::vector<std::uint32_t>& ids, bool restoring, std::uint32_t active)
+{
+    XProject* project = current_project();
+    if (project == nullptr || ids.empty())
+        return;
+    m_artboards.to_open = ids;
+    Document* last = nullptr;
+    Document* chosen = nullptr;
+    // Tabs restored from the project file leave it unmodified.
+    if (restoring)
+        project->begin_update();
+    try
+    {
+        while (!m_artboards.to_open.empty())
+        {
+            const std::uint32_t id = m_artboards.to_open.front();
+            m_artboards.to_open.erase(m_artboards.to_open.begin());
+            if (!project->has_artboard(id))
+                continue;
+            last = open_artboard(project->get_artboard(id));
+            if (id == active)
+                chosen = last;
+        }
+    }
+    catch (...)
+    {
+        m_artboards.to_open.clear();
+        if (restoring)
+            project->end_update();
+        throw;
+    }
+    if (restoring)
+        project->end_update();
+    if (chosen != nullptr || last != nullptr)
+        m_documents.view->select_document(chosen != nullptr ? chosen : last);
+}
+
+void FilterBrowserForm::note_active_artboard(const Document& document)
+{
+    XProject* project = current_project();
+    if (project == nullptr || document.get_artboard() == nullptr)
+        return;
+    project->set_selected_artboard_id(document.get_artboard()->get_id());
+    if (get_selected_artboards() != std::vector<Artboard*>{document.get_artboard()})
+        select_artboard_row(m_artboards, *m_frame.artboards_list, document.get_artboard());
+}
+
+Document* FilterBrowserForm::open_artboard(Artboard& artboard)
+{
+    if (Document* document = artboard.get_document())
+    {
+        m_documents.view->select_document(document);
+        return document;
+    }
+    LocalApplication& application = LocalApplication::get_instance();
+    Document* document = application.add_document(std::make_unique<Document>(&artboard));
+    artboard.set_document(document);
+    open_tab(document);
+    if (artboard.get_source() == Artboard::SOURCE_IMAGE)
+        load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
+    return document;
+}
+
+void FilterBrowserForm::close_artboard_tabs()
+{
+    XProject* project = current_project();
+    if (project == nullptr || m_documents.view == nullptr)
+        return;
+    for (const auto& artboard : project->get_artboards())
+        if (Document* document = artboard->get_document())
+        {
+            m_documents.view->close_document(document);
+            if (artboard->get_document() == document)
+            {
+                document->set_artboard(nullptr);
+                artboard->clear_document();
+            }
+        }
+    m_frame.artboards_list->model().clear();
+}
+
+void FilterBrowserForm::forget_artboard_tab(Document& document)
+{
+    if (Artboard* artboard = document.get_artboard(); artboard != nullptr && artboard->get_document() == &document)
+        artboard->clear_document();
+}
+
+void FilterBrowserForm::on_artboard_tabs_changed(Controls::ControlNotificationEventArgs&)
+{
+    XProject* project = current_project();
+    if (project == nullptr || m_released)
+        return;
+    std::vector<std::int32_t> ids;
+    m_documents.view->get_artboard_ids(ids);
+    std::vector<std::uint32_t> order(ids.begin(), ids.end());
+    if (order != project->get_artboards_ui_order())
+    {
+        project->set_artboards_ui_order(order);
+        project->mark_modified();
+    }
+    update_caption();
+}
+
+void FilterBrowserForm::on_create_artboard_link(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] { new_artboard(); });
+}
+
+void FilterBrowserForm::on_artboards_selection_changed(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    if (m_artboards.filling || m_released)
+        return;
+    run_reporting_failure(*m_form, [&] {
+        if (get_selected_artboards().size() == 1)
+            open_selected_artboards();
+    });
+}
+
+void FilterBrowserForm::on_artboards_double_click(Controls::MouseEventArgs&)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] { open_selected_artboards(); });
+}
+
+void FilterBrowserForm::on_artboards_key(Controls::KeyboardEventArgs& arguments)
+{
+    ++m_handled_events;
+    const std::int32_t key = arguments.event.key;
+    run_reporting_failure(*m_form, [&] {
+        if (key == RETURN_KEY)
+            open_selected_artboards();
+        else if (key == DELETE_KEY || key == FORWARD_DELETE_KEY)
+            delete_selected_artboards();
+    });
+}
+
+} // namespace PVN

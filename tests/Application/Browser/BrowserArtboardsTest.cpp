@@ -1,0 +1,189 @@
+// The project column's artboards: New, Duplicate, Delete and Properties change the open project once each and
+// open or close the artboards' tabs; the artboards and their tab order come back from the saved project, and
+// closing the project leaves no tab on an artboard that is gone.
+#include "BrowserWindowFixture.h"
+
+#include "Application/Browser/Logic/ArtboardsMenu.h"
+#include "Application/Browser/Logic/OutputGamma.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Panels/ThumbnailRendering.h"
+
+#include "Controls/Lists/ListBox.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+
+#include <filesystem>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+namespace Menu = PVN::ArtboardsMenu;
+
+class BrowserArtboardsTest : public BrowserMessagesTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserMessagesTest::SetUp();
+        window->set_artboard_properties_runner([this](PVN::Artboard& artboard, bool create) {
+            dialogs.push_back(create);
+            if (!accept)
+                return false;
+            if (edit)
+                edit(artboard);
+            return true;
+        });
+        window->set_project_path_chooser([this](bool, const std::wstring&) { return path; });
+    }
+    void answer(std::vector<std::wstring> answers)
+    {
+        PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::move(answers)));
+    }
+    PVN::XProject& project() { return *application->get_project(); }
+    std::vector<std::wstring> rows()
+    {
+        std::vector<std::wstring> texts;
+        Controls::ListBox& list = window->get_artboards_list();
+        for (int i = 0; i < list.get_item_count(); ++i)
+            texts.push_back(list.model().get_item_text(i));
+        return texts;
+    }
+    void select_rows(std::vector<int> indices)
+    {
+        window->get_artboards_list().model().set_marked_indices(indices);
+    }
+    // The artboards that have a tab, by name.
+    std::vector<std::wstring> artboard_tabs()
+    {
+        std::vector<std::wstring> names;
+        for (const auto& document : application->get_documents())
+            if (document->get_artboard() != nullptr)
+                names.push_back(document->get_artboard()->get_name());
+        return names;
+    }
+    PVN::Artboard& add_named(const std::wstring& name, std::int32_t width, std::int32_t height)
+    {
+        edit = [=](PVN::Artboard& artboard) {
+            artboard.set_name(name);
+            artboard.set_size(width, height);
+        };
+        window->run_artboards_command(Menu::NEW_ARTBOARD);
+        edit = nullptr;
+        return *project().get_artboards().back();
+    }
+
+    std::vector<bool> dialogs;
+    bool accept = true;
+    std::function<void(PVN::Artboard&)> edit;
+    std::wstring path;
+};
+
+TEST_F(BrowserArtboardsTest, CommandsChangeTheProjectAndItsTabs)
+{
+    window->new_project();
+    ASSERT_TRUE(application->has_project());
+    EXPECT_TRUE(rows().empty());
+
+    // A cancelled dialog adds nothing.
+    accept = false;
+    window->run_artboards_command(Menu::NEW_ARTBOARD);
+    EXPECT_TRUE(project().get_artboards().empty());
+    accept = true;
+
+    PVN::Artboard& sky = add_named(L"Sky", 300, 200);
+    EXPECT_EQ(dialogs, (std::vector<bool>{true, true}));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Sky  (300 x 200)"}));
+    EXPECT_TRUE(project().is_modified());
+    ASSERT_NE(sky.get_document(), nullptr);
+    std::int32_t width = 0, height = 0;
+    sky.get_document()->get_data_exchange()->get_image_size(width, height);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 200);
+    EXPECT_EQ(artboard_tabs(), (std::vector<std::wstring>{L"Sky"}));
+    // The component settings' input thumbnails read the artboard's own pictures while its tab is active.
+    EXPECT_EQ(PVN::thumbnail_image_storage(*application), sky.get_data_exchange_storage());
+    EXPECT_NE(sky.get_data_exchange_storage(), application->get_data_exchange_storage());
+
+    select_rows({0});
+    window->run_artboards_command(Menu::DUPLICATE);
+    ASSERT_EQ(project().get_artboards().size(), 2u);
+    const PVN::Artboard& copy = *project().get_artboards()[1];
+    EXPECT_NE(copy.get_id(), sky.get_id());
+    EXPECT_NE(copy.get_name(), L"Sky");
+    EXPECT_EQ(artboard_tabs().size(), 2u);
+    EXPECT_EQ(window->get_selected_artboards(), (std::vector<PVN::Artboard*>{project().get_artboards()[1].get()}));
+
+    // Properties: the new gamma reaches the tab's image source; the flag follows the artboard on saves.
+    select_rows({0});
+    edit = [](PVN::Artboard& artboard) { artboard.set_settings({true, false, 1.8}); };
+    window->run_artboards_command(Menu::PROPERTIES);
+    edit = nullptr;
+    EXPECT_DOUBLE_EQ(sky.get_document()->get_data_exchange()->get_gamma(), 1.8);
+    EXPECT_FALSE(PVN::OutputGamma::is_corrected(sky.get_document(), true));
+
+    // Delete asks first: Cancel keeps both, OK removes the selected and closes their tabs.
+    select_rows({0, 1});
+    answer({L"Cancel"});
+    window->run_artboards_command(Menu::DELETE);
+    EXPECT_EQ(project().get_artboards().size(), 2u);
+    EXPECT_EQ(take_messages(), (std::vector<std::wstring>{L"Delete the selected artboards?"}));
+    select_rows({0});
+    answer({L"Ok"});
+    window->run_artboards_command(Menu::DELETE);
+    EXPECT_EQ(take_messages(), (std::vector<std::wstring>{L"Delete Sky?"}));
+    ASSERT_EQ(project().get_artboards().size(), 1u);
+    EXPECT_EQ(artboard_tabs(), (std::vector<std::wstring>{project().get_artboards()[0]->get_name()}));
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(BrowserArtboardsTest, ArtboardsAndTheirTabOrderComeBackFromTheSavedProject)
+{
+    window->new_project();
+    add_named(L"First", 64, 48);
+    add_named(L"Second", 32, 32);
+    add_named(L"Third", 16, 80);
+    const std::vector<std::uint32_t> ids = {project().get_artboards()[0]->get_id(), project().get_artboards()[1]->get_id(),
+                                            project().get_artboards()[2]->get_id()};
+    EXPECT_EQ(project().get_artboards_ui_order(), ids);
+    // The first artboard's tab closes and opens again at the end; the second is active.
+    select_rows({0});
+    window->open_selected_artboards();
+    window->close_tab();
+    EXPECT_EQ(project().get_artboards_ui_order(), (std::vector<std::uint32_t>{ids[1], ids[2]}));
+    select_rows({0});
+    window->open_selected_artboards();
+    select_rows({1});
+    window->open_selected_artboards();
+    const std::vector<std::uint32_t> tab_order = {ids[1], ids[2], ids[0]};
+    EXPECT_EQ(project().get_artboards_ui_order(), tab_order);
+    EXPECT_EQ(project().get_selected_artboard_id(), ids[1]);
+
+    path = (std::filesystem::path(home.data_folder()) / "Three.pvproj").wstring();
+    ASSERT_TRUE(window->save_project(false));
+    EXPECT_FALSE(project().is_modified());
+    // Closing takes the artboards' tabs with it: no tab is left on a freed artboard.
+    window->close_project();
+    ASSERT_FALSE(application->has_project());
+    EXPECT_TRUE(artboard_tabs().empty());
+    EXPECT_TRUE(rows().empty());
+    EXPECT_FALSE(window->get_artboards_list().is_enabled());
+
+    ASSERT_TRUE(window->open_project_file(path));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"First  (64 x 48)", L"Second  (32 x 32)", L"Third  (16 x 80)"}));
+    std::vector<std::uint32_t> reopened;
+    for (const auto& artboard : project().get_artboards())
+        reopened.push_back(artboard->get_id());
+    EXPECT_EQ(reopened, ids);
+    // The tabs come back in their order, the selected artboard's active, and the project stays unmodified.
+    EXPECT_EQ(project().get_artboards_ui_order(), tab_order);
+    EXPECT_EQ(artboard_tabs(), (std::vector<std::wstring>{L"Second", L"Third", L"First"}));
+    ASSERT_NE(application->get_active_document(), nullptr);
+    ASSERT_NE(application->get_active_document()->get_artboard(), nullptr);
+    EXPECT_EQ(application->get_active_document()->get_artboard()->get_id(), ids[1]);
+    EXPECT_EQ(window->get_selected_artboards(), (std::vector<PVN::Artboard*>{&project().get_artboard(ids[1])}));
+    EXPECT_FALSE(project().is_modified());
+}
+
+} // namespace
