@@ -1,5 +1,6 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/Logic/StartupQuestions.h"
 
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/BrowserCaption.h"
@@ -147,6 +148,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         m_form->m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_bounds_changed));
         bind_keys();
+        bind_drags();
         place_window();
 
         rebuild_category_tree();
@@ -496,6 +498,7 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     m_external.handlers_registered = true;
     m_external.ready = true;
     report_load_problem();
+    run_reporting_failure(*m_form, [&] { run_start_checks(StartupQuestions::today()); });
     say(L"library loaded: " +
         std::to_wstring(m_visual->get_filter_storage().get_library_filters_count()) + L" library filters");
 }

@@ -8,6 +8,7 @@
 #include "Application/Browser/BrowserNoticesArea.h"
 #include "Application/Browser/BrowserProjectsArea.h"
 #include "Application/Browser/BrowserKeyState.h"
+#include "Application/Browser/BrowserTreeArea.h"
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Browser/LoadProblemMessages.h"
@@ -110,6 +111,10 @@ namespace NoticeTexts
 {
 struct Notice;
 }
+namespace CategoryMenus
+{
+struct Item;
+}
 class OptionsChangedEvent;
 class PreferencesChangedEvent;
 
@@ -194,6 +199,28 @@ public:
     // Filter > Delete: the selected rows, after the question of the category's kind.
     void delete_selected_items();
     Controls::Edit& get_tree_rename_edit() { return *m_library.tree_rename_edit; }
+
+    // ---- Tree commands, context menus and drops (BrowserTreeCommands.cpp, BrowserContextMenus.cpp, BrowserDrops.cpp) ----
+    void delete_current_category();
+    void new_folder(bool from_list);
+    void set_as_default(PVNLib::FilterCategory* category, bool from_list);
+    void edit_storage_folder(PVNLib::FilterCategory* category);
+    void add_storage_folder();
+    void refresh_storage_folders();
+    bool is_default_folder(const PVNLib::FilterCategory* category) const;
+    std::vector<CategoryMenus::Item> tree_menu_items() const;
+    std::vector<CategoryMenus::Item> list_menu_items() const;
+    void run_context_item(const std::wstring& text, bool from_list, bool for_selection);
+    // Drags from the tree (its current category) or the list (its marked rows); effects 0 none, 1 move, 2 copy;
+    // a drop on no list row is one elsewhere in the list.
+    void begin_tree_drag();
+    void begin_list_drag();
+    std::int32_t tree_drop_effect(const PVNLib::FilterCategory* target, bool option) const;
+    void drop_on_tree(PVNLib::FilterCategory* target, bool option);
+    void drop_on_list(PVNLib::FilterCategoryItem* row, bool copy);
+    void open_dropped_files(const std::vector<std::wstring>& paths);
+    // The first show's notice and questions, on the day of the stamp.
+    void run_start_checks(std::uint32_t today);
     Controls::Edit& get_filter_rename_edit() { return *m_library.list_rename_edit; }
 
     // ---- Editing ----
@@ -517,6 +544,13 @@ private:
     void on_color_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_variation_changed(Controls::ControlNotificationEventArgs& arguments);
 
+    // ---- Tree commands, context menus and drops ----
+    void bind_drags();
+    void report_refresh_problem();
+    void drop_list_items(PVNLib::FilterCategory& target, bool option);
+    // At a point of the control, or (-1, -1) from the keyboard.
+    void show_tree_context_menu(const Zelk::NativePoint& point);
+    void show_list_context_menu(const Zelk::NativePoint& point);
     // ---- Keys (BrowserKeys.cpp) ----
     void bind_keys();
     void release_key_timer();
@@ -695,6 +729,7 @@ private:
     BrowserNoticesArea m_notices;
     BrowserProjectsArea m_projects;
     BrowserKeyState m_keys;
+    BrowserTreeArea m_tree;
 };
 
 } // namespace PVN
