@@ -219,6 +219,8 @@ public:
     void drop_on_tree(PVNLib::FilterCategory* target, bool option);
     void drop_on_list(PVNLib::FilterCategoryItem* row, bool copy);
     void open_dropped_files(const std::vector<std::wstring>& paths);
+    // Image > Blank...
+    void create_blank_image();
     // The first show's notice and questions, on the day of the stamp.
     void run_start_checks(std::uint32_t today);
     Controls::Edit& get_filter_rename_edit() { return *m_library.list_rename_edit; }
