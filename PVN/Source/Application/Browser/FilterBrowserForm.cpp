@@ -1,6 +1,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/Logic/StartupQuestions.h"
+#include "Application/Dialogs/ColorInspectorForm.h"
 
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/BrowserCaption.h"
@@ -336,6 +337,11 @@ void FilterBrowserForm::release()
         storage->reset();
     }
     m_documents.services.reset();
+    deferred.run([&] {
+        if (m_documents.color_inspector)
+            m_documents.color_inspector->release();
+    });
+    m_documents.color_inspector.reset();
     deferred.run([&] {
         if (m_bitmaps)
             m_bitmaps->release();

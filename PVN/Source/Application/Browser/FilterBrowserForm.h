@@ -92,6 +92,7 @@ class BrowserDocumentServices;
 class BrowserOnlineLibrary;
 class BrowserOperationHost;
 class BrowserRenderStrip;
+class ColorInspectorForm;
 class Document;
 class DocumentView;
 class DocumentsViewControl;
@@ -698,6 +699,8 @@ private:
         std::unique_ptr<BrowserDocumentServices> services;
         std::unique_ptr<FilterImageIds> image_ids;
         std::unique_ptr<PVNLib::DataExchangeStorage> images;
+        // The window that follows the pointer while a rendered pixel is inspected; every view shows into it.
+        std::unique_ptr<ColorInspectorForm> color_inspector;
     };
 
     // Long operations: the progress form, the host that runs the operations over the window, the last operation
