@@ -221,7 +221,11 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
 
         // ---- Image ----
         Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU},
-        Row{.id = Ids::BLANK_IMAGE, .menu = Ids::IMAGE_MENU, .caption = L"Blank...", .later = IMAGES},
+        Row{.id = Ids::BLANK_IMAGE,
+            .menu = Ids::IMAGE_MENU,
+            .caption = L"Blank...",
+            .handler = [](Form& w, Item&) { w.create_blank_image(); },
+            .enabled = [](const Form& w) { return w.m_standalone && w.can_paste_into_document(); }},
         Row{.id = Ids::OPEN_IMAGE,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Open...",

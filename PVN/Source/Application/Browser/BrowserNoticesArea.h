@@ -16,6 +16,8 @@ struct BrowserNoticesArea
     BrowserOnlineLibrary* online_library = nullptr;
     // Opens a checked web address; the desktop's browser when empty.
     std::function<bool(const std::wstring& address)> url_opener;
+    // The user agreed at the first show to a check for updates: its first result without updates is told.
+    bool report_no_updates = false;
 };
 
 } // namespace PVN

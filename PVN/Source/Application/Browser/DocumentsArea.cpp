@@ -1,6 +1,7 @@
 // The main window's documents: the tabs, the tool row over the preview and the Close and Apply buttons.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Dialogs/ColorInspectorForm.h"
 
 #include "Application/Browser/ToolRowLayout.h"
 
@@ -50,7 +51,9 @@ using namespace BrowserFormParts;
 void FilterBrowserForm::build_documents_view()
 {
     const double left = COLUMN_WIDTH + SPACING;
-    m_documents.view = place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, nullptr),
+    // Its own window, so that it floats over the main window and goes after the views that show into it.
+    m_documents.color_inspector = std::make_unique<ColorInspectorForm>(nullptr);
+    m_documents.view = place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, m_documents.color_inspector.get()),
                              {left, 0, left + VIEW_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     m_documents.view->set_size_limits(VIEW_WIDTH, 0, 0, 0);
     m_documents.view->on_preset_images_complete.subscribe(

@@ -1,5 +1,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/Logic/StartupQuestions.h"
+#include "Application/Dialogs/ColorInspectorForm.h"
 
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/BrowserCaption.h"
@@ -147,6 +149,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         m_form->m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_bounds_changed));
         bind_keys();
+        bind_drags();
         place_window();
 
         rebuild_category_tree();
@@ -336,6 +339,11 @@ void FilterBrowserForm::release()
     }
     m_documents.services.reset();
     deferred.run([&] {
+        if (m_documents.color_inspector)
+            m_documents.color_inspector->release();
+    });
+    m_documents.color_inspector.reset();
+    deferred.run([&] {
         if (m_bitmaps)
             m_bitmaps->release();
     });
@@ -497,6 +505,7 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     m_external.handlers_registered = true;
     m_external.ready = true;
     report_load_problem();
+    run_reporting_failure(*m_form, [&] { run_start_checks(StartupQuestions::today()); });
     say(L"library loaded: " +
         std::to_wstring(m_visual->get_filter_storage().get_library_filters_count()) + L" library filters");
 }

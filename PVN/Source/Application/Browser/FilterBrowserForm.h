@@ -9,6 +9,7 @@
 #include "Application/Browser/BrowserArtboardsArea.h"
 #include "Application/Browser/BrowserProjectsArea.h"
 #include "Application/Browser/BrowserKeyState.h"
+#include "Application/Browser/BrowserTreeArea.h"
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Browser/LoadProblemMessages.h"
@@ -94,6 +95,7 @@ class BrowserDocumentServices;
 class BrowserOnlineLibrary;
 class BrowserOperationHost;
 class BrowserRenderStrip;
+class ColorInspectorForm;
 class Document;
 class DocumentView;
 class DocumentsViewControl;
@@ -112,6 +114,10 @@ class NotifyManager;
 namespace NoticeTexts
 {
 struct Notice;
+}
+namespace CategoryMenus
+{
+struct Item;
 }
 class OptionsChangedEvent;
 class PreferencesChangedEvent;
@@ -197,6 +203,30 @@ public:
     // Filter > Delete: the selected rows, after the question of the category's kind.
     void delete_selected_items();
     Controls::Edit& get_tree_rename_edit() { return *m_library.tree_rename_edit; }
+
+    // ---- Tree commands, context menus and drops (BrowserTreeCommands.cpp, BrowserContextMenus.cpp, BrowserDrops.cpp) ----
+    void delete_current_category();
+    void new_folder(bool from_list);
+    void set_as_default(PVNLib::FilterCategory* category, bool from_list);
+    void edit_storage_folder(PVNLib::FilterCategory* category);
+    void add_storage_folder();
+    void refresh_storage_folders();
+    bool is_default_folder(const PVNLib::FilterCategory* category) const;
+    std::vector<CategoryMenus::Item> tree_menu_items() const;
+    std::vector<CategoryMenus::Item> list_menu_items() const;
+    void run_context_item(const std::wstring& text, bool from_list, bool for_selection);
+    // Drags from the tree (its current category) or the list (its marked rows); effects 0 none, 1 move, 2 copy;
+    // a drop on no list row is one elsewhere in the list.
+    void begin_tree_drag();
+    void begin_list_drag();
+    std::int32_t tree_drop_effect(const PVNLib::FilterCategory* target, bool option) const;
+    void drop_on_tree(PVNLib::FilterCategory* target, bool option);
+    void drop_on_list(PVNLib::FilterCategoryItem* row, bool copy);
+    void open_dropped_files(const std::vector<std::wstring>& paths);
+    // Image > Blank...
+    void create_blank_image();
+    // The first show's notice and questions, on the day of the stamp.
+    void run_start_checks(std::uint32_t today);
     Controls::Edit& get_filter_rename_edit() { return *m_library.list_rename_edit; }
 
     // ---- Editing ----
@@ -553,6 +583,13 @@ private:
     void on_color_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_variation_changed(Controls::ControlNotificationEventArgs& arguments);
 
+    // ---- Tree commands, context menus and drops ----
+    void bind_drags();
+    void report_refresh_problem();
+    void drop_list_items(PVNLib::FilterCategory& target, bool option);
+    // At a point of the control, or (-1, -1) from the keyboard.
+    void show_tree_context_menu(const Zelk::NativePoint& point);
+    void show_list_context_menu(const Zelk::NativePoint& point);
     // ---- Keys (BrowserKeys.cpp) ----
     void bind_keys();
     void release_key_timer();
@@ -698,6 +735,8 @@ private:
         std::unique_ptr<BrowserDocumentServices> services;
         std::unique_ptr<FilterImageIds> image_ids;
         std::unique_ptr<PVNLib::DataExchangeStorage> images;
+        // The window that follows the pointer while a rendered pixel is inspected; every view shows into it.
+        std::unique_ptr<ColorInspectorForm> color_inspector;
     };
 
     // Long operations: the progress form, the host that runs the operations over the window, the last operation
@@ -732,6 +771,7 @@ private:
     BrowserProjectsArea m_projects;
     BrowserArtboardsArea m_artboards;
     BrowserKeyState m_keys;
+    BrowserTreeArea m_tree;
 };
 
 } // namespace PVN

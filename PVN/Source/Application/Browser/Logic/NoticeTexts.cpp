@@ -106,4 +106,19 @@ Notice no_updates_found()
     return {bold(L"No updates found.") + line_break() + L"The software and filters are up-to-date.", L"", 30000};
 }
 
+Notice default_image(std::int32_t width, std::int32_t height)
+{
+    return {bold(format(L"A default source image is used ('lifesaver', %dx%d pixels).", static_cast<int>(width),
+                        static_cast<int>(height))) +
+                line_break() + L"To change it, click " + link(L"OpenLink", L"Image > From File") +
+                L", or select a built-in preview image from the Image menu.",
+            L"NewOpenCountMessageID", -1};
+}
+
+Notice usage_statistics_sent()
+{
+    return {bold(L"The usage stats have been sent successfully.") + line_break() + L"Thank you for contributing your data!",
+            L"", 30000};
+}
+
 } // namespace PVN::NoticeTexts

@@ -29,5 +29,8 @@ Notice load_problem(std::int32_t problem);
 Notice library_changed(std::int32_t kind);
 Notice program_update_available();
 Notice no_updates_found();
+// The first show's note that the program's own picture is the source image, with its size.
+Notice default_image(std::int32_t width, std::int32_t height);
+Notice usage_statistics_sent();
 
 } // namespace PVN::NoticeTexts

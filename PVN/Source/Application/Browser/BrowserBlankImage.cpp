@@ -1,0 +1,69 @@
+// Image > Blank...: a new source image of one colour in the active document, of the size and colour the user chose
+// last time.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Dialogs/NewImageForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Notify/NotifyManager.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+namespace PVN
+{
+
+using namespace BrowserFormParts;
+
+void FilterBrowserForm::create_blank_image()
+{
+    if (!m_standalone || m_documents.no_documents || m_documents.active == nullptr ||
+        m_documents.active->get_data_exchange() == nullptr || is_loading_image())
+        return;
+    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    std::uint32_t width = preferences.get_new_image_width();
+    std::uint32_t height = preferences.get_new_image_height();
+    const PVNCommon::Preferences::Color& last = preferences.get_new_image_color();
+    double color[4] = {last.red, last.green, last.blue, last.alpha};
+    bool chosen = false;
+    {
+        NewImageForm form(m_form.get());
+        Zelk::ReleaseGuard guard(form);
+        chosen = form.run(width, height, color);
+    }
+    if (!chosen)
+        return;
+    if (is_render_ready())
+        m_documents.active->get_rendering_manager()->stop_rendering();
+    // A failed creation keeps the old image, the preferences and the notices as they were.
+    const bool created = run_reporting_failure(*m_form, [&] {
+        m_documents.active->get_data_exchange()->create_image(static_cast<std::int32_t>(width),
+                                                              static_cast<std::int32_t>(height), color);
+    });
+    if (!created)
+    {
+        if (is_render_ready())
+            restart_preview();
+        return;
+    }
+    preferences.begin_update();
+    preferences.set_new_image_width(width);
+    preferences.set_new_image_height(height);
+    preferences.set_new_image_color({color[0], color[1], color[2], color[3]});
+    preferences.count_new_open_image();
+    preferences.end_update();
+    m_documents.active->set_standard_image_id(L"");
+    update_preview_size();
+    apply_source_size();
+    update_built_in_preview_marks();
+    if (is_render_ready())
+        restart_preview();
+    update_commands();
+    if (NotifyManager* notices = active_notices())
+        notices->remove_message(L"NewOpenCountMessageID");
+}
+
+} // namespace PVN

@@ -1,0 +1,262 @@
+// The context menus of the category tree and the filter list: their items from the current category's kind and the
+// list's selection, where they open, and the command each item runs.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserOnlineLibrary.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/Logic/CategoryMenus.h"
+
+#include "Controls/ChildControl.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/Menu.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
+
+namespace PVN
+{
+
+using namespace BrowserFormParts;
+namespace Ids = BrowserMenuIds;
+
+namespace
+{
+
+// Where a menu asked for from the keyboard opens, in the control's coordinates: beside the anchor row when it is
+// in view, else at the edge it lies beyond.
+Zelk::NativePoint keyboard_menu_point(double row_top, double scroll, double height)
+{
+    const double top = row_top - scroll;
+    if (top < 0)
+        return {26, 26};
+    if (top + 28 > height)
+        return {26, height - 26};
+    return {26, top + 28};
+}
+
+CategoryMenus::Category category_of(const FilterBrowserForm& form, const PVNLib::FilterCategory& category)
+{
+    CategoryMenus::Category current;
+    const PVNLib::FilterCategory* parent = category.get_parent();
+    current.kind = static_cast<int>(category.get_type());
+    current.below_favorites_root = parent != nullptr && parent->get_type() == PVNLib::CATEGORY_FAVORITES_ROOT;
+    current.is_default = form.is_default_folder(&category);
+    current.parent_is_project_root = parent != nullptr && parent->get_type() == PVNLib::CATEGORY_PROJECT_ROOT;
+    current.holds_filters = category.get_filters_count(true) != 0;
+    return current;
+}
+
+// The items of commands whose windows come later stay disabled until the program offers them.
+std::vector<CategoryMenus::Item> with_offered_commands(std::vector<CategoryMenus::Item> items, bool online_library)
+{
+    for (CategoryMenus::Item& item : items)
+    {
+        if (item.text == L"Download More Filters...")
+            item.enabled = item.enabled && online_library;
+        const std::uint32_t id = item.text == L"Submit To Library..."     ? static_cast<std::uint32_t>(Ids::SUBMIT_TO_LIBRARY)
+                                 : item.text == L"Import into Project..." ? static_cast<std::uint32_t>(Ids::IMPORT_INTO_PROJECT)
+                                                                          : 0;
+        if (id != 0)
+        {
+            const auto* row = FilterBrowserForm::commands().find(id);
+            item.enabled = item.enabled && row != nullptr && row->offered();
+        }
+    }
+    return items;
+}
+
+// Shows the items at the point of the control and runs the chosen one.
+void show_context_menu(FilterBrowserForm& form, const std::vector<CategoryMenus::Item>& items,
+                       Controls::Control& control, const Zelk::NativePoint& at, bool from_list)
+{
+    if (items.empty())
+        return;
+    const CategoryMenus::Item* chosen = nullptr;
+    {
+        Controls::PopupMenu menu;
+        Zelk::ReleaseGuard guard(menu);
+        std::uint32_t id = 1;
+        for (const CategoryMenus::Item& item : items)
+        {
+            if (item.text.empty())
+                menu.add_separator();
+            else
+                menu.add_item(item.text, id)->set_enabled(item.enabled);
+            ++id;
+        }
+        const Zelk::NativePoint screen = control.client_to_screen(at);
+        if (const Controls::MenuItem* picked = menu.popup(screen.x, screen.y))
+            chosen = &items[picked->get_identifier() - 1];
+    }
+    Controls::ListBox& list = form.get_filter_list();
+    if (chosen == nullptr)
+    {
+        if (from_list)
+            list.set_focus();
+        return;
+    }
+    run_reporting_failure(form.get_form(), [&] { form.run_context_item(chosen->text, from_list, chosen->for_selection); });
+    // The in-place edits keep the focus; every other item gives it back to the list (the tree while the current
+    // category is empty).
+    if (from_list && chosen->text != L"New Folder..." && chosen->text != L"Rename...")
+    {
+        const PVNLib::FilterCategory* current = form.get_current_category();
+        if (current != nullptr && current->get_items_count(false) == 0)
+            form.get_category_tree().set_focus();
+        else
+            list.set_focus();
+    }
+}
+
+} // namespace
+
+std::vector<PVNLib::FilterCategoryItem*> marked_list_items(const Controls::ListBox& list)
+{
+    std::vector<PVNLib::FilterCategoryItem*> items;
+    for (const int index : list.model().get_marked_indices())
+        if (void* data = list.model().get_item_data(index))
+            items.push_back(static_cast<PVNLib::FilterCategoryItem*>(data));
+    return items;
+}
+
+std::vector<CategoryMenus::Item> FilterBrowserForm::tree_menu_items() const
+{
+    const PVNLib::FilterCategory* category = get_current_category();
+    if (category == nullptr)
+        return {};
+    return with_offered_commands(CategoryMenus::tree_menu(category_of(*this, *category)),
+                                 m_notices.online_library != nullptr);
+}
+
+std::vector<CategoryMenus::Item> FilterBrowserForm::list_menu_items() const
+{
+    const PVNLib::FilterCategory* category = get_current_category();
+    if (category == nullptr)
+        return {};
+    CategoryMenus::Selection selection;
+    for (PVNLib::FilterCategoryItem* item : marked_list_items(*m_library.list))
+    {
+        ++selection.count;
+        if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(item))
+        {
+            ++selection.folders;
+            const bool is_default = is_default_folder(folder);
+            selection.holds_default_folder = selection.holds_default_folder || is_default;
+            selection.single_folder_is_default = is_default;
+            selection.holds_filters = selection.holds_filters || folder->get_filters_count(true) != 0;
+        }
+        else
+            ++selection.filters;
+    }
+    if (selection.count != 1)
+        selection.single_folder_is_default = false;
+    CategoryMenus::Context context;
+    context.project_open = has_project();
+    context.library_has_filters = !m_visual->get_filter_storage().is_empty();
+    return with_offered_commands(CategoryMenus::list_menu(category_of(*this, *category), selection, context),
+                                 m_notices.online_library != nullptr);
+}
+
+void FilterBrowserForm::run_context_item(const std::wstring& text, bool from_list, bool for_selection)
+{
+    PVNLib::FilterCategory* category = get_current_category();
+    // The list's folder items act on the current row when it is a folder, else on the current category.
+    PVNLib::FilterCategory* target = category;
+    if (from_list && for_selection)
+        if (auto* row = dynamic_cast<PVNLib::FilterCategory*>(get_current_item()))
+            target = row;
+    const bool deletes = text == L"Delete..." || text == L"Unlink..." || text == L"Remove from List" ||
+                         text == L"Clear..." || text == L"Remove from History";
+    if (deletes)
+    {
+        if (from_list && for_selection)
+            delete_selected_items();
+        else
+            delete_current_category();
+    }
+    else if (text == L"New Folder...")
+        new_folder(from_list);
+    else if (text == L"Rename...")
+        from_list ? start_list_rename() : start_tree_rename();
+    else if (text == L"Set as Default")
+        set_as_default(target, from_list);
+    else if (text == L"Properties...")
+        edit_storage_folder(target);
+    else if (text == L"Add Storage Folder...")
+        add_storage_folder();
+    else if (text == L"Refresh")
+        refresh_storage_folders();
+    else if (text == L"Locate Folder")
+        locate_folder(target);
+    else if (text == L"Locate File")
+        locate_file();
+    else if (text == L"Locate Category")
+        locate_category();
+    else if (text == L"Add to Favorites")
+        add_to_favorites();
+    else if (text == L"Edit")
+        on_edit_filter();
+    else if (text == L"New Filter")
+    {
+        if (target != category)
+            select_category(target);
+        on_new_filter();
+    }
+    else if (text == L"Download More Filters...")
+    {
+        if (m_notices.online_library != nullptr)
+            m_notices.online_library->run_library_window(m_form.get(), false);
+    }
+    else if (text == L"Submit To Library...")
+        run_command(Ids::SUBMIT_TO_LIBRARY);
+    else if (text == L"Import into Project...")
+        run_command(Ids::IMPORT_INTO_PROJECT);
+}
+
+void FilterBrowserForm::show_tree_context_menu(const Zelk::NativePoint& point)
+{
+    Controls::TreeModel& model = m_library.tree->model();
+    const double scroll = m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
+    Zelk::NativePoint at;
+    if (point.x == -1 && point.y == -1)
+    {
+        Controls::TreeView::Item* selected = model.get_selected_item();
+        if (selected == nullptr)
+            return;
+        at = keyboard_menu_point(model.get_item_top(selected), scroll,
+                                 m_library.tree->get_client_rect().height());
+    }
+    else
+    {
+        at = m_library.tree->screen_to_client(point);
+        // A click on an entry makes it the current one; with none under the pointer the selected entry counts.
+        if (Controls::TreeView::Item* entry = model.get_item_at(at.y + scroll))
+            select_category(static_cast<PVNLib::FilterCategory*>(entry->data));
+        else if (model.get_selected_item() == nullptr)
+            return;
+    }
+    show_context_menu(*this, tree_menu_items(), *m_library.tree, at, false);
+}
+
+void FilterBrowserForm::show_list_context_menu(const Zelk::NativePoint& point)
+{
+    Zelk::NativePoint at;
+    if (point.x == -1 && point.y == -1)
+    {
+        const std::vector<int> marked = m_library.list->model().get_marked_indices();
+        if (marked.empty())
+            return;
+        at = keyboard_menu_point(m_library.list->model().get_item_top(marked.front()),
+                                 m_library.list->get_scroll_position(Controls::SCROLL_VERTICAL),
+                                 m_library.list->get_client_rect().height());
+    }
+    else
+        at = m_library.list->screen_to_client(point);
+    show_context_menu(*this, list_menu_items(), *m_library.list, at, true);
+}
+
+} // namespace PVN

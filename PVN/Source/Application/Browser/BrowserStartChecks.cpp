@@ -1,0 +1,119 @@
+// What the main window's first show tells and asks on its own: the note about the default source image, the
+// question whether to check the library for updates and the one whether to send the usage statistics, each at
+// most once a day.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/Logic/NoticeTexts.h"
+#include "Application/Browser/Logic/StartupQuestions.h"
+#include "Application/Dialogs/BalloonPermissionForm.h"
+#include "Application/Dialogs/UsageStatsPermissionForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Notify/NotifyManager.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/Core/Version.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/LibraryStructure.h"
+#include "PVNLib/Online/DownloadStorage.h"
+
+namespace PVN
+{
+
+using namespace BrowserFormParts;
+
+namespace
+{
+
+constexpr const wchar_t* STARTER_NOTICE = L"EmptyStarterFiltersMessageID";
+
+StartupQuestions::Statistics statistics_of(const PVNLib::LibraryStructure& structure)
+{
+    StartupQuestions::Statistics statistics;
+    statistics.download_count = structure.get_download_filter_count();
+    statistics.first_download_day = structure.get_download_filter_first_day();
+    statistics.last_check_question_day = structure.get_last_balloon_permission_form_displayed_day();
+    statistics.last_usage_question_day = structure.get_last_usage_permission_form_displayed_day();
+    return statistics;
+}
+
+} // namespace
+
+void FilterBrowserForm::run_start_checks(std::uint32_t today)
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    PVNCommon::Preferences& preferences = application.get_preferences();
+    NotifyManager* notices = active_notices();
+    const bool starter_notice = notices != nullptr && notices->has_message(STARTER_NOTICE);
+
+    // The note about the program's own source image, until the user has opened three images, seven times at most.
+    if (m_standalone && !starter_notice && preferences.can_show_new_open_images_tip() &&
+        preferences.get_new_open_images_count() <= 2 && m_documents.active != nullptr &&
+        m_documents.active->get_data_exchange() != nullptr)
+    {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        m_documents.active->get_data_exchange()->get_working_image_size(width, height);
+        add_notice(NoticeTexts::default_image(width, height));
+        preferences.count_new_open_images_tip();
+    }
+
+    PVNCommon::Options& options = application.get_options();
+    PVNLib::LibraryStructure& structure = m_visual->get_filter_storage().get_library_structure();
+    const StartupQuestions::Statistics statistics = statistics_of(structure);
+    if (options.get_library_check_type() == 1 && StartupQuestions::ask_library_check(statistics, today))
+    {
+        structure.set_last_balloon_permission_form_displayed_day(today);
+        std::int32_t choice = 1;
+        bool confirmed = false;
+        {
+            BalloonPermissionForm form(m_form.get());
+            Zelk::ReleaseGuard guard(form);
+            confirmed = form.execute(choice);
+        }
+        if (confirmed && choice != 1)
+            structure.set_last_balloon_permission_form_displayed_day(0);
+        if (confirmed && choice != 2)
+        {
+            m_notices.report_no_updates = true;
+            // The check itself goes through the online library's connection.
+            Zelk::Kernel::log_message(L"The library update check is not started: the library connection is not "
+                                      L"available.\n");
+        }
+    }
+
+    if (options.get_usage_stats_sending_type() == 1 &&
+        StartupQuestions::ask_usage_statistics(statistics, today, m_visual->get_download_storage().is_usage_stats_due()))
+    {
+        structure.set_last_usage_permission_form_displayed_day(today);
+        std::uint32_t mode = 1;
+        bool confirmed = false;
+        {
+            UsageStatsPermissionForm form(m_form.get());
+            Zelk::ReleaseGuard guard(form);
+            confirmed = form.run(mode);
+        }
+        if (confirmed && mode == 2)
+            structure.set_last_usage_permission_form_displayed_day(0);
+        else if (confirmed)
+        {
+            Zelk::Kernel::log_message(L"The usage statistics are not sent: the library connection is not available.\n");
+            if (mode == 0)
+                structure.set_last_usage_permission_form_displayed_day(0);
+        }
+    }
+}
+
+void FilterBrowserForm::report_refresh_problem()
+{
+    PVNLib::Version required;
+    const std::int32_t problem = m_visual->get_filter_storage().get_problem(required);
+    add_notice(NoticeTexts::load_problem(problem));
+}
+
+} // namespace PVN

@@ -1,0 +1,141 @@
+// The main window's first-show notice and questions on a temporary library: the default-image notice while the
+// user has opened few images, and the update-check question at most once a day from the day after the first
+// download on.
+#include "BrowserWindowFixture.h"
+
+#include "Application/DialogTestSupport.h"
+
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/NotifyManagerNotices.h"
+#include "Application/Notify/NotifyManager.h"
+
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Library/LibraryStructure.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::window_of;
+
+class BrowserStartChecksTest : public BrowserMessagesTest
+{
+protected:
+    // Runs the checks; every modal window they open is closed with Escape and counted.
+    int run_checks(std::uint32_t day)
+    {
+        return answer_dialogs(Qt::Key_Escape, [&] { window->run_start_checks(day); });
+    }
+    // Runs the action; every dialog it opens gets the key and is counted.
+    int answer_dialogs(int key, const std::function<void()>& action)
+    {
+        int modals = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        QWidget* main = window_of(window->get_form()).get_native_window();
+        QObject::connect(&timer, &QTimer::timeout, [&modals, main, key] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top != main && top->isVisible() && top->windowType() != Qt::ToolTip &&
+                    top->windowType() != Qt::Popup)
+                {
+                    ++modals;
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                    QCoreApplication::sendEvent(top, &press);
+                    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+                    QCoreApplication::sendEvent(top, &release);
+                    return;
+                }
+        });
+        timer.start();
+        action();
+        timer.stop();
+        return modals;
+    }
+    bool notice_shown(const std::wstring& id)
+    {
+        PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        return notices != nullptr && notices->get_strip().has_message(id);
+    }
+};
+
+TEST_F(BrowserStartChecksTest, TheDefaultImageNoticeStopsOnceThreeImagesWereOpened)
+{
+    PVNCommon::Options& options = application->get_options();
+    options.set_library_check_type(2);
+    options.set_usage_stats_sending_type(2);
+    EXPECT_EQ(run_checks(PVNLib::LibraryStructure::get_current_day()), 0);
+    EXPECT_TRUE(notice_shown(L"NewOpenCountMessageID"));
+
+    PVNCommon::Preferences& preferences = application->get_preferences();
+    preferences.count_new_open_image();
+    preferences.count_new_open_image();
+    preferences.count_new_open_image();
+    PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+    dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager())->get_strip().remove_message(L"NewOpenCountMessageID");
+    run_checks(PVNLib::LibraryStructure::get_current_day());
+    EXPECT_FALSE(notice_shown(L"NewOpenCountMessageID"));
+}
+
+TEST_F(BrowserStartChecksTest, ABlankImageReplacesTheDefaultImageAndItsNotice)
+{
+    PVNCommon::Options& options = application->get_options();
+    options.set_library_check_type(2);
+    options.set_usage_stats_sending_type(2);
+    run_checks(PVNLib::LibraryStructure::get_current_day());
+    ASSERT_TRUE(notice_shown(L"NewOpenCountMessageID"));
+    PVNCommon::Preferences& preferences = application->get_preferences();
+    preferences.set_new_image_width(321);
+    preferences.set_new_image_height(123);
+    const std::uint32_t opened = preferences.get_new_open_images_count();
+
+    // Cancelled: nothing changes.
+    EXPECT_EQ(answer_dialogs(Qt::Key_Escape, [&] { window->create_blank_image(); }), 1);
+    EXPECT_TRUE(notice_shown(L"NewOpenCountMessageID"));
+    EXPECT_EQ(preferences.get_new_open_images_count(), opened);
+
+    EXPECT_EQ(answer_dialogs(Qt::Key_Return, [&] { window->create_blank_image(); }), 1);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    window->get_active_document()->get_data_exchange()->get_image_size(width, height);
+    EXPECT_EQ(width, 321);
+    EXPECT_EQ(height, 123);
+    EXPECT_EQ(window->get_active_document()->get_standard_image_id(), L"");
+    EXPECT_EQ(preferences.get_new_open_images_count(), opened + 1);
+    EXPECT_FALSE(notice_shown(L"NewOpenCountMessageID"));
+}
+
+TEST_F(BrowserStartChecksTest, TheUpdateQuestionComesOnceADayFromTheDayAfterTheFirstDownload)
+{
+    PVNCommon::Options& options = application->get_options();
+    options.set_library_check_type(1);
+    options.set_usage_stats_sending_type(2);
+    PVNLib::LibraryStructure& structure = storage().get_library_structure();
+    const std::uint32_t today = PVNLib::LibraryStructure::get_current_day();
+
+    // Before any download: no question.
+    EXPECT_EQ(run_checks(today + 1), 0);
+    structure.increment_download_filter_count();
+    structure.note_first_download_day();
+    // On the day of the first download: none either.
+    EXPECT_EQ(run_checks(structure.get_download_filter_first_day()), 0);
+    // The next day once; cancelled, the day stays noted and the same day asks nothing more.
+    const std::uint32_t next = structure.get_download_filter_first_day() + 1;
+    EXPECT_EQ(run_checks(next), 1);
+    EXPECT_EQ(structure.get_last_balloon_permission_form_displayed_day(), next);
+    EXPECT_EQ(run_checks(next), 0);
+    EXPECT_EQ(run_checks(next + 1), 1);
+    EXPECT_EQ(options.get_library_check_type(), 1u);
+}
+
+} // namespace
