@@ -110,6 +110,7 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
     controls.apply_locks(filter->get_locks());
     controls.arrange_rows(*filter);
     controls.refresh_values(true);
+    update_settings_controls();
     controls.set_controls_visible(true);
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
     {
