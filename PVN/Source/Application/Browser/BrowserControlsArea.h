@@ -1,5 +1,6 @@
-// The Settings page's dialogs: where the colour picker and the curve editor opened from a control were
-// closed last, relative to the main window (the editor's placement rules, one memory per kind).
+// The side pages' state: where the Settings page's colour picker and curve editor were closed last, relative
+// to the main window (the editor's placement rules, one memory per kind), a chosen preset's images loading,
+// the Lighting page shown, and the no-documents state the window shows.
 #pragma once
 
 #include "Application/Editor/EditorDialogPlacement.h"
@@ -19,6 +20,9 @@ struct BrowserControlsArea
     EditorDialogPlacement dialogs;
     // Stands in for a dialog's modal run (tests): answers whether it was confirmed.
     std::function<bool(Controls::Form& dialog, const std::function<bool()>& run)> dialog_runner;
+    bool preset_loading = false;
+    bool lighting_page_selected = false;
+    bool no_documents_shown = false;
 };
 
 } // namespace PVN

@@ -74,6 +74,7 @@ class DataExchangeStorage;
 class FilterCategory;
 class FilterCategoryItem;
 class FilterInfo;
+class Preset;
 class PresetState;
 class Property;
 class RenderCompleteEventArgs;
@@ -558,6 +559,22 @@ private:
     void on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments);
     void on_curve_changed(Zelk::Events::BaseEventArgs& arguments);
     void on_curve_pasted(Zelk::Events::BaseEventArgs& arguments);
+    // The Presets and Lighting pages, the page change, the state without documents (BrowserSidePanels.cpp).
+    void bind_side_panels();
+    PVNLib::Preset current_preset() const;
+    void on_preset_chosen(Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_images_loaded();
+    void on_preset_added(Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_updated(Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_deleted(Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_reordered(Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_dialog_closed(Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_lock_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_side_tab_changed(Controls::ControlNotificationEventArgs& arguments);
+    void set_no_documents(bool on);
+    // Keeps the side pages at least 436 units high, taking the space from the filters area.
+    void on_layout_changed();
 
     // ---- Keys (BrowserKeys.cpp) ----
     void bind_keys();

@@ -81,6 +81,7 @@ void FilterBrowserForm::build_side_tabs()
     add_help(m_side.about_panel, L"Help: About");
     m_side.tabs->add_tab(L"About", m_side.about_panel, true);
     m_side.tabs->select_tab(m_side.about_panel);
+    bind_side_panels();
 }
 
 void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
