@@ -3,6 +3,7 @@
 // reach the filter's locks, the page change is remembered, and the window without documents hides its library.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
@@ -106,6 +107,25 @@ TEST_F(BrowserSidePanelsTest, LightingLocksAndThePageChangeReachTheFilterAndTheW
     locks.set_changed(false);
     lighting.m_on_locks_change.raise(report);
     EXPECT_FALSE(locks.is_changed());
+    EXPECT_TRUE(take_messages().empty());
+}
+
+TEST_F(BrowserSidePanelsTest, TheDraftModeButtonRendersWithoutAntialiasingUntilClickedAgain)
+{
+    Controls::PushButton& draft = window->get_render_strip().get_draft_mode_button();
+    EXPECT_FALSE(draft.is_enabled());
+    ASSERT_NE(choose_filter(), nullptr);
+    ASSERT_TRUE(draft.is_enabled());
+    PVN::Document& document = *window->get_active_document();
+    Controls::ControlNotificationEventArgs click(&draft);
+    for (const bool on : {true, false})
+    {
+        draft.click_event.raise(click);
+        EXPECT_EQ(document.is_draft_mode(), on);
+        EXPECT_EQ(document.get_rendering_manager()->get_settings(false).antialiasing_off, on);
+        EXPECT_EQ(draft.is_down(), on);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    }
     EXPECT_TRUE(take_messages().empty());
 }
 

@@ -1,11 +1,12 @@
 // The side pages' state: where the Settings page's colour picker and curve editor were closed last, relative
 // to the main window (the editor's placement rules, one memory per kind), a chosen preset's images loading,
-// the Lighting page shown, and the no-documents state the window shows.
+// the Lighting page shown, the no-documents state the window shows, and the documents of an export run.
 #pragma once
 
 #include "Application/Editor/EditorDialogPlacement.h"
 
 #include <functional>
+#include <vector>
 
 namespace Controls
 {
@@ -15,6 +16,8 @@ class Form;
 namespace PVN
 {
 
+class Document;
+
 struct BrowserControlsArea
 {
     EditorDialogPlacement dialogs;
@@ -23,6 +26,16 @@ struct BrowserControlsArea
     bool preset_loading = false;
     bool lighting_page_selected = false;
     bool no_documents_shown = false;
+    // The documents of an export run with their reduced preview and draft mode before it, and the export's
+    // wait in "Rendering..." for their full-size render.
+    struct ExportDocument
+    {
+        Document* document = nullptr;
+        bool reduced = false;
+        bool draft = false;
+    };
+    std::vector<ExportDocument> export_documents;
+    bool waiting_for_export_render = false;
 };
 
 } // namespace PVN

@@ -575,6 +575,14 @@ private:
     void set_no_documents(bool on);
     // Keeps the side pages at least 436 units high, taking the space from the filters area.
     void on_layout_changed();
+    // Draft mode and an export run's documents (BrowserDraftMode.cpp): prepare answers false when the wait for
+    // their full-size render was cancelled (they are restored then).
+    void on_draft_mode_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void set_document_draft_mode(Document& document, bool draft);
+    void set_draft_mode(bool draft);
+    bool prepare_export_documents();
+    void restore_export_documents();
+    void on_export_render_progress();
 
     // ---- Keys (BrowserKeys.cpp) ----
     void bind_keys();

@@ -334,6 +334,7 @@ std::int32_t FilterBrowserForm::get_render_progress() const
 void FilterBrowserForm::on_render_progress(DocumentViewProgressEventArgs& arguments)
 {
     ++m_handled_events;
+    on_export_render_progress();
     if (arguments.view == nullptr || arguments.view->get_document() != m_documents.active)
         return;
     m_documents.render_strip->set_progress(arguments.percent);

@@ -2,6 +2,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
+#include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/Logic/SelectionState.h"
 #include "Application/Documents/Model/Document.h"
@@ -91,6 +92,16 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
     FilterControls& controls = *m_side.filter_controls;
     controls.stop_thumbnails();
     const bool ready = filter != nullptr && is_render_ready() && m_documents.images != nullptr;
+    if (m_documents.render_strip)
+    {
+        // The Draft Mode button acts on a document that renders a filter.
+        Controls::PushButton& draft = m_documents.render_strip->get_draft_mode_button();
+        if (draft.click_event.get_handler() == nullptr)
+            draft.click_event.set_handler(
+                Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_draft_mode_clicked));
+        draft.set_enabled(ready);
+        draft.set_down(ready && m_documents.active->is_draft_mode());
+    }
     if (!ready)
     {
         m_side.presets->reset_filter_info();
