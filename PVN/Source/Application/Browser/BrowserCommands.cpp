@@ -118,6 +118,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         return !w.m_documents.no_documents && w.m_documents.active != nullptr && w.m_documents.active->get_filter() != nullptr;
     };
     static constexpr auto standalone = [](const Form& w) { return w.m_standalone; };
+    static constexpr auto has_documents = [](const Form& w) { return !w.m_documents.no_documents; };
     static constexpr auto has_document_in_standalone = [](const Form& w) {
         return w.m_standalone && !w.m_documents.no_documents && w.m_documents.active != nullptr;
     };
@@ -366,7 +367,8 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Find Filters...",
             .accelerator = L"Ctrl+F",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.m_library.search_edit->set_focus(); }},
+            .handler = [](Form& w, Item&) { w.m_library.search_edit->set_focus(); },
+            .enabled = has_documents},
 
         // ---- Filter ----
         Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
@@ -475,15 +477,18 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         Row{.id = Ids::FILTER_UPDATES,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Filter Updates...",
-            .handler = [](Form& w, Item&) { run_filter_updates(w.m_form.get(), view_notices(w.active_view())); }},
+            .handler = [](Form& w, Item&) { run_filter_updates(w.m_form.get(), view_notices(w.active_view())); },
+            .enabled = has_documents},
         Row{.id = Ids::BACKUP,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Backup Filters and Settings...",
-            .handler = [](Form& w, Item&) { w.backup_filters_and_settings(); }},
+            .handler = [](Form& w, Item&) { w.backup_filters_and_settings(); },
+            .enabled = has_documents},
         Row{.id = Ids::RESTORE,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Restore Filters and Settings...",
-            .handler = [](Form& w, Item&) { w.restore_filters_and_settings(); }},
+            .handler = [](Form& w, Item&) { w.restore_filters_and_settings(); },
+            .enabled = has_documents},
         Row{.id = Ids::HDRI_IMPORT,
             .menu = Ids::TOOLS_MENU,
             .caption = L"HDRI Import...",
@@ -492,7 +497,8 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .menu = Ids::TOOLS_MENU,
             .caption = L"Options...",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.show_options(OptionsForm::PAGE_INTERFACE); }},
+            .handler = [](Form& w, Item&) { w.show_options(OptionsForm::PAGE_INTERFACE); },
+            .enabled = has_documents},
 
         // ---- Help ----
         Row{.id = Ids::HELP_MENU, .caption = L"Help", .flags = SUBMENU},

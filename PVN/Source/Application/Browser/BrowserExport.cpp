@@ -45,6 +45,13 @@ void FilterBrowserForm::export_images()
             return;
         }
     }
+    // The run's documents render at full size and without the draft mode; the export waits for them.
+    ensure_operation_host();
+    if (!prepare_export_documents())
+    {
+        manager.end_run();
+        return;
+    }
     // Every item is written from a finished render.
     bool hdr = false;
     for (ExportItem* item : manager.get_queue())
@@ -53,6 +60,7 @@ void FilterBrowserForm::export_images()
         if (cache == nullptr || !cache->is_complete())
         {
             manager.end_run();
+            restore_export_documents();
             show_message_box(m_form->get_handle(),
                              L"The image could not be saved because the rendering was not completed successfully.",
                              0, 4, 0, 1);
@@ -66,6 +74,7 @@ void FilterBrowserForm::export_images()
     if (manager.get_queue().empty())
     {
         manager.end_run();
+        restore_export_documents();
         return;
     }
     m_images.hdr_colour_output = hdr;
@@ -96,6 +105,7 @@ void FilterBrowserForm::export_images()
         [this, exported](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
             const std::size_t count = exported->get_queue().size();
             exported->end_run();
+            restore_export_documents();
             if (outcome == FileProcessingOperation::Outcome::completed)
             {
                 note_filter_use();

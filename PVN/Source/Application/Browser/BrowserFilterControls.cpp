@@ -10,6 +10,8 @@
 
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/SpinNumericEdit.h"
 #include "Controls/Widgets/ValueControl.h"
 
@@ -21,6 +23,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
 
 namespace PVN
 {
@@ -50,6 +53,8 @@ void FilterBrowserForm::bind_filter_controls()
         make_invoke_adapter(this, &FilterBrowserForm::on_control_number_changed));
     controls.on_color_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_color_changed));
     controls.on_variation_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_variation_changed));
+    bind_control_settings();
+    bind_control_dialogs();
 }
 
 void FilterBrowserForm::check_filter_loaded() const
@@ -128,6 +133,25 @@ void FilterBrowserForm::on_color_changed(Controls::ControlNotificationEventArgs&
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         const Controls::RealColor& color = sender_as<Controls::ColorControl>(arguments).get_color();
         value.set_color({color.red, color.green, color.blue, color.alpha});
+    });
+}
+
+void FilterBrowserForm::on_color_map_color_changed(Controls::ControlNotificationEventArgs& arguments)
+{
+    apply_control_value(arguments, [&](PVNLib::Property& value) {
+        const Controls::RealColor& color = Zelk::checked_cast<Controls::ColorMapControl>(arguments.sender)->get_color();
+        PVNLib::ColorMapControlValue map = value.get_color_map_value();
+        map.set_color(color.red, color.green, color.blue, color.alpha);
+        value.set_color_map_value(map);
+    });
+}
+
+void FilterBrowserForm::on_grayscale_map_changed(Controls::ControlNotificationEventArgs& arguments)
+{
+    apply_control_value(arguments, [&](PVNLib::Property& value) {
+        PVNLib::GrayscaleMapControlValue map = value.get_grayscale_map_value();
+        map.set_value(Zelk::checked_cast<Controls::GrayscaleMapControl>(arguments.sender)->get_gray_value());
+        value.set_grayscale_map_value(map);
     });
 }
 

@@ -225,7 +225,7 @@ void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
         note_active_artboard(*document);
         if (m_documents.no_documents)
         {
-            m_documents.no_documents = false;
+            set_no_documents(false);
             m_documents.tool_buttons->set_enabled(true);
             m_documents.show_original_check->set_enabled(true);
         }
@@ -333,7 +333,7 @@ void FilterBrowserForm::on_document_closed(DocumentViewEventArgs& arguments)
 
 void FilterBrowserForm::enter_no_documents()
 {
-    m_documents.no_documents = true;
+    set_no_documents(true);
     m_documents.active = nullptr;
     m_documents.preview_complete = false;
     show_about(nullptr);

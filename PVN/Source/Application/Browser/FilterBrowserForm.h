@@ -4,6 +4,7 @@
 // ends with Apply (1) or Cancel (2).
 #pragma once
 
+#include "Application/Browser/BrowserControlsArea.h"
 #include "Application/Browser/BrowserImagesArea.h"
 #include "Application/Browser/BrowserNoticesArea.h"
 #include "Application/Browser/BrowserArtboardsArea.h"
@@ -34,6 +35,9 @@ namespace Controls
 class Bevel;
 class CheckBox;
 class CloseQueryEventArgs;
+class ColorControl;
+class CurveControl;
+class MappableControl;
 class ComboBox;
 class DrawItemEventArgs;
 class Edit;
@@ -73,6 +77,8 @@ class DataExchangeStorage;
 class FilterCategory;
 class FilterCategoryItem;
 class FilterInfo;
+class Preset;
+class PresetState;
 class Property;
 class RenderCompleteEventArgs;
 class RenderExceptionEventArgs;
@@ -362,6 +368,8 @@ public:
     bool takes_outside_requests() const { return m_external.handlers_registered; }
     void set_work_probe(std::function<void(const std::wstring& handler)> probe) { m_work_probe = std::move(probe); }
     bool is_preview_complete() const { return m_documents.preview_complete; }
+    // Stands in for the modal run of the Settings page's colour picker and curve editor (tests).
+    void set_dialog_runner(std::function<bool(Controls::Form&, const std::function<bool()>&)> runner);
     // The current render's completed percentage.
     std::int32_t get_render_progress() const;
 
@@ -582,6 +590,65 @@ private:
     void on_control_number_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_color_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_variation_changed(Controls::ControlNotificationEventArgs& arguments);
+    // The fixed controls, locks and randomize presets (BrowserControlSettings.cpp); the maps, curves and their
+    // dialogs (BrowserControlDialogs.cpp).
+    void bind_control_settings();
+    void bind_control_dialogs();
+    void update_settings_controls();
+    void on_size_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_seamless_changed(Controls::ControlNotificationEventArgs& arguments);
+    template <class Change>
+    void change_fixed_lock(Change change);
+    void on_size_lock_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_variation_lock_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_control_lock_changed(Controls::ControlNotificationEventArgs& arguments);
+    // The filter's locks on the document's and the thumbnails' components and on the pages' toggles.
+    void show_filter_locks();
+    void on_unlock_all(Zelk::Events::BaseEventArgs& arguments);
+    void on_reset_locks(Zelk::Events::BaseEventArgs& arguments);
+    void on_randomize_preset(Zelk::Events::BaseEventArgs& arguments);
+    void apply_randomize_preset(const PVNLib::PresetState& preset);
+    void apply_randomize_preset_to(PVNLib::RenderingContext& context, const PVNLib::PresetState& preset);
+    bool run_control_dialog(Controls::Form& dialog, std::int32_t kind, const DialogRect& anchor,
+                            const std::function<bool()>& run);
+    void run_color_picker(Controls::ColorControl& swatch, const DialogRect& anchor);
+    void on_color_swatch_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_color_map_swatch_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_color_map_color_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_grayscale_map_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_curve_edit(Controls::ControlNotificationEventArgs& arguments);
+    void apply_curve_control(Controls::CurveControl& control);
+    void apply_map_control(Controls::MappableControl& control);
+    void on_map_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_image_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_placement_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments);
+    void on_curve_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_curve_pasted(Zelk::Events::BaseEventArgs& arguments);
+    // The Presets and Lighting pages, the page change, the state without documents (BrowserSidePanels.cpp).
+    void bind_side_panels();
+    PVNLib::Preset current_preset() const;
+    void on_preset_chosen(Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_images_loaded();
+    void on_preset_added(Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_updated(Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_deleted(Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_reordered(Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_dialog_closed(Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_lock_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_side_tab_changed(Controls::ControlNotificationEventArgs& arguments);
+    void set_no_documents(bool on);
+    // Keeps the side pages at least 436 units high, taking the space from the filters area.
+    void on_layout_changed();
+    // Draft mode and an export run's documents (BrowserDraftMode.cpp): prepare answers false when the wait for
+    // their full-size render was cancelled (they are restored then).
+    void on_draft_mode_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void set_document_draft_mode(Document& document, bool draft);
+    void set_draft_mode(bool draft);
+    bool prepare_export_documents();
+    void restore_export_documents();
+    void on_export_render_progress();
 
     // ---- Tree commands, context menus and drops ----
     void bind_drags();
@@ -772,6 +839,7 @@ private:
     BrowserArtboardsArea m_artboards;
     BrowserKeyState m_keys;
     BrowserTreeArea m_tree;
+    BrowserControlsArea m_control_dialogs;
 };
 
 } // namespace PVN

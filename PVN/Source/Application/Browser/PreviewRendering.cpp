@@ -277,6 +277,8 @@ void FilterBrowserForm::on_filter_images_loaded(DocumentViewPresetImagesLoadingC
     ++m_handled_events;
     if (m_documents.active == nullptr || m_documents.active->get_filter() == nullptr)
         throw Zelk::StateError(L"Cached filter info is not set");
+    if (m_control_dialogs.preset_loading)
+        return on_preset_images_loaded();
     apply_filter_locks();
     if (m_library.thumbnails_storage && !m_library.thumbnails_storage->is_queue_empty())
         m_library.thumbnails_renderer->update_rendering();
@@ -332,6 +334,7 @@ std::int32_t FilterBrowserForm::get_render_progress() const
 void FilterBrowserForm::on_render_progress(DocumentViewProgressEventArgs& arguments)
 {
     ++m_handled_events;
+    on_export_render_progress();
     if (arguments.view == nullptr || arguments.view->get_document() != m_documents.active)
         return;
     m_documents.render_strip->set_progress(arguments.percent);

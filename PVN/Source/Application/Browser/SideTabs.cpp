@@ -2,6 +2,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
+#include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/Logic/SelectionState.h"
 #include "Application/Documents/Model/Document.h"
@@ -81,6 +82,7 @@ void FilterBrowserForm::build_side_tabs()
     add_help(m_side.about_panel, L"Help: About");
     m_side.tabs->add_tab(L"About", m_side.about_panel, true);
     m_side.tabs->select_tab(m_side.about_panel);
+    bind_side_panels();
 }
 
 void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
@@ -90,6 +92,16 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
     FilterControls& controls = *m_side.filter_controls;
     controls.stop_thumbnails();
     const bool ready = filter != nullptr && is_render_ready() && m_documents.images != nullptr;
+    if (m_documents.render_strip)
+    {
+        // The Draft Mode button acts on a document that renders a filter.
+        Controls::PushButton& draft = m_documents.render_strip->get_draft_mode_button();
+        if (draft.click_event.get_handler() == nullptr)
+            draft.click_event.set_handler(
+                Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_draft_mode_clicked));
+        draft.set_enabled(ready);
+        draft.set_down(ready && m_documents.active->is_draft_mode());
+    }
     if (!ready)
     {
         m_side.presets->reset_filter_info();
@@ -110,6 +122,7 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
     controls.apply_locks(filter->get_locks());
     controls.arrange_rows(*filter);
     controls.refresh_values(true);
+    update_settings_controls();
     controls.set_controls_visible(true);
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
     {

@@ -81,6 +81,13 @@ Notice load_problem(std::int32_t problem)
     }
 }
 
+Notice preset_notes()
+{
+    return {bold(L"You can add notes to presets.") + line_break() +
+                L"To add a note, right-click the preset and select Notes from the menu.",
+            L"PresetNameBalloonShownID", -1};
+}
+
 Notice library_changed(std::int32_t kind)
 {
     if (kind == 1)

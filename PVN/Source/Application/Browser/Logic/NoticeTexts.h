@@ -28,6 +28,8 @@ Notice load_problem(std::int32_t problem);
 // The update check's results other than filter updates: kind 1 categories, kind 2 removed filters.
 Notice library_changed(std::int32_t kind);
 Notice program_update_available();
+// The third preset ever added: presets take notes (kept until closed).
+Notice preset_notes();
 Notice no_updates_found();
 // The first show's note that the program's own picture is the source image, with its size.
 Notice default_image(std::int32_t width, std::int32_t height);

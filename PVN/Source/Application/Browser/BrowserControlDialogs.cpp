@@ -1,0 +1,220 @@
+// The Settings page's map, colour map and curve controls, and the colour picker and curve editor they open: the
+// dialogs open beside the control the first time and later where they were last closed relative to the window;
+// every change they make reaches the filter as the control's own change, and a cancel puts the kept value back.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Dialogs/ColorPickerForm.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Editors/CurveEditorForm.h"
+#include "Application/Editors/MapControlValueConversion.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/ControlInputPreview.h"
+#include "Controls/Widgets/CurveControl.h"
+#include "Controls/Widgets/GrayscaleMapControl.h"
+#include "Controls/Widgets/MappableControl.h"
+
+#include "PVNCommon/Preferences/Options.h"
+
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_UI/Screens.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+DialogRect to_rect(const Controls::ControlRect& rect)
+{
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+DialogRect screen_rect(const Controls::Control& control, double width)
+{
+    const Controls::ControlRect bounds = control.get_bounds();
+    const Zelk::NativePoint corner = control.client_to_screen({0, 0});
+    return {corner.x, corner.y, corner.x + width, corner.y + bounds.height()};
+}
+
+std::vector<DialogRect> displays()
+{
+    std::vector<DialogRect> rects;
+    for (const Zelk::NativeRect& frame : Zelk::get_screens_visible_frames())
+        rects.push_back({frame.x, frame.y, frame.x + frame.width, frame.y + frame.height});
+    return rects;
+}
+
+// The control that raised a control event, whatever the event's record.
+Controls::Control* sender_of(Zelk::Events::BaseEventArgs& arguments)
+{
+    if (auto* notification = dynamic_cast<Controls::ControlNotificationEventArgs*>(&arguments))
+        return notification->sender;
+    if (auto* paste = dynamic_cast<Controls::MappableControl::ImagePasteEventArgs*>(&arguments))
+        return paste->sender;
+    if (auto* paste = dynamic_cast<Controls::CurveControl::CurvePasteEventArgs*>(&arguments))
+        return paste->sender;
+    throw Zelk::TypeCastError(L"Unexpected record of a filter control event.");
+}
+
+} // namespace
+
+void FilterBrowserForm::bind_control_dialogs()
+{
+    using Zelk::Events::make_invoke_adapter;
+    FilterControls& controls = *m_side.filter_controls;
+    controls.on_input_image_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_map_image_changed));
+    controls.on_image_settings_changed.set_handler(
+        make_invoke_adapter(this, &FilterBrowserForm::on_map_placement_changed));
+    controls.on_image_pasted.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_map_image_pasted));
+    controls.on_map_color_clicked.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_color_map_swatch_click));
+    controls.on_map_color_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_color_map_color_changed));
+    controls.on_map_value_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_grayscale_map_changed));
+    controls.on_color_clicked.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_color_swatch_click));
+    controls.on_curve_edit_requested.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_curve_edit));
+    controls.on_curve_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_curve_changed));
+    controls.on_curve_pasted.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_curve_pasted));
+}
+
+void FilterBrowserForm::set_dialog_runner(std::function<bool(Controls::Form&, const std::function<bool()>&)> runner)
+{
+    m_control_dialogs.dialog_runner = std::move(runner);
+}
+
+bool FilterBrowserForm::run_control_dialog(Controls::Form& dialog, std::int32_t kind, const DialogRect& anchor,
+                                           const std::function<bool()>& run)
+{
+    const auto which = static_cast<EditorDialogPlacement::Kind>(kind);
+    // The first time the dialog's bottom is 30 units above the active view's bottom.
+    DocumentView* view = active_view();
+    const DialogRect area = view != nullptr ? screen_rect(*view, view->get_bounds().width()) : to_rect(m_form->get_bounds());
+    const DialogRect place = m_control_dialogs.dialogs.place(which, to_rect(dialog.get_bounds()), to_rect(m_form->get_bounds()),
+                                                             anchor, area, displays());
+    dialog.set_bounds({place.left, place.top, place.right, place.bottom});
+    const bool accepted = m_control_dialogs.dialog_runner ? m_control_dialogs.dialog_runner(dialog, run) : run();
+    m_control_dialogs.dialogs.remember(which, to_rect(dialog.get_bounds()), to_rect(m_form->get_bounds()));
+    return accepted;
+}
+
+void FilterBrowserForm::run_color_picker(Controls::ColorControl& swatch, const DialogRect& anchor)
+{
+    ColorPickerForm picker(m_form.get(), swatch.is_alpha_allowed(), swatch.is_hdr_allowed());
+    Zelk::ReleaseGuard guard(picker);
+    const Controls::RealColor kept = swatch.get_color();
+    if (!run_control_dialog(picker.get_form(), EditorDialogPlacement::COLOR_PICKER, anchor,
+                            [&] { return picker.execute(swatch); }))
+        swatch.set_color(kept);
+}
+
+void FilterBrowserForm::on_color_swatch_click(Controls::ControlNotificationEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        auto& swatch = *Zelk::checked_cast<Controls::ColorControl>(arguments.sender);
+        run_color_picker(swatch, screen_rect(swatch, swatch.get_bounds().width()));
+    });
+}
+
+void FilterBrowserForm::on_color_map_swatch_click(Controls::ControlNotificationEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        auto& map = *Zelk::checked_cast<Controls::ColorMapControl>(arguments.sender);
+        // Beside the map control's image preview, measured from the map control's left edge.
+        run_color_picker(map.get_color_control(), screen_rect(map, map.get_preview().get_bounds().width()));
+    });
+}
+
+void FilterBrowserForm::on_curve_edit(Controls::ControlNotificationEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        auto& curve = *Zelk::checked_cast<Controls::CurveControl>(arguments.sender);
+        CurveEditorForm editor(m_form.get());
+        Zelk::ReleaseGuard guard(editor);
+        editor.set_invert_mouse_wheel_zoom(LocalApplication::get_instance().get_options().get_invert_mouse_wheel_zoom());
+        const std::unique_ptr<Controls::CurveValue> kept = curve.get_curve() != nullptr ? curve.get_curve()->clone() : nullptr;
+        if (!run_control_dialog(editor.get_form(), EditorDialogPlacement::CURVE_EDITOR,
+                                screen_rect(curve, curve.get_bounds().width()), [&] { return editor.execute(curve); }) &&
+            kept != nullptr)
+            curve.set_curve(*kept);
+    });
+}
+
+void FilterBrowserForm::apply_curve_control(Controls::CurveControl& control)
+{
+    check_filter_loaded();
+    FilterControls::Row& row = m_side.filter_controls->find_row(&control);
+    const auto* curve = dynamic_cast<const CurveDefinitionValue*>(control.get_curve());
+    if (curve == nullptr)
+        throw Zelk::TypeCastError(L"The curve control holds no filter curve.");
+    PVNLib::Property value = row.m_value;
+    value.set_curve(curve->get_definition());
+    apply_control_property(row.m_component->get_name(), value);
+}
+
+void FilterBrowserForm::apply_map_control(Controls::MappableControl& control)
+{
+    check_filter_loaded();
+    FilterControls::Row& row = m_side.filter_controls->find_row(&control);
+    PVNLib::Property value = row.m_value;
+    // The control's image and placement; the external images mode and the HDR flag stay the value's own.
+    const auto settings_of = [&](const PVNLib::MapControlImageSettings& old) {
+        return PVNLib::MapControlImageSettings(old.is_external_images_enabled(), control.get_image_name(),
+                                               old.is_hdr_enabled(), to_model_placement(control.get_placement()));
+    };
+    switch (value.get_type())
+    {
+    case PVNLib::PROPERTY_COLOR_MAP:
+    {
+        PVNLib::ColorMapControlValue map = value.get_color_map_value();
+        map.assign(settings_of(map.get_settings()));
+        value.set_color_map_value(map);
+        break;
+    }
+    case PVNLib::PROPERTY_GRAYSCALE_MAP:
+    {
+        PVNLib::GrayscaleMapControlValue map = value.get_grayscale_map_value();
+        map.assign(settings_of(map.get_settings()));
+        value.set_grayscale_map_value(map);
+        break;
+    }
+    default:
+        throw Zelk::RuntimeError(Zelk::Strings::format(L"Invalid property type = %d", static_cast<int>(value.get_type())));
+    }
+    apply_control_property(row.m_component->get_name(), value);
+}
+
+void FilterBrowserForm::on_map_changed(Zelk::Events::BaseEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        apply_map_control(*Zelk::checked_cast<Controls::MappableControl>(sender_of(arguments)));
+    });
+}
+
+void FilterBrowserForm::on_map_image_changed(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
+void FilterBrowserForm::on_map_placement_changed(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
+void FilterBrowserForm::on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
+
+void FilterBrowserForm::on_curve_changed(Zelk::Events::BaseEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        apply_curve_control(*Zelk::checked_cast<Controls::CurveControl>(sender_of(arguments)));
+    });
+}
+
+void FilterBrowserForm::on_curve_pasted(Zelk::Events::BaseEventArgs& arguments) { on_curve_changed(arguments); }
+
+} // namespace PVN

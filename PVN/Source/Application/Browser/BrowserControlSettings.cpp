@@ -1,0 +1,330 @@
+// The Settings page's fixed controls (size, seamless), the locks and the randomize panel's presets: each change
+// becomes a change of the active document's settings or filter, the same change in the controls' own thumbnail
+// context, and a restarted preview.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/Logic/RandomizeLocks.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Panels/ApplyRandomizePresetEventArgs.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterControlsParts.h"
+#include "Application/Panels/LightingSettingsPanel.h"
+#include "Application/Panels/RandomizePanel.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/LockedControl.h"
+#include "Controls/Widgets/ValueControl.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Rendering/PresetRandomization.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Rendering/RenderingStorage.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
+
+#include <algorithm>
+
+namespace PVN
+{
+
+namespace
+{
+
+PVNLib::RootComponent& root_of(PVNLib::RenderingContext& context)
+{
+    return *Zelk::checked_cast<PVNLib::RootComponent>(&context.get_component_manager().get_root_map());
+}
+
+bool allow_render_preview()
+{
+    return LocalApplication::get_instance().get_preferences().get_allow_render_preview();
+}
+
+} // namespace
+
+void FilterBrowserForm::bind_control_settings()
+{
+    using Zelk::Events::make_invoke_adapter;
+    FilterControls& controls = *m_side.filter_controls;
+    controls.on_size_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_size_changed));
+    controls.on_seamless_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_seamless_changed));
+    controls.on_size_lock_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_size_lock_changed));
+    controls.on_variation_lock_changed.set_handler(
+        make_invoke_adapter(this, &FilterBrowserForm::on_variation_lock_changed));
+    controls.on_control_lock_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_control_lock_changed));
+    controls.on_apply_randomize_preset.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_randomize_preset));
+    controls.on_unlock_all.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_unlock_all));
+    controls.on_reset_locks.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_reset_locks));
+}
+
+void FilterBrowserForm::update_settings_controls()
+{
+    if (!is_render_ready() || !m_side.filter_controls)
+        return;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    const PVNLib::RenderingSettings settings = manager.get_settings(true);
+    FilterControls& controls = *m_side.filter_controls;
+    Controls::ValueControl& size = controls.get_size_control();
+    Controls::ValueControl& variation = controls.get_variation_control();
+    Controls::CheckBox& seamless = controls.get_seamless_control();
+    variation.set_enabled(manager.has_variation());
+    controls.get_variation_lock_control().set_enabled(manager.has_variation());
+    size.set_enabled(manager.has_size());
+    controls.get_size_lock_control().set_enabled(manager.has_size());
+    seamless.set_enabled(manager.can_be_seamless());
+    FilterControlsParts::muted(variation.change_event, [&] {
+        variation.set_value(static_cast<std::uint32_t>(std::clamp(settings.variation, 1, 30000)));
+    });
+    FilterControlsParts::muted(seamless.click_event, [&] { seamless.set_checked(settings.seamless); });
+    // A seamless filter with discrete components offers its discrete sizes, any other the size range.
+    FilterControlsParts::muted(size.change_event, [&] {
+        const std::vector<double> discrete = settings.seamless && manager.get_component_manager().has_discrete_components()
+                                                 ? manager.get_discrete_sizes()
+                                                 : std::vector<double>();
+        if (!discrete.empty())
+        {
+            size.set_type(Controls::VALUE_LIST);
+            size.set_values_list(discrete);
+            size.set_list_value(discrete[size.snap_to_list(settings.size)]);
+            return;
+        }
+        const PVNLib::RenderingContext::SizeRange range = manager.get_size_range();
+        const double maximum = std::max<double>(range.maximum, range.minimum);
+        size.set_type(Controls::VALUE_QUADRATIC);
+        size.set_real_range(range.minimum, maximum, 10, 1);
+        size.set_real_value(std::clamp(settings.size, range.minimum, maximum));
+    });
+}
+
+void FilterBrowserForm::on_size_changed(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        check_filter_loaded();
+        FilterControls& controls = *m_side.filter_controls;
+        const Controls::ValueControl& control = controls.get_size_control();
+        const double value = control.get_type() == Controls::VALUE_LIST        ? control.get_list_value()
+                             : control.get_type() == Controls::VALUE_QUADRATIC ? control.get_real_value()
+                                                                               : 0.0;
+        PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+        PVNLib::RenderingSettings settings = manager.get_settings(false);
+        if (settings.size == value)
+            return;
+        settings.size = value;
+        manager.set_settings(settings);
+        const PVNLib::RenderingSettings effective = manager.get_settings(true);
+        if (Controls::FilterPreview* preview = active_preview())
+            preview->set_tile_geometry(effective.seamless && manager.get_component_manager().has_discrete_components(),
+                                       effective.size / effective.sampling_rate);
+        restart_preview();
+        controls.get_randomize_control().validate_randomize_preset(false);
+        // The thumbnails keep the document's relative size: min(width, height) * sampling rate / size.
+        if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager(); thumbnails != nullptr && effective.size > 0)
+        {
+            const double relative = std::min(effective.output_width, effective.output_height) / effective.size *
+                                    effective.sampling_rate;
+            PVNLib::RenderingSettings own = thumbnails->get_settings(false);
+            if (relative > 0)
+                own.size = std::min(own.output_width, own.output_height) * own.sampling_rate / relative;
+            controls.stop_thumbnails();
+            thumbnails->set_settings(own);
+            controls.request_thumbnails(true);
+        }
+        note_filter_use();
+    });
+}
+
+void FilterBrowserForm::on_seamless_changed(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        check_filter_loaded();
+        FilterControls& controls = *m_side.filter_controls;
+        PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+        const double size_before = manager.get_settings(true).size;
+        const bool seamless = controls.get_seamless_control().is_checked();
+        PVNLib::RenderingSettings settings = manager.get_settings(false);
+        settings.seamless = seamless;
+        manager.set_settings(settings);
+        if (Controls::FilterPreview* preview = active_preview())
+            preview->set_content_state(Controls::FilterPreview::CONTENT_IMAGE);
+        update_settings_controls();
+        restart_preview();
+        if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
+        {
+            controls.stop_thumbnails();
+            PVNLib::RenderingSettings own = thumbnails->get_settings(false);
+            own.seamless = seamless;
+            thumbnails->set_settings(own);
+            controls.request_thumbnails(true);
+        }
+        note_filter_use();
+        if (manager.get_settings(true).size != size_before)
+            controls.get_randomize_control().validate_randomize_preset(false);
+    });
+}
+
+template <class Change>
+void FilterBrowserForm::change_fixed_lock(Change change)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        check_filter_loaded();
+        PVNLib::LocksInfo& locks = m_documents.active->get_filter()->get_locks();
+        if (!change(locks))
+            return;
+        locks.set_changed(true);
+        m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
+    });
+}
+
+void FilterBrowserForm::on_size_lock_changed(Controls::ControlNotificationEventArgs&)
+{
+    change_fixed_lock([&](PVNLib::LocksInfo& locks) {
+        const bool locked = m_side.filter_controls->get_size_lock_control().is_locked();
+        if (locks.is_size_locked() == locked)
+            return false;
+        locks.set_size_locked(locked);
+        return true;
+    });
+}
+
+void FilterBrowserForm::on_variation_lock_changed(Controls::ControlNotificationEventArgs&)
+{
+    change_fixed_lock([&](PVNLib::LocksInfo& locks) {
+        const bool locked = m_side.filter_controls->get_variation_lock_control().is_locked();
+        if (locks.is_variation_locked() == locked)
+            return false;
+        locks.set_variation_locked(locked);
+        return true;
+    });
+}
+
+void FilterBrowserForm::on_control_lock_changed(Controls::ControlNotificationEventArgs& arguments)
+{
+    change_fixed_lock([&](PVNLib::LocksInfo& locks) {
+        auto& toggle = *Zelk::checked_cast<Controls::LockedControl>(arguments.sender);
+        FilterControls::Row& row = m_side.filter_controls->find_row(&toggle);
+        PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+        PVNLib::FilterComponent* document = manager.get_component_manager().get_component(row.m_component->get_name());
+        if (dynamic_cast<PVNLib::NonRenderableComponent*>(document) != nullptr)
+            throw Zelk::LogicError(L"Non-renderable component cannot be a locked control component.");
+        auto& control = *Zelk::checked_cast<PVNLib::ControlComponent>(document);
+        const bool locked = toggle.is_locked();
+        if (row.m_component->is_locked() == locked && control.is_locked() == locked)
+            return false;
+        row.m_component->set_locked(locked);
+        control.set_locked(locked);
+        locks.take_from_components(manager.get_component_manager());
+        return true;
+    });
+}
+
+void FilterBrowserForm::show_filter_locks()
+{
+    PVNLib::FilterInfo& filter = *m_documents.active->get_filter();
+    const PVNLib::LocksInfo& locks = filter.get_locks();
+    locks.apply_locks(m_documents.active->get_rendering_manager()->get_component_manager());
+    FilterControls& controls = *m_side.filter_controls;
+    if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
+        locks.apply_locks(thumbnails->get_component_manager());
+    FilterControlsParts::muted(m_side.lighting->m_on_locks_change,
+                               [&] { m_side.lighting->set_locks(locks.get_lighting_locks()); });
+    controls.apply_locks(locks);
+}
+
+void FilterBrowserForm::on_unlock_all(Zelk::Events::BaseEventArgs&)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+            return;
+        m_documents.active->get_filter()->get_locks().clear_all();
+        show_filter_locks();
+    });
+}
+
+void FilterBrowserForm::on_reset_locks(Zelk::Events::BaseEventArgs&)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        if (!is_render_ready())
+            return;
+        auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(m_documents.active->get_filter());
+        if (library == nullptr)
+            return;
+        library->reset_my_settings();
+        show_filter_locks();
+    });
+}
+
+void FilterBrowserForm::on_randomize_preset(Zelk::Events::BaseEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        const auto& event = *Zelk::checked_cast<ApplyRandomizePresetEventArgs>(&arguments);
+        if (event.m_preset != nullptr)
+            apply_randomize_preset(*event.m_preset);
+    });
+}
+
+void FilterBrowserForm::apply_randomize_preset(const PVNLib::PresetState& preset)
+{
+    check_filter_loaded();
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    FilterControls& controls = *m_side.filter_controls;
+    try
+    {
+        manager.stop_rendering();
+        manager.get_rendering_storage().clear_queue();
+        manager.set_enabled(false);
+        controls.stop_thumbnails();
+        apply_randomize_preset_to(manager, preset);
+        if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
+            apply_randomize_preset_to(*thumbnails, preset);
+    }
+    catch (...)
+    {
+        manager.set_enabled(allow_render_preview());
+        throw;
+    }
+    update_settings_controls();
+    controls.refresh_values(true);
+    if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
+        FilterControlsParts::muted(m_side.lighting->m_on_change,
+                                   [&] { m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
+    manager.set_enabled(allow_render_preview());
+    restart_preview();
+    note_filter_use();
+}
+
+void FilterBrowserForm::apply_randomize_preset_to(PVNLib::RenderingContext& context, const PVNLib::PresetState& preset)
+{
+    const PVNLib::LocksInfo& locks = m_documents.active->get_filter()->get_locks();
+    PVNLib::RootComponent& root = root_of(context);
+    root.set_lighting_settings(
+        RandomizeLocks::merge_lighting(root.get_lighting_settings(), preset.lighting, locks.get_lighting_locks()));
+    context.set_settings(RandomizeLocks::merge_settings(context.get_settings(false), preset.size,
+                                                        static_cast<std::int32_t>(preset.variation), locks));
+    for (const PVNLib::PresetControl& control : preset.controls)
+    {
+        const std::wstring name = control.component->get_name();
+        if (RandomizeLocks::is_control_locked(locks, name))
+            continue;
+        PVNLib::RenderableComponent* target = context.get_component_manager().get_renderable_component(name);
+        if (target == nullptr)
+            throw Zelk::StateError(L"The filter has no component '" + name + L"'.");
+        target->set_property(control.value);
+    }
+}
+
+} // namespace PVN

@@ -1,0 +1,155 @@
+// The draft mode of the documents (the Draft Mode button: the preview renders without anti-aliasing) and the
+// documents of an export run: they leave the reduced preview and the draft mode for the run, the export waits in
+// "Rendering..." until they are rendered at full size, and they get both back when the run ends however it ends.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PVN
+{
+
+void FilterBrowserForm::on_draft_mode_clicked(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        if (m_documents.active != nullptr)
+            set_draft_mode(!m_documents.active->is_draft_mode());
+    });
+}
+
+void FilterBrowserForm::set_document_draft_mode(Document& document, bool draft)
+{
+    if (document.is_draft_mode() == draft)
+        return;
+    PVNLib::RenderingManager* manager = document.is_render_ready() ? document.get_rendering_manager() : nullptr;
+    if (manager != nullptr)
+        manager->stop_rendering();
+    document.set_draft_mode(draft);
+    // The draft render leaves out the anti-aliasing.
+    if (PVNLib::RenderingManager* settings_of = document.get_rendering_manager())
+    {
+        PVNLib::RenderingSettings settings = settings_of->get_settings(false);
+        settings.antialiasing_off = draft;
+        settings_of->set_settings(settings);
+    }
+    if (DocumentView* view = m_documents.view != nullptr ? m_documents.view->find_view(&document) : nullptr)
+        view->get_preview()->set_draft(draft);
+}
+
+void FilterBrowserForm::set_draft_mode(bool draft)
+{
+    if (m_documents.active == nullptr || m_documents.active->is_draft_mode() == draft)
+        return;
+    set_document_draft_mode(*m_documents.active, draft);
+    m_documents.render_strip->get_draft_mode_button().set_down(draft);
+    restart_preview();
+}
+
+bool FilterBrowserForm::prepare_export_documents()
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    m_control_dialogs.export_documents.clear();
+    for (const std::unique_ptr<Document>& document : application.get_documents())
+    {
+        if (!document->is_in_export_run() || !document->is_render_ready())
+            continue;
+        PVNLib::DataExchange* exchange = document->get_data_exchange();
+        const bool reduced = exchange != nullptr && exchange->is_proxy_mode();
+        const bool draft = document->is_draft_mode();
+        m_control_dialogs.export_documents.push_back({document.get(), reduced, draft});
+        if (!reduced && !draft)
+            continue;
+        PVNLib::RenderingManager& manager = *document->get_rendering_manager();
+        manager.stop_rendering();
+        if (reduced)
+        {
+            exchange->set_proxy_mode(false);
+            document->set_reduced_preview(false);
+        }
+        set_document_draft_mode(*document, false);
+        if (document.get() == m_documents.active)
+        {
+            m_documents.render_strip->get_draft_mode_button().set_down(false);
+            m_documents.view->refresh_current_preview();
+            restart_preview();
+        }
+        else
+            manager.start_rendering();
+    }
+    // The documents of the run render first.
+    application.begin_batch_rendering();
+    if (application.is_batch_complete())
+        return true;
+    const double count = std::max(application.get_batch_document_count(), 1.0);
+    m_control_dialogs.waiting_for_export_render = true;
+    m_operations.progress_form->execute_rendering(
+        static_cast<std::uint32_t>(std::floor(application.get_batch_progress() / count * 100)));
+    m_control_dialogs.waiting_for_export_render = false;
+    if (m_operations.progress_form->is_cancelled() || !application.is_batch_complete())
+    {
+        restore_export_documents();
+        return false;
+    }
+    return true;
+}
+
+void FilterBrowserForm::restore_export_documents()
+{
+    LocalApplication::get_instance().end_batch_rendering();
+    const auto documents = std::move(m_control_dialogs.export_documents);
+    m_control_dialogs.export_documents.clear();
+    for (const BrowserControlsArea::ExportDocument& entry : documents)
+    {
+        const auto& listed = LocalApplication::get_instance().get_documents();
+        // A document closed during the run is gone.
+        if (std::none_of(listed.begin(), listed.end(), [&](const auto& document) { return document.get() == entry.document; }) ||
+            (!entry.reduced && !entry.draft) || !entry.document->is_render_ready())
+            continue;
+        Document& document = *entry.document;
+        PVNLib::RenderingManager& manager = *document.get_rendering_manager();
+        manager.stop_rendering();
+        if (entry.reduced && document.get_data_exchange() != nullptr)
+        {
+            document.get_data_exchange()->set_proxy_mode(true);
+            document.set_reduced_preview(true);
+        }
+        set_document_draft_mode(document, entry.draft);
+        if (&document == m_documents.active)
+        {
+            m_documents.render_strip->get_draft_mode_button().set_down(entry.draft);
+            m_documents.view->refresh_current_preview();
+            restart_preview();
+        }
+        else
+            manager.start_rendering();
+    }
+}
+
+void FilterBrowserForm::on_export_render_progress()
+{
+    if (!m_control_dialogs.waiting_for_export_render || !m_operations.progress_form)
+        return;
+    const LocalApplication& application = LocalApplication::get_instance();
+    const double count = std::max(application.get_batch_document_count(), 1.0);
+    m_operations.progress_form->set_progress(static_cast<std::uint32_t>(std::floor(application.get_batch_progress() * 100)),
+                                             static_cast<std::uint32_t>(count * 100));
+    if (application.is_batch_complete())
+        m_operations.progress_form->complete();
+}
+
+} // namespace PVN

@@ -1,0 +1,290 @@
+// The Presets and Lighting pages' handlers, the page change, the window without documents and the guard that
+// keeps the side pages tall enough.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Actions/Presets/AddPresetAction.h"
+#include "Application/Actions/Presets/ChangePresetsOrderAction.h"
+#include "Application/Actions/Presets/DeletePresetAction.h"
+#include "Application/Actions/Presets/UpdatePresetAction.h"
+#include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/Logic/NoticeTexts.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
+#include "Application/Panels/AboutPanel.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterControlsParts.h"
+#include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Panels/LightingSettingsPanel.h"
+#include "Application/Panels/RandomizePanel.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/SegmentedControl.h"
+#include "Controls/Widgets/Splitter.h"
+#include "Controls/Widgets/TabHeader.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Rendering/RenderingStorage.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Object.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+bool allow_render_preview()
+{
+    return LocalApplication::get_instance().get_preferences().get_allow_render_preview();
+}
+
+} // namespace
+
+void FilterBrowserForm::bind_side_panels()
+{
+    using Zelk::Events::make_invoke_adapter;
+    FilterPresetsPanel& presets = *m_side.presets;
+    presets.on_apply_preset.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_preset_chosen));
+    presets.on_add_preset.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_preset_added));
+    presets.on_update_preset.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_preset_updated));
+    presets.on_delete_presets.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_presets_deleted));
+    presets.on_change_presets_order.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_presets_reordered));
+    presets.on_notes_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_presets_dialog_closed));
+    presets.on_render_exception.set_handler(
+        make_invoke_adapter(this, &FilterBrowserForm::on_preset_thumbnail_exception));
+    m_side.lighting->m_on_locks_change.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_lighting_lock_changed));
+    m_side.tabs->change_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_side_tab_changed));
+}
+
+PVNLib::Preset FilterBrowserForm::current_preset() const
+{
+    PVNLib::Preset preset;
+    m_documents.active->get_rendering_manager()->store_to_preset(preset);
+    return preset;
+}
+
+void FilterBrowserForm::on_preset_chosen(Zelk::Events::BaseEventArgs&)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        check_filter_loaded();
+        PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+        FilterControls& controls = *m_side.filter_controls;
+        try
+        {
+            // The pages wait while the preset's images load.
+            controls.stop_thumbnails();
+            controls.set_controls_visible(false);
+            m_side.lighting->set_enabled(false);
+            manager.stop_rendering();
+            manager.get_rendering_storage().clear_queue();
+            manager.set_enabled(false);
+            PVNLib::Preset chosen = m_side.presets->get_selected_preset();
+            m_documents.active->apply_preset(&chosen);
+            rebuild_channel_controls();
+            note_filter_use();
+            m_control_dialogs.preset_loading = true;
+            if (DocumentView* view = active_view())
+                view->start_preset_images_loading();
+            else
+                on_preset_images_loaded();
+        }
+        catch (...)
+        {
+            m_control_dialogs.preset_loading = false;
+            controls.set_controls_visible(true);
+            m_side.lighting->set_enabled(true);
+            manager.set_enabled(allow_render_preview());
+            throw;
+        }
+    });
+}
+
+void FilterBrowserForm::on_preset_images_loaded()
+{
+    m_control_dialogs.preset_loading = false;
+    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+        return;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    FilterControls& controls = *m_side.filter_controls;
+    controls.set_controls_visible(true);
+    m_side.lighting->set_enabled(true);
+    // The controls' own context takes the preset as the document renders it.
+    if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
+    {
+        PVNLib::Preset current = current_preset();
+        thumbnails->apply_preset(&current);
+        reset_sampling_settings(*thumbnails);
+    }
+    controls.refresh_values(false);
+    update_settings_controls();
+    if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
+        FilterControlsParts::muted(m_side.lighting->m_on_change,
+                                   [&] { m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
+    controls.get_randomize_control().validate_randomize_preset(false);
+    if (m_library.thumbnails_storage && !m_library.thumbnails_storage->is_queue_empty())
+        m_library.thumbnails_renderer->update_rendering();
+    manager.set_enabled(allow_render_preview());
+    controls.request_thumbnails(false);
+    restart_preview();
+}
+
+void FilterBrowserForm::on_preset_added(Zelk::Events::BaseEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        check_filter_loaded();
+        const auto& request = *Zelk::checked_cast<FilterPresetsPanel::AddPresetEventArgs>(&arguments);
+        AddPresetAction action(m_side.presets, static_cast<std::int32_t>(request.m_index), current_preset());
+        action.redo();
+        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        preferences.count_added_preset();
+        preferences.save();
+        if (preferences.is_preset_notes_tip_due())
+            add_notice(NoticeTexts::preset_notes());
+    });
+}
+
+void FilterBrowserForm::on_preset_updated(Zelk::Events::BaseEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        check_filter_loaded();
+        const auto& request = *Zelk::checked_cast<FilterPresetsPanel::UpdatePresetEventArgs>(&arguments);
+        const PVNLib::Preset old_preset = m_documents.active->get_filter()->get_preset(request.m_index);
+        PVNLib::Preset new_preset = current_preset();
+        new_preset.set_notes(old_preset.get_notes());
+        UpdatePresetAction action(m_side.presets, static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
+                                  m_documents.active->get_rendering_manager()->has_images_to_load());
+        action.redo();
+        // The list's thumbnails show preset 0.
+        if (request.m_index == 0)
+            m_library.list->invalidate();
+    });
+}
+
+void FilterBrowserForm::on_presets_deleted(Zelk::Events::BaseEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        check_filter_loaded();
+        const auto& request = *Zelk::checked_cast<FilterPresetsPanel::DeletePresetsEventArgs>(&arguments);
+        DeletePresetAction action(m_side.presets);
+        for (const std::uint32_t index : request.m_indexes)
+            action.add_preset(static_cast<std::int32_t>(index), m_documents.active->get_filter()->get_preset(index));
+        action.redo();
+    });
+}
+
+void FilterBrowserForm::on_presets_reordered(Zelk::Events::BaseEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        check_filter_loaded();
+        const auto& request = *Zelk::checked_cast<FilterPresetsPanel::ChangePresetsOrderEventArgs>(&arguments);
+        ChangePresetsOrderAction action(m_side.presets, request.m_restore_order, request.m_new_order);
+        action.redo();
+    });
+}
+
+void FilterBrowserForm::on_presets_dialog_closed(Zelk::Events::BaseEventArgs&)
+{
+    ++m_handled_events;
+}
+
+void FilterBrowserForm::on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments)
+{
+    ++m_handled_events;
+    // A failure of the filter's own content shows in the thumbnail; any other is the kernel's to report.
+    const auto* failure = dynamic_cast<const PVNLib::RenderExceptionEventArgs*>(&arguments);
+    if (failure == nullptr || dynamic_cast<const PVNLib::RenderWorkflowException*>(&failure->exception) != nullptr)
+        return;
+    Zelk::Kernel::handle_caught_exception(failure->exception);
+}
+
+void FilterBrowserForm::on_lighting_lock_changed(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        check_filter_loaded();
+        PVNLib::LocksInfo& locks = m_documents.active->get_filter()->get_locks();
+        const PVNLib::LightingLocks shown = m_side.lighting->get_locks();
+        if (shown != locks.get_lighting_locks())
+        {
+            locks.set_lighting_locks(shown);
+            locks.set_changed(true);
+        }
+        m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
+    });
+}
+
+void FilterBrowserForm::on_side_tab_changed(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    const Controls::Panel* page = m_side.tabs->get_selected_panel();
+    m_control_dialogs.lighting_page_selected = page == m_side.lighting_panel;
+    const Controls::Panel* pages[] = {m_side.presets_panel, m_side.settings_panel, m_side.lighting_panel,
+                                      m_side.about_panel};
+    if (XProject* project = LocalApplication::get_instance().get_project())
+        for (std::uint32_t index = 0; index < 4; ++index)
+            if (pages[index] == page)
+                project->set_filter_settings_tab_index(index + 1);
+}
+
+void FilterBrowserForm::set_no_documents(bool on)
+{
+    m_documents.no_documents = on;
+    if (m_control_dialogs.no_documents_shown == on)
+        return;
+    m_control_dialogs.no_documents_shown = on;
+    m_library.panel->set_visible(!on);
+    for (Controls::Control* control : std::initializer_list<Controls::Control*>{
+             m_documents.filter_editor_button, m_documents.tool_buttons, m_documents.download_filters_link,
+             m_documents.filter_library_link})
+        control->set_enabled(!on);
+    if (on)
+    {
+        m_documents.render_strip->hide();
+        if (m_frame.artboards_list != nullptr)
+            m_frame.artboards_list->model().clear_selection();
+        m_documents.show_original_check->set_enabled(false);
+        m_documents.actual_pixels_button->set_enabled(false);
+    }
+    m_documents.apply_button->set_enabled(!on && get_current_item() != nullptr &&
+                                          !m_visual->get_filter_storage().is_empty());
+    update_commands();
+    m_form->invalidate();
+}
+
+void FilterBrowserForm::on_layout_changed()
+{
+    // The side pages keep their least height; the filters area above them gives up the space.
+    constexpr double least = 436;
+    const Controls::ControlRect side = m_side.panel->get_bounds();
+    const double missing = least - side.height();
+    if (missing <= 0 || m_side.splitter == nullptr || m_library.filters_area == nullptr)
+        return;
+    m_side.panel->set_bounds({side.left, side.top - missing, side.right, side.bottom});
+    const Controls::ControlRect splitter = m_side.splitter->get_bounds();
+    m_side.splitter->set_bounds({splitter.left, splitter.top - missing, splitter.right, splitter.bottom - missing});
+    const Controls::ControlRect area = m_library.filters_area->get_bounds();
+    m_library.filters_area->set_bounds({area.left, area.top, area.right, area.bottom - missing});
+}
+
+} // namespace PVN

@@ -1,0 +1,233 @@
+// The main window's Settings page offscreen: the size and seamless controls, the locks and the lock menu, a
+// randomize preset under locks, and the colour picker run beside its swatch, each reaching the document's
+// rendering and the controls' own thumbnail context.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Panels/ApplyRandomizePresetEventArgs.h"
+#include "Application/Panels/FilterControls.h"
+
+#include "Application/Browser/BrowserWindowFixture.h"
+
+#include "Controls/Form.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/LockedControl.h"
+#include "Controls/Widgets/ValueControl.h"
+#include "Controls/Widgets/ValueModel.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/PresetRandomization.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_UI/Screens.h"
+
+#include <algorithm>
+
+namespace ParvaneApplicationTest
+{
+namespace
+{
+
+class BrowserSettingsControlsTest : public BrowserMessagesTest
+{
+protected:
+    PVNLib::FilterInfo* choose_library_filter()
+    {
+        PVNLib::FilterCategory* noises = library_category(L"Noises");
+        if (!window->select_category(noises))
+            return nullptr;
+        PVNLib::FilterInfo* filter = noises->get_filters().front();
+        window->select_filter(filter);
+        return run_until([&] { return window->is_preview_complete(); }, 60, false) ? filter : nullptr;
+    }
+    // An example filter saved as the user's own and chosen.
+    PVNLib::FilterInfo* choose_user_filter(const std::wstring& example)
+    {
+        PVNLib::FilterInfo source;
+        PVNLib::Version version;
+        if (source.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/" + example, version) != PVNLib::FILTER_READ_OK)
+            return nullptr;
+        PVNLib::FilterInfo* saved = storage().save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters());
+        window->rebuild_category_tree();
+        if (!window->select_category(my_filters()))
+            return nullptr;
+        window->select_filter(saved);
+        return run_until([&] { return window->is_preview_complete(); }, 60, false) ? saved : nullptr;
+    }
+    PVNLib::RenderingManager& document() { return *window->get_active_document()->get_rendering_manager(); }
+    PVN::FilterControls& controls() { return window->get_filter_controls(); }
+    PVNLib::RenderingManager& thumbnails() { return *controls().get_rendering_manager(); }
+    static double relative_size(const PVNLib::RenderingSettings& settings)
+    {
+        return std::min(settings.output_width, settings.output_height) * settings.sampling_rate / settings.size;
+    }
+};
+
+TEST_F(BrowserSettingsControlsTest, TheSizeKeepsTheThumbnailsRelativeSizeAndSeamlessReachesBothContexts)
+{
+    ASSERT_NE(choose_library_filter(), nullptr);
+    Controls::ValueControl& size = controls().get_size_control();
+    ASSERT_EQ(size.get_type(), Controls::VALUE_QUADRATIC);
+    const double before = document().get_settings(false).size;
+    EXPECT_DOUBLE_EQ(size.get_real_value(), before);
+
+    // The current size again changes nothing and restarts nothing.
+    const PVNLib::RenderingSettings thumbnails_before = thumbnails().get_settings(false);
+    size.raise_change_event();
+    EXPECT_TRUE(window->is_preview_complete());
+    EXPECT_EQ(thumbnails().get_settings(false).size, thumbnails_before.size);
+    EXPECT_TRUE(take_messages().empty());
+
+    size.set_real_value(before * 0.75);
+    size.raise_change_event();
+    EXPECT_DOUBLE_EQ(document().get_settings(false).size, before * 0.75);
+    EXPECT_FALSE(window->is_preview_complete());
+    EXPECT_NEAR(relative_size(thumbnails().get_settings(true)), relative_size(document().get_settings(true)), 1e-9);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+
+    Controls::CheckBox& seamless = controls().get_seamless_control();
+    const bool was = document().get_settings(false).seamless;
+    seamless.set_checked(!was);
+    Controls::ControlNotificationEventArgs seamless_click(&seamless);
+    seamless.click_event.raise(seamless_click);
+    EXPECT_EQ(document().get_settings(false).seamless, !was);
+    EXPECT_EQ(thumbnails().get_settings(false).seamless, !was);
+    EXPECT_TRUE(take_messages().empty());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+}
+
+TEST_F(BrowserSettingsControlsTest, LockTogglesAndTheLockMenuChangeTheFiltersLocks)
+{
+    PVNLib::FilterInfo* filter = choose_library_filter();
+    ASSERT_NE(filter, nullptr);
+    auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter);
+    ASSERT_NE(library, nullptr);
+    PVNLib::LocksInfo& locks = filter->get_locks();
+    ASSERT_FALSE(locks.is_size_locked());
+    locks.set_changed(false);
+
+    // A toggle that shows what the locks hold changes nothing.
+    Controls::LockedControl& size_lock = controls().get_size_lock_control();
+    Controls::ControlNotificationEventArgs size_click(&size_lock);
+    controls().on_size_lock_changed.raise(size_click);
+    EXPECT_FALSE(locks.is_changed());
+    size_lock.set_locked(true);
+    controls().on_size_lock_changed.raise(size_click);
+    EXPECT_TRUE(locks.is_size_locked());
+    EXPECT_TRUE(locks.is_changed());
+    Controls::LockedControl& variation_lock = controls().get_variation_lock_control();
+    variation_lock.set_locked(true);
+    Controls::ControlNotificationEventArgs variation_click(&variation_lock);
+    controls().on_variation_lock_changed.raise(variation_click);
+    EXPECT_TRUE(locks.is_variation_locked());
+    EXPECT_TRUE(library->are_my_settings_modified());
+
+    // Reset to the filter's own locks, shown on the toggles; the preview is not restarted.
+    Controls::ControlNotificationEventArgs menu(nullptr);
+    controls().on_reset_locks.raise(menu);
+    EXPECT_FALSE(locks.is_size_locked());
+    EXPECT_FALSE(size_lock.is_locked());
+    EXPECT_FALSE(variation_lock.is_locked());
+    EXPECT_TRUE(window->is_preview_complete());
+
+    locks.set_size_locked(true);
+    controls().on_unlock_all.raise(menu);
+    EXPECT_FALSE(locks.is_size_locked());
+    EXPECT_FALSE(locks.has_any_lock());
+    EXPECT_TRUE(window->is_preview_complete());
+    EXPECT_TRUE(take_messages().empty());
+}
+
+TEST_F(BrowserSettingsControlsTest, ARandomizePresetLeavesTheLockedSizeAndControlsAlone)
+{
+    PVNLib::FilterInfo* filter = choose_user_filter(L"engine/classes/ColorControl.pvxml");
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(controls().get_row_count(), 1u);
+    PVN::FilterControls::Row& row = *controls().get_rows().front();
+    const std::wstring name = row.m_component->get_name();
+    auto* component = dynamic_cast<PVNLib::ControlComponent*>(document().get_component_manager().get_component(name));
+    ASSERT_NE(component, nullptr);
+    const PVNLib::Property colour_before =
+        PVNLib::ControlComponent::get_control_value_property(*component);
+
+    PVNLib::PresetState preset;
+    preset.capture(document());
+    const PVNLib::RenderingSettings before = document().get_settings(false);
+    preset.size = before.size * 0.75;
+    preset.variation = static_cast<std::uint32_t>(before.variation + 5);
+    ASSERT_EQ(preset.controls.size(), 1u);
+    preset.controls.front().value.set_color({0.25, 0.5, 0.75, 1});
+
+    struct Case
+    {
+        const char* name;
+        bool size_locked;
+        bool control_locked;
+    };
+    for (const Case test : {Case{"size and control locked", true, true}, Case{"nothing locked", false, false}})
+    {
+        PVNLib::LocksInfo& locks = filter->get_locks();
+        locks.set_size_locked(test.size_locked);
+        locks.get_control_locks()[name] = test.control_locked;
+        PVN::ApplyRandomizePresetEventArgs apply(&preset);
+        controls().on_apply_randomize_preset.raise(apply);
+        EXPECT_TRUE(take_messages().empty()) << test.name;
+        EXPECT_EQ(document().get_settings(false).size, test.size_locked ? before.size : preset.size) << test.name;
+        EXPECT_EQ(document().get_settings(false).variation, before.variation + 5) << test.name;
+        EXPECT_EQ(thumbnails().get_settings(false).variation, before.variation + 5) << test.name;
+        const PVNLib::Property now = PVNLib::ControlComponent::get_control_value_property(*component);
+        EXPECT_EQ(now.equals(colour_before), test.control_locked) << test.name;
+        EXPECT_TRUE(document().is_enabled()) << test.name;
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    }
+}
+
+TEST_F(BrowserSettingsControlsTest, ACancelledColourPickerPutsTheColourBackAndReopensWhereItClosed)
+{
+    PVNLib::FilterInfo* filter = choose_user_filter(L"engine/classes/ColorControl.pvxml");
+    ASSERT_NE(filter, nullptr);
+    PVN::FilterControls::Row& row = *controls().get_rows().front();
+    auto& swatch = dynamic_cast<Controls::ColorControl&>(*row.m_control);
+    auto* component =
+        dynamic_cast<PVNLib::ControlComponent*>(document().get_component_manager().get_component(row.m_component->get_name()));
+    ASSERT_NE(component, nullptr);
+    const Controls::RealColor kept = swatch.get_color();
+    const PVNLib::Property before = PVNLib::ControlComponent::get_control_value_property(*component);
+
+    std::vector<Controls::ControlRect> opened;
+    bool changed_while_open = false;
+    window->set_dialog_runner([&](Controls::Form& dialog, const std::function<bool()>&) {
+        opened.push_back(dialog.get_bounds());
+        // The picker sets the swatch while it runs; the filter follows at once.
+        swatch.set_color({1 - kept.red, 1 - kept.green, 0.5, 1});
+        changed_while_open = !PVNLib::ControlComponent::get_control_value_property(*component).equals(before);
+        // The user moves the dialog before cancelling.
+        const Controls::ControlRect bounds = dialog.get_bounds();
+        dialog.set_bounds({bounds.left + 40, bounds.top + 10, bounds.right + 40, bounds.bottom + 10});
+        return false;
+    });
+    Controls::ControlNotificationEventArgs click(&swatch);
+    controls().on_color_clicked.raise(click);
+    EXPECT_TRUE(changed_while_open);
+    EXPECT_EQ(swatch.get_color().red, kept.red);
+    EXPECT_EQ(swatch.get_color().blue, kept.blue);
+    EXPECT_TRUE(PVNLib::ControlComponent::get_control_value_property(*component).equals(before));
+    EXPECT_TRUE(take_messages().empty());
+
+    // The second run opens at the offset from the window where the first one closed.
+    controls().on_color_clicked.raise(click);
+    ASSERT_EQ(opened.size(), 2u);
+    // Pulled back inside the display where the offset puts it past the display's right edge.
+    const Zelk::NativeRect display = Zelk::get_screens_visible_frames().front();
+    const double width = opened[1].right - opened[1].left;
+    EXPECT_DOUBLE_EQ(opened[1].left, std::min(opened[0].left + 40, display.x + display.width - width));
+    EXPECT_DOUBLE_EQ(opened[1].bottom, opened[0].bottom + 10);
+}
+
+} // namespace
+} // namespace ParvaneApplicationTest
