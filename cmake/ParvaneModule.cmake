@@ -96,6 +96,7 @@ endfunction()
 # index folder's directory while holding that directory's lock, both in uninstrumented libraries that
 # ThreadSanitizer misreports.
 parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*" "FilterInfoFormTest.*" "FilterEditorStateTest.*"
+  "FilterSubmitFormTest.*"
   "FilterEditorGraphTest.*" "FilterEditorPanelsTest.*" "FilterEditorImagesTest.*")
 parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*"
