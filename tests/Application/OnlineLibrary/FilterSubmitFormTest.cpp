@@ -4,6 +4,7 @@
 #include "Application/OnlineLibrary/AboutPage.h"
 #include "Application/OnlineLibrary/CheckPage.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
+#include "Application/OnlineLibrary/FinishPage.h"
 #include "Application/OnlineLibrary/LicensePage.h"
 #include "Application/OnlineLibrary/LoginPage.h"
 #include "Application/OnlineLibrary/NewFilterPage.h"
@@ -18,6 +19,7 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/RadioButton.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterStorage.h"
@@ -305,6 +307,43 @@ TEST_F(FilterSubmitFormTest, ProblemsEndTheWizardOnTheCheckPage)
                       }},
                      problems));
     EXPECT_TRUE(service->requests().empty());
+}
+
+TEST_F(FilterSubmitFormTest, ALibraryTakingNoSubmissionsEndsOnTheFinishPageWithItsMessage)
+{
+    const std::wstring language = Zelk::Strings::from_utf8(Zelk::Languages::get_current_language());
+    service->answer<_ns1__IsSubmissionAllowed, _ns1__IsSubmissionAllowedResponse>(
+        "IsSubmissionAllowed", [language](struct soap* soap, const auto&, auto& response) {
+            response.IsSubmissionAllowedResult = true;
+            response.submissionAllowed = false;
+            response.StatusMessage = soap_new_ns1__ArrayOfSubmissionClosedMessage(soap);
+            auto* item = soap_new_ns1__SubmissionClosedMessage(soap);
+            item->Language = language;
+            item->Title = L"Closed for 100%s";
+            item->Message = L"Back at 50%n [\rb]\rsoon";
+            response.StatusMessage->SubmissionClosedMessage.push_back(item);
+        });
+    EXPECT_TRUE(run({[](auto& wizard) { next(wizard); },
+                     [](auto& wizard) {
+                         accept(wizard);
+                         next(wizard);
+                         log_in(wizard, LOGIN, PASSWORD);
+                         next(wizard);
+                     },
+                     [](auto& wizard) {
+                         expect_page(wizard, wizard.m_finish_page);
+                         // The library's texts are shown as they are: never a format, never mark-up.
+                         EXPECT_EQ(wizard.m_finish_page->get_title(), L"Closed for 100%s");
+                         std::wstring shown;
+                         for (const auto& item : wizard.m_finish_page->get_text().get_items())
+                             shown += item.m_text;
+                         EXPECT_NE(shown.find(L"Back at 50%n [b]soon"), std::wstring::npos) << Zelk::Strings::to_utf8(shown);
+                         EXPECT_FALSE(wizard.get_back_button().is_enabled());
+                         EXPECT_FALSE(wizard.get_cancel_button().is_enabled());
+                         EXPECT_EQ(wizard.get_next_button().get_text(), L"Finish");
+                         next(wizard);
+                     }}));
+    EXPECT_EQ(requests_of("Submit"), 0u);
 }
 
 TEST_F(FilterSubmitFormTest, CancelOnAnyPageSendsNothing)

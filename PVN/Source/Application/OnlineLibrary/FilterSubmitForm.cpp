@@ -3,6 +3,7 @@
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/OnlineLibrary/AboutPage.h"
 #include "Application/OnlineLibrary/CheckPage.h"
+#include "Application/OnlineLibrary/FinishPage.h"
 #include "Application/OnlineLibrary/LicensePage.h"
 #include "Application/OnlineLibrary/LoginPage.h"
 #include "Application/OnlineLibrary/NewFilterPage.h"
@@ -109,6 +110,7 @@ void FilterSubmitForm::build_pages()
     m_new_filter_page = add_page<NewFilterPage>();
     m_update_filter_page = add_page<UpdateFilterPage>();
     m_about_page = add_page<AboutPage>();
+    m_finish_page = add_page<FinishPage>();
 }
 
 FilterSubmitForm::~FilterSubmitForm()

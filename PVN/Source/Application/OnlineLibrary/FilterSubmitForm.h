@@ -34,6 +34,7 @@ namespace PVN
 
 class AboutPage;
 class CheckPage;
+class FinishPage;
 class LicensePage;
 class LoginPage;
 class NewFilterPage;
@@ -94,10 +95,10 @@ public:
     NewFilterPage* m_new_filter_page = nullptr;
     UpdateFilterPage* m_update_filter_page = nullptr;
     AboutPage* m_about_page = nullptr;
-    // The render, ready and finish pages are not offered yet: going to them fails with a message.
+    // The render and ready pages are not offered yet: going to them fails with a message.
     WizardPage* m_render_page = nullptr;
     WizardPage* m_ready_page = nullptr;
-    WizardPage* m_finish_page = nullptr;
+    FinishPage* m_finish_page = nullptr;
 
 private:
     void build_pages();

@@ -3,6 +3,7 @@
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
+#include "Application/OnlineLibrary/FinishPage.h"
 #include "Application/OnlineLibrary/LicensePage.h"
 #include "Application/OnlineLibrary/LoginPageRules.h"
 #include "Application/OnlineLibrary/NewUpdatePage.h"
@@ -160,7 +161,10 @@ void LoginPage::next()
         if (authorized == ConnectServerResults::ACCEPTED)
             m_form.go_to_page(m_form.m_new_update_page);
         else if (authorized == ConnectServerResults::NOT_ALLOWED)
+        {
+            m_form.m_finish_page->show_result(FinishPage::SUBMISSIONS_CLOSED);
             m_form.go_to_page(m_form.m_finish_page);
+        }
         break;
     }
     case ConnectServerResults::OFFLINE:
