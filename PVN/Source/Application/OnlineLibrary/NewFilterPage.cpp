@@ -1,0 +1,109 @@
+#include "Application/OnlineLibrary/NewFilterPage.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/OnlineLibrary/AboutPage.h"
+#include "Application/OnlineLibrary/FilterSubmitForm.h"
+#include "Application/OnlineLibrary/NewFilterPageRules.h"
+#include "Application/OnlineLibrary/NewUpdatePage.h"
+#include "Application/OnlineLibrary/UpdateFilterPage.h"
+#include "Application/OnlineLibrary/WizardPages.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Widgets/Panel.h"
+
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/LibraryStructure.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+
+namespace PVN
+{
+
+namespace
+{
+
+const PVNLib::LibraryStructure::Group& group_of(const PVNLib::LibraryStructure& structure, std::int32_t id)
+{
+    const PVNLib::LibraryStructure::Group* group = structure.find_group(id);
+    if (group == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected group id (%i).", id));
+    return *group;
+}
+
+} // namespace
+
+void NewFilterPage::create()
+{
+    m_list_panel = new Controls::Panel(m_panel, Controls::PANEL_SOFT_FRAME);
+    m_list_panel->set_bounds({78, 60, m_width - 78, 60 + 164});
+    m_list_panel->set_anchors(15);
+    m_list_panel->set_visible(true);
+    m_category_list = new Controls::ListBox(m_list_panel, 0, false);
+    m_category_list->set_bounds(m_list_panel->get_client_rect());
+    m_category_list->set_anchors(15);
+    m_category_list->set_scroll_step(Zelk::NativeSize{0, 30});
+    m_category_list->set_focus_order(m_form.next_tab_index());
+    m_category_list->set_visible(true);
+}
+
+void NewFilterPage::activate()
+{
+    set_title(Zelk::Strings::format(L"Choose the category for %ls", WizardPages::filter_name(m_form).c_str()));
+    m_category_list->model().clear();
+    m_category_ids.clear();
+
+    const PVNLib::LibraryStructure& structure =
+        LocalApplication::get_instance().get_filter_storage_visual().get_filter_storage().get_library_structure();
+    std::vector<OfferedCategory> offered;
+    for (const auto& [id, category] : structure.get_categories())
+    {
+        const PVNLib::LibraryStructure::Group& group = group_of(structure, category.m_group);
+        if (static_cast<std::int32_t>(group.m_filter_type.get_id()) != m_form.get_filter_type())
+            continue;
+        offered.push_back({category.m_id, group.m_order, category.m_name.get_value()});
+    }
+    std::sort(offered.begin(), offered.end(), category_goes_first);
+    for (std::size_t i = 0; i < offered.size(); ++i)
+    {
+        const bool gap = i + 1 < offered.size() && offered[i + 1].group_display_order != offered[i].group_display_order;
+        m_category_list->add_item(offered[i].name, gap);
+        m_category_ids.push_back(offered[i].category_id);
+    }
+    if (offered.empty())
+        throw Zelk::StateError(L"Category list is empty.");
+    m_category_list->set_selected_index(0);
+}
+
+std::int32_t NewFilterPage::get_selected_category_id() const
+{
+    const int index = m_category_list->get_selected_index();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_category_ids.size())
+        throw Zelk::StateError(L"No category selected.");
+    return m_category_ids[static_cast<std::size_t>(index)];
+}
+
+void NewFilterPage::back()
+{
+    if (m_form.m_new_update_page->is_new_filter())
+    {
+        m_form.go_to_page(m_form.m_new_update_page);
+        return;
+    }
+    if (m_form.m_update_filter_page->get_selected_user_filter().m_filter_type != m_form.get_filter_type())
+        m_form.go_to_page(m_form.m_update_filter_page);
+    else
+        m_form.go_to_page(m_form.m_new_update_page);
+}
+
+void NewFilterPage::next()
+{
+    if (m_category_list->get_selected_index() < 0)
+        throw Zelk::StateError(L"Could not continue without category selecting.");
+    m_form.go_to_page(m_form.m_about_page);
+}
+
+} // namespace PVN

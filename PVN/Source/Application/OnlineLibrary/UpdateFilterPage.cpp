@@ -1,0 +1,136 @@
+#include "Application/OnlineLibrary/UpdateFilterPage.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/OnlineLibrary/AboutPage.h"
+#include "Application/OnlineLibrary/ConnectServerForm.h"
+#include "Application/OnlineLibrary/FilterSubmitForm.h"
+#include "Application/OnlineLibrary/NewFilterPage.h"
+#include "Application/OnlineLibrary/NewUpdatePage.h"
+#include "Application/OnlineLibrary/WizardPages.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Form.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Widgets/Panel.h"
+
+#include "PVNLib/Core/Version.h"
+#include "PVNLib/Online/DownloadStorage.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+void UpdateFilterPage::create()
+{
+    set_title(L"Choose the original filter to update");
+    m_list_panel = new Controls::Panel(m_panel, Controls::PANEL_SOFT_FRAME);
+    m_list_panel->set_bounds({78, 60, m_width - 78, 60 + 164});
+    m_list_panel->set_anchors(3);
+    m_list_panel->set_visible(true);
+    m_user_filter_list = new Controls::ListBox(m_list_panel, 0, false);
+    m_user_filter_list->set_bounds(m_list_panel->get_client_rect());
+    m_user_filter_list->set_anchors(15);
+    m_user_filter_list->set_scroll_step(Zelk::NativeSize{0, 30});
+    m_user_filter_list->set_focus_order(m_form.next_tab_index());
+    m_user_filter_list->set_visible(true);
+}
+
+void UpdateFilterPage::activate()
+{
+    const std::vector<PVNLib::UserFilterRecord> submissions =
+        LocalApplication::get_instance().get_filter_storage_visual().get_download_storage().get_user_filters();
+    const std::wstring name = WizardPages::filter_name(m_form);
+    const std::int32_t program_major = PVNLib::get_application_version().get_major();
+    m_user_filter_list->model().clear();
+    m_records.clear();
+    int preselected = -1;
+    m_user_filter_list->begin_update();
+    try
+    {
+        for (const PVNLib::UserFilterRecord& record : submissions)
+        {
+            if (record.m_client_version.get_major() > program_major)
+                continue;
+            if (preselected < 0 && record.m_name == name)
+                preselected = static_cast<int>(m_records.size());
+            m_user_filter_list->add_item(record.m_name);
+            m_records.push_back(record);
+        }
+    }
+    catch (...)
+    {
+        m_user_filter_list->end_update();
+        throw;
+    }
+    m_user_filter_list->end_update();
+    if (preselected >= 0)
+        m_user_filter_list->set_selected_index(preselected);
+    else if (m_records.empty())
+        throw Zelk::StateError(L"User filters list is empty.");
+    else
+        m_user_filter_list->set_selected_index(0);
+}
+
+const PVNLib::UserFilterRecord& UpdateFilterPage::get_selected_user_filter() const
+{
+    const int index = m_user_filter_list->get_selected_index();
+    if (index < 0)
+        throw Zelk::LogicError(L"Could not get family id because user filters list is empty.");
+    if (static_cast<std::size_t>(index) >= m_records.size())
+        throw Zelk::LogicError(Zelk::Strings::format(
+            L"Could not get family id because user selected index (%i) out of range (%u).", index,
+            static_cast<unsigned>(m_records.size())));
+    return m_records[static_cast<std::size_t>(index)];
+}
+
+void UpdateFilterPage::back()
+{
+    m_form.go_to_page(m_form.m_new_update_page);
+}
+
+void UpdateFilterPage::next()
+{
+    const PVNLib::UserFilterRecord& original = get_selected_user_filter();
+    const std::wstring name = WizardPages::filter_name(m_form);
+    Controls::Form& window = m_form.get_form();
+    constexpr std::int32_t ICON_INFORMATION = 2;
+    if (original.m_name != name)
+    {
+        constexpr std::uint32_t BUTTONS_YES_NO = 4;
+        constexpr std::uint32_t ANSWER_YES = 6;
+        if (show_message_box(get_window_handle(&window),
+                             Zelk::Strings::format(L"The name of the update (%ls) does not match the name\nof the "
+                                                   L"original filter you selected (%ls). Continue?",
+                                                   name.c_str(), original.m_name.c_str()),
+                             BUTTONS_YES_NO, ICON_INFORMATION, 0, 1) != ANSWER_YES)
+            return;
+    }
+    if (original.m_update_present)
+    {
+        show_message_box(get_window_handle(&window),
+                         L"Another update for this filter is already in the queue. Please wait until it is "
+                         L"processed, then resubmit your current update.",
+                         0, ICON_INFORMATION, 0, 1);
+        return;
+    }
+    if (original.m_filter_type != m_form.get_filter_type())
+    {
+        bool updated = false;
+        {
+            ConnectServerForm connection(&window);
+            Zelk::ReleaseGuard guard(connection);
+            updated = connection.initiate_update(L"Updating the category structure");
+            guard.release();
+        }
+        if (updated)
+            m_form.go_to_page(m_form.m_new_filter_page);
+        return;
+    }
+    m_form.go_to_page(m_form.m_about_page);
+}
+
+} // namespace PVN

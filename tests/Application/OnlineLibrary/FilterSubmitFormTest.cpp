@@ -1,0 +1,436 @@
+// The submission wizard against the TLS test service on this machine: the road through its pages with Back
+// and Next and their enabling, the problems that end it, a wrong login, Cancel on every page sending nothing,
+// and the remembered login kept only protected.
+#include "Application/OnlineLibrary/AboutPage.h"
+#include "Application/OnlineLibrary/CheckPage.h"
+#include "Application/OnlineLibrary/FilterSubmitForm.h"
+#include "Application/OnlineLibrary/FinishPage.h"
+#include "Application/OnlineLibrary/LicensePage.h"
+#include "Application/OnlineLibrary/LoginPage.h"
+#include "Application/OnlineLibrary/NewFilterPage.h"
+#include "Application/OnlineLibrary/NewUpdatePage.h"
+#include "Application/OnlineLibrary/UpdateFilterPage.h"
+#include "Application/OnlineLibrary/WelcomePage.h"
+
+#include "Application/OnlineLibraryFixture.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/RadioButton.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/LibraryStructure.h"
+#include "PVNLib/Online/SubmissionProblems.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Languages.h"
+#include "Zelk_Core/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+
+const std::wstring LOGIN = L"J\u00f6rg";
+const std::wstring PASSWORD = L"s\u00e9same-42";
+
+class FilterSubmitFormTest : public OnlineLibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        OnlineLibraryFixture::SetUp();
+        visual = &open_library();
+        const PVNLib::Version& program = PVNLib::get_application_version();
+        const int major = program.get_major();
+        const int minor = program.get_minor();
+        service->answer<_ns1__GetServiceVersionEx, _ns1__GetServiceVersionExResponse>(
+            "GetServiceVersionEx", [major, minor](struct soap*, const auto&, auto& response) {
+                response.GetServiceVersionExResult = true;
+                response.major = major;
+                response.minor = minor;
+            });
+        const std::wstring login = LOGIN;
+        const std::wstring password = PASSWORD;
+        service->answer<_ns1__GetUserFilters, _ns1__GetUserFiltersResponse>(
+            "GetUserFilters", [login, password](struct soap* soap, const auto& request, auto& response) {
+                if (request.login != login || request.passwd != password)
+                {
+                    response.GetUserFiltersResult = ns1__UserFiltersResult__UnknownUser;
+                    return;
+                }
+                response.GetUserFiltersResult = ns1__UserFiltersResult__Ok;
+                response.filters = soap_new_ns1__ArrayOfUserFilterInfo(soap);
+            });
+        PVNLib::Version version;
+        ASSERT_EQ(filter.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/blends/BlendImageMultiply.pvxml", version),
+                  PVNLib::FILTER_READ_OK);
+        filter.set_localized_name(Zelk::LocalizedString(L"Copper [\rb]\rRays", Zelk::Languages::get_current_language()));
+        filter.set_author(L"Ana");
+    }
+
+    // Runs a wizard over the filter with the steps on its modal run; whether it ended with Finish.
+    bool run(std::vector<std::function<void(PVN::FilterSubmitForm&)>> steps,
+             const std::vector<std::int32_t>& problems = {})
+    {
+        try
+        {
+            return run_wizard(std::move(steps), problems);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+            return false;
+        }
+    }
+    bool run_wizard(std::vector<std::function<void(PVN::FilterSubmitForm&)>> steps,
+                    const std::vector<std::int32_t>& problems)
+    {
+        PVN::FilterSubmitForm wizard(nullptr, filter, 1, &problems);
+        Zelk::ReleaseGuard guard(wizard);
+        std::vector<std::function<void()>> bound;
+        for (auto& step : steps)
+            bound.push_back([&wizard, step] { step(wizard); });
+        later(std::move(bound));
+        close_running_window_after(30000);
+        const bool finished = wizard.execute();
+        watchdog.reset();
+        guard.release();
+        return finished;
+    }
+    std::size_t requests_of(const std::string& action) const
+    {
+        std::size_t count = 0;
+        for (const auto& request : service->requests())
+            count += request.action.find(action) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    // Two effect groups (order 2, then 1) and a texture group.
+    void answer_categories()
+    {
+        const std::wstring language = Zelk::Strings::from_utf8(Zelk::Languages::get_current_language());
+        service->answer<_ns1__GetCategoriesListEx, _ns1__GetCategoriesListExResponse>(
+            "GetCategoriesListEx", [language](struct soap* soap, const auto&, auto& response) {
+                response.GetCategoriesListExResult = true;
+                response.serverRevision = 40;
+                response.serverContentRevision = 41;
+                response.groups = soap_new_ns1__ArrayOfGroupInfo(soap);
+                const auto group = [&](int id, ns1__FilterType type, int order) {
+                    auto* item = soap_new_ns1__GroupInfo(soap);
+                    item->id = id;
+                    item->language = language;
+                    item->name = L"Group";
+                    item->filterType = type;
+                    item->order = order;
+                    response.groups->GroupInfo.push_back(item);
+                };
+                group(70, ns1__FilterType__Effect, 2);
+                group(71, ns1__FilterType__Effect, 1);
+                group(72, ns1__FilterType__Texture, 0);
+                response.categories = soap_new_ns1__ArrayOfCategoryInfo(soap);
+                const auto category = [&](int id, int group_id, const wchar_t* name) {
+                    auto* item = soap_new_ns1__CategoryInfo(soap);
+                    item->id = id;
+                    item->group = group_id;
+                    item->language = language;
+                    item->name = name;
+                    response.categories->CategoryInfo.push_back(item);
+                };
+                category(801, 70, L"blur");
+                category(802, 70, L"Blur");
+                category(803, 71, L"Sky");
+                category(804, 72, L"Wood");
+            });
+        // A library without filters yet.
+        service->answer<_ns1__GetFamiliesVersions, _ns1__GetFamiliesVersionsResponse>(
+            "GetFamiliesVersions", [](struct soap* soap, const auto&, auto& response) {
+                response.GetFamiliesVersionsResult = true;
+                response.filters = soap_new_ns1__ArrayOfFamilyVersion(soap);
+            });
+        service->answer<_ns1__GetRatingInfo, _ns1__GetRatingInfoResponse>(
+            "GetRatingInfo", [](struct soap* soap, const auto&, auto& response) {
+                response.GetRatingInfoResult = true;
+                response.ratings = soap_new_ns1__ArrayOfRatingInfo(soap);
+            });
+    }
+    PVNLib::LibraryStructure& structure()
+    {
+        return visual->get_filter_storage().get_library_structure();
+    }
+
+    static void next(PVN::FilterSubmitForm& wizard) { wizard.get_next_button().perform_click(); }
+    static void back(PVN::FilterSubmitForm& wizard) { wizard.get_back_button().perform_click(); }
+    static void accept(PVN::FilterSubmitForm& wizard) { click_native(wizard.m_license_page->get_accept_box()); }
+    static void log_in(PVN::FilterSubmitForm& wizard, const std::wstring& login, const std::wstring& password)
+    {
+        wizard.m_login_page->get_login_edit().set_text(login);
+        wizard.m_login_page->get_password_edit().set_text(password);
+    }
+    static void expect_page(PVN::FilterSubmitForm& wizard, PVN::WizardPage* page)
+    {
+        EXPECT_EQ(wizard.get_current_page(), page) << (wizard.get_current_page() != nullptr
+                                                          ? Zelk::Strings::to_utf8(wizard.get_current_page()->get_title())
+                                                          : "none");
+    }
+
+    PVN::FilterStorageVisual* visual = nullptr;
+    PVNLib::FilterInfo filter;
+};
+
+TEST_F(FilterSubmitFormTest, TheRoadRunsFromTheWelcomeToTheFilterInformation)
+{
+    ScriptedAlerts alerts;
+    const bool finished = run({
+        [](auto& wizard) {
+            expect_page(wizard, wizard.m_welcome_page);
+            EXPECT_FALSE(wizard.get_back_button().is_enabled());
+            EXPECT_EQ(wizard.get_next_button().get_text(), L"Next >");
+            // The filter's name stands in the mark-up literally: its unclosed tag breaks nothing.
+            EXPECT_FALSE(wizard.m_welcome_page->get_text().get_items().empty());
+            back(wizard);
+            expect_page(wizard, wizard.m_welcome_page);
+            next(wizard);
+        },
+        [](auto& wizard) {
+            // No problems: the check page passes straight on to the agreement, unaccepted.
+            expect_page(wizard, wizard.m_license_page);
+            EXPECT_FALSE(wizard.get_next_button().is_enabled());
+            EXPECT_TRUE(wizard.get_back_button().is_enabled());
+            accept(wizard);
+        },
+        [](auto& wizard) {
+            EXPECT_TRUE(wizard.get_next_button().is_enabled());
+            back(wizard);
+            expect_page(wizard, wizard.m_welcome_page);
+            next(wizard);
+            // Every visit starts unaccepted.
+            EXPECT_FALSE(wizard.m_license_page->get_accept_box().is_checked());
+            EXPECT_FALSE(wizard.get_next_button().is_enabled());
+            accept(wizard);
+        },
+        [](auto& wizard) { next(wizard); },
+        [this](auto& wizard) {
+            expect_page(wizard, wizard.m_login_page);
+            EXPECT_TRUE(wizard.m_login_page->get_login_edit().get_text().empty());
+            // Nothing asked of the service without both texts.
+            log_in(wizard, LOGIN, L"");
+            next(wizard);
+            EXPECT_EQ(requests_of("GetServiceVersionEx"), 0u);
+            log_in(wizard, LOGIN, L"wrong");
+            next(wizard);
+        },
+        [](auto& wizard) {
+            // The wrong password is refused and the page stays with its fields.
+            expect_page(wizard, wizard.m_login_page);
+            EXPECT_EQ(wizard.m_login_page->get_login_edit().get_text(), LOGIN);
+            log_in(wizard, LOGIN, PASSWORD);
+            next(wizard);
+        },
+        [](auto& wizard) {
+            expect_page(wizard, wizard.m_new_update_page);
+            PVN::NewUpdatePage& page = *wizard.m_new_update_page;
+            EXPECT_TRUE(page.is_new_filter());
+            EXPECT_FALSE(page.get_update_radio().is_enabled());
+            EXPECT_NE(page.get_reason_label().get_text().find(L"you don't have any previously submitted filters"),
+                      std::wstring::npos);
+            back(wizard);
+            expect_page(wizard, wizard.m_login_page);
+            next(wizard);
+        },
+        [this](auto& wizard) {
+            expect_page(wizard, wizard.m_new_update_page);
+            // The category structure is refreshed; the categories of effect groups follow, by group order.
+            answer_categories();
+            next(wizard);
+        },
+        [](auto& wizard) {
+            expect_page(wizard, wizard.m_new_filter_page);
+            const Controls::ListBox& list = wizard.m_new_filter_page->get_category_list();
+            ASSERT_EQ(list.get_item_count(), 3);
+            std::vector<std::wstring> names;
+            for (int i = 0; i < list.get_item_count(); ++i)
+                names.push_back(list.model().get_item_text(i));
+            EXPECT_EQ(names, (std::vector<std::wstring>{L"Sky", L"Blur", L"blur"}));
+            EXPECT_EQ(wizard.m_new_filter_page->get_selected_category_id(), 803);
+            next(wizard);
+        },
+        [](auto& wizard) {
+            expect_page(wizard, wizard.m_about_page);
+            back(wizard);
+            expect_page(wizard, wizard.m_new_filter_page);
+            back(wizard);
+            expect_page(wizard, wizard.m_new_update_page);
+            wizard.get_cancel_button().perform_click();
+        },
+    });
+    EXPECT_FALSE(finished);
+    // The library's own notices about the refreshed structure follow.
+    std::vector<std::wstring> messages = alerts.messages();
+    messages.resize(std::min<std::size_t>(messages.size(), 2));
+    EXPECT_EQ(messages,
+              (std::vector<std::wstring>{L"Please enter your login and password.",
+                                         L"Authorization failed. Please check your login and password and try again."}));
+    EXPECT_EQ(requests_of("SubmitFilter"), 0u);
+}
+
+TEST_F(FilterSubmitFormTest, ProblemsEndTheWizardOnTheCheckPage)
+{
+    const std::vector<std::int32_t> problems{PVNLib::SUBMISSION_NO_CONTROLS, PVNLib::SUBMISSION_IMPORTED_ENVIRONMENTS};
+    EXPECT_TRUE(run({[&problems](auto& wizard) {
+                         next(wizard);
+                         expect_page(wizard, wizard.m_check_page);
+                         const Controls::ListBox& list = wizard.m_check_page->get_problem_list();
+                         ASSERT_EQ(list.get_item_count(), 2);
+                         EXPECT_EQ(list.model().get_item_text(0),
+                                   PVNLib::get_submission_problem_text(PVNLib::SUBMISSION_NO_CONTROLS));
+                         EXPECT_FALSE(wizard.get_back_button().is_enabled());
+                         EXPECT_FALSE(wizard.get_cancel_button().is_enabled());
+                         EXPECT_EQ(wizard.get_next_button().get_text(), L"Finish");
+                         next(wizard);
+                     }},
+                    problems));
+    // Escape still closes it although Cancel is disabled.
+    EXPECT_FALSE(run({[](auto& wizard) { next(wizard); },
+                      [](auto& wizard) {
+                          expect_page(wizard, wizard.m_check_page);
+                          press_key(wizard.get_form(), Qt::Key_Escape);
+                      }},
+                     problems));
+    EXPECT_TRUE(service->requests().empty());
+}
+
+TEST_F(FilterSubmitFormTest, ALibraryTakingNoSubmissionsEndsOnTheFinishPageWithItsMessage)
+{
+    const std::wstring language = Zelk::Strings::from_utf8(Zelk::Languages::get_current_language());
+    service->answer<_ns1__IsSubmissionAllowed, _ns1__IsSubmissionAllowedResponse>(
+        "IsSubmissionAllowed", [language](struct soap* soap, const auto&, auto& response) {
+            response.IsSubmissionAllowedResult = true;
+            response.submissionAllowed = false;
+            response.StatusMessage = soap_new_ns1__ArrayOfSubmissionClosedMessage(soap);
+            auto* item = soap_new_ns1__SubmissionClosedMessage(soap);
+            item->Language = language;
+            item->Title = L"Closed for 100%s";
+            item->Message = L"Back at 50%n [\rb]\rsoon";
+            response.StatusMessage->SubmissionClosedMessage.push_back(item);
+        });
+    EXPECT_TRUE(run({[](auto& wizard) { next(wizard); },
+                     [](auto& wizard) {
+                         accept(wizard);
+                         next(wizard);
+                         log_in(wizard, LOGIN, PASSWORD);
+                         next(wizard);
+                     },
+                     [](auto& wizard) {
+                         expect_page(wizard, wizard.m_finish_page);
+                         // The library's texts are shown as they are: never a format, never mark-up.
+                         EXPECT_EQ(wizard.m_finish_page->get_title(), L"Closed for 100%s");
+                         std::wstring shown;
+                         for (const auto& item : wizard.m_finish_page->get_text().get_items())
+                             shown += item.m_text;
+                         EXPECT_NE(shown.find(L"Back at 50%n [b]soon"), std::wstring::npos) << Zelk::Strings::to_utf8(shown);
+                         EXPECT_FALSE(wizard.get_back_button().is_enabled());
+                         EXPECT_FALSE(wizard.get_cancel_button().is_enabled());
+                         EXPECT_EQ(wizard.get_next_button().get_text(), L"Finish");
+                         next(wizard);
+                     }}));
+    EXPECT_EQ(requests_of("Submit"), 0u);
+}
+
+TEST_F(FilterSubmitFormTest, CancelOnAnyPageSendsNothing)
+{
+    const auto to_license = [](PVN::FilterSubmitForm& wizard) { next(wizard); };
+    const auto to_login = [](PVN::FilterSubmitForm& wizard) {
+        accept(wizard);
+        next(wizard);
+    };
+    const auto to_choice = [](PVN::FilterSubmitForm& wizard) {
+        log_in(wizard, LOGIN, PASSWORD);
+        next(wizard);
+    };
+    const struct
+    {
+        std::size_t steps;
+        const char* page;
+        bool escape;
+    } rows[] = {{0, "welcome", false}, {1, "agreement", true}, {2, "login", false}, {3, "new or update", true}};
+    for (const auto& row : rows)
+    {
+        std::vector<std::function<void(PVN::FilterSubmitForm&)>> steps{to_license, to_login, to_choice};
+        steps.resize(row.steps);
+        const bool escape = row.escape;
+        steps.push_back([escape](PVN::FilterSubmitForm& wizard) {
+            if (escape)
+                press_key(wizard.get_form(), Qt::Key_Escape);
+            else
+                wizard.get_cancel_button().perform_click();
+        });
+        const std::size_t logins = requests_of("GetUserFilters");
+        EXPECT_FALSE(run(steps)) << row.page;
+        EXPECT_EQ(requests_of("Submit"), 0u) << row.page;
+        EXPECT_EQ(requests_of("GetUserFilters") - logins, row.steps >= 3 ? 1u : 0u) << row.page;
+    }
+}
+
+TEST_F(FilterSubmitFormTest, ARememberedLoginIsKeptOnlyProtected)
+{
+    const auto to_login = [](PVN::FilterSubmitForm& wizard) {
+        next(wizard);
+        accept(wizard);
+        next(wizard);
+    };
+    EXPECT_FALSE(run({to_login,
+                      [](auto& wizard) {
+                          EXPECT_TRUE(wizard.m_login_page->get_remember_box().is_enabled());
+                          EXPECT_FALSE(wizard.m_login_page->get_remember_box().is_checked());
+                          log_in(wizard, LOGIN, PASSWORD);
+                          click_native(wizard.m_login_page->get_remember_box());
+                          next(wizard);
+                      },
+                      [](auto& wizard) { wizard.get_cancel_button().perform_click(); }}));
+    std::vector<std::uint8_t> blob;
+    structure().get_stored_info(blob);
+    ASSERT_FALSE(blob.empty());
+    structure().save_structure();
+    std::ifstream saved(Zelk::Strings::to_utf8(structure().get_structure_path()), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(file.empty());
+    for (const std::string& secret : {Zelk::Strings::to_utf8(LOGIN), Zelk::Strings::to_utf8(PASSWORD)})
+    {
+        EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(std::search(blob.begin(), blob.end(), secret.begin(), secret.end()), blob.end()) << secret;
+    }
+
+    // The next run shows it; unchecking the box and going on forgets it, even though the login then fails.
+    EXPECT_FALSE(run({to_login,
+                      [](auto& wizard) {
+                          PVN::LoginPage& page = *wizard.m_login_page;
+                          EXPECT_EQ(page.get_login_edit().get_text(), LOGIN);
+                          EXPECT_EQ(page.get_password_edit().get_text(), PASSWORD);
+                          EXPECT_TRUE(page.get_remember_box().is_checked());
+                          // Back and forward keep the fields as they are.
+                          back(wizard);
+                          accept(wizard);
+                          next(wizard);
+                          EXPECT_EQ(page.get_login_edit().get_text(), LOGIN);
+                          click_native(page.get_remember_box());
+                          log_in(wizard, LOGIN, L"wrong");
+                          ScriptedAlerts alerts;
+                          next(wizard);
+                          EXPECT_EQ(alerts.messages().size(), 1u);
+                      },
+                      [](auto& wizard) { wizard.get_cancel_button().perform_click(); }}));
+    structure().get_stored_info(blob);
+    EXPECT_TRUE(blob.empty());
+}
+
+} // namespace
