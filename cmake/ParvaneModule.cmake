@@ -95,7 +95,7 @@ endfunction()
 # below would take are kept out of that run: Qt paints a window with its own pool threads and CLucene deletes its
 # index folder's directory while holding that directory's lock, both in uninstrumented libraries that
 # ThreadSanitizer misreports.
-parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*" "FilterInfoFormTest.*" "FilterEditorStateTest.*"
+parvane_test_labels(window "Browser*" "DownloadFiltersFormTest.*" "ControlPreviewFormTest.*" "FilterInfoFormTest.*" "FilterEditorStateTest.*"
   "FilterEditorGraphTest.*" "FilterEditorPanelsTest.*" "FilterEditorImagesTest.*")
 parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*"
