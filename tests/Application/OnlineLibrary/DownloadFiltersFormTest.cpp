@@ -21,6 +21,13 @@
 #include "PVNLib/Online/DownloadStorage.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+
+#include "support/ControlEvents.h"
+
+#include "Controls/SystemColors.h"
+
+#include <QWidget>
 
 #include "PVNLib/Online/PreviewPictures.h"
 
@@ -195,6 +202,17 @@ TEST_F(DownloadFiltersFormTest, ListsSearchesAndDownloadsWhatTheUserAdded)
                 EXPECT_FALSE(window.find_menu_item(Form::DOWNLOAD)->is_enabled());
 
                 window.add_to_downloads();
+                // The tile in the download list carries a checked box at its thumbnail's bottom-right corner.
+                const Controls::ListView& list = window.get_filter_list();
+                const QImage tiles = list.get_handle().get_view()->get_native_view()->grab().toImage();
+                const auto box_at = [&](int row) {
+                    const Zelk::NativePoint tile = list.model().get_item_position(row);
+                    return ParvaneTest::rgb_at(tiles, static_cast<int>(tile.x) + 12 + 128 - 16 + 4,
+                                               static_cast<int>(tile.y) + 12 + 128 - 16 + 4);
+                };
+                const Controls::RGBColor marked = Controls::Utils::get_system_color(4);
+                EXPECT_EQ(box_at(0), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
+                EXPECT_NE(box_at(1), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
                 EXPECT_TRUE(window.get_download_button().is_enabled());
                 EXPECT_TRUE(window.find_menu_item(Form::DOWNLOAD)->is_enabled());
                 EXPECT_FALSE(window.get_add_button().is_enabled());

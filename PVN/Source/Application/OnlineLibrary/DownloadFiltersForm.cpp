@@ -227,6 +227,8 @@ void DownloadFiltersForm::build_controls()
     c.categories->set_focus_order(3);
     c.categories->m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_category_changed));
+    c.categories->m_draw_item_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_category_draw_item));
 
     const double preview_left = WIDTH - 12 - 331 - 2;
     c.filter_panel = make_panel(c.panel, {200, lists_top, preview_left - 8, lists_bottom}, L | T | R | B,
@@ -243,6 +245,8 @@ void DownloadFiltersForm::build_controls()
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_selection_changed));
     c.filters->m_item_double_click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_double_click));
+    c.filters->m_draw_item_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_draw_item));
     c.filters->m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_key));
     c.empty_label = place(new Controls::Label(c.filters), {10, 35, filter_client.width() - 10, 95}, L | T | R, false);
     c.empty_label->set_word_wrap(true);
@@ -379,6 +383,7 @@ bool DownloadFiltersForm::run()
     m_controls.categories->begin_update();
     m_controls.categories->model().clear();
     m_controls.categories->end_update();
+    m_category_rows.clear();
     m_controls.information->set_filter_info(nullptr);
     set_preset_count(0);
     set_enabled(DOWNLOAD, false);
@@ -437,6 +442,7 @@ void DownloadFiltersForm::connect_to_library()
     m_controls.categories->begin_update();
     m_controls.categories->model().clear();
     m_controls.categories->end_update();
+    m_category_rows.clear();
 
     ConnectServerForm connection(m_form.get(), m_environment, m_storage);
     Zelk::ReleaseGuard guard(connection);

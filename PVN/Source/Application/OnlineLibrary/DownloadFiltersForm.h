@@ -26,6 +26,7 @@ namespace Controls
 class CheckBox;
 class Control;
 class ControlNotificationEventArgs;
+class DrawItemEventArgs;
 class Edit;
 class Form;
 class KeyboardEventArgs;
@@ -41,6 +42,11 @@ class ShowEventArgs;
 template <class Window>
 class CommandTable;
 } // namespace Controls
+
+namespace Zelk
+{
+class GraphicsContext;
+}
 
 namespace PVNCommon
 {
@@ -212,6 +218,15 @@ private:
     void on_filter_double_click(Controls::ControlNotificationEventArgs& arguments);
     void on_filter_key(Controls::KeyboardEventArgs& arguments);
     void on_filter_data_ready(PVNLib::FilterDataReadyEventArgs& arguments);
+    void refresh_category_counts();
+
+    // Drawing (DownloadFiltersDrawing.cpp).
+    void on_category_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_filter_draw_item(Controls::DrawItemEventArgs& arguments);
+    // Selection kind 1 unselected, 2 selected in the focused list, 3 selected otherwise; asks the client for a
+    // missing preview and for the filter's information.
+    void draw_filter_thumbnail(std::int32_t kind, PVNLib::DownloadCategory::Position position,
+                               Zelk::GraphicsContext& context, double left, double top, bool unviewed);
     void set_preset_count(std::uint32_t count);
     bool has_one_filter_shown() const;
     void show_selected_filter();
@@ -233,6 +248,8 @@ private:
     LibraryOpenRequests m_open_requests;
     std::map<std::int32_t, std::uint32_t> m_family_to_category;
     std::map<std::int32_t, std::uint32_t> m_family_to_row;
+    // What the category rows show, row by row.
+    std::vector<LibraryListModel::CategoryRow> m_category_rows;
     // The filter list's entries, row by row.
     std::vector<PVNLib::DownloadCategory::Position> m_rows;
     // The form's last left, top and client size as left, top, right, bottom.

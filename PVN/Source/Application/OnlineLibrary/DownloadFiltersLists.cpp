@@ -79,7 +79,8 @@ void DownloadFiltersForm::fill_categories()
     {
         list.model().clear();
         m_family_to_category = m_lists.map_families();
-        for (const LibraryListModel::CategoryRow& row : m_lists.get_category_rows(is_checked(HIDE_DOWNLOADED)))
+        m_category_rows = m_lists.get_category_rows(is_checked(HIDE_DOWNLOADED));
+        for (const LibraryListModel::CategoryRow& row : m_category_rows)
             list.add_item(row.name, row.separator);
     }
     catch (...)
@@ -96,6 +97,14 @@ void DownloadFiltersForm::fill_categories()
 void DownloadFiltersForm::on_category_changed(Controls::ControlNotificationEventArgs&)
 {
     fill_filter_list();
+}
+
+void DownloadFiltersForm::refresh_category_counts()
+{
+    if (m_category_rows.empty())
+        return;
+    m_category_rows = m_lists.get_category_rows(is_checked(HIDE_DOWNLOADED));
+    m_controls.categories->invalidate();
 }
 
 // ---- The filter list ----
@@ -175,7 +184,7 @@ void DownloadFiltersForm::update_commands()
     {
         for (const int row : get_selected_rows())
             m_lists.mark_viewed(get_row_entry(row));
-        m_controls.categories->invalidate();
+        refresh_category_counts();
     }
     const LibraryListKind kind = get_shown_kind();
     m_controls.add_button->set_enabled(actions.can_add);
@@ -195,6 +204,7 @@ void DownloadFiltersForm::update_commands()
 
 void DownloadFiltersForm::update_download_button()
 {
+    refresh_category_counts();
     const bool any = m_storage.get_downloads_count() > 0;
     m_controls.download_button->set_enabled(any);
     set_enabled(DOWNLOAD, any);
