@@ -1,0 +1,267 @@
+// The modal window "Filter Library" in which the user browses the online filter library, builds a download
+// list and downloads it. It reaches the library only through the application's library client and the
+// connection window, which runs one request at a time; the client's data events (filter information and
+// previews) arrive here directly on the UI thread. The lists' contents and orders come from LibraryListModel,
+// the window-free rules from DownloadWindowRules; this class owns the controls and runs the commands.
+#pragma once
+
+#include "Application/OnlineLibrary/LibraryListModel.h"
+#include "Application/OnlineLibrary/LibraryOpenRequests.h"
+
+#include "PVNLib/Online/DownloadCategory.h"
+
+#include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Controls
+{
+class CheckBox;
+class Control;
+class ControlNotificationEventArgs;
+class DrawItemEventArgs;
+class Edit;
+class Form;
+class KeyboardEventArgs;
+class Label;
+class LinkLabel;
+class ListBox;
+class ListView;
+class MenuItem;
+class PaginatorControl;
+class Panel;
+class PushButton;
+class ShowEventArgs;
+template <class Window>
+class CommandTable;
+} // namespace Controls
+
+namespace Zelk
+{
+class GraphicsContext;
+}
+
+namespace PVNCommon
+{
+class ExternalCommandEvent;
+class ExternalFilterLoadEvent;
+class ExternalProjectLoadEvent;
+class ExternalRequestsManager;
+} // namespace PVNCommon
+
+namespace PVNLib
+{
+class DownloadStorage;
+class FilterDataReadyEventArgs;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class AboutPanel;
+class FilterStorageVisual;
+class PreferencesChangedEvent;
+
+class DownloadFiltersForm : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    // The window's menu identifiers.
+    enum Command : std::uint32_t
+    {
+        FILE_MENU = 1,
+        DOWNLOAD = 2,
+        CLOSE = 3,
+        EDIT_MENU = 4,
+        SELECT_ALL = 5,
+        FILTER_MENU = 6,
+        NEXT_PRESET = 7,
+        PREVIOUS_PRESET = 8,
+        ADD_TO_DOWNLOADS = 9,
+        REMOVE_FROM_DOWNLOADS = 10,
+        ADD_REMOVE = 11,
+        VIEW_MENU = 12,
+        RECENT_FIRST = 13,
+        POPULAR_FIRST = 14,
+        HIDE_DOWNLOADED = 15,
+        SHOW_ORIGINAL = 16,
+        HELP_MENU = 17,
+        PROGRAM_HELP = 18,
+        WEBSITE = 19,
+        FORUMS = 20,
+        CONTACT_US = 21,
+        ABOUT = 22,
+    };
+
+    // Over the application's library and environment.
+    explicit DownloadFiltersForm(Controls::Control* parent);
+    DownloadFiltersForm(Controls::Control* parent, FilterStorageVisual& visual, Zelk::OS::Environment& environment,
+                        PVNCommon::ExternalRequestsManager& requests);
+    ~DownloadFiltersForm() override;
+    void release() override;
+    void dispose() override {}
+
+    // One modal run; true when the user ended it with "Download".
+    bool run();
+
+    static const Controls::CommandTable<DownloadFiltersForm>& commands();
+
+    // The commands, for the menu, the keys and the buttons.
+    void download_filters();
+    void close_window();
+    void select_all();
+    void next_preset();
+    void previous_preset();
+    void add_to_downloads();
+    void remove_from_downloads();
+    void toggle_download();
+    void set_sort_order(bool popular_first);
+    void toggle_hide_downloaded();
+    void set_show_original(bool on);
+    void find_filters();
+    void show_about();
+    void show_help_topic(std::int32_t topic);
+    void open_web_page(std::int32_t page_type);
+
+    Controls::Form& get_form() { return *m_form; }
+    Controls::Edit& get_search_box() { return *m_controls.search_box; }
+    Controls::PushButton& get_find_button() { return *m_controls.find_button; }
+    Controls::ListBox& get_category_list() { return *m_controls.categories; }
+    Controls::ListView& get_filter_list() { return *m_controls.filters; }
+    Controls::PushButton& get_add_button() { return *m_controls.add_button; }
+    Controls::PushButton& get_remove_button() { return *m_controls.remove_button; }
+    Controls::PushButton& get_download_button() { return *m_controls.download_button; }
+    Controls::PushButton& get_cancel_button() { return *m_controls.cancel_button; }
+    Controls::Label& get_empty_list_label() { return *m_controls.empty_label; }
+    Controls::CheckBox& get_show_original_box() { return *m_controls.show_original; }
+    Controls::PaginatorControl& get_presets_pager() { return *m_controls.pager; }
+    Controls::MenuItem* find_menu_item(std::uint32_t id);
+    // The library entry of a filter list row.
+    PVNLib::FilterUpdateInfo& get_row_entry(int row) const;
+    std::uint32_t get_selected_category() const;
+    bool is_about_box_open() const { return m_about_box_open; }
+
+    // Replaces the About box (tests run it without a modal loop).
+    void set_about_box(std::function<void(Controls::Control*)> about_box) { m_about_box = std::move(about_box); }
+    // Replaces the opening of help topics and web pages (tests record them).
+    void set_link_opener(std::function<void(bool help, std::int32_t id)> opener) { m_link_opener = std::move(opener); }
+
+private:
+    struct Controls_
+    {
+        Controls::Panel* panel = nullptr;
+        Controls::Label* search_label = nullptr;
+        Controls::Edit* search_box = nullptr;
+        Controls::PushButton* find_button = nullptr;
+        Controls::Panel* category_panel = nullptr;
+        Controls::ListBox* categories = nullptr;
+        Controls::Panel* preview_panel = nullptr;
+        Controls::Panel* filter_panel = nullptr;
+        Controls::ListView* filters = nullptr;
+        Controls::PushButton* add_button = nullptr;
+        Controls::PushButton* remove_button = nullptr;
+        AboutPanel* information = nullptr;
+        Controls::CheckBox* show_original = nullptr;
+        Controls::PaginatorControl* pager = nullptr;
+        Controls::PushButton* cancel_button = nullptr;
+        Controls::PushButton* download_button = nullptr;
+        Controls::LinkLabel* help_link = nullptr;
+        Controls::Label* empty_label = nullptr;
+        Controls::LinkLabel* newer_version_link = nullptr;
+    };
+
+    void build_controls();
+    void place_window();
+    void remove_handlers();
+
+    // Form events.
+    void remember_window_rectangle(Controls::ControlNotificationEventArgs& arguments);
+    void on_shown_or_hidden(Controls::ShowEventArgs& arguments);
+    void on_after_show(Controls::ShowEventArgs& arguments);
+    void save_window_rectangle();
+    void connect_to_library();
+    void handle_key(Controls::KeyboardEventArgs& arguments);
+    void on_search_key(Controls::KeyboardEventArgs& arguments);
+    void on_menu_item(Controls::ControlNotificationEventArgs& arguments);
+    void on_button(Controls::ControlNotificationEventArgs& arguments);
+    void on_show_original_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_pager_change(Controls::ControlNotificationEventArgs& arguments);
+
+    // Open requests from other processes.
+    bool on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&) { return true; }
+    bool on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent& event);
+    bool on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent& event);
+    bool on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent& event);
+    void show_open_message(const std::wstring& message);
+    void try_process_open_requests();
+    void open_requested_family(std::int32_t family_id);
+
+    // The lists (DownloadFiltersLists.cpp).
+    void fill_categories();
+    void fill_filter_list();
+    void clear_filter_list();
+    void update_commands();
+    void update_download_button();
+    void select_row(int row);
+    int get_focus_row() const;
+    std::vector<int> get_selected_rows() const;
+    LibraryListKind get_shown_kind() const;
+    LibrarySelectionActions get_selection_actions() const;
+    void on_category_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_selection_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_double_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_key(Controls::KeyboardEventArgs& arguments);
+    void on_filter_data_ready(PVNLib::FilterDataReadyEventArgs& arguments);
+    void refresh_category_counts();
+
+    // Drawing (DownloadFiltersDrawing.cpp).
+    void on_category_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_filter_draw_item(Controls::DrawItemEventArgs& arguments);
+    // Selection kind 1 unselected, 2 selected in the focused list, 3 selected otherwise; asks the client for a
+    // missing preview and for the filter's information.
+    void draw_filter_thumbnail(std::int32_t kind, PVNLib::DownloadCategory::Position position,
+                               Zelk::GraphicsContext& context, double left, double top, bool unviewed);
+    void set_preset_count(std::uint32_t count);
+    bool has_one_filter_shown() const;
+    void show_selected_filter();
+    bool is_checked(std::uint32_t id);
+    void set_checked(std::uint32_t id, bool checked);
+    void set_enabled(std::uint32_t id, bool enabled);
+    void show_message(const std::wstring& message, std::int32_t icon);
+
+    Controls::Control* m_parent;
+    FilterStorageVisual& m_visual;
+    PVNLib::DownloadStorage& m_storage;
+    Zelk::OS::Environment& m_environment;
+    PVNCommon::ExternalRequestsManager& m_requests;
+    LibraryListModel m_lists;
+    std::unique_ptr<Controls::Form> m_form;
+    Controls_ m_controls;
+
+    std::wstring m_search_message;
+    LibraryOpenRequests m_open_requests;
+    std::map<std::int32_t, std::uint32_t> m_family_to_category;
+    std::map<std::int32_t, std::uint32_t> m_family_to_row;
+    // What the category rows show, row by row.
+    std::vector<LibraryListModel::CategoryRow> m_category_rows;
+    // The filter list's entries, row by row.
+    std::vector<PVNLib::DownloadCategory::Position> m_rows;
+    // The form's last left, top and client size as left, top, right, bottom.
+    double m_window_rectangle[4] = {0, 0, 0, 0};
+    std::set<std::wstring> m_warned_filters;
+    bool m_about_box_open = false;
+    bool m_connected = false;
+    bool m_open_message_shown = false;
+    bool m_running = false;
+    bool m_external_handlers = false;
+    std::function<void(Controls::Control*)> m_about_box;
+    std::function<void(bool help, std::int32_t id)> m_link_opener;
+};
+
+} // namespace PVN

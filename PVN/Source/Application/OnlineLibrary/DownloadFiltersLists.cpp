@@ -1,0 +1,446 @@
+// The download window's two lists: the categories, the filters of the selected one, the download list edited
+// from them, searching, the commands the selection allows, and the library client's data events.
+#include "Application/OnlineLibrary/DownloadFiltersForm.h"
+
+#include "Application/OnlineLibrary/ConnectServerForm.h"
+#include "Application/Panels/AboutPanel.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Form.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/ListView.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PaginatorControl.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Online/DownloadEvents.h"
+#include "PVNLib/Online/DownloadStorage.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <algorithm>
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr std::int32_t ICON_CAUTION = 1;
+constexpr std::int32_t ENTER_KEY = 13;
+constexpr std::uint32_t MODIFIER_MASK = 7;
+
+} // namespace
+
+std::uint32_t DownloadFiltersForm::get_selected_category() const
+{
+    const int index = m_controls.categories->get_selected_index();
+    return index < 0 ? UINT32_MAX : static_cast<std::uint32_t>(index);
+}
+
+LibraryListKind DownloadFiltersForm::get_shown_kind() const
+{
+    return m_lists.get_kind(get_selected_category());
+}
+
+PVNLib::FilterUpdateInfo& DownloadFiltersForm::get_row_entry(int row) const
+{
+    return **m_rows.at(static_cast<std::size_t>(row));
+}
+
+std::vector<int> DownloadFiltersForm::get_selected_rows() const
+{
+    return m_controls.filters->model().get_selected_indices();
+}
+
+int DownloadFiltersForm::get_focus_row() const
+{
+    return m_controls.filters->model().get_caret_index();
+}
+
+void DownloadFiltersForm::select_row(int row)
+{
+    m_controls.filters->model().set_selected_index(row);
+}
+
+// ---- Categories ----
+
+void DownloadFiltersForm::fill_categories()
+{
+    Controls::ListBox& list = *m_controls.categories;
+    list.begin_update();
+    try
+    {
+        list.model().clear();
+        m_family_to_category = m_lists.map_families();
+        m_category_rows = m_lists.get_category_rows(is_checked(HIDE_DOWNLOADED));
+        for (const LibraryListModel::CategoryRow& row : m_category_rows)
+            list.add_item(row.name, row.separator);
+    }
+    catch (...)
+    {
+        list.end_update();
+        throw;
+    }
+    list.end_update();
+    if (list.get_item_count() == 0 || m_storage.get_library_categories_count() == 0)
+        Zelk::StateError(L"Unexpected empty list of categories.").raise();
+    list.set_selected_index(0);
+}
+
+void DownloadFiltersForm::on_category_changed(Controls::ControlNotificationEventArgs&)
+{
+    fill_filter_list();
+}
+
+void DownloadFiltersForm::refresh_category_counts()
+{
+    if (m_category_rows.empty())
+        return;
+    m_category_rows = m_lists.get_category_rows(is_checked(HIDE_DOWNLOADED));
+    m_controls.categories->invalidate();
+}
+
+// ---- The filter list ----
+
+void DownloadFiltersForm::clear_filter_list()
+{
+    m_controls.filters->begin_update();
+    m_controls.filters->model().clear();
+    m_controls.filters->end_update();
+    m_rows.clear();
+    m_family_to_row.clear();
+}
+
+void DownloadFiltersForm::fill_filter_list()
+{
+    clear_filter_list();
+    const std::uint32_t category = get_selected_category();
+    if (category >= m_lists.get_category_count())
+    {
+        update_commands();
+        return;
+    }
+    m_storage.clear_download_queue();
+    m_rows = m_lists.get_rows(category, is_checked(HIDE_DOWNLOADED), is_checked(POPULAR_FIRST));
+    Controls::ListView& list = *m_controls.filters;
+    list.begin_update();
+    for (const PVNLib::DownloadCategory::Position& row : m_rows)
+        list.model().add_item(nullptr, LibraryListModel::get_title(**row));
+    list.end_update();
+    if (!m_rows.empty())
+    {
+        m_controls.empty_label->set_visible(false);
+        select_row(0);
+    }
+    else
+    {
+        show_selected_filter();
+        m_controls.empty_label->set_text(empty_library_list_message(get_shown_kind(), m_search_message));
+        m_controls.empty_label->set_visible(true);
+        m_controls.empty_label->invalidate();
+    }
+    update_commands();
+}
+
+void DownloadFiltersForm::set_sort_order(bool popular_first)
+{
+    set_checked(RECENT_FIRST, !popular_first);
+    set_checked(POPULAR_FIRST, popular_first);
+    LocalApplication::get_instance().get_preferences().set_low_rank_sorting(popular_first);
+    fill_filter_list();
+}
+
+void DownloadFiltersForm::toggle_hide_downloaded()
+{
+    set_checked(HIDE_DOWNLOADED, !is_checked(HIDE_DOWNLOADED));
+    fill_filter_list();
+}
+
+LibrarySelectionActions DownloadFiltersForm::get_selection_actions() const
+{
+    if (get_selected_category() >= m_lists.get_category_count())
+        return {};
+    std::vector<LibrarySelectionEntry> selected;
+    for (const int row : get_selected_rows())
+    {
+        const PVNLib::FilterUpdateInfo& entry = get_row_entry(row);
+        selected.push_back({entry.get_state(), m_storage.is_in_downloads(entry)});
+    }
+    return get_library_selection_actions(selected);
+}
+
+void DownloadFiltersForm::update_commands()
+{
+    const LibrarySelectionActions actions = get_selection_actions();
+    const std::uint32_t category = get_selected_category();
+    if (category < m_lists.get_category_count())
+    {
+        for (const int row : get_selected_rows())
+            m_lists.mark_viewed(get_row_entry(row));
+        refresh_category_counts();
+    }
+    const LibraryListKind kind = get_shown_kind();
+    m_controls.add_button->set_enabled(actions.can_add);
+    set_enabled(ADD_TO_DOWNLOADS, actions.can_add);
+    m_controls.remove_button->set_enabled(actions.can_remove);
+    set_enabled(REMOVE_FROM_DOWNLOADS, actions.can_remove);
+    set_enabled(ADD_REMOVE, (actions.can_add || actions.can_remove) && kind != LibraryListKind::downloads);
+    set_enabled(SELECT_ALL, get_selected_rows().size() != m_rows.size());
+    set_enabled(RECENT_FIRST, kind != LibraryListKind::search);
+    set_enabled(POPULAR_FIRST, kind != LibraryListKind::search);
+    if (m_controls.show_original->is_checked())
+        set_show_original(false);
+    m_family_to_row.clear();
+    for (std::size_t row = 0; row < m_rows.size(); ++row)
+        m_family_to_row[(*m_rows[row])->get_family_id()] = static_cast<std::uint32_t>(row);
+}
+
+void DownloadFiltersForm::update_download_button()
+{
+    refresh_category_counts();
+    const bool any = m_storage.get_downloads_count() > 0;
+    m_controls.download_button->set_enabled(any);
+    set_enabled(DOWNLOAD, any);
+}
+
+// ---- The download list ----
+
+void DownloadFiltersForm::add_to_downloads()
+{
+    if (get_selected_category() >= m_lists.get_category_count())
+        return;
+    for (const int row : get_selected_rows())
+    {
+        m_storage.add_to_downloads(get_row_entry(row));
+        update_download_button();
+        m_controls.filters->set_focus();
+    }
+    m_controls.filters->invalidate();
+    update_commands();
+}
+
+void DownloadFiltersForm::remove_from_downloads()
+{
+    const int focus = get_focus_row();
+    for (const int row : get_selected_rows())
+    {
+        m_storage.remove_from_downloads(get_row_entry(row));
+        update_download_button();
+        m_controls.filters->set_focus();
+    }
+    if (get_shown_kind() == LibraryListKind::downloads)
+    {
+        fill_filter_list();
+        if (const auto row = row_after_removal(focus, static_cast<std::uint32_t>(m_rows.size())))
+            select_row(static_cast<int>(*row));
+        return;
+    }
+    m_controls.filters->invalidate();
+    update_commands();
+}
+
+void DownloadFiltersForm::toggle_download()
+{
+    if (get_shown_kind() == LibraryListKind::downloads)
+        return;
+    if (m_controls.add_button->is_enabled())
+        add_to_downloads();
+    else if (m_controls.remove_button->is_enabled())
+        remove_from_downloads();
+}
+
+void DownloadFiltersForm::on_filter_double_click(Controls::ControlNotificationEventArgs&)
+{
+    const std::vector<int> rows = get_selected_rows();
+    if (rows.size() != 1 || get_shown_kind() == LibraryListKind::downloads)
+        return;
+    PVNLib::FilterUpdateInfo& entry = get_row_entry(rows.front());
+    if (m_storage.is_in_downloads(entry))
+        m_storage.remove_from_downloads(entry);
+    else
+        m_storage.add_to_downloads(entry);
+    update_download_button();
+    m_controls.filters->invalidate();
+    update_commands();
+}
+
+void DownloadFiltersForm::on_filter_key(Controls::KeyboardEventArgs& arguments)
+{
+    if (arguments.event.key == ENTER_KEY && (arguments.event.modifiers & MODIFIER_MASK) == 0)
+    {
+        arguments.event.propagate = false;
+        toggle_download();
+    }
+}
+
+void DownloadFiltersForm::select_all()
+{
+    m_controls.filters->model().select_all();
+    if (m_form->get_focused_control(false) != m_controls.filters)
+        m_controls.filters->set_focus();
+}
+
+void DownloadFiltersForm::on_filter_selection_changed(Controls::ControlNotificationEventArgs&)
+{
+    update_commands();
+    show_selected_filter();
+}
+
+// ---- Searching ----
+
+void DownloadFiltersForm::find_filters()
+{
+    const std::wstring text = m_controls.search_box->get_text();
+    if (text.empty())
+        return;
+    m_search_message = library_search_message(text);
+    if (get_shown_kind() == LibraryListKind::search)
+        clear_filter_list();
+    const int focus = get_focus_row();
+    bool found = false;
+    {
+        ConnectServerForm connection(m_form.get(), m_environment, m_storage);
+        Zelk::ReleaseGuard guard(connection);
+        found = connection.search_filters(text);
+        guard.release();
+    }
+    if (found)
+    {
+        const std::uint32_t library = m_lists.get_category_count() - 3;
+        m_controls.categories->set_selected_index(static_cast<int>(library + 1));
+        fill_filter_list();
+        if (!m_rows.empty())
+            m_controls.filters->set_focus();
+        return;
+    }
+    fill_filter_list();
+    if (focus >= 0 && static_cast<std::size_t>(focus) < m_rows.size() &&
+        !m_controls.filters->model().is_selected(focus))
+        select_row(focus);
+    try_process_open_requests();
+}
+
+// ---- The selected filter ----
+
+void DownloadFiltersForm::show_selected_filter()
+{
+    m_controls.newer_version_link->set_visible(false);
+    const std::vector<int> rows = get_selected_rows();
+    if (rows.size() != 1)
+    {
+        m_controls.information->set_filter_info(nullptr);
+        set_preset_count(0);
+        return;
+    }
+    PVNLib::FilterUpdateInfo& entry = get_row_entry(rows.front());
+    if (entry.has_info())
+    {
+        m_controls.information->set_filter_info(&entry.get_info(), get_shown_kind() == LibraryListKind::updates);
+        set_preset_count(std::min(entry.get_info().get_read_only_presets_count(), MAX_LIBRARY_PRESETS));
+        return;
+    }
+    set_preset_count(0);
+    m_controls.information->set_filter_info(nullptr);
+    if (entry.get_state() == PVNLib::FilterUpdateInfo::STATE_REQUIRES_NEWER_CLIENT)
+    {
+        m_controls.newer_version_link->set_visible(true);
+        return;
+    }
+    m_storage.add_xml_to_download_queue(m_rows.at(static_cast<std::size_t>(rows.front())), 1);
+    m_storage.add_preview_to_download_queue(m_rows.at(static_cast<std::size_t>(rows.front())), 1);
+}
+
+// ---- Presets ----
+
+void DownloadFiltersForm::set_preset_count(std::uint32_t count)
+{
+    m_controls.pager->set_page_count(static_cast<std::int32_t>(count));
+    const PresetCommands commands = get_preset_commands(count, count > 0, 1);
+    set_enabled(NEXT_PRESET, commands.step);
+    set_enabled(PREVIOUS_PRESET, commands.step);
+    set_enabled(SHOW_ORIGINAL, commands.show_original);
+    m_controls.show_original->set_enabled(commands.show_original);
+}
+
+bool DownloadFiltersForm::has_one_filter_shown() const
+{
+    const std::vector<int> rows = get_selected_rows();
+    return rows.size() == 1 && get_row_entry(rows.front()).has_info();
+}
+
+void DownloadFiltersForm::next_preset()
+{
+    if (!has_one_filter_shown())
+        return;
+    Controls::PaginatorControl& pager = *m_controls.pager;
+    const auto count = static_cast<std::uint32_t>(pager.get_page_count());
+    pager.set_current_page(static_cast<std::int32_t>(
+        next_preset_page(static_cast<std::uint32_t>(std::max(pager.get_current_page(), 0)), count)));
+}
+
+void DownloadFiltersForm::previous_preset()
+{
+    if (!has_one_filter_shown())
+        return;
+    Controls::PaginatorControl& pager = *m_controls.pager;
+    const auto count = static_cast<std::uint32_t>(pager.get_page_count());
+    pager.set_current_page(static_cast<std::int32_t>(
+        previous_preset_page(static_cast<std::uint32_t>(std::max(pager.get_current_page(), 0)), count)));
+}
+
+void DownloadFiltersForm::on_pager_change(Controls::ControlNotificationEventArgs&)
+{
+    if (m_controls.show_original->is_checked())
+        set_show_original(false);
+}
+
+void DownloadFiltersForm::set_show_original(bool on)
+{
+    if (!m_controls.show_original->is_enabled())
+        return;
+    set_checked(SHOW_ORIGINAL, on);
+    m_controls.show_original->set_checked(on);
+}
+
+void DownloadFiltersForm::on_show_original_click(Controls::ControlNotificationEventArgs&)
+{
+    set_show_original(m_controls.show_original->is_checked());
+}
+
+// ---- The library client's data events ----
+
+void DownloadFiltersForm::on_filter_data_ready(PVNLib::FilterDataReadyEventArgs& arguments)
+{
+    if (!m_running)
+        return;
+    const std::int32_t status = arguments.m_result.m_status;
+    if (status == PVNLib::DownloadResult::STATUS_TCP_ERROR || status == PVNLib::DownloadResult::STATUS_ERROR)
+    {
+        m_storage.clear_download_queue();
+        show_message(status == PVNLib::DownloadResult::STATUS_TCP_ERROR ? PVNLib::DownloadStorage::get_connection_error_text()
+                                                                         : arguments.m_result.m_message,
+                     ICON_CAUTION);
+        m_form->set_modal_result(2);
+        return;
+    }
+    if (status != PVNLib::DownloadResult::STATUS_OK)
+        return;
+    if (arguments.m_data_kind == PVNLib::FilterDataReadyEventArgs::DATA_PREVIEW)
+        m_controls.filters->invalidate();
+    else if (arguments.m_data_kind == PVNLib::FilterDataReadyEventArgs::DATA_XML)
+    {
+        const int focus = get_focus_row();
+        if (focus >= 0 && static_cast<std::size_t>(focus) < m_rows.size() &&
+            *m_rows[static_cast<std::size_t>(focus)] == *arguments.m_filter)
+            show_selected_filter();
+    }
+}
+
+} // namespace PVN

@@ -1,0 +1,328 @@
+// The filter library download window against the TLS test service on this machine: connecting on the first
+// show, the lists, a search, the download list and its commands, the download itself, a connection or an
+// answer that fails shown with its message and nothing installed, the window's place, and open requests that
+// other processes send while the window is open.
+#include "Application/OnlineLibrary/DownloadFiltersForm.h"
+
+#include "Application/OnlineLibraryFixture.h"
+
+#include "Controls/CommandTable.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/ListView.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/LibraryStructure.h"
+#include "PVNLib/Online/DownloadStorage.h"
+
+#include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+
+#include "support/ControlEvents.h"
+
+#include "Controls/SystemColors.h"
+
+#include <QWidget>
+
+#include "PVNLib/Online/PreviewPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+using Form = PVN::DownloadFiltersForm;
+
+class DownloadFiltersFormTest : public OnlineLibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        OnlineLibraryFixture::SetUp();
+        visual = &open_library();
+        storage = &visual->get_download_storage();
+        PVNLib::LibraryStructure& store = storage->get_store();
+        store.put_group({Zelk::LocalizedString(L"Effects"), 1, PVNLib::FilterType(PVNLib::FilterType::EFFECT), 1});
+        store.put_group({Zelk::LocalizedString(L"Textures"), 2, PVNLib::FilterType(PVNLib::FilterType::TEXTURE), 2});
+        store.put_category({Zelk::LocalizedString(L"Glows"), 5, 1});
+        store.put_category({Zelk::LocalizedString(L"Bricks"), 9, 2});
+        const int major = PVNLib::get_application_version().get_major();
+        store.set_filter_info(9100, 3, major, Zelk::LocalizedString(L"Glow"), L"A. Author", 5);
+        store.set_filter_info(9101, 1, major, Zelk::LocalizedString(L"Soft blur"), L"B. Author", 5);
+        store.set_filter_info(9205, 7, major, Zelk::LocalizedString(L"Bricks"), L"C. Author", 9);
+        // The service's list of categories is the one the store holds already.
+        store.set_categories_list_revision(13);
+        const int minor = PVNLib::get_application_version().get_minor();
+        service->answer<_ns1__GetServiceVersionEx, _ns1__GetServiceVersionExResponse>(
+            "GetServiceVersionEx", [major, minor](struct soap*, const auto&, auto& response) {
+                response.GetServiceVersionExResult = true;
+                response.major = major;
+                response.minor = minor;
+            });
+        // Families of their own, so that none is one of the program's own library filters.
+        service->answer<_ns1__GetFamiliesVersions, _ns1__GetFamiliesVersionsResponse>(
+            "GetFamiliesVersions", [](struct soap* soap, const auto&, auto& response) {
+                response.GetFamiliesVersionsResult = true;
+                response.filters = soap_new_ns1__ArrayOfFamilyVersion(soap);
+                for (const auto& [family, version] : {std::pair{9100, 3}, {9101, 1}, {9205, 7}})
+                {
+                    auto* item = soap_new_ns1__FamilyVersion(soap);
+                    item->id = family;
+                    item->version = version;
+                    response.filters->FamilyVersion.push_back(item);
+                }
+            });
+        const std::string preview = ParvaneTests::png_bytes(128, 128);
+        service->answer<_ns1__GetFilterPreview, _ns1__GetFilterPreviewResponse>(
+            "GetFilterPreview", [preview](struct soap* soap, const auto&, auto& response) {
+                response.GetFilterPreviewResult = true;
+                response.preview = LibraryServiceTest::bytes_of(soap, preview);
+            });
+        service->answer<_ns1__GetRatingInfo, _ns1__GetRatingInfoResponse>(
+            "GetRatingInfo", [](struct soap* soap, const auto&, auto& response) {
+                response.GetRatingInfoResult = true;
+                response.ratings = soap_new_ns1__ArrayOfRatingInfo(soap);
+            });
+        service->answer<_ns1__GetFiltersShortInfo, _ns1__GetFiltersShortInfoResponse>(
+            "GetFiltersShortInfo", [](struct soap* soap, const auto&, auto& response) {
+                response.GetFiltersShortInfoResult = true;
+                response.filters = soap_new_ns1__ArrayOfFilterShortInfo(soap);
+            });
+    }
+
+    // The service's filter file is a real filter, so that a download installs it.
+    void serve_real_filters()
+    {
+        std::ifstream file(PARVANE_TEST_DATA_DIR "/PVNLib/filters/minimal_filter.pvxml", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string filter = text.str();
+        ASSERT_FALSE(filter.empty());
+        service->answer<_ns1__GetFilterXml, _ns1__GetFilterXmlResponse>(
+            "GetFilterXml", [filter](struct soap* soap, const auto&, auto& response) {
+                response.GetFilterXmlResult = true;
+                response.filterXml = LibraryServiceTest::bytes_of(soap, filter);
+            });
+        const std::string thumbnail = ParvaneTests::png_bytes(48, 48);
+        service->answer<_ns1__GetFilterSmallPreview, _ns1__GetFilterSmallPreviewResponse>(
+            "GetFilterSmallPreview", [thumbnail](struct soap* soap, const auto&, auto& response) {
+                response.GetFilterSmallPreviewResult = true;
+                response.preview = LibraryServiceTest::bytes_of(soap, thumbnail);
+            });
+        service->answer<_ns1__GetFilterPresetPreview, _ns1__GetFilterPresetPreviewResponse>(
+            "GetFilterPresetPreview", [](struct soap* soap, const auto&, auto& response) {
+                response.GetFilterPresetPreviewResult = true;
+                response.previews = soap_new_ns1__ArrayOfPresetImage(soap);
+            });
+    }
+
+    // Runs the window; each step runs once the window itself (not a connection window over it) is the running
+    // form and its lists are filled.
+    bool run(Form& window, std::vector<std::function<void()>> steps)
+    {
+        close_running_window_after(30000);
+        auto remaining = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+        auto* environment = &application->get_environment();
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&window, environment, remaining] {
+            if (remaining->empty() || Controls::Form::get_running_form(*environment) != &window.get_form() ||
+                window.get_category_list().get_item_count() == 0)
+                return;
+            const std::function<void()> step = remaining->front();
+            remaining->erase(remaining->begin());
+            step();
+        });
+        poll.start();
+        const bool result = window.run();
+        poll.stop();
+        watchdog.reset();
+        EXPECT_TRUE(remaining->empty()) << remaining->size() << " steps did not run";
+        return result;
+    }
+
+    std::vector<std::wstring> titles(Form& window)
+    {
+        std::vector<std::wstring> texts;
+        const Controls::ListView& list = window.get_filter_list();
+        for (int row = 0; row < list.model().get_item_count(); ++row)
+            texts.push_back(list.model().get_item(row).text);
+        return texts;
+    }
+
+    // The alerts besides the structure update's notice about the program's own library filters, which the
+    // test library does not offer.
+    static std::vector<std::wstring> unexpected(const ScriptedAlerts& alerts)
+    {
+        std::vector<std::wstring> messages;
+        for (const std::wstring& message : alerts.messages())
+            if (message.find(L"have been moved to My Filters") == std::wstring::npos)
+                messages.push_back(message);
+        return messages;
+    }
+
+    PVNLib::LibraryFilterInfo* installed(std::int32_t family)
+    {
+        return visual->get_filter_storage().get_library_filter(family);
+    }
+
+    PVN::FilterStorageVisual* visual = nullptr;
+    PVNLib::DownloadStorage* storage = nullptr;
+};
+
+TEST_F(DownloadFiltersFormTest, ListsSearchesAndDownloadsWhatTheUserAdded)
+{
+    serve_real_filters();
+    ScriptedAlerts alerts;
+    Form window(nullptr);
+    Zelk::ReleaseGuard guard(window);
+    const bool downloaded = run(
+        window,
+        {
+            [&] {
+                EXPECT_EQ(window.get_form().get_text(), L"Filter Library");
+                const Controls::ListBox& categories = window.get_category_list();
+                ASSERT_EQ(categories.get_item_count(), 5);
+                EXPECT_EQ(categories.get_selected_index(), 0);
+                // Recent first: the newest family first.
+                EXPECT_EQ(titles(window), (std::vector<std::wstring>{L"Soft blur", L"Glow"}));
+                EXPECT_FALSE(window.get_empty_list_label().is_visible());
+                EXPECT_TRUE(window.get_add_button().is_enabled());
+                EXPECT_FALSE(window.get_remove_button().is_enabled());
+                EXPECT_FALSE(window.get_download_button().is_enabled());
+                EXPECT_FALSE(window.find_menu_item(Form::DOWNLOAD)->is_enabled());
+
+                window.add_to_downloads();
+                // The tile in the download list carries a checked box at its thumbnail's bottom-right corner.
+                const Controls::ListView& list = window.get_filter_list();
+                const QImage tiles = list.get_handle().get_view()->get_native_view()->grab().toImage();
+                const auto box_at = [&](int row) {
+                    const Zelk::NativePoint tile = list.model().get_item_position(row);
+                    return ParvaneTest::rgb_at(tiles, static_cast<int>(tile.x) + 12 + 128 - 16 + 4,
+                                               static_cast<int>(tile.y) + 12 + 128 - 16 + 4);
+                };
+                const Controls::RGBColor marked = Controls::Utils::get_system_color(4);
+                EXPECT_EQ(box_at(0), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
+                EXPECT_NE(box_at(1), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
+                EXPECT_TRUE(window.get_download_button().is_enabled());
+                EXPECT_TRUE(window.find_menu_item(Form::DOWNLOAD)->is_enabled());
+                EXPECT_FALSE(window.get_add_button().is_enabled());
+                EXPECT_TRUE(window.get_remove_button().is_enabled());
+                // Adding twice changes nothing; "Add / Remove" takes it out and puts it back.
+                window.add_to_downloads();
+                EXPECT_EQ(storage->get_downloads_count(), 1u);
+                window.toggle_download();
+                EXPECT_EQ(storage->get_downloads_count(), 0u);
+                window.add_to_downloads();
+                EXPECT_EQ(storage->get_downloads_count(), 1u);
+            },
+            [&] {
+                // The download list, then a search that finds nothing: "Search" stays empty with the words.
+                window.get_category_list().set_selected_index(2);
+                EXPECT_EQ(titles(window), std::vector<std::wstring>{L"Soft blur"});
+                window.toggle_download();
+                EXPECT_EQ(storage->get_downloads_count(), 1u) << "Enter does nothing in the download list";
+                window.get_search_box().set_text(L"nothing like it");
+                window.find_filters();
+                EXPECT_EQ(window.get_category_list().get_selected_index(), 3);
+                EXPECT_TRUE(titles(window).empty());
+                EXPECT_TRUE(window.get_empty_list_label().is_visible());
+                EXPECT_EQ(window.get_empty_list_label().get_text(),
+                          L"Your search - nothing like it - did not match any filters.");
+                EXPECT_FALSE(window.find_menu_item(Form::RECENT_FIRST)->is_enabled());
+            },
+            [&] {
+                window.get_search_box().set_text(L"bricks");
+                window.find_filters();
+                EXPECT_EQ(window.get_category_list().get_selected_index(), 3);
+                EXPECT_EQ(titles(window), std::vector<std::wstring>{L"Bricks"});
+                window.add_to_downloads();
+                EXPECT_EQ(storage->get_downloads_count(), 2u);
+                Controls::ControlNotificationEventArgs click(&window.get_download_button());
+                window.get_download_button().click_event.raise(click);
+            },
+        });
+    EXPECT_TRUE(downloaded);
+    for (const std::wstring& message : unexpected(alerts))
+        ADD_FAILURE() << Zelk::Strings::to_utf8(message);
+    EXPECT_NE(installed(9101), nullptr);
+    EXPECT_NE(installed(9205), nullptr);
+    EXPECT_EQ(installed(9100), nullptr) << "not asked for";
+    EXPECT_EQ(storage->get_store().get_library_run_count(), 1u);
+    guard.release();
+}
+
+TEST_F(DownloadFiltersFormTest, ARefusedOrDamagedAnswerIsShownAndInstallsNothing)
+{
+    {
+        // The library refuses the selected filter's information: the window tells so and closes.
+        ScriptedAlerts alerts;
+        Form window(nullptr);
+        Zelk::ReleaseGuard guard(window);
+        EXPECT_FALSE(run(window, {}));
+        EXPECT_EQ(unexpected(alerts), std::vector<std::wstring>{L"get_filter_xml(9101, 1) failed."});
+        EXPECT_EQ(installed(9101), nullptr);
+        guard.release();
+    }
+    {
+        // The filter comes without its thumbnail: the download tells why and still ends the window as downloaded.
+        serve_real_filters();
+        service->answer<_ns1__GetFilterSmallPreview, _ns1__GetFilterSmallPreviewResponse>(
+            "GetFilterSmallPreview",
+            [](struct soap*, const auto&, auto& response) { response.GetFilterSmallPreviewResult = true; });
+        ScriptedAlerts alerts;
+        Form window(nullptr);
+        Zelk::ReleaseGuard guard(window);
+        EXPECT_TRUE(run(window, {[&] {
+                            window.add_to_downloads();
+                            window.download_filters();
+                        }}));
+        ASSERT_EQ(unexpected(alerts).size(), 1u);
+        EXPECT_EQ(unexpected(alerts).front(),
+                  L"Filter download failed. Reason: 'Server report broken data. get_filter_small_preview(9101, 1) "
+                  L"failed.'.");
+        EXPECT_EQ(installed(9100), nullptr) << "not asked for";
+        guard.release();
+    }
+}
+
+TEST_F(DownloadFiltersFormTest, OpenRequestsSelectTheirFilterOrWaitForTheWindowToClose)
+{
+    serve_real_filters();
+    ScriptedAlerts alerts;
+    Form window(nullptr);
+    Zelk::ReleaseGuard guard(window);
+    Zelk::OS::Environment& environment = application->get_environment();
+    EXPECT_FALSE(run(window, {
+                                 [&] {
+                                     // A family in a category is selected there; one in none does nothing.
+                                     environment.post_event(PVNCommon::ExternalCommandEvent({9205, 999}));
+                                 },
+                                 [&] {
+                                     EXPECT_EQ(window.get_category_list().get_selected_index(), 1);
+                                     EXPECT_EQ(titles(window), std::vector<std::wstring>{L"Bricks"});
+                                     environment.post_event(PVNCommon::ExternalFilterLoadEvent(L"/tmp/a.pvxml", {}));
+                                     environment.post_event(PVNCommon::ExternalProjectLoadEvent(L"/tmp/b.pvprj"));
+                                 },
+                                 [&] { window.close_window(); },
+                             }));
+    EXPECT_EQ(unexpected(alerts),
+              std::vector<std::wstring>{L"This filter will open after you close the Filter Library."})
+        << "one message for all the files";
+    // The window's place is kept for the next time; it is never written as maximized.
+    const PVNCommon::Preferences& preferences = application->get_preferences();
+    EXPECT_TRUE(preferences.has_download_window_rectangle());
+    EXPECT_FALSE(preferences.get_download_window_maximized());
+    guard.release();
+}
+
+} // namespace
