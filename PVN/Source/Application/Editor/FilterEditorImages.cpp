@@ -480,10 +480,8 @@ void FilterEditorForm::on_preset_images_timer()
     not_yet(L"load a preset's images");
 }
 
-void FilterEditorForm::report_window_progress(double, bool)
-{
-    not_yet(L"show the window's progress");
-}
+// The desktops this runs on have no taskbar progress: the progress window shows it.
+void FilterEditorForm::report_window_progress(double, bool) {}
 
 std::wstring FilterEditorForm::format_elapsed_time(double seconds)
 {
