@@ -7,6 +7,11 @@
 
 #include "support/ExceptionMessage.h"
 
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Widgets/Edit.h"
+
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -209,6 +214,34 @@ TEST_F(FilterEditorCommandsTest, AFilterTypeChangeCarriesTheEditorsChannelsAndOn
         EXPECT_EQ(preview.get_settings(true).channels, settings_before);
         EXPECT_EQ(editor.current_channels().shown, channels_before.shown);
         EXPECT_EQ(editor.current_channels().rendered, channels_before.rendered);
+    });
+}
+
+// Undo and Redo act on what has the keyboard focus: the focused text field's own text, else the filter's steps.
+TEST_F(FilterEditorCommandsTest, UndoAndRedoRowsActOnTheFocusedFieldElseOnTheFiltersSteps)
+{
+    in_session([&](FilterEditorForm& editor) {
+        namespace Ids = PVN::FilterEditorMenuIds;
+        const auto choose = [&](std::uint32_t id) {
+            Controls::MenuItem* item = editor.get_form().get_main_menu().get_item(id);
+            FilterEditorForm::commands().update_enabling(editor, editor.get_form().get_main_menu());
+            if (item->is_enabled())
+                FilterEditorForm::commands().dispatch(editor, *item);
+        };
+        const std::uint64_t shown = editor.current_channels().shown;
+        editor.select_render_channels(82);
+        Controls::Edit& search = *editor.get_window_parts().palette_search;
+        editor.find_components();
+        ASSERT_EQ(editor.get_form().get_focused_control(false), &search);
+        search.set_text(L"blend");
+        choose(Ids::UNDO);
+        EXPECT_EQ(editor.current_channels().shown, 4u);
+        editor.get_workspace().set_focus();
+        ASSERT_NE(editor.get_form().get_focused_control(false), &search);
+        choose(Ids::UNDO);
+        EXPECT_EQ(editor.current_channels().shown, shown);
+        choose(Ids::REDO);
+        EXPECT_EQ(editor.current_channels().shown, 4u);
     });
 }
 

@@ -107,20 +107,14 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .menu = Ids::EDIT_MENU,
             .caption = L"Undo",
             .accelerator = L"Ctrl+Z",
-            .handler = [](Form& w, Item&) {
-                if (w.get_undo_list().can_undo())
-                    w.get_undo_list().undo();
-            },
-            .enabled = [](const Form& w) { return const_cast<Form&>(w).get_undo_list().can_undo(); }},
+            .handler = [](Form& w, Item&) { w.undo(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_UNDO); }},
         Row{.id = Ids::REDO,
             .menu = Ids::EDIT_MENU,
             .caption = L"Redo",
             .accelerator = L"Shift+Ctrl+Z",
-            .handler = [](Form& w, Item&) {
-                if (w.get_undo_list().can_redo())
-                    w.get_undo_list().redo();
-            },
-            .enabled = [](const Form& w) { return const_cast<Form&>(w).get_undo_list().can_redo(); }},
+            .handler = [](Form& w, Item&) { w.redo(); },
+            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_REDO); }},
         Row{.id = Ids::CUT,
             .menu = Ids::EDIT_MENU,
             .caption = L"Cut",

@@ -4,6 +4,7 @@
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
@@ -18,6 +19,7 @@
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/MessageBox.h"
 #include "PVNCommon/Preferences/Options.h"
+#include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -111,6 +113,9 @@ void FilterEditorForm::save_image_as()
         return;
     }
     LocalApplication& application = LocalApplication::get_instance();
+    // Without any filter in the library there is nothing the picture could come from.
+    if (application.get_filter_storage_visual().get_filter_storage().get_filters_count() == 0)
+        return;
     PVNCommon::FileFormatOptions& formats = application.get_file_format_options();
 
     // The file and its format.

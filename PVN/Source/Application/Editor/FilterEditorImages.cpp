@@ -374,7 +374,10 @@ void FilterEditorForm::resume_after_image_change()
 void FilterEditorForm::update_gamma_notice(std::int32_t kind)
 {
     const PVNCommon::Options& options = LocalApplication::get_instance().get_options();
-    if (options.get_gamma_correction_notification() && m_images.hdr_output)
+    // A project's artboard keeps its own gamma: a saved picture of one needs no notice.
+    const Document* document = DocumentServices::get().get_active_document();
+    const bool artboard = kind == 1 && document != nullptr && document->get_artboard() != nullptr;
+    if (options.get_gamma_correction_notification() && m_images.hdr_output && !artboard)
         m_images.show_notice(*m_controls.preview_holder,
                              EditorImageRules::gamma_notice_text(options.get_gamma_correction(), kind,
                                                                  options.get_gamma()),
@@ -480,10 +483,8 @@ void FilterEditorForm::on_preset_images_timer()
     not_yet(L"load a preset's images");
 }
 
-void FilterEditorForm::report_window_progress(double, bool)
-{
-    not_yet(L"show the window's progress");
-}
+// The desktops this runs on have no taskbar progress: the progress window shows it.
+void FilterEditorForm::report_window_progress(double, bool) {}
 
 std::wstring FilterEditorForm::format_elapsed_time(double seconds)
 {
