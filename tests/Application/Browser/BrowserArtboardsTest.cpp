@@ -187,3 +187,33 @@ TEST_F(BrowserArtboardsTest, ArtboardsAndTheirTabOrderComeBackFromTheSavedProjec
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(BrowserArtboardsTest, TheSelectFilterLinkActsOnlyOnAnArtboardTab)
+{
+    ASSERT_FALSE(storage().get_library_filters().empty());
+    PVNLib::FilterInfo* filter = storage().get_library_filters().back().get();
+    const std::wstring link = L"SelectFilterToProjectLink" + filter->get_offline_id();
+    window->new_project();
+    // A plain tab is active: nothing changes.
+    ASSERT_NE(window->get_active_document(), nullptr);
+    ASSERT_EQ(window->get_active_document()->get_artboard(), nullptr);
+    PVNLib::FilterInfo* before = window->get_active_document()->get_filter();
+    window->on_link_clicked(link);
+    EXPECT_EQ(window->get_active_document()->get_filter(), before);
+
+    PVN::Artboard& sky = add_named(L"Sky", 64, 64);
+    project().set_modified(false);
+    window->on_link_clicked(L"SelectFilterToProjectLink" + filter->get_offline_id() + L"x");
+    EXPECT_EQ(sky.get_filter(), nullptr);
+    EXPECT_FALSE(project().is_modified());
+    window->on_link_clicked(link);
+    EXPECT_EQ(sky.get_filter(), filter);
+    EXPECT_EQ(sky.get_filter_id(), filter->get_offline_id());
+    EXPECT_EQ(window->get_active_document()->get_filter(), filter);
+    EXPECT_TRUE(project().is_modified());
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 
 #include "Application/Browser/Logic/ArtboardsMenu.h"
 #include "Application/Dialogs/ArtboardPropertiesForm.h"
+#include "Application/Dialogs/ImportedImagesForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
@@ -83,6 +84,8 @@ void FilterBrowserForm::build_artboards_controls()
     m_artboards.create_link->show(Controls::SHOW_HIDE);
     m_artboards.create_link->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_create_artboard_link));
+    m_frame.imported_images_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_imported_images_button));
     Controls::ListBox& list = *m_frame.artboards_list;
     list.m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboards_selection_changed));
@@ -397,6 +400,44 @@ void FilterBrowserForm::on_artboard_tabs_changed(Controls::ControlNotificationEv
         project->mark_modified();
     }
     update_caption();
+}
+
+void FilterBrowserForm::show_imported_images()
+{
+    XProject* project = current_project();
+    if (project == nullptr)
+        return;
+    // The active artboard tab's settings are kept before the dialog may remove the images they use.
+    if (!m_documents.no_documents && m_documents.active != nullptr && m_documents.active->get_artboard() != nullptr &&
+        is_render_ready())
+        store_filter_session();
+    ImportedImagesForm form(m_form.get(), project);
+    Zelk::ReleaseGuard guard(form);
+    form.execute();
+    guard.release();
+    refresh_artboards_list();
+    update_caption();
+}
+
+void FilterBrowserForm::select_filter_into_artboard(PVNLib::FilterInfo* filter)
+{
+    XProject* project = current_project();
+    if (project == nullptr || filter == nullptr || m_documents.no_documents || m_documents.active == nullptr)
+        return;
+    Artboard* artboard = m_documents.active->get_artboard();
+    if (artboard == nullptr)
+        return;
+    artboard->set_filter(filter);
+    project->mark_modified();
+    if (m_documents.active->get_filter() != filter)
+        select_filter(filter);
+    update_caption();
+}
+
+void FilterBrowserForm::on_imported_images_button(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] { show_imported_images(); });
 }
 
 void FilterBrowserForm::on_create_artboard_link(Controls::ControlNotificationEventArgs&)

@@ -135,9 +135,13 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
         else
             say(L"library structure update: the library connection is not available");
         break;
-    case Action::OpenImage:
     case Action::ImportedImages:
+        show_imported_images();
+        break;
     case Action::SelectFilterToProject:
+        select_filter_into_artboard(storage.find_filter(link.filter_id));
+        break;
+    case Action::OpenImage:
     case Action::None:
         break;
     }

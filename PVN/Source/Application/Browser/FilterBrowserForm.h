@@ -275,6 +275,10 @@ public:
     // Opens each selected artboard in its tab (a new one when it has none); the last becomes active.
     void open_selected_artboards();
     Controls::ListBox& get_artboards_list() { return *m_frame.artboards_list; }
+    // The imported images dialog of the open project.
+    void show_imported_images();
+    // The active tab's artboard takes the filter (nothing without an artboard tab or a filter).
+    void select_filter_into_artboard(PVNLib::FilterInfo* filter);
     // Stands in for the artboard dialog (tests).
     void set_artboard_properties_runner(std::function<bool(Artboard& artboard, bool create)> runner);
 
@@ -423,6 +427,7 @@ private:
     void note_active_artboard(const Document& document);
     void on_artboard_menu_button(Controls::ControlNotificationEventArgs& arguments);
     void on_create_artboard_link(Controls::ControlNotificationEventArgs& arguments);
+    void on_imported_images_button(Controls::ControlNotificationEventArgs& arguments);
     void on_artboards_selection_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_artboards_double_click(Controls::MouseEventArgs& arguments);
     void on_artboards_key(Controls::KeyboardEventArgs& arguments);
