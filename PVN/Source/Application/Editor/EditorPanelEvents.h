@@ -5,8 +5,7 @@
 // (mounting, presets and lighting), FilterEditorPanelEvents.cpp (the Settings tab's filter controls and the help
 // links), FilterEditorPropertyEvents.cpp (the component settings' script editor), EditorPanelValueEvents.cpp (both
 // panels' value editors: check boxes, sliders, spin edits, colours, maps, curves, lists, localized texts and input
-// cache settings) and FilterEditorPalette.cpp (the
-// palette). UI thread only.
+// cache settings) and FilterEditorPalette.cpp (the palette). UI thread only.
 #pragma once
 
 #include "Application/Editor/EditorPanelsState.h"
