@@ -1,6 +1,9 @@
 // The editor's Filter menu commands and side panels in a running session: each change is one undo step, the
 // item already chosen records nothing, and the filter's dialogs record only what they changed.
 #include "Application/Editor/FilterEditorForm.h"
+// Before the fixtures, which bring in Qt's keywords.
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
 
 #include "../Browser/BrowserWindowFixture.h"
 #include "../DialogTestSupport.h"
@@ -9,11 +12,16 @@
 #include "Application/Editor/EditorMenuRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Panels/PropertyEditorRow.h"
 
 #include "Controls/Lists/ListView.h"
 #include "Controls/Lists/ListViewModel.h"
 #include "Controls/Menu.h"
+#include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ColorMapControl.h"
+#include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/ValueControl.h"
@@ -27,6 +35,8 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Zelk_IO/MemoryStream.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -35,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace
@@ -80,8 +92,22 @@ protected:
                     return filter;
         return nullptr;
     }
-    // Runs the steps in a session on the first library filter; a framework failure fails the test.
-    void in_session(std::vector<std::function<void(FilterEditorForm&)>> steps)
+    // One of the examples as a user filter.
+    PVNLib::FilterInfo* example_filter(const std::string& path)
+    {
+        std::ifstream file(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/" + path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Zelk::IO::MemoryStream stream;
+        stream.write(text.size(), text.data());
+        stream.seek(0, Zelk::IO::Stream::seek_from_start);
+        std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::read_from_stream(stream);
+        stream.release();
+        filter->set_localized_name(Zelk::LocalizedString(L"Example"));
+        return storage().save_filter(std::move(filter), nullptr, my_filters());
+    }
+    // Runs the steps in a session on the filter (the first library filter without one); a framework failure
+    // fails the test.
+    void in_session(std::vector<std::function<void(FilterEditorForm&)>> steps, PVNLib::FilterInfo* filter = nullptr)
     {
         try
         {
@@ -104,8 +130,11 @@ protected:
                 editor.exit_editor();
             });
             later(bound);
-            PVNLib::FilterInfo* edited = library_filter();
-            editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+            PVNLib::FilterInfo* edited = filter != nullptr ? filter : library_filter();
+            editor.edit_filter(edited,
+                               filter != nullptr ? FilterEditorForm::MODE_EDIT_USER_FILTER
+                                                 : FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+                               filter != nullptr ? my_filters() : nullptr);
             editor.release();
         }
         catch (const Zelk::Exception& error)
@@ -123,6 +152,51 @@ protected:
     static PVNLib::RenderingSettings settings(FilterEditorForm& editor)
     {
         return editor.get_preview_manager()->get_settings(false);
+    }
+    // The filter as the editor would save it now, without the top level's view origin (the view follows the
+    // panels' layout).
+    static std::string saved(FilterEditorForm& editor)
+    {
+        editor.write_filter_data(*editor.get_filter_info());
+        Zelk::IO::MemoryStream stream;
+        editor.get_filter_info()->write(stream, false);
+        std::string bytes(reinterpret_cast<const char*>(stream.get_data()), stream.get_size());
+        stream.release();
+        const std::size_t canvas = bytes.find("<Canvas", bytes.find("<ThumbnailSize"));
+        if (canvas != std::string::npos)
+            bytes.erase(canvas, bytes.find("/>", canvas) - canvas);
+        return bytes;
+    }
+    // Shows the item in the component settings and answers the editor of its first row of the property type
+    // (or of the name), or null.
+    template <class Editor>
+    static Editor* settings_editor(FilterEditorForm& editor, PVNLib::FilterItem& item, std::uint32_t type,
+                                   const std::wstring& name = std::wstring())
+    {
+        PVN::ComponentSettings& panel = editor.get_component_settings();
+        panel.show_filter_item(&item, false, 0);
+        for (const auto& row : panel.get_rows())
+            if (name.empty() ? row->m_property.get_type() == type : row->m_property.get_name() == name)
+                if (auto* control = dynamic_cast<Editor*>(row->m_editor))
+                    return control;
+        return nullptr;
+    }
+    // The first component of the workspace's copy with a property of the type.
+    static PVNLib::FilterComponent* component_with(FilterEditorForm& editor, std::uint32_t type,
+                                                   std::optional<PVNLib::Property>& found)
+    {
+        for (const auto& [name, candidate] : editor.get_workspace().get_component_manager()->get_components())
+        {
+            PVNLib::PropertiesList list;
+            candidate->get_properties(list, PVNLib::PROPERTY_INTERFACE_ORDINARY);
+            for (const PVNLib::Property& entry : list)
+                if (entry.get_type() == type && entry.is_enabled())
+                {
+                    found = entry;
+                    return candidate;
+                }
+        }
+        return nullptr;
     }
 };
 
@@ -337,6 +411,148 @@ TEST_F(FilterEditorPanelsTest, TheSizeAndVariationLocksAreUndoSteps)
         EXPECT_EQ(editor.get_filter_info()->get_locks().is_size_locked(), size_before);
         EXPECT_EQ(editor.get_filter_info()->get_locks().is_variation_locked(), variation_before);
     }});
+}
+
+// The line of the "FilterType" list that shows the index.
+std::int32_t filter_type_line(std::uint32_t index)
+{
+    return index == 1 ? 2 : index == 2 ? 1 : 0;
+}
+
+TEST_F(FilterEditorPanelsTest, TheFilterTypeListStoresItsLinesFirstThirdSecondAsOneStepBackToTheSavedBytes)
+{
+    in_session({[this](FilterEditorForm& editor) {
+        PVNLib::FilterItem& root = editor.get_workspace().get_component_manager()->get_root_map();
+        auto* list = settings_editor<Controls::ComboBox>(editor, root, 0, L"FilterType");
+        ASSERT_NE(list, nullptr);
+        const std::string before = saved(editor);
+        const auto stored = [&] {
+            return root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY).get_list_index();
+        };
+        const std::uint32_t original = stored();
+        // The shown line and the index it stores; each choice is one step whose undo gives the saved bytes back.
+        const std::vector<std::pair<std::int32_t, std::uint32_t>> cases{{1, 2}, {2, 1}, {0, 0}};
+        for (const auto& [shown, index] : cases)
+        {
+            list->set_selected_index(shown);
+            EXPECT_EQ(stored(), index) << shown;
+            EXPECT_EQ(steps(editor), index != original ? 1u : 0u) << shown;
+            if (steps(editor) == 1)
+                editor.get_undo_list().undo();
+            editor.get_undo_list().clear();
+            EXPECT_EQ(stored(), original) << shown;
+            EXPECT_EQ(saved(editor), before) << shown;
+            list->set_selected_index(filter_type_line(original));
+        }
+    }});
+}
+
+TEST_F(FilterEditorPanelsTest, AColourPasteIsOneStepAndACancelledPickerPutsTheColourBackWithoutAStep)
+{
+    in_session({[this](FilterEditorForm& editor) {
+        // The first colour row, or colour map row's swatch, of the filter's components.
+        PVNLib::FilterComponent* component = nullptr;
+        Controls::ColorControl* swatch = nullptr;
+        Controls::Control* sender = nullptr;
+        std::optional<PVNLib::Property> found;
+        for (const auto& [name, candidate] : editor.get_workspace().get_component_manager()->get_components())
+        {
+            if (swatch != nullptr)
+                break;
+            editor.get_component_settings().show_filter_item(candidate, false, 0);
+            for (const auto& row : editor.get_component_settings().get_rows())
+            {
+                auto* map = dynamic_cast<Controls::ColorMapControl*>(row->m_editor);
+                auto* colour = map != nullptr ? &map->get_color_control() : dynamic_cast<Controls::ColorControl*>(row->m_editor);
+                if (colour != nullptr && row->m_property.is_enabled())
+                {
+                    component = candidate;
+                    swatch = colour;
+                    sender = row->m_editor;
+                    found = row->m_property;
+                    break;
+                }
+            }
+        }
+        ASSERT_NE(swatch, nullptr);
+        const auto stored = [&] {
+            const PVNLib::Property value = component->get_property(found->get_name(), found->get_interface());
+            return value.get_type() == PVNLib::PROPERTY_COLOR_MAP ? value.get_color_map_value().get_color().r
+                                                                   : value.get_color().r;
+        };
+        const std::string before = saved(editor);
+        const double original = stored();
+        const Controls::RealColor previous = swatch->get_color();
+        const Controls::RealColor pasted{original > 0.5 ? 0.25 : 0.75, 0.5, 0.125, 1.0};
+        const auto raise = [&](Controls::ControlEvent& colour_row, Controls::ControlEvent& map_row, auto& arguments) {
+            (sender == swatch ? colour_row : map_row).raise(arguments);
+        };
+        auto* map = dynamic_cast<Controls::ColorMapControl*>(sender);
+
+        // Cancelled: the picker coloured the swatch live; the colour before it comes back and nothing is kept.
+        answer_dialog("Color Picker", Qt::Key_Escape, [&](QWidget&) {
+            swatch->set_color(pasted);
+            EXPECT_DOUBLE_EQ(stored(), pasted.red);
+        });
+        Controls::ControlNotificationEventArgs click(sender);
+        raise(swatch->click_event, map != nullptr ? map->swatch_click : swatch->click_event, click);
+        EXPECT_EQ(steps(editor), 0u);
+        EXPECT_DOUBLE_EQ(stored(), original);
+        EXPECT_DOUBLE_EQ(swatch->get_color().red, previous.red);
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+
+        // A paste: the control shows the pasted colour and reports both.
+        swatch->set_color(pasted);
+        Controls::ColorControl::ColorPasteEventArgs paste(sender, previous, swatch->get_color());
+        raise(swatch->paste_event, map != nullptr ? map->color_paste : swatch->paste_event, paste);
+        EXPECT_EQ(steps(editor), 1u);
+        EXPECT_DOUBLE_EQ(stored(), pasted.red);
+        editor.get_undo_list().undo();
+        EXPECT_DOUBLE_EQ(stored(), original);
+        EXPECT_EQ(saved(editor), before);
+    }});
+}
+
+TEST_F(FilterEditorPanelsTest, AFilterControlsSliderDragIsLiveAndOneStepBackToTheSavedBytes)
+{
+    in_session({[this](FilterEditorForm& editor) {
+        Controls::ValueControl* slider = nullptr;
+        std::wstring name;
+        for (const auto& row : editor.get_filter_controls().get_rows())
+            if (auto* control = dynamic_cast<Controls::ValueControl*>(row->m_control);
+                control != nullptr && slider == nullptr &&
+                (control->get_type() == Controls::VALUE_INTEGER || control->get_type() == Controls::VALUE_REAL))
+            {
+                slider = control;
+                name = row->m_component->get_name();
+            }
+        ASSERT_NE(slider, nullptr);
+        PVNLib::FilterComponent& component = *editor.get_workspace().get_component_manager()->get_component(name);
+        const auto stored = [&] { return component.get_property(L"ControlValue", PVNLib::PROPERTY_INTERFACE_ORDINARY); };
+        const std::string before = saved(editor);
+        const PVNLib::Property original = stored();
+        const Controls::ValueModel& model = slider->get_model();
+        slider->begin_change();
+        for (const double step : {0.13, 0.41, 0.77})
+        {
+            if (slider->get_type() == Controls::VALUE_INTEGER)
+                slider->set_value(static_cast<std::uint32_t>(
+                    model.get_integer_minimum() + (model.get_integer_maximum() - model.get_integer_minimum()) * step));
+            else
+                slider->set_real_value(model.get_real_minimum() +
+                                       (model.get_real_maximum() - model.get_real_minimum()) * step);
+            slider->raise_change_event();
+            EXPECT_FALSE(stored().equals(original)) << step;
+            EXPECT_EQ(steps(editor), 0u) << step;
+        }
+        slider->end_change();
+        slider->raise_change_event();
+        EXPECT_EQ(steps(editor), 1u);
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        editor.get_undo_list().undo();
+        EXPECT_TRUE(stored().equals(original));
+        EXPECT_EQ(saved(editor), before);
+    }}, example_filter("filters/engine/classes/SliderControl.pvxml"));
 }
 
 } // namespace

@@ -3,17 +3,21 @@
 // change into the form's undo steps. The form owns one and binds it when its window is built; it reaches the form's
 // copies, controls and undo list through the form. Its bodies are split by panel: FilterEditorSettingsPanels.cpp
 // (mounting, presets and lighting), FilterEditorPanelEvents.cpp (the Settings tab's filter controls and the help
-// links), FilterEditorPropertyEvents.cpp (the component settings' editors) and FilterEditorPalette.cpp (the
-// palette). UI thread only.
+// links), FilterEditorPropertyEvents.cpp (the component settings' script editor), EditorPanelValueEvents.cpp (both
+// panels' value editors: check boxes, sliders, spin edits, colours, maps, curves, lists, localized texts and input
+// cache settings) and FilterEditorPalette.cpp (the palette). UI thread only.
 #pragma once
 
 #include "Application/Editor/EditorPanelsState.h"
+
+#include "PVNLib/Core/Property.h"
 
 #include "Zelk_Core/Object.h"
 #include "Zelk_UI/Geometry.h"
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Controls
@@ -24,6 +28,7 @@ class DragStartQueryEventArgs;
 class DrawItemEventArgs;
 class FocusEventArgs;
 class LinkLabel;
+struct RealColor;
 } // namespace Controls
 
 namespace PVNLib
@@ -72,6 +77,9 @@ public:
     // The entry of the component list's row at the point (the list's coordinates), or null.
     const ComponentPaletteEntry* palette_entry_at(const Zelk::NativePoint& point) const;
 
+    // The list index a shown line of a list stores: the "FilterType" list shows its lines first, third, second.
+    static std::int32_t filter_type_value(const std::wstring& property, std::int32_t shown);
+
     EditorPanelsState& state() { return m_state; }
     const EditorPanelsState& state() const { return m_state; }
 
@@ -92,9 +100,54 @@ private:
     // The component settings' editors.
     void bind_component_settings_events();
     PVNLib::FilterItem& settings_item() const;
-    void on_settings_check_box(Zelk::Events::BaseEventArgs& arguments);
-    void on_settings_value_control(Zelk::Events::BaseEventArgs& arguments);
     void on_settings_script_text(Zelk::Events::BaseEventArgs& arguments);
+
+    // The value editors of both panels. A row's item and property: the component settings' item and the row's
+    // property (flag set), or a filter control's component in the workspace's copy and its "ControlValue".
+    struct ValueTarget
+    {
+        PVNLib::FilterItem* item;
+        PVNLib::Property descriptor;
+        bool settings_panel;
+    };
+    ValueTarget value_target(const Controls::Control* sender) const;
+    PVNLib::Property current_value(const ValueTarget& target) const;
+    // The snapshot of the values that depend on a property whose change alters others, unless one is held.
+    void take_dependents(const ValueTarget& target);
+    // One undo step; the dependents snapshot is dropped after it in every case.
+    void commit(const ValueTarget& target, const PVNLib::Property& old_value, const PVNLib::Property& new_value);
+    void single_step(Zelk::Events::BaseEventArgs& arguments, const std::function<void(PVNLib::Property& value)>& write);
+    // Live while changing, then one step from the value the gesture started from.
+    void continuous(Zelk::Events::BaseEventArgs& arguments, bool changing, bool dependents,
+                    const std::function<void(PVNLib::Property& value)>& write);
+    void live(Zelk::Events::BaseEventArgs& arguments, const std::function<void(PVNLib::Property& value)>& write);
+    // A dialog that edits the control live: confirmed, one step from the value before it; cancelled or failed,
+    // the value before it is put back live and nothing is recorded.
+    void dialog_step(Controls::Control& control, const std::function<bool()>& run,
+                     const std::function<void(PVNLib::Property& value)>& write);
+    static void write_color(PVNLib::Property& value, const Controls::RealColor& color);
+    void on_check_box(Zelk::Events::BaseEventArgs& arguments);
+    void on_value_control(Zelk::Events::BaseEventArgs& arguments);
+    void on_spin_edit(Zelk::Events::BaseEventArgs& arguments);
+    void on_color_click(Zelk::Events::BaseEventArgs& arguments);
+    void on_color_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_color_paste(Zelk::Events::BaseEventArgs& arguments);
+    void on_grayscale_map(Zelk::Events::BaseEventArgs& arguments);
+    void on_curve_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_curve_paste(Zelk::Events::BaseEventArgs& arguments);
+    void on_curve_edit(Zelk::Events::BaseEventArgs& arguments);
+    void on_list_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_localized_string(Zelk::Events::BaseEventArgs& arguments);
+    void on_localized_text(Zelk::Events::BaseEventArgs& arguments);
+    void on_input_cache_settings(Zelk::Events::BaseEventArgs& arguments);
+    // The map rows: the form's map-image menu, map value (committed or live) and image placement operations.
+    void on_map_image_menu(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_commit(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_live(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_placement(Zelk::Events::BaseEventArgs& arguments);
+    void map_value(Zelk::Events::BaseEventArgs& arguments, bool commit);
+    // A filter control's label: its text drawn 75 % of the way towards red.
+    void on_control_label(Zelk::Events::BaseEventArgs& arguments);
 
     // The lighting panel, the side tabs and the presets panel.
     void on_lighting_change(Zelk::Events::BaseEventArgs& arguments);

@@ -105,6 +105,25 @@ void EditorPanelEvents::bind_filter_controls_events()
 {
     using Zelk::Events::make_invoke_adapter;
     FilterControls& controls = *m_editor.m_filter_controls;
+    controls.on_check_box_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_check_box));
+    controls.on_value_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_value_control));
+    controls.on_numeric_edit_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_spin_edit));
+    controls.on_color_clicked.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_click));
+    controls.on_color_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_change));
+    controls.on_color_pasted.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_paste));
+    controls.on_map_color_clicked.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_click));
+    controls.on_map_color_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_change));
+    controls.on_map_color_pasted.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_paste));
+    controls.on_map_value_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_grayscale_map));
+    controls.on_image_menu_requested.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_map_image_menu));
+    controls.on_input_image_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_map_commit));
+    controls.on_image_settings_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_map_live));
+    controls.on_image_pasted.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_map_commit));
+    controls.on_preview_clicked.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_map_placement));
+    controls.on_curve_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_curve_change));
+    controls.on_curve_pasted.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_curve_paste));
+    controls.on_curve_edit_requested.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_curve_edit));
+    controls.on_label_notification.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_control_label));
     controls.on_size_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_size_control_change));
     controls.on_variation_changed.set_handler(
         make_invoke_adapter(this, &EditorPanelEvents::on_variation_control_change));

@@ -65,9 +65,31 @@ void EditorPanelEvents::bind_component_settings_events()
 {
     using Zelk::Events::make_invoke_adapter;
     ComponentSettings& settings = *m_editor.m_component_settings;
-    settings.m_check_box_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_settings_check_box));
-    settings.m_value_control_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_settings_value_control));
+    settings.m_check_box_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_check_box));
+    settings.m_value_control_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_value_control));
+    settings.m_spin_edit_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_spin_edit));
+    settings.m_real_spin_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_spin_edit));
+    settings.m_color_click.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_click));
+    settings.m_color_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_change));
+    settings.m_color_paste.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_paste));
+    settings.m_map_image_menu.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_map_image_menu));
+    settings.m_map_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_map_commit));
+    settings.m_map_live_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_map_live));
+    settings.m_map_image_paste.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_map_commit));
+    settings.m_map_placement.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_map_placement));
+    settings.m_color_map_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_click));
+    settings.m_color_map_color_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_change));
+    settings.m_color_map_color_paste.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_color_paste));
+    settings.m_grayscale_map_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_grayscale_map));
+    settings.m_list_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_list_change));
+    settings.m_localized_text_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_localized_string));
+    settings.m_localized_edit_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_localized_text));
     settings.m_script_text_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_settings_script_text));
+    settings.m_curve_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_curve_change));
+    settings.m_curve_paste.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_curve_paste));
+    settings.m_curve_commit.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_curve_edit));
+    settings.m_input_cache_settings_click.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_input_cache_settings));
 }
 
 PVNLib::FilterItem& EditorPanelEvents::settings_item() const
@@ -76,48 +98,6 @@ PVNLib::FilterItem& EditorPanelEvents::settings_item() const
     if (item == nullptr)
         throw Zelk::StateError(L"Missing filter item in the component settings panel.");
     return *item;
-}
-
-void EditorPanelEvents::on_settings_check_box(Zelk::Events::BaseEventArgs& arguments)
-{
-    m_editor.reporting([&] {
-        auto& box = sender_of<Controls::CheckBox>(arguments, L"Controls::CheckBox");
-        PVNLib::FilterItem& item = settings_item();
-        const PVNLib::Property& descriptor = m_editor.m_component_settings->find_row(&box).m_property;
-        const PVNLib::Property old_value = item.get_property(descriptor.get_name(), descriptor.get_interface());
-        PVNLib::Property new_value = old_value;
-        new_value.set_bool(box.is_checked());
-        m_editor.set_filter_item_property(item, old_value, new_value, true);
-    });
-}
-
-void EditorPanelEvents::on_settings_value_control(Zelk::Events::BaseEventArgs& arguments)
-{
-    m_editor.reporting([&] {
-        auto& control = sender_of<Controls::ValueControl>(arguments, L"Controls::ValueControl");
-        PVNLib::FilterItem& item = settings_item();
-        const PVNLib::Property& descriptor = m_editor.m_component_settings->find_row(&control).m_property;
-        m_editor.m_undo.begin_editing_session(&control);
-        const PVNLib::Property current = item.get_property(descriptor.get_name(), descriptor.get_interface());
-        if (control.is_changing() && !m_state.start_value)
-            m_state.start_value = current;
-        PVNLib::Property new_value = current;
-        switch (control.get_type())
-        {
-        case Controls::VALUE_INTEGER: new_value.set_unsigned(control.get_value()); break;
-        case Controls::VALUE_ANGLE: new_value.set_angle(control.get_angle_value()); break;
-        default: new_value.set_real(control.get_real_value()); break;
-        }
-        if (control.is_changing())
-        {
-            m_editor.change_item_property(item, new_value, true);
-            return;
-        }
-        m_editor.m_undo.end_editing_session(&control);
-        const PVNLib::Property old_value = m_state.start_value ? *m_state.start_value : current;
-        m_state.start_value.reset();
-        m_editor.set_filter_item_property(item, old_value, new_value, true);
-    });
 }
 
 void EditorPanelEvents::on_settings_script_text(Zelk::Events::BaseEventArgs& arguments)
