@@ -4,7 +4,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
-#include "Application/Browser/Logic/RandomizeLocks.h"
+#include "Application/Editor/RandomizeLocks.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Panels/ApplyRandomizePresetEventArgs.h"
@@ -312,13 +312,14 @@ void FilterBrowserForm::apply_randomize_preset_to(PVNLib::RenderingContext& cont
     const PVNLib::LocksInfo& locks = m_documents.active->get_filter()->get_locks();
     PVNLib::RootComponent& root = root_of(context);
     root.set_lighting_settings(
-        RandomizeLocks::merge_lighting(root.get_lighting_settings(), preset.lighting, locks.get_lighting_locks()));
-    context.set_settings(RandomizeLocks::merge_settings(context.get_settings(false), preset.size,
-                                                        static_cast<std::int32_t>(preset.variation), locks));
+        RandomizeLocks::lighting(root.get_lighting_settings(), preset.lighting, locks.get_lighting_locks()));
+    PVNLib::RenderingSettings settings = context.get_settings(false);
+    RandomizeLocks::apply_settings(settings, preset.size, static_cast<std::int32_t>(preset.variation), locks);
+    context.set_settings(settings);
     for (const PVNLib::PresetControl& control : preset.controls)
     {
         const std::wstring name = control.component->get_name();
-        if (RandomizeLocks::is_control_locked(locks, name))
+        if (!RandomizeLocks::takes_control(locks, name))
             continue;
         PVNLib::RenderableComponent* target = context.get_component_manager().get_renderable_component(name);
         if (target == nullptr)

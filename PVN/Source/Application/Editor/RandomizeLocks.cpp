@@ -18,10 +18,16 @@ PVNLib::LightingSettings lighting(const PVNLib::LightingSettings& present, const
 
 void apply_settings(PVNLib::RenderingSettings& settings, const RandomizePreset& preset, const PVNLib::LocksInfo& locks)
 {
+    apply_settings(settings, preset.m_size_factor, static_cast<std::int32_t>(preset.m_variation), locks);
+}
+
+void apply_settings(PVNLib::RenderingSettings& settings, double size, std::int32_t variation,
+                    const PVNLib::LocksInfo& locks)
+{
     if (!locks.is_variation_locked())
-        settings.variation = static_cast<std::int32_t>(preset.m_variation);
+        settings.variation = variation;
     if (!locks.is_size_locked())
-        settings.size = preset.m_size_factor;
+        settings.size = size;
 }
 
 bool takes_control(const PVNLib::LocksInfo& locks, const std::wstring& name)

@@ -22,6 +22,8 @@ PVNLib::LightingSettings lighting(const PVNLib::LightingSettings& present, const
                                   const PVNLib::LightingLocks& locks);
 // The requested settings take the preset's variation and size factor unless they are locked.
 void apply_settings(PVNLib::RenderingSettings& settings, const RandomizePreset& preset, const PVNLib::LocksInfo& locks);
+void apply_settings(PVNLib::RenderingSettings& settings, double size, std::int32_t variation,
+                    const PVNLib::LocksInfo& locks);
 // A control takes the preset's value unless the locks mark its name.
 bool takes_control(const PVNLib::LocksInfo& locks, const std::wstring& name);
 

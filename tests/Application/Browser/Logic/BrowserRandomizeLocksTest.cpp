@@ -1,6 +1,6 @@
 // What a randomize preset changes under the filter's locks: each lighting part, the size and variation, and
 // the controls that are not locked (a control the locks do not name counts as unlocked).
-#include "Application/Browser/Logic/RandomizeLocks.h"
+#include "Application/Editor/RandomizeLocks.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST(BrowserRandomizeLocksTest, EachLightingLockKeepsItsPartFromTheCurrentSettin
     };
     for (const Case& test : cases)
     {
-        const PVNLib::LightingSettings merged = R::merge_lighting(current, preset, test.locks);
+        const PVNLib::LightingSettings merged = R::lighting(current, preset, test.locks);
         const auto from = [&](bool keep) -> const PVNLib::LightingSettings& { return keep ? current : preset; };
         EXPECT_EQ(merged.m_pbr_elevation, from(test.rest).m_pbr_elevation) << test.name;
         EXPECT_EQ(merged.m_environment.m_name, from(test.environment).m_environment.m_name) << test.name;
@@ -56,25 +56,28 @@ TEST(BrowserRandomizeLocksTest, SizeVariationAndControlsFollowTheirLocks)
     current.size = 100;
     current.variation = 7;
     PVNLib::LocksInfo locks;
-    PVNLib::RenderingSettings merged = R::merge_settings(current, 250, 9, locks);
+    PVNLib::RenderingSettings merged = current;
+    R::apply_settings(merged, 250, 9, locks);
     EXPECT_EQ(merged.size, 250);
     EXPECT_EQ(merged.variation, 9);
     locks.set_size_locked(true);
-    merged = R::merge_settings(current, 250, 9, locks);
+    merged = current;
+    R::apply_settings(merged, 250, 9, locks);
     EXPECT_EQ(merged.size, 100);
     EXPECT_EQ(merged.variation, 9);
     locks.set_size_locked(false);
     locks.set_variation_locked(true);
-    merged = R::merge_settings(current, 250, 9, locks);
+    merged = current;
+    R::apply_settings(merged, 250, 9, locks);
     EXPECT_EQ(merged.size, 250);
     EXPECT_EQ(merged.variation, 7);
 
     locks.get_control_locks()[L"Scale"] = true;
     locks.get_control_locks()[L"Tint"] = false;
-    EXPECT_TRUE(R::is_control_locked(locks, L"Scale"));
-    EXPECT_FALSE(R::is_control_locked(locks, L"Tint"));
-    EXPECT_FALSE(R::is_control_locked(locks, L"Unlisted"));
-    EXPECT_FALSE(R::is_control_locked(locks, L"scale"));
+    EXPECT_FALSE(R::takes_control(locks, L"Scale"));
+    EXPECT_TRUE(R::takes_control(locks, L"Tint"));
+    EXPECT_TRUE(R::takes_control(locks, L"Unlisted"));
+    EXPECT_TRUE(R::takes_control(locks, L"scale"));
 }
 
 } // namespace
