@@ -3,6 +3,7 @@
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Panels/AboutPanel.h"
+#include "Application/Panels/ThumbnailBitmaps.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
@@ -83,24 +84,7 @@ void draw_small_preview(Zelk::GraphicsContext& context, const Zelk::Graphics::Bi
     const int height = source.get_height();
     // The border is as wide as the bitmap's scale: 1 for a 48-pixel preview, 2 for a 96-pixel one.
     const int border = std::max(1, width / static_cast<int>(THUMBNAIL));
-    const Controls::RGBColor text = get_system_color(1000);
-    const std::uint8_t toward[3] = {text.blue, text.green, text.red};
-    Controls::BitmapWrapper::PixelBitmap pixels(width, height);
-    for (int y = 0; y < height; ++y)
-    {
-        const auto* in = source.get_row(y);
-        std::uint8_t* out = pixels.get_row_data(y);
-        for (int x = 0; x < width; ++x)
-        {
-            const bool edge = x < border || y < border || x >= width - border || y >= height - border;
-            for (int c = 0; c < 3; ++c)
-            {
-                const double value = edge ? in[x].channels[c] * 0.7 + toward[c] * 0.3 : in[x].channels[c];
-                out[x * 4 + (2 - c)] = static_cast<std::uint8_t>(value + 0.5);
-            }
-            out[x * 4 + 3] = 255;
-        }
-    }
+    const ByteBitmap pixels = faded_border_pixels(source, border);
     Controls::BitmapWrapper wrapper(pixels);
     Zelk::ReleaseGuard guard(wrapper);
     wrapper.stretch_draw(context, {left, top, left + THUMBNAIL, top + THUMBNAIL},

@@ -5,6 +5,7 @@
 #include "Application/OnlineLibrary/DownloadFiltersForm.h"
 
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Panels/ThumbnailBitmaps.h"
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/DrawingOperations.h"
@@ -46,32 +47,6 @@ RGBColor blend(RGBColor from, RGBColor to, double percent)
     return Controls::Utils::blend_colors(from, to, percent);
 }
 
-// The preview (blue, green, red) as the wrapper's pixels, its border of `border` pixels faded 30 % towards the
-// text colour.
-Controls::BitmapWrapper::PixelBitmap tile_pixels(const Zelk::Graphics::BitmapBGR_U8& source, int border)
-{
-    const int width = source.get_width();
-    const int height = source.get_height();
-    const RGBColor text = get_system_color(1000);
-    const std::uint8_t toward[3] = {text.blue, text.green, text.red};
-    Controls::BitmapWrapper::PixelBitmap pixels(width, height);
-    for (int y = 0; y < height; ++y)
-    {
-        const auto* in = source.get_row(y);
-        std::uint8_t* out = pixels.get_row_data(y);
-        for (int x = 0; x < width; ++x)
-        {
-            const bool edge = x < border || y < border || x >= width - border || y >= height - border;
-            for (int c = 0; c < 3; ++c)
-            {
-                const double value = edge ? in[x].channels[c] * 0.7 + toward[c] * 0.3 : in[x].channels[c];
-                out[x * 4 + (2 - c)] = static_cast<std::uint8_t>(value + 0.5);
-            }
-            out[x * 4 + 3] = 255;
-        }
-    }
-    return pixels;
-}
 
 } // namespace
 
@@ -209,7 +184,7 @@ void DownloadFiltersForm::draw_filter_thumbnail(std::int32_t kind, PVNLib::Downl
         is_drawable_library_preview(entry.get_preview().get_width(), entry.get_preview().get_height()))
     {
         const Zelk::Graphics::BitmapBGR_U8& preview = entry.get_preview();
-        Controls::BitmapWrapper wrapper(tile_pixels(preview, unviewed ? 3 : 1));
+        Controls::BitmapWrapper wrapper(faded_border_pixels(preview, unviewed ? 3 : 1));
         Zelk::ReleaseGuard guard(wrapper);
         wrapper.stretch_draw(context, thumbnail,
                              {0, 0, static_cast<double>(preview.get_width()), static_cast<double>(preview.get_height())});

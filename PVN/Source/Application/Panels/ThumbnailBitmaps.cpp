@@ -1,5 +1,7 @@
 #include "Application/Panels/ThumbnailBitmaps.h"
 
+#include "Controls/SystemColors.h"
+
 #include "Controls/ThumbnailBlend.h"
 #include "Controls/Widgets/ControlInputPreview.h"
 #include "Zelk_Core/Exception.h"
@@ -57,6 +59,31 @@ void set_preview_bitmap(Controls::ControlInputPreview& preview, const ByteBitmap
 void set_preview_float_bitmap(Controls::ControlInputPreview& preview, const FloatBitmap& bitmap)
 {
     set_preview_bitmap(preview, to_8bit_bitmap(bitmap));
+}
+
+ByteBitmap faded_border_pixels(const Zelk::Graphics::BitmapBGR_U8& source, int border)
+{
+    const int width = source.get_width();
+    const int height = source.get_height();
+    const Controls::RGBColor text = Controls::Utils::get_system_color(1000);
+    const std::uint8_t toward[3] = {text.blue, text.green, text.red};
+    ByteBitmap pixels(width, height);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* in = source.get_row(y);
+        std::uint8_t* out = pixels.get_row_data(y);
+        for (int x = 0; x < width; ++x)
+        {
+            const bool edge = x < border || y < border || x >= width - border || y >= height - border;
+            for (int c = 0; c < 3; ++c)
+            {
+                const double value = edge ? in[x].channels[c] * 0.7 + toward[c] * 0.3 : in[x].channels[c];
+                out[x * 4 + (2 - c)] = static_cast<std::uint8_t>(value + 0.5);
+            }
+            out[x * 4 + 3] = 255;
+        }
+    }
+    return pixels;
 }
 
 } // namespace PVN

@@ -34,6 +34,10 @@ void blend_on_checkerboard(ByteBitmap& destination, const FloatBitmap& source, c
 // The colours as bytes, clamped to 0..1 (not a number as 0), the fourth byte 0; the source's size and scale.
 ByteBitmap to_8bit_bitmap(const FloatBitmap& bitmap);
 
+// The picture (blue, green, red) as the wrapper's pixels, opaque, its outermost `border` pixels faded 30 %
+// towards the text colour: how the library's small previews are framed.
+ByteBitmap faded_border_pixels(const Zelk::Graphics::BitmapBGR_U8& source, int border);
+
 // Converts the picture into the wrapper, which takes its size and scale.
 void assign_float_bitmap(Controls::BitmapWrapper& wrapper, const FloatBitmap& bitmap);
 
