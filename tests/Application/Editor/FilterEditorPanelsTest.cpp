@@ -447,6 +447,30 @@ TEST_F(FilterEditorPanelsTest, TheFilterTypeListStoresItsLinesFirstThirdSecondAs
     }});
 }
 
+TEST_F(FilterEditorPanelsTest, TwoFilterTypeChangesUndoneInTurnGiveBackTheSavedBytes)
+{
+    in_session({[this](FilterEditorForm& editor) {
+        PVNLib::FilterItem& root = editor.get_workspace().get_component_manager()->get_root_map();
+        auto* list = settings_editor<Controls::ComboBox>(editor, root, 0, L"FilterType");
+        ASSERT_NE(list, nullptr);
+        const std::string before = saved(editor);
+        const std::uint32_t original =
+            root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY).get_list_index();
+        // Two other types in a row, then both steps undone, last first.
+        std::vector<std::int32_t> lines;
+        for (const std::int32_t line : {0, 1, 2})
+            if (line != filter_type_line(original))
+                lines.push_back(line);
+        for (const std::int32_t line : lines)
+            list->set_selected_index(line);
+        ASSERT_EQ(steps(editor), 2u);
+        editor.get_undo_list().undo();
+        editor.get_undo_list().undo();
+        EXPECT_EQ(root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY).get_list_index(), original);
+        EXPECT_EQ(saved(editor), before);
+    }});
+}
+
 TEST_F(FilterEditorPanelsTest, AColourPasteIsOneStepAndACancelledPickerPutsTheColourBackWithoutAStep)
 {
     in_session({[this](FilterEditorForm& editor) {

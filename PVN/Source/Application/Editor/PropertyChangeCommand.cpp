@@ -427,8 +427,11 @@ void PropertyChangeCommand::disconnect_component_inputs(PVNLib::FilterComponent&
     auto& renderable = dynamic_cast<PVNLib::RenderableComponent&>(component);
     const FilterEditorOperations::GroupSet groups = change_instances(*m_context.manager, component.get_group_name(), 0);
     std::vector<PVNLib::ConnectionPoint*> points(renderable.get_interface().begin(), renderable.get_interface().end());
+    // A required input's warning placeholder belongs to the input, which makes it again whenever it shows
+    // unconnected: it is not cut, else taking the cut back would connect a second one.
     for (PVNLib::ConnectionPoint* point : points)
-        if (point->is_visible() && point->has_connected_component())
+        if (point->is_visible() && point->has_connected_component() &&
+            !point->get_connected_component()->is_service_component())
         {
             ComponentConnectDisconnectAction cut(m_context.form, groups, *point, nullptr, nullptr, point->get_connected_component());
             steps.run(cut, batch);
