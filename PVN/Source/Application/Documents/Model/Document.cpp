@@ -170,8 +170,11 @@ void Document::set_data_exchange(std::unique_ptr<PVNLib::DataExchange> data_exch
     }
     std::unique_ptr<PVNLib::DataExchange> old = std::move(m_data_exchange);
     m_data_exchange = std::move(data_exchange);
-    release_object(old);
-    raise(on_data_exchange_changed);
+    // The views stop fetching from the old exchange when they hear of the change: it goes only after that.
+    Zelk::DeferredException deferred;
+    deferred.run([&] { raise(on_data_exchange_changed); });
+    deferred.run([&] { release_object(old); });
+    deferred.raise_if_any();
 }
 
 void Document::clear_artboard_thumbnail_hold()
