@@ -143,6 +143,17 @@ TEST_F(BrowserSettingsControlsTest, LockTogglesAndTheLockMenuChangeTheFiltersLoc
     EXPECT_TRUE(take_messages().empty());
 }
 
+TEST_F(BrowserSettingsControlsTest, TheLockMenuWithoutAChosenFilterDoesNothing)
+{
+    // The window as it starts: a tab, no filter chosen yet.
+    ASSERT_EQ(window->get_active_document() != nullptr ? window->get_active_document()->get_filter() : nullptr,
+              nullptr);
+    Controls::ControlNotificationEventArgs menu(nullptr);
+    controls().on_unlock_all.raise(menu);
+    controls().on_reset_locks.raise(menu);
+    EXPECT_TRUE(take_messages().empty());
+}
+
 TEST_F(BrowserSettingsControlsTest, ARandomizePresetLeavesTheLockedSizeAndControlsAlone)
 {
     PVNLib::FilterInfo* filter = choose_user_filter(L"engine/classes/ColorControl.pvxml");
