@@ -72,6 +72,20 @@ void select_artboard_row(BrowserArtboardsArea& area, Controls::ListBox& list, co
     area.filling = false;
 }
 
+// Closes the artboard's tab; a tab that stays (in an export run) lets go of the artboard.
+void close_artboard_tab(DocumentsViewControl& view, Artboard& artboard)
+{
+    Document* document = artboard.get_document();
+    if (document == nullptr)
+        return;
+    view.close_document(document);
+    if (artboard.get_document() == document)
+    {
+        document->set_artboard(nullptr);
+        artboard.clear_document();
+    }
+}
+
 } // namespace
 
 void FilterBrowserForm::build_artboards_controls()
@@ -225,16 +239,7 @@ void FilterBrowserForm::delete_selected_artboards()
         return;
     for (auto artboard = selected.rbegin(); artboard != selected.rend(); ++artboard)
     {
-        if (Document* document = (*artboard)->get_document())
-        {
-            m_documents.view->close_document(document);
-            // A tab that stayed (in an export run) lets go of the artboard that goes now.
-            if ((*artboard)->get_document() == document)
-            {
-                document->set_artboard(nullptr);
-                (*artboard)->clear_document();
-            }
-        }
+        close_artboard_tab(*m_documents.view, **artboard);
         project->remove_artboard((*artboard)->get_name());
     }
     project->mark_modified();
@@ -368,15 +373,7 @@ void FilterBrowserForm::close_artboard_tabs()
     if (project == nullptr || m_documents.view == nullptr)
         return;
     for (const auto& artboard : project->get_artboards())
-        if (Document* document = artboard->get_document())
-        {
-            m_documents.view->close_document(document);
-            if (artboard->get_document() == document)
-            {
-                document->set_artboard(nullptr);
-                artboard->clear_document();
-            }
-        }
+        close_artboard_tab(*m_documents.view, *artboard);
     m_frame.artboards_list->model().clear();
 }
 

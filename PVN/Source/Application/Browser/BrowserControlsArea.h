@@ -24,7 +24,6 @@ struct BrowserControlsArea
     // Stands in for a dialog's modal run (tests): answers whether it was confirmed.
     std::function<bool(Controls::Form& dialog, const std::function<bool()>& run)> dialog_runner;
     bool preset_loading = false;
-    bool lighting_page_selected = false;
     bool no_documents_shown = false;
     // The documents of an export run with their reduced preview and draft mode before it, and the export's
     // wait in "Rendering..." for their full-size render.

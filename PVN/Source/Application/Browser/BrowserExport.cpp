@@ -46,7 +46,6 @@ void FilterBrowserForm::export_images()
         }
     }
     // The run's documents render at full size and without the draft mode; the export waits for them.
-    ensure_operation_host();
     if (!prepare_export_documents())
     {
         manager.end_run();

@@ -238,7 +238,6 @@ void FilterBrowserForm::on_side_tab_changed(Controls::ControlNotificationEventAr
 {
     ++m_handled_events;
     const Controls::Panel* page = m_side.tabs->get_selected_panel();
-    m_control_dialogs.lighting_page_selected = page == m_side.lighting_panel;
     const Controls::Panel* pages[] = {m_side.presets_panel, m_side.settings_panel, m_side.lighting_panel,
                                       m_side.about_panel};
     if (XProject* project = LocalApplication::get_instance().get_project())

@@ -268,12 +268,11 @@ void EditorGrouping::run()
                                     {result_left, result_top, result_left + result_width, result_top + result_height});
             steps.execute(place_result);
 
-            if (!m_form.m_preview_storage || m_form.m_preview_storage->get_root_component() == nullptr)
-                throw Zelk::StateError(L"Missing root component for the preview rendering storage.");
+            const std::wstring& root = m_form.preview_root_name();
             const FilterEditorSelectionRecord before = m_form.describe_selection();
             workspace.deselect_all();
             workspace.select(group);
-            SelectionChangeAction select(&m_form, before, m_form.preview_root_name(), m_form.describe_selection());
+            SelectionChangeAction select(&m_form, before, root, m_form.describe_selection());
             steps.execute(select);
 
             // The component whose output leaves through the group's result.

@@ -221,11 +221,10 @@ void FilterEditorForm::select_filter_controls()
     Controls::FilterEditor& workspace = get_workspace();
     if (!workspace.get_current_group().empty() || m_undo.is_locked())
         return;
-    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
-        throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+    const std::wstring& root = preview_root_name();
     const FilterEditorSelectionRecord before = describe_selection();
     workspace.select_filter_controls();
-    SelectionChangeAction selection(this, before, preview_root_name(), describe_selection());
+    SelectionChangeAction selection(this, before, root, describe_selection());
     if (selection.redo())
         m_undo.add(selection);
 }

@@ -149,9 +149,6 @@ void FilterEditorForm::add_palette_classes()
     const bool debug = LocalApplication::get_instance().get_preferences().get_allow_debug_menu();
     // Categories keyed by group and name, so that each group's categories come together in name order.
     std::map<std::tuple<std::uint32_t, std::wstring>, ComponentPaletteCategory> categories;
-    for (ComponentPaletteCategory& category : m_panel_events.state().palette_categories)
-        categories[{0, category.name}] = std::move(category);
-    m_panel_events.state().palette_categories.clear();
     const auto add = [&](const PVNLib::ClassInfo& info) {
         if (!info.is_public() || info.is_obsolete() || info.get_placement() == PVNLib::PLACEMENT_NOT_LISTED ||
             info.get_category() == L"Obsolete" || info.get_category() == L"ServiceComponents" ||

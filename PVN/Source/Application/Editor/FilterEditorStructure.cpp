@@ -337,8 +337,6 @@ void FilterEditorForm::make_group_unique()
         PVNLib::FilterComponent& component = *master.get_component(group);
         workspace.deselect_all();
         workspace.select(component);
-        if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
-            throw Zelk::StateError(L"Missing root component for preview rendering storage.");
         SelectionChangeAction selection(this, before, preview_root_name(), describe_selection());
         steps.execute(selection);
         // A copy of the shared class under the next free name of its base.

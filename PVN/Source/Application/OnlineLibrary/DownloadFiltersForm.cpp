@@ -337,7 +337,6 @@ void DownloadFiltersForm::release()
         }
     };
     guarded([this] { m_storage.m_filter_data_ready.subscribe(nullptr); });
-    m_warned_filters.clear();
     guarded([this] { clear_filter_list(); });
     guarded([this] { remove_handlers(); });
     DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });

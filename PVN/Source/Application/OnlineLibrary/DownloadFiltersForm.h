@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -254,7 +253,6 @@ private:
     std::vector<PVNLib::DownloadCategory::Position> m_rows;
     // The form's last left, top and client size as left, top, right, bottom.
     double m_window_rectangle[4] = {0, 0, 0, 0};
-    std::set<std::wstring> m_warned_filters;
     bool m_about_box_open = false;
     bool m_connected = false;
     bool m_open_message_shown = false;
