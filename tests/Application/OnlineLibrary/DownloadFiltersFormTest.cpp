@@ -274,7 +274,8 @@ TEST_F(DownloadFiltersFormTest, ARefusedOrDamagedAnswerIsShownAndInstallsNothing
         guard.release();
     }
     {
-        // The filter comes without its thumbnail: the download tells why and still ends the window as downloaded.
+        // The filter comes without its thumbnail, which the service reports as broken data: the download tells
+        // why, installs nothing and still ends the window as downloaded.
         serve_real_filters();
         service->answer<_ns1__GetFilterSmallPreview, _ns1__GetFilterSmallPreviewResponse>(
             "GetFilterSmallPreview",
@@ -290,8 +291,45 @@ TEST_F(DownloadFiltersFormTest, ARefusedOrDamagedAnswerIsShownAndInstallsNothing
         EXPECT_EQ(unexpected(alerts).front(),
                   L"Filter download failed. Reason: 'Server report broken data. get_filter_small_preview(9101, 1) "
                   L"failed.'.");
+        EXPECT_EQ(installed(9101), nullptr) << "a download that failed installs nothing";
         EXPECT_EQ(installed(9100), nullptr) << "not asked for";
         guard.release();
+    }
+}
+
+TEST_F(DownloadFiltersFormTest, AConnectionThatFailsClosesTheWindowWithItsMessage)
+{
+    // The service's certificate has expired, the service closes the connection right after the TLS handshake, or
+    // it answers every request with a fault: the connection window says why, Cancel ends it (Retry would try
+    // again), and the download window closes without a download and without an error.
+    std::unique_ptr<LibraryServiceTest::TestLibraryService> expired;
+    const std::function<void()> failures[] = {
+        [&] {
+            expired = std::make_unique<LibraryServiceTest::TestLibraryService>(
+                *s_certificates, LibraryServiceTest::ServerCertificate::Expired);
+            storage->set_library_url(Zelk::Strings::from_utf8(expired->url()));
+        },
+        [&] {
+            storage->set_library_url(Zelk::Strings::from_utf8(service->url()));
+            service->set_behaviour(LibraryServiceTest::ServiceBehaviour::CloseAtOnce);
+        },
+        [&] { service->set_behaviour(LibraryServiceTest::ServiceBehaviour::Fault); },
+    };
+    for (const auto& fail : failures)
+    {
+        fail();
+        ScriptedAlerts alerts({L"Cancel"});
+        Form window(nullptr);
+        Zelk::ReleaseGuard guard(window);
+        close_running_window_after(30000);
+        bool downloaded = true;
+        EXPECT_NO_THROW(downloaded = window.run());
+        watchdog.reset();
+        EXPECT_FALSE(downloaded);
+        EXPECT_EQ(unexpected(alerts).size(), 1u);
+        EXPECT_EQ(window.get_category_list().get_item_count(), 0);
+        guard.release();
+        service->set_behaviour(LibraryServiceTest::ServiceBehaviour::Answer);
     }
 }
 

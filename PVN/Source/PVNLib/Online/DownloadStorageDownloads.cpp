@@ -268,14 +268,27 @@ void DownloadStorage::install_filter(FilterUpdateInfo& record, std::vector<std::
                 format(L"Unexpected download of 'upgrade needed' filter (%i, %i).", family_id, version_id));
         obtain_filter_info(record);
     }
+    // The pictures are asked for before the filter goes into the library: a service that fails to give them
+    // fails the download of this filter, which then leaves nothing installed.
+    const std::unique_ptr<FilterUpdateInfo::Bitmap> small = m_client->get_filter_small_preview(family_id, version_id);
     const std::wstring target = get_library_file_path(record);
     Zelk::IO::create_directories(Zelk::IO::combine_path(m_data_folder, m_filter_storage.get_library_filters_subfolder()));
     Zelk::IO::copy_file(get_cache_file_path(record), target);
-    // Only a file that reads stays installed.
+    // Only a file that reads, with its presets' pictures, stays installed.
     std::unique_ptr<LibraryFilterInfo> new_info;
+    std::vector<std::unique_ptr<FilterUpdateInfo::Bitmap>> previews;
     try
     {
         new_info = read_library_filter(target);
+        const std::uint32_t factory_count = new_info->get_read_only_presets_count();
+        if (factory_count <= MAX_PRESET_PREVIEWS)
+        {
+            m_client->get_filter_preset_previews(family_id, version_id, static_cast<std::int32_t>(factory_count),
+                                                 previews);
+            if (!previews.empty() && previews.size() != factory_count)
+                throw Zelk::StateError(format(L"Unexpected presets previews list size: %u, attached: %u.",
+                                              static_cast<unsigned>(previews.size()), factory_count));
+        }
     }
     catch (...)
     {
@@ -342,20 +355,10 @@ void DownloadStorage::install_filter(FilterUpdateInfo& record, std::vector<std::
     m_installed_families.push_back(family_id);
 
     FilterBinaryCache& thumbnails = m_filter_storage.get_library_thumbnails();
-    if (std::unique_ptr<FilterUpdateInfo::Bitmap> small = m_client->get_filter_small_preview(family_id, version_id))
+    if (small)
         thumbnails.set_filter_thumbnail(*new_info, copy_picture(*small), true);
-    const std::uint32_t factory_count = new_info->get_read_only_presets_count();
-    if (factory_count <= MAX_PRESET_PREVIEWS)
-    {
-        std::vector<std::unique_ptr<FilterUpdateInfo::Bitmap>> previews;
-        m_client->get_filter_preset_previews(family_id, version_id, static_cast<std::int32_t>(factory_count), previews);
-        if (!previews.empty() && previews.size() != factory_count)
-            throw Zelk::StateError(format(L"Unexpected presets previews list size: %u, attached: %u.",
-                                          static_cast<unsigned>(previews.size()), factory_count));
-        for (std::uint32_t number = 0; number < previews.size(); ++number)
-            thumbnails.set_preset_thumbnail(*new_info, new_info->get_preset(number), copy_picture(*previews[number]),
-                                            true);
-    }
+    for (std::uint32_t number = 0; number < previews.size(); ++number)
+        thumbnails.set_preset_thumbnail(*new_info, new_info->get_preset(number), copy_picture(*previews[number]), true);
     // The pictures are kept in the file of the new filter, which the storage reads once it lists the filter.
     thumbnails.save_thumbnails(*new_info);
     thumbnails.forget(*new_info);
