@@ -1,5 +1,5 @@
 """Pictures in and out of the main window as a user moves them, over a filter that shows its source picture as it
-is: a PNG file opened with Image > Open..., a PNG put on the system clipboard by another program and pasted with
+is: a PNG file opened with Image > Open..., another dragged from a second program onto the preview, a PNG put on the system clipboard by another program and pasted with
 Ctrl+V, the result copied with Ctrl+C and read back by that program as image/png, the result saved with Alt+S as
 PNG and, in a second start whose last format is JPEG, as JPG; both saved files opened again."""
 
@@ -31,7 +31,10 @@ def drive(session):
     os.makedirs(folder)
     opened = gradient(200, 160, lambda x, y: (x, y, 128))
     pasted = gradient(180, 140, lambda x, y: (255 - y, 96, x))
+    dropped = gradient(150, 190, lambda x, y: (y, 255 - x, 200))
     opened_path, pasted_path = os.path.join(folder, "opened.png"), os.path.join(folder, "pasted.png")
+    dropped_path = os.path.join(folder, "dropped.png")
+    dropped.save(dropped_path)
     opened.save(opened_path)
     pasted.save(pasted_path)
     saved_png, saved_jpg = os.path.join(folder, "saved.png"), os.path.join(folder, "saved.jpg")
@@ -65,8 +68,12 @@ def drive(session):
         loaded = max(i for i, line in enumerate(program.lines) if line.startswith("image loaded: "))
         session.wait_until(lambda: any(line.startswith("preview rendered: ") for line in program.lines[loaded:]),
                            "the preview of the new picture", timeout=30)
-        # The preview fits a small picture into the view; Ctrl+Alt+0 shows its actual pixels.
+        # The preview fits a small picture into the view; Ctrl+Alt+0 shows its actual pixels. The pointer leaves
+        # the picture.
         session.key("ctrl+alt+0")
+        # (Two moves: a pointer already at a point never reports the move that xdotool's --sync waits for.)
+        session.move(window, 130, 410)
+        session.move(window, 120, 400)
 
         def matches(shot):
             try:
@@ -101,12 +108,27 @@ def drive(session):
         program.wait_output(r"^image loaded: %s$" % re.escape(opened_path), timeout=20, start=mark)
         shows(program, window, area, opened, "1-opened", mark)
 
+    with session.step("a PNG dragged from another program and dropped on the preview opens", timeout=60):
+        source = session.launch([os.environ["PVN_DRAG_SOURCE"], dropped_path], name="drag-source")
+        source_window = session.wait_window("Drag Source")
+        # Beside the preview, over the artboards column, so that the drop lands on the view.
+        session.run(["xdotool", "windowmove", "--sync", source_window.id, "20", "500"], "move the drag source")
+        (x0, y0), (x1, y1) = source_window.to_screen(80, 60), window.to_screen(900, 400)
+        argv = ["xdotool", "mousemove", "--sync", str(x0), str(y0), "sleep", "0.2", "mousedown", "1", "sleep", "0.3"]
+        for i in range(1, 13):
+            argv += ["mousemove", str(x0 + (x1 - x0) * i // 12), str(y0 + (y1 - y0) * i // 12), "sleep", "0.1"]
+        mark = len(program.lines)
+        session.run(argv + ["sleep", "0.3", "mouseup", "1"], "drag the file onto the preview")
+        source.wait_output(r"^drop accepted$", timeout=10)
+        program.wait_output(r"^image loaded: %s$" % re.escape(dropped_path), timeout=20, start=mark)
+        shows(program, window, area, dropped, "2-dropped", mark)
+
     with session.step("Ctrl+V pastes the PNG another program put on the clipboard", timeout=60):
         offer = session.launch([clipboard_tool, "put", "image/png", pasted_path], name="clipboard-put")
         offer.wait_output(r"^clipboard offered$", timeout=10)
         mark = len(program.lines)
         session.key("ctrl+v")
-        shows(program, window, area, pasted, "2-pasted", mark)
+        shows(program, window, area, pasted, "3-pasted", mark)
 
     with session.step("Ctrl+C copies the result, read back as image/png", timeout=60):
         mark = len(program.lines)
@@ -155,7 +177,7 @@ def drive(session):
         mark = len(program.lines)
         open_image(program, window)
         program.wait_output(r"^image loaded: %s$" % re.escape(saved_png), timeout=20, start=mark)
-        shows(program, window, area, pasted, "3-png-reopened", mark)
+        shows(program, window, area, pasted, "4-png-reopened", mark)
 
     with session.step("Alt+S saves it as JPG, which opens again", timeout=90):
         save_image(program, window, "JPEG Options", saved_jpg)
@@ -166,7 +188,7 @@ def drive(session):
         open_image(program, window)
         program.wait_output(r"^image loaded: %s$" % re.escape(saved_jpg), timeout=20, start=mark)
         # A lossy format: close, not equal.
-        shows(program, window, area, pasted, "4-jpg-reopened", mark, tolerance=24, allowed=361 // 50)
+        shows(program, window, area, pasted, "5-jpg-reopened", mark, tolerance=24, allowed=361 // 50)
 
     session.key("ctrl+q")
     if program.wait_exit(timeout=20) != 0:
