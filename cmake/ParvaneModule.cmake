@@ -96,7 +96,7 @@ endfunction()
 # index folder's directory while holding that directory's lock, both in uninstrumented libraries that
 # ThreadSanitizer misreports.
 parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*" "FilterInfoFormTest.*" "FilterEditorStateTest.*"
-  "FilterEditorGraphTest.*" "FilterEditorPanelsTest.*" "FilterEditorImagesTest.*" "FilterEditorCommandsTest.*"
+  "FilterEditorGraphTest.*" "FilterEditorPanelsTest.*" "FilterEditorEventsTest.*" "FilterEditorImagesTest.*" "FilterEditorCommandsTest.*"
   "FilterSubmitFormTest.*" "DownloadFiltersFormTest.*")
 parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*"

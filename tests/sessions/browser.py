@@ -8,33 +8,6 @@ import re
 
 import parvane_session as ps
 
-CHECKERBOARD = None
-
-
-def find_picture(shot, reference, area):
-    """The offset (x, y) in the screenshot where the reference picture lies, searched in the area."""
-    width, height, channels, rows = reference
-    samples = [(width * i // 9, height * j // 9) for i in range(1, 9) for j in range(1, 9)]
-
-    def expected(x, y):
-        row = rows[y]
-        return row[channels * x], row[channels * x + 1], row[channels * x + 2]
-
-    best, best_offset = None, None
-    left, top, right, bottom = area
-    for oy in range(top, bottom - height + 1):
-        for ox in range(left, right - width + 1):
-            error = 0
-            for x, y in samples[:12]:
-                a, b = shot.pixel(ox + x, oy + y), expected(x, y)
-                error += sum(abs(a[c] - b[c]) for c in range(3))
-                if best is not None and error >= best:
-                    break
-            if best is None or error < best:
-                best, best_offset = error, (ox, oy)
-    return best_offset
-
-
 def drive(session):
     program_folder = os.path.dirname(os.path.abspath(session.program))
     program = session.launch([session.program], name="parvane")
@@ -99,7 +72,7 @@ def drive(session):
                                             image_path, os.path.join(session.home, "reference.png"))
         view_left = border_x + column + 373 + 9
         area = (view_left, border_y + menu + 2 + 31 + 39 - 10, view_left + 558, border_y + client_height - 40)
-        offset = find_picture(shot, reference, area)
+        offset = ps.find_picture(shot, reference, area)
         if offset is None:
             raise ps.SessionError("the picture was not found in the preview")
         width, height, channels, rows = reference

@@ -504,7 +504,8 @@ class Session:
 
 
 def read_png(path):
-    """The RGB(A) pixels of an 8-bit PNG file: (width, height, channels, rows of bytes)."""
+    """The RGB(A) pixels of an 8- or 16-bit PNG file: (width, height, channels, rows of bytes); 16-bit samples
+    keep their high byte."""
     with open(path, "rb") as file:
         data = file.read()
     position, idat = 8, b""
@@ -514,22 +515,25 @@ def read_png(path):
         body = data[position + 8:position + 8 + length]
         if kind == b"IHDR":
             width, height, depth, color = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or color not in (2, 6):
+            if depth not in (8, 16) or color not in (2, 6) or body[12] != 0:
                 raise SessionError("%s: a PNG of depth %d and colour type %d" % (path, depth, color))
             channels = 3 if color == 2 else 4
+            sample = depth // 8
         elif kind == b"IDAT":
             idat += body
         position += 12 + length
     raw = zlib.decompress(idat)
-    stride = width * channels
+    # Filters work on bytes, a pixel's bytes apart.
+    step = channels * sample
+    stride = width * step
     rows, previous = [], bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
+            left = line[i - step] if i >= step else 0
             up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
+            corner = previous[i - step] if i >= step else 0
             if kind == 1:
                 line[i] = (line[i] + left) & 255
             elif kind == 2:
@@ -540,7 +544,7 @@ def read_png(path):
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(bytes(line))
+        rows.append(bytes(line) if sample == 1 else bytes(line[0::2]))
         previous = line
     return width, height, channels, rows
 
@@ -562,6 +566,48 @@ def render_with_cmdrenderer(session, renderer, filter_path, image_path, output, 
     if result.returncode != 0 or not os.path.exists(output):
         raise SessionError("the renderer failed: %s %s" % (result.stdout, result.stderr))
     return read_png(output)
+
+
+def find_picture(shot, reference, area):
+    """The offset (x, y) in the screenshot where the reference picture lies, searched in the area."""
+    width, height, channels, rows = reference
+    samples = [(width * i // 9, height * j // 9) for i in range(1, 9) for j in range(1, 9)]
+
+    def expected(x, y):
+        row = rows[y]
+        return row[channels * x], row[channels * x + 1], row[channels * x + 2]
+
+    best, best_offset = None, None
+    left, top, right, bottom = area
+    for oy in range(top, bottom - height + 1):
+        for ox in range(left, right - width + 1):
+            error = 0
+            for x, y in samples[:12]:
+                a, b = shot.pixel(ox + x, oy + y), expected(x, y)
+                error += sum(abs(a[c] - b[c]) for c in range(3))
+                if best is not None and error >= best:
+                    break
+            if best is None or error < best:
+                best, best_offset = error, (ox, oy)
+    return best_offset
+
+
+def picture_mismatches(shot, reference, area, tolerance=12):
+    """Finds the reference picture in the screenshot's area and compares it at 19 x 19 points; returns the
+    offset and the points that differ by more than the tolerance in a channel."""
+    offset = find_picture(shot, reference, area)
+    if offset is None:
+        raise SessionError("the picture was not found in the screenshot")
+    width, height, channels, rows = reference
+    mismatches = []
+    for i in range(1, 20):
+        for j in range(1, 20):
+            x, y = width * i // 20, height * j // 20
+            got = shot.pixel(offset[0] + x, offset[1] + y)
+            want = tuple(rows[y][channels * x + c] for c in range(3))
+            if max(abs(got[c] - want[c]) for c in range(3)) > tolerance:
+                mismatches.append(((x, y), got, want))
+    return offset, mismatches
 
 
 def open_main_window(session, responses=None):

@@ -5,6 +5,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Panels/ApplyRandomizePresetEventArgs.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/RandomizePanel.h"
 
 #include "Application/Browser/BrowserWindowFixture.h"
 
@@ -238,6 +239,48 @@ TEST_F(BrowserSettingsControlsTest, ACancelledColourPickerPutsTheColourBackAndRe
     const double width = opened[1].right - opened[1].left;
     EXPECT_DOUBLE_EQ(opened[1].left, std::min(opened[0].left + 40, display.x + display.width - width));
     EXPECT_DOUBLE_EQ(opened[1].bottom, opened[0].bottom + 10);
+}
+
+TEST_F(BrowserSettingsControlsTest, AMovedSliderRendersThePreviewAgain)
+{
+    ASSERT_NE(choose_user_filter(L"engine/classes/SliderControl.pvxml"), nullptr);
+    ASSERT_EQ(controls().get_row_count(), 1u);
+    auto* slider = dynamic_cast<Controls::ValueControl*>(controls().get_rows().front()->m_control);
+    ASSERT_NE(slider, nullptr);
+    slider->set_real_value(0.3);
+    slider->raise_change_event();
+    EXPECT_TRUE(take_messages().empty());
+    auto* component = dynamic_cast<PVNLib::ControlComponent*>(document().get_component_manager().get_component(L"slider"));
+    ASSERT_NE(component, nullptr);
+    const PVNLib::Property value = PVNLib::ControlComponent::get_control_value_property(*component);
+    EXPECT_DOUBLE_EQ(value.get_type() == PVNLib::PROPERTY_REAL ? value.get_real() : value.get_value(), 0.3);
+    // The window counts the preview as complete only once the new render has ended.
+    EXPECT_FALSE(window->is_preview_complete());
+    EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+}
+
+TEST_F(BrowserSettingsControlsTest, NextVariantIsOfferedOnceTheChosenFiltersLocksAreKnown)
+{
+    // The locks of a filter's controls are read when its images have loaded, after the page was filled: the
+    // randomize buttons must follow them, or a filter with only an unlocked slider has nothing to randomize.
+    PVNLib::FilterInfo* filter = choose_user_filter(L"engine/classes/SliderControl.pvxml");
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(filter->get_locks().has_unlocked_control());
+    PVN::RandomizePanel& randomize = controls().get_randomize_control();
+    ASSERT_TRUE(randomize.get_next_button().is_enabled());
+    EXPECT_FALSE(randomize.get_back_button().is_enabled());
+
+    // A variant changes the slider the document renders with, and Back is offered.
+    auto* slider = dynamic_cast<PVNLib::ControlComponent*>(document().get_component_manager().get_component(L"slider"));
+    ASSERT_NE(slider, nullptr);
+    const PVNLib::Property before = PVNLib::ControlComponent::get_control_value_property(*slider);
+    Controls::ControlNotificationEventArgs click(&randomize.get_next_button());
+    randomize.get_next_button().click_event.raise(click);
+    EXPECT_TRUE(take_messages().empty());
+    EXPECT_EQ(randomize.get_history().size(), 2u);
+    EXPECT_FALSE(PVNLib::ControlComponent::get_control_value_property(*slider).equals(before));
+    EXPECT_TRUE(randomize.get_back_button().is_enabled());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
+#include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Panels/FilterControls.h"
@@ -24,6 +25,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
+#include "Zelk_Core/Strings.h"
 
 namespace PVN
 {
@@ -39,6 +41,20 @@ Sender& sender_as(Controls::ControlNotificationEventArgs& arguments)
     if (sender == nullptr)
         throw Zelk::TypeCastError(L"Unexpected sender of a filter control event.");
     return *sender;
+}
+
+// A control's number as the program reports it, empty for values that are no number.
+std::wstring number_text(const PVNLib::Property& property)
+{
+    switch (property.get_type())
+    {
+    case PVNLib::PROPERTY_BOOL: return property.get_bool() ? L" 1" : L" 0";
+    case PVNLib::PROPERTY_UNSIGNED: return Zelk::Strings::format(L" %u", property.get_unsigned());
+    case PVNLib::PROPERTY_REAL: return Zelk::Strings::format(L" %.17g", property.get_real());
+    case PVNLib::PROPERTY_VALUE: return Zelk::Strings::format(L" %.17g", property.get_value());
+    case PVNLib::PROPERTY_ANGLE: return Zelk::Strings::format(L" %.17g", property.get_angle());
+    default: return {};
+    }
 }
 
 } // namespace
@@ -74,6 +90,10 @@ void FilterBrowserForm::apply_control_property(const std::wstring& name, const P
     manager.stop_rendering();
     component->set_property(property);
     manager.restart_rendering();
+    // The preview is incomplete again until this render ends.
+    m_documents.preview_complete = false;
+    m_documents.render_strip->set_progress(0);
+    BrowserFormParts::say(L"control changed: " + name + number_text(property));
 
     FilterControls& controls = *m_side.filter_controls;
     if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())

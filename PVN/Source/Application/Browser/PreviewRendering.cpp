@@ -17,6 +17,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
+#include "Application/Panels/FilterControls.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/LocalApplication.h"
@@ -300,6 +301,10 @@ void FilterBrowserForm::apply_filter_locks()
     }
     filter.get_locks().apply_locks(components);
     filter.get_locks().take_from_components(components);
+    // The Settings page was filled before the locks were known: its toggles and what is left to randomize follow
+    // them now.
+    if (m_side.filter_controls && m_side.controls_slot == m_documents.active->get_rendering_manager())
+        m_side.filter_controls->apply_locks(filter.get_locks());
 }
 
 void FilterBrowserForm::report_missing_environments(const PVNLib::FilterInfo& filter)

@@ -101,6 +101,11 @@ private:
     void bind_component_settings_events();
     PVNLib::FilterItem& settings_item() const;
     void on_settings_script_text(Zelk::Events::BaseEventArgs& arguments);
+    // The component settings' class, script settings, reference, show, help, detach and status events
+    // (EditorPanelSettingsEvents.cpp).
+    void bind_component_settings_requests();
+    void on_custom_class_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_script_settings_change(Zelk::Events::BaseEventArgs& arguments);
 
     // The value editors of both panels. A row's item and property: the component settings' item and the row's
     // property (flag set), or a filter control's component in the workspace's copy and its "ControlValue".

@@ -36,11 +36,6 @@ void FilterEditorForm::snapshot_dependent_values(ComponentSnapshot&, PVNLib::Fil
     not_yet(L"keep dependent values");
 }
 
-void FilterEditorForm::change_custom_class(PVNLib::FilterItem&, const PVNLib::Property&, const PVNLib::Property&, bool)
-{
-    not_yet(L"change a custom class");
-}
-
 void FilterEditorForm::show_map_image_menu(Controls::Control&, bool)
 {
     not_yet(L"show a map's image menu");

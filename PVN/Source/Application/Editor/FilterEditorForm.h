@@ -275,8 +275,10 @@ public:
     void toggle_preview_lock();
     void snapshot_dependent_values(ComponentSnapshot& snapshot, PVNLib::FilterItem& item,
                                    const PVNLib::Property& descriptor);
-    void change_custom_class(PVNLib::FilterItem& item, const PVNLib::Property& old_descriptor,
-                             const PVNLib::Property& new_descriptor, bool flag);
+    // The class of the item (a group or a script) and of every other instance of it replaced as one step;
+    // affects_controls_order: the controls order follows the new controls (the class's own editor).
+    void change_custom_class(PVNLib::FilterItem& item, const PVNLib::CustomClassDefinition& old_definition,
+                             const PVNLib::CustomClassDefinition& new_definition, bool affects_controls_order);
     // The colour picker's options: it edits alpha, it takes HDR colours.
     static constexpr std::uint32_t COLOR_PICKER_ALPHA = 1;
     static constexpr std::uint32_t COLOR_PICKER_HDR = 2;

@@ -5,6 +5,7 @@
 
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Panels/ComponentSettings.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
@@ -45,11 +46,6 @@ PVNLib::ConnectionPoint& point_of(PVNLib::ComponentManager& manager, const std::
         throw Zelk::StateError(Zelk::Strings::format(L"Could not find connection point %ls in component %ls.",
                                                      point.c_str(), component.c_str()));
     return *found;
-}
-
-[[noreturn]] void unavailable(const wchar_t* what)
-{
-    throw Zelk::LogicError(Zelk::Strings::format(L"The filter editor cannot %ls yet.", what));
 }
 
 } // namespace
@@ -281,6 +277,19 @@ void FilterEditorForm::set_custom_class_name(const std::wstring& component, cons
 }
 void FilterEditorForm::show_group_classes_replacement_notice() {}
 void FilterEditorForm::show_group_hierarchy_loops_notice() {}
-void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings&) { unavailable(L"change script settings"); }
+void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings& settings)
+{
+    // The component whose settings the panel shows: selection steps on the undo list bring it back before
+    // this step is undone or redone.
+    const PVNLib::FilterItem* item = m_component_settings ? m_component_settings->get_filter_item() : nullptr;
+    const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(item);
+    if (component == nullptr)
+        throw Zelk::StateError(L"Undefined filter item in script settings setter.");
+    const std::wstring name = component->get_name();
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        manager.get_component(name)->set_script_settings(settings);
+    });
+    refresh_settings_controls();
+}
 
 } // namespace PVN

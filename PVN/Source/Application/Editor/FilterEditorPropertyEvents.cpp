@@ -90,6 +90,7 @@ void EditorPanelEvents::bind_component_settings_events()
     settings.m_curve_commit.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_curve_edit));
     settings.m_input_cache_settings_click.set_handler(
         make_invoke_adapter(this, &EditorPanelEvents::on_input_cache_settings));
+    bind_component_settings_requests();
 }
 
 PVNLib::FilterItem& EditorPanelEvents::settings_item() const

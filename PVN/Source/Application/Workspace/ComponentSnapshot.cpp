@@ -368,4 +368,10 @@ void ComponentSnapshot::make_sub_commands_conditional()
         command->set_conditional();
 }
 
+void ComponentSnapshot::use_custom_class(const PVNLib::CustomClassDefinition& definition)
+{
+    if (m_custom_class && m_custom_class->get_class_name() == definition.get_class_name())
+        *m_custom_class = definition;
+}
+
 } // namespace PVN

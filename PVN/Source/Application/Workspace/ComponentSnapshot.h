@@ -179,6 +179,8 @@ public:
     bool delete_component(FilterEditorOperations& form);
     void execute_sub_commands(FilterEditorOperations& form);
     void make_sub_commands_conditional();
+    // A snapshot of a component of that class re-creates it from this definition from now on.
+    void use_custom_class(const PVNLib::CustomClassDefinition& definition);
 
     const std::wstring& get_class_name() const { return m_class_name; }
     const std::wstring& get_base_name() const { return m_base_name; }

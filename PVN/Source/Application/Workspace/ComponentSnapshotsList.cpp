@@ -386,6 +386,12 @@ void ComponentSnapshotsList::make_sub_commands_conditional()
         snapshot->make_sub_commands_conditional();
 }
 
+void ComponentSnapshotsList::use_custom_class(const PVNLib::CustomClassDefinition& definition)
+{
+    for (const auto& snapshot : m_snapshots)
+        snapshot->use_custom_class(definition);
+}
+
 const std::wstring& ComponentSnapshotsList::get_error_message() const
 {
     if (m_error.empty())

@@ -61,6 +61,8 @@ public:
     void delete_components(FilterEditorOperations& form);
     NameEntries get_component_names() const;
     void make_sub_commands_conditional();
+    // The components of that class are re-created from this definition rather than the captured one.
+    void use_custom_class(const PVNLib::CustomClassDefinition& definition);
 
     bool has_error() const { return !m_error.empty(); }
     const std::wstring& get_error_message() const;

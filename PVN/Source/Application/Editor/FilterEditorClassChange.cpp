@@ -1,0 +1,176 @@
+// A change of a custom class's definition (a group's or a script's inputs and texts) as one undo step: every
+// instance of the class is taken out, the definition replaced and the instances made again from their
+// snapshots, now built by the new definition; what no longer fits the new class is skipped on the way back.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Actions/CommandSteps.h"
+#include "Application/Actions/Settings/ControlsOrderChangeAction.h"
+#include "Application/Actions/Settings/LockPreviewAction.h"
+#include "Application/Actions/SingleUIUpdateGuard.h"
+#include "Application/Actions/Workspace/ChangeCustomClassAction.h"
+#include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
+#include "Application/Actions/Workspace/SelectionChangeAction.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Workspace/ComponentSnapshotsList.h"
+
+#include "Controls/Workspace/FilterEditor.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
+#include "PVNLib/Graph/FilterComponent.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace PVN
+{
+
+void FilterEditorForm::change_custom_class(PVNLib::FilterItem& item, const PVNLib::CustomClassDefinition& old_definition,
+                                           const PVNLib::CustomClassDefinition& new_definition,
+                                           bool affects_controls_order)
+{
+    auto* component = dynamic_cast<PVNLib::RenderableComponent*>(&item);
+    if (component == nullptr || !component->is_custom_component())
+        throw Zelk::RuntimeError(Zelk::Strings::format(L"Cannot change custom class descriptor for filter item '%ls' (%ls).",
+                                                       item.get_name().c_str(), Zelk::describe_object(&item).c_str()));
+    const std::wstring class_name = component->get_class_info().get_class_name();
+    if (old_definition.get_class_name() != class_name || new_definition.get_class_name() != class_name)
+        throw Zelk::ArgumentError(L"Class name - descriptor class name mismatch");
+    if (m_undo.is_locked())
+        return;
+    Controls::FilterEditor& workspace = get_workspace();
+    PVNLib::ComponentManager& master = *workspace.get_component_manager();
+    // The registered definition is what undo gives back.
+    const PVNLib::CustomClassDefinition registered = master.get_component_dispatcher().get_custom_class(class_name);
+    if (registered.same_content(new_definition))
+        return;
+    const std::wstring name = component->get_name();
+    std::vector<std::wstring> order_before;
+    if (affects_controls_order && m_filter_info)
+        order_before = m_filter_info->get_controls_order();
+
+    set_update_lock(true);
+    allow_rendering(false);
+    std::unique_ptr<BaseAction> step;
+    try
+    {
+        CommandSteps steps(this, true);
+        if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+            throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+        // The panel lets go of the item before it is taken out: the shown group's root is selected.
+        const FilterEditorSelectionRecord before = describe_selection();
+        workspace.deselect_all();
+        workspace.select_group_root();
+        SelectionChangeAction to_root(this, before, preview_root_name(), describe_selection());
+        steps.execute(to_root);
+        std::wstring locked;
+        if (m_preview_storage->is_locked() && m_preview_storage->get_active_root() != nullptr)
+        {
+            locked = m_preview_storage->get_active_root()->get_name();
+            LockPreviewAction unlock(this, locked, std::wstring());
+            steps.execute(unlock);
+        }
+
+        // Every instance of the class, by the group it lies in, out of the filter.
+        std::map<std::wstring, std::set<std::wstring>> instances;
+        for (const auto& [instance, candidate] : master.get_components())
+            if (candidate->get_class_info().get_class_name() == class_name)
+                instances[candidate->get_group_name()].insert(instance);
+        std::vector<std::unique_ptr<CreateDeleteSnapshotAction>> removals;
+        for (const auto& [group, names] : instances)
+        {
+            std::unique_ptr<ComponentSnapshotsList> snapshot = make_snapshot(names, true);
+            ComponentSnapshotsList::OverrideInfo info;
+            info.component_manager = &master;
+            info.parent_groups = {group};
+            removals.push_back(
+                std::make_unique<CreateDeleteSnapshotAction>(this, *snapshot, CreateDeleteSnapshotAction::Delete, info));
+            steps.execute(*removals.back());
+        }
+        ChangeCustomClassAction change(this, registered, new_definition, true);
+        steps.execute(change);
+        // Back from their snapshots, built by the new definition; values and connections that no longer fit
+        // are skipped.
+        for (const std::unique_ptr<CreateDeleteSnapshotAction>& removal : removals)
+        {
+            removal->revert();
+            removal->make_sub_commands_conditional();
+            removal->get_snapshot().use_custom_class(new_definition);
+            steps.run([&] {
+                try
+                {
+                    if (removal->redo())
+                        steps.add_applied(*removal);
+                }
+                catch (...)
+                {
+                    // What the failed re-creation made goes first, so that the steps before it can be undone.
+                    removal->set_state(BaseAction::Applied);
+                    try
+                    {
+                        removal->undo();
+                    }
+                    catch (const Zelk::Exception& error)
+                    {
+                        Zelk::Kernel::log_message(L"Removing a partly re-created instance failed: " +
+                                                  error.get_message() + L"\n");
+                    }
+                    throw;
+                }
+            });
+        }
+
+        const FilterEditorSelectionRecord restored = describe_selection();
+        if (workspace.has_item_info(name))
+            workspace.select_components({name});
+        SelectionChangeAction to_item(this, restored, preview_root_name(), describe_selection());
+        steps.execute(to_item);
+        if (!locked.empty())
+        {
+            LockPreviewAction relock(this, std::wstring(), locked);
+            steps.execute(relock);
+        }
+
+        SingleUIUpdateGuard guard(this, BaseAction::Applied);
+        if (affects_controls_order && m_filter_info)
+        {
+            // The controls order follows the class's controls, outside the guard so that it is shown at once.
+            const BatchAction& main = steps.commit();
+            guard.set_action(main);
+            CommandSteps outer_steps(this, false);
+            outer_steps.add_applied(guard);
+            const bool automatic = m_filter_info->is_controls_order_automatic();
+            std::vector<std::wstring> order_after = order_before;
+            master.get_controls_order(order_after, automatic);
+            ControlsOrderChangeAction order_change(this, order_before, order_after, automatic, automatic);
+            outer_steps.execute(order_change);
+            step.reset(outer_steps.commit().clone());
+        }
+        else
+        {
+            guard.set_action(steps.commit());
+            step.reset(guard.clone());
+        }
+    }
+    catch (...)
+    {
+        allow_rendering(true);
+        set_update_lock(false);
+        throw;
+    }
+    m_undo.add(*step);
+    refresh_settings_controls();
+    allow_rendering(true);
+    set_update_lock(false);
+    resume_rendering();
+}
+
+} // namespace PVN

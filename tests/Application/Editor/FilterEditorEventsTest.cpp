@@ -1,0 +1,316 @@
+// The editor's component settings requests: a custom class edited in the input editor as one undo step that
+// remakes every instance in every copy of the filter, script settings, and the failure of any step of a class
+// change leaving the filter and the undo list as they were.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
+
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/CustomClassChangeEventArgs.h"
+#include "Application/Panels/ScriptSettingsChangeEventArgs.h"
+
+#include "PVNCommon/MessageBox.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/ScriptSettings.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_IO/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::later;
+using PVN::EditorMirrorSet;
+using PVN::FilterEditorForm;
+
+// The script example: the script class has the inputs "Source" (fed by "gradient") and "Invert".
+std::string script_filter()
+{
+    std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/scripts/NoisyBlend.pvxml");
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Counts the editor's graph changes and fails the one asked for.
+class FailingEditor : public FilterEditorForm
+{
+public:
+    using FilterEditorForm::FilterEditorForm;
+    int calls = 0;
+    int fail_at = 0;
+
+    void create_mirrored_component(const std::wstring& class_name, const std::wstring& name, const std::wstring& group,
+                                   const std::wstring& master, const std::wstring& group_id,
+                                   const PVN::WorkspaceRect& rectangle) override
+    {
+        step();
+        FilterEditorForm::create_mirrored_component(class_name, name, group, master, group_id, rectangle);
+    }
+    void delete_mirrored_component(const std::wstring& name) override
+    {
+        step();
+        FilterEditorForm::delete_mirrored_component(name);
+    }
+    bool connect_in_instances(const std::wstring& component, const std::wstring& point, const std::wstring& source,
+                              const GroupSet* groups) override
+    {
+        step();
+        return FilterEditorForm::connect_in_instances(component, point, source, groups);
+    }
+    void load_custom_class(const PVNLib::CustomClassDefinition& definition) override
+    {
+        step();
+        FilterEditorForm::load_custom_class(definition);
+    }
+    void set_component_property(const std::wstring& component, const PVNLib::Property& property, bool presets,
+                                bool check, const GroupSet* groups) override
+    {
+        step();
+        FilterEditorForm::set_component_property(component, property, presets, check, groups);
+    }
+    void set_selection(const PVN::FilterEditorSelectionRecord& selection, const std::wstring& preview) override
+    {
+        step();
+        FilterEditorForm::set_selection(selection, preview);
+    }
+
+private:
+    void step()
+    {
+        ++calls;
+        if (fail_at != 0 && calls == fail_at)
+        {
+            fail_at = 0;
+            throw Zelk::RuntimeError(L"injected failure");
+        }
+    }
+};
+
+class FilterEditorEventsTest : public BrowserMessagesTest
+{
+protected:
+    template <class Editor = FilterEditorForm>
+    void in_session(const std::string& text, const std::type_identity_t<std::function<void(Editor&)>>& body)
+    {
+        PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
+        Zelk::IO::MemoryStream stream;
+        stream.write(text.size(), text.data());
+        stream.seek(0, Zelk::IO::Stream::seek_from_start);
+        std::unique_ptr<PVNLib::FilterInfo> read = PVNLib::FilterInfo::read_from_stream(stream);
+        stream.release();
+        read->set_localized_name(Zelk::LocalizedString(L"Edited class"));
+        PVNLib::FilterInfo* filter = storage().save_filter(std::move(read), nullptr, my_filters());
+        ASSERT_NE(filter, nullptr);
+        Editor editor(&window->get_form());
+        later({[&] {
+            try
+            {
+                body(editor);
+            }
+            catch (const Zelk::Exception& error)
+            {
+                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+            }
+            editor.exit_editor();
+        }});
+        try
+        {
+            editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+        }
+        editor.release();
+    }
+    static std::string saved(FilterEditorForm& editor)
+    {
+        editor.write_filter_data(*editor.get_filter_info());
+        Zelk::IO::MemoryStream stream;
+        editor.get_filter_info()->write(stream, false);
+        std::string bytes(reinterpret_cast<const char*>(stream.get_data()), stream.get_size());
+        stream.release();
+        return bytes;
+    }
+    static PVNLib::ComponentManager& master(FilterEditorForm& editor)
+    {
+        return *editor.get_workspace().get_component_manager();
+    }
+    static void select_only(FilterEditorForm& editor, const std::vector<std::wstring>& names)
+    {
+        editor.get_workspace().deselect_all();
+        editor.get_workspace().select_components(names);
+    }
+    // The class definition without its "Invert" input.
+    static PVNLib::CustomClassDefinition without_invert(const PVNLib::CustomClassDefinition& definition)
+    {
+        PVNLib::ComponentInterfaceDescription inputs;
+        for (const PVNLib::ConnectionPointDescriptor& descriptor : definition.get_interface_description())
+            if (descriptor.get_name() != L"Invert")
+                inputs.add_descriptor(descriptor);
+        PVNLib::CustomClassDefinition changed = definition;
+        changed.set_interface_description(inputs);
+        return changed;
+    }
+    // In how many copies of the filter the script has the input and its class lists it.
+    static int copies_with_input(FilterEditorForm& editor, const std::wstring& input)
+    {
+        int count = 0;
+        for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
+            if (PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
+            {
+                PVNLib::ComponentManager& components = manager->get_component_manager();
+                bool listed = false;
+                for (const auto& descriptor :
+                     components.get_component_dispatcher().get_custom_class(L"NoisyBlend").get_interface_description())
+                    listed = listed || descriptor.get_name() == input;
+                count += listed && components.get_connection_point(L"script", input) != nullptr;
+            }
+        return count;
+    }
+    static int copy_count(FilterEditorForm& editor)
+    {
+        int count = 0;
+        for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
+            count += editor.get_mirror().get_copy(static_cast<EditorMirrorSet::Copy>(copy)) != nullptr;
+        return count;
+    }
+};
+
+TEST_F(FilterEditorEventsTest, AClassEditedInTheInputEditorRemakesEveryInstanceInEveryCopyAsOneStep)
+{
+    in_session<FailingEditor>(script_filter(), [](FailingEditor& editor) {
+        editor.set_locked_preview_component(L"gradient");
+        select_only(editor, {L"script"});
+        const std::string original = saved(editor);
+        ASSERT_NE(original.find("<LockedComponent name=\"gradient\""), std::string::npos);
+        const int copies = copy_count(editor);
+        ASSERT_EQ(copies, int(EditorMirrorSet::COPY_COUNT));
+        ASSERT_EQ(copies_with_input(editor, L"Invert"), copies);
+        PVNLib::FilterItem* script = master(editor).get_component(L"script");
+        const PVNLib::CustomClassDefinition before =
+            master(editor).get_component_dispatcher().get_custom_class(L"NoisyBlend");
+        const std::uint64_t count = editor.get_undo_list().get_count();
+
+        // As the panel raises it when the input editor closes with a change.
+        PVN::CustomClassChangeEventArgs change(script, before, without_invert(before));
+        editor.get_component_settings().m_custom_class_change.raise(change);
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        EXPECT_EQ(copies_with_input(editor, L"Invert"), 0);
+        EXPECT_EQ(copies_with_input(editor, L"Source"), copies);
+        // The instances keep their connection and their place in the selection; the preview stays locked.
+        const PVNLib::ConnectionPoint* source = master(editor).get_connection_point(L"script", L"Source");
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(source->has_connected_component());
+        EXPECT_EQ(source->get_connected_component()->get_name(), L"gradient");
+        std::vector<std::wstring> selected;
+        for (const auto& entry : editor.get_workspace().get_selection_state())
+            if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item); component && entry.selected)
+                selected.push_back(component->get_name());
+        EXPECT_EQ(selected, std::vector<std::wstring>{L"script"});
+        const std::string changed = saved(editor);
+        EXPECT_EQ(changed.find("<Invert"), std::string::npos);
+        EXPECT_NE(changed.find("<LockedComponent name=\"gradient\""), std::string::npos);
+
+        editor.get_undo_list().undo();
+        EXPECT_EQ(saved(editor), original);
+        EXPECT_EQ(copies_with_input(editor, L"Invert"), copies);
+        editor.get_undo_list().redo();
+        EXPECT_EQ(saved(editor), changed);
+        EXPECT_EQ(copies_with_input(editor, L"Invert"), 0);
+
+        // The same definition again, or one of another class, changes nothing.
+        const PVNLib::CustomClassDefinition current =
+            master(editor).get_component_dispatcher().get_custom_class(L"NoisyBlend");
+        editor.change_custom_class(*master(editor).get_component(L"script"), current, current, true);
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        const PVNLib::CustomClassDefinition other(L"OtherClass", current.get_base_class_name(), current.get_class_info(),
+                                                  current.get_interface_description(), current.get_display_name());
+        EXPECT_THROW(editor.change_custom_class(*master(editor).get_component(L"script"), current, other, true),
+                     Zelk::ArgumentError);
+        EXPECT_THROW(editor.change_custom_class(*master(editor).get_component(L"gradient"), current, current, true),
+                     Zelk::RuntimeError);
+        EXPECT_EQ(saved(editor), changed);
+    });
+}
+
+TEST_F(FilterEditorEventsTest, EditedScriptSettingsAreOneStepInEveryCopyBackToTheSavedBytes)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        select_only(editor, {L"script"});
+        editor.update_properties_panel();
+        const std::string original = saved(editor);
+        PVNLib::FilterItem* script = master(editor).get_component(L"script");
+        ASSERT_EQ(editor.get_component_settings().get_filter_item(), script);
+        const PVNLib::ScriptSettings before = script->get_script_settings();
+        PVNLib::ScriptSettings after = before;
+        after.set_sizable(!before.is_sizable());
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        PVN::ScriptSettingsChangeEventArgs change(script, before, after);
+        editor.get_component_settings().m_script_settings_change.raise(change);
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        const auto copies_sizable = [&editor](bool sizable) {
+            int count = 0;
+            for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
+                if (PVNLib::RenderingManager* manager =
+                        editor.get_mirror().get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
+                    count += manager->get_component_manager().get_component(L"script")->get_script_settings().is_sizable() ==
+                             sizable;
+            return count;
+        };
+        EXPECT_EQ(copies_sizable(after.is_sizable()), copy_count(editor));
+        editor.get_undo_list().undo();
+        EXPECT_EQ(copies_sizable(before.is_sizable()), copy_count(editor));
+        EXPECT_EQ(saved(editor), original);
+    });
+}
+
+TEST_F(FilterEditorEventsTest, AFailureAtAnyStepOfAClassChangeLeavesTheFilterAndTheUndoListAsTheyWere)
+{
+    in_session<FailingEditor>(script_filter(), [](FailingEditor& editor) {
+        const std::string original = saved(editor);
+        const int copies = copy_count(editor);
+        const PVNLib::CustomClassDefinition before =
+            master(editor).get_component_dispatcher().get_custom_class(L"NoisyBlend");
+        const PVNLib::CustomClassDefinition after = without_invert(before);
+        // The run without failure counts the steps.
+        select_only(editor, {L"script"});
+        editor.calls = 0;
+        editor.change_custom_class(*master(editor).get_component(L"script"), before, after, true);
+        const int steps = editor.calls;
+        ASSERT_GT(steps, 8);
+        editor.get_undo_list().undo();
+        ASSERT_EQ(saved(editor), original);
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        for (int step = 1; step <= steps; ++step)
+        {
+            SCOPED_TRACE(step);
+            select_only(editor, {L"script"});
+            editor.calls = 0;
+            editor.fail_at = step;
+            EXPECT_THROW(editor.change_custom_class(*master(editor).get_component(L"script"), before, after, true),
+                         Zelk::RuntimeError);
+            EXPECT_EQ(editor.get_undo_list().get_count(), count);
+            EXPECT_EQ(saved(editor), original);
+            EXPECT_EQ(copies_with_input(editor, L"Invert"), copies);
+        }
+    });
+}
+
+} // namespace
