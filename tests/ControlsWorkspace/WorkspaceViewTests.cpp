@@ -152,6 +152,34 @@ TEST_F(WorkspaceFixture, ItemsTooWideForEveryLevelAreCentredAtTheLast)
     EXPECT_NEAR((double(bounds.top) + double(bounds.bottom)) / 2, 300, 1);
 }
 
+TEST_F(WorkspaceFixture, FittingTakesTheSizeOfAHiddenWorkspaceAndKeepsClearOfTheSidePanel)
+{
+    open("blends/BlendMultiply.pvxml");
+    ParvaneTest::place_layered(*editor);
+    // Hidden, the control hears of new bounds only when it shows; fitting must not take the old client size.
+    editor->set_client_size(0, 0);
+    editor->set_bounds({0, 0, 640, 480});
+    struct Case
+    {
+        bool panel;
+        double free_width;
+    };
+    for (const Case& one : {Case{false, 640}, Case{true, 640 - 207}})
+    {
+        editor->set_side_panel_width(207);
+        editor->set_side_panel(one.panel);
+        editor->fit_view();
+        const Rect bounds = editor->get_items_screen_bounds(editor->make_view_transform());
+        EXPECT_NEAR((double(bounds.left) + double(bounds.right)) / 2, one.free_width / 2, 1) << one.panel;
+        EXPECT_NEAR((double(bounds.top) + double(bounds.bottom)) / 2, 240, 1) << one.panel;
+        // A box out of sight comes into the free part.
+        editor->set_origin({50000, 50000});
+        editor->center_on_components({L"blend"});
+        const Rect box = editor->find_item_info(L"blend").get_view_rect(editor->make_view_transform());
+        EXPECT_NEAR((double(box.left) + double(box.right)) / 2, one.free_width / 2, 1) << one.panel;
+    }
+}
+
 TEST_F(WorkspaceFixture, CentringAveragesOnlyTheBoxesFound)
 {
     open("blends/BlendMultiply.pvxml");

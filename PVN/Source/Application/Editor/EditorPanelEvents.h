@@ -22,8 +22,12 @@
 
 namespace Controls
 {
+class ContextMenuEventArgs;
 class ControlNotificationEventArgs;
 class DragGetDataArgs;
+class DragOverQueryEventArgs;
+class DropEventArgs;
+class MouseEventArgs;
 class DragStartQueryEventArgs;
 class DrawItemEventArgs;
 class FocusEventArgs;
@@ -76,6 +80,9 @@ public:
     void show_palette_entries(const std::vector<const ComponentPaletteEntry*>& entries);
     // The entry of the component list's row at the point (the list's coordinates), or null.
     const ComponentPaletteEntry* palette_entry_at(const Zelk::NativePoint& point) const;
+    const ComponentPaletteEntry* selected_palette_entry() const;
+    // The entry of a row being dragged out of the component list, or null.
+    const ComponentPaletteEntry* dragged_palette_entry() const;
 
     // The list index a shown line of a list stores: the "FilterType" list shows its lines first, third, second.
     static std::int32_t filter_type_value(const std::wstring& property, std::int32_t shown);
@@ -173,6 +180,12 @@ private:
     void on_palette_draw_item(Controls::DrawItemEventArgs& arguments);
     void on_palette_drag_start(Controls::DragStartQueryEventArgs& arguments);
     void on_palette_drag_data(Controls::DragGetDataArgs& arguments);
+    void on_palette_drag_over(Controls::DragOverQueryEventArgs& arguments);
+    void on_palette_double_click(Controls::MouseEventArgs& arguments);
+    void on_palette_context_menu(Controls::ContextMenuEventArgs& arguments);
+    // The workspace takes rows of the component list: each drop makes a component of the row's class there.
+    void on_workspace_drag_over(Controls::DragOverQueryEventArgs& arguments);
+    void on_workspace_drop(Controls::DropEventArgs& arguments);
 
     FilterEditorForm& m_editor;
     EditorPanelsState m_state;

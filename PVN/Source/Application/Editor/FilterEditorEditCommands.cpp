@@ -46,11 +46,6 @@ void FilterEditorForm::set_map_control_value(PVNLib::FilterItem&, const PVNLib::
     not_yet(L"set a map control's value");
 }
 
-void FilterEditorForm::show_non_seamless_notification(const PVNLib::FilterComponent&)
-{
-    not_yet(L"show the non-seamless notice");
-}
-
 void FilterEditorForm::set_thumbnail_size_command(std::int32_t)
 {
     not_yet(L"change the thumbnail size as a command");

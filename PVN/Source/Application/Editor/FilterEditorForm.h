@@ -235,6 +235,11 @@ public:
     // A component of the class at the workspace point (workspace coordinates), in every instance of the shown
     // group, joined by its default connection to what lies under the point; one undo step.
     void create_component(const std::wstring& class_name, const Zelk::NativePoint& point);
+    // A component of the palette's class near the centre of the view (a script class gets a class of its own
+    // first), selected and shown; one undo step.
+    void create_palette_component(const std::wstring& class_name);
+    // The help page of a component class (a script class: the advanced components' page).
+    void show_component_help(const std::wstring& class_name);
     // The unexecuted creation of one component in every instance of the group (empty: the top level), joined to
     // the master's counterparts when a master is named; name receives the component's name in that group.
     std::unique_ptr<CreateComponentAction> make_create_component_action(const std::wstring& class_name,
@@ -286,6 +291,7 @@ public:
     bool run_curve_editor(Controls::Control& curve_control);
     // Where a component made by a double click in the palette goes: near the centre of the workspace's view.
     Zelk::Graphics::Point palette_double_click_position();
+    void seed_placement(std::uint32_t state) { m_placement.random_state = state; }
     void show_map_image_menu(Controls::Control& control, bool affects_presets);
     void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor, Controls::Control& control,
                                bool commit);

@@ -17,13 +17,19 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
 
+#include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -117,6 +123,12 @@ void EditorPanelEvents::build_palette()
     components->set_allow_drag(true);
     components->m_drag_start_query_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_drag_start));
     components->m_drag_data_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_drag_data));
+    components->m_drag_over_query_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_drag_over));
+    components->m_item_double_click_event.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_palette_double_click));
+    components->m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_context_menu));
+    workspace.m_drag_over_query_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_workspace_drag_over));
+    workspace.m_drop_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_workspace_drop));
     m_editor.m_parts.palette_list = components;
 }
 
@@ -125,6 +137,9 @@ void FilterEditorForm::set_components_visible(bool visible)
     if (m_parts.palette == nullptr)
         return;
     m_parts.palette->set_visible(visible);
+    // The workspace keeps the graph out from under the palette: fitting and showing items use the width left.
+    m_controls.workspace->set_side_panel_width(m_parts.palette->get_bounds().width());
+    m_controls.workspace->set_side_panel(visible);
     if (m_parts.components != nullptr && m_parts.components->get_state() != visible)
         m_parts.components->set_state(visible);
     if (Controls::MenuItem* item = m_form->get_main_menu().get_item(FilterEditorMenuIds::SHOW_COMPONENTS))
@@ -147,12 +162,14 @@ void FilterEditorForm::add_palette_classes()
     const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
     // The debugging components only where the hidden debug switch is on.
     const bool debug = LocalApplication::get_instance().get_preferences().get_allow_debug_menu();
+    // Classes kept only for old filters, in a category of their own where the option asks for them.
+    const bool obsolete = LocalApplication::get_instance().get_options().get_show_obsolete_category();
     // Categories keyed by group and name, so that each group's categories come together in name order.
     std::map<std::tuple<std::uint32_t, std::wstring>, ComponentPaletteCategory> categories;
     const auto add = [&](const PVNLib::ClassInfo& info) {
-        if (!info.is_public() || info.is_obsolete() || info.get_placement() == PVNLib::PLACEMENT_NOT_LISTED ||
-            info.get_category() == L"Obsolete" || info.get_category() == L"ServiceComponents" ||
-            (info.get_category() == L"Debug" && !debug))
+        if (!info.is_public() || info.get_placement() == PVNLib::PLACEMENT_NOT_LISTED ||
+            ((info.is_obsolete() || info.get_category() == L"Obsolete") && !obsolete) ||
+            info.get_category() == L"ServiceComponents" || (info.get_category() == L"Debug" && !debug))
             return;
         ComponentPaletteEntry entry;
         entry.class_name = info.get_class_name();
@@ -171,8 +188,9 @@ void FilterEditorForm::add_palette_classes()
                 Zelk::Kernel::log_message(L"Filter editor palette: " + error.get_message() + L"\n");
             }
         }
-        ComponentPaletteCategory& category = categories[{group_of(info.get_placement()), info.get_category()}];
-        category.name = info.get_category();
+        const std::wstring name = info.is_obsolete() ? std::wstring(L"Obsolete") : info.get_category();
+        ComponentPaletteCategory& category = categories[{group_of(info.get_placement()), name}];
+        category.name = name;
         category.entries.push_back(std::move(entry));
     };
     for (const auto& [name, functions] : PVNLib::get_component_class_registry().get_entries())
@@ -214,6 +232,9 @@ void FilterEditorForm::add_palette_custom_classes()
     const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
     for (const auto& [name, functions] : entries)
     {
+        // Only scripts: a group class is made by grouping, never from an empty base.
+        if (functions.get_class_domain == nullptr || functions.get_class_domain() != PVNLib::CLASS_DOMAIN_SCRIPT)
+            continue;
         ComponentPaletteEntry entry;
         entry.class_name = name;
         entry.display_name = functions.display_name.empty() ? name : functions.display_name;
@@ -229,6 +250,28 @@ void FilterEditorForm::add_palette_custom_classes()
         }
         advanced->entries.push_back(std::move(entry));
     }
+    // The filter's own script classes, each made from one of those; group classes stay out of the palette.
+    if (m_preview_manager)
+        for (const auto& [name, definition] : m_preview_manager->get_component_manager().get_component_dispatcher())
+        {
+            const std::uint32_t domain = definition.get_class_info().get_class_domain();
+            if (domain == PVNLib::CLASS_DOMAIN_NORMAL)
+                throw Zelk::LogicError(
+                    Zelk::Strings::format(L"Custom class '%ls' has normal domain. It is invalid.", name.c_str()));
+            if (domain != PVNLib::CLASS_DOMAIN_SCRIPT)
+                continue;
+            ComponentPaletteEntry entry;
+            entry.class_name = name;
+            entry.display_name = definition.get_display_name().get_value();
+            if (entry.display_name.empty())
+                entry.display_name = name;
+            entry.search_key = ComponentPreviewLoader::fold(entry.display_name);
+            // The picture of the class it was made from.
+            for (const ComponentPaletteEntry& base : advanced->entries)
+                if (base.class_name == definition.get_base_class_name())
+                    entry.preview = base.preview;
+            advanced->entries.push_back(std::move(entry));
+        }
     std::sort(advanced->entries.begin(), advanced->entries.end(),
               [](const ComponentPaletteEntry& a, const ComponentPaletteEntry& b) { return a.search_key < b.search_key; });
 }

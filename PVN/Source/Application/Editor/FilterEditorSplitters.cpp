@@ -97,6 +97,9 @@ void FilterEditorForm::on_form_shown(Controls::ShowEventArgs& arguments)
         return;
     m_first_show_done = true;
     restore_splitters();
+    // The view was fitted before the window had its size and its splitters their places: fit it to them.
+    if (m_controls.workspace->get_component_manager() != nullptr)
+        m_controls.workspace->restore_top_level_view(false);
     layout_workspace_toolbar();
 }
 

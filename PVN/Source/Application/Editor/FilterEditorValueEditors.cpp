@@ -24,6 +24,8 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_UI/Screens.h"
 
+#include <algorithm>
+
 namespace PVN
 {
 
@@ -119,9 +121,12 @@ Zelk::Graphics::Point FilterEditorForm::palette_double_click_position()
     const Controls::FilterEditor& workspace = *m_controls.workspace;
     const Controls::FilterEditor::Point origin = workspace.get_origin();
     const Controls::ControlRect bounds = workspace.get_bounds();
+    // The centre of the part of the view that the palette leaves uncovered.
+    const double width =
+        std::max(0.0, bounds.width() - (workspace.get_side_panel() ? workspace.get_side_panel_width() : 0.0));
     const EditorLayout::Point point = EditorLayout::double_click_position(
-        {origin.x.get_value(), origin.y.get_value()}, bounds.width(), bounds.height(), static_cast<std::int32_t>(workspace.get_zoom_level()),
-        m_placement.random_state);
+        {origin.x.get_value(), origin.y.get_value()}, width, bounds.height(),
+        static_cast<std::int32_t>(workspace.get_zoom_level()), m_placement.random_state);
     return {point.x, point.y};
 }
 

@@ -422,6 +422,9 @@ public:
         return Controls::workspace_to_screen(point, view);
     }
     double get_client_width() const { return m_client_width; }
+    // The width of the client that the side panel leaves uncovered: where fitting and bringing items into view
+    // place them.
+    double get_view_width() const;
     double get_client_height() const { return m_client_height; }
     // Sets the client size as a bounds change would (for hosts that size the control themselves).
     void set_client_size(double width, double height);
@@ -458,6 +461,9 @@ public:
     bool is_auto_scrolling() const;
 
 private:
+    // A hidden control hears of a new size only when it shows: the views it fits before then take the size
+    // its bounds have now.
+    void take_bounds_size();
     void on_mode_enter(State::ModeChangeEventArgs& arguments);
     void on_mode_leave(State::ModeChangeEventArgs& arguments);
     void update_cursor(const Point& point);

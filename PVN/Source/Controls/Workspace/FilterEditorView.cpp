@@ -18,6 +18,7 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Controls
@@ -57,6 +58,11 @@ FilterEditor::Rect FilterEditor::get_visible_rect() const
     // the workspace is shown, mirrored.
     const double c = double(1 << std::min<uint32_t>(m_zoom_level, 4));
     return {m_origin_x, m_origin_y, m_origin_x + m_client_width * c, m_origin_y + m_client_height * c};
+}
+
+double FilterEditor::get_view_width() const
+{
+    return m_side_panel_shown ? std::max(0.0, m_client_width - m_side_panel_width) : m_client_width;
 }
 
 FilterEditor::ViewTransform FilterEditor::make_view_transform() const
@@ -130,7 +136,7 @@ void FilterEditor::zoom_to_actual_size()
     ViewTransform view = make_view_transform();
     view.zoom_level = 0;
     const Point c = centre_of(get_items_screen_bounds(view));
-    const double dx = double(c.x) - divide(m_client_width, 2);
+    const double dx = double(c.x) - divide(get_view_width(), 2);
     const double dy = double(c.y) - divide(m_client_height, 2);
     const double x = m_left_to_right ? m_origin_x - dx : m_origin_x + dx;
     set_zoom(0, {x, m_origin_y + dy});
@@ -139,6 +145,7 @@ void FilterEditor::zoom_to_actual_size()
 
 void FilterEditor::fit_view()
 {
+    take_bounds_size();
     ViewTransform view = make_view_transform();
     view.zoom_level = 0;
     const Rect b0 = get_items_screen_bounds(view);
@@ -148,7 +155,7 @@ void FilterEditor::fit_view()
     // same: the root alone would leave the others out of sight on either side.
     uint32_t level = 4;
     for (uint32_t l = 0; l <= 4; ++l)
-        if (bw / (1 << l) <= truncate(m_client_width) && bh / (1 << l) <= truncate(m_client_height))
+        if (bw / (1 << l) <= truncate(get_view_width()) && bh / (1 << l) <= truncate(m_client_height))
         {
             level = l;
             break;
@@ -156,7 +163,7 @@ void FilterEditor::fit_view()
     const double d = double(1 << level);
     view.zoom_level = level;
     const Point c = centre_of(get_items_screen_bounds(view));
-    const double dx = double(c.x) - divide(m_client_width, 2);
+    const double dx = double(c.x) - divide(get_view_width(), 2);
     const double dy = double(c.y) - divide(m_client_height, 2);
     const double x = m_left_to_right ? m_origin_x - dx * d : m_origin_x + dx * d;
     set_zoom(level, {x, m_origin_y + dy * d});
@@ -165,6 +172,7 @@ void FilterEditor::fit_view()
 
 void FilterEditor::reset_view(bool to_root)
 {
+    take_bounds_size();
     if (!to_root)
     {
         fit_view();
@@ -207,6 +215,7 @@ void FilterEditor::restore_top_level_view(bool to_root)
 
 void FilterEditor::center_on_components(const std::vector<std::wstring>& names)
 {
+    take_bounds_size();
     const ViewTransform view = make_view_transform();
     double sum_x = 0;
     double sum_y = 0;
@@ -227,11 +236,11 @@ void FilterEditor::center_on_components(const std::vector<std::wstring>& names)
         return;
     const double x = std::floor(sum_x / found);
     const double y = std::floor(sum_y / found);
-    if (x >= 0 && y >= 0 && x < m_client_width && y < m_client_height)
+    if (x >= 0 && y >= 0 && x < get_view_width() && y < m_client_height)
         return;
     // The shift is measured on the canvas; the origin moves in workspace units.
     const double c = double(view.divisor());
-    const double dx = (x - divide(m_client_width, 2)) * c;
+    const double dx = (x - divide(get_view_width(), 2)) * c;
     const double dy = (y - divide(m_client_height, 2)) * c;
     set_origin({m_left_to_right ? m_origin_x - dx : m_origin_x + dx, m_origin_y + dy});
 }
@@ -271,6 +280,14 @@ FilterEditor::Viewport* FilterEditor::find_viewport(const std::wstring& group)
     }
     auto found = m_viewports.find(key);
     return found != m_viewports.end() ? &found->second : nullptr;
+}
+
+void FilterEditor::take_bounds_size()
+{
+    const ControlRect bounds = get_bounds();
+    if (bounds.width() > 0 && bounds.height() > 0 &&
+        (bounds.width() != m_client_width || bounds.height() != m_client_height))
+        set_client_size(bounds.width(), bounds.height());
 }
 
 void FilterEditor::set_client_size(double width, double height)
