@@ -41,11 +41,6 @@ void FilterEditorForm::change_custom_class(PVNLib::FilterItem&, const PVNLib::Pr
     not_yet(L"change a custom class");
 }
 
-void FilterEditorForm::show_map_image_menu(Controls::Control&, bool)
-{
-    not_yet(L"show a map's image menu");
-}
-
 void FilterEditorForm::set_map_control_value(PVNLib::FilterItem&, const PVNLib::Property&, Controls::Control&, bool)
 {
     not_yet(L"set a map control's value");
