@@ -10,6 +10,7 @@
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/Form.h"
+#include "Controls/Widgets/ScriptMarkup.h"
 
 #include "PVNLib/Core/Property.h"
 
@@ -98,6 +99,16 @@ TEST(EditorImageRulesTest, GammaSentencesAndErrorCuts)
     EXPECT_EQ(EditorImageRules::cut_error_text(std::wstring(159, L'x')), std::wstring(159, L'x'));
     EXPECT_EQ(EditorImageRules::cut_error_text(std::wstring(160, L'x')), std::wstring(160, L'x') + L"...");
     EXPECT_EQ(EditorImageRules::cut_error_text(std::wstring(200, L'y')), std::wstring(160, L'y') + L"...");
+}
+
+TEST(EditorImageRulesTest, ThePresetImagesNoticeNamesOneFailedFileOrCountsThem)
+{
+    const std::wstring title = std::wstring(L"Loading external images:") + Controls::ScriptMarkup::get_format(0);
+    EXPECT_EQ(EditorImageRules::preset_images_notice_text({}), L"");
+    // A path is named by its last element only.
+    EXPECT_EQ(EditorImageRules::preset_images_notice_text({L"/home/me/maps/wall.png"}), title + L"Error loading wall.png.");
+    EXPECT_EQ(EditorImageRules::preset_images_notice_text({L"LIFESAVER_OPAQUE"}), title + L"Error loading LIFESAVER_OPAQUE.");
+    EXPECT_EQ(EditorImageRules::preset_images_notice_text({L"/a/one.png", L"/b/two.png"}), title + L"2 errors occured.");
 }
 
 TEST(EditorImageRulesTest, ClipboardFormatsInPasteOrderAndTheHdrChoices)

@@ -10,6 +10,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Panels/FilterPresetsPanel.h"
 
 #include "Controls/Menu.h"
 
@@ -24,6 +25,15 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Pasteboard.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Controls/MapControlComponent.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +76,52 @@ protected:
         });
     }
     static PVNLib::DataExchange& exchange() { return *PVN::DocumentServices::get().get_data_exchange(); }
+    // The colour map example with one map control per image file (none: as it is), outside the library.
+    static std::unique_ptr<PVNLib::FilterInfo> map_filter(const std::vector<std::string>& images)
+    {
+        std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string control_start = "<ColorMapControl id=\"color\">";
+        const std::size_t begin = text.find(control_start);
+        const std::size_t end = text.find("</ColorMapControl>", begin) + std::string("</ColorMapControl>").size();
+        EXPECT_NE(begin, std::string::npos);
+        const std::string control = text.substr(begin, end - begin);
+        std::string controls;
+        for (std::size_t index = 0; index < images.size(); ++index)
+        {
+            std::string copy = control;
+            copy.replace(copy.find("<ExternalImagesMode value=\"0\"/>"), 30,
+                         "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + images[index] + "\"/>");
+            if (index > 0)
+                copy.replace(copy.find("\"color\""), 7, "\"color" + std::to_string(index) + "\"");
+            controls += copy;
+        }
+        if (!images.empty())
+            text.replace(begin, end - begin, controls);
+        Zelk::IO::MemoryStream stream;
+        stream.write(text.size(), text.data());
+        stream.seek(0, Zelk::IO::Stream::seek_from_start);
+        std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::read_from_stream(stream);
+        stream.release();
+        filter->set_localized_name(Zelk::LocalizedString(L"Maps"));
+        return filter;
+    }
+    // Opens the filter and runs the check once the window is enabled and the preview has rendered.
+    void once_started(FilterEditorForm& editor, PVNLib::FilterInfo* filter, const std::function<void()>& check)
+    {
+        when([&] {
+                 return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
+                        editor.get_preview_manager()->is_rendering_complete();
+             },
+             [&] {
+                 check();
+                 editor.exit_editor();
+             },
+             "the editor's start");
+        PVNLib::FilterInfo* edited = filter;
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+        editor.release();
+    }
     static Zelk::Graphics::BitmapMetadata metadata_of(const std::vector<std::uint8_t>& bytes)
     {
         std::vector<std::uint8_t> copy = bytes;
@@ -226,6 +282,60 @@ TEST_F(FilterEditorImagesTest, ASelectionOfAnotherSizeIsRefusedWithTheImagesSize
               std::vector<std::wstring>{Zelk::Strings::format(
                   L"The selection must have the same dimensions as the main image, %ux%u pixels.",
                   static_cast<unsigned>(width), static_cast<unsigned>(height))});
+}
+
+// The start waits for the images that the filter's map controls name; the ones that fail are told in a notice and
+// dropped from every copy, so that the controls fall back to their colour.
+TEST_F(FilterEditorImagesTest, TheStartToldTheFailedPresetImagesAndDroppedThemFromEveryCopy)
+{
+    // Files the filter cannot use (a broken picture, missing files) are refused before any loading.
+    const std::filesystem::path broken = std::filesystem::temp_directory_path() / "parvane-broken-map.png";
+    std::ofstream(broken) << "not a picture";
+    const std::vector<std::vector<std::string>> cases = {
+        {broken.string()},
+        {"/nonexistent folder/wall0.png", "/nonexistent folder/wall1.png"},
+    };
+    for (const std::vector<std::string>& images : cases)
+    {
+        const std::size_t count = images.size();
+        const std::unique_ptr<PVNLib::FilterInfo> filter = map_filter(images);
+        FilterEditorForm editor(&window->get_form());
+        bool noticed = false;
+        std::size_t still_named = 0;
+        once_started(editor, filter.get(), [&] {
+            noticed = editor.has_image_notice(L"PresetImagesLoadingMessageID");
+            for (PVNLib::RenderingManager* copy :
+                 {editor.get_preview_manager(), &editor.get_presets_panel().get_rendering_manager()})
+                for (const auto& [name, component] : copy->get_component_manager().get_components())
+                    if (const auto* map = dynamic_cast<const PVNLib::MapControlComponent*>(component))
+                        still_named += map->get_image_settings().get_input_image().empty() ? 0 : 1;
+        });
+        EXPECT_TRUE(noticed) << count;
+        EXPECT_EQ(still_named, 0u) << count;
+        EXPECT_TRUE(take_messages().empty()) << count;
+    }
+    std::filesystem::remove(broken);
+}
+
+// A default preset that prefers another built-in picture than the one shown brings that picture in.
+TEST_F(FilterEditorImagesTest, ADefaultPresetPreferringAnotherBuiltInPictureSwitchesTheSourcePicture)
+{
+    PVN::Document* document = PVN::DocumentServices::get().get_active_document();
+    ASSERT_NE(document, nullptr);
+    const std::wstring shown = document->get_standard_image_id();
+    if (!PVN::is_standard_image(shown))
+        GTEST_SKIP() << "the document shows no built-in picture";
+    std::wstring preferred;
+    for (const PVN::StandardImageListEntry& entry : PVN::get_opaque_standard_image_list())
+        if (entry.id != shown && preferred.empty())
+            preferred = entry.id;
+    const std::unique_ptr<PVNLib::FilterInfo> filter = map_filter({});
+    filter->get_default_preset().set_preview_image(preferred);
+    FilterEditorForm editor(&window->get_form());
+    std::wstring during;
+    once_started(editor, filter.get(), [&] { during = document->get_standard_image_id(); });
+    EXPECT_EQ(during, preferred);
+    EXPECT_TRUE(take_messages().empty());
 }
 
 } // namespace

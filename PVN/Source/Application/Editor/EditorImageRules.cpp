@@ -5,6 +5,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/Utils.h"
 
 namespace PVN
 {
@@ -108,6 +109,17 @@ std::wstring EditorImageRules::notice_text(const std::wstring& bold_line, const 
 {
     using Controls::ScriptMarkup;
     return Zelk::Strings::format(ScriptMarkup::get_format(2), bold_line.c_str()) + ScriptMarkup::get_format(0) + rest;
+}
+
+std::wstring EditorImageRules::preset_images_notice_text(const std::vector<std::wstring>& failed)
+{
+    if (failed.empty())
+        return std::wstring();
+    const std::wstring line =
+        failed.size() == 1
+            ? Zelk::Strings::format(L"Error loading %ls.", Zelk::IO::get_file_name(failed.front()).c_str())
+            : Zelk::Strings::format(L"%d errors occured.", static_cast<int>(failed.size()));
+    return std::wstring(L"Loading external images:") + Controls::ScriptMarkup::get_format(0) + line;
 }
 
 std::wstring EditorImageRules::gamma_notice_text(bool corrected, std::int32_t kind, double gamma)

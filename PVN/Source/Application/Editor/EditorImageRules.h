@@ -57,6 +57,9 @@ public:
     // The first sentence of the gamma notice: kind 0 after loading, 1 after saving; empty for other kinds.
     static std::wstring gamma_sentence(bool corrected, std::int32_t kind, double gamma);
 
+    // The notice after a filter's preset images loaded: "Loading external images:", a line break, and the one
+    // failed image by its file name or the count of failures; empty when nothing failed.
+    static std::wstring preset_images_notice_text(const std::vector<std::wstring>& failed);
     // A notice's mark-up: the first line in bold, a line break, then the rest as plain text.
     static std::wstring notice_text(const std::wstring& bold_line, const std::wstring& rest);
     // The gamma notice: its sentence, a line break, "For details, see " and the link "Help: Gamma Settings.".

@@ -200,6 +200,8 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
         PVNLib::RenderingManager* controls_manager = m_filter_controls->get_rendering_manager();
         controls_manager->apply_preset(&m_filter_info->get_default_preset());
         m_mirror.set_copy(EditorMirrorSet::FILTER_CONTROLS, controls_manager);
+        // Its thumbnails render once the presets' images are there (a failed one dropped), as the others do.
+        controls_manager->set_enabled(false);
         m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
     }
 
@@ -224,11 +226,9 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     }
     m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
     m_preview_manager->set_rendering_storage(m_preview_storage.get());
-    m_preview_manager->set_enabled(true);
     m_thumbnails_manager->set_rendering_storage(m_thumbnails_storage.get());
-    m_thumbnails_manager->set_enabled(true);
-    start_preview();
-    refresh_thumbnails(0);
+    // Rendering begins once the images that the presets name are loaded.
+    begin_start_images();
 
     BrowserFormParts::say(L"editor opened: " + m_form->get_text());
     m_form->show_modal(preferences.get_editor_window_maximized() ? Controls::SHOW_MAXIMIZED : Controls::SHOW_NORMAL);
@@ -323,6 +323,10 @@ void FilterEditorForm::tear_down_session()
                     manager->stop_rendering();
                 manager->set_enabled(false);
             });
+    step([this] {
+        m_start.loading = false;
+        m_start.release_waiting();
+    });
     if (m_presets)
         step([this] { m_presets->reset_filter_info(); });
     step([this] { m_panel_events.unload_side_panels(); });

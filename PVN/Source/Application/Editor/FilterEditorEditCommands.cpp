@@ -36,11 +36,6 @@ void FilterEditorForm::snapshot_dependent_values(ComponentSnapshot&, PVNLib::Fil
     not_yet(L"keep dependent values");
 }
 
-void FilterEditorForm::show_map_image_menu(Controls::Control&, bool)
-{
-    not_yet(L"show a map's image menu");
-}
-
 void FilterEditorForm::set_map_control_value(PVNLib::FilterItem&, const PVNLib::Property&, Controls::Control&, bool)
 {
     not_yet(L"set a map control's value");

@@ -1,3 +1,4 @@
+#include "Application/Editor/EditorMapImageLoad.h"
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Browser/BrowserFormParts.h"

@@ -21,6 +21,7 @@
 #include "Application/Editor/EditorPanelEvents.h"
 #include "Application/Editor/EditorPresetApplication.h"
 #include "Application/Editor/EditorPlacementState.h"
+#include "Application/Editor/EditorStartState.h"
 #include "Application/Editor/EditorPropertyEdit.h"
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/EditorWindowParts.h"
@@ -61,6 +62,7 @@ class KeyboardEventArgs;
 class Label;
 class LinkLabel;
 class ListBox;
+class MappableControl;
 class MouseEventArgs;
 class SegmentedControl;
 class Splitter;
@@ -113,6 +115,7 @@ class CreateComponentAction;
 class SelectionChangeAction;
 class ComponentSettings;
 class ControlPreviewForm;
+class EditorMapImageLoad;
 class EditorPreviewRenderingStorage;
 class EditorThumbnailsRenderingStorage;
 class FilterControls;
@@ -292,7 +295,9 @@ public:
     // Where a component made by a double click in the palette goes: near the centre of the workspace's view.
     Zelk::Graphics::Point palette_double_click_position();
     void seed_placement(std::uint32_t state) { m_placement.random_state = state; }
-    void show_map_image_menu(Controls::Control& control, bool affects_presets);
+    void show_map_image_menu(Controls::Control& control, bool from_settings_panel);
+    // Gives the map control the image once the image storage holds it (reload: read from its file again).
+    void load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload, bool remember);
     void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor, Controls::Control& control,
                                bool commit);
     // The placement dialog of a map control's image; from_settings_panel: the control is the component settings
@@ -353,6 +358,7 @@ public:
     std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
     // The recent picture of the position (0 the most recent) as the target.
     void load_recent_image(std::uint32_t index, ImageTarget target);
+    std::wstring choose_image_file();
     // The built-in preview pictures as radio items of the submenu, and the one of the position as the source.
     void fill_built_in_previews(Controls::Menu& menu);
     void load_built_in_preview(std::uint32_t index);
@@ -369,6 +375,9 @@ public:
     void on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void on_initial_images_progress(std::int32_t done, std::int32_t total, const std::wstring& file_name);
     void on_preset_images_timer();
+    // The preview loads the presets' images; their end finishes the start (window enabled, rendering on).
+    void begin_start_images();
+    bool is_standard_image_to_store(const std::wstring& preset_image);
     void report_window_progress(double value, bool done);
     // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
     static std::wstring format_elapsed_time(double seconds);
@@ -693,6 +702,7 @@ private:
     std::wstring m_initial_author;
     std::wstring m_initial_author_url;
     bool m_use_transparency = false;
+    std::unique_ptr<EditorMapImageLoad> m_map_load;
     PVNLib::FilterBinaryCache* m_thumbnails_cache = nullptr;
     bool m_working_copy_cached = false;
     std::unique_ptr<PVNLib::RenderingManager> m_preview_manager;
@@ -781,6 +791,7 @@ private:
     bool run_placed(Controls::Form& dialog, std::int32_t kind, Controls::Control& anchor, Run&& run);
     // The image operations, and the progress window of a save that waits for the preview's rendering.
     EditorImageState m_images;
+    EditorStartState m_start;
     FileProcessingForm* m_rendering_wait = nullptr;
     EditorChannelsState m_channels;
 };

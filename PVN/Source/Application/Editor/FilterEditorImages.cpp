@@ -1,8 +1,7 @@
 // The window's source images: opening a picture or a selection from a file or the clipboard, a blank picture,
 // clearing the selection, saving the shown result and copying it to the clipboard. The long work runs as one
 // operation of the window on its worker (EditorImageState, EditorImageWork); the window is enabled again and the
-// handlers are removed before any message about the outcome is shown. The first load of a preset's images and
-// the window's progress are later work; the elapsed-time text is ready.
+// handlers are removed before any message about the outcome is shown.
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Browser/BrowserFormParts.h"
@@ -13,6 +12,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorImageRules.h"
 #include "Application/Editor/EditorImageWork.h"
+#include "Application/Editor/EditorMapImageMenu.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -48,11 +48,6 @@ namespace
 using Kind = FileProcessingOperation::Kind;
 using Outcome = FileProcessingOperation::Outcome;
 using Zelk::Strings::format;
-
-[[noreturn]] void not_yet(const wchar_t* what)
-{
-    throw Zelk::LogicError(Zelk::Strings::format(L"The filter editor cannot %ls yet.", what));
-}
 
 constexpr std::int32_t ICON_CAUTION = 1;
 constexpr const wchar_t* PASTING_NOTICE = L"PastingIncorrectImage";
@@ -108,17 +103,10 @@ std::vector<Controls::MenuItem*> FilterEditorForm::fill_recent_images_menu(Contr
         menu.add_item(L"Empty", empty_item_id)->set_enabled(false);
         return items;
     }
-    std::map<std::wstring, std::uint32_t> counts;
-    for (const std::wstring& path : recent)
-        ++counts[Zelk::Strings::to_lower(Zelk::IO::get_file_name(path))];
     std::uint32_t number = 0;
-    for (const std::wstring& path : recent)
+    for (const std::wstring& label : EditorMapImageMenu::recent_labels({recent.begin(), recent.end()}))
     {
-        if (++number > 9)
-            break;
-        const std::wstring name = Zelk::IO::get_file_name(path);
-        const std::wstring shown = counts[Zelk::Strings::to_lower(name)] > 1 ? path : name;
-        Controls::MenuItem* item = menu.add_item(format(L"%u %ls", number, shown.c_str()), base + number);
+        Controls::MenuItem* item = menu.add_item(label, base + ++number);
         bind_command(*item);
         items.push_back(item);
     }
@@ -163,6 +151,13 @@ void FilterEditorForm::open_image(ImageTarget target)
     // The host's picture stays the host's.
     if (!exchange().is_local())
         return;
+    if (const std::wstring path = choose_image_file(); !path.empty())
+        load_image(path, IMAGE_FROM_FILE, target);
+}
+
+// The open dialog's file, or nothing when it is cancelled or fails (the failure is told).
+std::wstring FilterEditorForm::choose_image_file()
+{
     Controls::OpenDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
     dialog.set_filter(L"Images|.png;.jpg;.jpeg;.jpe;.exr;.pfm;.bmp;.dib;.tif;.tiff;.tga");
@@ -177,8 +172,7 @@ void FilterEditorForm::open_image(ImageTarget target)
         show_message_box(error.get_message(), 0, ICON_CAUTION);
     }
     guard.release();
-    if (!path.empty())
-        load_image(path, IMAGE_FROM_FILE, target);
+    return path;
 }
 
 void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, ImageTarget target)
@@ -466,21 +460,6 @@ void FilterEditorForm::on_copy_image_failure(PVNLib::FileProcessingErrorEvent&)
 
 void FilterEditorForm::on_copy_image_complete(PVNLib::FileProcessingCompleteEvent&)
 {
-}
-
-void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
-{
-    not_yet(L"load a preset's images");
-}
-
-void FilterEditorForm::on_initial_images_progress(std::int32_t, std::int32_t, const std::wstring&)
-{
-    not_yet(L"load a preset's images");
-}
-
-void FilterEditorForm::on_preset_images_timer()
-{
-    not_yet(L"load a preset's images");
 }
 
 // The desktops this runs on have no taskbar progress: the progress window shows it.

@@ -1,0 +1,105 @@
+// The image menu of a map control in the editor, without a window: which rows it has, which are enabled and
+// checked for the control's image, the filter's place (a project's filter takes project images only) and the
+// recent list, and what a chosen row asks for. The form shows the rows and carries out the choice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace PVN
+{
+
+class EditorMapImageMenu
+{
+public:
+    enum Id : std::uint32_t
+    {
+        LOAD_IMAGE = 1,
+        OPEN = 2,
+        PROJECT_IMAGES = 3,
+        RELOAD = 4,
+        UNLOAD = 5,
+        PLACEMENT = 6,
+        RECENT_IMAGES = 7,
+        BUILT_IN_PREVIEWS = 8,
+        USE_TRANSPARENCY = 9,
+        // The recent entries take RECENT_BASE + 1 to + 9, the "Empty" placeholder RECENT_BASE + 10.
+        RECENT_BASE = 10,
+        BUILT_IN_FIRST = 21,
+        PROJECT_FIRST = 1000,
+    };
+
+    struct ProjectImage
+    {
+        std::wstring name;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::uint32_t id = 0;
+    };
+
+    struct State
+    {
+        bool project = false;
+        // The control's image id; empty when it has none.
+        std::wstring image_id;
+        // The form's choice for controls that show no built-in image.
+        bool use_transparency = false;
+        std::vector<std::wstring> recent;
+        std::vector<ProjectImage> project_images;
+    };
+
+    struct Row
+    {
+        std::uint32_t id = 0;
+        std::wstring caption;
+        // The submenu row it lies in; 0 for the menu itself.
+        std::uint32_t parent = 0;
+        bool enabled = true;
+        bool checked = false;
+        bool radio = false;
+        bool separator_before = false;
+        bool submenu = false;
+    };
+
+    // The rows in menu order, the recent entries included (numbered labels, a name shown once by its file name
+    // alone, a name that several entries share by the full path).
+    static std::vector<Row> rows(const State& state);
+    // The check mark of "Use Transparency": the control's built-in image decides, else the form's choice.
+    static bool transparent(const State& state);
+
+    enum class Action
+    {
+        NONE,
+        OPEN_FILE,
+        RELOAD,
+        UNLOAD,
+        PLACEMENT,
+        LOAD,
+        FLIP_TRANSPARENCY,
+    };
+
+    struct Choice
+    {
+        Action action = Action::NONE;
+        // LOAD: the image id or path to load.
+        std::wstring image;
+        // LOAD of a recent entry: the path is put first in the recent list again.
+        bool from_recent = false;
+        // LOAD of a project image: the project is marked changed.
+        bool project_changed = false;
+        // UNLOAD: the form's choice afterwards.
+        bool use_transparency = false;
+    };
+
+    // What the chosen identifier asks for. StateError "Invalid recent image menu item index = %d" past the recent
+    // list, LogicError "Invalid standard image menu item index = %d" past the built-in images, LogicError "Invalid
+    // standard image id = %ls" for a built-in image without counterpart, ArgumentError for a project image number
+    // past the project's images.
+    static Choice resolve(std::uint32_t id, const State& state);
+
+    // The labels of the recent entries, most recent first, at most nine.
+    static std::vector<std::wstring> recent_labels(const std::vector<std::wstring>& recent);
+};
+
+} // namespace PVN

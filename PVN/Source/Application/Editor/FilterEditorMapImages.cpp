@@ -1,0 +1,184 @@
+// The image menu of a map control: open a file, a recent image, a project image or a built-in preview, reload or
+// unload the image, switch a built-in image to its other variant, or place the image. An image reaches the
+// control only once the image storage has loaded it; meanwhile the window takes no input.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Editor/EditorMapImageLoad.h"
+#include "Application/Editor/EditorMapImageMenu.h"
+#include "Application/Panels/ThumbnailRendering.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Form.h"
+#include "Controls/Menu.h"
+#include "Controls/Widgets/MappableControl.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Strings.h"
+
+#include <filesystem>
+#include <map>
+
+namespace PVN
+{
+
+namespace
+{
+
+using Menu = EditorMapImageMenu;
+
+constexpr std::int32_t ICON_CAUTION = 1;
+
+Menu::State menu_state(const Controls::MappableControl& control, bool project, bool use_transparency)
+{
+    Menu::State state;
+    state.project = project;
+    if (control.has_image())
+        state.image_id = control.get_image_name();
+    state.use_transparency = use_transparency;
+    const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_images();
+    state.recent.assign(recent.begin(), recent.end());
+    if (project)
+        if (const XProject* open = LocalApplication::get_instance().get_project())
+            for (const auto& image : open->get_images())
+                state.project_images.push_back(
+                    {image->get_display_name(), image->get_width(), image->get_height(), image->get_image_id()});
+    return state;
+}
+
+bool is_regular_file(const std::wstring& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(Zelk::Strings::to_utf8(path)), error);
+}
+
+} // namespace
+
+void FilterEditorForm::show_map_image_menu(Controls::Control& control, bool from_settings_panel)
+{
+    auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
+    const Menu::State state = menu_state(map, m_is_project_category, m_use_transparency);
+    Controls::PushButton& button = map.get_button();
+    std::uint32_t chosen = 0;
+    {
+        Controls::PopupMenu menu;
+        Zelk::ReleaseGuard guard(menu);
+        std::map<std::uint32_t, Controls::Menu*> submenus{{0, &menu}};
+        for (const Menu::Row& row : Menu::rows(state))
+        {
+            Controls::Menu& parent = *submenus.at(row.parent);
+            if (row.separator_before)
+                parent.add_separator();
+            Controls::MenuItem* item = parent.add_item(row.caption, L"", row.id, row.radio, row.radio ? 1 : 0);
+            item->set_enabled(row.enabled);
+            if (row.checked)
+                item->set_checked(true);
+            if (row.submenu)
+                submenus[row.id] = item;
+        }
+        const Zelk::NativePoint at = button.client_to_screen({0, button.get_bounds().height()});
+        if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
+            chosen = item->get_identifier();
+        guard.release();
+    }
+    if (chosen == 0)
+        return;
+    const Menu::Choice choice = Menu::resolve(chosen, state);
+    switch (choice.action)
+    {
+    case Menu::Action::NONE:
+        return;
+    case Menu::Action::OPEN_FILE:
+        if (const std::wstring path = choose_image_file(); !path.empty())
+            load_map_image(map, path, false, true);
+        return;
+    case Menu::Action::RELOAD:
+        load_map_image(map, choice.image, true, false);
+        return;
+    case Menu::Action::UNLOAD:
+        map.clear_image();
+        m_use_transparency = choice.use_transparency;
+        return;
+    case Menu::Action::PLACEMENT:
+        run_image_placement(map, from_settings_panel);
+        return;
+    case Menu::Action::FLIP_TRANSPARENCY:
+        m_use_transparency = !m_use_transparency;
+        return;
+    case Menu::Action::LOAD:
+        load_map_image(map, choice.image, false, choice.from_recent);
+        if (choice.project_changed)
+            if (XProject* project = LocalApplication::get_instance().get_project())
+                project->set_modified(true);
+        return;
+    }
+}
+
+void FilterEditorForm::load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload,
+                                      bool remember)
+{
+    LocalApplication& application = LocalApplication::get_instance();
+    const std::wstring path = application.get_image_id_converter().convert_to_path(image_id);
+    // A file that is gone is told and leaves the recent list; the control keeps its image.
+    if (!is_regular_file(path))
+    {
+        show_message_box(Zelk::Strings::format(L"file %ls cannot be found.", path.c_str()), 0, ICON_CAUTION);
+        PVNCommon::Preferences& preferences = application.get_preferences();
+        preferences.begin_update();
+        preferences.remove_recent_image(path);
+        preferences.end_update();
+        refill_recent_images();
+        return;
+    }
+    PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(application);
+    if (storage == nullptr)
+        throw Zelk::StateError(L"No image storage to load a map control's image.");
+    if (!m_map_load)
+        m_map_load = std::make_unique<EditorMapImageLoad>(DocumentServices::get().get_environment());
+    m_form->set_enabled(false);
+    allow_rendering(false);
+    try
+    {
+        m_map_load->start(*storage, image_id, reload, [this, &map, image_id, path, reload, remember](bool loaded) {
+            // Rendering and the window come back first, whatever the outcome.
+            allow_rendering(true);
+            m_form->set_enabled(true);
+            reporting([&] {
+                if (!loaded)
+                {
+                    show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()), 0, ICON_CAUTION);
+                    return;
+                }
+                if (remember)
+                {
+                    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+                    preferences.begin_update();
+                    preferences.add_recent_image(path);
+                    preferences.end_update();
+                    refill_recent_images();
+                }
+                // The same image read again: the copies render it anew.
+                if (reload || map.get_image_name() == image_id)
+                {
+                    resume_after_image_change();
+                    return;
+                }
+                map.set_image_name(image_id);
+            });
+        });
+    }
+    catch (...)
+    {
+        allow_rendering(true);
+        m_form->set_enabled(true);
+        throw;
+    }
+}
+
+} // namespace PVN

@@ -1,0 +1,210 @@
+// The end of the editor's start: the preview loads the images that the filter's presets name, the window waits
+// for them (a progress window only when that takes more than a second, its Cancel closing the editor), failed
+// images are dropped from every copy and told in a notice, and then rendering begins. When the default preset
+// prefers another built-in picture than the one shown, that picture is loaded first.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Editor/EditorImageRules.h"
+#include "Application/Editor/EditorStartState.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Form.h"
+#include "Controls/TimerWrapper.h"
+
+#include "PVNCommon/StandardImages.h"
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Events.h"
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+
+#include <functional>
+#include <set>
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr std::uint64_t LOADING_TIMER_ID = 196;
+constexpr std::uint32_t LOADING_TIMER_DELAY = 1000;
+constexpr const wchar_t* NOTICE_ID = L"PresetImagesLoadingMessageID";
+
+// An event handler of a function, for the start's events that need no method of their own.
+class FunctionAdapter : public Zelk::Events::EventInvokeAdapter
+{
+public:
+    explicit FunctionAdapter(std::function<void(Zelk::Events::BaseEventArgs&)> function) : m_function(std::move(function)) {}
+    void invoke(Zelk::Events::BaseEventArgs& arguments) const override { m_function(arguments); }
+    FunctionAdapter* clone() const override { return new FunctionAdapter(*this); }
+
+private:
+    std::function<void(Zelk::Events::BaseEventArgs&)> m_function;
+};
+
+} // namespace
+
+void FilterEditorForm::begin_start_images()
+{
+    m_start.release_waiting();
+    m_start.failed.clear();
+    m_start.loading = true;
+    m_form->set_enabled(false);
+    using Zelk::Events::make_invoke_adapter;
+    PVNLib::RenderingManager& preview = *m_preview_manager;
+    preview.m_preset_images_loading_error_event.subscribe(new FunctionAdapter([this](Zelk::Events::BaseEventArgs& event) {
+        const auto& error = dynamic_cast<const PVNLib::PresetImagesLoadingErrorEventArgs&>(event);
+        m_start.failed.push_back(error.image_file.empty() ? error.image_id : error.image_file);
+        m_start.failed_ids.push_back(error.image_id);
+    }));
+    preview.m_preset_images_loading_process_event.subscribe(new FunctionAdapter([this](Zelk::Events::BaseEventArgs& event) {
+        const auto& step = dynamic_cast<const PVNLib::PresetImagesLoadingProcessEventArgs&>(event);
+        on_initial_images_progress(step.done, step.total, step.image_id);
+    }));
+    preview.m_preset_images_loading_complete_event.subscribe(
+        make_invoke_adapter(this, &FilterEditorForm::on_initial_images_loaded));
+    m_start.timer = std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), LOADING_TIMER_ID, LOADING_TIMER_DELAY);
+    m_start.timer->timer_event.set_handler(new FunctionAdapter([this](Zelk::Events::BaseEventArgs&) {
+        reporting([this] { on_preset_images_timer(); });
+    }));
+    // A filter without such images completes at once.
+    try
+    {
+        preview.request_images_loading(false);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        // The storage refuses the whole request when it cannot take one of its images (a path that is no image
+        // file, or one this filter may not use): every image counts as failed, and the start goes on.
+        Zelk::Kernel::log_message(L"Filter editor: the presets' images were not loaded: " + error.get_message() +
+                                  L"\n");
+        const std::set<std::wstring> images = preview.get_images_to_load();
+        for (const std::wstring& id : images)
+        {
+            preview.drop_preset_image(id);
+            m_start.failed.push_back(id);
+            m_start.failed_ids.push_back(id);
+        }
+        PVNLib::PresetImagesLoadingCompleteEventArgs none(&preview, {});
+        on_initial_images_loaded(none);
+    }
+}
+
+void FilterEditorForm::on_preset_images_timer()
+{
+    if (m_start.timer)
+    {
+        m_start.timer->release();
+        m_start.timer.reset();
+    }
+    if (!m_start.loading || m_start.progress)
+        return;
+    m_start.progress = std::make_unique<FileProcessingForm>(m_form.get());
+    // Cancel closes the editor without the filter being edited.
+    m_start.progress->set_cancel_request([this] {
+        if (!m_start.loading)
+            return;
+        m_start.loading = false;
+        m_preview_manager->cancel_images_loading();
+        m_start.release_waiting();
+        m_form->set_enabled(true);
+        m_form->set_modal_result(RESULT_CANCEL);
+    });
+    // Runs until the loading's end or Cancel completes it.
+    m_start.progress_running = true;
+    try
+    {
+        m_start.progress->execute(L"Loading...");
+    }
+    catch (...)
+    {
+        m_start.progress_running = false;
+        m_start.release_waiting();
+        throw;
+    }
+    m_start.progress_running = false;
+    m_start.release_waiting();
+}
+
+void FilterEditorForm::on_initial_images_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id)
+{
+    if (m_start.progress && m_start.loading)
+        m_start.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1), static_cast<std::uint32_t>(total),
+                                               DocumentServices::get().get_image_display_name(image_id));
+}
+
+void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
+{
+    if (!m_start.loading)
+        return;
+    m_start.loading = false;
+    m_start.release_waiting();
+    m_preview_manager->m_preset_images_loading_process_event.subscribe(nullptr);
+    m_preview_manager->m_preset_images_loading_error_event.subscribe(nullptr);
+    m_preview_manager->m_preset_images_loading_complete_event.subscribe(nullptr);
+    reporting([this] {
+        // The failed images, told; the preview dropped them from its copy, the other copies follow.
+        const std::wstring notice = EditorImageRules::preset_images_notice_text(m_start.failed);
+        if (!notice.empty())
+            m_images.show_notice(*m_controls.preview_holder, notice, NOTICE_ID, -1);
+        std::vector<PVNLib::RenderingManager*> copies{m_thumbnails_manager.get(), &m_presets->get_rendering_manager(),
+                                                      settings_copy()};
+        if (m_filter_controls && m_filter_controls->has_rendering_manager())
+            copies.insert(copies.begin() + 2, m_filter_controls->get_rendering_manager());
+        for (PVNLib::RenderingManager* copy : copies)
+        {
+            if (copy == nullptr || !copy->has_filter())
+                continue;
+            const std::set<std::wstring> waiting = copy->get_images_to_load();
+            for (const std::wstring& failed : m_start.failed_ids)
+                if (waiting.count(failed) != 0)
+                    copy->drop_preset_image(failed);
+        }
+    });
+    m_start.failed.clear();
+    m_start.failed_ids.clear();
+    // The filter controls' thumbnails, held back until now, show the images (a failed one as its colour).
+    if (m_filter_controls && m_filter_controls->has_rendering_manager())
+    {
+        m_filter_controls->get_rendering_manager()->set_enabled(true);
+        m_filter_controls->request_thumbnails(true);
+    }
+
+    m_preview_manager->set_enabled(true);
+    m_thumbnails_manager->set_enabled(true);
+    const std::wstring preferred = m_filter_info ? m_filter_info->get_default_preset().get_preview_image() : L"";
+    if (is_standard_image_to_store(preferred))
+    {
+        // The picture's load renders and enables the window at its end.
+        m_form->set_enabled(true);
+        load_image(preferred, IMAGE_FROM_BUILT_IN, IMAGE_MAIN);
+        return;
+    }
+    start_preview();
+    refresh_thumbnails(0);
+    m_form->set_enabled(true);
+    m_form->set_focus();
+}
+
+bool FilterEditorForm::is_standard_image_to_store(const std::wstring& preset_image)
+{
+    if (preset_image.empty() || !is_standard_image(preset_image))
+        return false;
+    if (!LocalApplication::get_instance().get_data_exchange().is_local())
+        return false;
+    const Document* document = DocumentServices::get().get_active_document();
+    if (document == nullptr || !is_standard_image(document->get_standard_image_id()))
+        return false;
+    return document->get_standard_image_id() != preset_image;
+}
+
+} // namespace PVN
