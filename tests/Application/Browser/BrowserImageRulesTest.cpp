@@ -158,4 +158,33 @@ TEST(SaveImageRules, OnlyHdrFormatsAskTheClippingQuestionAndWriteHdrColour)
     }
 }
 
+TEST(SaveImageRules, TheDiscreteNoticeNeedsSeamlessDiscreteOutputOfANonIntegerAspectRatio)
+{
+    using namespace SaveImageRules;
+    struct Case
+    {
+        bool seamless, discrete;
+        std::int32_t width, height;
+        bool effect;
+        DiscreteNotice notice;
+    };
+    const Case cases[] = {
+        {true, true, 300, 200, true, DiscreteNotice::OutputNotSeamless},
+        {true, true, 200, 300, false, DiscreteNotice::IntegerAspectRatio},
+        {true, true, 888, 222, true, DiscreteNotice::None},
+        {true, true, 530, 530, false, DiscreteNotice::None},
+        {false, true, 300, 200, true, DiscreteNotice::None},
+        {true, false, 300, 200, true, DiscreteNotice::None},
+        {true, true, 0, 200, true, DiscreteNotice::None},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(discrete_notice(item.seamless, item.discrete, item.width, item.height, item.effect), item.notice)
+            << item.width << "x" << item.height;
+    EXPECT_NE(discrete_notice_text(DiscreteNotice::OutputNotSeamless).find(L"(200x100, 530x530, 888x222 pixels"),
+              std::wstring::npos);
+    EXPECT_NE(discrete_notice_text(DiscreteNotice::IntegerAspectRatio).find(L"Help: Discrete Filters."),
+              std::wstring::npos);
+    EXPECT_TRUE(discrete_notice_text(DiscreteNotice::None).empty());
+}
+
 } // namespace

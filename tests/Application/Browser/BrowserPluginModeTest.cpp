@@ -6,6 +6,10 @@
 #include "Application/Documents/Model/Document.h"
 
 #include "Application/DialogTestSupport.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/NotifyManagerNotices.h"
+#include "Application/Notify/NotifyManager.h"
 
 #include "Controls/Widgets/PushButton.h"
 
@@ -18,6 +22,12 @@
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "PVNLib/HostExchange/TestHostProcess.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 
 namespace
 {
@@ -68,6 +78,42 @@ TEST_F(BrowserPluginModeTest, CancelEndsTheRunWithTwoAndApplyWithOneHandingOverT
     EXPECT_EQ(window->run_modal(), 1);
     ASSERT_TRUE(application->has_result_filter());
     EXPECT_EQ(application->get_result_filter().get_name(), filter->get_name());
+}
+
+// The host's picture is replaced in place: a pasted image of another size is refused with the paste notice, and
+// the picture, the window and the temporary file are as before.
+TEST_F(BrowserPluginModeTest, APastedImageOfAnotherSizeIsRefusedWithTheNotice)
+{
+    QImage picture(23, 11, QImage::Format_RGBA8888);
+    picture.fill(QColor(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), bytes);
+    QApplication::clipboard()->setMimeData(data);
+    ScriptedAlerts alerts;
+    try
+    {
+        window->paste_image();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        FAIL() << Zelk::Strings::to_utf8(error.get_message());
+    }
+    EXPECT_FALSE(window->is_loading_image());
+    EXPECT_TRUE(window->get_form().is_enabled());
+    EXPECT_TRUE(alerts.messages().empty());
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    window->get_active_document()->get_data_exchange()->get_image_size(width, height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(64, 48));
+    PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+    auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+    ASSERT_NE(notices, nullptr);
+    EXPECT_TRUE(notices->get_strip().has_message(L"PastingIncorrectImage"));
+    QApplication::clipboard()->clear();
 }
 
 } // namespace

@@ -16,10 +16,12 @@
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/ValueModel.h"
 
+#include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/PresetRandomization.h"
@@ -98,6 +100,44 @@ TEST_F(BrowserSettingsControlsTest, TheSizeKeepsTheThumbnailsRelativeSizeAndSeam
     seamless.click_event.raise(seamless_click);
     EXPECT_EQ(document().get_settings(false).seamless, !was);
     EXPECT_EQ(thumbnails().get_settings(false).seamless, !was);
+    EXPECT_TRUE(take_messages().empty());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+}
+
+// A seamless render of a discrete pattern keeps whole seamless regions only: the shade covers the rest of the
+// image, and the whole image comes back when seamless is off.
+TEST_F(BrowserSettingsControlsTest, ASeamlessDiscreteFilterShadesThePartBeyondTheLastWholeRegion)
+{
+    ASSERT_NE(choose_user_filter(L"patterns/BricksSeamless.pvxml"), nullptr);
+    ASSERT_TRUE(document().get_component_manager().has_discrete_components());
+    PVNLib::DataExchange& exchange = *window->get_active_document()->get_data_exchange();
+    Controls::CheckBox& seamless = controls().get_seamless_control();
+    const auto click_seamless = [&](bool on) {
+        seamless.set_checked(on);
+        Controls::ControlNotificationEventArgs click(&seamless);
+        seamless.click_event.raise(click);
+    };
+    click_seamless(true);
+    ASSERT_TRUE(document().get_settings(true).seamless);
+    Controls::ValueControl& size = controls().get_size_control();
+    ASSERT_EQ(size.get_type(), Controls::VALUE_LIST);
+    const std::vector<double> sizes = document().get_discrete_sizes();
+    ASSERT_GE(sizes.size(), 2u);
+    size.set_list_value(sizes[sizes.size() / 2] != size.get_list_value() ? sizes[sizes.size() / 2] : sizes.front());
+    size.raise_change_event();
+
+    const PVNLib::RenderingSettings effective = document().get_settings(true);
+    std::int32_t width = effective.output_width;
+    std::int32_t height = effective.output_height;
+    PVNLib::Renderer::fit_discrete_seamless_size(width, height, effective.size / effective.sampling_rate);
+    const PVNLib::DataExchange::Shade shade = exchange.get_shade();
+    EXPECT_EQ(shade.m_offset_x, width);
+    EXPECT_EQ(shade.m_offset_y, height);
+    EXPECT_GT(shade.m_offset_x, 0);
+
+    click_seamless(false);
+    EXPECT_EQ(exchange.get_shade().m_offset_x, 0);
+    EXPECT_EQ(exchange.get_shade().m_offset_y, 0);
     EXPECT_TRUE(take_messages().empty());
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }

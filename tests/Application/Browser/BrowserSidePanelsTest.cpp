@@ -22,6 +22,8 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
 
+#include "PVNCommon/StandardImages.h"
+
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Library/FilterCategory.h"
@@ -86,6 +88,34 @@ TEST_F(BrowserSidePanelsTest, AChosenPresetRendersAndAddedPresetsBringTheNotesNo
         EXPECT_EQ(notices(L"PresetNameBalloonShownID"), added >= 3 ? 1u : 0u) << added;
     }
     EXPECT_EQ(filter->get_presets_count(), count + 3);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// A preset made on another built-in picture brings that picture along; the source image stays for a preset
+// made on the one shown.
+TEST_F(BrowserSidePanelsTest, AChosenPresetShowsOnTheBuiltInPictureItWasMadeOn)
+{
+    PVNLib::FilterInfo* filter = choose_filter();
+    ASSERT_NE(filter, nullptr);
+    PVN::Document& document = *window->get_active_document();
+    const std::wstring shown = document.get_standard_image_id();
+    ASSERT_FALSE(shown.empty());
+    std::wstring other;
+    for (const PVN::StandardImageListEntry& entry : PVN::get_opaque_standard_image_list())
+        if (entry.id != shown && other.empty())
+            other = entry.id;
+    ASSERT_FALSE(other.empty());
+    PVN::FilterPresetsPanel& presets = window->get_presets_panel();
+    const auto choose = [&](const std::wstring& image) {
+        filter->get_preset(0).set_preview_image(image);
+        presets.get_list().model().set_selected_index(0);
+        Controls::ControlNotificationEventArgs arguments(nullptr);
+        presets.on_apply_preset.raise(arguments);
+        return run_until([&] { return document.get_standard_image_id() == image && window->is_preview_complete(); },
+                         60, false);
+    };
+    EXPECT_TRUE(choose(shown));
+    EXPECT_TRUE(choose(other));
     EXPECT_TRUE(take_messages().empty());
 }
 

@@ -16,6 +16,7 @@
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Library/LibraryStructure.h"
+#include "PVNLib/Online/DownloadEvents.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -66,6 +67,13 @@ protected:
         PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
         auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
         return notices != nullptr && notices->get_strip().has_message(id);
+    }
+    std::size_t notice_count()
+    {
+        PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        return notices != nullptr ? notices->get_strip().get_shown().size() + notices->get_strip().get_queued().size()
+                                  : 0;
     }
 };
 
@@ -136,6 +144,38 @@ TEST_F(BrowserStartChecksTest, TheUpdateQuestionComesOnceADayFromTheDayAfterTheF
     EXPECT_EQ(run_checks(next), 0);
     EXPECT_EQ(run_checks(next + 1), 1);
     EXPECT_EQ(options.get_library_check_type(), 1u);
+}
+
+// Agreeing to the start-up check makes its first answer without updates tell so, once; only the first answer
+// of the window's life is told at all.
+TEST_F(BrowserStartChecksTest, TheFirstUpdateAnswerWithoutUpdatesIsToldOnlyAfterTheUserAgreedToTheCheck)
+{
+    PVNCommon::Options& options = application->get_options();
+    options.set_library_check_type(1);
+    options.set_usage_stats_sending_type(2);
+    PVNLib::LibraryStructure& structure = storage().get_library_structure();
+    structure.increment_download_filter_count();
+    structure.note_first_download_day();
+    const std::uint32_t next = structure.get_download_filter_first_day() + 1;
+    const auto answer = [&] {
+        PVNLib::CheckUpdatesReadyEvent event(PVNLib::DownloadResult(PVNLib::DownloadResult::STATUS_OK, L""),
+                                             PVNLib::CheckUpdatesReadyEvent::CODE_OFFERS_READY, 0);
+        application->get_environment().send_event(event);
+    };
+    // Declined: the answer without updates is not told.
+    ASSERT_EQ(run_checks(next), 1);
+    std::size_t before = notice_count();
+    answer();
+    EXPECT_EQ(notice_count(), before);
+
+    window->release();
+    window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+    ASSERT_EQ(answer_dialogs(Qt::Key_Return, [&] { window->run_start_checks(next + 1); }), 1);
+    before = notice_count();
+    answer();
+    EXPECT_EQ(notice_count(), before + 1);
+    answer();
+    EXPECT_EQ(notice_count(), before + 1);
 }
 
 } // namespace

@@ -548,7 +548,9 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     // Closing asks the close query, which stores the place.
     window->get_form().set_modal_result(2);
     EXPECT_EQ(preferences.get_browser_vertical_separator_position(), 373);
-    EXPECT_EQ(preferences.get_browser_horizontal_separator_position(), 330);
+    // The stored 330 would leave the side pages 321 high: they come back at their least, 436 below the
+    // splitter's 9.
+    EXPECT_EQ(preferences.get_browser_horizontal_separator_position(), 436 + 9);
     EXPECT_EQ(preferences.get_browser_filters_separator_position(), 190);
     EXPECT_FALSE(preferences.get_browser_window_maximized());
     const auto& stored = preferences.get_browser_window_rectangle();

@@ -19,10 +19,12 @@
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/ValueControl.h"
 
+#include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Graph/RootComponent.h"
 #include "PVNLib/Rendering/PresetRandomization.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -103,6 +105,7 @@ void FilterBrowserForm::update_settings_controls()
         size.set_real_range(range.minimum, maximum, 10, 1);
         size.set_real_value(std::clamp(settings.size, range.minimum, maximum));
     });
+    update_seamless_region();
 }
 
 void FilterBrowserForm::on_size_changed(Controls::ControlNotificationEventArgs&)
@@ -125,6 +128,7 @@ void FilterBrowserForm::on_size_changed(Controls::ControlNotificationEventArgs&)
         if (Controls::FilterPreview* preview = active_preview())
             preview->set_tile_geometry(effective.seamless && manager.get_component_manager().has_discrete_components(),
                                        effective.size / effective.sampling_rate);
+        update_seamless_region();
         restart_preview();
         controls.get_randomize_control().validate_randomize_preset(false);
         // The thumbnails keep the document's relative size: min(width, height) * sampling rate / size.
@@ -141,6 +145,27 @@ void FilterBrowserForm::on_size_changed(Controls::ControlNotificationEventArgs&)
         }
         note_filter_use();
     });
+}
+
+// A seamless render of a filter with discrete components keeps only whole seamless regions: the shade covers
+// the part of the image beyond the last one. Any other render keeps the whole image.
+void FilterBrowserForm::update_seamless_region()
+{
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    const PVNLib::RenderingSettings effective = manager.get_settings(true);
+    PVNLib::DataExchange& exchange = *m_documents.active->get_data_exchange();
+    PVNLib::DataExchange::Shade shade = exchange.get_shade();
+    shade.m_offset_x = 0;
+    shade.m_offset_y = 0;
+    if (effective.seamless && effective.sampling_rate > 0 && manager.get_component_manager().has_discrete_components())
+    {
+        std::int32_t width = effective.output_width;
+        std::int32_t height = effective.output_height;
+        PVNLib::Renderer::fit_discrete_seamless_size(width, height, effective.size / effective.sampling_rate);
+        shade.m_offset_x = width;
+        shade.m_offset_y = height;
+    }
+    exchange.set_shade(shade);
 }
 
 void FilterBrowserForm::on_seamless_changed(Controls::ControlNotificationEventArgs&)

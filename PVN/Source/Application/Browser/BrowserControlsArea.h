@@ -6,6 +6,7 @@
 #include "Application/Editor/EditorDialogPlacement.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Controls
@@ -24,6 +25,8 @@ struct BrowserControlsArea
     // Stands in for a dialog's modal run (tests): answers whether it was confirmed.
     std::function<bool(Controls::Form& dialog, const std::function<bool()>& run)> dialog_runner;
     bool preset_loading = false;
+    // The built-in picture the preset being loaded was made on.
+    std::wstring chosen_preset_image;
     bool no_documents_shown = false;
     // The documents of an export run with their reduced preview and draft mode before it, and the export's
     // wait in "Rendering..." for their full-size render.

@@ -72,24 +72,8 @@ bool FilterBrowserForm::prepare_export_documents()
         const bool reduced = exchange != nullptr && exchange->is_proxy_mode();
         const bool draft = document->is_draft_mode();
         m_control_dialogs.export_documents.push_back({document.get(), reduced, draft});
-        if (!reduced && !draft)
-            continue;
-        PVNLib::RenderingManager& manager = *document->get_rendering_manager();
-        manager.stop_rendering();
-        if (reduced)
-        {
-            exchange->set_proxy_mode(false);
-            document->set_reduced_preview(false);
-        }
-        set_document_draft_mode(*document, false);
-        if (document.get() == m_documents.active)
-        {
-            m_documents.render_strip->get_draft_mode_button().set_down(false);
-            m_documents.view->refresh_current_preview();
-            restart_preview();
-        }
-        else
-            manager.start_rendering();
+        if (reduced || draft)
+            switch_export_document(*document, reduced, false, false);
     }
     // The documents of the run render first.
     application.begin_batch_rendering();
@@ -120,24 +104,28 @@ void FilterBrowserForm::restore_export_documents()
         if (std::none_of(listed.begin(), listed.end(), [&](const auto& document) { return document.get() == entry.document; }) ||
             (!entry.reduced && !entry.draft) || !entry.document->is_render_ready())
             continue;
-        Document& document = *entry.document;
-        PVNLib::RenderingManager& manager = *document.get_rendering_manager();
-        manager.stop_rendering();
-        if (entry.reduced && document.get_data_exchange() != nullptr)
-        {
-            document.get_data_exchange()->set_proxy_mode(true);
-            document.set_reduced_preview(true);
-        }
-        set_document_draft_mode(document, entry.draft);
-        if (&document == m_documents.active)
-        {
-            m_documents.render_strip->get_draft_mode_button().set_down(entry.draft);
-            m_documents.view->refresh_current_preview();
-            restart_preview();
-        }
-        else
-            manager.start_rendering();
+        switch_export_document(*entry.document, entry.reduced, true, entry.draft);
     }
+}
+
+void FilterBrowserForm::switch_export_document(Document& document, bool switch_preview, bool reduced, bool draft)
+{
+    PVNLib::RenderingManager& manager = *document.get_rendering_manager();
+    manager.stop_rendering();
+    if (switch_preview && document.get_data_exchange() != nullptr)
+    {
+        document.get_data_exchange()->set_proxy_mode(reduced);
+        document.set_reduced_preview(reduced);
+    }
+    set_document_draft_mode(document, draft);
+    if (&document == m_documents.active)
+    {
+        m_documents.render_strip->get_draft_mode_button().set_down(draft);
+        m_documents.view->refresh_current_preview();
+        restart_preview();
+    }
+    else
+        manager.start_rendering();
 }
 
 void FilterBrowserForm::on_export_render_progress()

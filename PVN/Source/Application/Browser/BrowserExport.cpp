@@ -108,6 +108,7 @@ void FilterBrowserForm::export_images()
             if (outcome == FileProcessingOperation::Outcome::completed)
             {
                 note_filter_use();
+                update_gamma_notice(1);
                 say(Zelk::Strings::format(L"exported %u files", static_cast<unsigned>(count)));
             }
             else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)

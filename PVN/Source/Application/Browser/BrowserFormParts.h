@@ -62,7 +62,6 @@ constexpr double RENAME_WIDTH = 140;
 constexpr double RENAME_HEIGHT = 21;
 constexpr double TREE_TEXT_INDENT = 18 + 21 - 3;
 constexpr double LIST_TEXT_LEFT = 58;
-constexpr std::size_t SHOWN_REQUESTS = 4;
 
 constexpr std::uint32_t L = Controls::ANCHOR_LEFT;
 constexpr std::uint32_t T = Controls::ANCHOR_TOP;

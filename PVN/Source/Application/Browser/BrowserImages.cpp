@@ -281,6 +281,11 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
         change_recent_images([&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(id); });
         return;
     }
+    if (!m_standalone && id == CLIPBOARD_IMAGE_ID && !pasted_image_fits(path))
+    {
+        discard_pasted_file();
+        return;
+    }
     if (!m_images.loader)
     {
         m_images.loader = std::make_unique<PVNLib::DataExchangeLoader>(&LocalApplication::get_instance().get_environment());
@@ -341,6 +346,8 @@ void FilterBrowserForm::on_image_loaded(bool completed, const Zelk::Exception* e
     }
     end_image_load();
     update_built_in_preview_marks();
+    if (completed)
+        update_gamma_notice(0);
     if (!completed && error != nullptr)
     {
         const bool size_mismatch = dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(error) != nullptr;

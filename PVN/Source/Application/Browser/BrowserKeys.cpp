@@ -3,8 +3,10 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
+
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
@@ -49,6 +51,15 @@ void FilterBrowserForm::bind_keys()
     m_form->m_alt_key_down_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_option_pressed));
     m_form->m_alt_key_up_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_key_released));
     m_form->m_activated_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_activated));
+    m_form->m_deactivated_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_deactivated));
+}
+
+// The colour inspector floats over the window: it stays in front when another window takes the keys.
+void FilterBrowserForm::on_deactivated(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    if (m_documents.color_inspector && m_documents.color_inspector->is_visible())
+        m_documents.color_inspector->bring_to_front();
 }
 
 void FilterBrowserForm::release_key_timer()

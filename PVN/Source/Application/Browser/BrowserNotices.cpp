@@ -14,6 +14,7 @@
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Options/OptionsForm.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/LocalApplication.h"
@@ -159,10 +160,16 @@ void FilterBrowserForm::on_hdri_import_menu()
         guard.release();
     }
     if (imported)
+    {
         show_message_box_titled(m_form->get_handle(), L"Import successful \u2013 see the Lighting tab.", L"HDRI Import",
                                 0, 3, 0, 1);
+        // The Lighting page lists the new environment.
+        if (m_side.lighting != nullptr)
+            m_side.lighting->fill_environments(false);
+    }
     if (is_render_ready())
         restart_preview();
+    process_pending_requests();
 }
 
 } // namespace PVN

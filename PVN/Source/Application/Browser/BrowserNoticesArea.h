@@ -18,6 +18,8 @@ struct BrowserNoticesArea
     std::function<bool(const std::wstring& address)> url_opener;
     // The user agreed at the first show to a check for updates: its first result without updates is told.
     bool report_no_updates = false;
+    // Only the first update result is told.
+    bool update_check_handled = false;
 };
 
 } // namespace PVN

@@ -114,7 +114,8 @@ void FilterBrowserForm::ensure_operation_host()
 {
     if (!m_operations.host)
         m_operations.host = std::make_unique<BrowserOperationHost>(LocalApplication::get_instance().get_environment(),
-                                                                   *m_form, *m_operations.progress_form, nullptr);
+                                                                   *m_form, *m_operations.progress_form,
+                                                                   [this] { process_pending_requests(); });
 }
 
 void FilterBrowserForm::save_image()
@@ -123,6 +124,7 @@ void FilterBrowserForm::save_image()
         return;
     if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
         throw Zelk::StateError(L"Filter was not opened in Filter Browser form.");
+    warn_discrete_filter();
     LocalApplication& application = LocalApplication::get_instance();
     PVNCommon::FileFormatOptions& options = application.get_file_format_options();
 
@@ -232,6 +234,7 @@ void FilterBrowserForm::save_image()
                 if (outcome == FileProcessingOperation::Outcome::completed)
                 {
                     note_filter_use();
+                    update_gamma_notice(1);
                     say(L"image saved: " + path);
                 }
                 else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)

@@ -97,6 +97,8 @@ void FilterBrowserForm::on_preset_chosen(Zelk::Events::BaseEventArgs&)
             manager.set_enabled(false);
             PVNLib::Preset chosen = m_side.presets->get_selected_preset();
             m_documents.active->apply_preset(&chosen);
+            apply_preset_channel(chosen);
+            m_control_dialogs.chosen_preset_image = chosen.get_preview_image();
             rebuild_channel_controls();
             note_filter_use();
             m_control_dialogs.preset_loading = true;
@@ -142,7 +144,12 @@ void FilterBrowserForm::on_preset_images_loaded()
         m_library.thumbnails_renderer->update_rendering();
     manager.set_enabled(allow_render_preview());
     controls.request_thumbnails(false);
-    restart_preview();
+    // A preset made on another built-in picture shows on it.
+    if (preset_needs_other_preview_image(m_control_dialogs.chosen_preset_image))
+        load_source_image(m_control_dialogs.chosen_preset_image, BrowserImagesArea::main_image, false);
+    else
+        restart_preview();
+    process_pending_requests();
 }
 
 void FilterBrowserForm::on_preset_added(Zelk::Events::BaseEventArgs& arguments)
@@ -275,9 +282,11 @@ void FilterBrowserForm::on_layout_changed()
 {
     // The side pages keep their least height; the filters area above them gives up the space.
     constexpr double least = 436;
+    if (m_side.panel == nullptr || m_side.splitter == nullptr || m_library.filters_area == nullptr)
+        return;
     const Controls::ControlRect side = m_side.panel->get_bounds();
     const double missing = least - side.height();
-    if (missing <= 0 || m_side.splitter == nullptr || m_library.filters_area == nullptr)
+    if (missing <= 0)
         return;
     m_side.panel->set_bounds({side.left, side.top - missing, side.right, side.bottom});
     const Controls::ControlRect splitter = m_side.splitter->get_bounds();

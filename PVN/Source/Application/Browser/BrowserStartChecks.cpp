@@ -20,6 +20,7 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/LibraryStructure.h"
+#include "PVNLib/Online/DownloadEvents.h"
 #include "PVNLib/Online/DownloadStorage.h"
 
 namespace PVN
@@ -114,6 +115,44 @@ void FilterBrowserForm::report_refresh_problem()
     PVNLib::Version required;
     const std::int32_t problem = m_visual->get_filter_storage().get_problem(required);
     add_notice(NoticeTexts::load_problem(problem));
+}
+
+bool FilterBrowserForm::on_check_updates_ready(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event)
+{
+    ++m_handled_events;
+    if (m_notices.update_check_handled)
+        return true;
+    m_notices.update_check_handled = true;
+    if (event.m_silent != 0)
+        return true;
+    NotifyManager* notices = active_notices();
+    if ((notices != nullptr && notices->has_message(STARTER_NOTICE)) ||
+        event.m_result.m_status != PVNLib::DownloadResult::STATUS_OK)
+        return true;
+    run_reporting_failure(*m_form, [&] {
+        switch (event.m_code)
+        {
+        case PVNLib::CheckUpdatesReadyEvent::CODE_REVISION_CHANGED:
+        case PVNLib::CheckUpdatesReadyEvent::CODE_FILTER_WITHDRAWN:
+            add_notice(NoticeTexts::library_changed(event.m_code));
+            break;
+        case PVNLib::CheckUpdatesReadyEvent::CODE_OFFERS_READY:
+        {
+            std::uint32_t in_library = 0, updates = 0;
+            m_visual->get_download_storage().count_unseen(in_library, updates);
+            if (updates > 0)
+                add_notice(NoticeTexts::filter_updates_available(updates));
+            else if (m_notices.report_no_updates)
+            {
+                add_notice(NoticeTexts::no_updates_found());
+                m_notices.report_no_updates = false;
+            }
+            break;
+        }
+        default: break;
+        }
+    });
+    return true;
 }
 
 } // namespace PVN

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -188,11 +189,15 @@ struct BrowserLongOperations
     bool restore_unpacked = false;
 };
 
-// The open requests of other starts and of the desktop, and the notice that lists them.
+// The open requests of other starts and of the desktop (the application keeps them until they are opened), and
+// the artboards column's label shown without a project.
 struct BrowserExternalRequests
 {
-    std::vector<std::wstring> requests;
     Controls::Label* label = nullptr;
+    // Serialises the opening of the requests (taken with a try-lock).
+    std::recursive_mutex lock;
+    // Raised while the window refreshes after an edit session: requests wait meanwhile.
+    std::int32_t edit_refresh_depth = 0;
     bool handlers_registered = false;
     bool ready = false;
 };

@@ -73,6 +73,8 @@ void FilterBrowserForm::build_documents_view()
     m_documents.view->on_document_closed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_closed));
     m_documents.view->on_notice_link.subscribe(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_notice_link));
+    m_documents.view->on_current_render_failed.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_render_failed));
 
     m_documents.tool_buttons = place(new Controls::SegmentedControl(m_documents.view, 3, false), {8, 37, 89, 64}, L | T);
     const wchar_t* const tools[3][2] = {{L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}, {L"InspectButton", L"Inspect"}};
@@ -463,6 +465,8 @@ void FilterBrowserForm::on_apply_clicked(Controls::ControlNotificationEventArgs&
         return;
     }
     // The host editor gets the chosen filter; without a choice, the filter it brought along.
+    if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr && is_render_ready())
+        run_reporting_failure(*m_form, [&] { warn_discrete_filter(); });
     if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
         LocalApplication::get_instance().set_result_filter(*m_documents.active->get_filter());
     m_form->set_modal_result(1);

@@ -1,16 +1,27 @@
-// The main window's requests from other starts and from the desktop: they wait, listed in a one-line notice.
+// The main window's open requests from other starts and from the desktop: library filters by family number,
+// filter files and project files. They wait in the application's requests manager until the window can take
+// them (enabled, first shown, not refreshing after an edit session) and are then opened in that order.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/Logic/NoticeTexts.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/LocalApplication.h"
 
-#include "Controls/Menu.h"
+#include "Controls/Lists/TreeView.h"
 
 #include "PVNCommon/ExternalRequests.h"
 
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
+
 #include "Zelk_Core/Strings.h"
-#include "Zelk_IO/File.h"
-#include "Zelk_IO/Utils.h"
+
+#include <mutex>
 
 namespace PVN
 {
@@ -28,47 +39,232 @@ void FilterBrowserForm::remove_external_request_handlers()
     m_external.handlers_registered = false;
 }
 
-void FilterBrowserForm::add_request(const std::wstring& text)
-{
-    say(L"request: " + text);
-    m_external.requests.push_back(text);
-    std::wstring line = L"Waiting requests: ";
-    const std::size_t first = m_external.requests.size() > SHOWN_REQUESTS ? m_external.requests.size() - SHOWN_REQUESTS : 0;
-    for (std::size_t index = first; index < m_external.requests.size(); ++index)
-        line += (index == first ? L"" : L" \u00b7 ") + m_external.requests[index];
-    m_external.label->set_text(line);
-}
-
-// A request that cannot be listed is told over the window; the next one is taken as ever.
-bool FilterBrowserForm::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent& event)
+// The events only wake the window: the application's handler has already queued what they ask for.
+bool FilterBrowserForm::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent&)
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {
         probe_work(L"outside command");
-        for (const std::int32_t id : event.family_ids)
-            add_request(format(L"library filter %d", static_cast<int>(id)));
+        bring_to_front();
+        process_pending_requests();
     });
     return true;
 }
 
-bool FilterBrowserForm::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent& event)
+bool FilterBrowserForm::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent&)
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {
         probe_work(L"outside filter");
-        add_request(L"filter " + Zelk::IO::get_file_name(event.path));
+        bring_to_front();
+        process_pending_requests();
     });
     return true;
 }
 
-bool FilterBrowserForm::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent& event)
+bool FilterBrowserForm::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent&)
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {
         probe_work(L"outside project");
-        add_request(L"project " + Zelk::IO::get_file_name(event.path));
+        bring_to_front();
+        process_pending_requests();
     });
     return true;
+}
+
+void FilterBrowserForm::process_pending_requests()
+{
+    // Taken, never waited for: a call while another thread holds it does nothing; a nested call of this
+    // thread (from a window a step shows) passes and is held back by the checks.
+    std::unique_lock<std::recursive_mutex> lock(m_external.lock, std::try_to_lock);
+    if (!lock.owns_lock() || m_released || !m_form->is_enabled() || !m_external.ready ||
+        m_external.edit_refresh_depth > 0)
+        return;
+    // Requests that arrive during a step are taken by the next pass.
+    PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
+    while (!manager.get_family_ids().empty() || !manager.get_filter_loads().empty() || !manager.get_projects().empty())
+    {
+        open_requested_library_filters();
+        add_requested_filter_files();
+        open_requested_projects();
+        if (!m_form->is_enabled() || !m_external.ready || m_external.edit_refresh_depth > 0)
+            return;
+    }
+}
+
+void FilterBrowserForm::open_requested_library_filters()
+{
+    PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
+    const std::vector<std::int32_t> numbers = manager.get_family_ids();
+    if (numbers.empty())
+        return;
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    std::wstring reselect;
+    PVNLib::FilterCategory* favourites = nullptr;
+    if (!m_documents.no_documents && is_render_ready())
+        if (PVNLib::FilterCategoryItem* item = get_current_item())
+        {
+            auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
+            if (filter == nullptr)
+                throw Zelk::TypeCastError(L"The current item is not a filter.");
+            reselect = filter->get_offline_id();
+            if (storage.is_in_favorites(get_current_category()))
+                favourites = get_current_category();
+        }
+    std::vector<std::wstring> found;
+    std::vector<std::int32_t> missing;
+    for (const std::int32_t number : numbers)
+    {
+        if (PVNLib::LibraryFilterInfo* filter = storage.get_library_filter(number))
+        {
+            if (!storage.is_new_filter(filter))
+                storage.set_new_filter(filter, true);
+            found.push_back(filter->get_offline_id());
+        }
+        else
+            missing.push_back(number);
+    }
+    if (!found.empty())
+    {
+        reselect = found.back();
+        favourites = nullptr;
+    }
+    manager.clear_family_ids();
+    // The missing filters would be downloaded; without the library connection the batch fails as a failed
+    // connection does: nothing of it is announced or selected.
+    if (!missing.empty())
+    {
+        std::wstring list;
+        for (const std::int32_t number : missing)
+            list += (list.empty() ? L"" : L", ") + std::to_wstring(number);
+        Zelk::Kernel::log_message(
+            format(L"The library filters %ls are not opened: the library connection is not available.\n", list.c_str()));
+        return;
+    }
+    m_documents.view->begin_update();
+    try
+    {
+        announce_requested_filters(found);
+        if (!m_documents.no_documents && !shows_artboard() && !reselect.empty())
+            reselect_filter(reselect, favourites, false);
+    }
+    catch (...)
+    {
+        m_documents.view->end_update();
+        throw;
+    }
+    m_documents.view->end_update();
+}
+
+void FilterBrowserForm::add_requested_filter_files()
+{
+    PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
+    if (manager.get_filter_loads().empty())
+        return;
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    storage.clear_problem();
+    std::vector<std::wstring> added;
+    // The list is taken first: a file whose unsafe-script question runs a nested loop may bring more.
+    std::vector<std::unique_ptr<PVNCommon::ExternalRequestsManager::PendingFilterLoad>> loads;
+    for (const auto& load : manager.get_filter_loads())
+        loads.push_back(std::make_unique<PVNCommon::ExternalRequestsManager::PendingFilterLoad>(*load));
+    manager.clear_filter_loads();
+    for (const auto& load : loads)
+    {
+        const std::wstring id = storage.import_filter(load->path, load->data);
+        if (!id.empty())
+            added.push_back(id);
+    }
+    report_load_problem();
+    storage.clear_problem();
+    m_documents.view->begin_update();
+    try
+    {
+        announce_requested_filters(added);
+        if (!added.empty())
+            rebuild_category_tree();
+        if (!added.empty() && !m_documents.no_documents && !shows_artboard())
+            reselect_filter(added.back(), nullptr, false);
+    }
+    catch (...)
+    {
+        m_documents.view->end_update();
+        throw;
+    }
+    m_documents.view->end_update();
+}
+
+void FilterBrowserForm::open_requested_projects()
+{
+    PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
+    const std::vector<std::wstring> projects = manager.get_projects();
+    manager.clear_projects();
+    for (const std::wstring& path : projects)
+        open_project_file(path);
+}
+
+void FilterBrowserForm::announce_requested_filters(const std::vector<std::wstring>& ids)
+{
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    for (const std::wstring& id : ids)
+    {
+        PVNLib::FilterInfo* filter = storage.find_filter(id);
+        if (filter == nullptr)
+            continue;
+        storage.add_to_recent(filter);
+        // With a project the filter would be queued for the project; without one and without documents the
+        // notice offers it in a new tab; otherwise the reselection shows it.
+        if (!has_project() && m_documents.no_documents)
+            add_notice(NoticeTexts::filter_added(filter->get_name(), filter->get_offline_id()));
+    }
+}
+
+bool FilterBrowserForm::shows_artboard() const
+{
+    return m_documents.active != nullptr && m_documents.active->get_artboard() != nullptr;
+}
+
+void FilterBrowserForm::reselect_filter(const std::wstring& id, PVNLib::FilterCategory* category, bool keep_empty)
+{
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    if (storage.get_filters_count() == 0)
+    {
+        update_selection_state();
+        return;
+    }
+    rebuild_category_tree();
+    PVNLib::FilterInfo* filter = storage.find_filter(id);
+    if (filter == nullptr && !keep_empty)
+        filter = storage.get_filter(0);
+    if (filter != nullptr)
+    {
+        PVNLib::FilterCategory* holder = storage.find_filter_category(filter);
+        if (holder != nullptr || !keep_empty)
+        {
+            if (!select_category(holder))
+                m_library.tree->model().select_item(nullptr);
+        }
+        else
+            select_first_tree_entry();
+        fill_filter_list(filter);
+        select_filter(filter);
+    }
+    else
+        select_first_tree_entry();
+    update_selection_state();
+    if (category != nullptr && filter != nullptr)
+        select_category(category);
+}
+
+void FilterBrowserForm::select_first_tree_entry()
+{
+    Controls::TreeModel& tree = m_library.tree->model();
+    if (Controls::TreeView::Item* first = tree.get_first_item())
+    {
+        tree.select_item(first);
+        tree.scroll_item_to_top(first);
+    }
 }
 
 } // namespace PVN

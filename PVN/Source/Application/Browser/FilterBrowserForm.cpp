@@ -45,6 +45,7 @@
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Online/DownloadEvents.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Rendering/RenderingStorage.h"
 #include "PVNLib/Search/FilterSearch.h"
@@ -239,6 +240,7 @@ void FilterBrowserForm::subscribe_environment()
     Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
     environment.add_handler(Handler<PreferencesChangedEvent>(&FilterBrowserForm::on_preferences_changed, this));
     environment.add_handler(Handler<OptionsChangedEvent>(&FilterBrowserForm::on_options_changed, this));
+    environment.add_handler(Handler<PVNLib::CheckUpdatesReadyEvent>(&FilterBrowserForm::on_check_updates_ready, this));
     m_frame.environment_subscribed = true;
 }
 
@@ -246,6 +248,7 @@ void FilterBrowserForm::unsubscribe_environment()
 {
     Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
     const auto remove = [&](const Zelk::OS::EventHandler& handler) { remove_if_registered(environment, handler); };
+    remove(Handler<PVNLib::CheckUpdatesReadyEvent>(&FilterBrowserForm::on_check_updates_ready, this));
     remove(Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
     remove_external_request_handlers();
     remove(Handler<PreferencesChangedEvent>(&FilterBrowserForm::on_preferences_changed, this));
@@ -388,6 +391,8 @@ void FilterBrowserForm::restore_splitters()
             splitter->set_position(position);
     m_frame.artboards_wanted = artboards_wanted;
     layout_columns();
+    // A stored place that leaves the side pages too low comes back at their least height.
+    on_layout_changed();
 }
 
 void FilterBrowserForm::remember_place()
@@ -483,6 +488,7 @@ void FilterBrowserForm::on_bounds_changed(Controls::ControlNotificationEventArgs
     layout_columns();
     layout_render_strip(false);
     layout_library_links();
+    on_layout_changed();
 }
 
 void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)

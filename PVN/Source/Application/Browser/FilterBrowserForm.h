@@ -73,6 +73,7 @@ class ExternalProjectLoadEvent;
 
 namespace PVNLib
 {
+class CheckUpdatesReadyEvent;
 class DataExchangeMap;
 class DataExchangeStorage;
 class FilterCategory;
@@ -142,9 +143,10 @@ public:
     std::int32_t run_modal();
     Controls::Form& get_form() { return *m_form; }
     void bring_to_front();
-    // The open requests of other starts and of the desktop, oldest first: they wait until the program opens
-    // filters and projects from outside, and are listed in a one-line notice.
-    const std::vector<std::wstring>& get_requests() const { return m_external.requests; }
+    // Opens the waiting requests from outside (library filters, filter files, projects) when the window can.
+    void process_pending_requests();
+    // Selects the filter by id (else the first filter, unless keep_empty), then the category when given.
+    void reselect_filter(const std::wstring& id, PVNLib::FilterCategory* category, bool keep_empty);
 
     // ---- Commands the start-up offers directly ----
     void show_options(std::uint32_t page);
@@ -406,6 +408,12 @@ private:
     void subscribe_environment();
     void unsubscribe_environment();
     void remove_external_request_handlers();
+    void open_requested_library_filters();
+    void add_requested_filter_files();
+    void open_requested_projects();
+    void announce_requested_filters(const std::vector<std::wstring>& ids);
+    bool shows_artboard() const;
+    void select_first_tree_entry();
 
     // ---- Menu ----
     void bind_command(Controls::MenuItem& item);
@@ -526,6 +534,9 @@ private:
     void on_help_link(Controls::ControlNotificationEventArgs& arguments);
     void on_lighting_changed(Controls::ControlNotificationEventArgs& arguments);
     void rebuild_channel_controls();
+    // The preset's channel shown and offered; whether the preset was made on another built-in picture.
+    void apply_preset_channel(const PVNLib::Preset& preset);
+    bool preset_needs_other_preview_image(const std::wstring& preset_image) const;
     // The filter cannot be shown: it is left, its row gets the error thumbnail and the reason is shown.
     void refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason);
     // The user chose the offered channel at the position in the render strip.
@@ -543,10 +554,18 @@ private:
     void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
     bool on_preferences_changed(Zelk::OS::Environment& environment, PreferencesChangedEvent& event);
     bool on_options_changed(Zelk::OS::Environment& environment, OptionsChangedEvent& event);
+    bool on_check_updates_ready(Zelk::OS::Environment& environment, PVNLib::CheckUpdatesReadyEvent& event);
     bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
     bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
     bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
-    void add_request(const std::wstring& text);
+    // A failed render ends a save or export waiting for it; the notice before saving a discrete filter.
+    void on_render_failed(DocumentViewEventArgs& arguments);
+    void warn_discrete_filter();
+    // The paste notice; whether a pasted image has the host picture's size (told when not); the gamma notice
+    // after a load (0) or a save or export (1).
+    void show_paste_notice(const std::wstring& heading, const std::wstring& text);
+    bool pasted_image_fits(const std::wstring& path);
+    void update_gamma_notice(std::int32_t kind);
     // Backup and restore run as long operations of the window: started here, finished when the worker's end
     // reaches the window.
     void start_settings_operation(bool restore);
@@ -601,6 +620,7 @@ private:
     void bind_control_settings();
     void bind_control_dialogs();
     void update_settings_controls();
+    void update_seamless_region();
     void on_size_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_seamless_changed(Controls::ControlNotificationEventArgs& arguments);
     template <class Change>
@@ -654,6 +674,8 @@ private:
     void set_draft_mode(bool draft);
     bool prepare_export_documents();
     void restore_export_documents();
+    // Leaves or takes back the reduced preview (when switch_preview) and the draft mode of an export's document.
+    void switch_export_document(Document& document, bool switch_preview, bool reduced, bool draft);
     void on_export_render_progress();
 
     // ---- Tree commands, context menus and drops ----
@@ -675,6 +697,7 @@ private:
     void on_option_pressed(Controls::KeyboardEventArgs& arguments);
     void on_key_released(Controls::KeyboardEventArgs& arguments);
     void on_activated(Controls::ControlNotificationEventArgs& arguments);
+    void on_deactivated(Controls::ControlNotificationEventArgs& arguments);
     void on_activation_timer(Controls::TimerEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;

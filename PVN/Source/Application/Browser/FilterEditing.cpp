@@ -99,6 +99,18 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
         }
         editor.release();
     }
+    // Requests from outside wait until the window is up to date again, then the last step opens them.
+    struct Refreshing
+    {
+        std::int32_t* depth;
+        void end()
+        {
+            if (depth != nullptr)
+                --*depth;
+            depth = nullptr;
+        }
+        ~Refreshing() { end(); }
+    } refreshing{&++m_external.edit_refresh_depth};
 
     if (saved)
     {
@@ -114,6 +126,8 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     }
     else if (starting != nullptr)
         select_filter(starting);
+    refreshing.end();
+    process_pending_requests();
 }
 
 void FilterBrowserForm::on_new_filter()

@@ -33,6 +33,7 @@
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Filters/StandardImages.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Graph/RootComponent.h"
@@ -352,6 +353,34 @@ void FilterBrowserForm::on_render_progress(DocumentViewProgressEventArgs& argume
         say(L"preview rendered: " + (m_documents.active->get_filter() != nullptr ? m_documents.active->get_filter()->get_name()
                                                                           : std::wstring()));
     }
+}
+
+void FilterBrowserForm::apply_preset_channel(const PVNLib::Preset& preset)
+{
+    Document& document = *m_documents.active;
+    PVNLib::RenderingManager& manager = *document.get_rendering_manager();
+    Document::ChannelSet& entry = current_channel_set(document);
+    fill_offered_channels(document, entry);
+    // A 2D filter without lighting keeps its channel; any other shows the preset's and offers it.
+    const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map());
+    if (root == nullptr || root->get_filter_type() == 0)
+        return;
+    const std::uint64_t chosen = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
+        static_cast<std::int32_t>(preset.get_settings().m_map_type));
+    if (chosen == 0)
+        return;
+    entry.current = chosen;
+    entry.mask |= chosen;
+    if (document.get_preview_storage() != nullptr)
+        document.get_preview_storage()->set_export_channels(entry.mask);
+}
+
+bool FilterBrowserForm::preset_needs_other_preview_image(const std::wstring& preset_image) const
+{
+    if (m_documents.active == nullptr || !LocalApplication::get_instance().get_data_exchange().is_local())
+        return false;
+    const std::wstring& shown = m_documents.active->get_standard_image_id();
+    return !shown.empty() && is_standard_image(shown) && preset_image != shown;
 }
 
 void FilterBrowserForm::rebuild_channel_controls()

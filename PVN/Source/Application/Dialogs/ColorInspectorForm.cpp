@@ -156,6 +156,16 @@ void ColorInspectorForm::hide()
         m_form->hide_modeless();
 }
 
+bool ColorInspectorForm::is_visible() const
+{
+    return m_form->is_visible();
+}
+
+void ColorInspectorForm::bring_to_front()
+{
+    m_form->bring_to_front();
+}
+
 Controls::ControlRect ColorInspectorForm::get_frame()
 {
     return m_form->get_bounds();

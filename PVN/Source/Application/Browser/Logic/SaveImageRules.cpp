@@ -1,7 +1,11 @@
 #include "Application/Browser/Logic/SaveImageRules.h"
 
+#include "Controls/Widgets/ScriptMarkup.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+
+#include <algorithm>
 
 namespace PVN::SaveImageRules
 {
@@ -33,6 +37,35 @@ bool hdr_colour_output(std::uint64_t channel, std::uint32_t format, std::uint32_
     constexpr std::uint64_t FINAL = 1;
     constexpr std::uint64_t DIFFUSE = 2;
     return (channel == FINAL || channel == DIFFUSE) && is_hdr_format(format, tiff_pixel_type);
+}
+
+DiscreteNotice discrete_notice(bool seamless, bool discrete, std::int32_t width, std::int32_t height, bool effect)
+{
+    const std::int64_t longer = std::max(width, height);
+    const std::int64_t shorter = std::min(width, height);
+    // An empty image has no aspect ratio to keep.
+    if (!seamless || !discrete || shorter <= 0 || longer % shorter == 0)
+        return DiscreteNotice::None;
+    return effect ? DiscreteNotice::OutputNotSeamless : DiscreteNotice::IntegerAspectRatio;
+}
+
+std::wstring discrete_notice_text(DiscreteNotice notice)
+{
+    const std::wstring link =
+        Zelk::Strings::format(Controls::ScriptMarkup::get_format(5), L"", L"Help: Discrete Filters.");
+    switch (notice)
+    {
+    case DiscreteNotice::OutputNotSeamless:
+        return L"The output image might be non-seamless. For seamless output, this filter needs a source image with "
+               L"an integer aspect ratio (200x100, 530x530, 888x222 pixels and the like.) " +
+               link;
+    case DiscreteNotice::IntegerAspectRatio:
+        return L"This filter produces seamless textures only within a region with an integer aspect ratio. Because "
+               L"of that, a part of the image will be left unused \u2013 trim it to get a seamless texture. " +
+               link;
+    case DiscreteNotice::None: break;
+    }
+    return L"";
 }
 
 } // namespace PVN::SaveImageRules

@@ -31,4 +31,15 @@ bool asks_hdr_question(std::uint32_t format, std::uint32_t tiff_pixel_type, bool
 // A save writes colour as HDR output for the Final (mask 1) or Diffuse (mask 2) channel in an HDR format.
 bool hdr_colour_output(std::uint64_t channel, std::uint32_t format, std::uint32_t tiff_pixel_type);
 
+// The notice before saving a seamless filter with discrete components from an image whose longer side is not a
+// whole multiple of its shorter: an effect filter's output may not tile, a texture's leaves a part unused.
+enum class DiscreteNotice
+{
+    None,
+    OutputNotSeamless,
+    IntegerAspectRatio,
+};
+DiscreteNotice discrete_notice(bool seamless, bool discrete, std::int32_t width, std::int32_t height, bool effect);
+std::wstring discrete_notice_text(DiscreteNotice notice);
+
 } // namespace PVN::SaveImageRules

@@ -1,0 +1,64 @@
+// What the window tells around saving and applying: a render that fails while a save or an export waits for
+// it, and the notice on discrete filters whose seamless output needs an integer aspect ratio.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/Logic/SaveImageRules.h"
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/NotifyForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "PVNCommon/MessageBox.h"
+#include "PVNCommon/Preferences/Options.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+namespace PVN
+{
+
+using namespace BrowserFormParts;
+
+void FilterBrowserForm::on_render_failed(DocumentViewEventArgs&)
+{
+    ++m_handled_events;
+    if (!m_images.waiting_for_render && !m_control_dialogs.waiting_for_export_render)
+        return;
+    // The waiting save or export takes its cancel path.
+    if (m_operations.progress_form)
+        m_operations.progress_form->cancel();
+    show_message_box(m_form->get_handle(),
+                     L"An error has occurred during the rendering process. The image could not be saved.", 0, 4, 0, 1);
+}
+
+void FilterBrowserForm::warn_discrete_filter()
+{
+    check_filter_loaded();
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::ComponentManager& components = manager.get_component_manager();
+    const Zelk::Graphics::IntRect image = m_documents.active->get_data_exchange()->get_full_image_rect();
+    const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&components.get_root_map());
+    const bool effect = root != nullptr && root->get_filter_type() == 1;
+    const SaveImageRules::DiscreteNotice notice = SaveImageRules::discrete_notice(
+        manager.get_settings(true).seamless, components.has_discrete_components(), image.get_width(),
+        image.get_height(), effect);
+    if (notice == SaveImageRules::DiscreteNotice::None)
+        return;
+    PVNCommon::Options& options = LocalApplication::get_instance().get_options();
+    const bool not_seamless = notice == SaveImageRules::DiscreteNotice::OutputNotSeamless;
+    if (!(not_seamless ? options.get_notify_output_not_seamless() : options.get_notify_integer_aspect_ratio()))
+        return;
+    NotifyForm form(m_form.get());
+    Zelk::ReleaseGuard guard(form);
+    const bool again = form.run(SaveImageRules::discrete_notice_text(notice));
+    guard.release();
+    if (not_seamless)
+        options.set_notify_output_not_seamless(again);
+    else
+        options.set_notify_integer_aspect_ratio(again);
+}
+
+} // namespace PVN

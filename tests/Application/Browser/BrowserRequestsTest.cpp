@@ -1,0 +1,118 @@
+// The main window's open requests from outside: they wait until the window can take them, then open in the
+// order library filters, filter files, projects; and the reselection of a filter by its id.
+#include "Application/Browser/BrowserWindowFixture.h"
+
+#include "Application/Documents/Model/Document.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Lists/TreeView.h"
+
+#include "PVNCommon/ExternalRequests.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+
+class BrowserRequestsTest : public BrowserMessagesTest
+{
+protected:
+    void TearDown() override
+    {
+        if (window)
+            window->get_form().show(Controls::SHOW_HIDE);
+        BrowserMessagesTest::TearDown();
+    }
+    PVNCommon::ExternalRequestsManager& requests() { return application->get_external_requests_manager(); }
+    PVNLib::FilterInfo* current_filter() { return dynamic_cast<PVNLib::FilterInfo*>(window->get_current_item()); }
+    PVNLib::LibraryFilterInfo& some_library_filter() { return *storage().get_library_filters().back(); }
+    std::vector<std::uint8_t> example_filter(const char* name)
+    {
+        std::ifstream in(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes" / name,
+                         std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void settle()
+    {
+        for (int pass = 0; pass < 5; ++pass)
+            ParvaneTest::run_environment(application->get_environment(), 0.02, true);
+    }
+};
+
+TEST_F(BrowserRequestsTest, RequestsWaitUntilTheWindowCanTakeThemThenTheLastOpenedFilterIsSelected)
+{
+    PVNLib::LibraryFilterInfo& library = some_library_filter();
+    const std::vector<std::uint8_t> file = example_filter("ColorMapControl.pvxml");
+    ASSERT_FALSE(file.empty());
+    Zelk::OS::Environment& environment = application->get_environment();
+
+    // Before the first show the requests only wait.
+    environment.post_event(PVNCommon::ExternalCommandEvent({library.get_library_id()}));
+    settle();
+    EXPECT_EQ(requests().get_family_ids(), std::vector<std::int32_t>{library.get_library_id()});
+
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    // A disabled window (a modal run over it) keeps them waiting too.
+    window->get_form().set_enabled(false);
+    const std::wstring path = (std::filesystem::path(home.data_folder()).parent_path() / "Outside.pvxml").wstring();
+    environment.post_event(PVNCommon::ExternalFilterLoadEvent(path, file));
+    settle();
+    EXPECT_EQ(requests().get_family_ids().size(), 1u);
+    EXPECT_EQ(requests().get_filter_loads().size(), 1u);
+
+    window->get_form().set_enabled(true);
+    window->process_pending_requests();
+    EXPECT_TRUE(requests().get_family_ids().empty());
+    EXPECT_TRUE(requests().get_filter_loads().empty());
+    EXPECT_TRUE(storage().is_new_filter(&library));
+    // The library filter was reselected, then the file's filter, the last one taken.
+    PVNLib::FilterInfo* selected = current_filter();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->get_name(), L"ColorMapControl");
+    EXPECT_TRUE(selected->is_user_filter());
+    ASSERT_NE(window->get_active_document(), nullptr);
+    EXPECT_EQ(window->get_active_document()->get_filter(), selected);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+TEST_F(BrowserRequestsTest, AMissingLibraryFilterFailsTheBatchWithoutSelectingAnything)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    PVNLib::FilterCategoryItem* before = window->get_current_item();
+    PVNLib::LibraryFilterInfo& present = some_library_filter();
+    requests().add_family_ids({present.get_library_id(), 987654});
+    window->process_pending_requests();
+    // The numbers are taken whatever happens; without the library connection nothing of the batch is opened.
+    EXPECT_TRUE(requests().get_family_ids().empty());
+    EXPECT_EQ(window->get_current_item(), before);
+}
+
+TEST_F(BrowserRequestsTest, ReselectionFallsBackToTheFirstFilterUnlessAskedToStayEmpty)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    PVNLib::LibraryFilterInfo& library = some_library_filter();
+    window->reselect_filter(library.get_offline_id(), nullptr, false);
+    EXPECT_EQ(current_filter(), &library);
+    EXPECT_EQ(window->get_active_document()->get_filter(), &library);
+
+    window->reselect_filter(L"Library_999999", nullptr, false);
+    EXPECT_EQ(current_filter(), storage().get_filter(0));
+
+    window->reselect_filter(L"Library_999999", nullptr, true);
+    Controls::TreeModel& tree = window->get_category_tree().model();
+    EXPECT_EQ(tree.get_selected_item(), tree.get_first_item());
+    // The list keeps what it showed: no filter was chosen for the unknown id.
+    EXPECT_EQ(window->get_active_document()->get_filter(), storage().get_filter(0));
+}
+
+} // namespace
