@@ -122,6 +122,30 @@ TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterDefaultsToCancelAndOkRemov
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(my_filters()->get_path())));
 }
 
+TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterWithAFavoriteShortcutRemovesItFromTheListAndFavorites)
+{
+    PVNLib::FilterInfo* filter = make_user_filter("Liked");
+    ASSERT_NE(filter, nullptr);
+    const std::filesystem::path file(filter->get_path());
+    ASSERT_TRUE(window->select_category(my_filters()));
+    select_row(filter);
+    window->add_to_favorites();
+    ASSERT_NE(default_favorites(), nullptr);
+    ASSERT_TRUE(default_favorites()->contains(filter, false));
+    ASSERT_TRUE(window->select_category(my_filters()));
+    select_row(filter);
+
+    const std::wstring name = filter->get_name();
+    answer({L"Ok"});
+    window->delete_selected_items();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(my_filters()->get_filters_count(false), 0u);
+    for (const std::wstring& text : list_texts())
+        EXPECT_NE(text, name);
+    // No shortcut is left pointing at the deleted filter.
+    EXPECT_EQ(default_favorites()->get_filters_count(false), 0u);
+}
+
 TEST_F(BrowserLibraryCommandsTest, UnsafeScriptsAreOpenedAsTheOptionSays)
 {
     PVNCommon::Options& options = application->get_options();

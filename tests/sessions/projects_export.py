@@ -1,0 +1,176 @@
+"""Projects and export in the main window as a user works with them: a new project gets two artboards, each shown
+with a filter of the list; File > Export... writes the three tabs (the image and both artboards) into a folder,
+each a picture of the tab's size; the project is saved with Ctrl+S, closed from the File menu and opened again
+with Ctrl+O, which brings back both artboards and their tabs."""
+
+import os
+import re
+import shutil
+
+import parvane_session as ps
+
+PROJECT_TITLE = "* Untitled Project - Parvane 10.0"
+FILE_MENU = (20, 9)
+FILTER_MENU = (202, 9)
+EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "filters", "engine",
+                       "classes", "SliderControl.pvxml")
+ARTBOARDS_MENU = (224, 41)
+
+
+def drive(session):
+    project = os.path.join(session.home, "proj")
+    folder = os.path.join(session.home, "exported")
+    os.makedirs(folder)
+    program, window, filter_list = ps.open_main_window(
+        session, responses=["file " + folder, "file " + project, "file " + project + ".pvproj"])
+
+    def file_menu(*keys):
+        # The pointer first leaves the menu's title: a click needs a move.
+        session.move(window, FILE_MENU[0] + 10, FILE_MENU[1] + 300)
+        session.click(window, *FILE_MENU)
+        session.key(*keys)
+
+    def choose_row(index, start):
+        session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * index)
+        program.wait_output(r"^filter selected: ", timeout=10, start=start)
+        program.wait_output(r"^preview rendered: ", timeout=60, start=start)
+
+    with session.step("choose a filter for the image tab", timeout=60):
+        choose_row(0, len(program.lines))
+
+    with session.step("a new project with two artboards, each with a filter", timeout=90):
+        file_menu("Down", "Return")
+        session.wait_window(PROJECT_TITLE)
+        for index in (1, 2):
+            start = len(program.lines)
+            session.move(window, ARTBOARDS_MENU[0], ARTBOARDS_MENU[1] + 200 + index)
+            session.click(window, *ARTBOARDS_MENU)
+            session.key("Down", "Return")
+            session.wait_window("New Artboard")
+            # Create is the dialog's default button; the name and size are the dialog's own.
+            session.key("Return")
+            program.wait_output(r"^tab activated: Artboard 0%d$" % index, timeout=10, start=start)
+            session.wait_window(PROJECT_TITLE)
+            choose_row(index, start)
+        session.screenshot("1-two-artboards", window)
+
+    with session.step("File > Export... writes the three tabs into a folder", timeout=90):
+        start = len(program.lines)
+        file_menu("Up", "Up", "Up", "Return")
+        dialog = session.wait_window("Export")
+        # "All tabs" is the tab list's first entry.
+        session.click(dialog, 110, 20)
+        session.key("Home", "Return")
+        session.wait_screenshot("4-export", lambda image: None if image.dark_pixels(20, 60, 400, 150) > 200
+                                else "no rows in the export list", dialog)
+        # Export... is the default button; the folder comes from the save panel.
+        session.key("Return")
+        program.wait_output(r"^exported 3 files$", timeout=60, start=start)
+        written = sorted(os.listdir(folder))
+        if len(written) != 3:
+            raise ps.SessionError("the folder holds %s" % written)
+        sizes = sorted(ps.read_png(os.path.join(folder, name))[:2] for name in written if name.endswith(".png"))
+        if sizes != [(512, 512), (600, 600), (600, 600)]:
+            raise ps.SessionError("the exported pictures are %s (%s)" % (sizes, written))
+
+    with session.step("Ctrl+S saves the project, Close Project closes its tabs", timeout=60):
+        session.key("ctrl+s")
+        session.wait_window("proj.pvproj - Parvane 10.0")
+        if not os.path.isfile(project + ".pvproj"):
+            raise ps.SessionError("no project file: %s" % os.listdir(session.home))
+        start = len(program.lines)
+        # Up from the opened menu starts at its last item: Quit, Save Image As..., Export..., Close Project.
+        file_menu("Up", "Up", "Up", "Up", "Return")
+        session.wait_window("Parvane 10.0")
+        session.wait_until(lambda: program.lines[start:].count("tab closed") == 2, "both artboard tabs to close")
+        session.screenshot("2-closed", window)
+
+    with session.step("Ctrl+O opens the project again with both artboards", timeout=90):
+        start = len(program.lines)
+        session.key("ctrl+o")
+        session.wait_window("proj.pvproj - Parvane 10.0")
+        program.wait_output(r"^tab activated: Artboard 01$", timeout=10, start=start)
+        program.wait_output(r"^tab activated: Artboard 02$", timeout=10, start=start)
+        client_x, client_y, _, client_height = window.client_area()
+        frame_x, frame_y, _, _ = window.frame_area()
+        border_x, border_y = client_x - frame_x, client_y - frame_y
+        menu = client_height - 734
+
+        def two_rows(image):
+            # The artboards list: a row of 14 points per artboard under the column's title.
+            for row in range(2):
+                if image.dark_pixels(border_x + 14, border_y + menu + 2 + 40 + 14 * row, 120, 12) < 20:
+                    return "artboard row %d shows no name" % row
+            # The second artboard's blank white canvas fills the middle of the view.
+            if image.pixel(border_x + 914, border_y + menu + 2 + 377) != (255, 255, 255):
+                return "the artboard's canvas is not shown yet"
+            return None
+        session.wait_screenshot("3-reopened", two_rows, window, timeout=10)
+
+    session.key("ctrl+q")
+    if program.wait_exit(timeout=20) != 0:
+        raise ps.SessionError("parvane did not end with 0")
+
+    # A filter of the user's own: added to Favorites, renamed in the list and deleted.
+    data = os.path.join(session.home, "data", "Parvane 10")
+    shutil.copy(EXAMPLE, os.path.join(data, "My Filters", "Slider.pvxml"))
+    program, window, filter_list = ps.open_main_window(session, responses=["button Ok"])
+    client_height = window.client_area()[3]
+    menu = client_height - 734
+
+    with session.step("find the filter in My Filters and add it to Favorites", timeout=60):
+        # A search shows the tree's lower part, where My Filters is.
+        session.click(window, 259 + 68 + 100, menu + 2 + 9 + 10)
+        session.type("SliderControl")
+        program.wait_output(r"^search results: SliderControl: 1$", timeout=15)
+        start = len(program.lines)
+        session.click(window, 351, menu + 2 + 39 + 5 * 20 + 14 + 10)
+        program.wait_output(r"^category selected: My Filters$", timeout=10, start=start)
+        name, path = ps.choose_first_filter(session, program, window, filter_list)
+        if name != "SliderControl":
+            raise ps.SessionError("My Filters shows %s first" % name)
+        favorites = os.path.join(data, "Favorites.xml")
+        before = open(favorites, encoding="utf-8").read() if os.path.exists(favorites) else ""
+        session.move(window, FILTER_MENU[0] + 10, FILTER_MENU[1] + 300)
+        session.click(window, *FILTER_MENU)
+        session.key("Down", "Return")
+        session.wait_until(lambda: os.path.exists(favorites) and open(favorites, encoding="utf-8").read() != before,
+                           "Favorites.xml to change")
+        session.screenshot("5-favorite-added", window)
+
+    with session.step("F2 renames the filter in the list", timeout=30):
+        start = len(program.lines)
+        session.key("F2")
+        session.key("ctrl+a")
+        session.type("Bright Slider")
+        session.key("Return")
+        # The file takes the new name too.
+        path = program.wait_output(r"^filter renamed: Bright Slider in (.*)$", timeout=10, start=start).group(1)
+        if os.path.basename(path) != "Bright Slider.pvxml" or not os.path.isfile(path):
+            raise ps.SessionError("the renamed filter is at %s" % path)
+        session.screenshot("6-renamed", window)
+
+    with session.step("Delete removes the filter's file after the question", timeout=30):
+        session.key("Delete")
+        session.wait_until(lambda: not os.path.exists(path), "the filter's file to go")
+        left = [name for name in os.listdir(os.path.join(data, "My Filters")) if name.endswith(".pvxml")]
+        if left:
+            raise ps.SessionError("My Filters still holds %s" % left)
+        client_x, client_y, _, _ = window.client_area()
+        frame_x, frame_y, _, _ = window.frame_area()
+        x, y = client_x - frame_x + filter_list[0] + 4, client_y - frame_y + filter_list[1] + 4
+
+        def no_thumbnail(image):
+            # The first row's thumbnail square is gone: the list's plain background (and its empty-folder text
+            # further right) is left.
+            colours = {image.pixel(x + i, y + j) for i in range(4, 44, 4) for j in range(4, 44, 4)}
+            return None if len(colours) <= 2 else "the deleted filter is still listed"
+        session.wait_screenshot("7-deleted", no_thumbnail, window, timeout=10)
+
+    session.key("ctrl+q")
+    if program.wait_exit(timeout=20) != 0:
+        raise ps.SessionError("parvane did not end with 0")
+
+
+if __name__ == "__main__":
+    ps.run_session(drive)
