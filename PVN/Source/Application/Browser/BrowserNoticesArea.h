@@ -18,6 +18,8 @@ struct BrowserNoticesArea
     std::function<bool(const std::wstring& address)> url_opener;
     // The user agreed at the first show to a check for updates: its first result without updates is told.
     bool report_no_updates = false;
+    // The filter shown before the online library changed the library, selected again after.
+    std::wstring library_reselect_id;
 };
 
 } // namespace PVN
