@@ -248,6 +248,8 @@ void DownloadFiltersForm::build_controls()
     c.filters->m_draw_item_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_draw_item));
     c.filters->m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_key));
+    c.filters->m_context_menu_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_context_menu));
     c.empty_label = place(new Controls::Label(c.filters), {10, 35, filter_client.width() - 10, 95}, L | T | R, false);
     c.empty_label->set_word_wrap(true);
     c.empty_label->set_alignment(1);
