@@ -4,12 +4,16 @@
 
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserOnlineLibrary.h"
+#include "Application/Browser/FilterStorageVisual.h"
 
 #include "Application/Documents/Model/Document.h"
 
+#include "Controls/CommandTable.h"
 #include "Controls/Menu.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 namespace
 {
@@ -31,8 +35,14 @@ public:
         calls.push_back(text);
         return true;
     }
-    void submit_filter(Controls::Control*, PVNLib::FilterInfo&) override { calls.push_back(L"submit"); }
-    void check_for_update(Controls::Control*, const PVNLib::Version&) override { calls.push_back(L"update"); }
+    void submit_filter(Controls::Control*, PVNLib::FilterInfo&, std::int32_t, const std::vector<std::int32_t>&) override
+    {
+        calls.push_back(L"submit");
+    }
+    void check_for_update(Controls::Control*, const PVNLib::Version&, const std::wstring&) override
+    {
+        calls.push_back(L"update");
+    }
     std::vector<std::wstring> calls;
 };
 
@@ -78,6 +88,33 @@ TEST_F(BrowserWindowTest, NoticeLinksReachTheOnlineLibraryOnlyOnceItIsGiven)
     EXPECT_EQ(library.calls, (std::vector<std::wstring>{L"program updates", L"program updates",
                                                         L"Updating the category structure",
                                                         L"Synchronizing the filter list"}));
+    window->set_online_library(nullptr);
+}
+
+TEST_F(BrowserWindowTest, TheOnlineLibraryCommandsAreOfferedOnceItIsGiven)
+{
+    const auto enabled = [&](std::uint32_t id) { return PVN::FilterBrowserForm::commands().find(id)->enabled(*window); };
+    EXPECT_FALSE(enabled(Ids::UPDATES));
+    EXPECT_FALSE(enabled(Ids::SUBMIT_TO_LIBRARY));
+    RecordingOnlineLibrary library;
+    window->set_online_library(&library);
+    EXPECT_TRUE(enabled(Ids::UPDATES));
+    // Only a user filter is submitted; the window starts on a library filter.
+    EXPECT_FALSE(enabled(Ids::SUBMIT_TO_LIBRARY));
+    PVN::FilterBrowserForm::commands().dispatch(*window, *window->get_form().get_main_menu().get_item(Ids::UPDATES));
+    window->run_context_item(L"Download More Filters...", true, false);
+    EXPECT_EQ(library.calls, (std::vector<std::wstring>{L"program updates", L"library window"}));
+
+    // Around an update of the library the column lets go of the filters and then lists the library again.
+    PVNLib::FilterInfo* filter = storage().get_library_filters().back().get();
+    window->select_category(storage().find_filter_category(filter));
+    window->fill_filter_list(filter);
+    window->select_filter(filter);
+    Zelk::Events::BaseEventArgs arguments;
+    window->get_visual().on_library_changing().raise(arguments);
+    EXPECT_EQ(window->get_current_item(), nullptr);
+    window->get_visual().on_library_updated().raise(arguments);
+    EXPECT_EQ(window->get_current_item(), filter);
     window->set_online_library(nullptr);
 }
 

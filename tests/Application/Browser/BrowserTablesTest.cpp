@@ -286,7 +286,10 @@ public:
         return answer;
     }
     void open_download_page() override { ++download_pages; }
-    void check_for_update(const PVNLib::Version& version) override { checked.push_back(version.to_string()); }
+    void check_for_update(const PVNLib::Version& version, const std::wstring&) override
+    {
+        checked.push_back(version.to_string());
+    }
     bool is_restore_start() override { return restore_start; }
 
     bool answer = false;

@@ -205,14 +205,22 @@ TEST_F(DownloadFiltersFormTest, ListsSearchesAndDownloadsWhatTheUserAdded)
                 // The tile in the download list carries a checked box at its thumbnail's bottom-right corner.
                 const Controls::ListView& list = window.get_filter_list();
                 const QImage tiles = list.get_handle().get_view()->get_native_view()->grab().toImage();
-                const auto box_at = [&](int row) {
+                const auto box_at = [&](int row, int x, int y) {
                     const Zelk::NativePoint tile = list.model().get_item_position(row);
-                    return ParvaneTest::rgb_at(tiles, static_cast<int>(tile.x) + 12 + 128 - 16 + 4,
-                                               static_cast<int>(tile.y) + 12 + 128 - 16 + 4);
+                    return ParvaneTest::rgb_at(tiles, static_cast<int>(tile.x) + 12 + 128 - 16 + x,
+                                               static_cast<int>(tile.y) + 12 + 128 - 16 + y);
                 };
                 const Controls::RGBColor marked = Controls::Utils::get_system_color(4);
-                EXPECT_EQ(box_at(0), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
-                EXPECT_NE(box_at(1), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
+                EXPECT_EQ(box_at(0, 4, 4), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
+                EXPECT_NE(box_at(1, 4, 4), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
+                // Its check mark, at the bottom of the tick.
+                const Controls::RGBColor tick = Controls::Utils::get_system_color(1001);
+                EXPECT_EQ(box_at(0, 8, 11), (std::array<int, 3>{tick.red, tick.green, tick.blue}));
+                // From the keyboard the context menu opens over the focused tile.
+                const Zelk::NativePoint tile = list.model().get_item_position(0);
+                const Zelk::NativePoint menu = window.get_context_menu_point();
+                EXPECT_EQ(menu.x, tile.x + 153 / 2.0);
+                EXPECT_EQ(menu.y, tile.y + 181 / 2.0);
                 EXPECT_TRUE(window.get_download_button().is_enabled());
                 EXPECT_TRUE(window.find_menu_item(Form::DOWNLOAD)->is_enabled());
                 EXPECT_FALSE(window.get_add_button().is_enabled());

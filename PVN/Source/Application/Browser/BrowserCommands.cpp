@@ -26,6 +26,7 @@
 #include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -52,7 +53,6 @@ constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 // The tags of the later work that builds a command not offered yet.
 constexpr const wchar_t* PROJECTS = L"projects";
 constexpr const wchar_t* IMAGES = L"browser images";
-constexpr const wchar_t* ONLINE_LIBRARY = L"online library";
 
 // The notice strip of the document view, where the number of downloaded updates is announced.
 NotifyManager* view_notices(DocumentView* view)
@@ -72,7 +72,7 @@ Zelk::NativePoint preview_middle(const Controls::FilterPreview& preview)
 
 const std::vector<std::wstring>& FilterBrowserForm::later_work_tags()
 {
-    static const std::vector<std::wstring> tags = {PROJECTS, IMAGES, ONLINE_LIBRARY};
+    static const std::vector<std::wstring> tags = {PROJECTS, IMAGES};
     return tags;
 }
 
@@ -405,7 +405,14 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Edit",
             .accelerator = L"Ctrl+E",
             .handler = [](Form& w, Item&) { w.on_edit_filter(); }},
-        Row{.id = Ids::SUBMIT_TO_LIBRARY, .menu = Ids::FILTER_MENU, .caption = L"Submit To Library...", .later = ONLINE_LIBRARY},
+        Row{.id = Ids::SUBMIT_TO_LIBRARY,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Submit To Library...",
+            .handler = [](Form& w, Item&) { w.on_submit_to_library(); },
+            .enabled = [](const Form& w) {
+                const auto* filter = dynamic_cast<const PVNLib::FilterInfo*>(w.get_current_item());
+                return w.m_notices.online_library != nullptr && filter != nullptr && filter->is_user_filter();
+            }},
         Row{.id = Ids::IMPORT_INTO_PROJECT, .menu = Ids::FILTER_MENU, .caption = L"Import into Project...", .later = PROJECTS},
         Row{.id = Ids::ANTIALIASING, .menu = Ids::FILTER_MENU, .caption = L"Anti-Aliasing", .flags = SUBMENU | SEPARATOR},
         Row{.id = Ids::ANTIALIASING_OFF, .menu = Ids::ANTIALIASING, .caption = L"Off", .radio_group = 1, .handler = antialiasing},
@@ -473,7 +480,11 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
 
         // ---- Tools ----
         Row{.id = Ids::TOOLS_MENU, .caption = L"Tools", .flags = SUBMENU},
-        Row{.id = Ids::UPDATES, .menu = Ids::TOOLS_MENU, .caption = L"Updates...", .later = ONLINE_LIBRARY},
+        Row{.id = Ids::UPDATES,
+            .menu = Ids::TOOLS_MENU,
+            .caption = L"Updates...",
+            .handler = [](Form& w, Item&) { w.on_link_clicked(L"ToolsUpdates"); },
+            .enabled = [](const Form& w) { return w.m_notices.online_library != nullptr; }},
         Row{.id = Ids::FILTER_UPDATES,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Filter Updates...",

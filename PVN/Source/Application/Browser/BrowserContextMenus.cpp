@@ -4,7 +4,6 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserMenuIds.h"
-#include "Application/Browser/BrowserOnlineLibrary.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/Logic/CategoryMenus.h"
 
@@ -50,12 +49,13 @@ CategoryMenus::Category category_of(const FilterBrowserForm& form, const PVNLib:
     return current;
 }
 
-// The items of commands whose windows come later stay disabled until the program offers them.
+// The items of the online library's windows are enabled once it is given; those of commands that come later
+// stay disabled until the program offers them.
 std::vector<CategoryMenus::Item> with_offered_commands(std::vector<CategoryMenus::Item> items, bool online_library)
 {
     for (CategoryMenus::Item& item : items)
     {
-        if (item.text == L"Download More Filters...")
+        if (item.text == L"Download More Filters..." || item.text == L"Submit To Library...")
             item.enabled = item.enabled && online_library;
         const std::uint32_t id = item.text == L"Submit To Library..."     ? static_cast<std::uint32_t>(Ids::SUBMIT_TO_LIBRARY)
                                  : item.text == L"Import into Project..." ? static_cast<std::uint32_t>(Ids::IMPORT_INTO_PROJECT)
@@ -207,10 +207,7 @@ void FilterBrowserForm::run_context_item(const std::wstring& text, bool from_lis
         on_new_filter();
     }
     else if (text == L"Download More Filters...")
-    {
-        if (m_notices.online_library != nullptr)
-            m_notices.online_library->run_library_window(m_form.get(), false);
-    }
+        run_download_window();
     else if (text == L"Submit To Library...")
         run_command(Ids::SUBMIT_TO_LIBRARY);
     else if (text == L"Import into Project...")

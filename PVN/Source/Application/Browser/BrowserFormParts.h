@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Dialogs/ControlMakers.h"
 #include "Application/Services/MessageBoxes.h"
 
 #include "Controls/Widgets/Label.h"
@@ -63,40 +64,13 @@ constexpr double RENAME_HEIGHT = 21;
 constexpr double TREE_TEXT_INDENT = 18 + 21 - 3;
 constexpr double LIST_TEXT_LEFT = 58;
 
-constexpr std::uint32_t L = Controls::ANCHOR_LEFT;
-constexpr std::uint32_t T = Controls::ANCHOR_TOP;
-constexpr std::uint32_t R = Controls::ANCHOR_RIGHT;
-constexpr std::uint32_t B = Controls::ANCHOR_BOTTOM;
+using namespace ControlMakers;
 
 // The program tells a session (and a user starting it from a terminal) what it did.
 inline void say(const std::wstring& line)
 {
     std::printf("%s\n", Zelk::Strings::to_utf8(line).c_str());
     std::fflush(stdout);
-}
-
-template <class Control>
-inline Control* place(Control* control, const Controls::ControlRect& bounds, std::uint32_t anchors, bool visible = true)
-{
-    control->set_bounds(bounds);
-    control->set_anchors(anchors);
-    control->set_visible(visible);
-    return control;
-}
-
-inline Controls::Panel* make_panel(Controls::Control* parent, const Controls::ControlRect& bounds, std::uint32_t anchors,
-                            std::uint32_t style = Controls::PANEL_PLAIN)
-{
-    return place(new Controls::Panel(parent, style), bounds, anchors);
-}
-
-inline Controls::PushButton* make_button(Controls::Control* parent, const std::wstring& text,
-                                  const Controls::ControlRect& bounds, std::uint32_t anchors, std::uint32_t focus_order)
-{
-    auto* button = new Controls::PushButton(parent, false);
-    button->set_text(text);
-    button->set_focus_order(focus_order);
-    return place(button, bounds, anchors);
 }
 
 // An image button with the picture of the name (".bmp") and its disabled form ("Disabled.png").
@@ -121,15 +95,6 @@ inline Controls::Label* make_label(Controls::Control* parent, const std::wstring
     label->set_word_wrap(wrap);
     label->set_text(text);
     return place(label, bounds, anchors);
-}
-
-inline Controls::LinkLabel* make_link(Controls::Control* parent, const std::wstring& text, const Controls::ControlRect& bounds,
-                               std::uint32_t anchors)
-{
-    auto* link = new Controls::LinkLabel(parent, 0);
-    link->set_text(text);
-    link->set_auto_size(true);
-    return place(link, bounds, anchors);
 }
 
 // Runs a handler's work. When the work fails for a reason outside the program (a refused or unreadable file, a

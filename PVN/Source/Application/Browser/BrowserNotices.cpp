@@ -35,6 +35,7 @@ using namespace BrowserFormParts;
 void FilterBrowserForm::set_online_library(BrowserOnlineLibrary* library)
 {
     m_notices.online_library = library;
+    offer_library_windows();
 }
 
 void FilterBrowserForm::set_url_opener(std::function<bool(const std::wstring&)> opener)

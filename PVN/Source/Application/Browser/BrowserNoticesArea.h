@@ -20,6 +20,8 @@ struct BrowserNoticesArea
     bool report_no_updates = false;
     // Only the first update result is told.
     bool update_check_handled = false;
+    // The filter shown before the online library changed the library, selected again after.
+    std::wstring library_reselect_id;
 };
 
 } // namespace PVN

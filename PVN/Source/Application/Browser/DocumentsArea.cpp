@@ -112,8 +112,9 @@ void FilterBrowserForm::build_documents_view()
     {
         const Controls::ControlRect bounds = link->get_bounds();
         link->set_bounds({453 - bounds.width(), bounds.top, 453, bounds.bottom});
-        // The online library comes later.
-        link->set_enabled(false);
+        // Offered once the online library is given to the window.
+        link->set_enabled(m_notices.online_library != nullptr);
+        link->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_library_link));
     }
     m_documents.filter_editor_button = make_button(m_documents.view, L"Filter Editor...", {461, 38, 551, 63}, T | R, 7000009);
     m_documents.filter_editor_button->set_enabled(false);

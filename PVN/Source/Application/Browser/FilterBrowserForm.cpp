@@ -7,6 +7,7 @@
 #include "Application/Browser/BrowserCaption.h"
 #include "Application/Browser/BrowserDocumentServices.h"
 #include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserOnlineLibrary.h"
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
@@ -64,7 +65,7 @@ using Zelk::Strings::format;
 namespace Ids = BrowserMenuIds;
 using namespace BrowserFormParts;
 
-// Load problems are shown over the window; their follow-ups through the online library do not start yet.
+// Load problems are shown over the window; their update follow-up goes through the online library.
 class FilterBrowserForm::LoadProblemHost : public LoadProblemMessages::Host
 {
 public:
@@ -79,11 +80,10 @@ public:
         open_url(LocalApplication::get_instance().get_url_manager().get_tracked_url(UrlManager::PROGRAM_DOWNLOAD),
                  m_window.m_form->get_handle(), false);
     }
-    void check_for_update(const PVNLib::Version& required) override
+    void check_for_update(const PVNLib::Version& required, const std::wstring& path) override
     {
-        Zelk::Kernel::log_message(format(L"The update check for version %ls is not started: the library connection "
-                                         L"is not available.\n",
-                                         required.to_string().c_str()));
+        if (BrowserOnlineLibrary* library = m_window.m_notices.online_library)
+            library->check_for_update(m_window.m_form.get(), required, path);
     }
     bool is_restore_start() override
     {
@@ -281,6 +281,8 @@ void FilterBrowserForm::release()
         if (m_visual)
         {
             m_visual->get_filter_storage().get_unsafe_script_event().unbind();
+            m_visual->on_library_changing().subscribe(nullptr);
+            m_visual->on_library_updated().subscribe(nullptr);
             m_visual->get_filter_storage().save_positions();
         }
     });
@@ -519,9 +521,8 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
 void FilterBrowserForm::report_load_problem()
 {
     LoadProblemHost host(*this);
-    if (m_visual->report_load_problem(host))
-        Zelk::Kernel::log_message(L"The library structure update is not started: the library connection is not "
-                                  L"available.\n");
+    if (m_visual->report_load_problem(host) && m_notices.online_library != nullptr)
+        m_notices.online_library->update_library_structure(m_form.get(), L"Updating the Filter Library structure");
 }
 
 bool FilterBrowserForm::on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&)

@@ -162,6 +162,11 @@ public:
     void on_hdri_import_menu();
     // The online library's windows (not owned), and a stand-in for the desktop's browser (tests).
     void set_online_library(BrowserOnlineLibrary* library);
+    // The online library's windows and notifications (BrowserLibraryWindows.cpp).
+    void run_download_window();
+    void on_submit_to_library();
+    void on_library_changing(Zelk::Events::BaseEventArgs& arguments);
+    void on_library_updated(Zelk::Events::BaseEventArgs& arguments);
     void set_url_opener(std::function<bool(const std::wstring&)> opener);
 
     // ---- Filters from outside ----
@@ -600,6 +605,8 @@ private:
     // ---- Notices ----
     NotifyManager* active_notices() const;
     void add_notice(const NoticeTexts::Notice& notice);
+    void offer_library_windows();
+    void on_library_link(Controls::ControlNotificationEventArgs& arguments);
     void on_notice_link(Controls::MessageEventArgs& arguments);
     // ---- Filter controls of the Settings page (BrowserFilterControls.cpp) ----
     void bind_filter_controls();

@@ -67,7 +67,8 @@ FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, con
                                          const std::wstring& resources_folder, PVNLib::CacheStorage* cache_storage,
                                          PVNLib::CurvePresetsCache& curve_presets, std::int64_t voter_id,
                                          const std::wstring& library_url)
-    : m_environment(environment), m_resources_folder(resources_folder)
+    : m_environment(environment), m_resources_folder(resources_folder),
+      m_library_changing(std::make_unique<PVNLib::UIEvent>()), m_library_updated(std::make_unique<PVNLib::UIEvent>())
 {
     try
     {

@@ -41,6 +41,7 @@ class CurvePresetsCache;
 class DownloadStorage;
 class FilterStorage;
 class ShowMessageEventArgs;
+class UIEvent;
 } // namespace PVNLib
 
 namespace PVN
@@ -102,6 +103,11 @@ public:
     // Shows the library's recorded load problem; true when the user agreed to update the library structure.
     bool report_load_problem(LoadProblemMessages::Host& host);
 
+    // Raised on the UI thread before an online library update or download changes the library, and when one has
+    // ended, whatever its outcome; nothing is raised while the event is muted.
+    PVNLib::UIEvent& on_library_changing() { return *m_library_changing; }
+    PVNLib::UIEvent& on_library_updated() { return *m_library_updated; }
+
 private:
     enum : std::int32_t
     {
@@ -135,6 +141,8 @@ private:
     FontCache m_fonts[5];
     Controls::RGBColor m_placeholder_color;
     Controls::RGBColor m_frame_color;
+    std::unique_ptr<PVNLib::UIEvent> m_library_changing;
+    std::unique_ptr<PVNLib::UIEvent> m_library_updated;
 };
 
 } // namespace PVN

@@ -18,7 +18,7 @@ bool LoadProblemMessages::report(const Problem& problem, Host& host)
         if (host.alert(format(L"Cannot load '%ls' \u2013 you need to update Parvane\nto open this filter. Update now?",
                               path),
                        true))
-            host.check_for_update(problem.required);
+            host.check_for_update(problem.required, problem.path);
         return false;
     case PVNLib::LOAD_PROBLEM_NEWER_MAJOR:
         if (host.alert(format(L"The filter '%ls' cannot be opened \u2013 you need a newer version of Parvane. Go to "

@@ -21,8 +21,8 @@ public:
         // An alert titled with the product name; with yes_no the answer is whether the user chose Yes.
         virtual bool alert(const std::wstring& message, bool yes_no) = 0;
         virtual void open_download_page() = 0;
-        // Checks for a program update that opens filters of the version; the check's outcome is the host's.
-        virtual void check_for_update(const PVNLib::Version& required) = 0;
+        // Checks for a program update that opens the filter file of the version; the check's outcome is the host's.
+        virtual void check_for_update(const PVNLib::Version& required, const std::wstring& path) = 0;
         // Whether the program started with "/restore" (the first start after a restored backup).
         virtual bool is_restore_start() = 0;
     };

@@ -349,6 +349,17 @@ bool ConnectServerForm::on_usage_stats_sent(Zelk::OS::Environment&, PVNLib::Usag
     return true;
 }
 
+void ConnectServerForm::raise_library_event(bool changing)
+{
+    if (!LocalApplication::has_instance() || !LocalApplication::get_instance().has_filter_storage_visual())
+        return;
+    FilterStorageVisual& visual = LocalApplication::get_instance().get_filter_storage_visual();
+    if (&visual.get_download_storage() != &m_storage)
+        return;
+    Zelk::Events::BaseEventArgs arguments;
+    (changing ? visual.on_library_changing() : visual.on_library_updated()).raise(arguments);
+}
+
 bool ConnectServerForm::on_initial_download_prolog_ready(Zelk::OS::Environment&,
                                                          PVNLib::InitialDownloadPrologReadyEvent& event)
 {
@@ -356,6 +367,8 @@ bool ConnectServerForm::on_initial_download_prolog_ready(Zelk::OS::Environment&,
         return true;
     if (event.m_result.m_status == DownloadResult::STATUS_OK)
     {
+        if (event.m_categories_changed || event.m_filters_removed)
+            raise_library_event(true);
         m_waiting = Waiting::update_epilog;
         m_storage.initiate_update_epilog();
         return true;
@@ -370,6 +383,7 @@ bool ConnectServerForm::on_initial_download_epilog_ready(Zelk::OS::Environment&,
 {
     if (m_waiting != Waiting::update_epilog)
         return true;
+    raise_library_event(false);
     end(modal_result_of(event.m_result.m_status));
     show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message);
     if (event.m_categories_changed)
@@ -398,6 +412,7 @@ bool ConnectServerForm::on_selected_to_download_prolog_ready(Zelk::OS::Environme
     if (m_waiting != Waiting::download_prolog)
         return true;
     // Whatever the prolog's outcome, the epilog brings in what was downloaded and reports that outcome.
+    raise_library_event(true);
     m_waiting = Waiting::download_epilog;
     m_storage.download_selected_filters_epilog();
     return true;
@@ -408,6 +423,8 @@ bool ConnectServerForm::on_selected_to_download_epilog_ready(Zelk::OS::Environme
 {
     if (m_waiting != Waiting::download_epilog)
         return true;
+    // The library was read again: the browser lists what is in it now.
+    raise_library_event(false);
     end(modal_result_of(event.m_result.m_status));
     show_failure(Operation::filter_download, event.m_result.m_status, event.m_result.m_message);
     return true;

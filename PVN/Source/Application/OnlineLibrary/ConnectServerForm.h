@@ -111,6 +111,8 @@ private:
     void cancel(Controls::ControlNotificationEventArgs& arguments);
     void on_key_down(Controls::KeyboardEventArgs& arguments);
     void remove_handlers();
+    // The library visual's notification before the library changes (true) or after an update ended (false).
+    void raise_library_event(bool changing);
 
     void post_handshake();
     void post_usage_stats();

@@ -170,6 +170,14 @@ void DownloadFiltersForm::on_filter_draw_item(Controls::DrawItemEventArgs& argum
         const RGBColor mark = in_downloads ? get_system_color(4) : blend_system_colors(0, 1000, 40);
         Controls::Utils::draw_framed_rect(context, {box_left, box_top, box_left + 17, box_top + 17}, mark,
                                           blend_system_colors(1000, 0, 30));
+        // The check mark: a short stroke down to the right, then a long one up, two units thick.
+        const RGBColor tick = in_downloads ? get_system_color(1001) : blend_system_colors(1000, 0, 50);
+        for (int step = 0; step < 3; ++step)
+            Controls::Utils::fill_rect(context, {box_left + 4 + step, box_top + 8 + step, box_left + 6 + step,
+                                                 box_top + 10 + step}, tick);
+        for (int step = 0; step < 7; ++step)
+            Controls::Utils::fill_rect(context, {box_left + 7 + step, box_top + 10 - step, box_left + 9 + step,
+                                                 box_top + 12 - step}, tick);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Dialogs/AboutForm.h"
+#include "Application/Dialogs/ControlMakers.h"
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/OnlineLibrary/ConnectServerResults.h"
@@ -40,13 +41,10 @@ namespace PVN
 namespace
 {
 
+using namespace ControlMakers;
+
 template <class E>
 using Handler = Zelk::OS::MethodEventHandler<E, DownloadFiltersForm>;
-
-constexpr std::uint32_t L = Controls::ANCHOR_LEFT;
-constexpr std::uint32_t T = Controls::ANCHOR_TOP;
-constexpr std::uint32_t R = Controls::ANCHOR_RIGHT;
-constexpr std::uint32_t B = Controls::ANCHOR_BOTTOM;
 
 constexpr double WIDTH = 940;
 constexpr double HEIGHT = 734;
@@ -64,39 +62,6 @@ constexpr std::uint32_t COMMAND = 2;
 constexpr std::uint32_t SHIFT = 4;
 constexpr std::int32_t HELP_TOPIC_LIBRARY = 6;
 constexpr const wchar_t* SEARCH_HINT = L"Use the search box above to find filters you need.";
-
-template <class Control>
-Control* place(Control* control, const Controls::ControlRect& bounds, std::uint32_t anchors, bool visible = true)
-{
-    control->set_bounds(bounds);
-    control->set_anchors(anchors);
-    control->set_visible(visible);
-    return control;
-}
-
-Controls::Panel* make_panel(Controls::Control* parent, const Controls::ControlRect& bounds, std::uint32_t anchors,
-                            std::uint32_t style = Controls::PANEL_PLAIN)
-{
-    return place(new Controls::Panel(parent, style), bounds, anchors);
-}
-
-Controls::PushButton* make_button(Controls::Control* parent, const std::wstring& text,
-                                  const Controls::ControlRect& bounds, std::uint32_t anchors, std::uint32_t focus_order)
-{
-    auto* button = new Controls::PushButton(parent, false);
-    button->set_text(text);
-    button->set_focus_order(focus_order);
-    return place(button, bounds, anchors);
-}
-
-Controls::LinkLabel* make_link(Controls::Control* parent, const std::wstring& text, const Controls::ControlRect& bounds,
-                               std::uint32_t anchors, bool visible)
-{
-    auto* link = new Controls::LinkLabel(parent, 0);
-    link->set_text(text);
-    link->set_auto_size(true);
-    return place(link, bounds, anchors, visible);
-}
 
 using Row = Controls::Command<DownloadFiltersForm>;
 using Form = DownloadFiltersForm;
@@ -248,6 +213,8 @@ void DownloadFiltersForm::build_controls()
     c.filters->m_draw_item_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_draw_item));
     c.filters->m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_key));
+    c.filters->m_context_menu_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_context_menu));
     c.empty_label = place(new Controls::Label(c.filters), {10, 35, filter_client.width() - 10, 95}, L | T | R, false);
     c.empty_label->set_word_wrap(true);
     c.empty_label->set_alignment(1);

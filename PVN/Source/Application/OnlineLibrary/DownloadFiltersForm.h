@@ -12,6 +12,7 @@
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Object.h"
+#include "Zelk_UI/Geometry.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,7 @@ namespace Controls
 {
 class CheckBox;
 class Control;
+class ContextMenuEventArgs;
 class ControlNotificationEventArgs;
 class DrawItemEventArgs;
 class Edit;
@@ -145,6 +147,10 @@ public:
     PVNLib::FilterUpdateInfo& get_row_entry(int row) const;
     std::uint32_t get_selected_category() const;
     bool is_about_box_open() const { return m_about_box_open; }
+    // Where the context menu opens from the keyboard, in the filter list's coordinates: the middle of the focused
+    // row, else of the first visible selected row, else over the first visible tile's thumbnail; the list's
+    // middle without a selection.
+    Zelk::NativePoint get_context_menu_point() const;
 
     // Replaces the About box (tests run it without a modal loop).
     void set_about_box(std::function<void(Controls::Control*)> about_box) { m_about_box = std::move(about_box); }
@@ -216,6 +222,7 @@ private:
     void on_filter_selection_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_filter_double_click(Controls::ControlNotificationEventArgs& arguments);
     void on_filter_key(Controls::KeyboardEventArgs& arguments);
+    void on_filter_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_filter_data_ready(PVNLib::FilterDataReadyEventArgs& arguments);
     void refresh_category_counts();
 

@@ -17,6 +17,7 @@
 #include "Application/Startup/CacheLimit.h"
 #include "Application/Startup/FailedConstruction.h"
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/OnlineLibrary/OnlineLibraryWindows.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/DownloadManager.h"
 #include "Application/Startup/FolderTree.h"
@@ -708,6 +709,8 @@ void LocalApplication::open_main_window()
     m_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"Drag"), 4.0f, 4.0f);
     m_declined_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"DeclinedDrag"), 4.0f, 4.0f);
     m_main_window = std::make_unique<FilterBrowserForm>(nullptr);
+    m_online_library = std::make_unique<OnlineLibraryWindows>();
+    m_main_window->set_online_library(m_online_library.get());
     // Requests of later starts, and those of this start's own arguments, reach the window from here on.
     m_external_requests_manager->start_request_channel();
     m_external_requests_manager->process_start_arguments();

@@ -75,6 +75,7 @@ class ApplicationDocumentServices;
 class CurvePresetsRenderer;
 class Document;
 class FilterBrowserForm;
+class OnlineLibraryWindows;
 class FilterStorageVisual;
 class HelpManager;
 class XProject;
@@ -322,6 +323,8 @@ private:
     bool m_rendering_error_shown = false;
     std::unique_ptr<HelpManager> m_help_manager;
     std::unique_ptr<FilterStorageVisual> m_filter_storage_visual;
+    // The online library's windows as the main window reaches them; outlives the window.
+    std::unique_ptr<OnlineLibraryWindows> m_online_library;
     std::unique_ptr<FilterBrowserForm> m_main_window;
     bool m_show_interface = false;
     std::wstring m_result_filter_offline_id;

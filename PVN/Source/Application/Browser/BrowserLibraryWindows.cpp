@@ -1,0 +1,142 @@
+// The main window's hand-over to the online library's windows: "Download More Filters", "Submit To Library",
+// the program update check, and the library's notifications around an update or a download, after which the
+// library column lists what the library holds now.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/BrowserOnlineLibrary.h"
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/Widgets/Label.h"
+
+#include "PVNLib/Core/Version.h"
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/StandardImages.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Online/DownloadStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+using namespace BrowserFormParts;
+
+void FilterBrowserForm::offer_library_windows()
+{
+    const bool offered = m_notices.online_library != nullptr;
+    for (Controls::LinkLabel* link : {m_documents.download_filters_link, m_documents.filter_library_link})
+        if (link != nullptr)
+            link->set_enabled(offered);
+    if (m_visual == nullptr)
+        return;
+    if (offered)
+    {
+        m_visual->on_library_changing().subscribe(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_library_changing));
+        m_visual->on_library_updated().subscribe(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_library_updated));
+    }
+    else
+    {
+        m_visual->on_library_changing().subscribe(nullptr);
+        m_visual->on_library_updated().subscribe(nullptr);
+    }
+}
+
+void FilterBrowserForm::on_library_link(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] { run_download_window(); });
+}
+
+void FilterBrowserForm::run_download_window()
+{
+    if (m_notices.online_library != nullptr)
+        m_notices.online_library->run_library_window(m_form.get(), false);
+}
+
+void FilterBrowserForm::on_library_changing(Zelk::Events::BaseEventArgs&)
+{
+    ++m_handled_events;
+    // The library is read again on the client's thread: nothing of the old one stays shown or rendered.
+    PVNLib::FilterCategoryItem* item = get_current_item();
+    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
+    m_notices.library_reselect_id = filter != nullptr ? filter->get_offline_id() : std::wstring();
+    leave_filter();
+    m_library.list->begin_update();
+    m_library.list->model().clear();
+    m_library.list->end_update();
+    m_library.tree->model().begin_update();
+    m_library.tree->model().clear();
+    m_library.tree->model().end_update();
+}
+
+void FilterBrowserForm::on_library_updated(Zelk::Events::BaseEventArgs&)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] {
+        rebuild_category_tree();
+        PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+        PVNLib::FilterInfo* filter =
+            m_notices.library_reselect_id.empty() ? nullptr : storage.find_filter(m_notices.library_reselect_id);
+        m_notices.library_reselect_id.clear();
+        if (filter != nullptr && select_category(storage.find_filter_category(filter)))
+        {
+            fill_filter_list(filter);
+            select_filter(filter);
+        }
+        else if (!select_category(storage.get_new_filters_root()))
+            select_category(get_first_start_category());
+    });
+}
+
+void FilterBrowserForm::on_submit_to_library()
+{
+    if (m_notices.online_library == nullptr)
+        return;
+    PVNLib::FilterCategoryItem* item = get_current_item();
+    if (item == nullptr)
+        throw Zelk::LogicError(L"Unexpected filter submission. Could not find current filter info.");
+    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
+    if (filter == nullptr)
+        throw Zelk::LogicError(L"Unexpected filter submission. Could not submit category.");
+    if (!filter->is_user_filter())
+        throw Zelk::LogicError(L"Unexpected filter submission. Current filter info is not editable.");
+
+    // The filter's type and its problems come from the filter as the active document renders it.
+    std::int32_t filter_type = static_cast<std::int32_t>(PVNLib::FilterType::EFFECT);
+    std::vector<std::int32_t> problems;
+    if (is_render_ready())
+    {
+        const PVNLib::ComponentManager& manager = m_documents.active->get_rendering_manager()->get_component_manager();
+        filter_type = static_cast<std::int32_t>(manager.get_filter_type().get_id());
+        for (const std::uint32_t problem : filter->get_submission_problems(
+                 LocalApplication::get_instance().get_environment_storage(), get_standard_image_ids()))
+            problems.push_back(static_cast<std::int32_t>(problem));
+        for (const std::int32_t warning : manager.get_submission_warnings())
+            problems.push_back(warning);
+    }
+    const std::wstring identifier = filter->get_offline_id();
+    leave_filter();
+    m_visual->get_download_storage().abort();
+    m_notices.online_library->submit_filter(m_form.get(), *filter, filter_type, problems);
+
+    // The wizard may have saved the filter: it is found again by its identifier.
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    if (PVNLib::FilterInfo* again = storage.find_filter(identifier);
+        again != nullptr && select_category(storage.find_filter_category(again)))
+    {
+        fill_filter_list(again);
+        select_filter(again);
+    }
+}
+
+} // namespace PVN

@@ -1,0 +1,138 @@
+#include "Application/OnlineLibrary/OnlineLibraryWindows.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Dialogs/LibraryUpdatesSource.h"
+#include "Application/Dialogs/ProgramUpdateForm.h"
+#include "Application/OnlineLibrary/ConnectServerForm.h"
+#include "Application/OnlineLibrary/ConnectServerResults.h"
+#include "Application/OnlineLibrary/DownloadFiltersForm.h"
+#include "Application/OnlineLibrary/FilterSubmitForm.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "PVNLib/Core/Version.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Online/DownloadStorage.h"
+
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr std::uint32_t BUTTONS_OK = 0;
+constexpr std::int32_t ICON_INFORMATION = 2;
+constexpr const wchar_t* PRODUCT_NAME = L"Parvane";
+constexpr const wchar_t* CHECKING = L"Checking for available updates";
+
+// Connects under a connection window captioned with the product's name; the connect code.
+std::int32_t connect_for_updates(Controls::Control* parent)
+{
+    ConnectServerForm connection(parent);
+    Zelk::ReleaseGuard guard(connection);
+    connection.set_caption(PRODUCT_NAME);
+    return connection.connect(CHECKING);
+}
+
+} // namespace
+
+PVNLib::DownloadStorage& OnlineLibraryWindows::storage()
+{
+    return LocalApplication::get_instance().get_filter_storage_visual().get_download_storage();
+}
+
+std::wstring OnlineLibraryWindows::no_updates_text(const PVNLib::Version& version)
+{
+    return Zelk::Strings::format(L"No updates found \u2013 Parvane is up-to-date (version %ls).",
+                                 version.to_string().c_str());
+}
+
+std::wstring OnlineLibraryWindows::missing_version_text(const PVNLib::Version& required, const std::wstring& path,
+                                                        const PVNLib::Version& latest)
+{
+    return Zelk::Strings::format(L"The Parvane version %ls required by filter \"%ls\"\ndoes not exist \u2013 the latest "
+                                 L"version available is %ls.",
+                                 required.to_string().c_str(), path.c_str(), latest.to_string().c_str());
+}
+
+bool OnlineLibraryWindows::reaches(const PVNLib::Version& latest, const PVNLib::Version& required)
+{
+    return latest.get_major() > required.get_major() ||
+           (latest.get_major() == required.get_major() && latest.get_minor() >= required.get_minor());
+}
+
+void OnlineLibraryWindows::check_program_updates(Controls::Control* parent)
+{
+    const std::int32_t code = connect_for_updates(parent);
+    if (code == ConnectServerResults::CONNECTED)
+    {
+        show_message_box(get_window_handle(parent), no_updates_text(PVNLib::get_application_version()), BUTTONS_OK,
+                         ICON_INFORMATION, 0, 1);
+        return;
+    }
+    if (code != ConnectServerResults::NEEDS_NEWER_PROGRAM)
+        return;
+    const PVNLib::Version latest = storage().get_service_version();
+    bool accepted = false;
+    {
+        ProgramUpdateForm offer(parent);
+        Zelk::ReleaseGuard guard(offer);
+        accepted = offer.run(latest);
+    }
+    if (accepted)
+        LocalApplication::get_instance().download_update_installer(parent, latest);
+}
+
+std::uint32_t OnlineLibraryWindows::run_library_window(Controls::Control* parent, bool filter_updates)
+{
+    if (filter_updates)
+        return run_filter_updates(parent, nullptr);
+    DownloadFiltersForm window(parent);
+    Zelk::ReleaseGuard guard(window);
+    // The filters asked for; a download that failed has said so in its own message.
+    return window.run() ? storage().get_downloads_count() : 0;
+}
+
+bool OnlineLibraryWindows::update_library_structure(Controls::Control* parent, const std::wstring& progress_text)
+{
+    std::int32_t code = 0;
+    {
+        ConnectServerForm connection(parent);
+        Zelk::ReleaseGuard guard(connection);
+        code = connection.connect();
+        if (code == ConnectServerResults::CONNECTED)
+            return connection.initiate_update(progress_text);
+    }
+    if (code == ConnectServerResults::NEEDS_NEWER_PROGRAM)
+        ConnectServerForm::offer_update(
+            parent, L"Filter Library",
+            L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?");
+    return false;
+}
+
+void OnlineLibraryWindows::submit_filter(Controls::Control* parent, PVNLib::FilterInfo& filter,
+                                         std::int32_t filter_type, const std::vector<std::int32_t>& problems)
+{
+    FilterSubmitForm form(parent, filter, filter_type, &problems);
+    Zelk::ReleaseGuard guard(form);
+    form.execute();
+}
+
+void OnlineLibraryWindows::check_for_update(Controls::Control* parent, const PVNLib::Version& required,
+                                            const std::wstring& path)
+{
+    const std::int32_t code = connect_for_updates(parent);
+    if (code != ConnectServerResults::CONNECTED && code != ConnectServerResults::NEEDS_NEWER_PROGRAM)
+        return;
+    const PVNLib::Version latest = storage().get_service_version();
+    if (reaches(latest, required))
+        LocalApplication::get_instance().download_update_installer(parent, latest);
+    else
+        show_message_box(get_window_handle(parent), missing_version_text(required, path, latest), BUTTONS_OK,
+                         ICON_INFORMATION, 0, 1);
+}
+
+} // namespace PVN

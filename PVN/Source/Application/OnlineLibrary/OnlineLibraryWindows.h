@@ -1,0 +1,42 @@
+// The online library's windows as the main window reaches them: the program update check, the download and
+// filter update windows, the library structure update, the submit wizard and the update a filter needs. Each
+// call runs its windows modally over the parent and returns when they have closed.
+#pragma once
+
+#include "Application/Browser/BrowserOnlineLibrary.h"
+
+#include <vector>
+
+namespace PVNLib
+{
+class DownloadStorage;
+}
+
+namespace PVN
+{
+
+class OnlineLibraryWindows : public BrowserOnlineLibrary
+{
+public:
+    void check_program_updates(Controls::Control* parent) override;
+    std::uint32_t run_library_window(Controls::Control* parent, bool filter_updates) override;
+    bool update_library_structure(Controls::Control* parent, const std::wstring& progress_text) override;
+    void submit_filter(Controls::Control* parent, PVNLib::FilterInfo& filter, std::int32_t filter_type,
+                       const std::vector<std::int32_t>& problems) override;
+    void check_for_update(Controls::Control* parent, const PVNLib::Version& required,
+                          const std::wstring& path) override;
+
+    // The text shown when the program is the newest the library offers.
+    static std::wstring no_updates_text(const PVNLib::Version& version);
+    // The text shown when the library offers no program that reaches the version a filter needs.
+    static std::wstring missing_version_text(const PVNLib::Version& required, const std::wstring& path,
+                                             const PVNLib::Version& latest);
+    // Whether the latest program reaches the required version: a greater major number, or the same with a minor
+    // number not smaller.
+    static bool reaches(const PVNLib::Version& latest, const PVNLib::Version& required);
+
+private:
+    static PVNLib::DownloadStorage& storage();
+};
+
+} // namespace PVN
