@@ -50,6 +50,7 @@ def drive(session):
                             else "no picture in the window", window)
 
     with session.step("later starts hand over a filter file and a link", timeout=30):
+        before = len(first.lines)
         filter_file = os.path.join(home, "a.pvxml")
         shutil.copy(EXAMPLE_FILTER, filter_file)
         second = session.launch([session.program, "a.pvxml"], env=env, name="second")
@@ -58,8 +59,10 @@ def drive(session):
         opener = session.launch(["xdg-open", "parvane://open-123"], env=env, name="xdg-open")
         if opener.wait_exit(timeout=15) != 0:
             raise ps.SessionError("xdg-open did not end with 0")
-        first.wait_output(r"^request: filter a\.pvxml$", timeout=10)
-        first.wait_output(r"^request: library filter 123$", timeout=10)
+        # The handed-over file joins the library and is selected; the library filter is not in this library,
+        # and without the library's connection its request is dropped and logged.
+        first.wait_output(r"^filter selected: Flat colour from .*My Filters", timeout=10, start=before)
+        first.wait_output(r"^library filters not opened: 123$", timeout=10, start=before)
     session.screenshot("requests-received", window)
 
     with session.step("back up the data folder", timeout=30):
@@ -70,10 +73,10 @@ def drive(session):
         os.makedirs(os.path.join(data, "System"), exist_ok=True)
         with open(os.path.join(data, "System", "Version"), "wb") as file:
             file.write(struct.pack("<ii", 10, 8))
-        # Tools, the sixth menu of the bar (the fonts are pinned, so it has its place): its first enabled item is
-        # Filter Updates, the next the backup, then the restore.
+        # Tools, the sixth menu of the bar (the fonts are pinned, so it has its place): Updates, Filter Updates,
+        # the backup, then the restore.
         session.click(window, TOOLS_MENU[0], TOOLS_MENU[1])
-        session.key("Down", "Down", "Return")
+        session.key("Down", "Down", "Down", "Return")
         first.wait_output(r"^backup written: ", timeout=20)
         with open(marker, "w") as file:
             file.write("after")
@@ -82,7 +85,7 @@ def drive(session):
         window = session.wait_window(TITLE)
         # Another point than before: the pointer must move for the click to be sent.
         session.click(window, TOOLS_MENU[0] + 3, TOOLS_MENU[1] + 1)
-        session.key("Down", "Down", "Down", "Return")
+        session.key("Down", "Down", "Down", "Down", "Return")
         first.wait_output(r"^restore unpacked: ", timeout=20)
         if first.wait_exit(timeout=20) != 0:
             raise ps.SessionError("the restoring instance did not end with 0")

@@ -140,6 +140,7 @@ void FilterBrowserForm::open_requested_library_filters()
             list += (list.empty() ? L"" : L", ") + std::to_wstring(number);
         Zelk::Kernel::log_message(
             format(L"The library filters %ls are not opened: the library connection is not available.\n", list.c_str()));
+        say(L"library filters not opened: " + list);
         return;
     }
     m_documents.view->begin_update();
