@@ -12,6 +12,7 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/LockedControl.h"
+#include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/ValueModel.h"
 
@@ -278,6 +279,36 @@ TEST_F(BrowserSettingsControlsTest, ACancelledColourPickerPutsTheColourBackAndRe
     const double width = opened[1].right - opened[1].left;
     EXPECT_DOUBLE_EQ(opened[1].left, std::min(opened[0].left + 40, display.x + display.width - width));
     EXPECT_DOUBLE_EQ(opened[1].bottom, opened[0].bottom + 10);
+}
+
+// A click on a map control's picture opens the placement window beside it; the placement changed meanwhile
+// goes back to the filter when the window is cancelled.
+TEST_F(BrowserSettingsControlsTest, ACancelledPlacementWindowPutsTheMapsPlacementBack)
+{
+    ASSERT_NE(choose_user_filter(L"engine/classes/ColorMapControl.pvxml"), nullptr);
+    PVN::FilterControls::Row& row = *controls().get_rows().front();
+    auto& map = dynamic_cast<Controls::MappableControl&>(*row.m_control);
+    auto* component =
+        dynamic_cast<PVNLib::ControlComponent*>(document().get_component_manager().get_component(row.m_component->get_name()));
+    ASSERT_NE(component, nullptr);
+    const PVNLib::Property before = PVNLib::ControlComponent::get_control_value_property(*component);
+
+    int runs = 0;
+    bool changed_while_open = false;
+    window->set_dialog_runner([&](Controls::Form&, const std::function<bool()>&) {
+        ++runs;
+        Controls::MapImagePlacement placement = map.get_placement();
+        placement.tiling_mode = placement.tiling_mode == 0 ? 1 : 0;
+        map.set_placement(placement);
+        changed_while_open = !PVNLib::ControlComponent::get_control_value_property(*component).equals(before);
+        return false;
+    });
+    Controls::ControlNotificationEventArgs click(&map);
+    map.preview_click.raise(click);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(changed_while_open);
+    EXPECT_TRUE(PVNLib::ControlComponent::get_control_value_property(*component).equals(before));
+    EXPECT_TRUE(take_messages().empty());
 }
 
 } // namespace
