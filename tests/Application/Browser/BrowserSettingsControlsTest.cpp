@@ -13,6 +13,7 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/LockedControl.h"
+#include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/ValueModel.h"
 
@@ -321,6 +322,36 @@ TEST_F(BrowserSettingsControlsTest, NextVariantIsOfferedOnceTheChosenFiltersLock
     EXPECT_FALSE(PVNLib::ControlComponent::get_control_value_property(*slider).equals(before));
     EXPECT_TRUE(randomize.get_back_button().is_enabled());
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+}
+
+// A click on a map control's picture opens the placement window beside it; the placement changed meanwhile
+// goes back to the filter when the window is cancelled.
+TEST_F(BrowserSettingsControlsTest, ACancelledPlacementWindowPutsTheMapsPlacementBack)
+{
+    ASSERT_NE(choose_user_filter(L"engine/classes/ColorMapControl.pvxml"), nullptr);
+    PVN::FilterControls::Row& row = *controls().get_rows().front();
+    auto& map = dynamic_cast<Controls::MappableControl&>(*row.m_control);
+    auto* component =
+        dynamic_cast<PVNLib::ControlComponent*>(document().get_component_manager().get_component(row.m_component->get_name()));
+    ASSERT_NE(component, nullptr);
+    const PVNLib::Property before = PVNLib::ControlComponent::get_control_value_property(*component);
+
+    int runs = 0;
+    bool changed_while_open = false;
+    window->set_dialog_runner([&](Controls::Form&, const std::function<bool()>&) {
+        ++runs;
+        Controls::MapImagePlacement placement = map.get_placement();
+        placement.tiling_mode = placement.tiling_mode == 0 ? 1 : 0;
+        map.set_placement(placement);
+        changed_while_open = !PVNLib::ControlComponent::get_control_value_property(*component).equals(before);
+        return false;
+    });
+    Controls::ControlNotificationEventArgs click(&map);
+    map.preview_click.raise(click);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(changed_while_open);
+    EXPECT_TRUE(PVNLib::ControlComponent::get_control_value_property(*component).equals(before));
+    EXPECT_TRUE(take_messages().empty());
 }
 
 } // namespace

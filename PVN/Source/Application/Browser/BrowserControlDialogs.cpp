@@ -5,8 +5,10 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Dialogs/ColorPickerForm.h"
+#include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Editors/CurveEditorForm.h"
 #include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/FilterControls.h"
@@ -22,7 +24,10 @@
 #include "PVNCommon/Preferences/Options.h"
 
 #include "PVNLib/Core/Property.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
@@ -84,6 +89,7 @@ void FilterBrowserForm::bind_control_dialogs()
     controls.on_curve_edit_requested.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_curve_edit));
     controls.on_curve_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_curve_changed));
     controls.on_curve_pasted.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_curve_pasted));
+    controls.on_preview_clicked.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_map_preview_click));
 }
 
 void FilterBrowserForm::set_dialog_runner(std::function<bool(Controls::Form&, const std::function<bool()>&)> runner)
@@ -216,5 +222,45 @@ void FilterBrowserForm::on_curve_changed(Zelk::Events::BaseEventArgs& arguments)
 }
 
 void FilterBrowserForm::on_curve_pasted(Zelk::Events::BaseEventArgs& arguments) { on_curve_changed(arguments); }
+
+void FilterBrowserForm::on_map_preview_click(Zelk::Events::BaseEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        run_placement_window(*Zelk::checked_cast<Controls::MappableControl>(sender_of(arguments)));
+        process_pending_requests();
+    });
+}
+
+void FilterBrowserForm::run_placement_window(Controls::MappableControl& map)
+{
+    check_filter_loaded();
+    const FilterControls::Row& row = m_side.filter_controls->find_row(&map);
+    const std::wstring name = row.m_component->get_name();
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::FilterComponent* component = manager.get_component_manager().get_component(name);
+    if (component == nullptr)
+        throw Zelk::StateError(L"The filter has no component '" + name + L"'.");
+    const PVNLib::Property kept = component->read_property(row.m_value);
+    ControlPreviewForm window(m_form.get());
+    Zelk::ReleaseGuard guard(window);
+    // The window renders the document's filter as it stands, with the document's settings.
+    PVNLib::RenderingManager& own = window.get_rendering_manager();
+    own.reload_filter(m_documents.active->get_filter());
+    PVNLib::Preset state = current_preset();
+    own.apply_preset(&state);
+    const PVNLib::RenderingSettings settings = manager.get_settings(true);
+    // Beside the map control's image preview, measured from the map control's left edge.
+    const bool accepted =
+        run_control_dialog(window.get_form(), EditorDialogPlacement::IMAGE_PLACEMENT,
+                           screen_rect(map, map.get_preview().get_bounds().width()),
+                           [&] { return window.execute(name, map, settings); });
+    guard.release();
+    if (!accepted)
+    {
+        apply_control_property(name, kept);
+        m_side.filter_controls->refresh_values(false);
+    }
+}
 
 } // namespace PVN

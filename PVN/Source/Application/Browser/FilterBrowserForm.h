@@ -656,6 +656,9 @@ private:
     void on_map_image_changed(Zelk::Events::BaseEventArgs& arguments);
     void on_map_placement_changed(Zelk::Events::BaseEventArgs& arguments);
     void on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments);
+    // A click on a map control's picture: the placement window over the document's filter.
+    void on_map_preview_click(Zelk::Events::BaseEventArgs& arguments);
+    void run_placement_window(Controls::MappableControl& map);
     void on_curve_changed(Zelk::Events::BaseEventArgs& arguments);
     void on_curve_pasted(Zelk::Events::BaseEventArgs& arguments);
     // The Presets and Lighting pages, the page change, the state without documents (BrowserSidePanels.cpp).
