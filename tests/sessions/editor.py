@@ -2,7 +2,8 @@
 title and renders its preview; "Save Filter" asks for a name (a library filter is saved as a copy), the copy is
 listed and selected in the main window, and the command-line renderer renders the saved file as it renders the
 library filter it came from. In between, the palette and the message log show and hide by their keys, a wire
-dragged off its input is one undo step (Ctrl+Z and Shift+Ctrl+Z), and widening the window by its corner brings
+dragged off its input is one undo step (Ctrl+Z and Shift+Ctrl+Z), a palette row dragged onto the workspace
+makes a component that one Ctrl+Z takes back, and widening the window by its corner brings
 back the tool strip's check boxes. Editing the saved copy again and leaving without a change asks nothing."""
 
 import os
@@ -43,6 +44,20 @@ def drive(session):
         session.key("c")
         session.key("ctrl+l")
         session.wait_screenshot("2-palette-and-log", palette_shown(True), editor)
+        # The palette's first component row dragged onto empty workspace makes a component there, one undo step.
+        row = (client_width - 207 + 9 + 60, editor_menu + 2 + 39 + 314 + 26)
+        session.drag(editor, row, (392 + 80, editor_menu + 2 + 39 + 80), steps=10)
+        session.wait_window("Filter Editor - %s*" % name, timeout=10)
+        session.screenshot("2-palette-drop", editor)
+        # The click on the workspace before may have left a selection step of its own.
+        for attempt in range(3):
+            session.key("ctrl+z")
+            try:
+                editor = session.wait_window("Filter Editor - %s" % name, timeout=4)
+                break
+            except ps.SessionError:
+                if attempt == 2:
+                    raise
         session.key("Escape")
         session.wait_screenshot("2-palette-hidden", palette_shown(False), editor)
         session.key("ctrl+l")

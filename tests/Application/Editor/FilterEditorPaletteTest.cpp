@@ -218,12 +218,17 @@ TEST_F(FilterEditorPaletteTest, AScriptRowGivesTheFilterAClassOfItsOwnListedInTh
         }
         EXPECT_FALSE(editor.has_image_notice(L"NonSeamlessWarningMessageID"));
 
-        // The palette lists the filter's own script class beside the class it came from.
+        // The palette lists the filter's own script class beside the class it came from; the group classes' bases,
+        // which only grouping may use, never show.
         editor.fill_categories_list();
         bool listed = false;
         for (const PVN::ComponentPaletteCategory& category : editor.get_palette_categories())
             for (const PVN::ComponentPaletteEntry& entry : category.entries)
+            {
                 listed = listed || (entry.class_name == own && category.name == L"Advanced");
+                EXPECT_NE(entry.class_name, L"MapGroup");
+                EXPECT_NE(entry.class_name, L"CurveGroup");
+            }
         EXPECT_TRUE(listed);
 
         editor.get_undo_list().undo();
