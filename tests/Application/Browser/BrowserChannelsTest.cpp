@@ -44,20 +44,6 @@ namespace
 using namespace ParvaneApplicationTest;
 namespace Ids = PVN::BrowserMenuIds;
 
-// The first control of the type under the control (depth first) whose text is the given one, when one is given.
-template <class T>
-T* find_control(Controls::Control& control, const std::wstring& text = std::wstring())
-{
-    for (Controls::ChildControl* child : control.get_children())
-    {
-        if (auto* found = dynamic_cast<T*>(child); found != nullptr && (text.empty() || found->get_text() == text))
-            return found;
-        if (T* found = find_control<T>(*child, text))
-            return found;
-    }
-    return nullptr;
-}
-
 // The red, green and blue of a preview cache's pixel.
 std::array<int, 3> cache_rgb(Controls::PreviewBitmapCache& cache, int x, int y)
 {

@@ -31,6 +31,20 @@
 namespace ParvaneApplicationTest
 {
 
+// The first control of the type under the control (depth first) whose text is the given one, when one is given.
+template <class T>
+T* find_control(Controls::Control& control, const std::wstring& text = std::wstring())
+{
+    for (Controls::ChildControl* child : control.get_children())
+    {
+        if (auto* found = dynamic_cast<T*>(child); found != nullptr && (text.empty() || found->get_text() == text))
+            return found;
+        if (T* found = find_control<T>(*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
 class BrowserWindowTest : public ::testing::Test
 {
 protected:

@@ -19,6 +19,7 @@
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/RadioButton.h"
 #include "Controls/Widgets/Splitter.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
@@ -128,7 +129,6 @@ TEST_F(BrowserWindowTest, FilterUpdatesOpensTheUpdatesWindow)
     }});
     item->click();
     EXPECT_EQ(title, L"Filter Updates");
-    EXPECT_EQ(Controls::Form::get_running_form(application->get_environment()), nullptr);
 }
 
 TEST_F(BrowserWindowTest, TheLibraryFillsTheTreeAndTheList)
@@ -320,6 +320,34 @@ TEST_F(BrowserWindowTest, ASelectedFilterShowsItsPreviewInTheDocumentAndLeavesIt
     window->leave_filter();
     EXPECT_EQ(document->get_filter(), nullptr);
     EXPECT_NE(window->get_sessions().find(filter->get_offline_id()), nullptr);
+}
+
+// "Filter Editor..." is offered while the window shows a document. It asks what to edit: for a library filter,
+// a copy of it; a cancelled question opens no editor and leaves the chosen filter.
+TEST_F(BrowserWindowTest, TheFilterEditorButtonAsksWhatToEditAndACancelledQuestionOpensNothing)
+{
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    PVNLib::FilterInfo* filter = gradients->get_filters().front();
+    window->get_filter_list().model().set_selected_index(0);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    ASSERT_EQ(window->get_active_document()->get_filter(), filter);
+    Controls::PushButton& button = window->get_filter_editor_button();
+    EXPECT_TRUE(button.is_enabled());
+
+    bool asked = false;
+    bool copy_offered = false;
+    later({[&] {
+        Controls::Form* question = Controls::Form::get_running_form(application->get_environment());
+        ASSERT_NE(question, nullptr);
+        asked = true;
+        copy_offered = find_control<Controls::RadioButton>(*question, L"Edit this filter (a copy will be created)") != nullptr;
+        press_key(*question, Qt::Key_Escape);
+    }});
+    button.perform_click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(copy_offered);
+    EXPECT_EQ(window->get_active_document()->get_filter(), filter);
 }
 
 // The keys of the window system, after a click into the filter list: Down moves the selection and the

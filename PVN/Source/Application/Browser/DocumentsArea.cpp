@@ -116,8 +116,10 @@ void FilterBrowserForm::build_documents_view()
         link->set_enabled(m_notices.online_library != nullptr);
         link->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_library_link));
     }
+    // Enabled while the window has documents (the no-documents state turns it off).
     m_documents.filter_editor_button = make_button(m_documents.view, L"Filter Editor...", {461, 38, 551, 63}, T | R, 7000009);
-    m_documents.filter_editor_button->set_enabled(false);
+    m_documents.filter_editor_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_editor_button));
 
     m_documents.close_button = make_button(m_documents.view, m_standalone ? L"Close" : L"Cancel", {478, 697, 551, 722}, R | B, 2);
     m_documents.close_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_close_clicked));

@@ -250,6 +250,8 @@ public:
     // Filter > New and Filter > Edit.
     void on_new_filter();
     void on_edit_filter();
+    // "Filter Editor...": asks whether to edit the chosen filter or create one, then opens the editor.
+    void on_filter_editor_button(Controls::ControlNotificationEventArgs& arguments);
 
     // ---- Projects ----
     // The save-changes question: true when the caller may go on (the project is then released), false when the
@@ -360,6 +362,7 @@ public:
     DocumentsViewControl& get_documents_view() { return *m_documents.view; }
     Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
     Controls::PushButton& get_close_button() { return *m_documents.close_button; }
+    Controls::PushButton& get_filter_editor_button() { return *m_documents.filter_editor_button; }
     Controls::CheckBox& get_show_border_check() { return *m_documents.show_border_check; }
     // The row over the preview from left to right: the tools, Actual Pixels, Show Border, Show Original, the long
     // and the short library link and Filter Editor.

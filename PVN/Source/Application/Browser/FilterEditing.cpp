@@ -2,10 +2,12 @@
 // and selects what was saved.
 #include "Application/Browser/FilterBrowserForm.h"
 
+#include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Panels/FilterEditRequestForm.h"
 
 #include "Controls/Lists/ListBox.h"
 
@@ -150,6 +152,25 @@ void FilterBrowserForm::on_edit_filter()
     if (filter == nullptr || !is_render_ready())
         throw Zelk::StateError(L"No filter was selected to be edited.");
     edit_filter(2 - (filter->is_user_filter() ? 1 : 0), filter);
+}
+
+void FilterBrowserForm::on_filter_editor_button(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(get_current_item());
+    if (filter != nullptr && !is_render_ready())
+        filter = nullptr;
+    std::int32_t mode = filter == nullptr ? FilterEditorForm::MODE_CREATE_FILTER : 2 - (filter->is_user_filter() ? 1 : 0);
+    bool confirmed = false;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        FilterEditRequestForm request(m_form.get());
+        Zelk::ReleaseGuard guard(request);
+        confirmed = request.execute(mode);
+    });
+    if (confirmed)
+        BrowserFormParts::run_reporting_failure(*m_form, [&] { edit_filter(mode, filter); });
+    else
+        process_pending_requests();
 }
 
 } // namespace PVN
