@@ -222,8 +222,11 @@ void BlurBase::keep_rows_in_flight(int32_t width, int32_t height, int32_t first_
     keep_cells_in_flight(m_caches[SOURCE].get(), width * source_scale, height * source_scale,
                          first_margin * source_scale, first_reader * source_scale, picture);
     keep_cells_in_flight(m_caches[SECOND].get(), width, height, second_margin, side(m_caches[RESULT].get()), picture);
-    // The bilinear mix reads one pixel past a point, on one side.
-    keep_cells_in_flight(m_caches[RESULT].get(), width, height, 0.5, std::max(block.width, block.height), result);
+    // The bilinear mix reads one pixel past a point, on one side. The samples read the result's cells in the
+    // order of the blocks, done with a row of cells once the blocks below it pass: no earlier block's cells
+    // need keeping.
+    keep_cells_in_flight(m_caches[RESULT].get(), width, height, 0.5, std::max(block.width, block.height), result,
+                         1.0);
 }
 
 // ---- Sampling ----

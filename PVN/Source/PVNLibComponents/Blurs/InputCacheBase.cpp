@@ -58,7 +58,8 @@ void InputCacheBase::match_cell_sizes(const BitmapCache::Size& result_start, dou
 }
 
 void InputCacheBase::keep_cells_in_flight(ColorBitmapCache* cache, double width, double height, double margin,
-                                          double reader_side, ColorBitmapCache::BandAxis axis) const
+                                          double reader_side, ColorBitmapCache::BandAxis axis,
+                                          double reader_blocks) const
 {
     if (cache == nullptr)
         return;
@@ -67,9 +68,8 @@ void InputCacheBase::keep_cells_in_flight(ColorBitmapCache* cache, double width,
     const double area = double(cell.width) * cell.height;
     const double across = std::clamp(std::ceil(width), 1.0, 2147483647.0);
     const double block = std::max(double(cache->get_band_cell_side(axis, true)), reader_side);
-    // The reader's block and the one before it (the cells that block read are the least recently used ones
-    // once the reader moves on), its margins, and the cells that the other threads' blocks cover.
-    const double rows = 2.0 * block + 2.0 * std::max(margin, 0.0) +
+    // The reader's blocks, its margins, and the cells that the other threads' blocks cover.
+    const double rows = reader_blocks * block + 2.0 * std::max(margin, 0.0) +
                         (threads - 1.0) * std::max(area, reader_side * reader_side) / across;
     // A picture whose cells fit in 64 MiB (a preview) keeps them all: its progressive passes and the renders
     // again after a change downstream read every cell once more.
