@@ -146,8 +146,10 @@ void PercentileBase::initialize_percentile(const ValueInput* percentile_input, b
     keep_cells_in_flight(m_caches[SOURCE].get(), width * source_scale, height * source_scale,
                          (working + 1.0) * source_scale, filled * source_scale);
     keep_cells_in_flight(m_caches[SECOND].get(), width, height, working + 1.0, filled);
+    // The samples read the result's cells in the order of the blocks, done with a row of cells once the blocks
+    // below it pass.
     keep_cells_in_flight(m_caches[RESULT].get(), zoom * width, zoom * height, 2.0,
-                         zoom * std::max(block.width, block.height));
+                         zoom * std::max(block.width, block.height), ColorBitmapCache::BAND_EITHER, 1.0);
     m_implementation.select_implementation(high_precision_histogram, supersampling, percentile);
 }
 
