@@ -1,6 +1,7 @@
 // The hot paths of the bitmap caches: colour reads inside the thread's current cell, bilinear mask sampling,
 // row conversion into image blocks per pixel format pair, eviction to a scratch file under a small byte limit of
-// the cache storage, and the colour cache's reads: single pixels and filtered rows (bilinear and B-spline).
+// the cache storage, and the colour cache's reads: single pixels and filtered rows (bilinear and B-spline), and
+// the churn of cells through a band of rows in flight.
 #include "PVNLib/Graph/ColorBitmapCache.h"
 #include "PVNLib/Imaging/BitmapCache.h"
 #include "PVNLib/Imaging/CacheStorage.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -214,6 +216,42 @@ void color_filtered_row(benchmark::State& state)
     storage.release();
 }
 BENCHMARK(color_filtered_row)->ArgsProduct({{1, 2}, {0, 1, 2}});
+
+// One colour in every pixel: a fill that costs little more than writing the cell's memory.
+bool fill_flat(RenderingBlock& block, void*)
+{
+    auto& bitmap = block.get_low_precision_bitmap();
+    const ColorBitmapCache::LowPrecisionPixel grey{{0.5f, 0.5f, 0.5f, 1.0f}};
+    for (int y = 0; y < block.get_height(); ++y)
+        std::fill_n(bitmap.get_row(y), block.get_width(), grey);
+    block.set_complete(true);
+    return true;
+}
+
+// A colour cache without a scratch file kept to a band of two rows of cells, swept from top to bottom: every
+// cell is filled once a sweep and leaves memory behind the band, the next cells taking over its memory.
+void color_band_sweep(benchmark::State& state)
+{
+    CacheStorage storage(256u << 20, temp_folder());
+    ColorBitmapCache cache(&storage, &fill_flat, nullptr, {}, 1, 1, false, {256, 256}, {0, 0}, false, 0);
+    double color[4];
+    for (auto _ : state)
+    {
+        // Set again each sweep: the refills of a sweep widen the band.
+        cache.keep_rows_in_flight(2048, 256, 0, ColorBitmapCache::BAND_OF_ROWS);
+        for (int y = 0; y < 2048; y += 256)
+            for (int x = 0; x < 2048; x += 256)
+            {
+                cache.get_color(color, x + 5, y + 5, false);
+                cache.release_current_cell();
+            }
+        benchmark::DoNotOptimize(color);
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+    cache.release();
+    storage.release();
+}
+BENCHMARK(color_band_sweep)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -444,6 +444,9 @@ TEST(RenderingManagerTest, RendersEveryItemOnceWithAtMostOneItemPerWorker)
         // every worker an item at once; any other renders one item at a time.
         const int32_t at_start = test.flags == 0x100 ? static_cast<int32_t>(test.threads) : 1;
         EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), at_start);
+        // The renderer's caches count the workers that render at once: all of them for parallel items.
+        EXPECT_EQ(fixture.manager->get_renderer().get_rendering_threads(),
+                  (test.flags & 0x100) != 0 ? test.threads : 1u);
         ASSERT_TRUE(fixture.pump_until_complete());
 
         EXPECT_EQ(fixture.completed.size(), fixture.storage->size());

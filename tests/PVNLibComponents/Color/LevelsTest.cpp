@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cwchar>
 #include <functional>
+#include <iterator>
+#include <string>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -152,3 +155,44 @@ TEST(Levels, PreserveColorRemapsTheLuminanceOnly)
 }
 
 } // namespace
+
+// The row path works the ramp out once per run: at every point it gives the point path's colour, in every
+// generation, with and without Preserve Color, for channels below, at and between the bounds, above
+// white, negative and beyond 1, and for swapped, equal, neutral and bent settings.
+TEST(Levels, RowPathGivesThePointPathsColours)
+{
+    const double channels[] = {-0.5, 0.0, LO, 0.1, 0.2, 0.2000000000000001, 0.3, 0.5, 0.8, HI, 1.0, 1.5, 2.0};
+    const int32_t count = static_cast<int32_t>(std::size(channels));
+    const auto colour = [&](int32_t x, int32_t) -> Rgba {
+        const double c = channels[x % count];
+        return {c, channels[(x + 3) % count], channels[(x + 7) % count], 1.0};
+    };
+    const Setting settings[] = {{0.2, 0.8, 0.5}, {0.0, 1.0, 0.4}, {0.8, 0.3, 0.5}, {0.2, 0.2, 0.5},
+                                {0.0, 1.0, 0.5}, {0.0, 1.0, 1.0}, {0.1, 0.9, 0.0}};
+    for (const wchar_t* class_name : {L"Levels", L"Levels2", L"Levels3"})
+        for (const Setting& setting : settings)
+            for (const bool preserve : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << std::string(class_name, class_name + std::wcslen(class_name))
+                                                << " black " << setting.black << " white " << setting.white
+                                                << " gamma " << setting.gamma << " preserve " << preserve);
+                ComponentBench bench;
+                bench.set_image(PictureFormat::PFM, 2 * count, 1, colour);
+                Map& image = bench.create_map(L"Image3");
+                Map& map = bench.create_map(class_name);
+                bench.point(map, L"BlackPoint").set_real_value(setting.black);
+                bench.point(map, L"WhitePoint").set_real_value(setting.white);
+                bench.point(map, L"Gamma").set_real_value(setting.gamma);
+                bench.point(map, L"PreserveColor").set_bool_value(preserve);
+                bench.point(map, L"Source").connect(&image);
+                bench.start_pass(map, 2 * count, 1);
+                const auto span = bench.compute_span(map, 2 * count, 0.5, 1.0, 0.5);
+                ASSERT_TRUE(span.has_value());
+                for (int32_t k = 0; k < 2 * count; ++k)
+                {
+                    const SampleRecord point = bench.compute(map, k + 0.5, 0.5);
+                    const double* got = span->data() + 4 * k;
+                    EXPECT_EQ((Rgba{got[0], got[1], got[2], got[3]}), rgba_of(point)) << "pixel " << k;
+                }
+            }
+}

@@ -3,6 +3,7 @@
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/RenderTarget.h"
 #include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/CellMemoryPool.h"
 #include "PVNLib/Imaging/RenderingSkipped.h"
 
 #include "Zelk_Core/Exception.h"
@@ -13,6 +14,7 @@
 #include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -160,17 +162,34 @@ uint64_t ColorBitmapCache::get_item_size(int32_t width, int32_t height, bool hig
     return STATE_SIZE + get_block_bytes(width, height, high_precision);
 }
 
-void ColorBitmapCache::keep_rows_in_flight(int32_t width, int32_t rows, uint64_t at_least)
+void ColorBitmapCache::keep_rows_in_flight(int32_t width, int32_t rows, uint64_t at_least, BandAxis axis)
 {
     if (m_storage == nullptr || width < 1 || rows < 1)
         return;
+    m_storage->set_cache_budget(this, std::max(get_band_bytes(width, rows, axis), at_least));
+}
+
+int32_t ColorBitmapCache::get_band_cell_side(BandAxis axis, bool down) const
+{
     const Size& cell = get_cell_size();
-    const uint64_t side = static_cast<uint64_t>(std::min(cell.width, cell.height));
-    // A band that starts between cell edges, and reads a little past the picture's sides, touches two more.
-    const uint64_t across = (static_cast<uint64_t>(width) + side - 1) / side + 2;
-    const uint64_t down = (static_cast<uint64_t>(rows) + side - 1) / side + 1;
-    m_storage->set_cache_budget(
-        this, std::max(across * down * get_item_size(cell.width, cell.height, m_high_precision), at_least));
+    if (axis == BAND_EITHER)
+        return std::min(cell.width, cell.height);
+    return (axis == BAND_OF_ROWS) == down ? cell.height : cell.width;
+}
+
+uint64_t ColorBitmapCache::get_band_bytes(int32_t width, int32_t rows, BandAxis axis) const
+{
+    if (width < 1 || rows < 1)
+        return 0;
+    const Size& cell = get_cell_size();
+    const uint64_t side_across = static_cast<uint64_t>(get_band_cell_side(axis, false));
+    const uint64_t side_down = static_cast<uint64_t>(get_band_cell_side(axis, true));
+    // A band that starts between cell edges touches one more row of cells than its rows fill (no more: a band
+    // of whole cells starting on an edge touches just those); reading a little past the picture's sides, two
+    // more across.
+    const uint64_t across = (static_cast<uint64_t>(width) + side_across - 1) / side_across + 2;
+    const uint64_t down = (static_cast<uint64_t>(rows) + side_down - 2) / side_down + 1;
+    return across * down * get_item_size(cell.width, cell.height, m_high_precision);
 }
 
 void* ColorBitmapCache::get_context() const
@@ -198,7 +217,23 @@ void ColorBitmapCache::throw_unexpected_sampling_mode()
 
 void* ColorBitmapCache::create_cell_data(const Zelk::Graphics::IntRect& rect, uint64_t& size)
 {
-    auto* block = new RenderingBlock(to_rectangle(rect), m_high_precision, false);
+    // Cells without a scratch file lie over the pool's buffers, which keep their pages from cell to cell.
+    const RenderingBlock::Rectangle rectangle = to_rectangle(rect);
+    const std::size_t bytes = RenderingBlock::get_memory_size(rectangle, m_high_precision, false);
+    CellMemoryPool& pool = CellMemoryPool::get_instance();
+    void* memory = pool.take(bytes);
+    RenderingBlock* block = nullptr;
+    try
+    {
+        block = new RenderingBlock(rectangle, m_high_precision, false, memory);
+    }
+    catch (...)
+    {
+        pool.give(memory, bytes);
+        throw;
+    }
+    DirtyBitmap& dirty = block->get_dirty_bitmap();
+    std::fill_n(dirty.get_words(), dirty.get_word_count(), 0u);
     size = get_item_size(rect.get_width(), rect.get_height(), m_high_precision);
     return block;
 }
@@ -222,7 +257,21 @@ void* ColorBitmapCache::restore_cell_data(const Zelk::Graphics::IntRect& rect, v
 
 void ColorBitmapCache::free_cell_data(void* data)
 {
-    delete static_cast<RenderingBlock*>(data);
+    auto* block = static_cast<RenderingBlock*>(data);
+    if (block == nullptr)
+        return;
+    // A cache with a scratch file restores its cells over the file's buffers; the others took theirs from the
+    // pool (create_cell_data).
+    void* memory = nullptr;
+    std::size_t bytes = 0;
+    if (get_scratch_block_size() == 0)
+    {
+        memory = block->is_high_precision() ? static_cast<void*>(block->get_high_precision_bitmap().get_data())
+                                            : static_cast<void*>(block->get_low_precision_bitmap().get_data());
+        bytes = RenderingBlock::get_memory_size(block->get_rectangle(), block->is_high_precision(), false);
+    }
+    delete block;
+    CellMemoryPool::get_instance().give(memory, bytes);
 }
 
 void ColorBitmapCache::save_cell_state(void* data, void* buffer)

@@ -12,6 +12,7 @@
 #include "PVNLib/Imaging/RenderingSkipped.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
@@ -220,7 +221,8 @@ Renderer::Renderer(CacheStorage* cache_storage, EnvironmentStorage* environment_
       m_cache_storage(cache_storage),
       m_environment_storage(environment_storage),
       m_data_exchange(data_exchange),
-      m_input_data_storage(input_data_storage)
+      m_input_data_storage(input_data_storage),
+      m_rendering_threads(std::max(Zelk::OS::get_processor_count(), 1u))
 {
 }
 

@@ -223,6 +223,15 @@ public:
     // Abort switch of every render of this renderer; long loops poll it.
     Zelk::Threading::ExecutionContext& get_execution_context() { return m_execution_context; }
 
+    // The threads that render this renderer's items at the same time: the processor count until the rendering
+    // manager that drives it sets it at each start. Caches that keep only the rows in flight are sized by it.
+    uint32_t get_rendering_threads() const { return m_rendering_threads.load(std::memory_order_relaxed); }
+    // 0 counts as 1.
+    void set_rendering_threads(uint32_t count)
+    {
+        m_rendering_threads.store(count > 0 ? count : 1u, std::memory_order_relaxed);
+    }
+
     // Effective sampling rate divided by effective size; NaN until the first run applied settings.
     double get_sampling_step() const { return m_sampling_step; }
 
@@ -316,6 +325,7 @@ private:
     std::unique_ptr<SampleFlowMap> m_sample_flow_map;
     Zelk::Threading::ThreadLocal m_sampling_context;
     uint32_t m_slot_count = 0;
+    std::atomic<uint32_t> m_rendering_threads;
     ExportChannelsMask m_channels = 1;
     // Render parameters of the effective settings, rebuilt only when a run applies changed settings.
     std::shared_ptr<const RenderParams> m_render_params;

@@ -678,6 +678,10 @@ void RenderingManager::start_rendering()
     m_render_start_event.raise(arguments);
     get_renderer().get_execution_context().activate();
     m_restart_mode = 2;
+    // Before the first item prepares the components: their caches of the rows in flight count the workers
+    // that render at once (all of them for parallel items, a progressive render after its first item).
+    const bool parallel = (get_flags() & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0;
+    get_renderer().set_rendering_threads(parallel ? m_threads_count : 1);
     post_until_done(0);
     const uint32_t flags = get_flags();
     if ((flags & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0 && (flags & RenderingStorage::FLAG_PROGRESSIVE) == 0)

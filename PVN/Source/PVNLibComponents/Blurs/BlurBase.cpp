@@ -129,10 +129,10 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
                 get_last_settings().supersample_explicit_inputs, high, cell_a, p0, false,
                 ColorBitmapCache::SAMPLING_BILINEAR));
         CacheStorage* storage = get_renderer().get_cache_storage();
-        auto pass_cache = [&](BlurImplementation& pass, const BitmapCache::Size& wrap) {
+        auto pass_cache = [&](BlurImplementation& pass, const BitmapCache::Size& wrap, const BitmapCache::Size& cell) {
             return Zelk::SharedObjectRef<ColorBitmapCache>(
                 new ColorBitmapCache(storage, &BlurImplementation::fill_callback, &pass, pass_options, pass_scale_x,
-                                     pass_scale_y, high, cell_b, wrap, false, ColorBitmapCache::SAMPLING_NEAREST));
+                                     pass_scale_y, high, cell, wrap, false, ColorBitmapCache::SAMPLING_NEAREST));
         };
         auto bind_source = [&](BlurImplementation& pass) {
             if (read_directly)
@@ -148,18 +148,24 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
             m_first.configure(passes, pass_scale_x, pass_scale_y, 0, 0, ry, angle + 90.0, limit);
             m_second.configure(passes, pass_scale_x, pass_scale_y, 0, 0, 0.0, 0.0, limit);
             bind_source(m_first);
-            m_caches[RESULT] = pass_cache(m_first, p2);
+            m_caches[RESULT] = pass_cache(m_first, p2, cell_b);
         }
         else
         {
             bind_source(m_first);
             if (m_second.is_pass_through())
-                m_caches[RESULT] = pass_cache(m_first, p1);
+                m_caches[RESULT] = pass_cache(m_first, p1, cell_b);
             else
             {
-                m_caches[SECOND] = pass_cache(m_first, p1);
+                // Blurring along the axes, the second pass reads the intermediate cache across its rows: cells
+                // a quarter as tall keep fewer rows of it in memory around the rows being blurred, and cost the
+                // first pass nothing (each of its lines is blurred whole, whatever the cell).
+                const bool shorter = !seamless && m_first.get_orientation() == BlurImplementation::ALONG_X;
+                const BitmapCache::Size cell_second =
+                    shorter ? BitmapCache::Size{cell_b.width, std::max(cell_b.height / 4, 32)} : cell_b;
+                m_caches[SECOND] = pass_cache(m_first, p1, cell_second);
                 m_second.set_input_cache(m_caches[SECOND].get());
-                m_caches[RESULT] = pass_cache(m_second, p2);
+                m_caches[RESULT] = pass_cache(m_second, p2, cell_b);
             }
         }
     }
@@ -169,8 +175,8 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
         release_caches(ignored);
         throw;
     }
-    keep_rows_in_flight(get_output_width() + 2 * d, m_first.get_margin(), m_second.get_margin(), source_scale_x,
-                        source_scale_y);
+    keep_rows_in_flight(get_output_width() + 2 * d, get_output_height() + 2 * d, m_first.get_margin(),
+                        m_second.get_margin(), source_scale_x, source_scale_y);
 
     const double sine = m_first.get_sine();
     const double cosine = m_first.get_cosine();
@@ -186,14 +192,41 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
     }
 }
 
-void BlurBase::keep_rows_in_flight(int32_t width, int32_t first_margin, int32_t second_margin, double source_scale_x,
-                                   double source_scale_y)
+void BlurBase::keep_rows_in_flight(int32_t width, int32_t height, int32_t first_margin, int32_t second_margin,
+                                   double source_scale_x, double source_scale_y)
 {
-    // The source is read by the first pass, the intermediate cache by the second, the result by the samples.
+    // The source is read by the first pass, the intermediate cache by the second, the result by the samples in
+    // the blocks being rendered: each cache's reader fills the cells of the next one.
+    auto side = [](const ColorBitmapCache* cache) {
+        return cache == nullptr ? 0.0 : double(std::max(cache->get_cell_size().width, cache->get_cell_size().height));
+    };
+    const BitmapCache::Size block = BitmapCache::calculate_cell_size({get_output_width(), get_output_height()});
     const double source_scale = std::max(source_scale_x, source_scale_y);
-    keep_cells_in_flight(m_caches[SOURCE].get(), width * source_scale, first_margin * source_scale);
-    keep_cells_in_flight(m_caches[SECOND].get(), width, second_margin);
-    keep_cells_in_flight(m_caches[RESULT].get(), width, 1.0);
+    const double first_reader = side(m_caches[SECOND] ? m_caches[SECOND].get() : m_caches[RESULT].get());
+    // Along the axes, the rows being rendered are rows of the caches in the picture's frame and columns of
+    // those of a frame turned by a quarter (a pass along y fills its cache turned); at other angles the bands
+    // are counted either way.
+    using Axis = ColorBitmapCache::BandAxis;
+    Axis picture = ColorBitmapCache::BAND_EITHER;
+    Axis result = ColorBitmapCache::BAND_EITHER;
+    if (m_first.get_orientation() == BlurImplementation::ALONG_X)
+    {
+        picture = ColorBitmapCache::BAND_OF_ROWS;
+        result = m_caches[SECOND] ? ColorBitmapCache::BAND_OF_COLUMNS : ColorBitmapCache::BAND_OF_ROWS;
+    }
+    else if (m_first.get_orientation() == BlurImplementation::ALONG_Y && !m_caches[SECOND])
+    {
+        picture = ColorBitmapCache::BAND_OF_ROWS;
+        result = ColorBitmapCache::BAND_OF_COLUMNS;
+    }
+    keep_cells_in_flight(m_caches[SOURCE].get(), width * source_scale, height * source_scale,
+                         first_margin * source_scale, first_reader * source_scale, picture);
+    keep_cells_in_flight(m_caches[SECOND].get(), width, height, second_margin, side(m_caches[RESULT].get()), picture);
+    // The bilinear mix reads one pixel past a point, on one side. The samples read the result's cells in the
+    // order of the blocks, done with a row of cells once the blocks below it pass: no earlier block's cells
+    // need keeping.
+    keep_cells_in_flight(m_caches[RESULT].get(), width, height, 0.5, std::max(block.width, block.height), result,
+                         1.0);
 }
 
 // ---- Sampling ----

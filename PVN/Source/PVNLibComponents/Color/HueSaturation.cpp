@@ -51,13 +51,18 @@ public:
         });
     }
 
+    // The row path takes constant settings only: they are read once for the run, then each point runs the
+    // point path's arithmetic.
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        return ColorAdjustments::adjust_span(m_source, {m_hue.map, m_saturation.map, m_lightness.map}, rgba, count,
-                                             x, dx, y, context, key,
+        if (m_hue.map != nullptr || m_saturation.map != nullptr || m_lightness.map != nullptr)
+            return false;
+        SampleRecord first;
+        const Settings settings = settings_at(first, context, nullptr, key);
+        return ColorAdjustments::adjust_span(m_source, {}, rgba, count, x, dx, y, context, key,
                                              [&](SampleRecord& record, const auto& read_source) {
-                                                 adjust(record, context, nullptr, key, read_source);
+                                                 apply(record, settings, read_source);
                                              });
     }
 
@@ -66,9 +71,45 @@ public:
     void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                 const ReadSource& read_source)
     {
+        apply(record, settings_at(record, context, states, key), read_source);
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info = ColorAdjustments::adjustment_class(L"HueSaturation", L"Hue / Saturation");
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED},
+                                {L"Hue", L"Hue", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                {L"Saturation", L"Saturation", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                {L"Lightness", L"Lightness", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE}},
+                               L"Source");
+    }
+
+private:
+    struct Settings
+    {
+        double hue, saturation, lightness;
+    };
+
+    Settings settings_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                         uint64_t key) const
+    {
         const double hue = m_hue.sample(record, context, states, key, false);
         const double saturation = m_saturation.sample(record, context, states, key, false);
         const double lightness = m_lightness.sample(record, context, states, key, false);
+        return {hue, saturation, lightness};
+    }
+
+    // Source read through read_source, then turned, saturated and lightened.
+    template <class ReadSource>
+    void apply(SampleRecord& record, const Settings& settings, const ReadSource& read_source) const
+    {
+        const double hue = settings.hue;
+        const double saturation = settings.saturation;
+        const double lightness = settings.lightness;
         read_source(record, false);
 
         double h = 0.0, l = 0.0, s = 0.0, a = 0.0;
@@ -109,21 +150,6 @@ public:
                 *channel = (m + 1.0) * *channel;
     }
 
-    static const ClassInfo& get_class_info_static()
-    {
-        static const ClassInfo info = ColorAdjustments::adjustment_class(L"HueSaturation", L"Hue / Saturation");
-        return info;
-    }
-    static ComponentInterfaceDescription get_class_interface_description()
-    {
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED},
-                                {L"Hue", L"Hue", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-                                {L"Saturation", L"Saturation", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-                                {L"Lightness", L"Lightness", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE}},
-                               L"Source");
-    }
-
-private:
     ColorInput m_source;
     ValueInput m_hue;
     ValueInput m_saturation;

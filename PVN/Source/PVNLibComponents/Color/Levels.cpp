@@ -79,52 +79,31 @@ public:
             read_source(record, false);
             return;
         }
-        const double black = m_black_point.sample(record, context, states, key, false);
-        const double white = m_white_point.sample(record, context, states, key, false);
-        // Pulled a hair apart, so that equal points give a hard threshold instead of an empty range.
-        const double b = black * 0.9999999999999996 + 4.440892098500626e-16;
-        const double w = white * 0.9999999999999996;
-        double lo = b;
-        double hi = w;
-        if (b > w)
-        {
-            lo = w;
-            hi = b;
-            this->merge_choice(record, 1);
-        }
-        const double gamma = m_gamma.sample(record, context, states, key, false);
-        const double exponent = Zelk::Math::pow(0.1, (gamma + gamma) - 1.0);
-
-        read_source(record, GENERATION >= 2);
-        double* const channels[3] = {&record.red, &record.green, &record.blue};
-        if (GENERATION >= 2)
-            for (double* channel : channels)
-                if (*channel < 0.0)
-                    *channel = 0.0;
-
-        const double scale = 1.0 / (hi - lo);
-        if (preserve)
-        {
-            const double y = GENERATION == 1
-                                 ? (record.red * 0.298839 + record.green * 0.586811) + record.blue * 0.11435
-                                 : ColorAdjustments::simple_luminance(record.red, record.green, record.blue);
-            const double luminance = remap(record, y, lo, hi, scale, exponent);
-            if (GENERATION == 1)
-                Utils::set_luminance_clamped(record.red, record.green, record.blue, luminance);
-            else
-                Utils::set_luminance(record.red, record.green, record.blue, luminance);
-            return;
-        }
-        for (double* channel : channels)
-            *channel = remap(record, *channel, lo, hi, scale, exponent);
+        const Ramp ramp = ramp_at(record, context, states, key);
+        apply(record, ramp, preserve, read_source);
     }
 
+    // With every setting constant (the only case the row path takes) the ramp is the same at every point of
+    // the run: it is worked out once, then each point runs the arithmetic of the point path.
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        return ColorAdjustments::adjust_span(m_source, {m_preserve_color.map, m_black_point.map, m_white_point.map, m_gamma.map}, rgba, count, x, dx, y, context, key,
+        if (m_black_point.map != nullptr || m_white_point.map != nullptr || m_gamma.map != nullptr ||
+            m_preserve_color.map != nullptr)
+            return false;
+        SampleRecord first;
+        const bool preserve = m_preserve_color.sample(first, context, nullptr, key);
+        const Ramp ramp = m_is_identity ? Ramp{} : ramp_at(first, context, nullptr, key);
+        return ColorAdjustments::adjust_span(m_source, {}, rgba, count, x, dx, y, context, key,
                                              [&](SampleRecord& record, const auto& read_source) {
-                                                 adjust(record, context, nullptr, key, read_source);
+                                                 if (m_is_identity)
+                                                 {
+                                                     read_source(record, false);
+                                                     return;
+                                                 }
+                                                 if (ramp.swapped)
+                                                     this->merge_choice(record, 1);
+                                                 apply(record, ramp, preserve, read_source);
                                              });
     }
 
@@ -150,6 +129,70 @@ public:
     }
 
 private:
+    // The ramp of the points' settings: its bounds (swapped when black is above white), 1 / (hi - lo) and the
+    // gamma exponent.
+    struct Ramp
+    {
+        double lo = 0.0;
+        double hi = 1.0;
+        double scale = 1.0;
+        double exponent = 1.0;
+        bool swapped = false;
+    };
+
+    // The ramp at the record's point, marking a swap (salt XOR 1).
+    Ramp ramp_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) const
+    {
+        const double black = m_black_point.sample(record, context, states, key, false);
+        const double white = m_white_point.sample(record, context, states, key, false);
+        // Pulled a hair apart, so that equal points give a hard threshold instead of an empty range.
+        const double b = black * 0.9999999999999996 + 4.440892098500626e-16;
+        const double w = white * 0.9999999999999996;
+        Ramp ramp;
+        ramp.lo = b;
+        ramp.hi = w;
+        if (b > w)
+        {
+            ramp.lo = w;
+            ramp.hi = b;
+            ramp.swapped = true;
+            this->merge_choice(record, 1);
+        }
+        const double gamma = m_gamma.sample(record, context, states, key, false);
+        // 0.1^0 is exactly 1: the neutral gamma leaves pow out.
+        const double twice = (gamma + gamma) - 1.0;
+        ramp.exponent = twice == 0.0 ? 1.0 : Zelk::Math::pow(0.1, twice);
+        ramp.scale = 1.0 / (ramp.hi - ramp.lo);
+        return ramp;
+    }
+
+    // Source read through read_source, then through the ramp.
+    template <class ReadSource>
+    void apply(SampleRecord& record, const Ramp& ramp, bool preserve, const ReadSource& read_source) const
+    {
+        read_source(record, GENERATION >= 2);
+        double* const channels[3] = {&record.red, &record.green, &record.blue};
+        if (GENERATION >= 2)
+            for (double* channel : channels)
+                if (*channel < 0.0)
+                    *channel = 0.0;
+
+        if (preserve)
+        {
+            const double y = GENERATION == 1
+                                 ? (record.red * 0.298839 + record.green * 0.586811) + record.blue * 0.11435
+                                 : ColorAdjustments::simple_luminance(record.red, record.green, record.blue);
+            const double luminance = remap(record, y, ramp.lo, ramp.hi, ramp.scale, ramp.exponent);
+            if (GENERATION == 1)
+                Utils::set_luminance_clamped(record.red, record.green, record.blue, luminance);
+            else
+                Utils::set_luminance(record.red, record.green, record.blue, luminance);
+            return;
+        }
+        for (double* channel : channels)
+            *channel = remap(record, *channel, ramp.lo, ramp.hi, ramp.scale, ramp.exponent);
+    }
+
     // One value through the ramp from lo to hi, marking the clips: salt XOR 1 at the bottom, and in the
     // first generation salt XOR 2 at the top.
     double remap(SampleRecord& record, double v, double lo, double hi, double scale, double exponent) const

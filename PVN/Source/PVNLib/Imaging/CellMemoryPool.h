@@ -1,0 +1,54 @@
+// The memory of cache cells that live only in memory. A cell that leaves gives its buffer back and the next
+// cell of the same size, of any cache and on any thread, takes it with its pages already in place: no fresh
+// mapping, page faults and zeroing per cell, and no freed cells kept in the system allocator's per-thread
+// arenas, where they would stay resident without serving the other threads. Buffers are mapped pages of their
+// own; at most a bounded amount of free ones is kept, the rest is unmapped at once.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+namespace PVNLib
+{
+
+class CellMemoryPool
+{
+public:
+    // The free bytes kept for the process's pool.
+    static constexpr std::size_t default_free_limit = std::size_t(16) << 20;
+
+    explicit CellMemoryPool(std::size_t free_limit = default_free_limit);
+    ~CellMemoryPool();
+    CellMemoryPool(const CellMemoryPool&) = delete;
+    CellMemoryPool& operator=(const CellMemoryPool&) = delete;
+
+    // The process's pool (never destroyed, so that caches released at exit may still give back).
+    static CellMemoryPool& get_instance();
+
+    // A buffer of `bytes` (above 0), contents undefined: a free one of that size, else fresh pages;
+    // std::bad_alloc when none can be mapped.
+    void* take(std::size_t bytes);
+    // Gives back a buffer that take(bytes) answered: kept while the free ones stay within the limit, else
+    // unmapped.
+    void give(void* memory, std::size_t bytes) noexcept;
+
+    std::size_t get_free_bytes() const;
+    // Unmaps every free buffer.
+    void trim() noexcept;
+
+private:
+    struct Free
+    {
+        void* memory;
+        std::size_t bytes;
+    };
+
+    const std::size_t m_free_limit;
+    mutable std::mutex m_mutex;
+    // Most recently given last, so that the warmest pages go out first.
+    std::vector<Free> m_free;
+    std::size_t m_free_bytes = 0;
+};
+
+} // namespace PVNLib
