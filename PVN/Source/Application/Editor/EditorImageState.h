@@ -6,12 +6,14 @@
 #include "Application/Browser/FileProcessingOperation.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace Controls
 {
 class Control;
+class MessageEventArgs;
 }
 
 namespace PVN
@@ -47,8 +49,12 @@ public:
 
     // The last save or copy wrote linear values (the gamma notice tells about them).
     bool hdr_output = false;
+    // A link of a notice was chosen (its id).
+    std::function<void(const std::wstring& link)> on_link;
 
 private:
+    void on_action(Controls::MessageEventArgs& arguments);
+
     std::unique_ptr<FileProcessingForm> m_progress_form;
     std::unique_ptr<BrowserOperationHost> m_host;
     std::unique_ptr<FileProcessingOperation> m_operation;

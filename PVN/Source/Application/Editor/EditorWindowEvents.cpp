@@ -13,6 +13,10 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SegmentedControl.h"
 #include "Controls/Widgets/Splitter.h"
+#include "Controls/Workspace/FilterEditor.h"
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Filters/FilterInfo.h"
 
 namespace PVN
 {
@@ -60,11 +64,13 @@ void EditorWindowEvents::bind()
     preview.m_inspect_color_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect));
     preview.m_inspect_finished_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect_end));
     preview.m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_context_menu));
+    bind_environment();
 }
 
 void EditorWindowEvents::on_right_area_bounds(Controls::ControlNotificationEventArgs&)
 {
     m_editor.layout_workspace_toolbar();
+    follow_default_view();
 }
 
 void EditorWindowEvents::on_preview_tool(Controls::ControlNotificationEventArgs&)
@@ -137,11 +143,28 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
         return;
     m_first_show_done = true;
     m_editor.restore_splitters();
-    // The view was fitted before the window had its size and its splitters their places: fit it to them.
+    // The view was fitted before the window had its size and its splitters their places: a view the filter
+    // stores comes back, any other is fitted again to the window as it shows.
     Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
     if (workspace.get_component_manager() != nullptr)
-        workspace.restore_top_level_view(false);
+    {
+        PVNLib::FilterInfo* filter = m_editor.m_filter_info.get();
+        const bool stored = filter != nullptr && !m_editor.m_is_new_filter &&
+                            filter->get_data_item().has_item(L"FilterEditor") &&
+                            filter->get_data_item().get_item(L"FilterEditor").has_item(L"Canvas");
+        if (stored)
+            workspace.restore_top_level_view(false);
+        else
+            fit_default_view();
+    }
     m_editor.layout_workspace_toolbar();
+}
+
+void EditorWindowEvents::fit_default_view()
+{
+    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    workspace.reset_view(m_editor.m_is_new_filter);
+    m_default_view = *workspace.save_viewport();
 }
 
 void EditorWindowEvents::on_form_activated(Controls::ControlNotificationEventArgs&)
@@ -169,6 +192,23 @@ void EditorWindowEvents::on_form_bounds(Controls::ControlNotificationEventArgs&)
         splitter->move_by(side - SIDE_HEIGHT);
     m_layout_height = height;
     m_editor.layout_workspace_toolbar();
+    follow_default_view();
+}
+
+void EditorWindowEvents::follow_default_view()
+{
+    // A default view the user has not moved yet follows the workspace's size (a window made smaller to fit its
+    // display after it showed). Every zoom and pan stores the view, a resize does not: while the stored view is
+    // the default one, nobody moved it.
+    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    if (!m_default_view || workspace.get_component_manager() == nullptr || !workspace.get_current_group().empty())
+        return;
+    const Controls::FilterEditor::Viewport* stored = workspace.find_viewport(std::wstring());
+    if (stored != nullptr && stored->origin_x == m_default_view->origin_x &&
+        stored->origin_y == m_default_view->origin_y && stored->zoom_level == m_default_view->zoom_level)
+        fit_default_view();
+    else
+        m_default_view.reset();
 }
 
 } // namespace PVN

@@ -3,10 +3,17 @@
 // and menu. The form owns one and binds it once its controls are built; it reaches the form's controls through
 // the form. Its bodies sit beside the parts they serve: EditorWindowEvents.cpp (binding, tool strips, window
 // events), FilterEditorMessageLog.cpp (the log's list) and FilterEditorKeys.cpp (keyboard, preview inspection
-// and menu). UI thread only.
+// and menu), EditorOutsideEvents.cpp (outside requests, preferences and notice links while the window runs). UI
+// thread only.
 #pragma once
 
+#include "Controls/Workspace/FilterEditor.h"
+
 #include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace Controls
 {
@@ -24,18 +31,41 @@ namespace Zelk::Events
 class BaseEventArgs;
 }
 
+namespace Zelk::OS
+{
+class Environment;
+}
+
+namespace PVNCommon
+{
+class ExternalCommandEvent;
+class ExternalFilterLoadEvent;
+class ExternalProjectLoadEvent;
+} // namespace PVNCommon
+
 namespace PVN
 {
 
 class FilterEditorForm;
+class PreferencesChangedEvent;
 
 class EditorWindowEvents : public virtual Zelk::Features::NonCopyable
 {
 public:
     explicit EditorWindowEvents(FilterEditorForm& editor) : m_editor(editor) {}
+    // Leaves the application's events; never throws.
+    ~EditorWindowEvents();
 
-    // Every window part's event bound: called once the form's controls are built.
+    // Every window part's event bound, and the application's events that reach the window while it exists:
+    // called once the form's controls are built.
     void bind();
+    // The application's events left again (the form's release); nothing when they are not bound.
+    void unbind_environment();
+    // A notice's link: "NonSeamlessComponentsLink", "ScriptSettingsLink" and "GammaSettingsLink" open their help
+    // pages; other links do nothing.
+    void on_notice_link(const std::wstring& link);
+    // The help topic of a notice's link, 0 for none.
+    static std::int32_t notice_link_topic(const std::wstring& link);
 
 private:
     // The tool strips.
@@ -62,16 +92,32 @@ private:
     void on_form_activated(Controls::ControlNotificationEventArgs& arguments);
     void on_form_deactivated(Controls::ControlNotificationEventArgs& arguments);
     void on_form_bounds(Controls::ControlNotificationEventArgs& arguments);
+    // The workspace's default view (fitted, or at the root for a new filter), remembered to follow the window.
+    void fit_default_view();
+    void follow_default_view();
 
     // The preview.
     void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
     void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_preview_inspect_end(Controls::ControlNotificationEventArgs& arguments);
 
+    // The application's events: a request to open a filter or a project waits for the window to close (a notice
+    // says so, once while it shows), and the preferences' workspace toggles follow their values. Each lets the
+    // event go on to the other handlers.
+    bool on_preferences_changed(Zelk::OS::Environment& environment, PreferencesChangedEvent& event);
+    bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
+    bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
+    bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
+    void show_request_notice(const wchar_t* request, const wchar_t* id);
+    void bind_environment();
+
     FilterEditorForm& m_editor;
+    bool m_environment_bound = false;
     bool m_first_show_done = false;
     // The client height the last resize left: a move keeps the splitters where the user put them.
     double m_layout_height = 0;
+    // The default view the first show set, while the user has not moved it.
+    std::optional<Controls::FilterEditor::Viewport> m_default_view;
 };
 
 } // namespace PVN

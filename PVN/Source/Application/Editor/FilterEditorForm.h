@@ -222,6 +222,10 @@ public:
     // A component of the palette's class near the centre of the view (a script class gets a class of its own
     // first), selected and shown; one undo step.
     void create_palette_component(const std::wstring& class_name);
+    // The same at a workspace point (the box centred on it), joined to the master's counterparts when one is
+    // named (the component settings' add buttons).
+    void create_component_at(const std::wstring& class_name, const Zelk::Graphics::Point& point,
+                             const std::wstring& master);
     // The help page of a component class (a script class: the advanced components' page).
     void show_component_help(const std::wstring& class_name);
     // The unexecuted creation of one component in every instance of the group (empty: the top level), joined to

@@ -1,6 +1,7 @@
 // The filter editor's keyboard and the preview's colour inspection: the temporary tools while Space, Alt, Ctrl
 // or Shift is held, the single-letter tool keys, Escape, and the colour read-out beside the pointer while the
-// preview inspects, and the preview's menu of zoom commands. The menu bar's accelerators run its commands (C and M among them); the keys here are the rest.
+// preview inspects, and the preview's menu of zoom commands. The menu bar's accelerators run its commands (C and M
+// among them); the keys here are the rest, Alt+S (save the result image) among them.
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
@@ -80,6 +81,16 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
         else if (code == 'H')
             m_parts.preview_tools->set_selected_segment(0);
         return false;
+    }
+    // Alt+S saves the result image while the menu item is enabled (the item's own shortcut takes the key
+    // first where the window layer lets it).
+    if (option(modifiers) && !shift(modifiers) && code == 'S')
+    {
+        Controls::MenuItem* save = menu_item(FilterEditorMenuIds::SAVE_IMAGE_AS);
+        if (save == nullptr || !save->is_enabled())
+            return false;
+        save_image_as();
+        return true;
     }
     if (option(modifiers) || shift(modifiers))
         return false;
