@@ -81,6 +81,12 @@ void EditorImageState::remove_notice(const std::wstring& id)
         m_notices->remove_message(id);
 }
 
+void EditorImageState::close_first_notice()
+{
+    if (m_notices)
+        m_notices->close_first_message();
+}
+
 void EditorImageState::on_action(Controls::MessageEventArgs& arguments)
 {
     if (on_link)

@@ -45,6 +45,8 @@ public:
     void show_notice(Controls::Control& parent, const std::wstring& markup, const std::wstring& id,
                      std::int32_t timeout);
     void remove_notice(const std::wstring& id);
+    // The first notice shown starts closing; nothing without one.
+    void close_first_notice();
     bool has_notice(const std::wstring& id) const;
 
     // The last save or copy wrote linear values (the gamma notice tells about them).

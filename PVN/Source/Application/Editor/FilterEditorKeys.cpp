@@ -101,6 +101,7 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
             set_components_visible(false);
         else if (is_message_log_visible())
             show_message_log(false);
+        m_images.close_first_notice();
         return false;
     case 'H':
         m_parts.workspace_tools->set_selected_segment(1);
