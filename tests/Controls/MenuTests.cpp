@@ -115,6 +115,21 @@ TEST_F(MenuTest, PopupsClickTheChosenItemAlsoFromSubmenusAndReturnNullWhenDismis
     EXPECT_EQ(clicks.items.size(), 1u);
 }
 
+TEST_F(MenuTest, PopupRowsShowTheirShortcutsAsSubmenuRowsDo)
+{
+    PopupMenu menu;
+    Zelk::ReleaseGuard guard(menu);
+    menu.add_item(L"Cut", L"Ctrl+X", 1);
+    menu.add_item(L"Group", L"Shift+Ctrl+G", 2, true, 1);
+    menu.add_item(L"Plain", 3);
+    // A mouse gesture beside a row names no key: the row is still made.
+    menu.add_item(L"Randomize", L"Ctrl+Click", 4);
+    EXPECT_EQ(native_action(menu, 1)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EXPECT_EQ(native_action(menu, 2)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    EXPECT_TRUE(native_action(menu, 3)->shortcut().isEmpty());
+    EXPECT_TRUE(native_action(menu, 4)->shortcut().isEmpty());
+}
+
 TEST_F(MenuTest, CheckingARadioItemUnchecksItsGroupOnly)
 {
     PopupMenu menu;

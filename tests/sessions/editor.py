@@ -64,9 +64,10 @@ def drive(session):
 
     with session.step("a wire dragged off its input is one undo step", timeout=60):
         session.click(editor, 392 + 140, editor_menu + 2 + 19)
-        # The result's input point: the green dot at the left of the result box once the graph fits the view.
+        # The result's input point: the green dot at the left of the result box once the graph fits the view (the
+        # library filter keeps no layout: its boxes are laid out as the tree of its wires, the result rightmost).
         image = session.screenshot("3-fitted", editor)
-        expected = (left + 623 - 1, top + editor_menu + 303)
+        expected = (left + 774, top + editor_menu + 272)
         dots = [(x, y) for x in range(expected[0] - 5, expected[0] + 6) for y in range(expected[1] - 5, expected[1] + 6)
                 if image.pixel(x, y)[1] > 150 and image.pixel(x, y)[0] < 110 and image.pixel(x, y)[2] < 110]
         if len(dots) < 6:
@@ -98,8 +99,9 @@ def drive(session):
         session.click(editor, *empty, button=3)
         session.wait_screenshot("6-workspace-menu", menu_at(*empty), editor, timeout=10)
         session.key("Escape")
-        # The result box lies right of its input point.
-        box = (point[0] + 40, point[1])
+        # The blend box lies left of the result's input point, far enough from the window's edge for the whole
+        # menu with its shortcut column.
+        box = (point[0] - 80, point[1] + 20)
         session.click(editor, *box)
         box = (box[0] + 3, box[1])
         session.click(editor, *box, button=3)

@@ -155,6 +155,30 @@ MenuItem* Menu::append_item(std::uint32_t identifier, bool radio, std::uint32_t 
     return item;
 }
 
+namespace {
+
+// The native entry's key equivalent from a shortcut text such as "Shift+Ctrl+S"; nothing for an empty text.
+void set_shortcut(Zelk::NSMenuItem_Wrapper& entry, const std::wstring& shortcut)
+{
+    if (shortcut.empty())
+        return;
+    const HotKey key = parse_hot_key(shortcut);
+    std::uint64_t mask = 0;
+    if (key.modifiers & HOT_KEY_SHIFT)
+        mask |= Zelk::PMF_SHIFT;
+    if (key.modifiers & (HOT_KEY_CTRL | HOT_KEY_APPLE))
+        mask |= Zelk::PMF_COMMAND;
+    if (key.modifiers & HOT_KEY_ALT)
+        mask |= Zelk::PMF_OPTION;
+    entry.set_key_modifiers(mask);
+    std::u16string text;
+    if (key.key != 0 && key.key <= 0xFFFF)
+        text.push_back(static_cast<char16_t>(key.key));
+    entry.set_key_equivalent(text);
+}
+
+}  // namespace
+
 MenuItem* Menu::add_item(const std::wstring& caption, const std::wstring& shortcut, std::uint32_t identifier,
                          bool radio, std::uint32_t radio_group)
 {
@@ -178,21 +202,7 @@ MenuItem* Menu::add_item(const std::wstring& caption, const std::wstring& shortc
     }
     Zelk::NSMenuItem_Wrapper entry =
         caption.empty() ? m_handle->add_separator(identifier) : m_handle->add_item(to_utf16(caption), identifier);
-    if (!shortcut.empty()) {
-        const HotKey key = parse_hot_key(shortcut);
-        std::uint64_t mask = 0;
-        if (key.modifiers & HOT_KEY_SHIFT)
-            mask |= Zelk::PMF_SHIFT;
-        if (key.modifiers & (HOT_KEY_CTRL | HOT_KEY_APPLE))
-            mask |= Zelk::PMF_COMMAND;
-        if (key.modifiers & HOT_KEY_ALT)
-            mask |= Zelk::PMF_OPTION;
-        entry.set_key_modifiers(mask);
-        std::u16string text;
-        if (key.key != 0 && key.key <= 0xFFFF)
-            text.push_back(static_cast<char16_t>(key.key));
-        entry.set_key_equivalent(text);
-    }
+    set_shortcut(entry, shortcut);
     return append_native_item(*m_handle, entry, identifier, radio, radio_group);
 }
 
@@ -550,11 +560,18 @@ void PopupMenu::dispose()
     free_handle();
 }
 
-MenuItem* PopupMenu::add_item(const std::wstring& caption, const std::wstring& /*shortcut*/, std::uint32_t identifier,
+MenuItem* PopupMenu::add_item(const std::wstring& caption, const std::wstring& shortcut, std::uint32_t identifier,
                               bool radio, std::uint32_t radio_group)
 {
-    const Zelk::NSMenuItem_Wrapper entry = caption.empty() ? get_handle()->add_separator(identifier)
-                                                           : get_handle()->add_item(to_utf16(caption), identifier);
+    Zelk::NSMenuItem_Wrapper entry = caption.empty() ? get_handle()->add_separator(identifier)
+                                                     : get_handle()->add_item(to_utf16(caption), identifier);
+    // The row shows its shortcut; the key works only while the menu is open (the shortcut belongs to the
+    // menu's own window), so it never competes with the window's menu bar. A text that names no key (a mouse
+    // gesture such as "Ctrl+Click") is not a shortcut and is left out.
+    try {
+        set_shortcut(entry, shortcut);
+    } catch (const Zelk::RuntimeError&) {
+    }
     return append_native_item(*get_handle(), entry, identifier, radio, radio_group);
 }
 

@@ -8,7 +8,12 @@
 
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/CustomClassChangeEventArgs.h"
+#include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Panels/ScriptSettingsChangeEventArgs.h"
+
+#include "Controls/SystemColors.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/Panel.h"
 
 #include "PVNCommon/MessageBox.h"
 
@@ -30,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace
 {
@@ -310,6 +316,79 @@ TEST_F(FilterEditorEventsTest, AFailureAtAnyStepOfAClassChangeLeavesTheFilterAnd
             EXPECT_EQ(saved(editor), original);
             EXPECT_EQ(copies_with_input(editor, L"Invert"), copies);
         }
+    });
+}
+
+TEST_F(FilterEditorEventsTest, TheSettingsReferenceLinkAndShowButtonSelectTheirComponentAsOneUndoStep)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        const auto selected = [&workspace] {
+            std::vector<std::wstring> names;
+            for (const auto& entry : workspace.get_selection_state())
+                if (entry.selected && entry.area == 0)
+                    names.push_back(entry.item->get_name());
+            return names;
+        };
+        select_only(editor, {L"script"});
+        editor.update_properties_panel();
+        PVN::ComponentSettings& settings = editor.get_component_settings();
+        const PVN::PropertyEditorRow* link = nullptr;
+        for (const auto& row : settings.get_rows())
+            if (row->m_property.get_type() == PVNLib::PROPERTY_ITEM_REFERENCE)
+                link = row.get();
+        ASSERT_NE(link, nullptr);
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        Controls::ControlNotificationEventArgs click(link->m_editor);
+        settings.m_connection_link_click.raise(click);
+        EXPECT_EQ(selected(), std::vector<std::wstring>{L"gradient"});
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(selected(), std::vector<std::wstring>{L"script"});
+
+        // The show button of an input selects the input's component.
+        PVNLib::ConnectionPoint* input = master(editor).get_connection_point(L"script", L"Source");
+        ASSERT_NE(input, nullptr);
+        select_only(editor, {L"gradient"});
+        settings.show_filter_item(input, false, 0);
+        Controls::ControlNotificationEventArgs show(nullptr);
+        settings.m_locate_click.raise(show);
+        EXPECT_EQ(selected(), std::vector<std::wstring>{L"script"});
+    });
+}
+
+TEST_F(FilterEditorEventsTest, TheSettingsStatusLabelsTakeTheirTextColoursAndOtherControlsAreRefused)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        using Controls::Utils::blend_system_colors;
+        PVN::ComponentSettings& settings = editor.get_component_settings();
+        const Controls::RGBColor warning =
+            Controls::Utils::blend_colors(Controls::Utils::get_system_color(1000), {255, 0, 0}, 75);
+        struct Case
+        {
+            Controls::ControlEvent* event;
+            std::optional<Controls::RGBColor> text;
+        };
+        const Case cases[] = {
+            {&settings.m_link_label_refresh, std::nullopt},
+            {&settings.m_warning_label_refresh, warning},
+            {&settings.m_note_label_refresh, blend_system_colors(1, 1000, 40)},
+            {&settings.m_text_label_refresh, blend_system_colors(1, 1000, 35)},
+            {&settings.m_note_caption_refresh, blend_system_colors(1, 1000, 40)},
+        };
+        const Controls::RGBColor untouched{1, 2, 3};
+        for (const Case& c : cases)
+        {
+            auto* label = new Controls::Label(&editor.get_left_column());
+            label->set_text_color(untouched);
+            Controls::ControlNotificationEventArgs refresh(label);
+            c.event->raise(refresh);
+            EXPECT_EQ(label->get_text_color(), c.text.value_or(untouched));
+            Controls::ControlNotificationEventArgs other(&editor.get_left_column());
+            EXPECT_THROW(c.event->raise(other), Zelk::TypeCastError);
+        }
+        // The status rows are drawn by the window's painter.
+        EXPECT_NE(settings.m_marker_paint.get_handler(), nullptr);
     });
 }
 

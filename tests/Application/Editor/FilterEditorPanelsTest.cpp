@@ -15,6 +15,7 @@
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/PropertyEditorRow.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListView.h"
 #include "Controls/Lists/ListViewModel.h"
@@ -26,6 +27,8 @@
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/ValueModel.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -298,6 +301,26 @@ TEST_F(FilterEditorPanelsTest, ThePresetsPanelFillsItsPageAndAnAddedPresetIsOneU
         EXPECT_EQ(steps(editor), 1u);
         editor.get_undo_list().undo();
         EXPECT_EQ(editor.get_filter_info()->get_presets_count(), count);
+    }});
+}
+
+TEST_F(FilterEditorPanelsTest, TheThirdPresetEverAddedBringsTheNotesTipOnce)
+{
+    in_session({[](FilterEditorForm& editor) {
+        PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+        PVN::FilterPresetsPanel& presets = editor.get_presets_panel();
+        bool due = false;
+        for (int added = 0; added < 3 && !due; ++added)
+        {
+            EXPECT_FALSE(editor.has_image_notice(L"PresetNameBalloonShownID"));
+            presets.run_menu_item(PVN::FilterPresetsPanel::MENU_ADD);
+            due = preferences.is_preset_notes_tip_due();
+        }
+        ASSERT_TRUE(due);
+        EXPECT_TRUE(editor.has_image_notice(L"PresetNameBalloonShownID"));
+        // The fourth is past the tip.
+        presets.run_menu_item(PVN::FilterPresetsPanel::MENU_ADD);
+        EXPECT_FALSE(preferences.is_preset_notes_tip_due());
     }});
 }
 

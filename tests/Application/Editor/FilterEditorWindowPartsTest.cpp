@@ -8,7 +8,9 @@
 #include "../DialogTestSupport.h"
 
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+#include "Application/Editor/EditorWindowEvents.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Startup/ApplicationEvents.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Menu.h"
@@ -25,8 +27,10 @@
 
 #include "Application/Startup/LocalApplication.h"
 
+#include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/Preferences/Preferences.h"
 
+#include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Library/FilterCategory.h"
@@ -316,6 +320,92 @@ TEST_F(FilterEditorWindowPartsTest, TheSplittersComeBackWhereTheUserLeftThem)
     in_session(editor, [&] {
         EXPECT_DOUBLE_EQ(parts.column_splitter->get_position(), column);
         EXPECT_DOUBLE_EQ(parts.preview_splitter->get_position(), preview);
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, OutsideRequestsWaitBehindANoticeAndThePreferencesTogglesFollowTheirValues)
+{
+    Zelk::OS::Environment& environment = PVN::LocalApplication::get_instance().get_environment();
+    {
+        FilterEditorForm editor(&window->get_form());
+        const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+        in_session(editor, [&] {
+            EXPECT_FALSE(editor.has_image_notice(L"OpenFilter"));
+            PVNCommon::ExternalFilterLoadEvent filter(L"/tmp/requested.pvxml", {});
+            environment.send_event(filter);
+            EXPECT_TRUE(editor.has_image_notice(L"OpenFilter"));
+            EXPECT_FALSE(editor.has_image_notice(L"OpenProject"));
+            PVNCommon::ExternalProjectLoadEvent project(L"/tmp/requested.pvproj");
+            environment.send_event(project);
+            EXPECT_TRUE(editor.has_image_notice(L"OpenProject"));
+
+            PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+            const bool move = preferences.get_move_subtree();
+            const bool snap = preferences.get_snap_to_grid();
+            preferences.set_move_subtree(!move);
+            preferences.set_snap_to_grid(!snap);
+            PVN::PreferencesChangedEvent changed;
+            environment.send_event(changed);
+            EXPECT_EQ(parts.move_subtree->is_checked(), !move);
+            EXPECT_EQ(checked(editor, Ids::MOVE_SUBTREE), !move);
+            EXPECT_EQ(parts.snap_to_grid->is_checked(), !snap);
+            EXPECT_EQ(checked(editor, Ids::SNAP_TO_GRID), !snap);
+            preferences.set_move_subtree(move);
+            preferences.set_snap_to_grid(snap);
+            environment.send_event(changed);
+            EXPECT_EQ(parts.move_subtree->is_checked(), move);
+            EXPECT_EQ(parts.snap_to_grid->is_checked(), snap);
+        });
+        editor.release();
+    }
+    // The window gone, a request reaches only the main window.
+    PVNCommon::ExternalProjectLoadEvent project(L"/tmp/requested.pvproj");
+    environment.send_event(project);
+}
+
+TEST_F(FilterEditorWindowPartsTest, AltSLeavesTheImageUnsavedWhileItsMenuItemIsDisabled)
+{
+    FilterEditorForm editor(&window->get_form());
+    in_session(editor, [&] {
+        Controls::MenuItem* save = editor.get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS);
+        ASSERT_NE(save, nullptr);
+        save->set_enabled(false);
+        EXPECT_FALSE(editor.handle_key_down('S', Controls::MODIFIER_OPTION));
+        save->set_enabled(true);
+    });
+    editor.release();
+}
+
+TEST(EditorNoticeLinks, TheThreeHelpLinksOpenTheirTopicsAndOtherLinksNothing)
+{
+    const std::pair<const wchar_t*, std::int32_t> cases[] = {
+        {L"NonSeamlessComponentsLink", 36}, {L"ScriptSettingsLink", 34}, {L"GammaSettingsLink", 19},
+        {L"OpenFilter", 0}, {L"", 0},
+    };
+    for (const auto& [link, topic] : cases)
+        EXPECT_EQ(PVN::EditorWindowEvents::notice_link_topic(link), topic) << Zelk::Strings::to_utf8(link);
+}
+
+TEST_F(FilterEditorWindowPartsTest, AFilterWithoutAStoredLayoutOpensWithNoTwoBoxesOnTopOfEachOther)
+{
+    FilterEditorForm editor(&window->get_form());
+    in_session(editor, [&] {
+        ASSERT_FALSE(editor.get_filter_info()->get_data_item().has_item(L"FilterEditor"));
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        std::vector<std::pair<std::wstring, Controls::FilterEditor::Rect>> boxes;
+        for (const auto& [name, rectangle] : editor.get_workspace().get_item_rectangles())
+            if (master.get_component(name)->get_group_name().empty())
+                boxes.emplace_back(name, rectangle);
+        ASSERT_GE(boxes.size(), 2u);
+        for (std::size_t a = 0; a < boxes.size(); ++a)
+            for (std::size_t b = a + 1; b < boxes.size(); ++b)
+            {
+                const Controls::FilterEditor::Rect& one = boxes[a].second;
+                const Controls::FilterEditor::Rect& two = boxes[b].second;
+                EXPECT_FALSE(one.left < two.right && two.left < one.right && one.top < two.bottom && two.top < one.bottom)
+                    << Zelk::Strings::to_utf8(boxes[a].first + L" over " + boxes[b].first);
+            }
     });
     editor.release();
 }

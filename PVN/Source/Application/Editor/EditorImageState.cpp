@@ -6,6 +6,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Control.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 namespace PVN
 {
@@ -65,8 +66,11 @@ void EditorImageState::show_notice(Controls::Control& parent, const std::wstring
                                    std::int32_t timeout)
 {
     if (!m_notices)
+    {
         m_notices = std::make_unique<NotifyManager>(LocalApplication::get_instance().get_environment(), &parent,
                                                     Zelk::NativePoint{8, 8});
+        m_notices->action_event.set_handler(Zelk::Events::make_invoke_adapter(this, &EditorImageState::on_action));
+    }
     m_notices->remove_message(id);
     m_notices->add_message(markup, id, timeout);
 }
@@ -75,6 +79,18 @@ void EditorImageState::remove_notice(const std::wstring& id)
 {
     if (m_notices)
         m_notices->remove_message(id);
+}
+
+void EditorImageState::close_first_notice()
+{
+    if (m_notices)
+        m_notices->close_first_message();
+}
+
+void EditorImageState::on_action(Controls::MessageEventArgs& arguments)
+{
+    if (on_link)
+        on_link(arguments.message);
 }
 
 bool EditorImageState::has_notice(const std::wstring& id) const

@@ -6,12 +6,14 @@
 #include "Application/Browser/FileProcessingOperation.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace Controls
 {
 class Control;
+class MessageEventArgs;
 }
 
 namespace PVN
@@ -43,12 +45,18 @@ public:
     void show_notice(Controls::Control& parent, const std::wstring& markup, const std::wstring& id,
                      std::int32_t timeout);
     void remove_notice(const std::wstring& id);
+    // The first notice shown starts closing; nothing without one.
+    void close_first_notice();
     bool has_notice(const std::wstring& id) const;
 
     // The last save or copy wrote linear values (the gamma notice tells about them).
     bool hdr_output = false;
+    // A link of a notice was chosen (its id).
+    std::function<void(const std::wstring& link)> on_link;
 
 private:
+    void on_action(Controls::MessageEventArgs& arguments);
+
     std::unique_ptr<FileProcessingForm> m_progress_form;
     std::unique_ptr<BrowserOperationHost> m_host;
     std::unique_ptr<FileProcessingOperation> m_operation;

@@ -37,6 +37,7 @@ struct RealColor;
 
 namespace PVNLib
 {
+class FilterComponent;
 class FilterItem;
 class LocksInfo;
 class Preset;
@@ -113,6 +114,16 @@ private:
     void bind_component_settings_requests();
     void on_custom_class_change(Zelk::Events::BaseEventArgs& arguments);
     void on_script_settings_change(Zelk::Events::BaseEventArgs& arguments);
+    // The reference link selects the component it names, in that component's group; the show button the
+    // component of the shown item; the detach button detaches the shown group from its instancing; the help
+    // link opens the page of the selected item and zone. Selections and additions are undo steps.
+    void on_settings_reference(Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_show_component(Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_detach(Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_help(Zelk::Events::BaseEventArgs& arguments);
+    // An add button: a component of the button's class, joined to the component it serves, right of that box.
+    void on_settings_add_component(Zelk::Events::BaseEventArgs& arguments);
+    void select_in_its_group(const PVNLib::FilterComponent& component);
 
     // The value editors of both panels. A row's item and property: the component settings' item and the row's
     // property (flag set), or a filter control's component in the workspace's copy and its "ControlValue".

@@ -2,12 +2,15 @@
 // runs modally, and everything the session made is taken down again, also when a step fails.
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Editor/EditorAutoPlacement.h"
+
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editor/EditorAutoPlacement.h"
 #include "Application/Editor/EditorFormatHandlers.h"
 #include "Application/Editor/EditorViewState.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
@@ -287,6 +290,9 @@ void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)
     if (item != nullptr && item->has_item(L"FilterEditor"))
         workspace.load_layout(item->get_item(L"FilterEditor"));
     workspace.set_thumbnail_size(static_cast<std::uint32_t>(state.thumbnail_size));
+    // A file without the editor's layout (the factory filters among them) has every box at the origin.
+    if (item != nullptr && !item->has_item(L"FilterEditor"))
+        EditorAutoPlacement::place_workspace(workspace);
     if (Controls::MenuItem* size = Controls::CommandTable<FilterEditorForm>::find_item(
             m_form->get_main_menu(), FilterEditorMenuIds::THUMBNAILS_SMALL + static_cast<std::uint32_t>(state.thumbnail_size)))
         size->set_checked(true);

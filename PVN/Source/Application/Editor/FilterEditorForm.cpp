@@ -199,7 +199,7 @@ void FilterEditorForm::build_controls()
     m_parts.editor_help = help;
     build_workspace_tools();
     build_splitters();
-    bind_window_events();
+    m_window_events.bind();
 }
 
 void FilterEditorForm::place_window()

@@ -24,6 +24,7 @@
 #include "Application/Editor/EditorStartState.h"
 #include "Application/Editor/EditorPropertyEdit.h"
 #include "Application/Editor/EditorUpdateLock.h"
+#include "Application/Editor/EditorWindowEvents.h"
 #include "Application/Editor/EditorWindowParts.h"
 #include "Application/Editor/MessageLog.h"
 #include "Application/Workspace/FilterEditorOperations.h"
@@ -38,7 +39,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <set>
 #include <memory>
@@ -48,25 +48,7 @@
 
 namespace Controls
 {
-class Bevel;
-class BitmapWrapper;
-class CheckBox;
-class DataEventArgs;
-class DragGetDataArgs;
-class DragStartQueryEventArgs;
-class DisclosureTriangle;
-class DrawItemEventArgs;
-class Edit;
-class FocusEventArgs;
-class KeyboardEventArgs;
-class Label;
-class LinkLabel;
-class ListBox;
 class MappableControl;
-class MouseEventArgs;
-class SegmentedControl;
-class Splitter;
-class TabHeader;
 class CloseQueryEventArgs;
 class ContextMenuEventArgs;
 class Control;
@@ -76,7 +58,6 @@ class MenuItem;
 class MenuPopupEventArgs;
 class Panel;
 class PushButton;
-class ShowEventArgs;
 } // namespace Controls
 
 namespace PVNLib
@@ -241,6 +222,10 @@ public:
     // A component of the palette's class near the centre of the view (a script class gets a class of its own
     // first), selected and shown; one undo step.
     void create_palette_component(const std::wstring& class_name);
+    // The same at a workspace point (the box centred on it), joined to the master's counterparts when one is
+    // named (the component settings' add buttons).
+    void create_component_at(const std::wstring& class_name, const Zelk::Graphics::Point& point,
+                             const std::wstring& master);
     // The help page of a component class (a script class: the advanced components' page).
     void show_component_help(const std::wstring& class_name);
     // The unexecuted creation of one component in every instance of the group (empty: the top level), joined to
@@ -734,29 +719,9 @@ private:
     void build_splitters();
     void restore_splitters();
     void remember_splitters();
-    void bind_window_events();
     void refill_message_log();
-    void on_preview_tool(Controls::ControlNotificationEventArgs& arguments);
-    void on_preview_tool_segment(Controls::DataEventArgs& arguments);
-    void on_workspace_tool(Controls::ControlNotificationEventArgs& arguments);
-    void on_workspace_tool_segment(Controls::DataEventArgs& arguments);
-    void on_actual_pixels(Controls::ControlNotificationEventArgs& arguments);
-    void on_zoom_to_fit(Controls::ControlNotificationEventArgs& arguments);
-    void on_move_subtree(Controls::ControlNotificationEventArgs& arguments);
-    void on_snap_to_grid(Controls::ControlNotificationEventArgs& arguments);
-    void on_components_toggled(Controls::ControlNotificationEventArgs& arguments);
-    void on_right_area_bounds(Controls::ControlNotificationEventArgs& arguments);
-    void on_log_draw_item(Controls::DrawItemEventArgs& arguments);
-    void on_log_context_menu(Controls::ContextMenuEventArgs& arguments);
-    void on_log_double_click(Controls::MouseEventArgs& arguments);
-    void on_form_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_form_key_up(Controls::KeyboardEventArgs& arguments);
-    void on_form_shown(Controls::ShowEventArgs& arguments);
-    void on_form_activated(Controls::ControlNotificationEventArgs& arguments);
-    void on_form_deactivated(Controls::ControlNotificationEventArgs& arguments);
-    void on_form_bounds(Controls::ControlNotificationEventArgs& arguments);
-    void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
-    void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
+    // The window parts' events: EditorWindowEvents, bound by the form.
+    friend class EditorWindowEvents;
     struct SelectedItem
     {
         PVNLib::FilterItem* item;
@@ -765,13 +730,9 @@ private:
     std::vector<SelectedItem> get_selected_items() const;
     // The help link's text for the selected item and area; empty where none is set.
     static std::wstring properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type);
-    void on_preview_inspect_end(Controls::ControlNotificationEventArgs& arguments);
 
     WindowParts m_parts;
     std::unique_ptr<ColorInspectorForm> m_color_inspector;
-    bool m_first_show_done = false;
-    // The client height the last resize left: a move keeps the splitters where the user put them.
-    double m_layout_height = 0;
     // The selection stopped a preview before it finished: the next source renders even when unchanged.
     bool m_preview_interrupted = false;
     // Editor state of the undoable actions.
@@ -780,6 +741,7 @@ private:
     double m_notice_strip_shift = 0;
     PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
     EditorPanelEvents m_panel_events{*this};
+    EditorWindowEvents m_window_events{*this};
     PresetHost m_preset_host{*this};
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.

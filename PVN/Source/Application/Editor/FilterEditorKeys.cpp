@@ -1,6 +1,7 @@
 // The filter editor's keyboard and the preview's colour inspection: the temporary tools while Space, Alt, Ctrl
 // or Shift is held, the single-letter tool keys, Escape, and the colour read-out beside the pointer while the
-// preview inspects, and the preview's menu of zoom commands. The menu bar's accelerators run its commands (C and M among them); the keys here are the rest.
+// preview inspects, and the preview's menu of zoom commands. The menu bar's accelerators run its commands (C and M
+// among them); the keys here are the rest, Alt+S (save the result image) among them.
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
@@ -81,6 +82,16 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
             m_parts.preview_tools->set_selected_segment(0);
         return false;
     }
+    // Alt+S saves the result image while the menu item is enabled (the item's own shortcut takes the key
+    // first where the window layer lets it).
+    if (option(modifiers) && !shift(modifiers) && code == 'S')
+    {
+        Controls::MenuItem* save = menu_item(FilterEditorMenuIds::SAVE_IMAGE_AS);
+        if (save == nullptr || !save->is_enabled())
+            return false;
+        save_image_as();
+        return true;
+    }
     if (option(modifiers) || shift(modifiers))
         return false;
     switch (code)
@@ -90,6 +101,7 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
             set_components_visible(false);
         else if (is_message_log_visible())
             show_message_log(false);
+        m_images.close_first_notice();
         return false;
     case 'H':
         m_parts.workspace_tools->set_selected_segment(1);
@@ -125,23 +137,23 @@ void FilterEditorForm::handle_key_up(std::int32_t code, std::uint32_t modifiers)
         preview.set_temporary_zoom(option(modifiers));
 }
 
-void FilterEditorForm::on_form_key_down(Controls::KeyboardEventArgs& arguments)
+void EditorWindowEvents::on_form_key_down(Controls::KeyboardEventArgs& arguments)
 {
     // Letters typed into a text field are its own.
-    Controls::ChildControl* focused = m_form->get_focused_control(false);
+    Controls::ChildControl* focused = m_editor.m_form->get_focused_control(false);
     const bool typing = dynamic_cast<Controls::Edit*>(focused) != nullptr;
     const std::int32_t code = arguments.event.key;
     if (typing && code != OPTION_CODE && code != COMMAND_CODE && code != SHIFT_CODE && code != ESCAPE)
         return;
     bool handled = false;
-    reporting([&] { handled = handle_key_down(code, arguments.event.modifiers); });
+    m_editor.reporting([&] { handled = m_editor.handle_key_down(code, arguments.event.modifiers); });
     if (handled)
         arguments.event.set_handled();
 }
 
-void FilterEditorForm::on_form_key_up(Controls::KeyboardEventArgs& arguments)
+void EditorWindowEvents::on_form_key_up(Controls::KeyboardEventArgs& arguments)
 {
-    handle_key_up(arguments.event.key, arguments.event.modifiers);
+    m_editor.handle_key_up(arguments.event.key, arguments.event.modifiers);
 }
 
 void FilterEditorForm::sync_temporary_tools()
@@ -155,10 +167,10 @@ void FilterEditorForm::sync_temporary_tools()
     m_controls.workspace->set_temporary_hand(false);
 }
 
-void FilterEditorForm::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
+void EditorWindowEvents::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
 {
     auto& arguments = dynamic_cast<Controls::FilterPreview::InspectColorEventArgs&>(event);
-    if (!m_color_inspector || !m_preview_storage)
+    if (!m_editor.m_color_inspector || !m_editor.m_preview_storage)
         return;
     DocumentServices& services = DocumentServices::get();
     std::int32_t width = 0;
@@ -170,36 +182,36 @@ void FilterEditorForm::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
     {
         // The root renders the document's current channel, any other component its first.
         std::uint64_t channel = 1;
-        if (dynamic_cast<PVNLib::RootComponent*>(m_preview_storage->get_active_root()) != nullptr)
+        if (dynamic_cast<PVNLib::RootComponent*>(m_editor.m_preview_storage->get_active_root()) != nullptr)
             if (Document* document = services.get_active_document())
                 channel = document->get_current_channel();
         PVNLib::RenderingStorage::QueueItem item;
         item.origin_x = arguments.x;
         item.origin_y = arguments.y;
-        for (const auto& [target_channel, candidate] : m_preview_storage->get_render_target(item))
+        for (const auto& [target_channel, candidate] : m_editor.m_preview_storage->get_render_target(item))
             if (target_channel == channel)
                 block = candidate;
     }
     double colour[4];
     if (block != nullptr && services.get_block_color(*block, arguments.x, arguments.y, colour))
-        m_color_inspector->set_color(colour);
+        m_editor.m_color_inspector->set_color(colour);
     else
-        m_color_inspector->set_color(nullptr);
+        m_editor.m_color_inspector->set_color(nullptr);
     Zelk::NativePoint pointer;
     if (Controls::Utils::get_cursor_position(pointer))
     {
-        const Controls::ControlRect frame = m_color_inspector->get_frame();
+        const Controls::ControlRect frame = m_editor.m_color_inspector->get_frame();
         const double left = pointer.x + 17;
         const double bottom = pointer.y - 17;
-        m_color_inspector->set_frame({left, bottom - frame.height(), left + frame.width(), bottom});
+        m_editor.m_color_inspector->set_frame({left, bottom - frame.height(), left + frame.width(), bottom});
     }
     if (arguments.first)
-        m_color_inspector->show();
+        m_editor.m_color_inspector->show();
 }
 
-void FilterEditorForm::on_preview_context_menu(Controls::ContextMenuEventArgs& arguments)
+void EditorWindowEvents::on_preview_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
-    Controls::FilterPreview& preview = *m_controls.preview;
+    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
     if (preview.get_content_state() != Controls::FilterPreview::CONTENT_IMAGE || preview.get_preview_mode() != 0)
         return;
     Zelk::NativePoint at = arguments.point;
@@ -235,7 +247,7 @@ void FilterEditorForm::on_preview_context_menu(Controls::ContextMenuEventArgs& a
         {
             if (entry.separator_before)
                 menu.add_separator();
-            const auto* row = commands().find(entry.id);
+            const auto* row = FilterEditorForm::commands().find(entry.id);
             Controls::MenuItem* item = menu.add_item(entry.caption, entry.id);
             item->set_enabled(entry.enabled && row != nullptr && row->offered());
             if (entry.id == Ids::SHOW_BORDER)
@@ -246,14 +258,14 @@ void FilterEditorForm::on_preview_context_menu(Controls::ContextMenuEventArgs& a
         guard.release();
     }
     if (chosen != 0)
-        if (Controls::MenuItem* item = m_form->get_main_menu().get_item(chosen))
-            reporting([&] { commands().dispatch(*this, *item); });
+        if (Controls::MenuItem* item = m_editor.m_form->get_main_menu().get_item(chosen))
+            m_editor.reporting([&] { FilterEditorForm::commands().dispatch(m_editor, *item); });
 }
 
-void FilterEditorForm::on_preview_inspect_end(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_preview_inspect_end(Controls::ControlNotificationEventArgs&)
 {
-    if (m_color_inspector)
-        m_color_inspector->hide();
+    if (m_editor.m_color_inspector)
+        m_editor.m_color_inspector->hide();
 }
 
 } // namespace PVN

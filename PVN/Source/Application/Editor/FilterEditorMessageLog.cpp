@@ -35,7 +35,6 @@ enum LogMenu : std::uint32_t
 
 void FilterEditorForm::build_message_log_panel()
 {
-    using Zelk::Events::make_invoke_adapter;
     Controls::Panel* right = m_controls.right_area;
     const Controls::ControlRect holder = m_controls.workspace_holder->get_bounds();
     auto* panel = new Controls::Panel(right, 0);
@@ -55,9 +54,6 @@ void FilterEditorForm::build_message_log_panel()
     const Controls::ControlRect inner = frame->get_client_rect();
     list->set_bounds({0, 0, inner.width(), inner.height()});
     list->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
-    list->m_draw_item_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_log_draw_item));
-    list->m_context_menu_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_log_context_menu));
-    list->m_item_double_click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_log_double_click));
     m_log.set_change_handler([this] { refill_message_log(); });
 }
 
@@ -105,22 +101,23 @@ void FilterEditorForm::refill_message_log()
     list->end_update();
 }
 
-void FilterEditorForm::on_log_draw_item(Controls::DrawItemEventArgs& arguments)
+void EditorWindowEvents::on_log_draw_item(Controls::DrawItemEventArgs& arguments)
 {
+    const MessageLog& log = m_editor.m_log;
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0)
     {
         Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
         return;
     }
-    if (arguments.index >= m_log.get_count())
+    if (arguments.index >= log.get_count())
         return;
     const Controls::ControlRect& row = arguments.item_rect;
     const Controls::RGBColor control = Controls::Utils::get_system_color(0);
     const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
-    const bool focused = m_parts.log_list->is_focused();
+    const bool focused = m_editor.m_parts.log_list->is_focused();
     Controls::RGBColor background = control;
-    Controls::RGBColor text = m_log.get_kind(arguments.index) == MessageLog::ERROR ? Controls::RGBColor{135, 0, 0}
+    Controls::RGBColor text = log.get_kind(arguments.index) == MessageLog::ERROR ? Controls::RGBColor{135, 0, 0}
                                                                                   : Controls::RGBColor{151, 151, 163};
     if (arguments.selected && focused)
     {
@@ -130,29 +127,30 @@ void FilterEditorForm::on_log_draw_item(Controls::DrawItemEventArgs& arguments)
     else if (arguments.selected)
         background = Controls::Utils::blend_colors(control, selection, 20);
     Controls::Utils::fill_rect(context, {row.left, row.top, row.right, row.bottom}, background);
-    Zelk::NativeFont* font = m_parts.log_list->get_effective_font();
+    Zelk::NativeFont* font = m_editor.m_parts.log_list->get_effective_font();
     if (font == nullptr)
         return;
     Controls::OwnedFont bold;
-    if (arguments.index == m_log.get_count() - 1)
+    if (arguments.index == log.get_count() - 1)
     {
         Controls::FontInfo info = Controls::FontInfo::from_font(font);
         info.style |= 1;
         bold.reset(info.create_font());
         font = bold.get();
     }
-    Controls::Utils::draw_text(context, L" " + m_log.get_text(arguments.index),
+    Controls::Utils::draw_text(context, L" " + log.get_text(arguments.index),
                                {row.left, row.top, row.right, row.bottom}, *font, text, TEXT_FLAGS);
 }
 
-void FilterEditorForm::on_log_context_menu(Controls::ContextMenuEventArgs& arguments)
+void EditorWindowEvents::on_log_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
-    reporting([&] {
-        Controls::ListBox& list = *m_parts.log_list;
+    MessageLog& log = m_editor.m_log;
+    m_editor.reporting([&] {
+        Controls::ListBox& list = *m_editor.m_parts.log_list;
         const std::int32_t selected = list.get_selected_index();
-        const bool locatable = selected >= 0 && selected < m_log.get_count() &&
-                               !m_log.get_component_name(selected).empty() &&
-                               m_log.get_kind(selected) == MessageLog::ERROR;
+        const bool locatable = selected >= 0 && selected < log.get_count() &&
+                               !log.get_component_name(selected).empty() &&
+                               log.get_kind(selected) == MessageLog::ERROR;
         Zelk::NativePoint at = arguments.point;
         if (at.x == -1 && at.y == -1)
             at = list.client_to_screen({4, 4});
@@ -161,7 +159,7 @@ void FilterEditorForm::on_log_context_menu(Controls::ContextMenuEventArgs& argum
         {
             Zelk::ReleaseGuard guard(menu);
             menu.add_item(L"Locate", LOCATE)->set_enabled(locatable);
-            menu.add_item(L"Clear All", CLEAR_ALL)->set_enabled(m_log.get_count() > 0);
+            menu.add_item(L"Clear All", CLEAR_ALL)->set_enabled(log.get_count() > 0);
             menu.add_separator();
             menu.add_item(L"Close", CLOSE);
             if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
@@ -169,21 +167,21 @@ void FilterEditorForm::on_log_context_menu(Controls::ContextMenuEventArgs& argum
             guard.release();
         }
         if (chosen == LOCATE)
-            locate_message(static_cast<std::uint32_t>(selected));
+            m_editor.locate_message(static_cast<std::uint32_t>(selected));
         else if (chosen == CLEAR_ALL)
-            m_log.clear();
+            log.clear();
         else if (chosen == CLOSE)
-            show_message_log(false);
+            m_editor.show_message_log(false);
     });
 }
 
-void FilterEditorForm::on_log_double_click(Controls::MouseEventArgs& arguments)
+void EditorWindowEvents::on_log_double_click(Controls::MouseEventArgs& arguments)
 {
     if (arguments.event.button != 1)
         return;
-    const std::int32_t selected = m_parts.log_list->get_selected_index();
+    const std::int32_t selected = m_editor.m_parts.log_list->get_selected_index();
     if (selected >= 0)
-        reporting([&] { locate_message(static_cast<std::uint32_t>(selected)); });
+        m_editor.reporting([&] { m_editor.locate_message(static_cast<std::uint32_t>(selected)); });
 }
 
 void FilterEditorForm::locate_message(std::uint32_t index)

@@ -61,6 +61,14 @@ void FilterEditorForm::create_palette_component(const std::wstring& palette_clas
 {
     if (m_undo.is_locked())
         return;
+    create_component_at(palette_class, palette_double_click_position(), std::wstring());
+}
+
+void FilterEditorForm::create_component_at(const std::wstring& palette_class, const Zelk::Graphics::Point& point,
+                                           const std::wstring& master_name)
+{
+    if (m_undo.is_locked())
+        return;
     Controls::FilterEditor& workspace = get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
@@ -71,7 +79,6 @@ void FilterEditorForm::create_palette_component(const std::wstring& palette_clas
     if (!script)
         static_cast<void>(dispatcher.get_class_info(palette_class));
     const bool seamless_before = renders_seamlessly(m_preview_manager.get());
-    const Zelk::Graphics::Point point = palette_double_click_position();
     const WorkspaceRect target_rect{point.x.get_value(), point.y.get_value(), 0, 0};
     set_update_lock(true);
     allow_rendering(false);
@@ -97,7 +104,7 @@ void FilterEditorForm::create_palette_component(const std::wstring& palette_clas
             const double size_before = size_factor(m_preview_manager.get());
             const WorkspaceRect at{target_rect.left, target_rect.top, target_rect.left, target_rect.top};
             std::unique_ptr<CreateComponentAction> creation =
-                make_create_component_action(class_name, group, std::wstring(), at, created_name);
+                make_create_component_action(class_name, group, master_name, at, created_name);
             steps.execute(*creation);
             const double size_after = size_factor(m_preview_manager.get());
             if (size_before != size_after || std::isnan(size_before) || std::isnan(size_after))

@@ -141,6 +141,7 @@ void FilterEditorForm::release()
         return;
     m_released = true;
     Zelk::DeferredException deferred;
+    deferred.run([this] { m_window_events.unbind_environment(); });
     deferred.run([this] { m_images.release(); });
     deferred.run([this] { tear_down_session(); });
     deferred.run([this] {

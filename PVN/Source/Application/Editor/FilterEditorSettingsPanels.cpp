@@ -13,14 +13,18 @@
 #include "Application/Actions/Presets/RandomizePreset.h"
 #include "Application/Actions/Presets/UpdatePresetAction.h"
 #include "Application/Actions/Settings/LocksInfoChangeAction.h"
+#include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/TabHeader.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
@@ -339,8 +343,18 @@ void EditorPanelEvents::on_add_preset_request(Zelk::Events::BaseEventArgs& argum
     m_editor.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::AddPresetEventArgs>(&arguments);
         AddPresetAction action(m_editor.m_presets.get(), static_cast<std::int32_t>(request.m_index), capture_current_preset());
-        if (action.redo())
-            m_editor.m_undo.add(action);
+        if (!action.redo())
+            return;
+        m_editor.m_undo.add(action);
+        // The third preset ever added brings the tip about notes.
+        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        preferences.count_added_preset();
+        preferences.save();
+        if (preferences.is_preset_notes_tip_due())
+        {
+            const NoticeTexts::Notice tip = NoticeTexts::preset_notes();
+            m_editor.m_images.show_notice(*m_editor.m_controls.preview_holder, tip.text, tip.id, tip.timeout);
+        }
     });
 }
 

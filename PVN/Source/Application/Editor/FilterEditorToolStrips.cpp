@@ -81,15 +81,11 @@ Controls::SegmentedControl* make_tools(Controls::Control* parent, const Controls
 
 void FilterEditorForm::build_preview_tools()
 {
-    using Zelk::Events::make_invoke_adapter;
     Controls::Panel* area = m_parts.preview_area;
     static const wchar_t* const tools[3][2] = {
         {L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}, {L"InspectButton", L"Inspect"}};
     m_parts.preview_tools = make_tools(area, {10, 6, 91, 33}, tools, 3);
-    m_parts.preview_tools->change_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_preview_tool));
-    m_parts.preview_tools->data_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_preview_tool_segment));
     m_parts.actual_pixels = make_button(area, L"Actual Pixels", {99, 7, 182, 32}, 6);
-    m_parts.actual_pixels->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_actual_pixels));
     // Locking the preview on a component is the graph commands' work: the box shows the state.
     m_parts.lock_preview = make_check(area, L"Lock Preview", {191, 11, 288, 28}, 7, false);
     m_parts.lock_preview->set_enabled(false);
@@ -104,11 +100,7 @@ void FilterEditorForm::build_workspace_tools()
         {L"SelectButton", L"Select"}, {L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}};
     m_parts.workspace_tools = make_tools(right, {8, 6, 89, 33}, tools, 7000001);
     m_parts.workspace_tools->set_selected_segment(m_controls.workspace->get_tool());
-    m_parts.workspace_tools->change_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_workspace_tool));
-    m_parts.workspace_tools->data_event.set_handler(
-        make_invoke_adapter(this, &FilterEditorForm::on_workspace_tool_segment));
     m_parts.zoom_to_fit = make_button(right, L"Zoom to Fit", {97, 7, 183, 32}, 7000004);
-    m_parts.zoom_to_fit->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_zoom_to_fit));
     m_parts.group_separator = place(new Controls::Bevel(right, 0), {191, 0, 193, 39}, L | T);
     m_parts.group = make_button(right, L"Group", {201, 7, 260, 32}, 0);
     m_parts.group->set_enabled(false);
@@ -120,9 +112,7 @@ void FilterEditorForm::build_workspace_tools()
     // The boxes are as wide as their labels need in the window's font.
     const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
     m_parts.move_subtree = make_check(right, L"Move Subtree", {365, 11, 470, 28}, 7000005, preferences.get_move_subtree());
-    m_parts.move_subtree->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_subtree));
     m_parts.snap_to_grid = make_check(right, L"Snap to Grid", {478, 11, 578, 28}, 7000006, preferences.get_snap_to_grid());
-    m_parts.snap_to_grid->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_snap_to_grid));
     m_controls.workspace->set_snap_to_grid(preferences.get_snap_to_grid());
 
     // The palette's own end of the strip stays at the right edge.
@@ -131,7 +121,6 @@ void FilterEditorForm::build_workspace_tools()
     m_parts.components = place(new Controls::DisclosureTriangle(right), {palette_left + 11, 7, palette_left + 97, 32}, T | R);
     m_parts.components->set_text(L"Components");
     m_parts.components->set_focus_order(7000007);
-    m_parts.components->change_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_components_toggled));
     auto* help = new Controls::LinkLabel(right, 0);
     help->set_text(L"Help: Components");
     help->set_auto_size(true);
@@ -139,7 +128,6 @@ void FilterEditorForm::build_workspace_tools()
     const Controls::ControlRect link = help->get_bounds();
     help->set_bounds({width - 8 - link.width(), 12, width - 8, 12 + link.height()});
     m_parts.components_help = help;
-    right->bounds_changed_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_right_area_bounds));
     layout_workspace_toolbar();
 }
 
@@ -153,69 +141,6 @@ void FilterEditorForm::layout_workspace_toolbar()
     m_parts.move_subtree->set_visible(shown.move_subtree);
     m_parts.options_separator->set_visible(shown.separator);
     m_parts.snap_to_grid->set_visible(shown.snap_to_grid);
-}
-
-void FilterEditorForm::on_right_area_bounds(Controls::ControlNotificationEventArgs&)
-{
-    layout_workspace_toolbar();
-}
-
-void FilterEditorForm::on_preview_tool(Controls::ControlNotificationEventArgs&)
-{
-    for (std::uint32_t segment = 0; segment < 3; ++segment)
-        if (m_parts.preview_tools->is_segment_selected(segment))
-            m_controls.preview->set_mouse_mode(static_cast<int>(segment));
-}
-
-void FilterEditorForm::on_preview_tool_segment(Controls::DataEventArgs& arguments)
-{
-    const auto segment = reinterpret_cast<std::uintptr_t>(arguments.data);
-    if (segment == 1)
-        m_controls.preview->reset_zoom();
-    else if (segment == 0)
-        m_controls.preview->zoom_to_fit();
-}
-
-void FilterEditorForm::on_workspace_tool(Controls::ControlNotificationEventArgs&)
-{
-    for (std::uint32_t segment = 0; segment < 3; ++segment)
-        if (m_parts.workspace_tools->is_segment_selected(segment))
-            m_controls.workspace->set_tool(segment);
-}
-
-void FilterEditorForm::on_workspace_tool_segment(Controls::DataEventArgs& arguments)
-{
-    const auto segment = reinterpret_cast<std::uintptr_t>(arguments.data);
-    Controls::FilterEditor& workspace = *m_controls.workspace;
-    if (segment == 0)
-    {
-        workspace.select_all();
-        workspace.refresh();
-    }
-    else if (segment == 1)
-        workspace.fit_view();
-    else if (segment == 2)
-        workspace.zoom_to_actual_size();
-}
-
-void FilterEditorForm::on_actual_pixels(Controls::ControlNotificationEventArgs&)
-{
-    m_controls.preview->reset_zoom();
-}
-
-void FilterEditorForm::on_zoom_to_fit(Controls::ControlNotificationEventArgs&)
-{
-    m_controls.workspace->fit_view();
-}
-
-void FilterEditorForm::on_move_subtree(Controls::ControlNotificationEventArgs&)
-{
-    reporting([this] { toggle_move_subtree(); });
-}
-
-void FilterEditorForm::on_snap_to_grid(Controls::ControlNotificationEventArgs&)
-{
-    reporting([this] { toggle_snap_to_grid(); });
 }
 
 void FilterEditorForm::toggle_move_subtree()
@@ -236,11 +161,6 @@ void FilterEditorForm::toggle_snap_to_grid()
     m_controls.workspace->set_snap_to_grid(on);
     m_parts.snap_to_grid->set_checked(on);
     m_form->get_main_menu().get_item(FilterEditorMenuIds::SNAP_TO_GRID)->set_checked(on);
-}
-
-void FilterEditorForm::on_components_toggled(Controls::ControlNotificationEventArgs&)
-{
-    set_components_visible(m_parts.components->get_state());
 }
 
 } // namespace PVN

@@ -1,0 +1,148 @@
+// The filter editor's window and the application around it: requests to open a filter or a project that arrive
+// while the modal window runs (the main window keeps them and opens them after the window closes; a notice says
+// so), the preferences' workspace toggles changed elsewhere, and the links of the window's notices.
+#include "Application/Editor/EditorWindowEvents.h"
+
+#include "Application/Editor/EditorImageRules.h"
+#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Startup/ApplicationEvents.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/Panel.h"
+
+#include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "Zelk_Core/Environment.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+template <class Event>
+using Handler = Zelk::OS::MethodEventHandler<Event, EditorWindowEvents>;
+
+// How long a request notice stays, in milliseconds.
+constexpr std::int32_t REQUEST_NOTICE_LIFETIME = 30000;
+
+constexpr std::int32_t NON_SEAMLESS_TOPIC = 36;
+constexpr std::int32_t SCRIPT_SETTINGS_TOPIC = 34;
+constexpr std::int32_t GAMMA_SETTINGS_TOPIC = 19;
+
+} // namespace
+
+EditorWindowEvents::~EditorWindowEvents()
+{
+    try
+    {
+        unbind_environment();
+    }
+    catch (...)
+    {
+    }
+}
+
+void EditorWindowEvents::unbind_environment()
+{
+    if (!m_environment_bound)
+        return;
+    m_environment_bound = false;
+    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    const auto remove = [&](const Zelk::OS::EventHandler& handler) {
+        if (environment.has_handler(handler))
+            environment.remove_handler(handler);
+    };
+    remove(Handler<PreferencesChangedEvent>(&EditorWindowEvents::on_preferences_changed, this));
+    remove(Handler<PVNCommon::ExternalCommandEvent>(&EditorWindowEvents::on_external_command, this));
+    remove(Handler<PVNCommon::ExternalFilterLoadEvent>(&EditorWindowEvents::on_external_filter_load, this));
+    remove(Handler<PVNCommon::ExternalProjectLoadEvent>(&EditorWindowEvents::on_external_project_load, this));
+}
+
+void EditorWindowEvents::bind_environment()
+{
+    if (m_environment_bound)
+        return;
+    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    m_environment_bound = true;
+    environment.add_handler(Handler<PreferencesChangedEvent>(&EditorWindowEvents::on_preferences_changed, this));
+    environment.add_handler(Handler<PVNCommon::ExternalCommandEvent>(&EditorWindowEvents::on_external_command, this));
+    environment.add_handler(
+        Handler<PVNCommon::ExternalFilterLoadEvent>(&EditorWindowEvents::on_external_filter_load, this));
+    environment.add_handler(
+        Handler<PVNCommon::ExternalProjectLoadEvent>(&EditorWindowEvents::on_external_project_load, this));
+    m_editor.m_images.on_link = [this](const std::wstring& link) { on_notice_link(link); };
+}
+
+bool EditorWindowEvents::on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&)
+{
+    m_editor.reporting([&] {
+        const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        const bool move_subtree = preferences.get_move_subtree();
+        const bool snap_to_grid = preferences.get_snap_to_grid();
+        m_editor.m_controls.workspace->set_move_subtree(move_subtree);
+        m_editor.m_controls.workspace->set_snap_to_grid(snap_to_grid);
+        if (m_editor.m_parts.move_subtree != nullptr)
+            m_editor.m_parts.move_subtree->set_checked(move_subtree);
+        if (m_editor.m_parts.snap_to_grid != nullptr)
+            m_editor.m_parts.snap_to_grid->set_checked(snap_to_grid);
+        if (Controls::MenuItem* item = m_editor.menu_item(FilterEditorMenuIds::MOVE_SUBTREE))
+            item->set_checked(move_subtree);
+        if (Controls::MenuItem* item = m_editor.menu_item(FilterEditorMenuIds::SNAP_TO_GRID))
+            item->set_checked(snap_to_grid);
+    });
+    return true;
+}
+
+void EditorWindowEvents::show_request_notice(const wchar_t* request, const wchar_t* id)
+{
+    m_editor.reporting([&] {
+        if (m_editor.m_images.has_notice(id))
+            return;
+        m_editor.m_images.show_notice(*m_editor.m_controls.preview_holder,
+                                      EditorImageRules::notice_text(
+                                          request, L"It will be opened after you close the Filter Editor."),
+                                      id, REQUEST_NOTICE_LIFETIME);
+    });
+}
+
+bool EditorWindowEvents::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent&)
+{
+    show_request_notice(L"You have requested to open a filter.", L"OpenFilter");
+    return true;
+}
+
+bool EditorWindowEvents::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent&)
+{
+    show_request_notice(L"You have requested to open a filter.", L"OpenFilter");
+    return true;
+}
+
+bool EditorWindowEvents::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent&)
+{
+    show_request_notice(L"You have requested to open a project.", L"OpenProject");
+    return true;
+}
+
+std::int32_t EditorWindowEvents::notice_link_topic(const std::wstring& link)
+{
+    if (link == L"NonSeamlessComponentsLink")
+        return NON_SEAMLESS_TOPIC;
+    if (link == L"ScriptSettingsLink")
+        return SCRIPT_SETTINGS_TOPIC;
+    if (link == L"GammaSettingsLink")
+        return GAMMA_SETTINGS_TOPIC;
+    return 0;
+}
+
+void EditorWindowEvents::on_notice_link(const std::wstring& link)
+{
+    if (const std::int32_t topic = notice_link_topic(link); topic != 0)
+        m_editor.reporting([&] { m_editor.show_help_topic(topic); });
+}
+
+} // namespace PVN

@@ -1,0 +1,214 @@
+// The filter editor's window part events: their binding, the tool strips' tools and buttons, and the window
+// events that keep the layout: the first show restores the splitters' places, a resize keeps the side area at its
+// height where it can, activation and deactivation hide the colour read-out.
+#include "Application/Editor/EditorWindowEvents.h"
+
+#include "Application/Dialogs/ColorInspectorForm.h"
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/DisclosureTriangle.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/SegmentedControl.h"
+#include "Controls/Widgets/Splitter.h"
+#include "Controls/Workspace/FilterEditor.h"
+
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Filters/FilterInfo.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+// The side area's height as the window is built.
+constexpr double SIDE_HEIGHT = 436;
+
+} // namespace
+
+void EditorWindowEvents::bind()
+{
+    using Zelk::Events::make_invoke_adapter;
+    EditorWindowParts& parts = m_editor.m_parts;
+    parts.preview_tools->change_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_tool));
+    parts.preview_tools->data_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_tool_segment));
+    parts.actual_pixels->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_actual_pixels));
+    parts.workspace_tools->change_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_workspace_tool));
+    parts.workspace_tools->data_event.set_handler(
+        make_invoke_adapter(this, &EditorWindowEvents::on_workspace_tool_segment));
+    parts.zoom_to_fit->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_zoom_to_fit));
+    parts.move_subtree->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_move_subtree));
+    parts.snap_to_grid->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_snap_to_grid));
+    parts.components->change_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_components_toggled));
+    m_editor.m_controls.right_area->bounds_changed_event.set_handler(
+        make_invoke_adapter(this, &EditorWindowEvents::on_right_area_bounds));
+
+    Controls::ListBox& log = *parts.log_list;
+    log.m_draw_item_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_log_draw_item));
+    log.m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_log_context_menu));
+    log.m_item_double_click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_log_double_click));
+
+    Controls::Form& form = *m_editor.m_form;
+    form.m_show_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_shown));
+    form.m_activated_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_activated));
+    form.m_deactivated_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_deactivated));
+    form.m_bounds_changed_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_bounds));
+    form.m_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_down));
+    form.m_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_up));
+    form.m_alt_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_down));
+    form.m_alt_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_up));
+    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+    preview.m_inspect_color_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect));
+    preview.m_inspect_finished_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect_end));
+    preview.m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_context_menu));
+    bind_environment();
+}
+
+void EditorWindowEvents::on_right_area_bounds(Controls::ControlNotificationEventArgs&)
+{
+    m_editor.layout_workspace_toolbar();
+    follow_default_view();
+}
+
+void EditorWindowEvents::on_preview_tool(Controls::ControlNotificationEventArgs&)
+{
+    for (std::uint32_t segment = 0; segment < 3; ++segment)
+        if (m_editor.m_parts.preview_tools->is_segment_selected(segment))
+            m_editor.m_controls.preview->set_mouse_mode(static_cast<int>(segment));
+}
+
+void EditorWindowEvents::on_preview_tool_segment(Controls::DataEventArgs& arguments)
+{
+    const auto segment = reinterpret_cast<std::uintptr_t>(arguments.data);
+    if (segment == 1)
+        m_editor.m_controls.preview->reset_zoom();
+    else if (segment == 0)
+        m_editor.m_controls.preview->zoom_to_fit();
+}
+
+void EditorWindowEvents::on_workspace_tool(Controls::ControlNotificationEventArgs&)
+{
+    for (std::uint32_t segment = 0; segment < 3; ++segment)
+        if (m_editor.m_parts.workspace_tools->is_segment_selected(segment))
+            m_editor.m_controls.workspace->set_tool(segment);
+}
+
+void EditorWindowEvents::on_workspace_tool_segment(Controls::DataEventArgs& arguments)
+{
+    const auto segment = reinterpret_cast<std::uintptr_t>(arguments.data);
+    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    if (segment == 0)
+    {
+        workspace.select_all();
+        workspace.refresh();
+    }
+    else if (segment == 1)
+        workspace.fit_view();
+    else if (segment == 2)
+        workspace.zoom_to_actual_size();
+}
+
+void EditorWindowEvents::on_actual_pixels(Controls::ControlNotificationEventArgs&)
+{
+    m_editor.m_controls.preview->reset_zoom();
+}
+
+void EditorWindowEvents::on_zoom_to_fit(Controls::ControlNotificationEventArgs&)
+{
+    m_editor.m_controls.workspace->fit_view();
+}
+
+void EditorWindowEvents::on_move_subtree(Controls::ControlNotificationEventArgs&)
+{
+    m_editor.reporting([this] { m_editor.toggle_move_subtree(); });
+}
+
+void EditorWindowEvents::on_snap_to_grid(Controls::ControlNotificationEventArgs&)
+{
+    m_editor.reporting([this] { m_editor.toggle_snap_to_grid(); });
+}
+
+void EditorWindowEvents::on_components_toggled(Controls::ControlNotificationEventArgs&)
+{
+    m_editor.set_components_visible(m_editor.m_parts.components->get_state());
+}
+
+void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
+{
+    // The session stores the places once the window has closed.
+    if (!arguments.shown || m_first_show_done)
+        return;
+    m_first_show_done = true;
+    m_editor.restore_splitters();
+    // The view was fitted before the window had its size and its splitters their places: a view the filter
+    // stores comes back, any other is fitted again to the window as it shows.
+    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    if (workspace.get_component_manager() != nullptr)
+    {
+        PVNLib::FilterInfo* filter = m_editor.m_filter_info.get();
+        const bool stored = filter != nullptr && !m_editor.m_is_new_filter &&
+                            filter->get_data_item().has_item(L"FilterEditor") &&
+                            filter->get_data_item().get_item(L"FilterEditor").has_item(L"Canvas");
+        if (stored)
+            workspace.restore_top_level_view(false);
+        else
+            fit_default_view();
+    }
+    m_editor.layout_workspace_toolbar();
+}
+
+void EditorWindowEvents::fit_default_view()
+{
+    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    workspace.reset_view(m_editor.m_is_new_filter);
+    m_default_view = *workspace.save_viewport();
+}
+
+void EditorWindowEvents::on_form_activated(Controls::ControlNotificationEventArgs&)
+{
+    if (m_editor.m_color_inspector &&
+        m_editor.m_form->get_focused_control(false) != m_editor.m_controls.preview)
+        m_editor.m_color_inspector->hide();
+    // Keys pressed or released while another window was active leave no temporary tool behind.
+    m_editor.sync_temporary_tools();
+}
+
+void EditorWindowEvents::on_form_deactivated(Controls::ControlNotificationEventArgs&)
+{
+    if (m_editor.m_color_inspector)
+        m_editor.m_color_inspector->hide();
+}
+
+void EditorWindowEvents::on_form_bounds(Controls::ControlNotificationEventArgs&)
+{
+    // After a resize the side area keeps its height while the preview above it can give room.
+    const double height = m_editor.m_form->get_client_rect().height();
+    const double side = m_editor.m_controls.side_area->get_bounds().height();
+    Controls::Splitter* splitter = m_editor.m_parts.preview_splitter;
+    if (height != m_layout_height && side < SIDE_HEIGHT && splitter != nullptr)
+        splitter->move_by(side - SIDE_HEIGHT);
+    m_layout_height = height;
+    m_editor.layout_workspace_toolbar();
+    follow_default_view();
+}
+
+void EditorWindowEvents::follow_default_view()
+{
+    // A default view the user has not moved yet follows the workspace's size (a window made smaller to fit its
+    // display after it showed). Every zoom and pan stores the view, a resize does not: while the stored view is
+    // the default one, nobody moved it.
+    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    if (!m_default_view || workspace.get_component_manager() == nullptr || !workspace.get_current_group().empty())
+        return;
+    const Controls::FilterEditor::Viewport* stored = workspace.find_viewport(std::wstring());
+    if (stored != nullptr && stored->origin_x == m_default_view->origin_x &&
+        stored->origin_y == m_default_view->origin_y && stored->zoom_level == m_default_view->zoom_level)
+        fit_default_view();
+    else
+        m_default_view.reset();
+}
+
+} // namespace PVN

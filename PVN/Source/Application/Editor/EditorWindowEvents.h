@@ -1,0 +1,123 @@
+// The filter editor's window parts as event sources: the tool strips over the preview and the workspace, the
+// message log's list, the window's show, activation and resize, the keyboard, and the preview's colour inspection
+// and menu. The form owns one and binds it once its controls are built; it reaches the form's controls through
+// the form. Its bodies sit beside the parts they serve: EditorWindowEvents.cpp (binding, tool strips, window
+// events), FilterEditorMessageLog.cpp (the log's list) and FilterEditorKeys.cpp (keyboard, preview inspection
+// and menu), EditorOutsideEvents.cpp (outside requests, preferences and notice links while the window runs). UI
+// thread only.
+#pragma once
+
+#include "Controls/Workspace/FilterEditor.h"
+
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Controls
+{
+class ContextMenuEventArgs;
+class ControlNotificationEventArgs;
+class DataEventArgs;
+class DrawItemEventArgs;
+class KeyboardEventArgs;
+class MouseEventArgs;
+class ShowEventArgs;
+} // namespace Controls
+
+namespace Zelk::Events
+{
+class BaseEventArgs;
+}
+
+namespace Zelk::OS
+{
+class Environment;
+}
+
+namespace PVNCommon
+{
+class ExternalCommandEvent;
+class ExternalFilterLoadEvent;
+class ExternalProjectLoadEvent;
+} // namespace PVNCommon
+
+namespace PVN
+{
+
+class FilterEditorForm;
+class PreferencesChangedEvent;
+
+class EditorWindowEvents : public virtual Zelk::Features::NonCopyable
+{
+public:
+    explicit EditorWindowEvents(FilterEditorForm& editor) : m_editor(editor) {}
+    // Leaves the application's events; never throws.
+    ~EditorWindowEvents();
+
+    // Every window part's event bound, and the application's events that reach the window while it exists:
+    // called once the form's controls are built.
+    void bind();
+    // The application's events left again (the form's release); nothing when they are not bound.
+    void unbind_environment();
+    // A notice's link: "NonSeamlessComponentsLink", "ScriptSettingsLink" and "GammaSettingsLink" open their help
+    // pages; other links do nothing.
+    void on_notice_link(const std::wstring& link);
+    // The help topic of a notice's link, 0 for none.
+    static std::int32_t notice_link_topic(const std::wstring& link);
+
+private:
+    // The tool strips.
+    void on_preview_tool(Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_tool_segment(Controls::DataEventArgs& arguments);
+    void on_workspace_tool(Controls::ControlNotificationEventArgs& arguments);
+    void on_workspace_tool_segment(Controls::DataEventArgs& arguments);
+    void on_actual_pixels(Controls::ControlNotificationEventArgs& arguments);
+    void on_zoom_to_fit(Controls::ControlNotificationEventArgs& arguments);
+    void on_move_subtree(Controls::ControlNotificationEventArgs& arguments);
+    void on_snap_to_grid(Controls::ControlNotificationEventArgs& arguments);
+    void on_components_toggled(Controls::ControlNotificationEventArgs& arguments);
+    void on_right_area_bounds(Controls::ControlNotificationEventArgs& arguments);
+
+    // The message log's list.
+    void on_log_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_log_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_log_double_click(Controls::MouseEventArgs& arguments);
+
+    // The window.
+    void on_form_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_form_key_up(Controls::KeyboardEventArgs& arguments);
+    void on_form_shown(Controls::ShowEventArgs& arguments);
+    void on_form_activated(Controls::ControlNotificationEventArgs& arguments);
+    void on_form_deactivated(Controls::ControlNotificationEventArgs& arguments);
+    void on_form_bounds(Controls::ControlNotificationEventArgs& arguments);
+    // The workspace's default view (fitted, or at the root for a new filter), remembered to follow the window.
+    void fit_default_view();
+    void follow_default_view();
+
+    // The preview.
+    void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
+    void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_preview_inspect_end(Controls::ControlNotificationEventArgs& arguments);
+
+    // The application's events: a request to open a filter or a project waits for the window to close (a notice
+    // says so, once while it shows), and the preferences' workspace toggles follow their values. Each lets the
+    // event go on to the other handlers.
+    bool on_preferences_changed(Zelk::OS::Environment& environment, PreferencesChangedEvent& event);
+    bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
+    bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
+    bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
+    void show_request_notice(const wchar_t* request, const wchar_t* id);
+    void bind_environment();
+
+    FilterEditorForm& m_editor;
+    bool m_environment_bound = false;
+    bool m_first_show_done = false;
+    // The client height the last resize left: a move keeps the splitters where the user put them.
+    double m_layout_height = 0;
+    // The default view the first show set, while the user has not moved it.
+    std::optional<Controls::FilterEditor::Viewport> m_default_view;
+};
+
+} // namespace PVN
