@@ -16,6 +16,7 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentInterface.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -240,6 +241,35 @@ TEST_F(FilterEditorGraphTest, CreatingAtAPointIsOneStepWhoseUndoGivesBackTheSave
         const std::uint64_t count = editor.get_undo_list().get_count();
         EXPECT_THROW(editor.create_component(L"NoSuchClass", {10, 10}), Zelk::Exception);
         EXPECT_EQ(editor.get_undo_list().get_count(), count);
+    });
+}
+
+// A control made inside one instance of a group is a new input of the group's class: every instance takes it,
+// and the one undo step takes it out of all of them.
+TEST_F(FilterEditorGraphTest, AControlMadeInsideAGroupBecomesAnInputOfEveryInstance)
+{
+    in_session([](FilterEditorForm& editor) {
+        const std::string original = saved(editor, true);
+        const std::uint64_t steps = editor.get_undo_list().get_count();
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const auto inputs = [&](const wchar_t* group) {
+            return dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(group))
+                .get_interface()
+                .get_connection_points_count();
+        };
+        const std::uint64_t before = inputs(L"g1");
+        ASSERT_EQ(inputs(L"g3"), before);
+        editor.set_current_group(L"g2");
+        editor.create_component(L"SliderControl", {2000, 2000});
+        EXPECT_EQ(editor.get_undo_list().get_count(), steps + 1);
+        for (const wchar_t* group : {L"g1", L"g2", L"g3"})
+            EXPECT_EQ(inputs(group), before + 1) << Zelk::Strings::to_utf8(group);
+
+        editor.get_undo_list().undo();
+        for (const wchar_t* group : {L"g1", L"g2", L"g3"})
+            EXPECT_EQ(inputs(group), before) << Zelk::Strings::to_utf8(group);
+        editor.set_current_group(L"");
+        EXPECT_EQ(saved(editor, true), original);
     });
 }
 
