@@ -638,6 +638,30 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
     });
 }
 
+// Everything selected, grouped and ungrouped again: the result stays and is fed as before, and two undos give back
+// the saved bytes.
+TEST_F(FilterEditorGraphTest, GroupingAllThenUngroupingKeepsTheResultAndTwoUndosGiveBackTheSavedBytes)
+{
+    in_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::string original = saved(editor);
+        editor.select_all();
+        editor.group_selection();
+        const std::wstring group = editor.get_workspace().get_selected_group_name();
+        ASSERT_FALSE(group.empty());
+        ASSERT_TRUE(master.has_component(L"result"));
+        editor.ungroup_selection();
+        ASSERT_TRUE(master.has_component(L"result"));
+        const PVNLib::ConnectionPoint* source = master.get_connection_point(L"result", L"Source");
+        ASSERT_TRUE(source->has_connected_component());
+        EXPECT_EQ(source->get_connected_component()->get_name(), L"blend");
+        EXPECT_FALSE(master.has_component(group));
+        editor.get_undo_list().undo();
+        editor.get_undo_list().undo();
+        EXPECT_EQ(saved(editor), original);
+    });
+}
+
 TEST_F(FilterEditorGraphTest, GroupingThatCannotBeDoneChangesNothingAndTellsWhy)
 {
     in_session([](FilterEditorForm& editor) {
