@@ -193,8 +193,6 @@ std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
                     CreateDeleteCustomClassAction unload(this, dispatcher.get_custom_class(class_name), 1);
                     steps.execute(unload);
                 }
-            if (control_deleted && !group.empty())
-                add_group_control_actions(steps, group);
             if (m_filter_info)
             {
                 PVNLib::LocksInfo locks = m_filter_info->get_locks();
