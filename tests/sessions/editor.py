@@ -3,8 +3,9 @@ title and renders its preview; "Save Filter" asks for a name (a library filter i
 listed and selected in the main window, and the command-line renderer renders the saved file as it renders the
 library filter it came from. In between, the palette and the message log show and hide by their keys, a wire
 dragged off its input is one undo step (Ctrl+Z and Shift+Ctrl+Z), a palette row dragged onto the workspace
-makes a component that one Ctrl+Z takes back, and widening the window by its corner brings
-back the tool strip's check boxes. Editing the saved copy again and leaving without a change asks nothing."""
+makes a component that one Ctrl+Z takes back, Ctrl+G groups everything and Shift+Ctrl+G ungroups it again, two
+Ctrl+Z take both back so that the saved copy holds the components it had, and widening the window by its corner
+brings back the tool strip's check boxes. Editing the saved copy again and leaving without a change asks nothing."""
 
 import os
 import re
@@ -126,6 +127,20 @@ def drive(session):
             return None if white_pixels(image) > 60 else "Move Subtree is still hidden"
         session.wait_screenshot("5-wide", check_box_shown, editor, timeout=10)
 
+    with session.step("Group and Ungroup, both taken back by two Ctrl+Z", timeout=60):
+        session.click(editor, 392 + 300, editor_menu + 2 + 39 + 200)
+        session.key("ctrl+a")
+        session.key("ctrl+g")
+        editor = session.wait_window("Filter Editor - %s*" % name, timeout=10)
+        session.screenshot("7-grouped", editor)
+        session.key("shift+ctrl+g")
+        session.screenshot("7-ungrouped", editor)
+        session.key("ctrl+z")
+        session.screenshot("7-undone-once", editor)
+        # The second takes the group back; the selection steps before it stay (the save below shows the filter).
+        session.key("ctrl+z")
+        session.screenshot("7-undone", editor)
+
     with session.step("Save Filter asks for the copy's name and stores it", timeout=60):
         start = len(program.lines)
         _, _, editor_width, editor_height = editor.client_area()
@@ -151,6 +166,15 @@ def drive(session):
             colours = {image.pixel(row[0] + i, row[1] + j) for i in range(4, 44, 4) for j in range(4, 44, 4)}
             return None if len(colours) > 6 else "no thumbnail for the saved filter yet (%d colours)" % len(colours)
         session.wait_screenshot("3-listed", thumbnail, window, timeout=30)
+
+    with session.step("the saved copy holds the library filter's components", timeout=10):
+        def component_ids(path):
+            with open(path, encoding="utf-8") as file:
+                # Components and their places in the editor's layout name the same ids.
+                return sorted(set(re.findall(r'<\w+ id="([^"]*)"', file.read())))
+        original_ids, saved_ids = component_ids(library_path), component_ids(saved.group(1))
+        if original_ids != saved_ids:
+            raise ps.SessionError("the copy holds %s, the library filter %s" % (saved_ids, original_ids))
 
     with session.step("the saved copy renders as the library filter", timeout=120):
         image_path = os.path.join(program_folder, "Previews", "StandardImageOpaque1Lifesaver.tga")

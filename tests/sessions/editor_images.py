@@ -1,8 +1,8 @@
 """The filter editor's "Save Image As..." (Alt+S): a library filter opened with Ctrl+E, its rendered preview saved
 under a name typed without extension, over a file of that name with ".png" that is there already. The picture is
 written as name.png, replacing the old file, and matches the command-line renderer's render of the filter. Copy
-Image in the Edit menu then puts the picture on the system clipboard, and Paste Image takes it back as the source
-picture."""
+Image in the Edit menu then puts the picture on the system clipboard, where another program finds it as PNG and as
+OpenEXR, and Paste Image takes it back as the source picture, rendered anew."""
 
 import os
 import re
@@ -70,13 +70,24 @@ def drive(session):
         session.screenshot("2-edit-menu")
         session.click(editor, *copy_image)
         program.wait_output(r"^editor image copied$", timeout=40, start=start)
+        # Another program sees the picture offered as PNG and as OpenEXR.
+        copied_path = os.path.join(session.home, "copied.png")
+        reader = session.launch([os.environ["PVN_CLIPBOARD_TOOL"], "get", "image/png", copied_path],
+                                name="clipboard-get")
+        if reader.wait_exit(timeout=15) != 0:
+            raise ps.SessionError("the clipboard holds no image/png: %s" % reader.lines)
+        types = {line[5:] for line in reader.lines if line.startswith("type ")}
+        if not {"image/png", "image/x-exr"} <= types:
+            raise ps.SessionError("the clipboard offers %s" % sorted(types))
 
     with session.step("Paste Image takes it back from the clipboard as the source picture", timeout=60):
         start = len(program.lines)
         session.click(editor, *edit_menu)
         session.click(editor, *paste_image)
         program.wait_output(r"^editor image loaded$", timeout=40, start=start)
-        program.wait_output(r"^editor preview rendered$", timeout=60, start=start)
+        # The rendering of the pasted picture, not one that ended before it came.
+        loaded = next(i for i in range(start, len(program.lines)) if program.lines[i] == "editor image loaded")
+        program.wait_output(r"^editor preview rendered$", timeout=60, start=loaded + 1)
         session.screenshot("3-pasted", editor)
 
     start = len(program.lines)

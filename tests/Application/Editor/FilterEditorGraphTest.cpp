@@ -16,8 +16,10 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentInterface.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/GroupInfo.h"
 #include "PVNLib/Graph/SamplableComponent.h"
@@ -240,6 +242,48 @@ TEST_F(FilterEditorGraphTest, CreatingAtAPointIsOneStepWhoseUndoGivesBackTheSave
         const std::uint64_t count = editor.get_undo_list().get_count();
         EXPECT_THROW(editor.create_component(L"NoSuchClass", {10, 10}), Zelk::Exception);
         EXPECT_EQ(editor.get_undo_list().get_count(), count);
+    });
+}
+
+// A control made inside one instance of a group is a new input of the group's class: every instance takes it,
+// and the one undo step takes it out of all of them.
+TEST_F(FilterEditorGraphTest, AControlMadeInsideAGroupBecomesAnInputOfEveryInstance)
+{
+    // The views of the top level and of the group follow the new control and stay there.
+    const auto without_views = [](std::string bytes) {
+        for (std::size_t canvas = bytes.find("<Canvas"); canvas != std::string::npos; canvas = bytes.find("<Canvas", canvas))
+            bytes.erase(canvas, bytes.find("/>", canvas) + 2 - canvas);
+        return bytes;
+    };
+    in_session([&](FilterEditorForm& editor) {
+        const std::string original = saved(editor);
+        const std::uint64_t steps = editor.get_undo_list().get_count();
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const auto inputs = [&](const wchar_t* group) {
+            return dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(group))
+                .get_interface()
+                .get_connection_points_count();
+        };
+        // The class as the filter stores it and as new instances take it.
+        const auto class_inputs = [&] {
+            return master.get_component_dispatcher().get_custom_class(L"MapGroup01").get_interface_description().size();
+        };
+        const std::uint64_t before = inputs(L"g1");
+        const std::size_t class_before = class_inputs();
+        ASSERT_EQ(inputs(L"g3"), before);
+        editor.set_current_group(L"g2");
+        editor.create_component(L"SliderControl", {2000, 2000});
+        EXPECT_EQ(editor.get_undo_list().get_count(), steps + 1);
+        for (const wchar_t* group : {L"g1", L"g2", L"g3"})
+            EXPECT_EQ(inputs(group), before + 1) << Zelk::Strings::to_utf8(group);
+        EXPECT_EQ(class_inputs(), class_before + 1);
+
+        editor.get_undo_list().undo();
+        for (const wchar_t* group : {L"g1", L"g2", L"g3"})
+            EXPECT_EQ(inputs(group), before) << Zelk::Strings::to_utf8(group);
+        EXPECT_EQ(class_inputs(), class_before);
+        editor.set_current_group(L"");
+        EXPECT_EQ(without_views(saved(editor)), without_views(original));
     });
 }
 
@@ -604,6 +648,30 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
         }
         editor.get_undo_list().undo();
         editor.set_current_group(L"");
+        EXPECT_EQ(saved(editor), original);
+    });
+}
+
+// Everything selected, grouped and ungrouped again: the result stays and is fed as before, and two undos give back
+// the saved bytes.
+TEST_F(FilterEditorGraphTest, GroupingAllThenUngroupingKeepsTheResultAndTwoUndosGiveBackTheSavedBytes)
+{
+    in_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::string original = saved(editor);
+        editor.select_all();
+        editor.group_selection();
+        const std::wstring group = editor.get_workspace().get_selected_group_name();
+        ASSERT_FALSE(group.empty());
+        ASSERT_TRUE(master.has_component(L"result"));
+        editor.ungroup_selection();
+        ASSERT_TRUE(master.has_component(L"result"));
+        const PVNLib::ConnectionPoint* source = master.get_connection_point(L"result", L"Source");
+        ASSERT_TRUE(source->has_connected_component());
+        EXPECT_EQ(source->get_connected_component()->get_name(), L"blend");
+        EXPECT_FALSE(master.has_component(group));
+        editor.get_undo_list().undo();
+        editor.get_undo_list().undo();
         EXPECT_EQ(saved(editor), original);
     });
 }

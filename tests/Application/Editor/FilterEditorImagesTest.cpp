@@ -14,10 +14,13 @@
 
 #include "Controls/Menu.h"
 
+#include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -37,6 +40,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <chrono>
@@ -215,6 +222,63 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
     // A pasted picture is no standard picture; the built-in preview chosen is.
     EXPECT_EQ(pasted_id, L"");
     EXPECT_EQ(built_in_id, PVN::get_opaque_standard_image_list().at(1).id);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// Save Image As writes the picture under the chosen name with the format's extension, and the saving counts as
+// one use of the library filter.
+TEST_F(FilterEditorImagesTest, SaveImageAsWritesTheNamedPictureAndCountsOneUseOfTheLibraryFilter)
+{
+    auto* filter = dynamic_cast<PVNLib::LibraryFilterInfo*>(library_filter());
+    ASSERT_NE(filter, nullptr);
+    PVNLib::LibraryStructure& structure = storage().get_library_structure();
+    // PFM asks for no options.
+    application->get_file_format_options().set_default_format(L"PFM");
+    const std::filesystem::path folder = home.root() / "pictures";
+    std::filesystem::create_directories(folder);
+    ParvaneApplicationTest::ScriptedAlerts alerts;
+    FilterEditorForm editor(&window->get_form());
+    std::uint32_t before = 0;
+    std::uint32_t after = 0;
+    bool disabled_while_saving = false;
+    const auto enabled = [&] { return editor.get_form().is_enabled(); };
+    const auto rendered = [&] {
+        return enabled() && editor.get_preview_manager() != nullptr &&
+               editor.get_preview_manager()->is_rendering_complete();
+    };
+    when(rendered,
+         [&] {
+             before = structure.increment_usage_count(filter->get_library_id()).m_usage_count;
+             ParvaneApplicationTest::later({[&] {
+                 for (QWidget* widget : QApplication::topLevelWidgets())
+                     if (auto* panel = qobject_cast<QFileDialog*>(widget); panel != nullptr && panel->isVisible())
+                     {
+                         panel->setDirectory(QString::fromStdString(folder.string()));
+                         panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("picture"));
+                         static_cast<QDialog*>(panel)->accept();
+                         return;
+                     }
+                 ADD_FAILURE() << "no save panel";
+             }});
+             editor.save_image_as();
+             disabled_while_saving = !enabled();
+             when(enabled,
+                  [&] {
+                      after = structure.increment_usage_count(filter->get_library_id()).m_usage_count;
+                      editor.exit_editor();
+                  },
+                  "the save's end");
+         },
+         "the preview's rendering");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    EXPECT_TRUE(disabled_while_saving);
+    EXPECT_TRUE(std::filesystem::exists(folder / "picture.pfm"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    // One use by the saving, one by the second look here.
+    EXPECT_EQ(after, before + 2);
+    EXPECT_TRUE(alerts.messages().empty());
     EXPECT_TRUE(take_messages().empty());
 }
 

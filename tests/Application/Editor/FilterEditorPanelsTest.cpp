@@ -20,10 +20,12 @@
 #include "Controls/Lists/ListView.h"
 #include "Controls/Lists/ListViewModel.h"
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/LockedControl.h"
+#include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/ValueModel.h"
@@ -600,6 +602,93 @@ TEST_F(FilterEditorPanelsTest, AFilterControlsSliderDragIsLiveAndOneStepBackToTh
         EXPECT_TRUE(stored().equals(original));
         EXPECT_EQ(saved(editor), before);
     }}, example_filter("filters/engine/classes/SliderControl.pvxml"));
+}
+
+// A map control's image placement: a live change applies it with no undo step, the commit is one step from the
+// value the edit began with, and a property that is no map value is refused.
+TEST_F(FilterEditorPanelsTest, AMapControlsPlacementIsLiveThenOneStepFromTheValueTheEditBeganWith)
+{
+    in_session({[this](FilterEditorForm& editor) {
+        std::optional<PVNLib::Property> found;
+        PVNLib::FilterComponent* component = component_with(editor, PVNLib::PROPERTY_COLOR_MAP, found);
+        ASSERT_NE(component, nullptr);
+        auto* map = settings_editor<Controls::MappableControl>(editor, *component, PVNLib::PROPERTY_COLOR_MAP);
+        ASSERT_NE(map, nullptr);
+        const auto stored = [&] {
+            return component->get_property(found->get_name(), found->get_interface())
+                .get_color_map_value()
+                .get_settings()
+                .get_placement();
+        };
+        const std::string before = saved(editor);
+        const PVNLib::Property start = component->get_property(found->get_name(), found->get_interface());
+        Controls::MapImagePlacement placement = map->get_placement();
+        placement.horizontal_anchor = placement.horizontal_anchor == 2 ? 0 : 2;
+        placement.tiling_mode = placement.tiling_mode == 1 ? 0 : 1;
+        {
+            // The control's own report would record the change itself.
+            Controls::SuppressedEvent quiet(map->placement_change);
+            map->set_placement(placement);
+        }
+        editor.set_map_control_value(*component, start, *map, false);
+        EXPECT_EQ(stored().get_horizontal_anchor(), placement.horizontal_anchor);
+        EXPECT_EQ(steps(editor), 0u);
+        editor.set_map_control_value(*component, start, *map, true);
+        EXPECT_EQ(steps(editor), 1u);
+        EXPECT_EQ(stored().get_tiling_mode(), placement.tiling_mode);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(saved(editor), before);
+
+        const PVNLib::Property name = component->get_property(L"Name", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        const std::uint64_t count = steps(editor);
+        try
+        {
+            editor.set_map_control_value(*component, name, *map, true);
+            ADD_FAILURE() << "a name was taken as a map value";
+        }
+        catch (const Zelk::RuntimeError& error)
+        {
+            EXPECT_EQ(error.get_message().rfind(L"Invalid final_property type = ", 0), 0u);
+        }
+        EXPECT_EQ(steps(editor), count);
+    }}, example_filter("filters/engine/classes/ColorMapControl.pvxml"));
+}
+
+// The thumbnail sizes are undo steps; the View menu's preview items follow the zoom and the border its item.
+TEST_F(FilterEditorPanelsTest, ThumbnailSizesAreStepsAndThePreviewItemsFollowTheZoom)
+{
+    in_session({[](FilterEditorForm& editor) {
+        const std::uint32_t size = editor.get_workspace().get_thumbnail_size();
+        const std::int32_t other = size == 2 ? 0 : 2;
+        editor.set_thumbnail_size_command(other);
+        EXPECT_EQ(editor.get_workspace().get_thumbnail_size(), static_cast<std::uint32_t>(other));
+        EXPECT_EQ(steps(editor), 1u);
+        editor.set_thumbnail_size_command(other);
+        EXPECT_EQ(steps(editor), 1u);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(editor.get_workspace().get_thumbnail_size(), size);
+
+        Controls::FilterPreview& preview = editor.get_preview();
+        Controls::MainMenu& menu = editor.get_form().get_main_menu();
+        const auto enabled = [&](std::uint32_t id) { return menu.get_item(id)->is_enabled(); };
+        preview.set_zoom(preview.get_max_zoom_factor());
+        editor.update_zoom_items(true);
+        EXPECT_FALSE(enabled(Ids::ZOOM_IN));
+        EXPECT_TRUE(enabled(Ids::ZOOM_OUT));
+        EXPECT_TRUE(enabled(Ids::ACTUAL_PIXELS));
+        EXPECT_TRUE(enabled(Ids::ZOOM_TO_FIT));
+        preview.reset_zoom();
+        editor.update_zoom_items(true);
+        EXPECT_TRUE(enabled(Ids::ZOOM_IN));
+        EXPECT_FALSE(enabled(Ids::ACTUAL_PIXELS));
+        const bool seamless = editor.get_preview_manager()->get_settings(true).seamless;
+        EXPECT_EQ(enabled(Ids::SHOW_BORDER), seamless);
+        EXPECT_EQ(preview.is_border_visible(), seamless && menu.get_item(Ids::SHOW_BORDER)->is_checked());
+        editor.update_zoom_items(false);
+        for (const std::uint32_t id : {Ids::ZOOM_IN, Ids::ZOOM_OUT, Ids::ACTUAL_PIXELS, Ids::ZOOM_TO_FIT, Ids::SHOW_BORDER})
+            EXPECT_FALSE(enabled(id)) << id;
+        EXPECT_FALSE(preview.is_border_visible());
+    }});
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
-#include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -37,14 +36,6 @@ bool is_local_exchange()
 {
     PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange();
     return exchange != nullptr ? exchange->is_local() : LocalApplication::get_instance().get_data_exchange().is_local();
-}
-
-void set_thumbnails(Form& form, std::int32_t size)
-{
-    const std::int32_t old = static_cast<std::int32_t>(form.get_workspace().get_thumbnail_size());
-    EditorThumbnailsSizeChangeAction action(&form, old, size);
-    if (action.redo())
-        form.get_undo_list().add(action);
 }
 
 // The edit target allows the command; a window without a filter allows none.
@@ -352,17 +343,17 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .menu = Ids::THUMBNAILS_MENU,
             .caption = L"Small",
             .radio_group = 1,
-            .handler = [](Form& w, Item&) { set_thumbnails(w, 0); }},
+            .handler = [](Form& w, Item&) { w.set_thumbnail_size_command(0); }},
         Row{.id = Ids::THUMBNAILS_MEDIUM,
             .menu = Ids::THUMBNAILS_MENU,
             .caption = L"Medium",
             .radio_group = 1,
-            .handler = [](Form& w, Item&) { set_thumbnails(w, 1); }},
+            .handler = [](Form& w, Item&) { w.set_thumbnail_size_command(1); }},
         Row{.id = Ids::THUMBNAILS_LARGE,
             .menu = Ids::THUMBNAILS_MENU,
             .caption = L"Large",
             .radio_group = 1,
-            .handler = [](Form& w, Item&) { set_thumbnails(w, 2); }},
+            .handler = [](Form& w, Item&) { w.set_thumbnail_size_command(2); }},
         Row{.id = Ids::MOVE_SUBTREE,
             .menu = Ids::VIEW_MENU,
             .caption = L"Move Subtree",

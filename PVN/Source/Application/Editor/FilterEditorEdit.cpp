@@ -1,23 +1,32 @@
 // The edit commands of the window (Undo, Redo, Cut, Copy, Paste, Delete, Select All) for the focused text field or
-// script editor or else the workspace, pasting components, Select Subtree, and creating a component with its
-// default connection.
+// script editor or else the workspace, pasting components, Select Subtree, the thumbnail size, the View menu's
+// preview items, and creating a component with its default connection.
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Actions/CommandSteps.h"
+#include "Application/Actions/Settings/ControlsOrderChangeAction.h"
 #include "Application/Actions/Settings/GlobalSizeChangeAction.h"
+#include "Application/Actions/Settings/LocksInfoChangeAction.h"
 #include "Application/Actions/SingleUIUpdateGuard.h"
+#include "Application/Actions/Workspace/ChangeCustomClassAction.h"
 #include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
 #include "Application/Actions/Workspace/CreateComponentAction.h"
+#include "Application/Actions/Workspace/CreateDeleteCustomClassAction.h"
 #include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
 #include "Application/Actions/Workspace/EditorSelection.h"
+#include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
 #include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
 #include "Application/Actions/Workspace/FilterEditorViewportUpdateAction.h"
 #include "Application/Actions/Workspace/PasteOffsetChangeAction.h"
+#include "Application/Actions/Workspace/PropertyChangeAction.h"
 #include "Application/Actions/Workspace/SelectionChangeAction.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Workspace/ComponentClipboard.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
 
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/ScintillaEdit.h"
 
@@ -25,7 +34,10 @@
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
@@ -348,34 +360,81 @@ void FilterEditorForm::paste_components()
 
 // ---- Creating a component at a workspace point ----
 
-void FilterEditorForm::create_component(const std::wstring& class_name, const Zelk::NativePoint& point)
+void FilterEditorForm::set_thumbnail_size_command(std::int32_t size)
+{
+    const std::int32_t old = static_cast<std::int32_t>(get_workspace().get_thumbnail_size());
+    EditorThumbnailsSizeChangeAction action(this, old, size);
+    if (action.redo())
+        m_undo.add(action);
+}
+
+void FilterEditorForm::update_zoom_items(bool enabled)
+{
+    namespace Ids = FilterEditorMenuIds;
+    Controls::FilterPreview& preview = *m_controls.preview;
+    const int zoom = preview.get_zoom_factor();
+    const bool seamless = m_preview_manager && m_preview_manager->get_settings(true).seamless;
+    const auto enable = [&](std::uint32_t id, bool on) {
+        if (Controls::MenuItem* item = menu_item(id))
+            item->set_enabled(on);
+    };
+    enable(Ids::ZOOM_IN, enabled && zoom != preview.get_max_zoom_factor());
+    enable(Ids::ZOOM_OUT, enabled && zoom != preview.get_min_zoom_factor());
+    enable(Ids::ACTUAL_PIXELS, enabled && zoom != 1);
+    enable(Ids::ZOOM_TO_FIT, enabled);
+    enable(Ids::SHOW_BORDER, enabled && seamless);
+    // The border shows only while its item is both enabled and checked.
+    const Controls::MenuItem* border = menu_item(Ids::SHOW_BORDER);
+    preview.set_border_visible(enabled && seamless && border != nullptr && border->is_checked());
+}
+
+void FilterEditorForm::add_group_control_actions(CommandSteps& steps, const std::wstring& group)
+{
+    PVNLib::ComponentManager& master = *get_workspace().get_component_manager();
+    auto* owner = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(group));
+    if (owner == nullptr || !owner->is_a_group())
+        throw Zelk::RuntimeError(Zelk::Strings::format(L"Component %ls is not a group", group.c_str()));
+    const PVNLib::CustomClassDefinition& old_definition =
+        master.get_component_dispatcher().get_custom_class(owner->get_class_info().get_class_name());
+    PVNLib::CustomClassDefinition new_definition(old_definition);
+    new_definition.set_interface_description(owner->get_interface().create_interface_description());
+    ChangeCustomClassAction change(this, old_definition, new_definition, true);
+    steps.execute(change);
+}
+
+void FilterEditorForm::create_component(const std::wstring& given_class, const Zelk::NativePoint& point)
 {
     if (m_undo.is_locked())
         return;
     Controls::FilterEditor& workspace = get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
+    PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
+    const bool seamless_before = m_preview_manager && m_preview_manager->can_be_seamless();
+    // A script class gives the filter a class of its own; such a component is never connected on creation.
+    const bool script = PVNLib::TheComponentDispatcher::is_custom_base_class(given_class);
     if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+    // An unknown class fails here, before anything changes.
+    if (!script)
+        static_cast<void>(dispatcher.get_class_info(given_class));
     set_update_lock(true);
     allow_rendering(false);
     const auto release = [this] {
         allow_rendering(true);
         set_update_lock(false);
     };
+    std::wstring name;
     try
     {
-        // An unknown class fails here, before anything changes.
-        static_cast<void>(master.get_component_dispatcher().get_class_info(class_name));
         // What the point lies on: a component that feeds the new one, or an input the new one feeds.
         PVNLib::RenderableComponent* source = nullptr;
         PVNLib::ConnectionPoint* input = nullptr;
         std::wstring default_point;
-        if (PVNLib::FilterItem* item = workspace.get_drop_target({point.x, point.y}, class_name))
+        if (PVNLib::FilterItem* item = script ? nullptr : workspace.get_drop_target({point.x, point.y}, given_class))
         {
             if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(item))
             {
-                default_point =
-                    master.get_component_dispatcher().get_default_connection(class_name, renderable->get_class_info());
+                default_point = dispatcher.get_default_connection(given_class, renderable->get_class_info());
                 if (!default_point.empty())
                     source = renderable;
             }
@@ -419,10 +478,20 @@ void FilterEditorForm::create_component(const std::wstring& class_name, const Ze
         rectangle.bottom = rectangle.top;
 
         const std::wstring group = workspace.get_current_group();
+        const std::vector<std::wstring> order_before =
+            m_filter_info ? m_filter_info->get_controls_order() : std::vector<std::wstring>();
+        bool input_connected = false;
         CommandSteps steps(this, true);
         steps.run([&] {
+            std::wstring class_name = given_class;
+            if (script)
+            {
+                const PVNLib::CustomClassDefinition definition = dispatcher.create_custom_class(given_class);
+                CreateDeleteCustomClassAction define(this, definition, 0);
+                steps.execute(define);
+                class_name = definition.get_class_name();
+            }
             const double size_before = size_factor_of(m_preview_manager.get());
-            std::wstring name;
             std::unique_ptr<CreateComponentAction> creation =
                 make_create_component_action(class_name, group, std::wstring(), rectangle, name);
             steps.execute(*creation);
@@ -434,6 +503,9 @@ void FilterEditorForm::create_component(const std::wstring& class_name, const Ze
             }
             PVNLib::FilterComponent& created = *master.get_component(name);
             const GroupSet instances = get_group_instances(group, 1);
+            // A control inside a group becomes one of the group's inputs: its class takes the new interface.
+            if (!group.empty() && dynamic_cast<PVNLib::ControlComponent*>(&created) != nullptr)
+                add_group_control_actions(steps, group);
             if (source != nullptr || (input == nullptr && workspace.is_left_to_right()))
             {
                 const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(created);
@@ -448,12 +520,29 @@ void FilterEditorForm::create_component(const std::wstring& class_name, const Ze
             workspace.select(created);
             SelectionChangeAction selection(this, before, preview_root_name(), describe_selection());
             steps.execute(selection);
+            // A control without a name takes the name of the input it feeds.
+            const auto name_after = [&](PVNLib::FilterComponent& control, const PVNLib::ConnectionPoint& target) {
+                if (dynamic_cast<PVNLib::ControlComponent*>(&control) == nullptr)
+                    return;
+                const PVNLib::Property old_value = control.get_property(L"Name", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+                if (!old_value.get_localized_string().get_value().empty())
+                    return;
+                Zelk::LocalizedString text = old_value.get_localized_string();
+                text.set_value(target.get_display_name());
+                PVNLib::Property new_value(old_value);
+                new_value.set_localized_string(text);
+                PropertyChangeAction rename(this, get_group_instances(control.get_group_name(), 1), control, old_value,
+                                            new_value, false, BaseAction::NotApplied);
+                steps.execute(rename);
+            };
             auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(&created);
             if (input != nullptr && renderable != nullptr && input->check_connection(renderable) == 0)
             {
+                name_after(created, *input);
                 ComponentConnectDisconnectAction connect(this, instances, *input, renderable, nullptr,
                                                          input->get_connected_component());
                 steps.execute(connect);
+                input_connected = true;
             }
             if (source != nullptr && renderable != nullptr)
             {
@@ -467,20 +556,44 @@ void FilterEditorForm::create_component(const std::wstring& class_name, const Ze
                         L"Default connection point '%ls'(%ls) could not be connected by component of type %ls.",
                         default_point.c_str(), Zelk::describe_object(target).c_str(),
                         Zelk::describe_object(source).c_str()));
+                name_after(*source, *target);
                 ComponentConnectDisconnectAction connect(this, instances, *target, source, nullptr,
                                                          target->get_connected_component());
                 steps.execute(connect);
             }
             FilterEditorViewportUpdateAction view(&workspace, viewport_of({name}), false);
             steps.execute(view);
+            if (m_filter_info)
+            {
+                PVNLib::LocksInfo locks = m_filter_info->get_locks();
+                locks.take_from_components(master);
+                LocksInfoChangeAction locks_change(this, m_filter_info->get_locks(), locks);
+                steps.execute(locks_change);
+            }
         });
-        m_undo.add(steps.commit());
+        std::unique_ptr<BaseAction> step(steps.commit().clone());
+        if (input_connected && m_filter_info)
+        {
+            // The new control takes its place in the controls order in the same undo step.
+            CommandSteps outer(this, false);
+            outer.add_applied(*step);
+            const bool automatic = m_filter_info->is_controls_order_automatic();
+            std::vector<std::wstring> order_after = order_before;
+            master.get_controls_order(order_after, automatic);
+            ControlsOrderChangeAction order_change(this, order_before, order_after, automatic, automatic);
+            outer.execute(order_change);
+            step.reset(outer.commit().clone());
+        }
+        m_undo.add(*step);
     }
     catch (...)
     {
         release();
         throw;
     }
+    if (seamless_before && m_preview_manager && !m_preview_manager->can_be_seamless())
+        if (const PVNLib::FilterComponent* created = master.find_component(name))
+            show_non_seamless_notification(*created);
     release();
 }
 

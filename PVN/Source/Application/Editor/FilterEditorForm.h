@@ -86,11 +86,10 @@ namespace PVN
 
 class AboutPanel;
 class BaseAction;
-class BatchAction;
+class CommandSteps;
 class ComponentClipboard;
 class ColorInspectorForm;
 class ComponentConnectDisconnectAction;
-class ComponentSnapshot;
 class ComponentSnapshotsList;
 class CreateComponentAction;
 class SelectionChangeAction;
@@ -257,8 +256,8 @@ public:
     std::vector<ContextEntry> workspace_menu_entries(bool item_menu) const;
     // Runs the context menu's item of that identifier.
     void run_context_entry(std::uint32_t id);
-    void add_group_control_actions(BatchAction& batch, const std::wstring& group);
-    std::vector<std::wstring> make_viewport_items(const std::wstring& name, bool flag);
+    // A control made inside the group becomes one of its inputs: the group's class takes the new interface.
+    void add_group_control_actions(CommandSteps& steps, const std::wstring& group);
     std::unique_ptr<SelectionChangeAction> make_group_navigation_action(const std::wstring& group_path, bool going_in);
     // Empty unlocks.
     void set_locked_preview_component(const std::wstring& name);
@@ -266,8 +265,6 @@ public:
     void apply_preview_lock();
     // The Lock Preview menu items: the check box turns over and the lock follows it.
     void toggle_preview_lock();
-    void snapshot_dependent_values(ComponentSnapshot& snapshot, PVNLib::FilterItem& item,
-                                   const PVNLib::Property& descriptor);
     // The class of the item (a group or a script) and of every other instance of it replaced as one step;
     // affects_controls_order: the controls order follows the new controls (the class's own editor).
     void change_custom_class(PVNLib::FilterItem& item, const PVNLib::CustomClassDefinition& old_definition,
@@ -353,6 +350,8 @@ public:
     void create_blank_image();
     void clear_selection_image();
     void save_image_as();
+    // Before a seamless save: tells when the image's aspect ratio keeps the picture from being seamless.
+    void warn_seamless_region();
     void copy_image();
     void on_copy_image_progress(PVNLib::FileProcessingProcessEvent& event);
     void on_copy_image_failure(PVNLib::FileProcessingErrorEvent& event);

@@ -5,7 +5,9 @@
 
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/Logic/SaveImageRules.h"
 #include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/NotifyForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/EditorImageRules.h"
@@ -19,8 +21,11 @@
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/MessageBox.h"
 #include "PVNCommon/Preferences/Options.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -100,6 +105,35 @@ void FilterEditorForm::end_rendering_wait()
         m_rendering_wait->complete();
 }
 
+void FilterEditorForm::warn_seamless_region()
+{
+    if (!m_preview_manager || m_controls.workspace->get_component_manager() == nullptr)
+        return;
+    const PVNLib::ComponentManager& components = *m_controls.workspace->get_component_manager();
+    const Zelk::Graphics::IntRect image = exchange().get_full_image_rect();
+    // A filter whose output follows the image size can only hope to be seamless; one that does not keeps a
+    // seamless region and leaves the rest unused.
+    const bool effect = components.get_filter_type().get_id() == PVNLib::FilterType::EFFECT;
+    const SaveImageRules::DiscreteNotice notice =
+        SaveImageRules::discrete_notice(m_preview_manager->get_settings(true).seamless,
+                                        components.has_discrete_components(), image.get_width(), image.get_height(),
+                                        effect);
+    if (notice == SaveImageRules::DiscreteNotice::None)
+        return;
+    PVNCommon::Options& options = LocalApplication::get_instance().get_options();
+    const bool not_seamless = notice == SaveImageRules::DiscreteNotice::OutputNotSeamless;
+    if (!(not_seamless ? options.get_notify_output_not_seamless() : options.get_notify_integer_aspect_ratio()))
+        return;
+    NotifyForm form(m_form.get());
+    Zelk::ReleaseGuard guard(form);
+    const bool again = form.run(SaveImageRules::discrete_notice_text(notice));
+    guard.release();
+    if (not_seamless)
+        options.set_notify_output_not_seamless(again);
+    else
+        options.set_notify_integer_aspect_ratio(again);
+}
+
 void FilterEditorForm::save_image_as()
 {
     if (m_images.is_running() || !m_preview_manager)
@@ -117,6 +151,7 @@ void FilterEditorForm::save_image_as()
     if (application.get_filter_storage_visual().get_filter_storage().get_filters_count() == 0)
         return;
     PVNCommon::FileFormatOptions& formats = application.get_file_format_options();
+    warn_seamless_region();
 
     // The file and its format.
     std::wstring chosen;
@@ -214,6 +249,15 @@ void FilterEditorForm::save_image_as()
                 m_images.hdr_output = hdr_output;
                 update_gamma_notice(1);
                 BrowserFormParts::say(L"editor image saved: " + target);
+                // A picture saved from a library filter counts as one use of it.
+                if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(m_filter_info.get()))
+                    reporting([&] {
+                        LocalApplication::get_instance()
+                            .get_filter_storage_visual()
+                            .get_filter_storage()
+                            .get_library_structure()
+                            .increment_usage_count(library->get_library_id());
+                    });
             });
     }
     catch (...)

@@ -167,7 +167,9 @@ void FilterEditorForm::update_properties_panel()
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(&item);
     if (point == nullptr && component == nullptr)
         throw Zelk::TypeCastError(format(L"Unexpected filter item type %ls.", Zelk::describe_object(&item).c_str()));
-    const bool renders = component != nullptr && dynamic_cast<PVNLib::RenderableComponent*>(component) != nullptr;
+    // Only a component with a picture or curve of its own can be what the preview shows (a control has none).
+    const bool renders = component != nullptr && dynamic_cast<PVNLib::RenderableComponent*>(component) != nullptr &&
+                         component->has_samplable_source();
     const std::wstring help = properties_help_text(item, area, type);
     if (!help.empty() || area == 0)
         m_component_settings->set_help_text(help);
@@ -181,7 +183,9 @@ void FilterEditorForm::update_properties_panel()
 std::wstring FilterEditorForm::properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type)
 {
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(&item);
-    const bool renders = component != nullptr && dynamic_cast<PVNLib::RenderableComponent*>(component) != nullptr;
+    // Only a component with a picture or curve of its own can be what the preview shows (a control has none).
+    const bool renders = component != nullptr && dynamic_cast<PVNLib::RenderableComponent*>(component) != nullptr &&
+                         component->has_samplable_source();
     const std::wstring display = item.get_class_info().get_display_name();
     if (renders && item.get_class_info().get_class_type() != PVNLib::CLASS_TYPE_VALUE)
     {
@@ -219,6 +223,7 @@ void FilterEditorForm::update_preview_panel(bool several, PVNLib::FilterItem* it
         const bool map = kind == KIND_MAP;
         m_parts.preview_tools->set_enabled(map);
         m_parts.actual_pixels->set_enabled(map && preview.get_zoom_factor() != 1);
+        update_zoom_items(map);
         if (kind == KIND_MAP)
         {
             const auto selected = get_selected_items();

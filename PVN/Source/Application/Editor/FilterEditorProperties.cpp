@@ -3,11 +3,19 @@
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Editor/PropertyChangeCommand.h"
+#include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/FilterPresetsPanel.h"
+
+#include "Controls/Widgets/MappableControl.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Graph/FilterItem.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Strings.h"
 
 namespace PVN
 {
@@ -44,6 +52,47 @@ void FilterEditorForm::collect_initial_properties(PVNLib::FilterItem& item, cons
     if (!m_property_edit.initial)
         m_property_edit.initial.emplace();
     PropertyChangeCommand::collect_initial_properties(*m_property_edit.initial, item, property);
+}
+
+void FilterEditorForm::set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor,
+                                             Controls::Control& control, bool commit)
+{
+    const auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
+    // The item's present value keeps what the control does not hold (the colour or grey level, the HDR switch).
+    PVNLib::Property value = item.get_property(descriptor.get_name(), descriptor.get_interface());
+    const auto with_image = [&](PVNLib::MapControlImageSettings settings) {
+        settings.set_input_image(map.get_image_name());
+        settings.set_placement(to_model_placement(map.get_placement()));
+        return settings;
+    };
+    switch (value.get_type())
+    {
+    case PVNLib::PROPERTY_COLOR_MAP:
+    {
+        PVNLib::ColorMapControlValue record = value.get_color_map_value();
+        record.assign(with_image(record.get_settings()));
+        value.set_color_map_value(record);
+        break;
+    }
+    case PVNLib::PROPERTY_GRAYSCALE_MAP:
+    {
+        PVNLib::GrayscaleMapControlValue record = value.get_grayscale_map_value();
+        record.assign(with_image(record.get_settings()));
+        value.set_grayscale_map_value(record);
+        break;
+    }
+    default:
+        throw Zelk::RuntimeError(
+            Zelk::Strings::format(L"Invalid final_property type = %d", static_cast<int>(value.get_type())));
+    }
+    if (!commit)
+    {
+        change_item_property(item, value, true);
+        return;
+    }
+    // The step runs from the value the edit started with; an unchanged value records nothing.
+    if (!descriptor.equals(value))
+        set_filter_item_property(item, descriptor, value, true);
 }
 
 void FilterEditorForm::clear_initial_properties()

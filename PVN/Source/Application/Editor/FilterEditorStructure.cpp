@@ -5,7 +5,9 @@
 #include "Application/Editor/EditorGrouping.h"
 
 #include "Application/Actions/CommandSteps.h"
+#include "Application/Actions/Settings/ControlsOrderChangeAction.h"
 #include "Application/Actions/Settings/LockPreviewAction.h"
+#include "Application/Actions/Settings/LocksInfoChangeAction.h"
 #include "Application/Actions/SingleUIUpdateGuard.h"
 #include "Application/Actions/Workspace/ChangeComponentsGroupAction.h"
 #include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
@@ -20,7 +22,9 @@
 #include "Application/Workspace/ComponentSnapshotsList.h"
 
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
@@ -113,9 +117,24 @@ std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
         return nullptr;
     if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+    const std::wstring group = workspace.get_current_group();
+    // A loop's slaves cannot live without their master: they go with it, selected or not.
+    bool control_deleted = false;
+    std::vector<std::wstring> walk(components.begin(), components.end());
+    for (std::size_t index = 0; index < walk.size(); ++index)
+    {
+        PVNLib::FilterComponent* component = master.get_component(walk[index]);
+        control_deleted = control_deleted || dynamic_cast<PVNLib::ControlComponent*>(component) != nullptr;
+        if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(component))
+            for (PVNLib::RenderableComponent* slave : renderable->get_slaves())
+                if (slave->get_group_name() == group && components.insert(slave->get_name()).second)
+                    walk.push_back(slave->get_name());
+    }
 
     set_update_lock(true);
     allow_rendering(false);
+    const std::vector<std::wstring> order_before =
+        m_filter_info ? m_filter_info->get_controls_order() : std::vector<std::wstring>();
     CommandSteps steps(this, true);
     try
     {
@@ -131,9 +150,21 @@ std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
                                                         nullptr, nullptr, point->get_connected_component());
             steps.execute(disconnect);
         }
+        // Inside a group, a deleted control takes the outside connection of the group input it stood for.
+        if (!group.empty() && control_deleted)
+            if (auto* owner = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(group)))
+                for (PVNLib::ConnectionPoint* input : owner->get_interface())
+                {
+                    const PVNLib::ControlComponent* control = input->get_proxy_control_component();
+                    if (!input->is_visible() || !input->has_connected_component() || control == nullptr ||
+                        components.count(control->get_name()) == 0)
+                        continue;
+                    ComponentConnectDisconnectAction cut(this, get_group_instances(owner->get_group_name(), 1),
+                                                         *input, nullptr, nullptr, input->get_connected_component());
+                    steps.execute(cut);
+                }
         if (!components.empty())
         {
-            const std::wstring group = workspace.get_current_group();
             const PVNLib::RenderableComponent* locked =
                 m_preview_storage->is_locked() ? m_preview_storage->get_active_root() : nullptr;
             if (locked != nullptr && components.count(locked->get_name()) != 0)
@@ -162,7 +193,30 @@ std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
                     CreateDeleteCustomClassAction unload(this, dispatcher.get_custom_class(class_name), 1);
                     steps.execute(unload);
                 }
+            if (m_filter_info)
+            {
+                PVNLib::LocksInfo locks = m_filter_info->get_locks();
+                locks.take_from_components(master);
+                LocksInfoChangeAction locks_change(this, m_filter_info->get_locks(), locks);
+                steps.execute(locks_change);
+            }
         }
+        std::unique_ptr<BaseAction> result(steps.commit().clone());
+        if (m_filter_info)
+        {
+            // The controls order loses the deleted controls in the same step.
+            CommandSteps outer(this, false);
+            outer.add_applied(*result);
+            const bool automatic = m_filter_info->is_controls_order_automatic();
+            std::vector<std::wstring> order_after = order_before;
+            master.get_controls_order(order_after, automatic);
+            ControlsOrderChangeAction order_change(this, order_before, order_after, automatic, automatic);
+            outer.execute(order_change);
+            result.reset(outer.commit().clone());
+        }
+        allow_rendering(true);
+        set_update_lock(false);
+        return result;
     }
     catch (...)
     {
@@ -171,10 +225,6 @@ std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
         set_update_lock(false);
         throw;
     }
-    allow_rendering(true);
-    set_update_lock(false);
-    std::unique_ptr<BaseAction> result(steps.commit().clone());
-    return result;
 }
 
 bool FilterEditorForm::is_instanced_group_selected() const
