@@ -22,6 +22,8 @@
 
 #include "Zelk_Core/Exception.h"
 
+#include <algorithm>
+
 namespace PVN
 {
 
@@ -104,6 +106,8 @@ void FilterBrowserForm::import_filter_into_project(PVNLib::FilterCategory* categ
         m_import.settings.reset();
         return;
     }
+    // A control without a picture names none.
+    images.erase(std::remove(images.begin(), images.end(), std::wstring()), images.end());
     m_import.last_imported = copy->get_offline_id();
     add_notice(ImportNotices::filter_imported(copy->get_name(), copy->get_offline_id(), select_link));
     project->mark_modified();
