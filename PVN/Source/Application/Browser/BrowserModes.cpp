@@ -9,6 +9,7 @@
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/LocalApplication.h"
@@ -70,6 +71,8 @@ void FilterBrowserForm::build_project_panes()
     m_import.filter_preview->set_focus_order(5);
     m_import.filter_preview->m_clicked.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_click));
+    m_import.filter_preview->m_thumbnail_missing.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_thumbnail_missing));
 
     const double bottom = m_library.filters_area->get_bounds().height() - BUTTON_MARGIN;
     m_import.close_button = make_button(m_library.tree_panel, L"Close",
@@ -251,6 +254,26 @@ void FilterBrowserForm::on_project_filter_click(Controls::ControlNotificationEve
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] { choose_artboard_filter(); });
+}
+
+void FilterBrowserForm::on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    const auto* artboard = static_cast<const Artboard*>(m_import.filter_preview->get_artboard());
+    PVNLib::FilterInfo* filter = artboard != nullptr ? artboard->get_filter() : nullptr;
+    if (filter == nullptr || !m_library.thumbnails_storage || !m_library.thumbnails_renderer)
+        return;
+    // Asked while the box paints: a filter that cannot be read keeps the empty frame, told only in the log.
+    try
+    {
+        PVNLib::ensure_filter_loaded(*filter);
+        if (m_library.thumbnails_storage->add_filter(filter) && !m_library.thumbnails_storage->is_queue_empty())
+            m_library.thumbnails_renderer->update_rendering();
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
+        Zelk::Kernel::log_message(L"No thumbnail of " + filter->get_name() + L": " + error.get_message() + L"\n");
+    }
 }
 
 void FilterBrowserForm::on_import_close_click(Controls::ControlNotificationEventArgs&)

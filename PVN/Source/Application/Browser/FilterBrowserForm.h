@@ -477,6 +477,8 @@ private:
     // The tab's mode: its artboard's filter, or the library.
     void enter_tab_mode(const Document& document);
     void on_project_filter_click(Controls::ControlNotificationEventArgs& arguments);
+    // The box has no thumbnail of the artboard's filter: the library's thumbnail renderer makes it.
+    void on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs& arguments);
     void on_import_close_click(Controls::ControlNotificationEventArgs& arguments);
     void on_import_click(Controls::ControlNotificationEventArgs& arguments);
     bool has_tabs_open() const;
