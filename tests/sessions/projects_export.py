@@ -1,5 +1,5 @@
-"""Projects and export in the main window as a user works with them: a new project gets two artboards, each shown
-with a filter of the list; File > Export... writes the three tabs (the image and both artboards) into a folder,
+"""Projects and export in the main window as a user works with them: a new project takes the image tab's filter
+with Import into Project and gets two artboards, each given that filter from its filter box; File > Export... writes the three tabs (the image and both artboards) into a folder,
 each a picture of the tab's size; the project is saved with Ctrl+S, closed from the File menu and opened again
 with Ctrl+O, which brings back both artboards and their tabs."""
 
@@ -38,9 +38,17 @@ def drive(session):
     with session.step("choose a filter for the image tab", timeout=60):
         choose_row(0, len(program.lines))
 
-    with session.step("a new project with two artboards, each with a filter", timeout=90):
+    with session.step("a new project takes the image tab's filter with Filter > Import into Project...", timeout=60):
         file_menu("Down", "Return")
         session.wait_window(PROJECT_TITLE)
+        start = len(program.lines)
+        session.move(window, FILTER_MENU[0] + 10, FILTER_MENU[1] + 300)
+        session.click(window, *FILTER_MENU)
+        # Up from the opened menu starts at its last item: Render Channels, Anti-Aliasing, Import into Project...
+        session.key("Up", "Up", "Up", "Return")
+        program.wait_output(r"^imported into the project: ", timeout=30, start=start)
+
+    with session.step("two artboards, each given the project's filter from its filter box", timeout=90):
         for index in (1, 2):
             start = len(program.lines)
             session.move(window, ARTBOARDS_MENU[0], ARTBOARDS_MENU[1] + 200 + index)
@@ -51,7 +59,15 @@ def drive(session):
             session.key("Return")
             program.wait_output(r"^tab activated: Artboard 0%d$" % index, timeout=10, start=start)
             session.wait_window(PROJECT_TITLE)
-            choose_row(index, start)
+            # The artboard's filter box stands where the library was; a click opens the project's filters.
+            session.click(window, filter_list[0] - 9 - 150 - 9 + 100, filter_list[1] - 39 + 30)
+            program.wait_output(r"^choosing a filter for Artboard 0%d$" % index, timeout=10, start=start)
+            choose_row(0, start)
+            if index == 1:
+                session.screenshot("1-choosing", window)
+            # "Select this Filter" is the bottom row under the list.
+            session.click(window, filter_list[0] + 90, filter_list[1] + 224)
+            program.wait_output(r"^artboard filter: ", timeout=10, start=start)
         session.screenshot("1-two-artboards", window)
 
     with session.step("File > Export... writes the three tabs into a folder", timeout=90):
@@ -101,8 +117,8 @@ def drive(session):
             for row in range(2):
                 if image.dark_pixels(border_x + 14, border_y + menu + 2 + 40 + 14 * row, 120, 12) < 20:
                     return "artboard row %d shows no name" % row
-            # The second artboard's blank white canvas fills the middle of the view.
-            if image.pixel(border_x + 914, border_y + menu + 2 + 377) != (255, 255, 255):
+            # The second artboard's canvas, with its filter, fills the middle of the view over its grey.
+            if image.pixel(border_x + 914, border_y + menu + 2 + 377) == image.pixel(border_x + 650, border_y + menu + 2 + 377):
                 return "the artboard's canvas is not shown yet"
             return None
         session.wait_screenshot("3-reopened", two_rows, window, timeout=10)

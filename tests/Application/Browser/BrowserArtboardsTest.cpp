@@ -216,4 +216,45 @@ TEST_F(BrowserArtboardsTest, TheSelectFilterLinkActsOnlyOnAnArtboardTab)
     EXPECT_TRUE(project().is_modified());
 }
 
+TEST(ArtboardsMenu, DroppedRowsMoveBeforeTheTargetInTheirOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> selected;
+        int target;
+        std::vector<std::uint32_t> order;
+    };
+    const Case cases[] = {
+        {"one row up", {2}, 0, {2, 0, 1, 3}},
+        {"one row down, before the target", {0}, 3, {1, 2, 0, 3}},
+        {"below the rows: to the end", {1}, -1, {0, 2, 3, 1}},
+        {"a target past the end is the end", {0}, 9, {1, 2, 3, 0}},
+        {"several rows keep their order", {3, 1}, 0, {1, 3, 0, 2}},
+        {"onto one of the moved rows", {1, 2}, 2, {0, 1, 2, 3}},
+        {"rows outside the list are left out", {7, -1}, 0, {0, 1, 2, 3}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(Menu::moved_order(4, test.selected, test.target), test.order) << test.name;
+}
+
+TEST_F(BrowserArtboardsTest, ADropInTheListReordersTheProjectsArtboards)
+{
+    window->new_project();
+    add_named(L"A", 64, 64);
+    add_named(L"B", 64, 64);
+    add_named(L"C", 64, 64);
+    project().set_modified(false);
+    select_rows({2});
+    window->move_selected_artboards(0);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"C  (64 x 64)", L"A  (64 x 64)", L"B  (64 x 64)"}));
+    EXPECT_EQ(project().get_artboards().front()->get_name(), L"C");
+    EXPECT_TRUE(project().is_modified());
+    EXPECT_EQ(window->get_selected_artboards(), std::vector<PVN::Artboard*>{project().get_artboards().front().get()});
+    // A drop where the rows already are changes nothing.
+    project().set_modified(false);
+    window->move_selected_artboards(0);
+    EXPECT_FALSE(project().is_modified());
+}
+
 } // namespace

@@ -90,7 +90,8 @@ TEST(BrowserCommandsTest, OfferedCommandsRunSomethingAndTheOthersNameTheirLaterW
         EXPECT_NE(std::find(tags.begin(), tags.end(), std::wstring(row.later)), tags.end())
             << row.id << " names " << Zelk::Strings::to_utf8(row.later);
     }
-    EXPECT_GT(later, 0u);
+    // Every command of the window is offered.
+    EXPECT_EQ(later, 0u);
 }
 
 TEST(BrowserCommandsTest, ViewCommandsFollowTheDocumentAndItsPreview)

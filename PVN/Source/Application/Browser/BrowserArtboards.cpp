@@ -94,7 +94,17 @@ void FilterBrowserForm::build_artboards_controls()
     m_artboards.menu_button->set_tooltip_provider([](const Zelk::NativePoint&) { return std::wstring(L"Artboards"); });
     m_artboards.menu_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboard_menu_button));
-    m_artboards.create_link = make_link(m_frame.artboards_list, L"Create an artboard.", {10, 40, 200, 56}, L | T);
+    // The text and the link below it stand in the middle of the empty list; tall enough for the text wrapped at
+    // the column's least width.
+    const Controls::ControlRect area = m_frame.artboards_list->get_client_rect();
+    m_artboards.empty_label = make_label(m_frame.artboards_list, L"This project has no artboards yet.",
+                                         {8, area.height() / 2 - 30, area.width() - 8, area.height() / 2 - 3}, L | T | R, true);
+    m_artboards.empty_label->set_alignment(1);
+    m_artboards.empty_label->show(Controls::SHOW_HIDE);
+    m_artboards.create_link = make_link(m_frame.artboards_list, L"Create an artboard.",
+                                        {8, area.height() / 2, area.width() - 8, area.height() / 2 + 14}, L | T | R);
+    m_artboards.create_link->set_auto_size(false);
+    m_artboards.create_link->set_alignment(1);
     m_artboards.create_link->show(Controls::SHOW_HIDE);
     m_artboards.create_link->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_create_artboard_link));
@@ -132,10 +142,9 @@ void FilterBrowserForm::refresh_artboards_list()
     list.end_update();
     m_artboards.filling = false;
     list.set_enabled(project != nullptr);
-    // The list stands where the notice of the requests from outside is shown while no project is open.
-    m_external.label->show(project == nullptr ? Controls::SHOW_NORMAL : Controls::SHOW_HIDE);
-    m_artboards.create_link->show(project != nullptr && project->get_artboards().empty() ? Controls::SHOW_NORMAL
-                                                                                        : Controls::SHOW_HIDE);
+    const bool empty_project = project != nullptr && project->get_artboards().empty();
+    m_artboards.empty_label->show(empty_project ? Controls::SHOW_NORMAL : Controls::SHOW_HIDE);
+    m_artboards.create_link->show(empty_project ? Controls::SHOW_NORMAL : Controls::SHOW_HIDE);
     m_artboards.menu_button->set_enabled(project != nullptr && m_standalone);
     m_frame.imported_images_button->set_enabled(project != nullptr);
     list.invalidate();
@@ -294,6 +303,32 @@ void FilterBrowserForm::reopen_artboard_tab(Artboard& artboard, Document& docume
         load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
     else if (&document == m_documents.active)
         restart_preview();
+}
+
+void FilterBrowserForm::move_selected_artboards(int before_row)
+{
+    XProject* project = current_project();
+    Controls::ListBox& list = *m_frame.artboards_list;
+    const std::vector<int> rows = list.model().get_marked_indices();
+    if (project == nullptr || rows.empty())
+        return;
+    const std::vector<std::uint32_t> order = Menu::moved_order(project->get_artboards().size(), rows, before_row);
+    bool same = true;
+    for (std::size_t position = 0; position < order.size(); ++position)
+        same = same && order[position] == position;
+    if (same)
+        return;
+    const std::vector<Artboard*> moved = get_selected_artboards();
+    project->reorder_artboards(order);
+    refresh_artboards_list();
+    // The moved rows stay selected, without opening anything.
+    std::vector<int> marked;
+    for (const Artboard* artboard : moved)
+        marked.push_back(list.model().find_item_by_data(artboard));
+    m_artboards.filling = true;
+    list.model().set_marked_indices(marked);
+    m_artboards.filling = false;
+    update_caption();
 }
 
 void FilterBrowserForm::open_selected_artboards()

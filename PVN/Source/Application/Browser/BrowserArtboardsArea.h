@@ -8,6 +8,7 @@
 
 namespace Controls
 {
+class Label;
 class LinkLabel;
 class PushButton;
 } // namespace Controls
@@ -21,6 +22,8 @@ struct BrowserArtboardsArea
 {
     Controls::PushButton* menu_button = nullptr;
     Controls::LinkLabel* create_link = nullptr;
+    // "This project has no artboards yet.", over the link, while the open project has none.
+    Controls::Label* empty_label = nullptr;
     // Artboards still to be opened in tabs, first one next.
     std::vector<std::uint32_t> to_open;
     // Runs the artboard dialog (create: a new artboard) and answers true on OK; the dialog when unset.

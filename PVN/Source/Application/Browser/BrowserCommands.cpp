@@ -50,10 +50,6 @@ constexpr std::uint32_t DISABLED = Controls::COMMAND_STARTS_DISABLED;
 constexpr std::uint32_t CHECKED = Controls::COMMAND_STARTS_CHECKED;
 constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 
-// The tags of the later work that builds a command not offered yet.
-constexpr const wchar_t* PROJECTS = L"projects";
-constexpr const wchar_t* IMAGES = L"browser images";
-
 // The notice strip of the document view, where the number of downloaded updates is announced.
 NotifyManager* view_notices(DocumentView* view)
 {
@@ -72,7 +68,8 @@ Zelk::NativePoint preview_middle(const Controls::FilterPreview& preview)
 
 const std::vector<std::wstring>& FilterBrowserForm::later_work_tags()
 {
-    static const std::vector<std::wstring> tags = {PROJECTS, IMAGES};
+    // Every command of the window is offered.
+    static const std::vector<std::wstring> tags;
     return tags;
 }
 
@@ -413,7 +410,13 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
                 const auto* filter = dynamic_cast<const PVNLib::FilterInfo*>(w.get_current_item());
                 return w.m_notices.online_library != nullptr && filter != nullptr && filter->is_user_filter();
             }},
-        Row{.id = Ids::IMPORT_INTO_PROJECT, .menu = Ids::FILTER_MENU, .caption = L"Import into Project...", .later = PROJECTS},
+        Row{.id = Ids::IMPORT_INTO_PROJECT,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Import into Project...",
+            .handler = [](Form& w, Item&) { w.on_import_into_project(); },
+            .enabled = [](const Form& w) {
+                return w.has_project() && dynamic_cast<const PVNLib::FilterInfo*>(w.get_current_item()) != nullptr;
+            }},
         Row{.id = Ids::ANTIALIASING, .menu = Ids::FILTER_MENU, .caption = L"Anti-Aliasing", .flags = SUBMENU | SEPARATOR},
         Row{.id = Ids::ANTIALIASING_OFF, .menu = Ids::ANTIALIASING, .caption = L"Off", .radio_group = 1, .handler = antialiasing},
         Row{.id = Ids::SAMPLES_5,

@@ -282,6 +282,22 @@ void FilterBrowserForm::drop_list_items(PVNLib::FilterCategory& target, bool opt
         }
         return;
     }
+    // One filter dropped on a project folder from outside the project becomes the project's copy, as Import into
+    // Project makes it; a library filter only after the question.
+    const bool project_source = source_kind == PVNLib::CATEGORY_PROJECT || source_kind == PVNLib::CATEGORY_PROJECT_ROOT;
+    if (target_kind == PVNLib::CATEGORY_PROJECT && !project_source)
+    {
+        auto* filter = items.size() == 1 ? dynamic_cast<PVNLib::FilterInfo*>(items.front()) : nullptr;
+        const bool user_source = source_kind == PVNLib::CATEGORY_USER || source_kind == PVNLib::CATEGORY_USER_STORAGE;
+        if (filter == nullptr || (!user_source && source_kind != PVNLib::CATEGORY_LIBRARY && !found_source))
+            return;
+        if (!user_source && (filter->is_user_filter() ||
+                             !ask_drop(*m_form, L"An editable copy of this library filter will be created. Continue?")))
+            return;
+        m_import.apply_to_artboard = true;
+        run_reporting_failure(*m_form, [&] { import_filter_into_project(&target, filter, false); });
+        return;
+    }
     const bool same_family = (user_target && (source_kind == PVNLib::CATEGORY_USER || source_kind == PVNLib::CATEGORY_USER_STORAGE)) ||
                              (favorites_target && favorites_source) ||
                              ((target_kind == PVNLib::CATEGORY_PROJECT || target_kind == PVNLib::CATEGORY_PROJECT_ROOT) &&
@@ -464,6 +480,22 @@ void FilterBrowserForm::bind_drags()
             run_reporting_failure(*m_form, [&] { drop_on_list(row, option_of(arguments.modifiers)); });
         }
         m_tree.drag_control = nullptr;
+    }));
+    // The artboards list reorders its own rows.
+    Controls::ListBox& artboards = *m_frame.artboards_list;
+    artboards.set_allow_drag(true);
+    artboards.m_drag_start_query_event.set_handler(call<Controls::DragStartQueryEventArgs>(
+        [this](auto& arguments) { arguments.allowed = !get_selected_artboards().empty(); }));
+    artboards.m_drag_data_event.set_handler(
+        call<Controls::DragGetDataArgs>([this](auto& arguments) { arguments.data = m_frame.artboards_list; }));
+    artboards.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>(
+        [this](auto& arguments) { arguments.effect = arguments.source == m_frame.artboards_list ? 1 : 0; }));
+    artboards.m_drop_event.set_handler(call<Controls::DropEventArgs>([this](auto& arguments) {
+        ++m_handled_events;
+        if (arguments.source == m_frame.artboards_list)
+            run_reporting_failure(*m_form, [&] {
+                move_selected_artboards(m_frame.artboards_list->model().get_item_at(arguments.point.y));
+            });
     }));
     // The window layer compares endings exactly; the program's own rule compares them in lower case.
     m_form->register_for_file_drop({L""});

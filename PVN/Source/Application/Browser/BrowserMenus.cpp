@@ -92,6 +92,8 @@ void FilterBrowserForm::clear_selection()
 void FilterBrowserForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
 {
     ++m_handled_events;
+    // The items follow the selection and the project as they stand now.
+    update_commands();
     fill_render_channels_menu();
 }
 

@@ -11,6 +11,7 @@
 #include "Application/Startup/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Preview/ProjectFilterPreviewControl.h"
 #include "Controls/FileDialogs.h"
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
@@ -120,10 +121,14 @@ void FilterBrowserForm::release_project(bool /*hide_panel*/)
     if (XProject* project = application.get_project())
     {
         project->begin_update();
-        // No tab may outlive the artboard it shows.
+        // No tab may outlive the artboard it shows; no import may outlive the project.
         close_artboard_tabs();
+        drop_import_manager();
         application.close_project();
     }
+    m_import.choosing = nullptr;
+    m_import.filter_preview->set_artboard(nullptr);
+    set_browser_mode(1);
     rebuild_category_tree();
     refresh_artboards_list();
     update_caption();
@@ -158,8 +163,14 @@ void FilterBrowserForm::new_project()
 {
     if (!confirm_project_close(false))
         return;
+    PVNLib::FilterCategory* category = get_current_category();
+    PVNLib::FilterCategoryItem* item = get_current_item();
     LocalApplication::get_instance().create_project();
+    create_import_manager();
     rebuild_category_tree();
+    // The library column keeps the category and the row it showed.
+    if (category != nullptr && select_category(category))
+        fill_filter_list(item);
     refresh_artboards_list();
     update_caption();
 }
@@ -184,6 +195,7 @@ bool FilterBrowserForm::open_project_file(const std::wstring& path)
     update_caption();
     if (project == nullptr)
         return false;
+    create_import_manager();
     remember_recent_project(path);
     open_artboards(project->get_artboards_ui_order(), true, project->get_selected_artboard_id());
     return true;

@@ -189,11 +189,9 @@ struct BrowserLongOperations
     bool restore_unpacked = false;
 };
 
-// The open requests of other starts and of the desktop (the application keeps them until they are opened), and
-// the artboards column's label shown without a project.
+// The open requests of other starts and of the desktop (the application keeps them until they are opened).
 struct BrowserExternalRequests
 {
-    Controls::Label* label = nullptr;
     // Serialises the opening of the requests (taken with a try-lock).
     std::recursive_mutex lock;
     // Raised while the window refreshes after an edit session: requests wait meanwhile.

@@ -228,6 +228,7 @@ void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
         application.set_active_document(document);
         m_documents.active = document;
         note_active_artboard(*document);
+        enter_tab_mode(*document);
         if (m_documents.no_documents)
         {
             set_no_documents(false);

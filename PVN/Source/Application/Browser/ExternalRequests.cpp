@@ -6,6 +6,7 @@
 
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
+#include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/LocalApplication.h"
@@ -18,6 +19,7 @@
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/ProjectRoot.h"
 
 #include "Zelk_Core/Strings.h"
 
@@ -147,7 +149,7 @@ void FilterBrowserForm::open_requested_library_filters()
     try
     {
         announce_requested_filters(found);
-        if (!m_documents.no_documents && !shows_artboard() && !reselect.empty())
+        if (!start_queued_import() && !m_documents.no_documents && !shows_artboard() && !reselect.empty())
             reselect_filter(reselect, favourites, false);
     }
     catch (...)
@@ -185,7 +187,7 @@ void FilterBrowserForm::add_requested_filter_files()
         announce_requested_filters(added);
         if (!added.empty())
             rebuild_category_tree();
-        if (!added.empty() && !m_documents.no_documents && !shows_artboard())
+        if (!start_queued_import() && !added.empty() && !m_documents.no_documents && !shows_artboard())
             reselect_filter(added.back(), nullptr, false);
     }
     catch (...)
@@ -214,11 +216,36 @@ void FilterBrowserForm::announce_requested_filters(const std::vector<std::wstrin
         if (filter == nullptr)
             continue;
         storage.add_to_recent(filter);
-        // With a project the filter would be queued for the project; without one and without documents the
-        // notice offers it in a new tab; otherwise the reselection shows it.
-        if (!has_project() && m_documents.no_documents)
+        // With a project the filter waits for its import into the project when no tab or an artboard's tab is
+        // shown; without one and without documents the notice offers it in a new tab; otherwise the reselection
+        // shows it.
+        if (has_project())
+        {
+            if (m_documents.no_documents || shows_artboard())
+                m_import.queue.push_back(filter->get_offline_id());
+        }
+        else if (m_documents.no_documents)
             add_notice(NoticeTexts::filter_added(filter->get_name(), filter->get_offline_id()));
     }
+}
+
+bool FilterBrowserForm::start_queued_import()
+{
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    while (!m_import.queue.empty())
+    {
+        PVNLib::FilterInfo* filter = storage.find_filter(m_import.queue.front());
+        m_import.queue.erase(m_import.queue.begin());
+        if (filter == nullptr)
+            continue;
+        // An artboard that has no filter yet takes the first imported one.
+        const Artboard* artboard = shows_artboard() && !m_documents.no_documents ? m_documents.active->get_artboard() : nullptr;
+        m_import.apply_to_artboard = artboard != nullptr && artboard->get_filter_id().empty();
+        import_filter_into_project(default_project_folder(), filter, !m_documents.no_documents);
+        m_documents.view->refresh_filters(&storage);
+        return true;
+    }
+    return false;
 }
 
 bool FilterBrowserForm::shows_artboard() const

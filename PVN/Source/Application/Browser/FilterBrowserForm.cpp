@@ -28,6 +28,7 @@
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/StartArguments.h"
 
+#include "Controls/Preview/ProjectFilterPreviewControl.h"
 #include "Controls/BitmapWrapper.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListEventArgs.h"
@@ -194,9 +195,6 @@ void FilterBrowserForm::build_controls()
     m_frame.artboards_list = place(new Controls::ListBox(m_frame.artboards_frame, 1, true),
                              {0, 0, frame.width(), frame.height()}, L | T | R | B);
     m_frame.artboards_list->set_enabled(false);
-    // Tall enough for the text wrapped at the column's least width.
-    m_external.label = make_label(m_frame.artboards_list, L"Projects are not available in this version.",
-                                  {8, 10, frame.width() - 8, 90}, L | T | R, true);
     m_frame.imported_images_button = make_button(m_frame.artboards_panel, L"Imported Images...", {118, 697, 241, 722}, R | B, 4100002);
     m_frame.imported_images_button->set_enabled(false);
     m_frame.projects_help_link = make_link(m_frame.artboards_panel, L"Help: Projects", {10, 702, 113, 716}, L | B);
@@ -210,6 +208,7 @@ void FilterBrowserForm::build_controls()
     m_documents.splitter->bind_control(m_library.column);
     m_documents.splitter->bind_control(m_documents.view);
     build_artboards_controls();
+    build_project_panes();
 }
 
 void FilterBrowserForm::create_image_storages()
@@ -309,6 +308,11 @@ void FilterBrowserForm::release()
         m_library.thumbnail_images.reset();
     });
     deferred.run([&] { release_images(); });
+    deferred.run([&] {
+        drop_import_manager();
+        if (m_import.filter_preview != nullptr)
+            m_import.filter_preview->set_source(nullptr);
+    });
     deferred.run([&] {
         if (!m_documents.no_documents && m_documents.active != nullptr)
             leave_filter();

@@ -8,6 +8,7 @@
 #include "Application/Browser/BrowserImagesArea.h"
 #include "Application/Browser/BrowserNoticesArea.h"
 #include "Application/Browser/BrowserArtboardsArea.h"
+#include "Application/Browser/BrowserImportArea.h"
 #include "Application/Browser/BrowserProjectsArea.h"
 #include "Application/Browser/BrowserKeyState.h"
 #include "Application/Browser/BrowserTreeArea.h"
@@ -78,6 +79,7 @@ class DataExchangeMap;
 class DataExchangeStorage;
 class FilterCategory;
 class FilterCategoryItem;
+class FilterCategoryProject;
 class FilterInfo;
 class Preset;
 class PresetState;
@@ -284,11 +286,26 @@ public:
     void edit_artboard_properties();
     // Opens each selected artboard in its tab (a new one when it has none); the last becomes active.
     void open_selected_artboards();
+    // The list's drop: the selected artboards move before the row (after the last for -1).
+    void move_selected_artboards(int before_row);
     Controls::ListBox& get_artboards_list() { return *m_frame.artboards_list; }
     // The imported images dialog of the open project.
     void show_imported_images();
     // The active tab's artboard takes the filter (nothing without an artboard tab or a filter).
     void select_filter_into_artboard(PVNLib::FilterInfo* filter);
+    // ---- Import into the project and the library column's modes (BrowserProjectImport.cpp, BrowserModes.cpp) ----
+    // The project folder takes a copy of the filter and then the pictures it uses (the window waits meanwhile).
+    void import_filter_into_project(PVNLib::FilterCategory* category, PVNLib::FilterInfo* filter, bool select_link);
+    // Filter > Import into Project...: the active document's filter into the default folder, for the artboard.
+    void on_import_into_project();
+    // 1 library browsing, 2 an artboard's filter, 3 choosing a filter for the artboard.
+    void set_browser_mode(std::int32_t mode);
+    std::int32_t get_browser_mode() const { return m_import.mode; }
+    void show_not_imported_notice(bool on);
+    // The artboard filter box's click (choose a filter), and the Close and Import buttons of the choice.
+    void choose_artboard_filter();
+    void close_filter_choice();
+    void import_chosen_filter();
     // Stands in for the artboard dialog (tests).
     void set_artboard_properties_runner(std::function<bool(Artboard& artboard, bool create)> runner);
 
@@ -420,6 +437,8 @@ private:
     void add_requested_filter_files();
     void open_requested_projects();
     void announce_requested_filters(const std::vector<std::wstring>& ids);
+    // Starts the import of the first filter waiting for the project; false when none waits.
+    bool start_queued_import();
     bool shows_artboard() const;
     void select_first_tree_entry();
 
@@ -451,6 +470,20 @@ private:
     // The closed tab's artboard has no tab any more.
     void forget_artboard_tab(Document& document);
     void on_artboard_tabs_changed(Controls::ControlNotificationEventArgs& arguments);
+    PVNLib::FilterCategoryProject* default_project_folder() const;
+    void create_import_manager();
+    void drop_import_manager();
+    void on_import_images_complete(Zelk::Events::BaseEventArgs& arguments);
+    // Answers true when the next waiting filter's import started.
+    bool finish_project_import(const std::vector<ProjectImportManager::ImportRecord>& results);
+    void build_project_panes();
+    // The tab's mode: its artboard's filter, or the library.
+    void enter_tab_mode(const Document& document);
+    void on_project_filter_click(Controls::ControlNotificationEventArgs& arguments);
+    // The box has no thumbnail of the artboard's filter: the library's thumbnail renderer makes it.
+    void on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs& arguments);
+    void on_import_close_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_import_click(Controls::ControlNotificationEventArgs& arguments);
     bool has_tabs_open() const;
     void add_built_in_previews(Controls::MenuItem& submenu);
     DocumentView* active_view() const;
@@ -746,6 +779,7 @@ private:
     BrowserNoticesArea m_notices;
     BrowserProjectsArea m_projects;
     BrowserArtboardsArea m_artboards;
+    BrowserImportArea m_import;
     BrowserKeyState m_keys;
     BrowserTreeArea m_tree;
     BrowserControlsArea m_control_dialogs;

@@ -134,7 +134,7 @@ void FilterBrowserForm::rebuild_category_tree()
 {
     m_library.cut_tree_entries.clear();
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    storage.set_root_mode(1);
+    storage.set_root_mode(m_import.mode);
     m_library.tree->model().begin_update();
     m_library.list->begin_update();
     try

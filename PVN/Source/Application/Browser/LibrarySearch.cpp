@@ -10,6 +10,7 @@
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Preview/ProjectFilterPreviewControl.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/TreeView.h"
@@ -222,6 +223,9 @@ void FilterBrowserForm::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& a
     m_visual->get_filter_storage().set_filter_thumbnail(*arguments.item.filter, PVN::compose_filter_thumbnail(*block),
                                                         false);
     repaint_filter_row(arguments.item.filter);
+    // The artboard's filter box draws the same thumbnail.
+    if (m_import.filter_preview != nullptr && m_import.filter_panel->is_visible())
+        m_import.filter_preview->invalidate();
 }
 
 void FilterBrowserForm::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments)

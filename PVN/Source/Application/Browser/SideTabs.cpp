@@ -5,6 +5,7 @@
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/Logic/SelectionState.h"
+#include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Panels/AboutPanel.h"
 #include "Application/Panels/FilterControls.h"
@@ -163,17 +164,35 @@ void FilterBrowserForm::update_selection_state()
 {
     PVNLib::FilterCategoryItem* item = get_current_item();
     const bool filter = dynamic_cast<PVNLib::FilterInfo*>(item) != nullptr;
+    const PVNLib::FilterCategory* category = get_current_category();
+    const bool project_category = category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||
+                                                           category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
+    // The artboard in the filter box keeps its own filter until the choice is taken; the chosen row is the filter
+    // its tab shows.
+    const Document* document = m_documents.active;
+    const Artboard* artboard = document != nullptr ? document->get_artboard() : nullptr;
     const SelectionState::Input input{.library_empty = m_visual->get_filter_storage().is_empty(),
                                       .has_current_item = item != nullptr,
                                       .current_item_is_filter = filter,
                                       .selected_rows = item != nullptr ? 1 : 0,
                                       .single_filter = filter,
                                       .selection_has_filter = filter,
-                                      .selection_has_category = item != nullptr && !filter};
+                                      .selection_has_category = item != nullptr && !filter,
+                                      .mode = m_import.mode,
+                                      .project_category = project_category,
+                                      .has_current_category = category != nullptr,
+                                      .project_filter_differs = artboard != nullptr && filter &&
+                                                                artboard->get_filter() != item};
     const SelectionState::Output state = SelectionState::decide(input, m_documents.show_original_check->is_checked());
     m_side.label->set_text(state.message);
     m_side.label->set_visible(!state.properties);
     m_side.tabs->set_visible(state.properties);
+    if (m_import.mode == 3)
+    {
+        show_not_imported_notice(state.not_imported_notice);
+        m_import.import_button->set_text(state.import_text);
+        m_import.import_button->set_enabled(state.import_enabled);
+    }
 }
 
 void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter)

@@ -3,6 +3,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace PVN::ArtboardsMenu
@@ -44,6 +45,29 @@ SettingsChanges compare(const ArtboardSettings& before, const ArtboardSettings& 
     changes.gamma = before.EnforceConsistentGamma != after.EnforceConsistentGamma || std::isnan(before.Gamma) ||
                     std::isnan(after.Gamma) || before.Gamma != after.Gamma;
     return changes;
+}
+
+std::vector<std::uint32_t> moved_order(std::size_t count, const std::vector<int>& selected, int target)
+{
+    std::vector<bool> moving(count, false);
+    std::vector<std::uint32_t> moved;
+    for (const int row : selected)
+        if (row >= 0 && static_cast<std::size_t>(row) < count && !moving[static_cast<std::size_t>(row)])
+        {
+            moving[static_cast<std::size_t>(row)] = true;
+            moved.push_back(static_cast<std::uint32_t>(row));
+        }
+    std::sort(moved.begin(), moved.end());
+    const std::size_t insert = target < 0 || static_cast<std::size_t>(target) > count ? count : static_cast<std::size_t>(target);
+    std::vector<std::uint32_t> order;
+    for (std::size_t row = 0; row <= count; ++row)
+    {
+        if (row == insert)
+            order.insert(order.end(), moved.begin(), moved.end());
+        if (row < count && !moving[row])
+            order.push_back(static_cast<std::uint32_t>(row));
+    }
+    return order;
 }
 
 } // namespace PVN::ArtboardsMenu

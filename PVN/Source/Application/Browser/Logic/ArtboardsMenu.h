@@ -47,4 +47,8 @@ struct SettingsChanges
 };
 SettingsChanges compare(const ArtboardSettings& before, const ArtboardSettings& after);
 
+// The artboards' order after the selected rows (in their order) are dropped before the target row, or after the
+// last row for a target outside the list: for each new position, the old one.
+std::vector<std::uint32_t> moved_order(std::size_t count, const std::vector<int>& selected, int target);
+
 } // namespace PVN::ArtboardsMenu

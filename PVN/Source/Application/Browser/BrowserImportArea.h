@@ -1,0 +1,59 @@
+// The main window's import into the open project and the library column's project panes: the import manager of
+// the project's pictures, the filters waiting to be imported one at a time, the state of the filter being
+// imported, and the mode of the library column (library, an artboard's filter, choosing a filter for an artboard)
+// with its panes.
+#pragma once
+
+#include "Application/Browser/ArtboardFilterSource.h"
+#include "Application/Documents/Model/ArtboardFilterState.h"
+#include "Application/Documents/Model/ProjectImportManager.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Controls
+{
+class Label;
+class Panel;
+class ProjectFilterPreviewControl;
+class PushButton;
+} // namespace Controls
+
+namespace PVN
+{
+
+class Artboard;
+
+struct BrowserImportArea
+{
+    // Present while a project is open.
+    std::unique_ptr<ProjectImportManager> manager;
+    // Offline ids of the filters still to be imported into the project's default folder, first one next.
+    std::vector<std::wstring> queue;
+    // The project's copy made by the last import, by offline id.
+    std::wstring last_imported;
+    // The session state of the imported filter taken from the active document, when it showed that filter.
+    std::unique_ptr<ArtboardFilterState> settings;
+    // The import was started to give the current artboard the imported filter.
+    bool apply_to_artboard = false;
+    // An artboard took an imported filter: the choice of its filter ends when the imports are over.
+    bool close_choice = false;
+
+    // 1 library browsing, 2 an artboard of a project is active, 3 choosing a filter for the artboard.
+    std::int32_t mode = 1;
+    // The artboard whose filter is being chosen (mode 3), or none.
+    Artboard* choosing = nullptr;
+    Controls::Panel* filter_panel = nullptr;
+    Controls::ProjectFilterPreviewControl* filter_preview = nullptr;
+    std::unique_ptr<ArtboardFilterSource> filter_source;
+    Controls::PushButton* close_button = nullptr;
+    Controls::PushButton* import_button = nullptr;
+    Controls::Label* not_imported_label = nullptr;
+    bool not_imported_shown = false;
+    // The side pages' height under the filters area, kept while they stand under the artboard's filter box.
+    double side_height = 0;
+};
+
+} // namespace PVN

@@ -1,0 +1,291 @@
+// The library column's three modes: the library (a tab without an artboard), the filter of the active artboard in
+// a box of its own (the tree and the list give way to it), and the choice of a filter for the artboard (the library
+// with Close and Import under the tree and the list, and the notice that a library filter is not yet the
+// project's).
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/ChildControl.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Preview/ProjectFilterPreviewControl.h"
+#include "Controls/Widgets/Splitter.h"
+#include "Controls/Widgets/TabHeader.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/ProjectRoot.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include <initializer_list>
+
+namespace PVN
+{
+
+using namespace BrowserFormParts;
+
+namespace
+{
+
+// Close and Import: 25 high, their bottom edge 11 above the filters area's; the frames above end 8 higher.
+constexpr double BUTTON_HEIGHT = 25;
+constexpr double BUTTON_MARGIN = 11;
+constexpr double FRAME_GAP = 8;
+constexpr double NOTICE_HEIGHT = 30;
+
+void set_height(Controls::Control& control, double height)
+{
+    Controls::ControlRect bounds = control.get_bounds();
+    bounds.bottom = bounds.top + height;
+    control.set_bounds(bounds);
+}
+
+void set_top(Controls::Control& control, double top)
+{
+    Controls::ControlRect bounds = control.get_bounds();
+    bounds.top = top;
+    control.set_bounds(bounds);
+}
+
+} // namespace
+
+void FilterBrowserForm::build_project_panes()
+{
+    m_import.filter_panel = place(new Controls::Panel(m_library.panel, Controls::PANEL_SOFT_FRAME),
+                                  {10, 10, COLUMN_WIDTH - 11, 10 + LIST_ROW_HEIGHT}, L | T | R, false);
+    const Controls::ControlRect box = m_import.filter_panel->get_client_rect();
+    m_import.filter_source = std::make_unique<ArtboardFilterSource>(*m_visual);
+    m_import.filter_preview = place(new Controls::ProjectFilterPreviewControl(m_import.filter_panel),
+                                    {0, 0, box.width(), box.height()}, L | T | R | B);
+    m_import.filter_preview->set_source(m_import.filter_source.get());
+    m_import.filter_preview->set_focus_order(5);
+    m_import.filter_preview->m_clicked.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_click));
+    m_import.filter_preview->m_thumbnail_missing.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_thumbnail_missing));
+
+    const double bottom = m_library.filters_area->get_bounds().height() - BUTTON_MARGIN;
+    m_import.close_button = make_button(m_library.tree_panel, L"Close",
+                                        {0, bottom - BUTTON_HEIGHT, m_library.tree_panel->get_bounds().width(), bottom},
+                                        L | R | B, 6);
+    m_import.close_button->set_visible(false);
+    m_import.close_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_import_close_click));
+    m_import.import_button = make_button(m_library.list_panel, L"Import",
+                                         {0, bottom - BUTTON_HEIGHT, m_library.list_panel->get_bounds().width(), bottom},
+                                         L | R | B, 7);
+    m_import.import_button->set_visible(false);
+    m_import.import_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_import_click));
+    m_import.not_imported_label = make_label(m_side.panel, L"This filter is not yet imported into the project.",
+                                             {10, 0, COLUMN_WIDTH - 10, NOTICE_HEIGHT}, L | T | R, true);
+    m_import.not_imported_label->set_visible(false);
+}
+
+void FilterBrowserForm::set_browser_mode(std::int32_t mode)
+{
+    const std::int32_t before = m_import.mode;
+    m_import.mode = mode;
+    // The tree lists the project's folders while a filter is chosen for an artboard.
+    if (m_visual->get_filter_storage().get_root_mode() != mode)
+        rebuild_category_tree();
+    const bool library = mode != 2;
+    const std::initializer_list<Controls::ChildControl*> library_panes = {
+        m_library.filters_area, m_side.splitter, m_library.search_panel, m_library.back_button, m_library.forward_button};
+    for (Controls::ChildControl* pane : library_panes)
+        pane->set_visible(library);
+    m_import.filter_panel->set_visible(mode == 2);
+    m_import.close_button->set_visible(mode == 3);
+    m_import.import_button->set_visible(mode == 3);
+    // The side pages move up under the artboard's filter box, and back under the filters area.
+    Controls::Panel& side = *m_side.panel;
+    if (mode == 2 && before != 2)
+    {
+        m_import.side_height = side.get_bounds().height();
+        set_top(side, m_import.filter_panel->get_bounds().bottom + SPACING);
+    }
+    else if (mode != 2 && before == 2 && m_import.side_height > 0)
+        set_top(side, side.get_bounds().bottom - m_import.side_height);
+    // Close and Import take the bottom row of the tree and the list.
+    const double area = m_library.filters_area->get_bounds().height();
+    const double frames = mode == 3 ? area - BUTTON_MARGIN - BUTTON_HEIGHT - FRAME_GAP : area;
+    set_height(*m_library.tree_frame, frames);
+    set_height(*m_library.list_frame, frames);
+    if (mode != 3)
+        show_not_imported_notice(false);
+    update_selection_state();
+}
+
+void FilterBrowserForm::show_not_imported_notice(bool on)
+{
+    m_import.import_button->set_enabled(on);
+    if (on == m_import.not_imported_shown)
+        return;
+    m_import.not_imported_shown = on;
+    m_import.not_imported_label->set_visible(on);
+    const Controls::ControlRect tabs = m_side.tabs->get_bounds();
+    set_top(*m_side.tabs, tabs.top + (on ? NOTICE_HEIGHT : -NOTICE_HEIGHT));
+}
+
+void FilterBrowserForm::enter_tab_mode(const Document& document)
+{
+    m_import.choosing = nullptr;
+    Artboard* artboard = has_project() ? document.get_artboard() : nullptr;
+    m_import.filter_preview->set_artboard(artboard);
+    set_browser_mode(artboard != nullptr ? 2 : 1);
+    if (artboard == nullptr)
+        return;
+    // An artboard read from its project names its filter before the project's filters are listed: it takes
+    // the filter now, without a change to the project, and its tab shows it.
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    if (artboard->get_filter() == nullptr && !artboard->get_filter_id().empty())
+        if (PVNLib::FilterInfo* named = storage.find_filter(artboard->get_filter_id()))
+        {
+            XProject* project = LocalApplication::get_instance().get_project();
+            project->begin_update();
+            artboard->set_filter(named);
+            project->end_update();
+        }
+    if (PVNLib::FilterInfo* filter = artboard->get_filter())
+    {
+        if (select_category(storage.find_filter_category(filter)))
+            fill_filter_list(filter);
+        if (document.get_filter() != filter && &document == m_documents.active)
+            select_filter(filter);
+    }
+    update_selection_state();
+}
+
+void FilterBrowserForm::choose_artboard_filter()
+{
+    Artboard* artboard = m_documents.active != nullptr ? m_documents.active->get_artboard() : nullptr;
+    if (!has_project() || artboard == nullptr || m_import.mode != 2)
+        return;
+    m_import.choosing = artboard;
+    set_browser_mode(3);
+    say(L"choosing a filter for " + artboard->get_name());
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    PVNLib::FilterInfo* filter = artboard->get_filter_id().empty() ? nullptr : storage.find_filter(artboard->get_filter_id());
+    if (artboard->get_filter_id().empty())
+    {
+        select_category(default_project_folder());
+        fill_filter_list(nullptr);
+    }
+    else if (PVNLib::FilterCategory* category = filter != nullptr ? storage.find_filter_category(filter) : nullptr;
+             category != nullptr && select_category(category))
+        fill_filter_list(filter);
+    else
+    {
+        // A filter no category lists is shown alone.
+        m_library.tree->model().select_item(nullptr);
+        m_library.list->model().clear();
+        if (filter != nullptr)
+            m_library.list->add_item_with_data(filter->get_name(), static_cast<PVNLib::FilterCategoryItem*>(filter));
+    }
+    update_selection_state();
+}
+
+void FilterBrowserForm::close_filter_choice()
+{
+    Document* document = m_documents.active;
+    Artboard* artboard = document != nullptr ? document->get_artboard() : nullptr;
+    m_import.choosing = nullptr;
+    if (artboard == nullptr)
+        return set_browser_mode(1);
+    set_browser_mode(2);
+    PVNLib::FilterInfo* filter = artboard->get_filter();
+    if (filter != nullptr)
+    {
+        if (select_category(m_visual->get_filter_storage().find_filter_category(filter)))
+            fill_filter_list(filter);
+        if (document->get_filter() != filter)
+            select_filter(filter);
+    }
+    else
+    {
+        select_category(default_project_folder());
+        fill_filter_list(nullptr);
+    }
+    m_import.filter_preview->set_artboard(artboard);
+    m_import.filter_preview->invalidate();
+    show_about(document->get_filter());
+    update_selection_state();
+}
+
+void FilterBrowserForm::import_chosen_filter()
+{
+    Document* document = m_documents.active;
+    if (!has_project() || document == nullptr || document->get_filter() == nullptr || m_import.mode != 3 ||
+        dynamic_cast<PVNLib::FilterInfo*>(get_current_item()) == nullptr)
+        return;
+    const PVNLib::FilterCategory* category = get_current_category();
+    const bool in_project = category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||
+                                                    category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
+    if (!in_project)
+    {
+        m_import.apply_to_artboard = true;
+        import_filter_into_project(default_project_folder(), document->get_filter(), false);
+        return;
+    }
+    select_filter_into_artboard(document->get_filter());
+    say(L"artboard filter: " + document->get_filter()->get_name());
+    close_filter_choice();
+    Artboard* artboard = document->get_artboard();
+    DocumentView* view = m_documents.view->find_view(document);
+    if (artboard != nullptr && view != nullptr && document->is_render_ready() &&
+        document->get_rendering_manager()->is_rendering_complete())
+    {
+        artboard->update_thumbnail(*view->get_preview());
+        m_frame.artboards_list->invalidate();
+    }
+}
+
+void FilterBrowserForm::on_project_filter_click(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] { choose_artboard_filter(); });
+}
+
+void FilterBrowserForm::on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    const auto* artboard = static_cast<const Artboard*>(m_import.filter_preview->get_artboard());
+    PVNLib::FilterInfo* filter = artboard != nullptr ? artboard->get_filter() : nullptr;
+    if (filter == nullptr || !m_library.thumbnails_storage || !m_library.thumbnails_renderer)
+        return;
+    // Asked while the box paints: a filter that cannot be read keeps the empty frame, told only in the log.
+    try
+    {
+        PVNLib::ensure_filter_loaded(*filter);
+        if (m_library.thumbnails_storage->add_filter(filter) && !m_library.thumbnails_storage->is_queue_empty())
+            m_library.thumbnails_renderer->update_rendering();
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
+        Zelk::Kernel::log_message(L"No thumbnail of " + filter->get_name() + L": " + error.get_message() + L"\n");
+    }
+}
+
+void FilterBrowserForm::on_import_close_click(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] { close_filter_choice(); });
+}
+
+void FilterBrowserForm::on_import_click(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] { import_chosen_filter(); });
+}
+
+} // namespace PVN

@@ -1,0 +1,215 @@
+// The main window's import of filters into the open project: the project's copy of a library filter, the import
+// of the pictures it uses (the window waits meanwhile), the pictures' new names in the copy and in the settings
+// taken from the active document, and the filters that wait their turn.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/Logic/ImportNotices.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/ProjectImportManager.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Form.h"
+
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/ProjectRoot.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <algorithm>
+
+namespace PVN
+{
+
+using namespace BrowserFormParts;
+
+namespace
+{
+
+bool is_project_kind(const PVNLib::FilterCategory* category)
+{
+    return category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||
+                                   category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
+}
+
+} // namespace
+
+PVNLib::FilterCategoryProject* FilterBrowserForm::default_project_folder() const
+{
+    auto* root = dynamic_cast<PVNLib::FilterCategoryProjectRoot*>(m_visual->get_filter_storage().get_project_root());
+    return root != nullptr && has_project() ? root->get_default_category() : nullptr;
+}
+
+void FilterBrowserForm::create_import_manager()
+{
+    drop_import_manager();
+    if (XProject* project = LocalApplication::get_instance().get_project())
+    {
+        m_import.manager = std::make_unique<ProjectImportManager>(project);
+        m_import.manager->set_subscriber(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_import_images_complete));
+    }
+}
+
+void FilterBrowserForm::drop_import_manager()
+{
+    // A running import is undone before the project it writes to goes.
+    if (std::unique_ptr<ProjectImportManager> manager = std::move(m_import.manager))
+        manager->release();
+    m_import.queue.clear();
+    m_import.settings.reset();
+    m_import.last_imported.clear();
+    m_import.apply_to_artboard = false;
+    m_import.close_choice = false;
+}
+
+void FilterBrowserForm::on_import_into_project()
+{
+    Document* document = m_documents.active;
+    PVNLib::FilterCategory* category = get_current_category();
+    if (!has_project() || get_current_item() == nullptr || document == nullptr || document->get_filter() == nullptr ||
+        is_project_kind(category))
+        return;
+    m_import.apply_to_artboard = true;
+    import_filter_into_project(default_project_folder(), document->get_filter(), false);
+}
+
+void FilterBrowserForm::import_filter_into_project(PVNLib::FilterCategory* category, PVNLib::FilterInfo* filter,
+                                                   bool select_link)
+{
+    XProject* project = LocalApplication::get_instance().get_project();
+    auto* folder = dynamic_cast<PVNLib::FilterCategoryProject*>(category);
+    if (project == nullptr || folder == nullptr || filter == nullptr || !m_import.manager)
+        return;
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    // The settings the user left the filter with go with the copy.
+    m_import.settings.reset();
+    Document* document = m_documents.active;
+    if (document != nullptr && document->get_filter() == filter && document->is_render_ready())
+    {
+        PVNLib::Preset preset;
+        document->get_rendering_manager()->store_to_preset(preset);
+        m_import.settings =
+            std::make_unique<ArtboardFilterState>(preset, static_cast<std::uint32_t>(document->get_current_channel()));
+    }
+    std::vector<std::wstring> images;
+    PVNLib::FilterInfo* copy = folder->import_filter(*filter, m_import.settings.get(), storage, images);
+    if (copy == nullptr)
+    {
+        m_import.last_imported.clear();
+        m_import.settings.reset();
+        return;
+    }
+    // A control without a picture names none.
+    images.erase(std::remove(images.begin(), images.end(), std::wstring()), images.end());
+    m_import.last_imported = copy->get_offline_id();
+    add_notice(ImportNotices::filter_imported(copy->get_name(), copy->get_offline_id(), select_link));
+    project->mark_modified();
+    update_caption();
+    // The window waits for the pictures; the end of their import gives it back.
+    m_form->set_enabled(false);
+    try
+    {
+        m_import.manager->import_images(images, m_form.get());
+    }
+    catch (...)
+    {
+        m_form->set_enabled(true);
+        throw;
+    }
+}
+
+void FilterBrowserForm::on_import_images_complete(Zelk::Events::BaseEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (m_released)
+        return;
+    const auto& results = dynamic_cast<ProjectImportManager::ImportImagesCompleteEventArgs&>(arguments).results;
+    bool next_started = false;
+    try
+    {
+        run_reporting_failure(*m_form, [&] { next_started = finish_project_import(results); });
+    }
+    catch (...)
+    {
+        // The window never stays disabled behind a failure.
+        m_form->set_enabled(true);
+        throw;
+    }
+    if (next_started)
+        return;
+    m_form->set_enabled(true);
+    m_documents.view->restart_background_rendering();
+    process_pending_requests();
+}
+
+bool FilterBrowserForm::finish_project_import(const std::vector<ProjectImportManager::ImportRecord>& results)
+{
+    XProject* project = LocalApplication::get_instance().get_project();
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    if (project == nullptr)
+        return false;
+    const ImportNotices::Summary summary = ImportNotices::summarize(results);
+    for (const NoticeTexts::Notice& notice : summary.notices)
+        add_notice(notice);
+    PVNLib::FilterInfo* copy = storage.find_filter(m_import.last_imported);
+    if (copy != nullptr)
+    {
+        say(L"imported into the project: " + copy->get_name());
+        // The copy reads the pictures from the project now.
+        if (!summary.renames.empty())
+        {
+            copy->rename_input_images(summary.renames);
+            if (m_import.settings)
+                m_import.settings->rename_input_images(summary.renames);
+        }
+        if (auto* folder = dynamic_cast<PVNLib::FilterCategoryProject*>(storage.find_filter_category(copy));
+            folder != nullptr && folder->replace_user_environments(*copy, m_import.settings.get(), storage,
+                                                                   LocalApplication::get_instance().get_environment_storage()))
+            add_notice(ImportNotices::custom_environment_replaced());
+        if (m_import.settings)
+            project->add_filter_session(*copy, *m_import.settings);
+        // The artboard takes the copy it was imported for, before any waiting filter is imported.
+        if (m_import.apply_to_artboard)
+        {
+            select_filter_into_artboard(copy);
+            m_import.close_choice = true;
+        }
+    }
+    m_import.apply_to_artboard = false;
+    // The next filter that waits; one that has gone meanwhile is passed over.
+    while (!m_import.queue.empty())
+    {
+        PVNLib::FilterInfo* next = storage.find_filter(m_import.queue.front());
+        m_import.queue.erase(m_import.queue.begin());
+        if (next == nullptr)
+            continue;
+        import_filter_into_project(default_project_folder(), next, !m_documents.no_documents);
+        if (m_import.manager && m_import.manager->is_running())
+            return true;
+    }
+    m_documents.view->refresh_filters(&storage);
+    PVNLib::FilterCategory* category = copy != nullptr ? storage.find_filter_category(copy) : nullptr;
+    if (m_import.close_choice)
+    {
+        // The artboard's filter box shows its new filter.
+        m_import.close_choice = false;
+        close_filter_choice();
+    }
+    else if (category != nullptr && select_category(category))
+    {
+        Artboard* artboard = m_documents.active != nullptr ? m_documents.active->get_artboard() : nullptr;
+        fill_filter_list(m_documents.no_documents || artboard == nullptr ? nullptr : artboard->get_filter());
+    }
+    project->mark_modified();
+    update_caption();
+    return false;
+}
+
+} // namespace PVN

@@ -1,0 +1,279 @@
+// Import into the open project: the notices and the pictures' new names of an import's results; Import into
+// Project makes the project's copy and gives the window back; an artboard's tab shows its filter box, the choice
+// of a filter imports a library filter for the artboard; filters from outside wait for the project; a library
+// filter dropped on a project folder is imported after the question.
+#include "BrowserWindowFixture.h"
+
+#include "Application/Browser/Logic/ImportNotices.h"
+#include "Application/Browser/Logic/SelectionState.h"
+#include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Notify/NotifyManager.h"
+#include "Application/Documents/Views/NotifyManagerNotices.h"
+
+#include "Controls/Form.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/Widgets/Label.h"
+
+#include "PVNCommon/ExternalRequests.h"
+
+#include "PVNLib/Library/ProjectRoot.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+using ParvaneApplicationTest::BrowserMessagesTest;
+using Record = PVN::ProjectImportManager::ImportRecord;
+
+Record record(std::int32_t status, const wchar_t* path, std::uint32_t id, const wchar_t* error = L"",
+              const wchar_t* standard_id = L"", const wchar_t* standard_name = L"", bool duplicate = false)
+{
+    Record result;
+    result.m_status = status;
+    result.m_path = path;
+    result.m_id = id;
+    result.m_error = error;
+    result.m_standard_image_id = standard_id;
+    result.m_standard_image_name = standard_name;
+    result.m_is_duplicate = duplicate;
+    return result;
+}
+
+TEST(ImportNotices, AnImportTellsItsCountsAndRenamesEachPictureTheFilterNamed)
+{
+    using Renames = std::map<std::wstring, std::wstring>;
+    struct Case
+    {
+        const char* name;
+        std::vector<Record> results;
+        // The start of each notice, in order.
+        std::vector<std::wstring> notices;
+        Renames renames;
+    };
+    const Case cases[] = {
+        {"nothing imported", {}, {}, {}},
+        {"one file", {record(Record::IMPORTED, L"/p/sky.png", 7)}, {L"sky.png was imported into the project."},
+         {{L"/p/sky.png", L"7"}}},
+        {"a built-in picture by its shown name and its id",
+         {record(Record::IMPORTED, L"/res/flowers.png", 12, L"", L"Flowers", L"Flower field")},
+         {L"Flower field was imported into the project."},
+         {{L"Flowers", L"12"}}},
+        {"a repeat and a picture already there are not counted",
+         {record(Record::IMPORTED, L"/p/a.png", 1), record(Record::IMPORTED, L"/p/a.png", 1, L"", L"", L"", true),
+          record(Record::ALREADY_IN_PROJECT, L"/p/b.png", 2), record(Record::IMPORTED, L"/p/c.png", 3)},
+         {L"2 images were imported into the project."},
+         {{L"/p/a.png", L"1"}, {L"/p/b.png", L"2"}, {L"/p/c.png", L"3"}}},
+        {"one failure, its picture named by nothing",
+         {record(Record::FAILED, L"/p/bad.png", 0, L"not a picture")},
+         {L"Could not import bad.png due to an error:\nnot a picture"},
+         {{L"/p/bad.png", L""}}},
+        {"failures tell the first error",
+         {record(Record::FAILED, L"/p/x.png", 0, L"first"), record(Record::IMPORTED, L"/p/ok.png", 5),
+          record(Record::FAILED, L"/p/y.png", 0, L"second")},
+         {L"ok.png was imported into the project.", L"Could not import 2 images due to errors:\nfirst"},
+         {{L"/p/x.png", L""}, {L"/p/ok.png", L"5"}, {L"/p/y.png", L""}}},
+    };
+    for (const Case& test : cases)
+    {
+        const PVN::ImportNotices::Summary summary = PVN::ImportNotices::summarize(test.results);
+        ASSERT_EQ(summary.notices.size(), test.notices.size()) << test.name;
+        for (std::size_t index = 0; index < test.notices.size(); ++index)
+        {
+            EXPECT_EQ(summary.notices[index].text.rfind(test.notices[index], 0), 0u) << test.name;
+            EXPECT_EQ(summary.notices[index].id, L"ImportImagesMessageID") << test.name;
+            EXPECT_EQ(summary.notices[index].timeout, 30000) << test.name;
+        }
+        EXPECT_EQ(summary.renames, test.renames) << test.name;
+    }
+    // Only the imported pictures' notice links to the imported images dialog.
+    const auto summary = PVN::ImportNotices::summarize({record(Record::IMPORTED, L"/p/a.png", 1)});
+    EXPECT_NE(summary.notices.front().text.find(L"ImportImagesLink"), std::wstring::npos);
+
+    const PVN::NoticeTexts::Notice linked = PVN::ImportNotices::filter_imported(L"Clouds", L"P:7", true);
+    EXPECT_EQ(linked.id, L"SelectFilterToProjectMessageID");
+    EXPECT_NE(linked.text.find(L"SelectFilterToProjectLinkP:7"), std::wstring::npos);
+    const PVN::NoticeTexts::Notice plain = PVN::ImportNotices::filter_imported(L"Clouds", L"P:7", false);
+    EXPECT_EQ(plain.id, L"ImportImagesMessageID");
+    EXPECT_EQ(plain.text, L"The filter 'Clouds' has been imported into the project.");
+}
+
+class BrowserProjectImportTest : public BrowserMessagesTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserMessagesTest::SetUp();
+        window->set_artboard_properties_runner([](PVN::Artboard&, bool) { return true; });
+    }
+    PVN::XProject& project() { return *application->get_project(); }
+    PVNLib::FilterCategoryProject& project_folder()
+    {
+        return *static_cast<PVNLib::FilterCategoryProjectRoot*>(storage().get_project_root())->get_default_category();
+    }
+    PVNLib::FilterInfo& library_filter()
+    {
+        PVNLib::FilterCategory* noises = library_category(L"Noises");
+        EXPECT_NE(noises, nullptr);
+        return *noises->get_filters().front();
+    }
+    // Shows the library filter in the active tab with its row current.
+    void show_in_list(PVNLib::FilterInfo& filter)
+    {
+        ASSERT_TRUE(window->select_category(storage().find_filter_category(&filter)));
+        window->fill_filter_list(&filter);
+        window->select_filter(&filter);
+        ASSERT_EQ(window->get_current_item(), &filter);
+    }
+    // The import's pictures are taken by a worker: the window waits for it.
+    bool wait_for_import() { return run_until([&] { return window->get_form().is_enabled(); }, 60, false); }
+    bool has_notice(const std::wstring& id)
+    {
+        PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        return notices != nullptr && notices->get_strip().has_message(id);
+    }
+};
+
+TEST_F(BrowserProjectImportTest, ImportIntoProjectMakesTheProjectsCopyAndGivesTheWindowBack)
+{
+    // Without a project the command does nothing.
+    PVNLib::FilterInfo& filter = library_filter();
+    show_in_list(filter);
+    window->on_import_into_project();
+    EXPECT_TRUE(window->get_form().is_enabled());
+
+    window->new_project();
+    show_in_list(filter);
+    ASSERT_EQ(project_folder().get_filters_count(false), 0u);
+    project().set_modified(false);
+    window->on_import_into_project();
+    ASSERT_TRUE(wait_for_import());
+    ASSERT_EQ(project_folder().get_filters_count(false), 1u);
+    PVNLib::FilterInfo* copy = project_folder().get_filters().front();
+    EXPECT_NE(copy, &filter);
+    EXPECT_EQ(copy->get_name(), filter.get_name());
+    EXPECT_TRUE(storage().is_project_filter(copy));
+    EXPECT_TRUE(std::filesystem::is_regular_file(copy->get_path()));
+    EXPECT_TRUE(project().is_modified());
+    EXPECT_TRUE(has_notice(L"ImportImagesMessageID"));
+    EXPECT_TRUE(take_messages().empty());
+    // The image tab keeps the library filter: only an artboard takes the copy.
+    EXPECT_EQ(window->get_active_document()->get_filter(), &filter);
+}
+
+TEST_F(BrowserProjectImportTest, AnArtboardsTabShowsItsFilterBoxAndTheChoiceImportsALibraryFilterForIt)
+{
+    window->new_project();
+    EXPECT_EQ(window->get_browser_mode(), 1);
+    window->new_artboard();
+    PVN::Artboard& artboard = *project().get_artboards().front();
+    ASSERT_EQ(window->get_active_document()->get_artboard(), &artboard);
+    EXPECT_EQ(window->get_browser_mode(), 2);
+    EXPECT_FALSE(window->get_category_tree().is_visible());
+    EXPECT_EQ(window->get_side_tabs_label().get_text(), PVN::SelectionState::NO_ARTBOARD_FILTER);
+
+    // The box opens the choice on the project's default folder, which is empty.
+    window->choose_artboard_filter();
+    EXPECT_EQ(window->get_browser_mode(), 3);
+    EXPECT_EQ(window->get_current_category(), &project_folder());
+    EXPECT_EQ(window->get_filter_list().get_item_count(), 0);
+    // Close gives the box back without a filter.
+    window->close_filter_choice();
+    EXPECT_EQ(window->get_browser_mode(), 2);
+    EXPECT_EQ(artboard.get_filter(), nullptr);
+
+    // A library filter chosen is not the project's yet: Import makes the copy and gives it to the artboard.
+    window->choose_artboard_filter();
+    PVNLib::FilterInfo& filter = library_filter();
+    show_in_list(filter);
+    EXPECT_EQ(window->get_browser_mode(), 3);
+    window->import_chosen_filter();
+    ASSERT_TRUE(wait_for_import());
+    ASSERT_EQ(project_folder().get_filters_count(false), 1u);
+    PVNLib::FilterInfo* copy = project_folder().get_filters().front();
+    EXPECT_EQ(artboard.get_filter(), copy);
+    EXPECT_EQ(window->get_active_document()->get_filter(), copy);
+    EXPECT_EQ(window->get_browser_mode(), 2);
+
+    // A project filter chosen is the artboard's at once, without another copy.
+    window->choose_artboard_filter();
+    EXPECT_EQ(window->get_current_category(), &project_folder());
+    EXPECT_EQ(window->get_current_item(), copy);
+    window->import_chosen_filter();
+    EXPECT_TRUE(window->get_form().is_enabled());
+    EXPECT_EQ(project_folder().get_filters_count(false), 1u);
+    EXPECT_EQ(window->get_browser_mode(), 2);
+
+    // A plain tab shows the library again; closing the project leaves library browsing.
+    window->new_tab();
+    EXPECT_EQ(window->get_browser_mode(), 1);
+    EXPECT_TRUE(window->get_category_tree().is_visible());
+    project().set_modified(false);
+    window->close_project();
+    EXPECT_EQ(window->get_browser_mode(), 1);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+TEST_F(BrowserProjectImportTest, ALibraryFilterDroppedOnAProjectFolderIsImportedAfterTheQuestion)
+{
+    window->new_project();
+    window->new_artboard();
+    window->choose_artboard_filter();
+    PVNLib::FilterInfo& filter = library_filter();
+    ASSERT_TRUE(window->select_category(storage().find_filter_category(&filter)));
+    window->get_filter_list().model().set_marked_indices({window->get_filter_list().model().find_item_by_data(&filter)});
+    window->begin_list_drag();
+    EXPECT_EQ(window->tree_drop_effect(&project_folder(), false), 2);
+
+    PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(
+        std::vector<std::wstring>{L"Cancel"}));
+    window->drop_on_tree(&project_folder(), false);
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"An editable copy of this library filter will be created. Continue?"});
+    EXPECT_EQ(project_folder().get_filters_count(false), 0u);
+
+    window->begin_list_drag();
+    window->drop_on_tree(&project_folder(), false);
+    take_messages();
+    ASSERT_TRUE(wait_for_import());
+    ASSERT_EQ(project_folder().get_filters_count(false), 1u);
+    // The drop is an import for the artboard being given its filter.
+    EXPECT_EQ(project().get_artboards().front()->get_filter(), project_folder().get_filters().front());
+}
+
+TEST_F(BrowserProjectImportTest, FiltersFromOutsideWaitForTheProjectWhileAnArtboardIsShown)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }, 10));
+    window->new_project();
+    window->new_artboard();
+    PVNCommon::ExternalRequestsManager& requests = application->get_external_requests_manager();
+    PVNLib::FilterInfo& first = library_filter();
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_NE(gradients, nullptr);
+    PVNLib::FilterInfo& second = *gradients->get_filters().front();
+    requests.add_family_ids({static_cast<PVNLib::LibraryFilterInfo&>(first).get_library_id(),
+                             static_cast<PVNLib::LibraryFilterInfo&>(second).get_library_id()});
+    window->process_pending_requests();
+    // One import after the other; the artboard without a filter takes the first.
+    ASSERT_TRUE(wait_for_import());
+    EXPECT_TRUE(requests.get_family_ids().empty());
+    ASSERT_EQ(project_folder().get_filters_count(false), 2u);
+    std::vector<std::wstring> names;
+    for (const PVNLib::FilterInfo* copy : project_folder().get_filters())
+        names.push_back(copy->get_name());
+    std::sort(names.begin(), names.end());
+    std::vector<std::wstring> expected{first.get_name(), second.get_name()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    ASSERT_NE(project().get_artboards().front()->get_filter(), nullptr);
+    EXPECT_EQ(project().get_artboards().front()->get_filter()->get_name(), first.get_name());
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+} // namespace
