@@ -216,6 +216,8 @@ public:
     void locate_folder(PVNLib::FilterCategory* category);
     // Filter > Delete: the selected rows, after the question of the category's kind.
     void delete_selected_items();
+    // Runs the removal of library items with the other tabs' renders held; every tab looks its filter up after.
+    void remove_from_library(const std::function<void()>& removal);
     Controls::Edit& get_tree_rename_edit() { return *m_library.tree_rename_edit; }
 
     // ---- Tree commands, context menus and drops (BrowserTreeCommands.cpp, BrowserContextMenus.cpp, BrowserDrops.cpp) ----
