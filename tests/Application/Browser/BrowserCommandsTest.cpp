@@ -3,6 +3,7 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/ViewCommandRules.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 
@@ -206,6 +207,22 @@ TEST_F(BrowserWindowTest, ViewCommandsAreDisabledOnceNoDocumentIsOpen)
     ASSERT_TRUE(window->has_no_documents());
     for (const std::uint32_t id : {Ids::ZOOM_IN, Ids::ZOOM_OUT, Ids::PREVIEW_REDUCED, Ids::SHOW_ORIGINAL})
         EXPECT_FALSE(enabled(id)) << id;
+}
+
+// The project's commands and their keys follow the project at once, not at the next opening of a menu: Ctrl+S
+// saves the project just made.
+TEST_F(BrowserWindowTest, ProjectCommandsFollowTheProjectWithoutAMenuOpened)
+{
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    const auto enabled = [&](std::uint32_t id) { return menu.get_item(id)->is_enabled(); };
+    EXPECT_FALSE(enabled(Ids::SAVE_PROJECT));
+    window->new_project();
+    EXPECT_TRUE(enabled(Ids::SAVE_PROJECT));
+    EXPECT_TRUE(enabled(Ids::SAVE_PROJECT_AS));
+    // Nothing to ask about on closing.
+    application->get_project()->set_modified(false);
+    window->close_project();
+    EXPECT_FALSE(enabled(Ids::SAVE_PROJECT));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // they ask, their default buttons and what reaches the disk.
 #include "BrowserWindowFixture.h"
 
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/Favourites.h"
 #include "PVNCommon/Preferences/Options.h"
@@ -120,6 +123,36 @@ TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterDefaultsToCancelAndOkRemov
     window->delete_selected_items();
     EXPECT_TRUE(none.get_requests().empty());
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(my_filters()->get_path())));
+}
+
+// A filter that another tab renders goes with its deletion: that tab lets go of it (its render stopped first, no
+// pointer to the freed filter kept), and the tabs of other filters render on.
+TEST_F(BrowserLibraryCommandsTest, DeletingAFilterThatAnotherTabShowsEmptiesThatTab)
+{
+    PVNLib::FilterInfo* filter = make_user_filter("Shared");
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(window->select_category(my_filters()));
+    select_row(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    PVN::Document* first = window->get_active_document();
+    window->duplicate_tab();
+    PVN::Document* copy = window->get_active_document();
+    ASSERT_NE(copy, first);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    window->get_documents_view().select_document(first);
+    ASSERT_EQ(window->get_active_document(), first);
+    ASSERT_EQ(copy->get_filter(), filter);
+    ASSERT_TRUE(window->select_category(my_filters()));
+    select_row(filter);
+
+    answer({L"Ok"});
+    window->delete_selected_items();
+    EXPECT_EQ(my_filters()->get_filters_count(false), 0u);
+    EXPECT_EQ(first->get_filter(), nullptr);
+    EXPECT_EQ(copy->get_filter(), nullptr);
+    window->get_documents_view().select_document(copy);
+    EXPECT_EQ(window->get_active_document(), copy);
+    EXPECT_EQ(copy->get_filter(), nullptr);
 }
 
 TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterWithAFavoriteShortcutRemovesItFromTheListAndFavorites)

@@ -6,6 +6,11 @@
 #include "Application/DialogTestSupport.h"
 
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/NotifyInterfaces.h"
+#include "Application/Startup/LocalApplication.h"
+#include "PVNCommon/Preferences/Options.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 
@@ -100,6 +105,28 @@ TEST_F(BrowserSaveCopyTest, SaveImageAsWritesTheFullPictureInTheChosenFormat)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     // Final in an HDR format is linear HDR colour.
     EXPECT_TRUE(window->has_hdr_colour_output());
+    EXPECT_TRUE(alerts.messages().empty());
+}
+
+// After a save in an HDR format the preview tells how the colour was written, as far as the option asks for the
+// notice; a save with the option off takes an earlier notice away.
+TEST_F(BrowserSaveCopyTest, AnHdrSaveShowsTheGammaNoticeOnlyWhileTheOptionAsksForIt)
+{
+    application->get_file_format_options().set_default_format(L"PFM");
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    PVN::INotifyManager& notices =
+        *window->get_documents_view().find_view(window->get_active_document())->get_notify_manager();
+    ScriptedAlerts alerts;
+    for (const bool notify : {true, false})
+    {
+        application->get_options().set_gamma_correction_notification(notify);
+        later({[&] { choose_in_save_panel(folder / "picture"); }});
+        window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+        ASSERT_TRUE(run_until([&] { return idle(); }, 60, false));
+        ASSERT_TRUE(window->has_hdr_colour_output());
+        EXPECT_EQ(notices.has_message(L"GammaCorrectionMessageID"), notify) << notify;
+    }
     EXPECT_TRUE(alerts.messages().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "Application/Panels/ApplyRandomizePresetEventArgs.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/RandomizePanel.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Application/Browser/BrowserWindowFixture.h"
 
@@ -16,6 +17,9 @@
 #include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/ValueModel.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
+#include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -28,9 +32,13 @@
 #include "PVNLib/Rendering/PresetRandomization.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Zelk_Core/Strings.h"
 #include "Zelk_UI/Screens.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace ParvaneApplicationTest
 {
@@ -52,9 +60,13 @@ protected:
     // An example filter saved as the user's own and chosen.
     PVNLib::FilterInfo* choose_user_filter(const std::wstring& example)
     {
+        return choose_user_filter_file(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/" + example);
+    }
+    PVNLib::FilterInfo* choose_user_filter_file(const std::wstring& path)
+    {
         PVNLib::FilterInfo source;
         PVNLib::Version version;
-        if (source.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/" + example, version) != PVNLib::FILTER_READ_OK)
+        if (source.load(path, version) != PVNLib::FILTER_READ_OK)
             return nullptr;
         PVNLib::FilterInfo* saved = storage().save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters());
         window->rebuild_category_tree();
@@ -352,6 +364,69 @@ TEST_F(BrowserSettingsControlsTest, ACancelledPlacementWindowPutsTheMapsPlacemen
     EXPECT_TRUE(changed_while_open);
     EXPECT_TRUE(PVNLib::ControlComponent::get_control_value_property(*component).equals(before));
     EXPECT_TRUE(take_messages().empty());
+}
+
+// The image menu of a map control on the Settings page: a built-in preview chosen from it reaches the control and
+// the document's filter once loaded, Unload takes it away again, and a recent picture that is gone is told and
+// leaves the recent list.
+TEST_F(BrowserSettingsControlsTest, AMapControlsImageMenuLoadsAndUnloadsItsPicture)
+{
+    using Menu = PVN::EditorMapImageMenu;
+    // The example's map control in the mode that takes pictures.
+    std::ifstream example(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/engine/classes/ColorMapControl.pvxml");
+    std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    const std::string mode = "<ExternalImagesMode value=\"0\"/>";
+    ASSERT_NE(text.find(mode), std::string::npos);
+    text.replace(text.find(mode), mode.size(), "<ExternalImagesMode value=\"1\"/>");
+    const std::filesystem::path copy = home.root() / "PictureMap.pvxml";
+    std::ofstream(copy) << text;
+    ASSERT_NE(choose_user_filter_file(Zelk::Strings::from_utf8(copy.string())), nullptr);
+    PVN::FilterControls::Row& row = *controls().get_rows().front();
+    auto& map = dynamic_cast<Controls::MappableControl&>(*row.m_control);
+    ASSERT_TRUE(map.is_external_images_mode());
+    const auto component = [&] {
+        return dynamic_cast<PVNLib::ControlComponent*>(
+            document().get_component_manager().get_component(row.m_component->get_name()));
+    };
+    ASSERT_NE(component(), nullptr);
+    const auto enabled = [&](std::uint32_t id) {
+        for (const Menu::Row& entry : window->map_image_menu_rows(map))
+            if (entry.id == id)
+                return entry.enabled;
+        ADD_FAILURE() << "no row " << id;
+        return false;
+    };
+    // Outside a project: files, recent and built-in pictures; nothing to reload, unload or place yet.
+    EXPECT_TRUE(enabled(Menu::OPEN));
+    EXPECT_FALSE(enabled(Menu::PROJECT_IMAGES));
+    EXPECT_FALSE(enabled(Menu::UNLOAD));
+    EXPECT_FALSE(enabled(Menu::PLACEMENT));
+
+    const std::wstring first = PVN::get_opaque_standard_image_list().front().id;
+    window->choose_map_image_menu_item(map, Menu::BUILT_IN_FIRST);
+    EXPECT_TRUE(window->is_loading_map_image());
+    EXPECT_FALSE(window->get_form().is_enabled());
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_map_image(); }, 30, false));
+    EXPECT_EQ(map.get_image_name(), first);
+    EXPECT_TRUE(window->get_form().is_enabled());
+    const PVNLib::Property loaded = PVNLib::ControlComponent::get_control_value_property(*component());
+    EXPECT_EQ(loaded.get_color_map_value().get_settings().get_input_image(), first);
+    EXPECT_TRUE(enabled(Menu::UNLOAD));
+
+    window->choose_map_image_menu_item(map, Menu::UNLOAD);
+    EXPECT_FALSE(map.has_image());
+    EXPECT_FALSE(PVNLib::ControlComponent::get_control_value_property(*component()).equals(loaded));
+    EXPECT_TRUE(take_messages().empty());
+
+    const std::wstring gone = Zelk::Strings::from_utf8((home.root() / "gone.png").string());
+    PVNCommon::Preferences& preferences = application->get_preferences();
+    preferences.begin_update();
+    preferences.add_recent_image(gone);
+    preferences.end_update();
+    window->choose_map_image_menu_item(map, Menu::RECENT_BASE + 1);
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"file " + gone + L" cannot be found."});
+    EXPECT_TRUE(preferences.get_recent_images().empty());
+    EXPECT_FALSE(map.has_image());
 }
 
 } // namespace

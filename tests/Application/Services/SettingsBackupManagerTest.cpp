@@ -113,7 +113,9 @@ protected:
     TemporaryHome home;
 };
 
-TEST_F(BackupTest, BackupLeavesOutTheStorageListAndTopLevelUpdatesAndFilters)
+// A filter directly in My Filters is the user's as much as one in a sub-folder: the restore replaces the whole
+// data folder, so both are in the backup.
+TEST_F(BackupTest, BackupLeavesOutTheStorageListAndTopLevelUpdatesButKeepsEveryFilter)
 {
     write(data() / "Options.xml", "options");
     write(data() / "System/UserStorages.xml", "storages");
@@ -127,7 +129,7 @@ TEST_F(BackupTest, BackupLeavesOutTheStorageListAndTopLevelUpdatesAndFilters)
     manager().perform_operation(wide(backup), Manager::OperationType::Backup,
                                 [&](unsigned current, unsigned total) { calls.emplace_back(current, total); });
     EXPECT_EQ(entry_names(backup), (std::set<std::string>{"Options.xml", "System/Version", "Updates/a/b/kept.txt",
-                                                           "My Filters/Sub/b.pvxml"}));
+                                                           "My Filters/a.pvxml", "My Filters/Sub/b.pvxml"}));
     // Every listed file counts, stored or not.
     ASSERT_EQ(calls.size(), 7u);
     EXPECT_EQ(calls.back(), std::make_pair(7u, 7u));
@@ -256,12 +258,12 @@ TEST_F(BackupTest, ARestoreWritesOnlyWhatABackupWrites)
          "",
          {"System/Version"},
          {L"System/UserStorages.xml"}},
-        {"top-level updates and filters",
+        {"top-level updates; every filter",
          {{"Updates/setup.tar.gz", "x"}, {"My Filters/a.pvxml", "a"}, {"My Filters/Sub/b.pvxml", "b"},
           {"Updates/a/b/kept.txt", "deep"}},
          "",
-         {"My Filters/Sub/b.pvxml", "Updates/a/b/kept.txt"},
-         {L"Updates/setup.tar.gz", L"My Filters/a.pvxml"}},
+         {"My Filters/a.pvxml", "My Filters/Sub/b.pvxml", "Updates/a/b/kept.txt"},
+         {L"Updates/setup.tar.gz"}},
         {"storage list written with backslashes", {{"System\\UserStorages.xml", "x"}, {"ok.txt", "ok"}}, "", {"ok.txt"},
          {L"System/UserStorages.xml"}},
         {"refused names are named too", {{"../evil.txt", "x"}, {"link", "/etc/passwd", true}, {"ok.txt", "ok"}}, "",

@@ -90,6 +90,7 @@ void FilterBrowserForm::bind_control_dialogs()
     controls.on_curve_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_curve_changed));
     controls.on_curve_pasted.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_curve_pasted));
     controls.on_preview_clicked.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_map_preview_click));
+    controls.on_image_menu_requested.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_map_image_menu));
 }
 
 void FilterBrowserForm::set_dialog_runner(std::function<bool(Controls::Form&, const std::function<bool()>&)> runner)

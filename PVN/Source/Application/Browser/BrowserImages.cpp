@@ -172,6 +172,12 @@ void FilterBrowserForm::open_source_image(std::int32_t target)
 {
     if (!m_standalone)
         return;
+    if (const std::wstring path = choose_source_image_file(); !path.empty())
+        load_source_image(path, target, true);
+}
+
+std::wstring FilterBrowserForm::choose_source_image_file()
+{
     Controls::OpenDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
     dialog.set_filter(OPEN_IMAGE_FILTER);
@@ -179,8 +185,7 @@ void FilterBrowserForm::open_source_image(std::int32_t target)
     const bool chosen = dialog.run() && !dialog.get_paths().empty();
     const std::wstring path = chosen ? dialog.get_paths().front() : std::wstring();
     guard.release();
-    if (!path.empty())
-        load_source_image(path, target, true);
+    return path;
 }
 
 bool FilterBrowserForm::can_paste_into_document() const
@@ -431,6 +436,8 @@ void FilterBrowserForm::release_images()
 {
     // A save, copy or export still running is stopped and its worker ended before what it writes from goes.
     m_operations.operation.reset();
+    // A map control's picture still being read is given up before the storage goes.
+    m_control_dialogs.map_load.reset();
     if (m_images.loader)
     {
         if (m_images.loader->is_loading())

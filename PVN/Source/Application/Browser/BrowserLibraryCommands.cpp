@@ -193,6 +193,26 @@ void FilterBrowserForm::locate_folder(PVNLib::FilterCategory* category)
                          0, 1, 0, 1);
 }
 
+void FilterBrowserForm::remove_from_library(const std::function<void()>& removal)
+{
+    DocumentsViewControl* view = m_documents.view;
+    if (view == nullptr)
+    {
+        removal();
+        return;
+    }
+    // The other tabs stop rendering while the library loses items; afterwards every tab looks its filter up again,
+    // so a tab of a removed filter lets go of it (no tab keeps the freed filter), and the others render on.
+    view->stop_background_rendering();
+    view->begin_update();
+    Zelk::DeferredException deferred;
+    deferred.run(removal);
+    deferred.run([&] { view->refresh_filters(&m_visual->get_filter_storage()); });
+    deferred.run([&] { view->end_update(); });
+    deferred.run([&] { view->restart_background_rendering(); });
+    deferred.raise_if_any();
+}
+
 void FilterBrowserForm::delete_selected_items()
 {
     PVNLib::FilterCategory* current = get_current_category();
@@ -247,34 +267,36 @@ void FilterBrowserForm::delete_selected_items()
     const bool shortcuts = is_shortcut_kind(kind);
     const bool with_files = deletes_files(kind);
     bool folders = false;
-    for (auto item = items.rbegin(); item != items.rend(); ++item)
-    {
-        if (!(*item)->is_removable())
+    remove_from_library([&] {
+        for (auto item = items.rbegin(); item != items.rend(); ++item)
         {
-            show_message_box(m_form->get_handle(),
-                             format(L"Item %ls cannot be deleted from filter storage.", (*item)->get_name().c_str()), 0,
-                             1, 0, 1);
-            after = *item;
-            continue;
+            if (!(*item)->is_removable())
+            {
+                show_message_box(m_form->get_handle(),
+                                 format(L"Item %ls cannot be deleted from filter storage.", (*item)->get_name().c_str()),
+                                 0, 1, 0, 1);
+                after = *item;
+                continue;
+            }
+            auto* filter = dynamic_cast<PVNLib::FilterInfo*>(*item);
+            folders = folders || filter == nullptr;
+            if (filter != nullptr && !shortcuts)
+            {
+                if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT && m_library.search)
+                    m_library.search->remove_filter(*filter);
+                m_documents.sessions.erase(filter->get_offline_id());
+            }
+            storage.remove_item(*item, current, shortcuts, with_files);
         }
-        auto* filter = dynamic_cast<PVNLib::FilterInfo*>(*item);
-        folders = folders || filter == nullptr;
-        if (filter != nullptr && !shortcuts)
+        if (shortcuts)
         {
-            if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT && m_library.search)
-                m_library.search->remove_filter(*filter);
-            m_documents.sessions.erase(filter->get_offline_id());
+            // Shortcut lists live in their root's file.
+            PVNLib::FilterCategory* root = current;
+            while (root->get_parent() != nullptr)
+                root = root->get_parent();
+            root->save();
         }
-        storage.remove_item(*item, current, shortcuts, with_files);
-    }
-    if (shortcuts)
-    {
-        // Shortcut lists live in their root's file.
-        PVNLib::FilterCategory* root = current;
-        while (root->get_parent() != nullptr)
-            root = root->get_parent();
-        root->save();
-    }
+    });
     if (folders)
         rebuild_category_tree();
     select_category(current);

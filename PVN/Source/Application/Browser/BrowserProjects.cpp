@@ -132,6 +132,7 @@ void FilterBrowserForm::release_project(bool /*hide_panel*/)
     rebuild_category_tree();
     refresh_artboards_list();
     update_caption();
+    update_commands();
 }
 
 bool FilterBrowserForm::save_project(bool save_as)
@@ -173,6 +174,8 @@ void FilterBrowserForm::new_project()
         fill_filter_list(item);
     refresh_artboards_list();
     update_caption();
+    // The project's commands and their keys follow at once (Ctrl+S right after New Project).
+    update_commands();
 }
 
 void FilterBrowserForm::open_project()
@@ -193,6 +196,7 @@ bool FilterBrowserForm::open_project_file(const std::wstring& path)
     rebuild_category_tree();
     refresh_artboards_list();
     update_caption();
+    update_commands();
     if (project == nullptr)
         return false;
     create_import_manager();

@@ -107,8 +107,10 @@ void FilterBrowserForm::delete_current_category()
         const bool shortcut = is_shortcut_category(kind);
         const bool with_files = !shortcut && kind != PVNLib::CATEGORY_USER_STORAGE;
         m_library.tree->model().clear();
-        storage.remove_item(category, parent, shortcut, with_files);
-        root->save();
+        remove_from_library([&] {
+            storage.remove_item(category, parent, shortcut, with_files);
+            root->save();
+        });
         rebuild_category_tree();
         if (next == nullptr || !select_category(next))
             select_category(parent);

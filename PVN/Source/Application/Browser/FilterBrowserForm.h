@@ -218,6 +218,8 @@ public:
     void locate_folder(PVNLib::FilterCategory* category);
     // Filter > Delete: the selected rows, after the question of the category's kind.
     void delete_selected_items();
+    // Runs the removal of library items with the other tabs' renders held; every tab looks its filter up after.
+    void remove_from_library(const std::function<void()>& removal);
     Controls::Edit& get_tree_rename_edit() { return *m_library.tree_rename_edit; }
 
     // ---- Tree commands, context menus and drops (BrowserTreeCommands.cpp, BrowserContextMenus.cpp, BrowserDrops.cpp) ----
@@ -358,6 +360,11 @@ public:
     // File > Export...: the export dialog, then its items written.
     void export_images();
     bool is_loading_image() const { return m_images.pending_image_id.has_value(); }
+    // A map control's image menu on the Settings page: its rows for the control, a chosen row carried out (the
+    // menu pops up at the control's button), and whether a picture for a control is being read.
+    std::vector<EditorMapImageMenu::Row> map_image_menu_rows(const Controls::MappableControl& map) const;
+    void choose_map_image_menu_item(Controls::MappableControl& map, std::uint32_t id);
+    bool is_loading_map_image() const;
     // Set by the last save or copy: colour was written as linear HDR output.
     bool has_hdr_colour_output() const { return m_images.hdr_colour_output; }
 
@@ -695,6 +702,13 @@ private:
     // A click on a map control's picture: the placement window over the document's filter.
     void on_map_preview_click(Zelk::Events::BaseEventArgs& arguments);
     void run_placement_window(Controls::MappableControl& map);
+    // The image menu of a map control (BrowserMapImageMenu.cpp).
+    void on_map_image_menu(Zelk::Events::BaseEventArgs& arguments);
+    void show_map_image_menu(Controls::MappableControl& map);
+    EditorMapImageMenu::State map_image_menu_state(const Controls::MappableControl& map) const;
+    void load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload, bool add_to_recent);
+    // The open dialog's image file, or nothing when it was cancelled.
+    std::wstring choose_source_image_file();
     void on_curve_changed(Zelk::Events::BaseEventArgs& arguments);
     void on_curve_pasted(Zelk::Events::BaseEventArgs& arguments);
     // The Presets and Lighting pages, the page change, the state without documents (BrowserSidePanels.cpp).

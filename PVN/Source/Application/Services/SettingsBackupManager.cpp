@@ -34,7 +34,8 @@ const wchar_t* const VERSION_ENTRY = L"System/Version";
 
 // The files of the data folder a backup leaves out, so a restore never writes them either: a file of that
 // name directly in that folder, or (no name) every file directly in it. The list of custom storages names
-// places outside the data folder and stays the user's own.
+// places outside the data folder and stays the user's own. The filters of "My Filters" are all kept: a restore
+// replaces the whole data folder, so a filter left out of the backup would be gone after it.
 struct LeftOut
 {
     const wchar_t* folder;
@@ -43,7 +44,6 @@ struct LeftOut
 constexpr LeftOut LEFT_OUT[] = {
     {L"System", L"UserStorages.xml"},
     {L"Updates", nullptr},
-    {L"My Filters", nullptr},
 };
 // Skipped entries named in the completion text; the rest are counted.
 constexpr std::size_t MAX_NAMED_SKIPPED = 10;

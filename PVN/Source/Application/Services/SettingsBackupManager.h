@@ -1,6 +1,6 @@
 // Backup and restore of the user's data folder. A backup is a zip archive (".pvbak") of the folder's files,
-// without the list of custom storages (System/UserStorages.xml) and the files directly in "Updates" and
-// "My Filters"; it is written beside its place and renamed there once complete. A restore unpacks a backup
+// without the list of custom storages (System/UserStorages.xml) and the files directly in "Updates"; it is
+// written beside its place and renamed there once complete. A restore unpacks a backup
 // into the data folder's sibling "<data folder>_new", which the end of the run swaps in. It writes only what
 // a backup writes (the same rule, `is_backed_up`), nothing outside that folder, and refuses entries that
 // could (absolute names, "..", links, NUL, over-long names); an archive that names an entry twice is refused

@@ -1,0 +1,235 @@
+// The image menu of a map control on the Settings page: open a file, a recent image, a project image or a built-in
+// preview, reload or unload the image, switch a built-in image to its other variant, or place the image. The rows
+// and what a chosen row asks for are the editor's menu rules; the image storage reads the picture in the
+// background, and the control takes its new name (which renders the filter again) only once it is loaded.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Editor/EditorMapImageLoad.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Form.h"
+#include "Controls/Menu.h"
+#include "Controls/Widgets/MappableControl.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/Library/ProjectRoot.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
+#include "Zelk_Core/Strings.h"
+
+#include <map>
+
+namespace PVN
+{
+
+using Menu = EditorMapImageMenu;
+
+namespace
+{
+
+void change_preferences(const std::function<void(PVNCommon::Preferences&)>& change)
+{
+    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    preferences.begin_update();
+    change(preferences);
+    preferences.end_update();
+}
+
+void mark_project_changed()
+{
+    if (XProject* project = LocalApplication::get_instance().get_project())
+        project->set_modified(true);
+}
+
+} // namespace
+
+EditorMapImageMenu::State FilterBrowserForm::map_image_menu_state(const Controls::MappableControl& map) const
+{
+    Menu::State state;
+    // A project's filter takes the project's images only.
+    state.project = dynamic_cast<const PVNLib::FilterCategoryProject*>(get_current_category()) != nullptr;
+    if (map.has_image())
+        state.image_id = map.get_image_name();
+    state.use_transparency = m_control_dialogs.map_image_transparent;
+    LocalApplication& application = LocalApplication::get_instance();
+    const std::list<std::wstring>& recent = application.get_preferences().get_recent_images();
+    state.recent.assign(recent.begin(), recent.end());
+    if (state.project)
+        if (const XProject* project = application.get_project())
+            for (const auto& image : project->get_images())
+                state.project_images.push_back(
+                    {image->get_display_name(), image->get_width(), image->get_height(), image->get_image_id()});
+    return state;
+}
+
+std::vector<EditorMapImageMenu::Row> FilterBrowserForm::map_image_menu_rows(const Controls::MappableControl& map) const
+{
+    return Menu::rows(map_image_menu_state(map));
+}
+
+void FilterBrowserForm::on_map_image_menu(Zelk::Events::BaseEventArgs& arguments)
+{
+    ++m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        auto* notification = dynamic_cast<Controls::ControlNotificationEventArgs*>(&arguments);
+        if (notification == nullptr)
+            throw Zelk::TypeCastError(L"Unexpected record of a map control's image menu request.");
+        show_map_image_menu(*Zelk::checked_cast<Controls::MappableControl>(notification->sender));
+    });
+}
+
+void FilterBrowserForm::show_map_image_menu(Controls::MappableControl& map)
+{
+    std::uint32_t chosen = 0;
+    {
+        Controls::PopupMenu menu;
+        Zelk::ReleaseGuard guard(menu);
+        std::map<std::uint32_t, Controls::Menu*> submenus{{0, &menu}};
+        for (const Menu::Row& row : map_image_menu_rows(map))
+        {
+            Controls::Menu& parent = *submenus.at(row.parent);
+            if (row.separator_before)
+                parent.add_separator();
+            Controls::MenuItem* item = parent.add_item(row.caption, L"", row.id, row.radio, row.radio ? 1 : 0);
+            item->set_enabled(row.enabled);
+            if (row.checked)
+                item->set_checked(true);
+            if (row.submenu)
+                submenus[row.id] = item;
+        }
+        // Just below the control's menu button.
+        Controls::PushButton& button = map.get_button();
+        const Zelk::NativePoint at = button.client_to_screen({0, button.get_bounds().height()});
+        if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
+            chosen = item->get_identifier();
+        guard.release();
+    }
+    if (chosen != 0)
+        choose_map_image_menu_item(map, chosen);
+}
+
+void FilterBrowserForm::choose_map_image_menu_item(Controls::MappableControl& map, std::uint32_t id)
+{
+    const Menu::State state = map_image_menu_state(map);
+    const Menu::Choice choice = Menu::resolve(id, state);
+    switch (choice.action)
+    {
+    case Menu::Action::NONE:
+        return;
+    case Menu::Action::OPEN_FILE:
+        if (const std::wstring path = choose_source_image_file(); !path.empty())
+            load_map_image(map, path, false, true);
+        else
+            process_pending_requests();
+        return;
+    case Menu::Action::RELOAD:
+        load_map_image(map, choice.image, true, false);
+        return;
+    case Menu::Action::UNLOAD:
+        map.clear_image();
+        if (state.project)
+            mark_project_changed();
+        m_control_dialogs.map_image_transparent = choice.use_transparency;
+        return;
+    case Menu::Action::PLACEMENT:
+        run_placement_window(map);
+        process_pending_requests();
+        return;
+    case Menu::Action::FLIP_TRANSPARENCY:
+        m_control_dialogs.map_image_transparent = !m_control_dialogs.map_image_transparent;
+        return;
+    case Menu::Action::LOAD:
+        load_map_image(map, choice.image, false, false);
+        if (choice.project_changed)
+            mark_project_changed();
+        return;
+    }
+}
+
+bool FilterBrowserForm::is_loading_map_image() const
+{
+    return m_control_dialogs.map_load != nullptr && m_control_dialogs.map_load->is_running();
+}
+
+void FilterBrowserForm::load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload,
+                                       bool add_to_recent)
+{
+    check_filter_loaded();
+    if (is_loading_map_image() || is_loading_image())
+        return;
+    // A file that is gone is told and leaves the recent list; the control keeps its image.
+    const std::wstring path = source_image_path(image_id);
+    if (path.empty())
+    {
+        show_message_box_titled(
+            m_form->get_handle(), Zelk::Strings::format(L"file %ls cannot be found.", image_id.c_str()),
+            m_form->get_text(), 0, 1, 0, 1);
+        change_preferences([&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(image_id); });
+        process_pending_requests();
+        return;
+    }
+    LocalApplication& application = LocalApplication::get_instance();
+    // The storage the document renders from: its artboard's own, else the window's.
+    PVNLib::DataExchangeStorage* storage = m_documents.images.get();
+    if (m_documents.active != nullptr && m_documents.active->get_artboard() != nullptr)
+        storage = m_documents.active->get_artboard()->get_data_exchange_storage();
+    if (storage == nullptr)
+        throw Zelk::StateError(L"No image storage to load a map control's image.");
+    if (!m_control_dialogs.map_load)
+        m_control_dialogs.map_load = std::make_unique<EditorMapImageLoad>(application.get_environment());
+
+    // The old picture's work stops while the new one is read; the window takes no input meanwhile.
+    if (is_render_ready())
+        m_documents.active->get_rendering_manager()->stop_rendering();
+    m_side.filter_controls->stop_thumbnails();
+    m_form->set_enabled(false);
+    const auto resume = [this](bool reread) {
+        Zelk::DeferredException deferred;
+        deferred.run([&] { m_form->set_enabled(true); });
+        deferred.run([&] {
+            if (is_render_ready())
+                restart_preview();
+        });
+        deferred.run([&] { m_side.filter_controls->request_thumbnails(reread); });
+        deferred.raise_if_any();
+    };
+    try
+    {
+        m_control_dialogs.map_load->start(*storage, image_id, reload, [this, &map, image_id, reload, add_to_recent,
+                                                                       resume](bool loaded) {
+            BrowserFormParts::run_reporting_failure(*m_form, [&] {
+                // The control takes the name first: its change renders the filter with the new picture.
+                if (loaded && map.get_image_name() != image_id)
+                    map.set_image_name(image_id);
+                resume(loaded && reload);
+                if (!loaded)
+                    show_message_box_titled(
+                        m_form->get_handle(), Zelk::Strings::format(L"Error loading %ls.", image_id.c_str()),
+                        m_form->get_text(), 0, 1, 0, 1);
+                else if (add_to_recent)
+                    change_preferences([&](PVNCommon::Preferences& preferences) {
+                        preferences.add_recent_image(image_id);
+                    });
+                update_gamma_notice(0);
+                process_pending_requests();
+            });
+        });
+    }
+    catch (...)
+    {
+        resume(false);
+        throw;
+    }
+}
+
+} // namespace PVN
