@@ -18,6 +18,7 @@
 #include "Controls/Form.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListView.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PaginatorControl.h"
@@ -27,6 +28,7 @@
 #include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/Preferences/Preferences.h"
 
+#include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Online/DownloadEvents.h"
 #include "PVNLib/Online/DownloadStorage.h"
@@ -144,6 +146,7 @@ DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, FilterStorag
             Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_after_show));
         m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::handle_key));
         build_controls();
+        set_up_preview();
         commands().build(*this, m_form->get_main_menu(), [this](Controls::MenuItem& item) {
             item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_menu_item));
         });
@@ -154,6 +157,13 @@ DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, FilterStorag
     catch (...)
     {
         remove_handlers();
+        try
+        {
+            release_preview();
+        }
+        catch (const Zelk::Exception&)
+        {
+        }
         m_form->release();
         throw;
     }
@@ -221,10 +231,6 @@ void DownloadFiltersForm::build_controls()
 
     c.preview_panel = make_panel(c.panel, {preview_left, lists_top, WIDTH - 12, lists_top + 333}, T | R,
                                  Controls::PANEL_SOFT_FRAME);
-    c.newer_version_link = make_link(c.preview_panel, L"Download the latest version.", {90, 150, 250, 168}, L | T, false);
-    c.newer_version_link->set_alignment(1);
-    c.newer_version_link->click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_button));
     c.show_original = place(new Controls::CheckBox(c.panel), {preview_left, lists_top + 341, preview_left + 130, lists_top + 359},
                             T | R);
     c.show_original->set_text(L"Show Original");
@@ -304,6 +310,7 @@ void DownloadFiltersForm::release()
         }
     };
     guarded([this] { m_storage.m_filter_data_ready.subscribe(nullptr); });
+    guarded([this] { release_preview(); });
     guarded([this] { clear_filter_list(); });
     guarded([this] { remove_handlers(); });
     DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
@@ -358,6 +365,13 @@ bool DownloadFiltersForm::run()
     m_controls.remove_button->set_enabled(false);
     PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
     set_checked(HIDE_DOWNLOADED, preferences.get_hide_already_downloaded());
+    close_filter_preview();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    get_default_preview_image().get_working_image_size(width, height);
+    m_preview.preview->set_image_size(width, height);
+    m_preview.preview->set_preview_mode(Controls::FilterPreview::PREVIEW_BLANK);
+    m_preview.preview->set_already_downloaded(false);
     m_controls.newer_version_link->set_visible(false);
     m_controls.search_box->set_text(L"");
     m_storage.clear_downloads();
@@ -383,6 +397,7 @@ bool DownloadFiltersForm::run()
         throw;
     }
     m_running = false;
+    close_filter_preview();
     preferences.set_hide_already_downloaded(is_checked(HIDE_DOWNLOADED));
     m_controls.empty_label->set_visible(false);
     return result == 1;
@@ -434,6 +449,7 @@ void DownloadFiltersForm::connect_to_library()
             m_external_handlers = true;
         }
         fill_categories();
+        m_preview.preview->set_preview_mode(Controls::FilterPreview::PREVIEW_IMAGE);
         set_sort_order(LocalApplication::get_instance().get_preferences().get_low_rank_sorting());
         try_process_open_requests();
         return;
