@@ -24,6 +24,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct ServedFilter
     int family;
     int version;
     int category;
+    // 1 to 3, as the library ranks.
     int rank;
     std::wstring name;
     std::wstring author;
@@ -62,10 +64,10 @@ struct ServedFilter
 const std::vector<ServedFilter>& served_filters()
 {
     static const std::vector<ServedFilter> filters = {
-        {7101, 2, 71, 40, L"Inverted Colours", L"Sample Author", "color/Invert.pvxml", {"GARLIC_OPAQUE", "KINGFISHER_OPAQUE"}, {200, 60, 60}},
-        {7102, 1, 71, 90, L"Hue Shift", L"Sample Author", "color/HueSaturation.pvxml", {"LADYBUG_OPAQUE"}, {60, 160, 70}},
-        {7201, 3, 72, 10, L"Red Bricks", L"Another Author", "patterns/Bricks.pvxml", {}, {150, 80, 40}},
-        {7202, 1, 72, 70, L"Checkers", L"Another Author", "patterns/CheckerDefault.pvxml", {}, {70, 70, 200}},
+        {7101, 2, 71, 2, L"Inverted Colours", L"Sample Author", "color/Invert.pvxml", {"GARLIC_OPAQUE", "KINGFISHER_OPAQUE"}, {200, 60, 60}},
+        {7102, 1, 71, 3, L"Hue Shift", L"Sample Author", "color/HueSaturation.pvxml", {"LADYBUG_OPAQUE"}, {60, 160, 70}},
+        {7201, 3, 72, 3, L"Red Bricks", L"Another Author", "patterns/Bricks.pvxml", {}, {150, 80, 40}},
+        {7202, 1, 72, 1, L"Checkers", L"Another Author", "patterns/CheckerDefault.pvxml", {}, {70, 70, 200}},
     };
     return filters;
 }
@@ -311,7 +313,15 @@ int main(int argc, char** argv)
     std::signal(SIGINT, on_signal);
     std::cout << "URL " << service.url() << "\nCA " << certificates.ca_file() << std::endl;
 
-    // Standard input closing (the session's end) stops the service too.
+    // Standard input closing (the session's end) stops the service too. Without a pipe or terminal to read (a
+    // session harness gives /dev/null), only the signal stops it.
+    struct stat input = {};
+    if (::fstat(STDIN_FILENO, &input) != 0 || (!S_ISFIFO(input.st_mode) && !::isatty(STDIN_FILENO)))
+    {
+        while (g_stop == 0)
+            ::pause();
+        return 0;
+    }
     char buffer[256];
     while (g_stop == 0)
     {

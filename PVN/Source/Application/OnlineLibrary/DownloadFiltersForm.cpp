@@ -36,6 +36,7 @@
 #include "Zelk_Core/Exception.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace PVN
 {
@@ -96,7 +97,7 @@ const Controls::CommandTable<DownloadFiltersForm>& DownloadFiltersForm::commands
         Row{REMOVE_FROM_DOWNLOADS, FILTER_MENU, L"Remove from Downloads", L"Del", 0, COMMAND_STARTS_DISABLED,
             [](Form& form, MenuItem&) { form.remove_from_downloads(); }},
         Row{ADD_REMOVE, FILTER_MENU, L"Add / Remove", L"Enter", 0, COMMAND_STARTS_DISABLED,
-            [](Form& form, MenuItem&) { form.toggle_download(); }},
+            [](Form& form, MenuItem&) { form.on_enter_command(); }},
         Row{VIEW_MENU, 0, L"View", L"", 0, COMMAND_SUBMENU},
         Row{RECENT_FIRST, VIEW_MENU, L"Recent Filters First", L"", 1, 0,
             [](Form& form, MenuItem&) { form.set_sort_order(false); }},
@@ -172,6 +173,12 @@ DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, FilterStorag
 DownloadFiltersForm::~DownloadFiltersForm()
 {
     prepare_destruction();
+}
+
+void DownloadFiltersForm::tell(const std::wstring& line)
+{
+    std::printf("%s\n", Zelk::Strings::to_utf8(line).c_str());
+    std::fflush(stdout);
 }
 
 void DownloadFiltersForm::build_controls()
@@ -451,6 +458,7 @@ void DownloadFiltersForm::connect_to_library()
         fill_categories();
         m_preview.preview->set_preview_mode(Controls::FilterPreview::PREVIEW_IMAGE);
         set_sort_order(LocalApplication::get_instance().get_preferences().get_low_rank_sorting());
+        tell(L"library window connected: " + std::to_wstring(m_category_rows.size()) + L" categories");
         try_process_open_requests();
         return;
     }
@@ -469,14 +477,28 @@ void DownloadFiltersForm::download_filters()
         ConnectServerForm connection(m_form.get(), m_environment, m_storage);
         Zelk::ReleaseGuard guard(connection);
         // The connection window shows what failed; the window ends as downloaded either way.
-        connection.download_selected_filters();
+        const bool downloaded = connection.download_selected_filters();
         guard.release();
+        tell(downloaded ? L"library download ended: done" : L"library download ended: failed");
     }
     m_form->set_modal_result(1);
 }
 
+void DownloadFiltersForm::on_enter_command()
+{
+    // The menu's Enter reaches the window before the focused control: in the search box it searches.
+    if (m_form->get_focused_control(false) == m_controls.search_box)
+    {
+        m_controls.search_box->select_all(true);
+        find_filters();
+        return;
+    }
+    toggle_download();
+}
+
 void DownloadFiltersForm::close_window()
 {
+
     m_form->set_modal_result(2);
 }
 

@@ -132,6 +132,8 @@ public:
     void add_to_downloads();
     void remove_from_downloads();
     void toggle_download();
+    // "Add / Remove" (Enter): the search when the search box has the focus, else toggle_download.
+    void on_enter_command();
     void set_sort_order(bool popular_first);
     void toggle_hide_downloaded();
     void set_show_original(bool on);
@@ -199,6 +201,9 @@ private:
         Controls::LinkLabel* newer_version_link = nullptr;
     };
 
+    // What the window did, as a line on the standard output for a session (and a user starting the program from a
+    // terminal).
+    static void tell(const std::wstring& line);
     void build_controls();
     void place_window();
     void remove_handlers();

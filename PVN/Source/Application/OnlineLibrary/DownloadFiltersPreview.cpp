@@ -527,8 +527,14 @@ void DownloadFiltersForm::on_render_complete(PVNLib::RenderCompleteEventArgs& ar
     if (arguments.result == PVNLib::Renderer::RESULT_DONE)
         m_preview.preview->fetch_rendered_blocks(
             RenderedBlocks::describe(m_preview.storage->get_render_target(arguments.item)));
-    if (m_preview.manager->is_rendering_complete())
-        m_preview.preview->invalidate();
+    if (!m_preview.manager->is_rendering_complete())
+        return;
+    m_preview.preview->invalidate();
+    const std::vector<int> rows = get_selected_rows();
+    if (rows.size() == 1 && get_row_entry(rows.front()).has_info())
+        tell(L"library preview rendered: " + LibraryListModel::get_title(get_row_entry(rows.front())) + L", preset " +
+             std::to_wstring(m_controls.pager->get_current_page() + 1) + L" of " +
+             std::to_wstring(m_controls.pager->get_page_count()));
 }
 
 void DownloadFiltersForm::on_render_exception(PVNLib::RenderExceptionEventArgs&)
