@@ -267,6 +267,16 @@ bool horizontal_arrow(double x, double y)
     return (dx <= 6 && dy <= 1.2) || (dx >= 5 && dx <= 10 && dy <= 10 - dx);
 }
 
+// The download window's presets cursor: a pointer whose tip is the hot spot (4, 4) and, below it to the right,
+// a "next" chevron.
+bool presets_pointer(double x, double y)
+{
+    const bool pointer = y >= 4 && y <= 17 && x >= 4 && x - 4 <= (y - 4) * 0.62;
+    const double cx = x - 15, cy = std::abs(y - 17);
+    const bool chevron = cy <= 4.5 && cx >= cy - 1.5 && cx <= cy + 1.5;
+    return pointer || chevron;
+}
+
 bool rotation_ring(double x, double y)
 {
     const double d = std::hypot(x - 12, y - 13);
@@ -336,6 +346,7 @@ int main(int argc, char** argv)
             write_shape_cursor(folder, "RotateH", scale, horizontal_arrow);
             write_shape_cursor(folder, "RotateV", scale, [](double x, double y) { return horizontal_arrow(y - 1, x + 1); });
             write_shape_cursor(folder, "Rotate", scale, rotation_ring);
+            write_shape_cursor(folder, "Presets", scale, presets_pointer);
             write_lighting_menu_button(folder, "LightingMenuButton", 205, 40, scale);
             write_lighting_menu_button(folder, "HighlightedLightingMenuButton", 245, 0, scale);
         }

@@ -38,7 +38,9 @@ constexpr int EXTENT = 4096;
 // Rendition sizes in pixels and sub-samples per pixel side.
 constexpr int SOURCE_SIZE = 512;
 constexpr int SOURCE_SAMPLES = 4;
-constexpr int DOWNLOAD_FACTOR = 2; // download window previews: the source grid halved
+// The download window's previews are 331 pixels a side, which no whole reduction of the source grid gives.
+constexpr int DOWNLOAD_SIZE = 331;
+constexpr int DOWNLOAD_SAMPLES = 4;
 constexpr int PRESET_SIZE = 84;
 constexpr int PRESET_SAMPLES = 6;
 constexpr int FILTER_SIZE = 48;
@@ -564,25 +566,6 @@ Grid render(Painter paint, int size, int samples, bool adaptive)
     return grid;
 }
 
-Grid reduce(const Grid& source, int factor)
-{
-    Grid grid{source.size / factor, source.samples * factor * factor, {}};
-    grid.pixels.resize(std::size_t(grid.size) * grid.size);
-    for (int y = 0; y < source.size; ++y)
-        for (int x = 0; x < source.size; ++x)
-        {
-            const Sums& from = source.pixels[std::size_t(y) * source.size + x];
-            Sums& to = grid.pixels[std::size_t(y / factor) * grid.size + x / factor];
-            for (int c = 0; c < 3; ++c)
-            {
-                to.colour[c] += from.colour[c];
-                to.covered[c] += from.covered[c];
-            }
-            to.cover += from.cover;
-        }
-    return grid;
-}
-
 std::uint8_t rounded(std::uint32_t sum, std::uint32_t count)
 {
     return static_cast<std::uint8_t>((sum + count / 2) / count);
@@ -682,7 +665,7 @@ void write_picture(PreviewWriter& writer, Painter paint, const PVN::StandardImag
 {
     const Grid source_grid = render(paint, SOURCE_SIZE, SOURCE_SAMPLES, true);
     Rendition source(source_grid);
-    Rendition download(reduce(source_grid, DOWNLOAD_FACTOR));
+    Rendition download(render(paint, DOWNLOAD_SIZE, DOWNLOAD_SAMPLES, true));
     Rendition preset(render(paint, PRESET_SIZE, PRESET_SAMPLES, false));
     Rendition filter(render(paint, FILTER_SIZE, FILTER_SAMPLES, false));
 

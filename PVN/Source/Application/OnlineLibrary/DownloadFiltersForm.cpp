@@ -18,6 +18,7 @@
 #include "Controls/Form.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListView.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PaginatorControl.h"
@@ -27,6 +28,7 @@
 #include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/Preferences/Preferences.h"
 
+#include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Online/DownloadEvents.h"
 #include "PVNLib/Online/DownloadStorage.h"
@@ -34,6 +36,7 @@
 #include "Zelk_Core/Exception.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace PVN
 {
@@ -94,7 +97,7 @@ const Controls::CommandTable<DownloadFiltersForm>& DownloadFiltersForm::commands
         Row{REMOVE_FROM_DOWNLOADS, FILTER_MENU, L"Remove from Downloads", L"Del", 0, COMMAND_STARTS_DISABLED,
             [](Form& form, MenuItem&) { form.remove_from_downloads(); }},
         Row{ADD_REMOVE, FILTER_MENU, L"Add / Remove", L"Enter", 0, COMMAND_STARTS_DISABLED,
-            [](Form& form, MenuItem&) { form.toggle_download(); }},
+            [](Form& form, MenuItem&) { form.on_enter_command(); }},
         Row{VIEW_MENU, 0, L"View", L"", 0, COMMAND_SUBMENU},
         Row{RECENT_FIRST, VIEW_MENU, L"Recent Filters First", L"", 1, 0,
             [](Form& form, MenuItem&) { form.set_sort_order(false); }},
@@ -144,6 +147,7 @@ DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, FilterStorag
             Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_after_show));
         m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::handle_key));
         build_controls();
+        set_up_preview();
         commands().build(*this, m_form->get_main_menu(), [this](Controls::MenuItem& item) {
             item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_menu_item));
         });
@@ -154,6 +158,13 @@ DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, FilterStorag
     catch (...)
     {
         remove_handlers();
+        try
+        {
+            release_preview();
+        }
+        catch (const Zelk::Exception&)
+        {
+        }
         m_form->release();
         throw;
     }
@@ -162,6 +173,12 @@ DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, FilterStorag
 DownloadFiltersForm::~DownloadFiltersForm()
 {
     prepare_destruction();
+}
+
+void DownloadFiltersForm::tell(const std::wstring& line)
+{
+    std::printf("%s\n", Zelk::Strings::to_utf8(line).c_str());
+    std::fflush(stdout);
 }
 
 void DownloadFiltersForm::build_controls()
@@ -221,10 +238,6 @@ void DownloadFiltersForm::build_controls()
 
     c.preview_panel = make_panel(c.panel, {preview_left, lists_top, WIDTH - 12, lists_top + 333}, T | R,
                                  Controls::PANEL_SOFT_FRAME);
-    c.newer_version_link = make_link(c.preview_panel, L"Download the latest version.", {90, 150, 250, 168}, L | T, false);
-    c.newer_version_link->set_alignment(1);
-    c.newer_version_link->click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_button));
     c.show_original = place(new Controls::CheckBox(c.panel), {preview_left, lists_top + 341, preview_left + 130, lists_top + 359},
                             T | R);
     c.show_original->set_text(L"Show Original");
@@ -304,6 +317,7 @@ void DownloadFiltersForm::release()
         }
     };
     guarded([this] { m_storage.m_filter_data_ready.subscribe(nullptr); });
+    guarded([this] { release_preview(); });
     guarded([this] { clear_filter_list(); });
     guarded([this] { remove_handlers(); });
     DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
@@ -358,6 +372,13 @@ bool DownloadFiltersForm::run()
     m_controls.remove_button->set_enabled(false);
     PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
     set_checked(HIDE_DOWNLOADED, preferences.get_hide_already_downloaded());
+    close_filter_preview();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    get_default_preview_image().get_working_image_size(width, height);
+    m_preview.preview->set_image_size(width, height);
+    m_preview.preview->set_preview_mode(Controls::FilterPreview::PREVIEW_BLANK);
+    m_preview.preview->set_already_downloaded(false);
     m_controls.newer_version_link->set_visible(false);
     m_controls.search_box->set_text(L"");
     m_storage.clear_downloads();
@@ -383,6 +404,7 @@ bool DownloadFiltersForm::run()
         throw;
     }
     m_running = false;
+    close_filter_preview();
     preferences.set_hide_already_downloaded(is_checked(HIDE_DOWNLOADED));
     m_controls.empty_label->set_visible(false);
     return result == 1;
@@ -434,7 +456,9 @@ void DownloadFiltersForm::connect_to_library()
             m_external_handlers = true;
         }
         fill_categories();
+        m_preview.preview->set_preview_mode(Controls::FilterPreview::PREVIEW_IMAGE);
         set_sort_order(LocalApplication::get_instance().get_preferences().get_low_rank_sorting());
+        tell(L"library window connected: " + std::to_wstring(m_category_rows.size()) + L" categories");
         try_process_open_requests();
         return;
     }
@@ -453,14 +477,28 @@ void DownloadFiltersForm::download_filters()
         ConnectServerForm connection(m_form.get(), m_environment, m_storage);
         Zelk::ReleaseGuard guard(connection);
         // The connection window shows what failed; the window ends as downloaded either way.
-        connection.download_selected_filters();
+        const bool downloaded = connection.download_selected_filters();
         guard.release();
+        tell(downloaded ? L"library download ended: done" : L"library download ended: failed");
     }
     m_form->set_modal_result(1);
 }
 
+void DownloadFiltersForm::on_enter_command()
+{
+    // The menu's Enter reaches the window before the focused control: in the search box it searches.
+    if (m_form->get_focused_control(false) == m_controls.search_box)
+    {
+        m_controls.search_box->select_all(true);
+        find_filters();
+        return;
+    }
+    toggle_download();
+}
+
 void DownloadFiltersForm::close_window()
 {
+
     m_form->set_modal_result(2);
 }
 

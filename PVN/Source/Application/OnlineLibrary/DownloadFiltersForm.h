@@ -5,6 +5,7 @@
 // the window-free rules from DownloadWindowRules; this class owns the controls and runs the commands.
 #pragma once
 
+#include "Application/OnlineLibrary/DownloadPreviewArea.h"
 #include "Application/OnlineLibrary/LibraryListModel.h"
 #include "Application/OnlineLibrary/LibraryOpenRequests.h"
 
@@ -29,8 +30,10 @@ class ContextMenuEventArgs;
 class ControlNotificationEventArgs;
 class DrawItemEventArgs;
 class Edit;
+class FilterPreview;
 class Form;
 class KeyboardEventArgs;
+class MouseEventArgs;
 class Label;
 class LinkLabel;
 class ListBox;
@@ -59,14 +62,21 @@ class ExternalRequestsManager;
 
 namespace PVNLib
 {
+class DataExchange;
 class DownloadStorage;
 class FilterDataReadyEventArgs;
+class LibraryFilterInfo;
+class RenderingManager;
+struct PresetImagesLoadingCompleteEventArgs;
+struct RenderCompleteEventArgs;
+struct RenderExceptionEventArgs;
 } // namespace PVNLib
 
 namespace PVN
 {
 
 class AboutPanel;
+struct FetchExceptionEventArgs;
 class FilterStorageVisual;
 class PreferencesChangedEvent;
 
@@ -122,6 +132,8 @@ public:
     void add_to_downloads();
     void remove_from_downloads();
     void toggle_download();
+    // "Add / Remove" (Enter): the search when the search box has the focus, else toggle_download.
+    void on_enter_command();
     void set_sort_order(bool popular_first);
     void toggle_hide_downloaded();
     void set_show_original(bool on);
@@ -142,6 +154,14 @@ public:
     Controls::Label& get_empty_list_label() { return *m_controls.empty_label; }
     Controls::CheckBox& get_show_original_box() { return *m_controls.show_original; }
     Controls::PaginatorControl& get_presets_pager() { return *m_controls.pager; }
+    Controls::FilterPreview& get_preview() { return *m_preview.preview; }
+    Controls::LinkLabel& get_newer_version_link() { return *m_controls.newer_version_link; }
+    AboutPanel& get_information_panel() { return *m_controls.information; }
+    // The built-in image that library filters are shown on when a preset names no other.
+    PVNLib::DataExchange& get_default_preview_image();
+    // The rendering manager of the filter shown, or null while none is open.
+    PVNLib::RenderingManager* get_preview_rendering_manager() const { return m_preview.manager.get(); }
+    bool has_open_filter() const;
     Controls::MenuItem* find_menu_item(std::uint32_t id);
     // The library entry of a filter list row.
     PVNLib::FilterUpdateInfo& get_row_entry(int row) const;
@@ -181,6 +201,9 @@ private:
         Controls::LinkLabel* newer_version_link = nullptr;
     };
 
+    // What the window did, as a line on the standard output for a session (and a user starting the program from a
+    // terminal).
+    static void tell(const std::wstring& line);
     void build_controls();
     void place_window();
     void remove_handlers();
@@ -233,9 +256,25 @@ private:
     // missing preview and for the filter's information.
     void draw_filter_thumbnail(std::int32_t kind, PVNLib::DownloadCategory::Position position,
                                Zelk::GraphicsContext& context, double left, double top, bool unviewed);
+
+    // The preview of the selected filter and its presets (DownloadFiltersPreview.cpp).
+    void set_up_preview();
+    void load_library_previews();
+    void release_preview();
+    void open_filter_preview(PVNLib::LibraryFilterInfo& filter);
+    void close_filter_preview();
+    void set_preview_image(const std::wstring& image_id);
+    void report_missing_environments(PVNLib::LibraryFilterInfo& filter);
     void set_preset_count(std::uint32_t count);
     bool has_one_filter_shown() const;
     void show_selected_filter();
+    void show_selected_entry(PVNLib::FilterUpdateInfo& entry, PVNLib::DownloadCategory::Position position);
+    void select_preset();
+    void on_preview_mouse_button(Controls::MouseEventArgs& arguments);
+    void on_preset_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_render_complete(PVNLib::RenderCompleteEventArgs& arguments);
+    void on_render_exception(PVNLib::RenderExceptionEventArgs& arguments);
+    void on_fetch_exception(FetchExceptionEventArgs& arguments);
     bool is_checked(std::uint32_t id);
     void set_checked(std::uint32_t id, bool checked);
     void set_enabled(std::uint32_t id, bool enabled);
@@ -249,6 +288,7 @@ private:
     LibraryListModel m_lists;
     std::unique_ptr<Controls::Form> m_form;
     Controls_ m_controls;
+    DownloadPreviewArea m_preview;
 
     std::wstring m_search_message;
     LibraryOpenRequests m_open_requests;

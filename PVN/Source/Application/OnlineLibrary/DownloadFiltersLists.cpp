@@ -147,6 +147,8 @@ void DownloadFiltersForm::fill_filter_list()
         m_controls.empty_label->invalidate();
     }
     update_commands();
+    if (category < m_category_rows.size())
+        tell(L"library filters listed: " + m_category_rows[category].name + L": " + std::to_wstring(m_rows.size()));
 }
 
 void DownloadFiltersForm::set_sort_order(bool popular_first)
@@ -325,93 +327,6 @@ void DownloadFiltersForm::find_filters()
         !m_controls.filters->model().is_selected(focus))
         select_row(focus);
     try_process_open_requests();
-}
-
-// ---- The selected filter ----
-
-void DownloadFiltersForm::show_selected_filter()
-{
-    m_controls.newer_version_link->set_visible(false);
-    const std::vector<int> rows = get_selected_rows();
-    if (rows.size() != 1)
-    {
-        m_controls.information->set_filter_info(nullptr);
-        set_preset_count(0);
-        return;
-    }
-    PVNLib::FilterUpdateInfo& entry = get_row_entry(rows.front());
-    if (entry.has_info())
-    {
-        m_controls.information->set_filter_info(&entry.get_info(), get_shown_kind() == LibraryListKind::updates);
-        set_preset_count(std::min(entry.get_info().get_read_only_presets_count(), MAX_LIBRARY_PRESETS));
-        return;
-    }
-    set_preset_count(0);
-    m_controls.information->set_filter_info(nullptr);
-    if (entry.get_state() == PVNLib::FilterUpdateInfo::STATE_REQUIRES_NEWER_CLIENT)
-    {
-        m_controls.newer_version_link->set_visible(true);
-        return;
-    }
-    m_storage.add_xml_to_download_queue(m_rows.at(static_cast<std::size_t>(rows.front())), 1);
-    m_storage.add_preview_to_download_queue(m_rows.at(static_cast<std::size_t>(rows.front())), 1);
-}
-
-// ---- Presets ----
-
-void DownloadFiltersForm::set_preset_count(std::uint32_t count)
-{
-    m_controls.pager->set_page_count(static_cast<std::int32_t>(count));
-    const PresetCommands commands = get_preset_commands(count, count > 0, 1);
-    set_enabled(NEXT_PRESET, commands.step);
-    set_enabled(PREVIOUS_PRESET, commands.step);
-    set_enabled(SHOW_ORIGINAL, commands.show_original);
-    m_controls.show_original->set_enabled(commands.show_original);
-}
-
-bool DownloadFiltersForm::has_one_filter_shown() const
-{
-    const std::vector<int> rows = get_selected_rows();
-    return rows.size() == 1 && get_row_entry(rows.front()).has_info();
-}
-
-void DownloadFiltersForm::next_preset()
-{
-    if (!has_one_filter_shown())
-        return;
-    Controls::PaginatorControl& pager = *m_controls.pager;
-    const auto count = static_cast<std::uint32_t>(pager.get_page_count());
-    pager.set_current_page(static_cast<std::int32_t>(
-        next_preset_page(static_cast<std::uint32_t>(std::max(pager.get_current_page(), 0)), count)));
-}
-
-void DownloadFiltersForm::previous_preset()
-{
-    if (!has_one_filter_shown())
-        return;
-    Controls::PaginatorControl& pager = *m_controls.pager;
-    const auto count = static_cast<std::uint32_t>(pager.get_page_count());
-    pager.set_current_page(static_cast<std::int32_t>(
-        previous_preset_page(static_cast<std::uint32_t>(std::max(pager.get_current_page(), 0)), count)));
-}
-
-void DownloadFiltersForm::on_pager_change(Controls::ControlNotificationEventArgs&)
-{
-    if (m_controls.show_original->is_checked())
-        set_show_original(false);
-}
-
-void DownloadFiltersForm::set_show_original(bool on)
-{
-    if (!m_controls.show_original->is_enabled())
-        return;
-    set_checked(SHOW_ORIGINAL, on);
-    m_controls.show_original->set_checked(on);
-}
-
-void DownloadFiltersForm::on_show_original_click(Controls::ControlNotificationEventArgs&)
-{
-    set_show_original(m_controls.show_original->is_checked());
 }
 
 // ---- The library client's data events ----
