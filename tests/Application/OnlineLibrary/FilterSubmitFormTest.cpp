@@ -162,13 +162,18 @@ protected:
         std::vector<int> image_sizes;
         long long main_image_size = 0;
     };
-    void answer_submission(Submitted& submitted, ns1__Result result)
+    // The results in turn, the last one for every later submission.
+    void answer_submission(Submitted& submitted, std::vector<ns1__Result> results)
     {
+        auto turn = std::make_shared<std::size_t>(0);
         service->answer<_ns1__SubmitFilterEx, _ns1__SubmitFilterExResponse>(
-            "SubmitFilterEx", [&submitted, result](struct soap*, const auto& request, auto& response) {
+            "SubmitFilterEx", [&submitted, results, turn](struct soap*, const auto& request, auto& response) {
+                const ns1__Result result = results[std::min(*turn, results.size() - 1)];
+                ++*turn;
                 submitted.category_id = request.categoryId;
                 submitted.family_id = request.familyId;
                 submitted.main_image_size = request.mainImageFileSize;
+                submitted.image_sizes.clear();
                 if (request.filterRenderedImages != nullptr)
                     for (const auto& image : request.filterRenderedImages->base64Binary)
                         submitted.image_sizes.push_back(image.__size);
@@ -566,7 +571,7 @@ TEST_F(FilterSubmitFormTest, ANewFilterIsRenderedThenSubmittedWithItsCategory)
     filter.set_localized_name(Zelk::LocalizedString(L"Copper 100%s [\rb]\rRays", Zelk::Languages::get_current_language()));
     answer_categories();
     Submitted submitted;
-    answer_submission(submitted, ns1__Result__Ok);
+    answer_submission(submitted, {ns1__Result__Error, ns1__Result__Ok});
     ScriptedAlerts alerts;
     std::size_t alerts_before_wait = 0;
     const bool finished = run_steps({
@@ -622,6 +627,9 @@ TEST_F(FilterSubmitFormTest, ANewFilterIsRenderedThenSubmittedWithItsCategory)
             EXPECT_NE(shown_text(wizard.m_ready_page->get_text()).find(L"your filter Copper 100%s [b]Rays to the"),
                       std::wstring::npos)
                 << Zelk::Strings::to_utf8(shown_text(wizard.m_ready_page->get_text()));
+            // A failed submission stays here, and Next sends the same images again.
+            next(wizard);
+            expect_page(wizard, wizard.m_ready_page);
             next(wizard);
         }),
         act([](auto& wizard) {
@@ -636,6 +644,7 @@ TEST_F(FilterSubmitFormTest, ANewFilterIsRenderedThenSubmittedWithItsCategory)
     EXPECT_TRUE(finished);
     ASSERT_GT(alerts.messages().size(), alerts_before_wait);
     EXPECT_EQ(alerts.messages()[alerts_before_wait], L"Please wait, while all the required presets are rendered.");
+    EXPECT_EQ(requests_of("SubmitFilterEx"), 2u);
     EXPECT_EQ(submitted.category_id, 803);
     EXPECT_EQ(submitted.family_id, 0);
     ASSERT_GE(submitted.image_sizes.size(), 10u);
@@ -713,21 +722,45 @@ TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)
         back(wizard);
         expect_page(wizard, wizard.m_update_filter_page);
     }));
-    // Rendering had begun: leaving asks first; No stays, Yes ends the wizard.
+    // Rendering had begun: leaving asks first, and No stays. Going on again resumes the interrupted image.
     std::vector<std::wstring> questions;
     steps.push_back(act([&questions](auto& wizard) {
-        ScriptedAlerts answers({L"No", L"Yes"});
+        ScriptedAlerts answers({L"No"});
         wizard.get_cancel_button().perform_click();
         expect_page(wizard, wizard.m_update_filter_page);
-        wizard.get_cancel_button().perform_click();
         questions = answers.messages();
+        next(wizard);
     }));
-    EXPECT_FALSE(run_steps(std::move(steps)));
-    const std::wstring question = L"If you cancel the submission process now, the next time you decide to submit this "
-                                  L"filter you will have to re-render all the required images from scratch. Cancel "
-                                  L"anyway?";
-    EXPECT_EQ(questions, (std::vector<std::wstring>{question, question}));
-    EXPECT_EQ(requests_of("SubmitFilter"), 0u);
+    steps.push_back(act([](auto& wizard) {
+        expect_page(wizard, wizard.m_about_page);
+        next(wizard);
+    }));
+    steps.push_back([](auto& wizard) { return wizard.m_render_page->get_current_image() > 8; });
+    steps.push_back(act([](auto& wizard) {
+        EXPECT_EQ(wizard.m_render_page->get_rendered_count(), 9);
+        next(wizard);
+    }));
+    // A full queue is no failure: the finish page says so.
+    steps.push_back(act([](auto& wizard) {
+        expect_page(wizard, wizard.m_ready_page);
+        next(wizard);
+    }));
+    steps.push_back(act([](auto& wizard) {
+        expect_page(wizard, wizard.m_finish_page);
+        EXPECT_EQ(wizard.m_finish_page->get_title(), L"Too many filters in the queue");
+        EXPECT_FALSE(wizard.get_back_button().is_enabled());
+        EXPECT_FALSE(wizard.get_cancel_button().is_enabled());
+        EXPECT_EQ(wizard.get_next_button().get_text(), L"Finish");
+        next(wizard);
+    }));
+    Submitted submitted;
+    answer_submission(submitted, {ns1__Result__LimitReached});
+    EXPECT_TRUE(run_steps(std::move(steps)));
+    EXPECT_EQ(questions, (std::vector<std::wstring>{L"If you cancel the submission process now, the next time you "
+                                                    L"decide to submit this filter you will have to re-render all "
+                                                    L"the required images from scratch. Cancel anyway?"}));
+    EXPECT_EQ(submitted.category_id, 0);
+    EXPECT_EQ(submitted.family_id, 900);
 }
 
 TEST_F(FilterSubmitFormTest, APageThatCannotBeShownSaysWhyAndTheWizardStays)
