@@ -304,8 +304,16 @@ void RenderPage::activate()
 
 void RenderPage::on_preset_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
 {
-    if (m_form.get_current_page() == this)
+    if (m_form.get_current_page() != this)
+        return;
+    try
+    {
         m_manager->start_rendering();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        show_caution(m_form, error.get_message());
+    }
 }
 
 void RenderPage::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
@@ -324,6 +332,20 @@ bool RenderPage::on_render_next_image(Zelk::OS::Environment&, RenderNextImageEve
 {
     if (!m_manager || m_current_image < 0 || m_current_image > LAST_IMAGE)
         return true;
+    try
+    {
+        store_and_go_on();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        // The image stays unfinished: Back and Next again render it anew.
+        show_caution(m_form, error.get_message());
+    }
+    return true;
+}
+
+void RenderPage::store_and_go_on()
+{
     PVNLib::ExportRenderingInfo::ExportChannelInfo::for_each_channel(
         m_storage->get_export_channels(), [this](std::uint64_t channel) {
             store_channel_image(channel);
@@ -337,7 +359,6 @@ bool RenderPage::on_render_next_image(Zelk::OS::Environment&, RenderNextImageEve
         m_form.set_next_enabled(true);
     else
         request_images();
-    return true;
 }
 
 void RenderPage::store_channel_image(std::uint64_t channel)

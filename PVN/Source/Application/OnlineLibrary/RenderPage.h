@@ -87,6 +87,8 @@ private:
     void update_title();
     void request_images();
     void store_channel_image(std::uint64_t channel);
+    // Stores the finished image's channels and starts the next image.
+    void store_and_go_on();
     // Stops the manager and makes the interrupted image render again from its first block.
     void interrupt();
     PVNLib::DataExchange& default_exchange() const;
