@@ -611,7 +611,8 @@ TEST_F(FilterSubmitFormTest, ANewFilterIsRenderedThenSubmittedWithItsCategory)
             EXPECT_TRUE(wizard.get_next_button().is_enabled());
             // Every image a JPEG file; the slot after the colour images stays empty.
             const auto& images = page.get_images();
-            ASSERT_GE(images.size(), 10u);
+            // A filter without surface channels: the nine colour images and the empty slot.
+            ASSERT_EQ(images.size(), 10u);
             for (std::size_t slot = 0; slot < 9; ++slot)
             {
                 ASSERT_GT(images[slot].size(), 2u) << slot;

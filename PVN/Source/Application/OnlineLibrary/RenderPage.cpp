@@ -174,7 +174,7 @@ void RenderPage::create_controls()
     m_visible_rect = std::make_unique<PreviewVisibleRect>(m_preview);
 
     m_progress_bar = new Controls::ProgressBar(m_panel);
-    m_progress_bar->set_bounds({78 + 190 + 12, 50 + 190 - 15, m_width - 78, 50 + 190});
+    m_progress_bar->set_bounds({78, 50 + 190 + 3, 78 + 190, 50 + 190 + 3 + 15});
     m_progress_bar->set_range(0, SUBMISSION_IMAGE_COUNT);
     m_progress_bar->set_visible(true);
 }
