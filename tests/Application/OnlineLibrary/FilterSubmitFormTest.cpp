@@ -1,6 +1,7 @@
 // The submission wizard against the TLS test service on this machine: the road through its pages with Back
 // and Next and their enabling, the problems that end it, a wrong login, Cancel on every page sending nothing,
-// and the remembered login kept only protected.
+// the remembered login kept only protected, the rendering and submission of a new filter and the road of an
+// update.
 #include "Application/OnlineLibrary/AboutPage.h"
 #include "Application/OnlineLibrary/CheckPage.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
@@ -9,18 +10,24 @@
 #include "Application/OnlineLibrary/LoginPage.h"
 #include "Application/OnlineLibrary/NewFilterPage.h"
 #include "Application/OnlineLibrary/NewUpdatePage.h"
+#include "Application/OnlineLibrary/ReadyPage.h"
+#include "Application/OnlineLibrary/RenderPage.h"
 #include "Application/OnlineLibrary/UpdateFilterPage.h"
 #include "Application/OnlineLibrary/WelcomePage.h"
 
 #include "Application/OnlineLibraryFixture.h"
 
+#include "Controls/Form.h"
 #include "Controls/Lists/ListBox.h"
+#include "Controls/Widgets/LocalizedEdit.h"
+#include "Controls/Widgets/ProgressBar.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/RadioButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
 
+#include "PVNCommon/StandardImages.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/LibraryStructure.h"
@@ -31,6 +38,8 @@
 #include "Zelk_Core/Strings.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include <algorithm>
 #include <fstream>
@@ -73,7 +82,9 @@ protected:
                 response.filters = soap_new_ns1__ArrayOfUserFilterInfo(soap);
             });
         PVNLib::Version version;
-        ASSERT_EQ(filter.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/blends/BlendImageMultiply.pvxml", version),
+        // A filter as the filter editor saves it: what a submission sends.
+        ASSERT_EQ(filter.load(Zelk::Strings::from_utf8(PARVANE_TEST_DATA_DIR) + L"/PVNLib/filters/minimal_filter.pvxml",
+                              version),
                   PVNLib::FILTER_READ_OK);
         filter.set_localized_name(Zelk::LocalizedString(L"Copper [\rb]\rRays", Zelk::Languages::get_current_language()));
         filter.set_author(L"Ana");
@@ -108,6 +119,125 @@ protected:
         guard.release();
         return finished;
     }
+    // A step answering false is asked again a little later; the next step runs once it answered true.
+    using Step = std::function<bool(PVN::FilterSubmitForm&)>;
+    static Step act(std::function<void(PVN::FilterSubmitForm&)> step)
+    {
+        return [step](PVN::FilterSubmitForm& wizard) {
+            step(wizard);
+            return true;
+        };
+    }
+    static void schedule(PVN::FilterSubmitForm& wizard, std::shared_ptr<std::vector<Step>> steps, int delay)
+    {
+        if (steps->empty())
+            return;
+        QTimer::singleShot(delay, [&wizard, steps] {
+            if (!steps->front()(wizard))
+            {
+                schedule(wizard, steps, 20);
+                return;
+            }
+            steps->erase(steps->begin());
+            schedule(wizard, steps, 0);
+        });
+    }
+    bool run_steps(std::vector<Step> steps)
+    {
+        const std::vector<std::int32_t> problems;
+        PVN::FilterSubmitForm wizard(nullptr, filter, 1, &problems);
+        Zelk::ReleaseGuard guard(wizard);
+        schedule(wizard, std::make_shared<std::vector<Step>>(std::move(steps)), 0);
+        close_running_window_after(240000);
+        const bool finished = wizard.execute();
+        watchdog.reset();
+        guard.release();
+        return finished;
+    }
+    // Answers the submission, keeping what it carried.
+    struct Submitted
+    {
+        int category_id = -1;
+        int family_id = -1;
+        std::vector<int> image_sizes;
+        long long main_image_size = 0;
+    };
+    // The results in turn, the last one for every later submission.
+    void answer_submission(Submitted& submitted, std::vector<ns1__Result> results)
+    {
+        auto turn = std::make_shared<std::size_t>(0);
+        service->answer<_ns1__SubmitFilterEx, _ns1__SubmitFilterExResponse>(
+            "SubmitFilterEx", [&submitted, results, turn](struct soap*, const auto& request, auto& response) {
+                const ns1__Result result = results[std::min(*turn, results.size() - 1)];
+                ++*turn;
+                submitted.category_id = request.categoryId;
+                submitted.family_id = request.familyId;
+                submitted.main_image_size = request.mainImageFileSize;
+                submitted.image_sizes.clear();
+                if (request.filterRenderedImages != nullptr)
+                    for (const auto& image : request.filterRenderedImages->base64Binary)
+                        submitted.image_sizes.push_back(image.__size);
+                response.SubmitFilterExResult = result;
+            });
+    }
+    // The user's earlier submission of a filter of the same name and type.
+    void answer_earlier_submission(const std::wstring& name)
+    {
+        const std::wstring login = LOGIN;
+        service->answer<_ns1__GetUserFilters, _ns1__GetUserFiltersResponse>(
+            "GetUserFilters", [login](struct soap* soap, const auto& request, auto& response) {
+                response.GetUserFiltersResult =
+                    request.login == login ? ns1__UserFiltersResult__Ok : ns1__UserFiltersResult__UnknownUser;
+                response.filters = soap_new_ns1__ArrayOfUserFilterInfo(soap);
+                auto* item = soap_new_ns1__UserFilterInfo(soap);
+                item->familyId = 900;
+                item->version = 2;
+                item->filterType = ns1__FilterType__Effect;
+                item->clientMajorVersion = PVNLib::get_application_version().get_major();
+                item->clientMinorVersion = 0;
+                item->updatePresent = false;
+                response.filters->UserFilterInfo.push_back(item);
+            });
+        const std::wstring language = Zelk::Strings::from_utf8(Zelk::Languages::get_current_language());
+        service->answer<_ns1__GetFiltersShortInfo, _ns1__GetFiltersShortInfoResponse>(
+            "GetFiltersShortInfo", [name, language](struct soap* soap, const auto& request, auto& response) {
+                response.GetFiltersShortInfoResult = true;
+                response.filters = soap_new_ns1__ArrayOfFilterShortInfo(soap);
+                for (const ns1__FamilyVersion* asked : request.request->FamilyVersion)
+                {
+                    auto* info = soap_new_ns1__FilterShortInfo(soap);
+                    info->familyId = asked->id;
+                    info->version = asked->version;
+                    info->clientVersion = 2;
+                    info->categoryId = 803;
+                    info->authorStamp = L"Ana";
+                    info->name = soap_new_ns1__ArrayOfLocalizedName(soap);
+                    auto* localized = soap_new_ns1__LocalizedName(soap);
+                    localized->language = language;
+                    localized->name = name;
+                    info->name->LocalizedName.push_back(localized);
+                    response.filters->FilterShortInfo.push_back(info);
+                }
+            });
+    }
+    static std::wstring shown_text(const Controls::ScriptBasedControl& text)
+    {
+        std::wstring shown;
+        for (const auto& item : text.get_items())
+            shown += item.m_text;
+        return shown;
+    }
+    template <class T>
+    static void find_controls(Controls::Control& control, std::vector<T*>& found)
+    {
+        for (Controls::ChildControl* child : control.get_children())
+        {
+            if (auto* match = dynamic_cast<T*>(child))
+                found.push_back(match);
+            find_controls(*child, found);
+        }
+    }
+
     std::size_t requests_of(const std::string& action) const
     {
         std::size_t count = 0;
@@ -115,12 +245,12 @@ protected:
             count += request.action.find(action) != std::string::npos ? 1 : 0;
         return count;
     }
-    // Two effect groups (order 2, then 1) and a texture group.
-    void answer_categories()
+    // Two effect groups (order 2, then 1) and a texture group; the texture group alone without effects.
+    void answer_categories(bool effects = true)
     {
         const std::wstring language = Zelk::Strings::from_utf8(Zelk::Languages::get_current_language());
         service->answer<_ns1__GetCategoriesListEx, _ns1__GetCategoriesListExResponse>(
-            "GetCategoriesListEx", [language](struct soap* soap, const auto&, auto& response) {
+            "GetCategoriesListEx", [language, effects](struct soap* soap, const auto&, auto& response) {
                 response.GetCategoriesListExResult = true;
                 response.serverRevision = 40;
                 response.serverContentRevision = 41;
@@ -146,9 +276,12 @@ protected:
                     item->name = name;
                     response.categories->CategoryInfo.push_back(item);
                 };
-                category(801, 70, L"blur");
-                category(802, 70, L"Blur");
-                category(803, 71, L"Sky");
+                if (effects)
+                {
+                    category(801, 70, L"blur");
+                    category(802, 70, L"Blur");
+                    category(803, 71, L"Sky");
+                }
                 category(804, 72, L"Wood");
             });
         // A library without filters yet.
@@ -431,6 +564,229 @@ TEST_F(FilterSubmitFormTest, ARememberedLoginIsKeptOnlyProtected)
                       [](auto& wizard) { wizard.get_cancel_button().perform_click(); }}));
     structure().get_stored_info(blob);
     EXPECT_TRUE(blob.empty());
+}
+
+TEST_F(FilterSubmitFormTest, ANewFilterIsRenderedThenSubmittedWithItsCategory)
+{
+    filter.set_localized_name(Zelk::LocalizedString(L"Copper 100%s [\rb]\rRays", Zelk::Languages::get_current_language()));
+    answer_categories();
+    Submitted submitted;
+    answer_submission(submitted, {ns1__Result__Error, ns1__Result__Ok});
+    ScriptedAlerts alerts;
+    std::size_t alerts_before_wait = 0;
+    const bool finished = run_steps({
+        act([](auto& wizard) { next(wizard); }),
+        act([](auto& wizard) {
+            accept(wizard);
+            next(wizard);
+        }),
+        act([](auto& wizard) {
+            log_in(wizard, LOGIN, PASSWORD);
+            next(wizard);
+        }),
+        act([](auto& wizard) { next(wizard); }),
+        act([](auto& wizard) {
+            expect_page(wizard, wizard.m_new_filter_page);
+            next(wizard);
+        }),
+        act([](auto& wizard) {
+            expect_page(wizard, wizard.m_about_page);
+            next(wizard);
+        }),
+        act([&alerts, &alerts_before_wait](auto& wizard) {
+            expect_page(wizard, wizard.m_render_page);
+            EXPECT_EQ(wizard.m_render_page->get_title(), L"Rendering (1 of 9): Default Preset");
+            EXPECT_FALSE(wizard.get_next_button().is_enabled());
+            alerts_before_wait = alerts.messages().size();
+            wizard.m_render_page->next();
+            expect_page(wizard, wizard.m_render_page);
+        }),
+        [](auto& wizard) { return wizard.m_render_page->get_current_image() > 8; },
+        act([](auto& wizard) {
+            const PVN::RenderPage& page = *wizard.m_render_page;
+            EXPECT_EQ(page.get_title(), L"Rendering complete");
+            EXPECT_EQ(page.get_rendered_count(), 9);
+            EXPECT_TRUE(page.get_done_text().is_visible());
+            EXPECT_FALSE(page.get_progress_bar().is_visible());
+            EXPECT_TRUE(wizard.get_next_button().is_enabled());
+            // Every image a JPEG file; the slot after the colour images stays empty.
+            const auto& images = page.get_images();
+            // A filter without surface channels: the nine colour images and the empty slot.
+            ASSERT_EQ(images.size(), 10u);
+            for (std::size_t slot = 0; slot < 9; ++slot)
+            {
+                ASSERT_GT(images[slot].size(), 2u) << slot;
+                EXPECT_EQ(images[slot][0], 0xFF) << slot;
+                EXPECT_EQ(images[slot][1], 0xD8) << slot;
+            }
+            EXPECT_TRUE(images[9].empty());
+            next(wizard);
+        }),
+        act([](auto& wizard) {
+            expect_page(wizard, wizard.m_ready_page);
+            // The name is shown as it stands: neither a format nor mark-up.
+            EXPECT_NE(shown_text(wizard.m_ready_page->get_text()).find(L"your filter Copper 100%s [b]Rays to the"),
+                      std::wstring::npos)
+                << Zelk::Strings::to_utf8(shown_text(wizard.m_ready_page->get_text()));
+            // A failed submission stays here, and Next sends the same images again.
+            next(wizard);
+            expect_page(wizard, wizard.m_ready_page);
+            next(wizard);
+        }),
+        act([](auto& wizard) {
+            expect_page(wizard, wizard.m_finish_page);
+            EXPECT_EQ(wizard.m_finish_page->get_title(), L"Submit successful");
+            EXPECT_FALSE(wizard.get_back_button().is_enabled());
+            EXPECT_FALSE(wizard.get_cancel_button().is_enabled());
+            EXPECT_EQ(wizard.get_next_button().get_text(), L"Finish");
+            next(wizard);
+        }),
+    });
+    EXPECT_TRUE(finished);
+    ASSERT_GT(alerts.messages().size(), alerts_before_wait);
+    EXPECT_EQ(alerts.messages()[alerts_before_wait], L"Please wait, while all the required presets are rendered.");
+    EXPECT_EQ(requests_of("SubmitFilterEx"), 2u);
+    EXPECT_EQ(submitted.category_id, 803);
+    EXPECT_EQ(submitted.family_id, 0);
+    ASSERT_GE(submitted.image_sizes.size(), 10u);
+    EXPECT_GT(submitted.image_sizes[0], 2);
+    EXPECT_EQ(submitted.main_image_size,
+              static_cast<long long>(PVN::get_library_preview_images().at(PVN::get_default_standard_image_id()).image_signature >> 32));
+}
+
+TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)
+{
+    filter.set_localized_name(Zelk::LocalizedString(L"Copper Rays", Zelk::Languages::get_current_language()));
+    answer_earlier_submission(L"Copper Rays");
+    ScriptedAlerts alerts;
+    const auto to_about = std::vector<Step>{
+        act([](auto& wizard) { next(wizard); }),
+        act([](auto& wizard) {
+            accept(wizard);
+            next(wizard);
+        }),
+        act([](auto& wizard) {
+            log_in(wizard, LOGIN, PASSWORD);
+            next(wizard);
+        }),
+        act([](auto& wizard) {
+            // An earlier submission of the same name: the update is offered and chosen.
+            expect_page(wizard, wizard.m_new_update_page);
+            EXPECT_FALSE(wizard.m_new_update_page->is_new_filter());
+            next(wizard);
+        }),
+        act([](auto& wizard) {
+            expect_page(wizard, wizard.m_update_filter_page);
+            ASSERT_EQ(wizard.m_update_filter_page->get_user_filter_list().get_item_count(), 1);
+            EXPECT_EQ(wizard.m_update_filter_page->get_selected_user_filter().m_family_id, 900);
+            next(wizard);
+        }),
+    };
+    std::vector<Step> steps = to_about;
+    steps.push_back(act([this, &alerts](auto& wizard) {
+        // The type did not change: no category is chosen.
+        expect_page(wizard, wizard.m_about_page);
+        const std::size_t before = alerts.messages().size();
+        next(wizard);
+        expect_page(wizard, wizard.m_about_page);
+        ASSERT_EQ(alerts.messages().size(), before + 1);
+        EXPECT_EQ(alerts.messages().back(),
+                  L"You must provide the update notes so that the users can see what's new in this update.");
+        // Inside the edit window: the notes go into the last text field, then OK.
+        Zelk::OS::Environment* environment = &application->get_environment();
+        QTimer::singleShot(0, [environment] {
+            Controls::Form* editing = Controls::Form::get_running_form(*environment);
+            ASSERT_NE(editing, nullptr);
+            std::vector<Controls::LocalizedEdit*> edits;
+            find_controls(*editing, edits);
+            ASSERT_FALSE(edits.empty());
+            edits.back()->set_localized_text(
+                Zelk::LocalizedString(L"Brighter rays", Zelk::Languages::get_current_language()));
+            static_cast<Controls::PushButton*>(editing->get_default_button())->perform_click();
+        });
+        wizard.m_about_page->get_edit_button().perform_click();
+    }));
+    steps.push_back(act([](auto& wizard) {
+        expect_page(wizard, wizard.m_about_page);
+        EXPECT_EQ(wizard.get_filter_info().get_update_notes().get_value(), L"Brighter rays");
+        // The update keeps the original's family and sends no category.
+        const PVN::SubmissionIds ids = wizard.m_ready_page->get_submission_ids();
+        EXPECT_EQ(ids.category_id, 0);
+        EXPECT_EQ(ids.family_id, 900);
+        next(wizard);
+    }));
+    steps.push_back(act([](auto& wizard) {
+        expect_page(wizard, wizard.m_render_page);
+        // Back leads to the information page and from there to the original's choice.
+        back(wizard);
+        expect_page(wizard, wizard.m_about_page);
+        back(wizard);
+        expect_page(wizard, wizard.m_update_filter_page);
+    }));
+    // Rendering had begun: leaving asks first, and No stays. Going on again resumes the interrupted image.
+    std::vector<std::wstring> questions;
+    steps.push_back(act([&questions](auto& wizard) {
+        ScriptedAlerts answers({L"No"});
+        wizard.get_cancel_button().perform_click();
+        expect_page(wizard, wizard.m_update_filter_page);
+        questions = answers.messages();
+        next(wizard);
+    }));
+    steps.push_back(act([](auto& wizard) {
+        expect_page(wizard, wizard.m_about_page);
+        next(wizard);
+    }));
+    steps.push_back([](auto& wizard) { return wizard.m_render_page->get_current_image() > 8; });
+    steps.push_back(act([](auto& wizard) {
+        EXPECT_EQ(wizard.m_render_page->get_rendered_count(), 9);
+        next(wizard);
+    }));
+    // A full queue is no failure: the finish page says so.
+    steps.push_back(act([](auto& wizard) {
+        expect_page(wizard, wizard.m_ready_page);
+        next(wizard);
+    }));
+    steps.push_back(act([](auto& wizard) {
+        expect_page(wizard, wizard.m_finish_page);
+        EXPECT_EQ(wizard.m_finish_page->get_title(), L"Too many filters in the queue");
+        EXPECT_FALSE(wizard.get_back_button().is_enabled());
+        EXPECT_FALSE(wizard.get_cancel_button().is_enabled());
+        EXPECT_EQ(wizard.get_next_button().get_text(), L"Finish");
+        next(wizard);
+    }));
+    Submitted submitted;
+    answer_submission(submitted, {ns1__Result__LimitReached});
+    EXPECT_TRUE(run_steps(std::move(steps)));
+    EXPECT_EQ(questions, (std::vector<std::wstring>{L"If you cancel the submission process now, the next time you "
+                                                    L"decide to submit this filter you will have to re-render all "
+                                                    L"the required images from scratch. Cancel anyway?"}));
+    EXPECT_EQ(submitted.category_id, 0);
+    EXPECT_EQ(submitted.family_id, 900);
+}
+
+TEST_F(FilterSubmitFormTest, APageThatCannotBeShownSaysWhyAndTheWizardStays)
+{
+    // The library offers no category for the filter's type.
+    answer_categories(false);
+    ScriptedAlerts alerts;
+    EXPECT_FALSE(run({[](auto& wizard) { next(wizard); },
+                      [](auto& wizard) {
+                          accept(wizard);
+                          next(wizard);
+                          log_in(wizard, LOGIN, PASSWORD);
+                          next(wizard);
+                      },
+                      [](auto& wizard) {
+                          expect_page(wizard, wizard.m_new_update_page);
+                          next(wizard);
+                      },
+                      [](auto& wizard) {
+                          expect_page(wizard, wizard.m_new_update_page);
+                          EXPECT_TRUE(wizard.get_next_button().is_enabled());
+                          wizard.get_cancel_button().perform_click();
+                      }}));
+    const std::vector<std::wstring> messages = alerts.messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), L"Category list is empty."), messages.end());
 }
 
 } // namespace

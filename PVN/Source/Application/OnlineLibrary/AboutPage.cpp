@@ -1,10 +1,12 @@
 #include "Application/OnlineLibrary/AboutPage.h"
 
+#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/NewFilterPage.h"
 #include "Application/OnlineLibrary/NewUpdatePage.h"
+#include "Application/OnlineLibrary/RenderPage.h"
 #include "Application/OnlineLibrary/UpdateFilterPage.h"
 #include "Application/Panels/AboutPanel.h"
 #include "Application/Panels/FilterInfoForm.h"
@@ -18,8 +20,12 @@
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterStorage.h"
 
+#include "Zelk_Core/Exception.h"
+
 namespace PVN
 {
+
+using namespace MessageBoxCodes;
 
 void AboutPage::create()
 {
@@ -46,6 +52,18 @@ void AboutPage::activate()
 
 void AboutPage::on_edit_click(Controls::ControlNotificationEventArgs&)
 {
+    try
+    {
+        edit_filter_info();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        show_message_box(get_window_handle(&m_form.get_form()), error.get_message(), BUTTONS_OK, ICON_CAUTION, 0, 1);
+    }
+}
+
+void AboutPage::edit_filter_info()
+{
     FilterInfoForm dialog(&m_form.get_form());
     Zelk::ReleaseGuard guard(dialog);
     PVNLib::FilterInfo& info = m_form.get_filter_info();
@@ -57,7 +75,10 @@ void AboutPage::on_edit_click(Controls::ControlNotificationEventArgs&)
         PVNLib::FilterInfo* existing = storage.find_filter(info.get_offline_id());
         PVNLib::FilterInfo* saved = storage.save_filter(PVNLib::clone_filter_info(info), existing, nullptr);
         if (saved != nullptr)
+        {
             m_form.replace_filter_info(PVNLib::clone_filter_info(*saved));
+            m_about_panel->set_filter_info(&m_form.get_filter_info(), is_update());
+        }
     }
     guard.release();
 }
@@ -75,7 +96,6 @@ void AboutPage::next()
 {
     if (is_update() && m_form.get_filter_info().get_update_notes().get_value().empty())
     {
-        constexpr std::int32_t ICON_INFORMATION = 2;
         show_message_box(get_window_handle(&m_form.get_form()),
                          L"You must provide the update notes so that the users can see what's new in this update.", 0,
                          ICON_INFORMATION, 0, 1);

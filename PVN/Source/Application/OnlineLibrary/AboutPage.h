@@ -32,6 +32,7 @@ public:
 private:
     bool is_update() const;
     void on_edit_click(Controls::ControlNotificationEventArgs& arguments);
+    void edit_filter_info();
 
     AboutPanel* m_about_panel = nullptr;
     Controls::PushButton* m_edit_button = nullptr;

@@ -1,5 +1,6 @@
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 
+#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Services/MessageBoxes.h"
@@ -31,13 +32,7 @@ using Handler = Zelk::OS::MethodEventHandler<E, ConnectServerForm>;
 
 constexpr double WIDTH = 405;
 constexpr double HEIGHT = 54;
-constexpr std::int32_t ICON_CAUTION = 1;
-constexpr std::int32_t ICON_INFORMATION = 2;
-constexpr std::uint32_t BUTTONS_OK = 0;
-constexpr std::uint32_t BUTTONS_YES_NO = 4;
-constexpr std::uint32_t BUTTONS_RETRY_CANCEL = 5;
-constexpr std::uint32_t ANSWER_RETRY = 4;
-constexpr std::uint32_t ANSWER_YES = 6;
+using namespace MessageBoxCodes;
 
 // Ends with 1 for a completed request, else 2.
 std::int32_t modal_result_of(std::int32_t status)

@@ -8,10 +8,15 @@
 #include "Application/OnlineLibrary/LoginPage.h"
 #include "Application/OnlineLibrary/NewFilterPage.h"
 #include "Application/OnlineLibrary/NewUpdatePage.h"
+#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/OnlineLibrary/ProtectedStorage.h"
+#include "Application/OnlineLibrary/ReadyPage.h"
+#include "Application/OnlineLibrary/RenderPage.h"
 #include "Application/OnlineLibrary/UpdateFilterPage.h"
 #include "Application/OnlineLibrary/WelcomePage.h"
 #include "Application/Services/HelpManager.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Form.h"
@@ -110,6 +115,8 @@ void FilterSubmitForm::build_pages()
     m_new_filter_page = add_page<NewFilterPage>();
     m_update_filter_page = add_page<UpdateFilterPage>();
     m_about_page = add_page<AboutPage>();
+    m_render_page = add_page<RenderPage>();
+    m_ready_page = add_page<ReadyPage>();
     m_finish_page = add_page<FinishPage>();
 }
 
@@ -157,8 +164,7 @@ bool FilterSubmitForm::execute()
 
 void FilterSubmitForm::go_to_page(WizardPage* page)
 {
-    if (page == nullptr)
-        throw Zelk::StateError(L"This page of the wizard is not available yet.");
+    WizardPage* previous = m_current_page;
     for (const auto& each : m_pages)
         each->get_panel().set_visible(false);
     m_current_page = page;
@@ -168,7 +174,22 @@ void FilterSubmitForm::go_to_page(WizardPage* page)
     m_next_button->set_enabled(true);
     m_cancel_button->set_enabled(true);
     set_finish_mode(false);
-    page->activate();
+    try
+    {
+        page->activate();
+    }
+    catch (...)
+    {
+        // A page that cannot be shown leaves the wizard on the page it came from.
+        if (previous != nullptr && previous != page)
+        {
+            page->get_panel().set_visible(false);
+            m_current_page = previous;
+            previous->get_panel().set_visible(true);
+            previous->get_panel().invalidate();
+        }
+        throw;
+    }
 }
 
 void FilterSubmitForm::set_finish_mode(bool on)
@@ -222,6 +243,31 @@ void FilterSubmitForm::finish()
     m_form->set_modal_result(1);
 }
 
+void FilterSubmitForm::close_without_question()
+{
+    m_closing_unasked = true;
+    m_form->set_modal_result(1);
+}
+
+bool FilterSubmitForm::has_rendered_images() const
+{
+    return m_render_page != nullptr && m_render_page->get_current_image() >= 0;
+}
+
+template <class Step>
+void FilterSubmitForm::run_page_step(Step&& step)
+{
+    try
+    {
+        step();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        show_message_box(get_window_handle(m_form.get()), error.get_message(), MessageBoxCodes::BUTTONS_OK,
+                         MessageBoxCodes::ICON_CAUTION, 0, 1);
+    }
+}
+
 void FilterSubmitForm::on_key_down(Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
@@ -233,15 +279,19 @@ void FilterSubmitForm::on_show(Controls::ShowEventArgs& arguments)
     if (!arguments.shown || m_shown)
         return;
     m_shown = true;
-    for (const auto& page : m_pages)
-        page->on_first_show();
-    go_to_page(m_welcome_page);
+    run_page_step([&] {
+        for (const auto& page : m_pages)
+            page->on_first_show();
+        go_to_page(m_welcome_page);
+    });
 }
 
 void FilterSubmitForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 {
-    if (m_current_page != nullptr)
-        m_current_page->query_close(arguments.can_close);
+    if (m_closing_unasked)
+        arguments.can_close = true;
+    else if (m_current_page != nullptr)
+        run_page_step([&] { m_current_page->query_close(arguments.can_close); });
 }
 
 void FilterSubmitForm::on_cancel_click(Controls::ControlNotificationEventArgs&)
@@ -254,13 +304,13 @@ void FilterSubmitForm::on_next_click(Controls::ControlNotificationEventArgs&)
     if (m_finish_mode)
         m_form->set_modal_result(1);
     else if (m_current_page != nullptr)
-        m_current_page->next();
+        run_page_step([&] { m_current_page->next(); });
 }
 
 void FilterSubmitForm::on_back_click(Controls::ControlNotificationEventArgs&)
 {
     if (m_current_page != nullptr)
-        m_current_page->back();
+        run_page_step([&] { m_current_page->back(); });
 }
 
 void FilterSubmitForm::on_help_click(Controls::ControlNotificationEventArgs&)

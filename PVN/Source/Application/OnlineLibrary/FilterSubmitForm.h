@@ -40,6 +40,8 @@ class LoginPage;
 class NewFilterPage;
 class NewUpdatePage;
 class ProtectedStorage;
+class ReadyPage;
+class RenderPage;
 class UpdateFilterPage;
 class WelcomePage;
 class WizardPage;
@@ -73,7 +75,7 @@ public:
     std::int32_t get_filter_type() const { return m_filter_type; }
     const std::vector<std::int32_t>& get_problems() const;
     // Whether images rendered for the submission would be lost by ending now.
-    bool has_rendered_images() const { return false; }
+    bool has_rendered_images() const;
 
     Controls::Form& get_form() const { return *m_form; }
     Controls::Panel& get_page_area() const { return *m_page_area; }
@@ -86,6 +88,8 @@ public:
     void set_cancel_enabled(bool enabled);
     // Ends the run with Finish.
     void finish();
+    // Ends the run with Finish without asking the current page: nothing is left to keep.
+    void close_without_question();
 
     WelcomePage* m_welcome_page = nullptr;
     CheckPage* m_check_page = nullptr;
@@ -95,9 +99,8 @@ public:
     NewFilterPage* m_new_filter_page = nullptr;
     UpdateFilterPage* m_update_filter_page = nullptr;
     AboutPage* m_about_page = nullptr;
-    // The render and ready pages are not offered yet: going to them fails with a message.
-    WizardPage* m_render_page = nullptr;
-    WizardPage* m_ready_page = nullptr;
+    RenderPage* m_render_page = nullptr;
+    ReadyPage* m_ready_page = nullptr;
     FinishPage* m_finish_page = nullptr;
 
 private:
@@ -111,6 +114,9 @@ private:
     void on_next_click(Controls::ControlNotificationEventArgs& arguments);
     void on_back_click(Controls::ControlNotificationEventArgs& arguments);
     void on_help_click(Controls::ControlNotificationEventArgs& arguments);
+    // Runs a page's step; a failure is shown to the user and the wizard stays where it is.
+    template <class Step>
+    void run_page_step(Step&& step);
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::Panel* m_page_area = nullptr;
@@ -128,6 +134,7 @@ private:
     bool m_finish_mode = false;
     std::unique_ptr<ProtectedStorage> m_protected_storage;
     bool m_shown = false;
+    bool m_closing_unasked = false;
 };
 
 } // namespace PVN

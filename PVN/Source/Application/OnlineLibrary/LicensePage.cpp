@@ -12,6 +12,7 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
 
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
 namespace PVN
@@ -40,19 +41,30 @@ void LicensePage::create()
 void LicensePage::on_first_show()
 {
     const UrlManager& urls = LocalApplication::get_instance().get_url_manager();
-    const auto tracked = [&urls](std::int32_t type) { return WizardPages::literal(urls.get_tracked_url(type)); };
-    const auto bare = [&urls](std::int32_t type) { return WizardPages::literal(urls.get_url(type, true)); };
-    m_text->set_script(Zelk::Strings::format(get_upload_agreement().c_str(), tracked(UrlManager::HOME_PAGE).c_str(),
-                                             bare(UrlManager::HOME_PAGE).c_str(), tracked(UrlManager::CONTACT).c_str(),
-                                             bare(UrlManager::CONTACT).c_str(),
-                                             tracked(UrlManager::PRIVACY_POLICY).c_str(),
-                                             bare(UrlManager::PRIVACY_POLICY).c_str(),
-                                             tracked(UrlManager::CONTACT).c_str(), bare(UrlManager::CONTACT).c_str()));
+    AgreementLinks links;
+    links.site = urls.get_tracked_url(UrlManager::HOME_PAGE);
+    links.site_text = urls.get_url(UrlManager::HOME_PAGE, true);
+    links.contact = urls.get_tracked_url(UrlManager::CONTACT);
+    links.contact_text = urls.get_url(UrlManager::CONTACT, true);
+    links.privacy = urls.get_tracked_url(UrlManager::PRIVACY_POLICY);
+    links.privacy_text = urls.get_url(UrlManager::PRIVACY_POLICY, true);
+    try
+    {
+        m_text->set_script(compose_upload_agreement(read_upload_agreement(get_upload_agreement_path()), links));
+        m_agreement_shown = true;
+    }
+    catch (const Zelk::Exception& error)
+    {
+        // Nothing can be accepted that was not shown.
+        m_text->set_script(WizardPages::literal(error.get_message()));
+        m_agreement_shown = false;
+    }
 }
 
 void LicensePage::activate()
 {
     m_accept_box->set_checked(false);
+    m_accept_box->set_enabled(m_agreement_shown);
     m_form.set_next_enabled(false);
 }
 
@@ -68,6 +80,8 @@ void LicensePage::back()
 
 void LicensePage::next()
 {
+    if (!m_agreement_shown || !m_accept_box->is_checked())
+        return;
     m_form.go_to_page(m_form.m_login_page);
 }
 

@@ -1,5 +1,6 @@
 #include "Application/OnlineLibrary/LoginPage.h"
 
+#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
@@ -25,6 +26,8 @@
 
 namespace PVN
 {
+
+using namespace MessageBoxCodes;
 
 namespace
 {
@@ -133,7 +136,6 @@ void LoginPage::next()
     Controls::Form& window = m_form.get_form();
     if (login.empty() || password.empty())
     {
-        constexpr std::int32_t ICON_CAUTION = 1;
         show_message_box(get_window_handle(&window), L"Please enter your login and password.", 0, ICON_CAUTION, 0, 1);
         return;
     }

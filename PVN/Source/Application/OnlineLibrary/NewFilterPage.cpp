@@ -38,16 +38,7 @@ const PVNLib::LibraryStructure::Group& group_of(const PVNLib::LibraryStructure& 
 
 void NewFilterPage::create()
 {
-    m_list_panel = new Controls::Panel(m_panel, Controls::PANEL_SOFT_FRAME);
-    m_list_panel->set_bounds({78, 60, m_width - 78, 60 + 164});
-    m_list_panel->set_anchors(15);
-    m_list_panel->set_visible(true);
-    m_category_list = new Controls::ListBox(m_list_panel, 0, false);
-    m_category_list->set_bounds(m_list_panel->get_client_rect());
-    m_category_list->set_anchors(15);
-    m_category_list->set_scroll_step(Zelk::NativeSize{0, 30});
-    m_category_list->set_focus_order(m_form.next_tab_index());
-    m_category_list->set_visible(true);
+    m_category_list = WizardPages::create_list(m_form, m_panel, m_width, 15, m_list_panel);
 }
 
 void NewFilterPage::activate()

@@ -1,7 +1,7 @@
 #include "Application/OnlineLibrary/NewUpdatePage.h"
 
+#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Browser/FilterStorageVisual.h"
-#include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/LoginPage.h"
 #include "Application/OnlineLibrary/NewFilterPage.h"
@@ -24,6 +24,8 @@
 
 namespace PVN
 {
+
+using namespace MessageBoxCodes;
 
 namespace
 {
@@ -127,9 +129,6 @@ void NewUpdatePage::next()
     {
         if (submission.m_name != name)
             continue;
-        constexpr std::uint32_t BUTTONS_YES_NO = 4;
-        constexpr std::int32_t ICON_INFORMATION = 2;
-        constexpr std::uint32_t ANSWER_YES = 6;
         if (show_message_box(get_window_handle(&window),
                              Zelk::Strings::format(L"You already have a filter named %ls in the Filter Library.\nAre "
                                                    L"you sure you want to submit a new filter with the same name?",
@@ -138,15 +137,7 @@ void NewUpdatePage::next()
             return;
         break;
     }
-    bool updated = false;
-    {
-        ConnectServerForm connection(&window);
-        Zelk::ReleaseGuard guard(connection);
-        updated = connection.initiate_update(L"Updating the category structure");
-        guard.release();
-    }
-    if (updated)
-        m_form.go_to_page(m_form.m_new_filter_page);
+    WizardPages::update_categories_then_choose(m_form);
 }
 
 } // namespace PVN

@@ -1,5 +1,6 @@
 #include "Application/OnlineLibrary/OnlineLibraryWindows.h"
 
+#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Dialogs/ProgramUpdateForm.h"
@@ -23,8 +24,7 @@ namespace PVN
 namespace
 {
 
-constexpr std::uint32_t BUTTONS_OK = 0;
-constexpr std::int32_t ICON_INFORMATION = 2;
+using namespace MessageBoxCodes;
 constexpr const wchar_t* PRODUCT_NAME = L"Parvane";
 constexpr const wchar_t* CHECKING = L"Checking for available updates";
 

@@ -1,8 +1,8 @@
 #include "Application/OnlineLibrary/UpdateFilterPage.h"
 
+#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/AboutPage.h"
-#include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/NewFilterPage.h"
 #include "Application/OnlineLibrary/NewUpdatePage.h"
@@ -24,19 +24,12 @@
 namespace PVN
 {
 
+using namespace MessageBoxCodes;
+
 void UpdateFilterPage::create()
 {
     set_title(L"Choose the original filter to update");
-    m_list_panel = new Controls::Panel(m_panel, Controls::PANEL_SOFT_FRAME);
-    m_list_panel->set_bounds({78, 60, m_width - 78, 60 + 164});
-    m_list_panel->set_anchors(3);
-    m_list_panel->set_visible(true);
-    m_user_filter_list = new Controls::ListBox(m_list_panel, 0, false);
-    m_user_filter_list->set_bounds(m_list_panel->get_client_rect());
-    m_user_filter_list->set_anchors(15);
-    m_user_filter_list->set_scroll_step(Zelk::NativeSize{0, 30});
-    m_user_filter_list->set_focus_order(m_form.next_tab_index());
-    m_user_filter_list->set_visible(true);
+    m_user_filter_list = WizardPages::create_list(m_form, m_panel, m_width, 3, m_list_panel);
 }
 
 void UpdateFilterPage::activate()
@@ -97,11 +90,8 @@ void UpdateFilterPage::next()
     const PVNLib::UserFilterRecord& original = get_selected_user_filter();
     const std::wstring name = WizardPages::filter_name(m_form);
     Controls::Form& window = m_form.get_form();
-    constexpr std::int32_t ICON_INFORMATION = 2;
     if (original.m_name != name)
     {
-        constexpr std::uint32_t BUTTONS_YES_NO = 4;
-        constexpr std::uint32_t ANSWER_YES = 6;
         if (show_message_box(get_window_handle(&window),
                              Zelk::Strings::format(L"The name of the update (%ls) does not match the name\nof the "
                                                    L"original filter you selected (%ls). Continue?",
@@ -119,15 +109,7 @@ void UpdateFilterPage::next()
     }
     if (original.m_filter_type != m_form.get_filter_type())
     {
-        bool updated = false;
-        {
-            ConnectServerForm connection(&window);
-            Zelk::ReleaseGuard guard(connection);
-            updated = connection.initiate_update(L"Updating the category structure");
-            guard.release();
-        }
-        if (updated)
-            m_form.go_to_page(m_form.m_new_filter_page);
+        WizardPages::update_categories_then_choose(m_form);
         return;
     }
     m_form.go_to_page(m_form.m_about_page);

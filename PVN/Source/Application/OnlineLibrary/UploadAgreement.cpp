@@ -1,34 +1,136 @@
 #include "Application/OnlineLibrary/UploadAgreement.h"
 
+#include "Application/Startup/LocalApplication.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 namespace PVN
 {
 
-const std::wstring& get_upload_agreement()
+namespace
 {
-    static const std::wstring text =
-        L"[\rb]\rPlease read this agreement before you upload a filter.[\r/b]\r It is a contract between you and "
-        L"the operator of the Parvane Filter Library ([\rlink=%ls]\r%ls[\r/link]\r). By checking the box below "
-        L"you accept it for the filter you are about to upload.[\rbr]\r[\rbr]\r"
-        L"[\rb]\rDefinitions.[\r/b]\r [\rb]\r\"Filter\"[\r/b]\r means the filter file you upload together with "
-        L"its name, description, keywords, notes and the images the wizard renders from it. [\rb]\r\"Library\""
-        L"[\r/b]\r means the online filter library and the programs and web pages through which its users find "
-        L"and download filters.[\rbr]\r[\rbr]\r"
-        L"[\rb]\r1. What you grant.[\r/b]\r You allow the Library to store the Filter, to show it and its images "
-        L"to others, and to let any user download, use and change it, without payment to you. You may remove the "
-        L"Filter from the Library later; copies users have already downloaded may still be used.[\rbr]\r[\rbr]\r"
-        L"[\rb]\r2. What you promise.[\r/b]\r You made the Filter yourself or have the right to share it on these "
-        L"terms, and it contains nothing that is unlawful or that infringes the rights of others.[\rbr]\r[\rbr]\r"
-        L"[\rb]\r3. What stays yours.[\r/b]\r You keep the copyright in the Filter. The Library may decline, "
-        L"edit the description of, or remove any Filter.[\rbr]\r[\rbr]\r"
-        L"[\rb]\r4. Your information.[\r/b]\r Your account name is shown as the author of the Filter. How the "
-        L"Library handles your information is described in its privacy policy ([\rlink=%ls]\r%ls[\r/link]\r) and "
-        L"on its contact page ([\rlink=%ls]\r%ls[\r/link]\r).[\rbr]\r[\rbr]\r"
-        L"[\rb]\r5. Responsibility.[\r/b]\r If a claim is made because the Filter breaks your promises above, "
-        L"you are responsible for it.[\rbr]\r[\rbr]\r"
-        L"[\rb]\r6. Other terms.[\r/b]\r This agreement may change for later uploads; an upload is governed by "
-        L"the agreement you accepted for it.[\rbr]\r[\rbr]\r"
-        L"Questions about this agreement: [\rlink=%ls]\r%ls[\r/link]\r.";
-    return text;
+
+constexpr std::size_t MAX_AGREEMENT_BYTES = 1 << 20;
+
+// The text shown literally: the mark-up's tag character cannot appear in it.
+std::wstring literal(const std::wstring& text)
+{
+    std::wstring result;
+    for (const wchar_t c : text)
+        if (c != L'\r')
+            result += c;
+    return result;
+}
+
+std::wstring link(const std::wstring& target, const std::wstring& shown)
+{
+    return L"[\rlink=" + literal(target) + L"]\r" + literal(shown) + L"[\r/link]\r";
+}
+
+// One paragraph: its lines joined, stars toggling bold, the named links replaced.
+std::wstring compose_paragraph(const std::wstring& paragraph, const AgreementLinks& links)
+{
+    const std::pair<const wchar_t*, std::wstring> names[] = {{L"{site}", link(links.site, links.site_text)},
+                                                             {L"{contact}", link(links.contact, links.contact_text)},
+                                                             {L"{privacy}", link(links.privacy, links.privacy_text)}};
+    std::wstring result;
+    std::wstring plain;
+    bool bold = false;
+    const auto flush = [&] {
+        result += literal(plain);
+        plain.clear();
+    };
+    for (std::size_t i = 0; i < paragraph.size();)
+    {
+        const wchar_t c = paragraph[i];
+        if (c == L'*')
+        {
+            flush();
+            result += bold ? L"[\r/b]\r" : L"[\rb]\r";
+            bold = !bold;
+            ++i;
+            continue;
+        }
+        bool replaced = false;
+        if (c == L'{')
+            for (const auto& [name, markup] : names)
+                if (paragraph.compare(i, std::wcslen(name), name) == 0)
+                {
+                    flush();
+                    result += markup;
+                    i += std::wcslen(name);
+                    replaced = true;
+                    break;
+                }
+        if (replaced)
+            continue;
+        plain += c == L'\n' ? L' ' : c;
+        ++i;
+    }
+    flush();
+    if (bold)
+        result += L"[\r/b]\r";
+    return result;
+}
+
+} // namespace
+
+std::wstring get_upload_agreement_path()
+{
+    return LocalApplication::get_instance().get_resource_path(L"UploadAgreement.txt");
+}
+
+std::wstring read_upload_agreement(const std::wstring& path)
+{
+    std::ifstream file(Zelk::Strings::to_utf8(path), std::ios::binary);
+    std::string bytes;
+    if (file)
+    {
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (bytes.size() > MAX_AGREEMENT_BYTES)
+            bytes.clear();
+    }
+    if (!file.good() && !file.eof())
+        bytes.clear();
+    if (bytes.empty())
+        throw Zelk::RuntimeError(
+            Zelk::Strings::format(L"The upload agreement could not be read from '%ls'.", path.c_str()));
+    return Zelk::Strings::from_utf8(bytes);
+}
+
+std::wstring compose_upload_agreement(const std::wstring& text, const AgreementLinks& links)
+{
+    std::wstring normalized = literal(text);
+    std::wstring result;
+    std::wstring paragraph;
+    std::wistringstream lines(normalized);
+    std::wstring line;
+    const auto end_paragraph = [&] {
+        if (paragraph.empty())
+            return;
+        if (!result.empty())
+            result += L"[\rbr]\r[\rbr]\r";
+        result += compose_paragraph(paragraph, links);
+        paragraph.clear();
+    };
+    while (std::getline(lines, line))
+    {
+        if (line.find_first_not_of(L" \t") == std::wstring::npos)
+        {
+            end_paragraph();
+            continue;
+        }
+        if (!paragraph.empty())
+            paragraph += L'\n';
+        paragraph += line;
+    }
+    end_paragraph();
+    return result;
 }
 
 } // namespace PVN

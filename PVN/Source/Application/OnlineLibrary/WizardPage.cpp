@@ -1,5 +1,6 @@
 #include "Application/OnlineLibrary/WizardPage.h"
 
+#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
@@ -52,9 +53,7 @@ void WizardPage::query_close(bool& may_close)
         may_close = true;
         return;
     }
-    constexpr std::uint32_t BUTTONS_YES_NO = 4;
-    constexpr std::int32_t ICON_INFORMATION = 2;
-    constexpr std::uint32_t ANSWER_YES = 6;
+    using namespace MessageBoxCodes;
     may_close = show_message_box(get_window_handle(&m_form.get_form()),
                                  L"If you cancel the submission process now, the next time you decide to submit this "
                                  L"filter you will have to re-render all the required images from scratch. Cancel "

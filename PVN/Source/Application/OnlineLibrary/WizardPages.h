@@ -2,11 +2,14 @@
 // filter's name as the pages show it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Controls
 {
 class Control;
+class ListBox;
+class Panel;
 class ScriptBasedControl;
 } // namespace Controls
 
@@ -21,6 +24,13 @@ namespace WizardPages
 // A rich text on the page: margins left and right, scrolled by lines.
 Controls::ScriptBasedControl* create_text(Controls::Control* parent, double left, double top, double right,
                                           double bottom, unsigned background_blend);
+// A framed list on the page below its title, taking the next focus position; the frame comes back in
+// `frame`.
+Controls::ListBox* create_list(FilterSubmitForm& form, Controls::Panel* page_panel, double page_width,
+                               std::uint32_t frame_anchors, Controls::Panel*& frame);
+// Brings the library's category structure up to date under a connection window and, when that worked, goes
+// to the category page.
+void update_categories_then_choose(FilterSubmitForm& form);
 // Opens a clicked link in the web browser, only when it is an http or https address.
 void open_link(FilterSubmitForm& form, const std::wstring& link);
 // The filter's name in the current language.
