@@ -118,7 +118,7 @@ int main(int argc, char** argv)
 
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i)
-        collect(argv[i], files);
+        collect(std::filesystem::absolute(argv[i]), files);  // targets may change the working folder
     std::sort(files.begin(), files.end());
 
     signal(SIGALRM, on_alarm);

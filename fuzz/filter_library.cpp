@@ -1,9 +1,9 @@
 // Fuzz target: the filter library's bookkeeping files. A library folder with
-// a structure, one library filter and its cached information is copied to a
-// scratch folder; the first input byte picks the file the rest replaces
-// (favourites, saved searches, history, new filters, user storages, positions,
-// cached infos), then a filter storage loads the folder, its categories are
-// walked and the storage is released, which writes its files again.
+// a structure and one library filter is put back in the scratch folder; the
+// first input byte picks the file the rest replaces (favourites, saved
+// searches, history, new filters, user storages, positions, cached infos),
+// then a filter storage loads the folder, its categories are walked and the
+// storage is released, which writes its files again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "FuzzCategories.h"
+#include "FolderSnapshot.h"
 #include "FuzzSupport.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
@@ -34,21 +35,18 @@ const char* const FILES[] = {
     "System/UserStorages.xml", "System/Positions.xml", "System/CachedInfos.xml",
 };
 
-// The library folder every input starts from, made once.
-const fs::path& base_folder()
+// The library folder every input starts from: built once in the scratch folder by the library's own writers,
+// then held in memory and put back after each input.
+const ParvaneFuzz::FolderSnapshot& fixture()
 {
-    static const fs::path& folder = *[] {
-        const auto* path = new fs::path(ParvaneFuzz::scratch_folder() + "-base");
-        fs::create_directories(*path / "System" / "Library");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(base_folder(), ignored);
-        });
-        // A relative storage folder in "UserStorages.xml" is taken from the
-        // working folder: keep such folders in the scratch folder.
-        if (::chdir(ParvaneFuzz::scratch_folder().c_str()) != 0)
+    static const ParvaneFuzz::FolderSnapshot* const snapshot = [] {
+        const fs::path path = ParvaneFuzz::scratch_folder();
+        fs::create_directories(path / "System" / "Library");
+        // A relative storage folder in "UserStorages.xml" is taken from the working folder: keep such folders in
+        // the scratch folder.
+        if (::chdir(path.c_str()) != 0)
             std::abort();
-        const std::wstring system = Zelk::Strings::from_utf8((*path / "System").string());
+        const std::wstring system = Zelk::Strings::from_utf8((path / "System").string());
         PVNLib::LibraryStructure structure(system + L"/LibraryStructure.xml", system + L"/Library.xml");
         structure.put_group({Zelk::LocalizedString(L"Texture Filters"), 2, PVNLib::FilterType(2), 1});
         structure.put_category({Zelk::LocalizedString(L"Wood"), 10, 2});
@@ -61,9 +59,17 @@ const fs::path& base_folder()
             PVNLib::FILTER_READ_OK)
             std::abort();
         PVNLib::LibraryFilterInfo::save_as_library_file(source, 5, 1, system + L"/Library");
-        return path;
+        return new ParvaneFuzz::FolderSnapshot(path.string());
     }();
-    return folder;
+    return *snapshot;
+}
+
+// The thumbnails' memory, one for the process as in the application (making one writes a file).
+PVNLib::CacheStorage& cache_storage()
+{
+    static PVNLib::CacheStorage* const storage =
+        new PVNLib::CacheStorage(1u << 24, fs::temp_directory_path().wstring());
+    return *storage;
 }
 
 }  // namespace
@@ -72,17 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const fs::path& base = base_folder();
-    ParvaneFuzz::clear_scratch_folder();
-    fs::copy(base, ParvaneFuzz::scratch_folder(), fs::copy_options::recursive);
+    fixture().restore(ParvaneFuzz::scratch_folder());
     const std::size_t choice = data[0] % (sizeof FILES / sizeof FILES[0]);
     ParvaneFuzz::write_scratch_file(FILES[choice], data + 1, size - 1);
 
     const std::wstring folder = Zelk::Strings::from_utf8(ParvaneFuzz::scratch_folder());
     Zelk::OS::Environment environment;
-    PVNLib::CacheStorage cache_storage(1u << 24, fs::temp_directory_path().wstring());
     ParvaneFuzz::expect_clear_error([&] {
-        PVNLib::FilterStorage storage(environment, folder, L"", &cache_storage, false);
+        PVNLib::FilterStorage storage(environment, folder, L"", &cache_storage(), false);
         ParvaneFuzz::expect_clear_error([&] {
             storage.load(true);
             ParvaneFuzz::walk_categories(storage.get_library_root());
@@ -94,6 +97,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         storage.release();
     });
-    cache_storage.release();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Fuzz target: a library package folder's bookkeeping files, read by the lite
 // filter storage. A package with a structure of two categories and three
-// filter files is copied to a scratch folder; the first input byte picks the
-// file the rest replaces (library structure, library, cached infos,
+// filter files is put back in the scratch folder; the first input byte picks
+// the file the rest replaces (library structure, library, cached infos,
 // transaction list), then a lite storage loads the package, its roots are
 // walked, the package is compared with itself, and the storage is released,
 // which writes the transaction list again.
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "FuzzCategories.h"
+#include "FolderSnapshot.h"
 #include "FuzzSupport.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -28,19 +29,16 @@ namespace fs = std::filesystem;
 
 const char* const FILES[] = {"LibraryStructure.xml", "Library.xml", "CachedInfos.xml", "Transaction/Transaction.xml"};
 
-// The package every input starts from, made once.
-const fs::path& base_folder()
+// The package every input starts from: built once in the scratch folder by the library's own writers, then
+// held in memory and put back before each input.
+const ParvaneFuzz::FolderSnapshot& fixture()
 {
-    static const fs::path& folder = *[] {
-        const auto* path = new fs::path(ParvaneFuzz::scratch_folder() + "-base");
-        fs::create_directories(*path / "Library");
-        fs::create_directories(*path / "Thumbnails");
-        fs::create_directories(*path / "Transaction");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(base_folder(), ignored);
-        });
-        const std::wstring package = Zelk::Strings::from_utf8(path->string());
+    static const ParvaneFuzz::FolderSnapshot* const snapshot = [] {
+        const fs::path path = ParvaneFuzz::scratch_folder();
+        fs::create_directories(path / "Library");
+        fs::create_directories(path / "Thumbnails");
+        fs::create_directories(path / "Transaction");
+        const std::wstring package = Zelk::Strings::from_utf8(path.string());
         PVNLib::LibraryStructure structure(package + L"/LibraryStructure.xml", package + L"/Library.xml");
         structure.put_group({Zelk::LocalizedString(L"Texture Filters"), 2, PVNLib::FilterType(2), 1});
         structure.put_category({Zelk::LocalizedString(L"Wood"), 10, 2});
@@ -57,9 +55,9 @@ const fs::path& base_folder()
         PVNLib::LibraryFilterInfo::save_as_library_file(source, 5, 1, package + L"/Library");
         PVNLib::LibraryFilterInfo::save_as_library_file(source, 6, 2, package + L"/Library");
         PVNLib::LibraryFilterInfo::save_as_library_file(source, 7, 1, package + L"/Library");
-        return path;
+        return new ParvaneFuzz::FolderSnapshot(path.string());
     }();
-    return folder;
+    return *snapshot;
 }
 
 }  // namespace
@@ -68,9 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const fs::path& base = base_folder();
-    ParvaneFuzz::clear_scratch_folder();
-    fs::copy(base, ParvaneFuzz::scratch_folder(), fs::copy_options::recursive);
+    fixture().restore(ParvaneFuzz::scratch_folder());
     const std::size_t choice = data[0] % (sizeof FILES / sizeof FILES[0]);
     ParvaneFuzz::write_scratch_file(FILES[choice], data + 1, size - 1);
 

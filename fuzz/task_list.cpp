@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "CmdRenderer/TasksList.h"
 #include "FuzzImage.h"
@@ -20,11 +19,11 @@ namespace {
 using PVN_CmdRenderer::TasksList;
 using PVNLib::Serialization::DataItem;
 
-// The task file of this process; removed at exit.
+// The task file of this process, in its scratch folder (in memory where the system offers it).
 class TaskFile
 {
 public:
-    TaskFile() : m_path("/tmp/parvane_fuzz_task_list_" + std::to_string(::getpid()) + ".xml") {}
+    TaskFile() : m_path(ParvaneFuzz::scratch_folder() + "/tasks.xml") {}
     ~TaskFile() { std::remove(m_path.c_str()); }
 
     std::wstring write(const std::uint8_t* data, std::size_t size) const

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include "FuzzSupport.h"
 #include "PVNLib/Core/Zipper.h"
 #include "Zelk_Core/Strings.h"
@@ -34,7 +32,8 @@ private:
 
 const std::string& archive_path()
 {
-    static const std::string path = "/tmp/parvane_fuzz_zip_" + std::to_string(getpid()) + ".zip";
+    // In the process's scratch folder, in memory where the system offers it.
+    static const std::string path = ParvaneFuzz::scratch_folder() + "/archive.zip";
     return path;
 }
 

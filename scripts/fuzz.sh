@@ -19,6 +19,10 @@ fi
 target=$1 seconds=$2
 shift 2
 build=${PARVANE_FUZZ_DIR:-$root/build-fuzz}
+# Allocation and release stacks are not recorded while fuzzing: recording them takes a large part of each run of
+# the readers that allocate much. A failing input is kept, and its replay under the sanitizers
+# (scripts/sanitizers.sh replay) reports them. ASAN_OPTIONS set by the caller is used as it is.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0}
 jobs=${PARVANE_FUZZ_JOBS:-1}
 
 if [[ ${PARVANE_FUZZ_BUILD:-1} != 0 ]]; then

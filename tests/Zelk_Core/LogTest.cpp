@@ -275,6 +275,9 @@ TEST(CallStack, CodeAddressesAreDescribed)
         Zelk::Strings::narrow(Zelk::OS::describe_code_address(reinterpret_cast<const void*>(&::getpid)));
     EXPECT_TRUE(::testing::internal::RE::FullMatch(in_library, "[_a-z]*getpid \\+ 0 at 0x[0-9a-f]{16} in libc\\.so\\.6"))
         << in_library;
+    // Described again from the kept descriptions: the same text.
+    EXPECT_EQ(Zelk::Strings::narrow(Zelk::OS::describe_code_address(reinterpret_cast<const void*>(&::getpid))),
+              in_library);
 
     void* addresses[4] = {};
     Zelk::OS::capture_call_stack(addresses, 3, 0);

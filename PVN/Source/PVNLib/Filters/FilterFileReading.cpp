@@ -90,13 +90,13 @@ std::size_t find_closing_outside_quotes(const std::vector<char>& bytes, std::siz
     return std::string::npos;
 }
 
+// The first place of `pattern` lying whole in [start, end), in one search rather than a comparison at each byte.
 std::size_t find_bytes(const std::vector<char>& bytes, std::size_t start, std::size_t end, const char* pattern)
 {
-    const std::size_t length = std::strlen(pattern);
-    for (std::size_t i = start; i + length <= end; ++i)
-        if (std::memcmp(bytes.data() + i, pattern, length) == 0)
-            return i;
-    return std::string::npos;
+    if (start >= end)
+        return std::string::npos;
+    const void* found = ::memmem(bytes.data() + start, end - start, pattern, std::strlen(pattern));
+    return found == nullptr ? std::string::npos : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
 }
 
 } // namespace
