@@ -8,7 +8,8 @@
 // scripts/fuzz.sh) aborts, and the address space is limited to
 // PARVANE_REPLAY_MEMORY_MB (default 4096), so an input that makes a reader
 // allocate without bound fails here as well (under AddressSanitizer the test
-// sets max_allocation_size_mb instead).
+// sets max_allocation_size_mb instead). A file that cannot be read fails the
+// replay.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -128,6 +129,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "replay: %s\n", g_current);
         std::fflush(stderr);
         std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "replay: cannot read %s\n", g_current);
+            return 1;
+        }
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         // A heap copy of exactly the file's size, so reads past the end are caught.
         auto* data = new std::uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)];
