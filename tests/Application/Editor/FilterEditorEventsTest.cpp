@@ -399,6 +399,24 @@ TEST_F(FilterEditorEventsTest, TheSettingsAddButtonMakesItsComponentBesideTheRoo
     });
 }
 
+TEST_F(FilterEditorEventsTest, TheSettingsHelpLinkWantsOneSelectedItem)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        auto* presenter = new PVNCommon::ScriptedMessageBoxPresenter();
+        std::unique_ptr<PVNCommon::MessageBoxPresenter> previous =
+            PVNCommon::set_message_box_presenter(std::unique_ptr<PVNCommon::MessageBoxPresenter>(presenter));
+        select_only(editor, {L"script", L"gradient"});
+        Controls::ControlNotificationEventArgs click(nullptr);
+        editor.get_component_settings().m_help_click.raise(click);
+        bool told = false;
+        for (const PVNCommon::MessageBoxRequest& request : presenter->get_requests())
+            told = told || request.message.find(L"No help available when multiple objects are selected.") !=
+                               std::wstring::npos;
+        PVNCommon::set_message_box_presenter(std::move(previous));
+        EXPECT_TRUE(told);
+    });
+}
+
 TEST_F(FilterEditorEventsTest, TheSettingsStatusLabelsTakeTheirTextColoursAndOtherControlsAreRefused)
 {
     in_session(script_filter(), [](FilterEditorForm& editor) {
