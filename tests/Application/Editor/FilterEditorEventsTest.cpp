@@ -2,6 +2,8 @@
 // remakes every instance in every copy of the filter, script settings, and the failure of any step of a class
 // change leaving the filter and the undo list as they were.
 #include "Application/Editor/FilterEditorForm.h"
+// Before the fixtures, which bring in Qt's keywords.
+#include "PVNLib/Graph/Map.h"
 
 #include "../Browser/BrowserWindowFixture.h"
 #include "../DialogTestSupport.h"
@@ -18,6 +20,7 @@
 #include "PVNCommon/MessageBox.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentInterfaceDescription.h"
 #include "PVNLib/Graph/ComponentManager.h"
@@ -354,6 +357,63 @@ TEST_F(FilterEditorEventsTest, TheSettingsReferenceLinkAndShowButtonSelectTheirC
         Controls::ControlNotificationEventArgs show(nullptr);
         settings.m_locate_click.raise(show);
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"script"});
+    });
+}
+
+TEST_F(FilterEditorEventsTest, TheSettingsAddButtonMakesItsComponentBesideTheRootAsOneUndoStep)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& graph = master(editor);
+        PVNLib::FilterComponent& root = dynamic_cast<PVNLib::FilterComponent&>(graph.get_root_map());
+        // The root offers its add buttons in advanced mode.
+        PVNLib::Property advanced = root.get_property(L"Advanced", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        advanced.set_bool(true);
+        root.set_property(advanced);
+        PVN::ComponentSettings& settings = editor.get_component_settings();
+        settings.show_filter_item(&root, false, 0);
+        const PVN::PropertyEditorRow* add = nullptr;
+        for (const auto& row : settings.get_rows())
+            if (row->m_property.get_name() == L"AddWidth")
+                add = row.get();
+        ASSERT_NE(add, nullptr);
+        ASSERT_NE(add->m_extra, nullptr);
+        const auto widths = [&graph] {
+            std::vector<std::wstring> names;
+            for (const auto& [name, component] : graph.get_components())
+                if (component->get_class_info().get_class_name() == L"ImageWidth")
+                    names.push_back(name);
+            return names;
+        };
+        ASSERT_TRUE(widths().empty());
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        Controls::ControlNotificationEventArgs click(add->m_extra);
+        settings.m_add_component_click.raise(click);
+        ASSERT_EQ(widths().size(), 1u);
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        const Controls::FilterEditor::Rect root_box = editor.get_workspace().get_item_rectangle(root);
+        const Controls::FilterEditor::Rect box =
+            editor.get_workspace().get_item_rectangle(*graph.get_component(widths().front()));
+        EXPECT_GT(double(box.left), double(root_box.left));
+        editor.get_undo_list().undo();
+        EXPECT_TRUE(widths().empty());
+    });
+}
+
+TEST_F(FilterEditorEventsTest, TheSettingsHelpLinkWantsOneSelectedItem)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        auto* presenter = new PVNCommon::ScriptedMessageBoxPresenter();
+        std::unique_ptr<PVNCommon::MessageBoxPresenter> previous =
+            PVNCommon::set_message_box_presenter(std::unique_ptr<PVNCommon::MessageBoxPresenter>(presenter));
+        select_only(editor, {L"script", L"gradient"});
+        Controls::ControlNotificationEventArgs click(nullptr);
+        editor.get_component_settings().m_help_click.raise(click);
+        bool told = false;
+        for (const PVNCommon::MessageBoxRequest& request : presenter->get_requests())
+            told = told || request.message.find(L"No help available when multiple objects are selected.") !=
+                               std::wstring::npos;
+        PVNCommon::set_message_box_presenter(std::move(previous));
+        EXPECT_TRUE(told);
     });
 }
 

@@ -430,7 +430,7 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
         m_extra = button;
         button->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 21});
         button->set_anchors(LEFT_TOP_RIGHT);
-        button->set_text(m_property.get_text());
+        button->set_text(m_property.get_string());
         button->set_enabled(m_property.is_enabled());
         copy_slot(panel.m_add_component_click, button->click_event);
         button->set_visible(true);
