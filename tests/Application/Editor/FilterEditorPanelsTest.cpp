@@ -691,4 +691,18 @@ TEST_F(FilterEditorPanelsTest, ThumbnailSizesAreStepsAndThePreviewItemsFollowThe
     }});
 }
 
+// A connected control, selected, tells what it adds to the filter's controls; its name is a text per language.
+TEST_F(FilterEditorPanelsTest, ASelectedConnectedControlIsShownWithoutAFailure)
+{
+    in_session({[](FilterEditorForm& editor) {
+        ASSERT_TRUE(editor.get_workspace().get_component_manager()->has_component(L"slider"));
+        editor.get_workspace().deselect_all();
+        editor.get_workspace().select_components({L"slider"});
+        // A failure here reaches the session's check.
+        editor.update_properties_panel();
+        EXPECT_EQ(editor.get_component_settings().get_filter_item(),
+                  editor.get_workspace().get_component_manager()->get_component(L"slider"));
+    }}, example_filter("filters/engine/classes/SliderControl.pvxml"));
+}
+
 } // namespace

@@ -281,7 +281,11 @@ void FilterEditorForm::show_control_info(PVNLib::ControlComponent& control)
     std::wstring text;
     if (connected)
     {
-        const std::wstring name = control.get_property(L"Name", 0).get_string();
+        // A control's name is a text per language; the current language's is shown.
+        const PVNLib::Property property = control.get_property(L"Name", 0);
+        const std::wstring name = property.get_type() == PVNLib::PROPERTY_LOCALIZED_STRING
+                                      ? property.get_localized_string().get_value()
+                                      : property.get_string();
         text = format(L"Adds %ls to Filter Controls.", name.empty() ? L"Untitled" : name.c_str());
     }
     else
