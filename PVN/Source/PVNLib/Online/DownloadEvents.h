@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace PVNLib
 {
@@ -279,10 +280,15 @@ class DownloadExceptionEvent : public Zelk::OS::Event, public Zelk::Features::No
     ZELK_DECLARE_EVENT(DownloadExceptionEvent)
 public:
     DownloadExceptionEvent() = default;
-    DownloadExceptionEvent(std::int32_t type, const DownloadQueueItem& item) : m_type(type), m_item(item) {}
+    DownloadExceptionEvent(std::int32_t type, const DownloadQueueItem& item, std::wstring message = {})
+        : m_type(type), m_item(item), m_message(std::move(message))
+    {
+    }
 
     std::int32_t m_type = 0;
     DownloadQueueItem m_item;
+    // The error's text, for the requester to tell the user.
+    std::wstring m_message;
 };
 
 #undef PVNLIB_DOWNLOAD_CONTROL_EVENT
