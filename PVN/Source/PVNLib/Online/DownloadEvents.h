@@ -8,11 +8,11 @@
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Events.h"
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Languages.h"
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
 namespace PVNLib
 {
@@ -280,8 +280,9 @@ class DownloadExceptionEvent : public Zelk::OS::Event, public Zelk::Features::No
     ZELK_DECLARE_EVENT(DownloadExceptionEvent)
 public:
     DownloadExceptionEvent() = default;
-    DownloadExceptionEvent(std::int32_t type, const DownloadQueueItem& item, std::wstring message = {})
-        : m_type(type), m_item(item), m_message(std::move(message))
+    // The failure, when given, lends the event its text.
+    DownloadExceptionEvent(std::int32_t type, const DownloadQueueItem& item, const Zelk::Exception* failure = nullptr)
+        : m_type(type), m_item(item), m_message(failure != nullptr ? failure->get_message() : std::wstring())
     {
     }
 
