@@ -97,7 +97,7 @@ endfunction()
 # ThreadSanitizer misreports.
 parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*" "FilterInfoFormTest.*" "FilterEditorStateTest.*"
   "FilterEditorGraphTest.*" "FilterEditorPanelsTest.*" "FilterEditorEventsTest.*" "FilterEditorImagesTest.*" "FilterEditorCommandsTest.*"
-  "FilterEditorPaletteTest.*" "FilterSubmitFormTest.*" "DownloadFiltersFormTest.*")
+  "FilterEditorPaletteTest.*" "FilterSubmitFormTest.*" "DownloadFiltersFormTest.*" "DownloadFiltersPreviewTest.*")
 parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*"
   "ProjectImportTest.*")
