@@ -97,7 +97,8 @@ endfunction()
 # ThreadSanitizer misreports.
 parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*" "FilterInfoFormTest.*" "FilterEditorStateTest.*"
   "FilterEditorGraphTest.*" "FilterEditorPanelsTest.*" "FilterEditorEventsTest.*" "FilterEditorImagesTest.*" "FilterEditorCommandsTest.*"
-  "FilterEditorPaletteTest.*" "FilterSubmitFormTest.*" "DownloadFiltersFormTest.*" "RenderPageTest.*")
+  "FilterEditorPaletteTest.*" "FilterSubmitFormTest.*" "DownloadFiltersFormTest.*" "RenderPageTest.*"
+  "DownloadFiltersPreviewTest.*")
 parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*"
   "ProjectImportTest.*")

@@ -172,6 +172,33 @@ TEST_F(DownloadFiltersFormTest, ARefusedOrDamagedAnswerIsShownAndInstallsNothing
     }
 }
 
+TEST_F(DownloadFiltersFormTest, AnAnswerTheClientCannotTakeIsToldAndClosesTheWindow)
+{
+    {
+        // A rank the library does not have makes the list's update fail inside the client: the window says so
+        // and closes, where it used to close without a word.
+        service->answer<_ns1__GetRatingInfo, _ns1__GetRatingInfoResponse>(
+            "GetRatingInfo", [](struct soap* soap, const auto&, auto& response) {
+                response.GetRatingInfoResult = true;
+                response.ratings = soap_new_ns1__ArrayOfRatingInfo(soap);
+                auto* rating = soap_new_ns1__RatingInfo(soap);
+                rating->familyId = 9101;
+                rating->rank = 40;
+                response.ratings->RatingInfo.push_back(rating);
+            });
+        ScriptedAlerts alerts;
+        Form window(nullptr);
+        Zelk::ReleaseGuard guard(window);
+        close_running_window_after(30000);
+        EXPECT_FALSE(window.run());
+        watchdog.reset();
+        EXPECT_EQ(unexpected(alerts),
+                  std::vector<std::wstring>{L"Library server connection timed out.Please try again later."});
+        EXPECT_EQ(window.get_category_list().get_item_count(), 0);
+        guard.release();
+    }
+}
+
 TEST_F(DownloadFiltersFormTest, AConnectionThatFailsClosesTheWindowWithItsMessage)
 {
     // The service's certificate has expired, the service closes the connection right after the TLS handshake, or

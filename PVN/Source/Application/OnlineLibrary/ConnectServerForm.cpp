@@ -17,6 +17,8 @@
 
 #include "Zelk_Core/Exception.h"
 
+#include <optional>
+
 namespace PVN
 {
 
@@ -484,7 +486,21 @@ bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, PVNLib::Dow
     }
     if (m_waiting == Waiting::handshake)
         m_connect_result = ConnectServerResults::CONNECT_FAILED;
+    // A request that failed inside is a failed request: the user is told, as of one the library refused.
+    std::optional<Operation> operation;
+    switch (m_waiting)
+    {
+    case Waiting::usage_stats: operation = Operation::usage_stats; break;
+    case Waiting::update_prolog:
+    case Waiting::update_epilog: operation = Operation::library_update; break;
+    case Waiting::check: operation = Operation::filter_check; break;
+    case Waiting::download_epilog: operation = Operation::filter_download; break;
+    case Waiting::search: operation = Operation::search; break;
+    default: break;
+    }
     end(m_waiting == Waiting::pre_submit || m_waiting == Waiting::submit ? 1 : 2);
+    if (operation)
+        show_failure(*operation, DownloadResult::STATUS_ERROR, event.m_message);
     return true;
 }
 

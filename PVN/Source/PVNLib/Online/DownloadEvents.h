@@ -8,6 +8,7 @@
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Events.h"
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Languages.h"
 
 #include <cstdint>
@@ -279,10 +280,16 @@ class DownloadExceptionEvent : public Zelk::OS::Event, public Zelk::Features::No
     ZELK_DECLARE_EVENT(DownloadExceptionEvent)
 public:
     DownloadExceptionEvent() = default;
-    DownloadExceptionEvent(std::int32_t type, const DownloadQueueItem& item) : m_type(type), m_item(item) {}
+    // The failure, when given, lends the event its text.
+    DownloadExceptionEvent(std::int32_t type, const DownloadQueueItem& item, const Zelk::Exception* failure = nullptr)
+        : m_type(type), m_item(item), m_message(failure != nullptr ? failure->get_message() : std::wstring())
+    {
+    }
 
     std::int32_t m_type = 0;
     DownloadQueueItem m_item;
+    // The error's text, for the requester to tell the user.
+    std::wstring m_message;
 };
 
 #undef PVNLIB_DOWNLOAD_CONTROL_EVENT

@@ -113,7 +113,7 @@ bool DownloadTask::process(Environment& environment)
     GuardedRequest request{&m_event};
     Zelk::Exception* failure = nullptr;
     if (!Zelk::Kernel::guarded_call(&run_guarded_request, &request, &failure, &keep_exception))
-        m_event.m_reply_environment->post_event(DownloadExceptionEvent(m_event.m_type, m_event.m_item));
+        m_event.m_reply_environment->post_event(DownloadExceptionEvent(m_event.m_type, m_event.m_item, failure));
     delete failure;
     // Removing the task deletes this object: nothing of it is used afterwards.
     environment.remove_named_task(TASK_NAME);
