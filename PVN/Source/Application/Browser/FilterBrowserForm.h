@@ -401,10 +401,10 @@ public:
     bool has_search_timers() const { return m_library.search_timer != nullptr || m_library.search_commit_timer != nullptr; }
     // Counts of the handlers reached (tests check that none is reached after release).
     int get_handled_event_count() const { return m_handled_events; }
-    // The handlers of tabs, channels and requests from outside call the probe with their name where their work
-    // starts: a probe that throws stands for a callee that fails there (tests).
     // The window takes requests from outside once it was first shown.
     bool takes_outside_requests() const { return m_external.handlers_registered; }
+    // The handlers of tabs, channels and requests from outside call the probe with their name where their work
+    // starts: a probe that throws stands for a callee that fails there (tests).
     void set_work_probe(std::function<void(const std::wstring& handler)> probe) { m_work_probe = std::move(probe); }
     bool is_preview_complete() const { return m_documents.preview_complete; }
     // Stands in for the modal run of the Settings page's colour picker and curve editor (tests).
@@ -775,20 +775,13 @@ private:
             m_work_probe(handler);
     }
 
-    // The state of each area of the window (BrowserWindowAreas.h).
-    using Frame = BrowserFrame;
-    using LibraryColumn = BrowserLibraryColumn;
-    using SideTabs = BrowserSideTabs;
-    using DocumentsArea = BrowserDocumentsArea;
-    using LongOperations = BrowserLongOperations;
-    using ExternalRequests = BrowserExternalRequests;
-
-    Frame m_frame;
-    LibraryColumn m_library;
-    SideTabs m_side;
-    DocumentsArea m_documents;
-    LongOperations m_operations;
-    ExternalRequests m_external;
+    // The state of each area of the window (BrowserWindowAreas.h and the Browser*Area.h records).
+    BrowserFrame m_frame;
+    BrowserLibraryColumn m_library;
+    BrowserSideTabs m_side;
+    BrowserDocumentsArea m_documents;
+    BrowserLongOperations m_operations;
+    BrowserExternalRequests m_external;
     BrowserImagesArea m_images;
     BrowserNoticesArea m_notices;
     BrowserProjectsArea m_projects;
