@@ -3,6 +3,7 @@
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "../Browser/BrowserWindowFixture.h"
+#include "EditorSessionFixture.h"
 #include "../DialogTestSupport.h"
 
 #include "support/ExceptionMessage.h"
@@ -31,11 +32,12 @@ namespace
 {
 
 using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::EditorSessionTest;
 using ParvaneApplicationTest::later;
 using PVN::EditorMirrorSet;
 using PVN::FilterEditorForm;
 
-class FilterEditorCommandsTest : public BrowserMessagesTest
+class FilterEditorCommandsTest : public EditorSessionTest
 {
 protected:
     // The example filter of one slider, saved among the user's filters.
@@ -51,31 +53,7 @@ protected:
     }
     void in_session(const std::function<void(FilterEditorForm&)>& body)
     {
-        PVNLib::FilterInfo* filter = slider_filter();
-        ASSERT_NE(filter, nullptr);
-        FilterEditorForm editor(&window->get_form());
-        later({[&] {
-            try
-            {
-                body(editor);
-            }
-            catch (const Zelk::Exception& error)
-            {
-                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-            }
-            editor.get_undo_list().clear();
-            editor.set_info_changed(false);
-            editor.exit_editor();
-        }});
-        try
-        {
-            editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
-        }
-        catch (const Zelk::Exception& error)
-        {
-            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-        }
-        editor.release();
+        run_session(slider_filter(), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true, body);
     }
     // The value of the control of the name in one copy.
     static PVNLib::Property value_in(FilterEditorForm& editor, EditorMirrorSet::Copy copy, const std::wstring& name)

@@ -6,6 +6,7 @@
 #include "PVNLib/Graph/Map.h"
 
 #include "../Browser/BrowserWindowFixture.h"
+#include "EditorSessionFixture.h"
 #include "../DialogTestSupport.h"
 
 #include "Application/Panels/ComponentSettings.h"
@@ -44,6 +45,7 @@ namespace
 {
 
 using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::EditorSessionTest;
 using ParvaneApplicationTest::later;
 using PVN::EditorMirrorSet;
 using PVN::FilterEditorForm;
@@ -110,7 +112,7 @@ private:
     }
 };
 
-class FilterEditorEventsTest : public BrowserMessagesTest
+class FilterEditorEventsTest : public EditorSessionTest
 {
 protected:
     template <class Editor = FilterEditorForm>
@@ -118,44 +120,8 @@ protected:
     {
         PVNCommon::set_message_box_presenter(
             std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
-        Zelk::IO::MemoryStream stream;
-        stream.write(text.size(), text.data());
-        stream.seek(0, Zelk::IO::Stream::seek_from_start);
-        std::unique_ptr<PVNLib::FilterInfo> read = PVNLib::FilterInfo::read_from_stream(stream);
-        stream.release();
-        read->set_localized_name(Zelk::LocalizedString(L"Edited class"));
-        PVNLib::FilterInfo* filter = storage().save_filter(std::move(read), nullptr, my_filters());
-        ASSERT_NE(filter, nullptr);
-        Editor editor(&window->get_form());
-        later({[&] {
-            try
-            {
-                body(editor);
-            }
-            catch (const Zelk::Exception& error)
-            {
-                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-            }
-            editor.exit_editor();
-        }});
-        try
-        {
-            editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
-        }
-        catch (const Zelk::Exception& error)
-        {
-            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-        }
-        editor.release();
-    }
-    static std::string saved(FilterEditorForm& editor)
-    {
-        editor.write_filter_data(*editor.get_filter_info());
-        Zelk::IO::MemoryStream stream;
-        editor.get_filter_info()->write(stream, false);
-        std::string bytes(reinterpret_cast<const char*>(stream.get_data()), stream.get_size());
-        stream.release();
-        return bytes;
+        run_session<Editor>(save_user_filter(text, L"Edited class"), FilterEditorForm::MODE_EDIT_USER_FILTER,
+                            my_filters(), false, body);
     }
     static PVNLib::ComponentManager& master(FilterEditorForm& editor)
     {

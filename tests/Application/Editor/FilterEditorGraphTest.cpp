@@ -4,6 +4,7 @@
 
 #include "../Actions/RecordingForm.h"
 #include "../Browser/BrowserWindowFixture.h"
+#include "EditorSessionFixture.h"
 #include "../DialogTestSupport.h"
 #include "GroupedFilterText.h"
 
@@ -39,6 +40,7 @@ namespace
 {
 
 using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::EditorSessionTest;
 using ParvaneApplicationTest::later;
 using PVN::EditorMirrorSet;
 using PVN::FilterEditorForm;
@@ -97,64 +99,19 @@ TEST(CommandSteps, AFailureAtAnyStepUndoesTheEarlierStepsInReverseAndPassesOn)
 
 // ---- The form over the filter whose group class has three instances ----
 
-class FilterEditorGraphTest : public BrowserMessagesTest
+class FilterEditorGraphTest : public EditorSessionTest
 {
 protected:
     PVNLib::FilterInfo* grouped_filter()
     {
-        const std::string text = ParvaneApplicationTest::three_instance_filter();
-        Zelk::IO::MemoryStream stream;
-        stream.write(text.size(), text.data());
-        stream.seek(0, Zelk::IO::Stream::seek_from_start);
-        std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::read_from_stream(stream);
-        stream.release();
-        filter->set_localized_name(Zelk::LocalizedString(L"Grouped"));
-        return storage().save_filter(std::move(filter), nullptr, my_filters());
+        return save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
     }
     template <class Editor = FilterEditorForm>
     void in_session(const std::type_identity_t<std::function<void(Editor&)>>& body)
     {
         PVNCommon::set_message_box_presenter(
             std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
-        PVNLib::FilterInfo* filter = grouped_filter();
-        ASSERT_NE(filter, nullptr);
-        Editor editor(&window->get_form());
-        later({[&] {
-            try
-            {
-                body(editor);
-            }
-            catch (const Zelk::Exception& error)
-            {
-                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-            }
-            editor.exit_editor();
-        }});
-        try
-        {
-            editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
-        }
-        catch (const Zelk::Exception& error)
-        {
-            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-        }
-        editor.release();
-    }
-    // The filter as the editor would save it now; without_view leaves out the top level's view origin.
-    static std::string saved(FilterEditorForm& editor, bool without_view = false)
-    {
-        editor.write_filter_data(*editor.get_filter_info());
-        Zelk::IO::MemoryStream stream;
-        editor.get_filter_info()->write(stream, false);
-        std::string bytes(reinterpret_cast<const char*>(stream.get_data()), stream.get_size());
-        stream.release();
-        if (without_view)
-        {
-            const std::size_t canvas = bytes.find("<Canvas", bytes.find("<ThumbnailSize"));
-            if (canvas != std::string::npos)
-                bytes.erase(canvas, bytes.find("/>", canvas) - canvas);
-        }
-        return bytes;
+        run_session<Editor>(grouped_filter(), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
     }
     // Whether every copy of the filter holds the component.
     static int copies_holding(FilterEditorForm& editor, const std::wstring& name)

@@ -12,6 +12,7 @@
 #include "PVNLib/Graph/FilterComponent.h"
 
 #include "../Browser/BrowserWindowFixture.h"
+#include "EditorSessionFixture.h"
 #include "../DialogTestSupport.h"
 
 #include "Application/Editor/EditorLayout.h"
@@ -40,11 +41,12 @@ namespace
 {
 
 using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::EditorSessionTest;
 using ParvaneApplicationTest::later;
 using PVN::FilterEditorForm;
 using Workspace = Controls::FilterEditor;
 
-class FilterEditorPaletteTest : public BrowserMessagesTest
+class FilterEditorPaletteTest : public EditorSessionTest
 {
 protected:
     PVNLib::FilterInfo* library_filter()
@@ -57,40 +59,10 @@ protected:
     }
     void in_session(const std::function<void(FilterEditorForm&)>& body)
     {
-        PVNLib::FilterInfo* filter = library_filter();
-        ASSERT_NE(filter, nullptr);
-        FilterEditorForm editor(&window->get_form());
-        bool ran = false;
-        later({[&] {
-            try
-            {
-                body(editor);
-            }
-            catch (const Zelk::Exception& error)
-            {
-                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-            }
-            ran = true;
-            editor.get_undo_list().clear();
-            editor.exit_editor();
-        }});
-        editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
-        editor.release();
-        EXPECT_TRUE(ran);
+        run_session(library_filter(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr, true, body);
     }
     // The filter as the editor would save it now, without the top level's view origin.
-    static std::string saved(FilterEditorForm& editor)
-    {
-        editor.write_filter_data(*editor.get_filter_info());
-        Zelk::IO::MemoryStream stream;
-        editor.get_filter_info()->write(stream, false);
-        std::string bytes(reinterpret_cast<const char*>(stream.get_data()), stream.get_size());
-        stream.release();
-        const std::size_t canvas = bytes.find("<Canvas", bytes.find("<ThumbnailSize"));
-        if (canvas != std::string::npos)
-            bytes.erase(canvas, bytes.find("/>", canvas) - canvas);
-        return bytes;
-    }
+    static std::string saved(FilterEditorForm& editor) { return EditorSessionTest::saved(editor, true); }
     static std::set<std::wstring> names(FilterEditorForm& editor)
     {
         std::set<std::wstring> result;

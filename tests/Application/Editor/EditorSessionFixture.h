@@ -1,0 +1,97 @@
+// Editing sessions for the editor's window tests: a filter opened in the modal editor over the main window, the
+// test's body run inside the session's loop, the session then left.
+#pragma once
+
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterStorage.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_IO/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace ParvaneApplicationTest
+{
+
+class EditorSessionTest : public BrowserMessagesTest
+{
+protected:
+    // The filter of the text, under the name, saved among the user's filters; null when it cannot be saved.
+    PVNLib::FilterInfo* save_user_filter(const std::string& text, const wchar_t* name)
+    {
+        Zelk::IO::MemoryStream stream;
+        stream.write(text.size(), text.data());
+        stream.seek(0, Zelk::IO::Stream::seek_from_start);
+        std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::read_from_stream(stream);
+        stream.release();
+        filter->set_localized_name(Zelk::LocalizedString(name));
+        return storage().save_filter(std::move(filter), nullptr, my_filters());
+    }
+
+    // Runs the body in a modal session of the filter; a failure inside the body or of the session fails the test.
+    // With discard, the changes are dropped before the session ends, so that it ends without the close question.
+    template <class Editor = PVN::FilterEditorForm>
+    void run_session(PVNLib::FilterInfo* filter, PVN::FilterEditorForm::EditMode mode, PVNLib::FilterCategory* category,
+                     bool discard, const std::type_identity_t<std::function<void(Editor&)>>& body)
+    {
+        ASSERT_TRUE(filter != nullptr || mode == PVN::FilterEditorForm::MODE_CREATE_FILTER);
+        Editor editor(&window->get_form());
+        bool ran = false;
+        later({[&] {
+            try
+            {
+                body(editor);
+            }
+            catch (const Zelk::Exception& error)
+            {
+                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+            }
+            ran = true;
+            if (discard)
+            {
+                editor.get_undo_list().clear();
+                editor.set_info_changed(false);
+            }
+            editor.exit_editor();
+        }});
+        try
+        {
+            editor.edit_filter(filter, mode, category);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+        }
+        editor.release();
+        EXPECT_TRUE(ran);
+    }
+
+    // The filter as the editor would save it now; without_view leaves out the top level's view origin.
+    static std::string saved(PVN::FilterEditorForm& editor, bool without_view = false)
+    {
+        editor.write_filter_data(*editor.get_filter_info());
+        Zelk::IO::MemoryStream stream;
+        editor.get_filter_info()->write(stream, false);
+        std::string bytes(reinterpret_cast<const char*>(stream.get_data()), stream.get_size());
+        stream.release();
+        if (without_view)
+        {
+            const std::size_t canvas = bytes.find("<Canvas", bytes.find("<ThumbnailSize"));
+            if (canvas != std::string::npos)
+                bytes.erase(canvas, bytes.find("/>", canvas) - canvas);
+        }
+        return bytes;
+    }
+};
+
+} // namespace ParvaneApplicationTest
