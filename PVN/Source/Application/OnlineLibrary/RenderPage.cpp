@@ -2,6 +2,7 @@
 
 #include "Application/Documents/Rendering/RenderedBlocks.h"
 #include "Application/Documents/Rendering/SubmitRenderingStorage.h"
+#include "Application/Documents/Rendering/RenderingRelease.h"
 #include "Application/Documents/Views/PreviewVisibleRect.h"
 #include "Application/OnlineLibrary/AboutPage.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
@@ -92,28 +93,7 @@ void RenderPage::release()
             LocalApplication::get_instance().get_environment().remove_handler(
                 Handler(&RenderPage::on_render_next_image, this));
         });
-    if (m_manager)
-    {
-        deferred.run([&] {
-            if (m_manager->has_rendering_storage())
-            {
-                m_manager->stop_rendering();
-                m_manager->reset_rendering_storage();
-            }
-        });
-        deferred.run([&] {
-            m_manager->m_preset_images_loading_complete_event.subscribe(nullptr);
-            m_manager->m_render_complete_event.subscribe(nullptr);
-            m_manager->m_render_exception_event.subscribe(nullptr);
-            std::unique_ptr<PVNLib::RenderingManager> manager = std::move(m_manager);
-            manager->release();
-        });
-    }
-    if (m_storage)
-        deferred.run([&] {
-            std::unique_ptr<SubmitRenderingStorage> storage = std::move(m_storage);
-            storage->release();
-        });
+    PVN::release_rendering(deferred, m_manager, m_storage);
     deferred.run([&] { m_channel_caches.clear(); });
     deferred.run([&] { m_images_map->release(); });
     Zelk::Object::release();

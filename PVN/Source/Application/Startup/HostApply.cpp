@@ -2,6 +2,7 @@
 
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/ApplyRenderingStorage.h"
+#include "Application/Documents/Rendering/RenderingRelease.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/HostSettingsBlock.h"
 #include "Application/Startup/LocalApplication.h"
@@ -167,28 +168,7 @@ void HostApply::set_seamless_offset()
 void HostApply::release_rendering()
 {
     Zelk::DeferredException deferred;
-    if (m_manager)
-    {
-        deferred.run([&] {
-            if (m_manager->has_rendering_storage())
-            {
-                m_manager->stop_rendering();
-                m_manager->reset_rendering_storage();
-            }
-        });
-        deferred.run([&] {
-            m_manager->m_preset_images_loading_complete_event.subscribe(nullptr);
-            m_manager->m_render_complete_event.subscribe(nullptr);
-            m_manager->m_render_exception_event.subscribe(nullptr);
-            std::unique_ptr<PVNLib::RenderingManager> manager = std::move(m_manager);
-            manager->release();
-        });
-    }
-    if (m_storage)
-        deferred.run([&] {
-            std::unique_ptr<ApplyRenderingStorage> storage = std::move(m_storage);
-            storage->release();
-        });
+    PVN::release_rendering(deferred, m_manager, m_storage);
     deferred.raise_if_any();
 }
 
