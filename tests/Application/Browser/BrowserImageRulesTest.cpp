@@ -7,6 +7,10 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Graphics/Pasteboard.h"
 
+#include "PVNCommon/Preferences/Options.h"
+
+#include "Zelk_Core/Object.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -185,6 +189,35 @@ TEST(SaveImageRules, TheDiscreteNoticeNeedsSeamlessDiscreteOutputOfANonIntegerAs
     EXPECT_NE(discrete_notice_text(DiscreteNotice::IntegerAspectRatio).find(L"Help: Discrete Filters."),
               std::wstring::npos);
     EXPECT_TRUE(discrete_notice_text(DiscreteNotice::None).empty());
+}
+
+// The notice is asked only while its option is on, and the answer ("show it again") becomes the option.
+TEST(SaveImageRules, TheDiscreteNoticeIsAskedWhileItsOptionIsOnAndTheAnswerIsStored)
+{
+    using namespace SaveImageRules;
+    for (const DiscreteNotice notice : {DiscreteNotice::OutputNotSeamless, DiscreteNotice::IntegerAspectRatio})
+    {
+        PVNCommon::Options options;
+        Zelk::ReleaseGuard guard(options);
+        const auto option = [&] {
+            return notice == DiscreteNotice::OutputNotSeamless ? options.get_notify_output_not_seamless()
+                                                               : options.get_notify_integer_aspect_ratio();
+        };
+        ASSERT_TRUE(option());
+        int asked = 0;
+        const auto answer_no_more = [&](const std::wstring& text) {
+            ++asked;
+            EXPECT_EQ(text, discrete_notice_text(notice));
+            return false;
+        };
+        offer_discrete_notice(notice, options, answer_no_more);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(option());
+        offer_discrete_notice(notice, options, answer_no_more);
+        EXPECT_EQ(asked, 1);
+        offer_discrete_notice(DiscreteNotice::None, options, answer_no_more);
+        EXPECT_EQ(asked, 1);
+    }
 }
 
 } // namespace

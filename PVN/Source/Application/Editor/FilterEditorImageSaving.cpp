@@ -118,20 +118,12 @@ void FilterEditorForm::warn_seamless_region()
         SaveImageRules::discrete_notice(m_preview_manager->get_settings(true).seamless,
                                         components.has_discrete_components(), image.get_width(), image.get_height(),
                                         effect);
-    if (notice == SaveImageRules::DiscreteNotice::None)
-        return;
-    PVNCommon::Options& options = LocalApplication::get_instance().get_options();
-    const bool not_seamless = notice == SaveImageRules::DiscreteNotice::OutputNotSeamless;
-    if (!(not_seamless ? options.get_notify_output_not_seamless() : options.get_notify_integer_aspect_ratio()))
-        return;
-    NotifyForm form(m_form.get());
-    Zelk::ReleaseGuard guard(form);
-    const bool again = form.run(SaveImageRules::discrete_notice_text(notice));
-    guard.release();
-    if (not_seamless)
-        options.set_notify_output_not_seamless(again);
-    else
-        options.set_notify_integer_aspect_ratio(again);
+    SaveImageRules::offer_discrete_notice(notice, LocalApplication::get_instance().get_options(),
+                                          [&](const std::wstring& text) {
+                                              NotifyForm form(m_form.get());
+                                              Zelk::ReleaseGuard guard(form);
+                                              return form.run(text);
+                                          });
 }
 
 void FilterEditorForm::save_image_as()

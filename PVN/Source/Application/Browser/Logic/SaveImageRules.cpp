@@ -1,5 +1,7 @@
 #include "Application/Browser/Logic/SaveImageRules.h"
 
+#include "PVNCommon/Preferences/Options.h"
+
 #include "Controls/Widgets/ScriptMarkup.h"
 
 #include "Zelk_Core/Exception.h"
@@ -66,6 +68,21 @@ std::wstring discrete_notice_text(DiscreteNotice notice)
     case DiscreteNotice::None: break;
     }
     return L"";
+}
+
+void offer_discrete_notice(DiscreteNotice notice, PVNCommon::Options& options,
+                           const std::function<bool(const std::wstring&)>& ask)
+{
+    if (notice == DiscreteNotice::None)
+        return;
+    const bool not_seamless = notice == DiscreteNotice::OutputNotSeamless;
+    if (!(not_seamless ? options.get_notify_output_not_seamless() : options.get_notify_integer_aspect_ratio()))
+        return;
+    const bool again = ask(discrete_notice_text(notice));
+    if (not_seamless)
+        options.set_notify_output_not_seamless(again);
+    else
+        options.set_notify_integer_aspect_ratio(again);
 }
 
 } // namespace PVN::SaveImageRules

@@ -3,7 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+namespace PVNCommon
+{
+class Options;
+} // namespace PVNCommon
 
 namespace PVN::SaveImageRules
 {
@@ -41,5 +47,9 @@ enum class DiscreteNotice
 };
 DiscreteNotice discrete_notice(bool seamless, bool discrete, std::int32_t width, std::int32_t height, bool effect);
 std::wstring discrete_notice_text(DiscreteNotice notice);
+// Shows the notice through ask (its text in, "show it again" out) unless the options turned it off, and stores
+// the answer in the options; nothing for None.
+void offer_discrete_notice(DiscreteNotice notice, PVNCommon::Options& options,
+                           const std::function<bool(const std::wstring&)>& ask);
 
 } // namespace PVN::SaveImageRules
