@@ -1,5 +1,7 @@
 #include "Application/Editor/EditorMapImageMenu.h"
 
+#include "Controls/Menu.h"
+
 #include "PVNCommon/StandardImages.h"
 
 #include "Zelk_Core/Exception.h"
@@ -163,6 +165,23 @@ EditorMapImageMenu::Choice EditorMapImageMenu::resolve(std::uint32_t id, const S
     }
     // The submenu rows themselves choose nothing.
     return choice;
+}
+
+void EditorMapImageMenu::fill_menu(Controls::Menu& menu, const std::vector<Row>& rows)
+{
+    std::map<std::uint32_t, Controls::Menu*> submenus{{0, &menu}};
+    for (const Row& row : rows)
+    {
+        Controls::Menu& parent = *submenus.at(row.parent);
+        if (row.separator_before)
+            parent.add_separator();
+        Controls::MenuItem* item = parent.add_item(row.caption, L"", row.id, row.radio, row.radio ? 1 : 0);
+        item->set_enabled(row.enabled);
+        if (row.checked)
+            item->set_checked(true);
+        if (row.submenu)
+            submenus[row.id] = item;
+    }
 }
 
 } // namespace PVN

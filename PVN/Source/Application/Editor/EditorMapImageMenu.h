@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace Controls
+{
+class Menu;
+} // namespace Controls
+
 namespace PVN
 {
 
@@ -65,6 +70,8 @@ public:
     // The rows in menu order, the recent entries included (numbered labels, a name shown once by its file name
     // alone, a name that several entries share by the full path).
     static std::vector<Row> rows(const State& state);
+    // Puts the rows into the menu, each submenu row holding the rows that name it as their parent.
+    static void fill_menu(Controls::Menu& menu, const std::vector<Row>& rows);
     // The check mark of "Use Transparency": the control's built-in image decides, else the form's choice.
     static bool transparent(const State& state);
 

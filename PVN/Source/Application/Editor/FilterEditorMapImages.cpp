@@ -69,19 +69,7 @@ void FilterEditorForm::show_map_image_menu(Controls::Control& control, bool from
     {
         Controls::PopupMenu menu;
         Zelk::ReleaseGuard guard(menu);
-        std::map<std::uint32_t, Controls::Menu*> submenus{{0, &menu}};
-        for (const Menu::Row& row : Menu::rows(state))
-        {
-            Controls::Menu& parent = *submenus.at(row.parent);
-            if (row.separator_before)
-                parent.add_separator();
-            Controls::MenuItem* item = parent.add_item(row.caption, L"", row.id, row.radio, row.radio ? 1 : 0);
-            item->set_enabled(row.enabled);
-            if (row.checked)
-                item->set_checked(true);
-            if (row.submenu)
-                submenus[row.id] = item;
-        }
+        Menu::fill_menu(menu, Menu::rows(state));
         const Zelk::NativePoint at = button.client_to_screen({0, button.get_bounds().height()});
         if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
             chosen = item->get_identifier();
