@@ -97,10 +97,21 @@ void FilterEditorForm::delete_mirrored_component(const std::wstring& name)
         workspace.deselect_all();
         workspace.remove_item_info(name);
     }
-    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
-        if (manager.has_component(name))
-            manager.remove_component(name);
-    });
+    // The inputs the component fed were marked stale when its box went; they refresh their warnings once the
+    // connections are gone, and the workspace cannot paint until they have.
+    try
+    {
+        m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+            if (manager.has_component(name))
+                manager.remove_component(name);
+        });
+    }
+    catch (...)
+    {
+        workspace.refresh_stale_connections();
+        throw;
+    }
+    workspace.refresh_stale_connections();
     relayout_workspace(false);
     refresh_thumbnails(0);
     resume_rendering();
