@@ -27,6 +27,7 @@
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/ValueModel.h"
 
@@ -684,6 +685,14 @@ TEST_F(FilterEditorPanelsTest, ThumbnailSizesAreStepsAndThePreviewItemsFollowThe
         const bool seamless = editor.get_preview_manager()->get_settings(true).seamless;
         EXPECT_EQ(enabled(Ids::SHOW_BORDER), seamless);
         EXPECT_EQ(preview.is_border_visible(), seamless && menu.get_item(Ids::SHOW_BORDER)->is_checked());
+        // A zoom of the preview itself brings the items and the Actual Pixels button along.
+        preview.set_zoom(preview.get_max_zoom_factor());
+        EXPECT_FALSE(enabled(Ids::ZOOM_IN));
+        EXPECT_TRUE(enabled(Ids::ACTUAL_PIXELS));
+        EXPECT_TRUE(editor.get_window_parts().actual_pixels->is_enabled());
+        preview.reset_zoom();
+        EXPECT_TRUE(enabled(Ids::ZOOM_IN));
+        EXPECT_FALSE(editor.get_window_parts().actual_pixels->is_enabled());
         editor.update_zoom_items(false);
         for (const std::uint32_t id : {Ids::ZOOM_IN, Ids::ZOOM_OUT, Ids::ACTUAL_PIXELS, Ids::ZOOM_TO_FIT, Ids::SHOW_BORDER})
             EXPECT_FALSE(enabled(id)) << id;

@@ -17,6 +17,7 @@
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 namespace PVN
 {
@@ -64,6 +65,7 @@ void EditorWindowEvents::bind()
     preview.m_inspect_color_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect));
     preview.m_inspect_finished_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect_end));
     preview.m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_context_menu));
+    preview.m_zoom_changed.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_zoomed));
     bind_environment();
 }
 
@@ -109,6 +111,19 @@ void EditorWindowEvents::on_workspace_tool_segment(Controls::DataEventArgs& argu
         workspace.fit_view();
     else if (segment == 2)
         workspace.zoom_to_actual_size();
+}
+
+void EditorWindowEvents::on_preview_zoomed(Controls::ControlNotificationEventArgs&)
+{
+    // The zoom items follow the new factor while the preview shows a picture; a render still running goes on with
+    // the blocks now in view.
+    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+    const bool picture = m_editor.m_parts.preview_tools->is_enabled();
+    m_editor.m_parts.actual_pixels->set_enabled(picture && preview.get_zoom_factor() != 1);
+    m_editor.update_zoom_items(picture);
+    PVNLib::RenderingManager* manager = m_editor.m_preview_manager.get();
+    if (manager != nullptr && manager->has_rendering_storage() && !manager->is_rendering_complete())
+        manager->update_rendering();
 }
 
 void EditorWindowEvents::on_actual_pixels(Controls::ControlNotificationEventArgs&)

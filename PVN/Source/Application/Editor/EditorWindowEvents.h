@@ -74,6 +74,7 @@ private:
     void on_workspace_tool(Controls::ControlNotificationEventArgs& arguments);
     void on_workspace_tool_segment(Controls::DataEventArgs& arguments);
     void on_actual_pixels(Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_zoomed(Controls::ControlNotificationEventArgs& arguments);
     void on_zoom_to_fit(Controls::ControlNotificationEventArgs& arguments);
     void on_move_subtree(Controls::ControlNotificationEventArgs& arguments);
     void on_snap_to_grid(Controls::ControlNotificationEventArgs& arguments);
