@@ -92,6 +92,12 @@ void FilterEditorForm::delete_mirrored_component(const std::wstring& name)
     // The thumbnail queue and its finished items point at the component.
     if (m_thumbnails_storage)
         m_thumbnails_storage->remove_component_items(name);
+    // A component inside a group may take a point of its group's interface with it: the boxes of that group's
+    // class are made again once it is gone, so that none keeps a row of the removed point.
+    const std::wstring group = master_copy.get_component(name)->get_group_name();
+    std::wstring group_class;
+    if (!group.empty() && master_copy.has_component(group))
+        group_class = master_copy.get_component(group)->get_class_info().get_class_name();
     if (workspace.has_item_info(name))
     {
         workspace.deselect_all();
@@ -112,6 +118,8 @@ void FilterEditorForm::delete_mirrored_component(const std::wstring& name)
         throw;
     }
     workspace.refresh_stale_connections();
+    if (!group_class.empty())
+        workspace.recreate_item_infos_of_class(group_class);
     relayout_workspace(false);
     refresh_thumbnails(0);
     resume_rendering();
