@@ -1,4 +1,5 @@
 #include "Application/Browser/ThumbnailSettings.h"
+#include "Application/Documents/Model/StandardImageSets.h"
 
 #include "Controls/ThumbnailBlend.h"
 
@@ -38,23 +39,11 @@ PVNLib::RenderingSettings make_filter_thumbnail_settings(PVNLib::RenderingSettin
 void load_filter_thumbnail_images(PVNLib::DataExchangeMap& images, const std::wstring& installation_folder,
                                   PVNLib::CacheStorage* cache_storage, double gamma)
 {
-    const auto read_into = [&](const std::wstring& relative, auto&& setter) {
-        Zelk::IO::File file(Zelk::IO::combine_path(installation_folder, relative), Zelk::IO::File::mode_read);
-        Zelk::IO::StreamCloser closer(file);
-        setter(file);
-        closer.close();
-    };
-    for (const auto& [id, files] : get_filter_thumbnail_images())
-    {
-        PVNLib::DataExchange& exchange = images.create_data_exchange(id, cache_storage, true, gamma);
-        read_into(files.image_file, [&](Zelk::IO::Stream& stream) { exchange.set_image(stream); });
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        exchange.get_working_image_size(width, height);
-        if (width != FILTER_THUMBNAIL_SIZE || height != FILTER_THUMBNAIL_SIZE)
-            throw Zelk::RuntimeError(L"Invalid filter preview bitmap dimensions.");
-        read_into(files.mask_file, [&](Zelk::IO::Stream& stream) { exchange.set_mask(stream); });
-    }
+    load_standard_image_set(
+        images, get_filter_thumbnail_images(),
+        [&](const std::wstring& file) { return Zelk::IO::combine_path(installation_folder, file); }, cache_storage,
+        gamma, FILTER_THUMBNAIL_SIZE,
+        [](const std::wstring&) { return std::wstring(L"Invalid filter preview bitmap dimensions."); });
 }
 
 std::unique_ptr<PVNLib::FilterBinaryCache::Picture> compose_filter_thumbnail(const PVNLib::RenderingBlock& block)

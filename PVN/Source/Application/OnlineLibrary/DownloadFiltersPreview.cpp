@@ -9,6 +9,7 @@
 #include "Application/Documents/Fetching/FetchingEvents.h"
 #include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Fetching/FilterPreviewImageSink.h"
+#include "Application/Documents/Model/StandardImageSets.h"
 #include "Application/Documents/Rendering/OldTypeRenderingStorage.h"
 #include "Application/Documents/Rendering/RenderedBlocks.h"
 #include "Application/Documents/Views/PreviewVisibleRect.h"
@@ -68,14 +69,6 @@ constexpr std::uint32_t BUTTONS_OK = 0;
 constexpr std::uint32_t LEFT_BUTTON = 1;
 constexpr std::uint32_t RIGHT_BUTTON = 4;
 constexpr std::uint32_t ANCHOR_LEFT_TOP = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP;
-
-void read_file_into(const std::wstring& path, const std::function<void(Zelk::IO::Stream&)>& read)
-{
-    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
-    Zelk::IO::StreamCloser closer(file);
-    read(file);
-    closer.close();
-}
 
 } // namespace
 
@@ -140,22 +133,12 @@ void DownloadFiltersForm::load_library_previews()
     LocalApplication& application = LocalApplication::get_instance();
     m_preview.images = std::make_unique<PVNLib::DataExchangeMap>();
     const double gamma = application.get_options().get_gamma();
-    for (const auto& [id, files] : get_download_form_preview_images())
-    {
-        PVNLib::DataExchange& exchange =
-            m_preview.images->create_data_exchange(id, &application.get_cache_storage(), true, gamma);
-        read_file_into(application.get_application_path(files.image_file),
-                       [&](Zelk::IO::Stream& stream) { exchange.set_image(stream); });
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        exchange.get_working_image_size(width, height);
-        if (width != PREVIEW_SIDE || height != PREVIEW_SIDE)
-            Zelk::RuntimeError(Zelk::Strings::format(L"Library preview %ls has invalid dimensions.",
-                                                     files.image_file.c_str()))
-                .raise();
-        read_file_into(application.get_application_path(files.mask_file),
-                       [&](Zelk::IO::Stream& stream) { exchange.set_mask(stream); });
-    }
+    load_standard_image_set(
+        *m_preview.images, get_download_form_preview_images(),
+        [&](const std::wstring& file) { return application.get_application_path(file); },
+        &application.get_cache_storage(), gamma, PREVIEW_SIDE, [](const std::wstring& file) {
+            return Zelk::Strings::format(L"Library preview %ls has invalid dimensions.", file.c_str());
+        });
 }
 
 PVNLib::DataExchange& DownloadFiltersForm::get_default_preview_image()

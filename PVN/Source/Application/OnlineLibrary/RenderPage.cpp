@@ -1,5 +1,6 @@
 #include "Application/OnlineLibrary/RenderPage.h"
 
+#include "Application/Documents/Model/StandardImageSets.h"
 #include "Application/Documents/Rendering/RenderedBlocks.h"
 #include "Application/Documents/Rendering/SubmitRenderingStorage.h"
 #include "Application/Documents/Rendering/RenderingRelease.h"
@@ -110,25 +111,12 @@ void RenderPage::load_standard_images()
 {
     LocalApplication& application = LocalApplication::get_instance();
     const std::wstring folder = application.get_application_path(L"");
-    const auto read_into = [&](const std::wstring& relative, auto&& setter) {
-        Zelk::IO::File file(Zelk::IO::combine_path(folder, relative), Zelk::IO::File::mode_read);
-        Zelk::IO::StreamCloser closer(file);
-        setter(file);
-        closer.close();
-    };
-    for (const auto& [id, files] : get_library_preview_images())
-    {
-        PVNLib::DataExchange& exchange = m_images_map->create_data_exchange(
-            id, &application.get_cache_storage(), true, application.get_options().get_gamma());
-        read_into(files.image_file, [&](Zelk::IO::Stream& stream) { exchange.set_image(stream); });
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        exchange.get_working_image_size(width, height);
-        if (width != IMAGE_SIZE || height != IMAGE_SIZE)
-            throw Zelk::RuntimeError(
-                Zelk::Strings::format(L"Invalid dimensions for the preview bitmap %ls.", files.image_file.c_str()));
-        read_into(files.mask_file, [&](Zelk::IO::Stream& stream) { exchange.set_mask(stream); });
-    }
+    load_standard_image_set(
+        *m_images_map, get_library_preview_images(),
+        [&](const std::wstring& file) { return Zelk::IO::combine_path(folder, file); }, &application.get_cache_storage(),
+        application.get_options().get_gamma(), IMAGE_SIZE, [](const std::wstring& file) {
+            return Zelk::Strings::format(L"Invalid dimensions for the preview bitmap %ls.", file.c_str());
+        });
 }
 
 void RenderPage::create_controls()

@@ -1,6 +1,7 @@
 #include "Application/Panels/FilterPresetsPanel.h"
 
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Documents/Model/StandardImageSets.h"
 #include "Application/Documents/Rendering/PresetThumbnailsRenderingStorage.h"
 #include "Application/Panels/FilterPresetNotesForm.h"
 #include "Application/Services/MessageBoxes.h"
@@ -127,24 +128,11 @@ void FilterPresetsPanel::load_preview_images()
 {
     LocalApplication& application = LocalApplication::get_instance();
     const std::wstring folder = application.get_application_path(L"");
-    const auto read_into = [&](const std::wstring& relative, auto&& setter) {
-        Zelk::IO::File file(Zelk::IO::combine_path(folder, relative), Zelk::IO::File::mode_read);
-        Zelk::IO::StreamCloser closer(file);
-        setter(file);
-        closer.close();
-    };
-    for (const auto& [id, files] : get_preset_thumbnail_images())
-    {
-        PVNLib::DataExchange& exchange = m_preview_images->create_data_exchange(
-            id, &application.get_cache_storage(), true, application.get_options().get_gamma());
-        read_into(files.image_file, [&](Zelk::IO::Stream& stream) { exchange.set_image(stream); });
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        exchange.get_working_image_size(width, height);
-        if (width != SIZE || height != SIZE)
-            throw Zelk::RuntimeError(L"Invalid preset preview bitmap dimensions.");
-        read_into(files.mask_file, [&](Zelk::IO::Stream& stream) { exchange.set_mask(stream); });
-    }
+    load_standard_image_set(
+        *m_preview_images, get_preset_thumbnail_images(),
+        [&](const std::wstring& file) { return Zelk::IO::combine_path(folder, file); }, &application.get_cache_storage(),
+        application.get_options().get_gamma(), SIZE,
+        [](const std::wstring&) { return std::wstring(L"Invalid preset preview bitmap dimensions."); });
 }
 
 void FilterPresetsPanel::create_rendering_manager()
