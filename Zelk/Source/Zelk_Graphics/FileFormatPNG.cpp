@@ -400,16 +400,28 @@ void compress_piece(Piece& piece, const png_byte* window, std::size_t window_len
     }
     bool ok = window_length == 0 ||
               deflateSetDictionary(&z, window, static_cast<uInt>(window_length)) == Z_OK;
-    piece.compressed.resize(deflateBound(&z, static_cast<uLong>(piece.data.size())) + 16);
+    // The output grows as deflate fills it, from an eighth of the input, so that the pieces in flight keep
+    // the memory their compressed bytes take rather than the worst case. Compressing levels give the same
+    // bytes however the output is divided; stored blocks (level 0) are cut to the room left, so they get
+    // the bound at once.
+    const std::size_t bound = deflateBound(&z, static_cast<uLong>(piece.data.size())) + 16;
+    piece.compressed.resize(level == 0 ? bound : std::min(bound, piece.data.size() / 8 + 4096));
     z.next_in = piece.data.data();
     z.avail_in = static_cast<uInt>(piece.data.size());
-    z.next_out = piece.compressed.data();
-    z.avail_out = static_cast<uInt>(piece.compressed.size());
-    if (ok) {
+    std::size_t written = 0;
+    while (ok) {
+        z.next_out = piece.compressed.data() + written;
+        z.avail_out = static_cast<uInt>(piece.compressed.size() - written);
         const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        ok = last ? result == Z_STREAM_END : result == Z_OK && z.avail_out != 0;
+        written = piece.compressed.size() - z.avail_out;
+        // Done once the stream ends (last piece) or the flush left room over: deflate had no more to write.
+        if (last ? result == Z_STREAM_END : result == Z_OK && z.avail_out != 0)
+            break;
+        ok = (result == Z_OK || result == Z_BUF_ERROR) && z.avail_out == 0 && piece.compressed.size() < bound;
+        if (ok)
+            piece.compressed.resize(std::min(bound, piece.compressed.size() * 2));
     }
-    piece.compressed.resize(piece.compressed.size() - z.avail_out);
+    piece.compressed.resize(written);
     deflateEnd(&z);
     piece.failed = !ok;
 }
@@ -468,7 +480,8 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
     const std::size_t pixel_bytes = static_cast<std::size_t>(pixel_format_size(pixel_format));
     const std::size_t row_bytes = static_cast<std::size_t>(width) * pixel_bytes;
     const int threads = std::clamp(bitmap.get_encoding_threads(), 1, 256);
-    std::vector<Piece> pieces(static_cast<std::size_t>(threads) * 2);
+    // One piece per thread in flight: the pieces' buffers are most of the writer's memory.
+    std::vector<Piece> pieces(static_cast<std::size_t>(threads));
     std::vector<png_byte> window;
     std::vector<png_byte> above(row_bytes, 0); // the raw row above the next piece
     uLong adler = 1;
