@@ -1,7 +1,8 @@
 // The hot paths of the blur and percentile engines, in ns per output pixel: the box passes over a line (one
 // box, three boxes, fractional radius) at several radii, whose cost must not grow with the radius; a whole
 // pass cell filled from an input cache; and the percentile kernels over a 128 x 128 block (minimum, median at
-// a small and a large radius, fractional radius).
+// a small and a large radius, fractional radius; the 7 x 7 median also over white noise and over a picture of
+// two values in small squares, whose median jumps across the empty levels between them).
 #include "PVNLibComponents/Blurs/BlurImplementation.h"
 #include "PVNLibComponents/Blurs/PercentileImplementation.h"
 
@@ -75,11 +76,51 @@ void blur_cell(benchmark::State& state)
 }
 BENCHMARK(blur_cell)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// A 128 x 128 percentile block: args radius (tenths of a pixel) and percentile (percent).
+// White noise in 256 levels (a fixed integer hash of the point and channel).
+bool fill_noise(RenderingBlock& block, void*)
+{
+    const auto& r = block.get_rectangle();
+    for (int32_t y = 0; y < block.get_height(); ++y)
+        for (int32_t x = 0; x < block.get_width(); ++x)
+        {
+            auto& p = block.get_low_precision_bitmap().get_row(y)[x];
+            for (int c = 0; c < 4; ++c)
+            {
+                uint32_t h = static_cast<uint32_t>((r.x0 + x) * 73856093) ^ static_cast<uint32_t>((r.y0 + y) * 19349663) ^
+                             static_cast<uint32_t>(c * 83492791);
+                h = (h ^ (h >> 13)) * 0x5bd1e995u;
+                p.channels[c] = static_cast<float>((h ^ (h >> 15)) & 255u) / 255.0f;
+            }
+        }
+    block.set_complete(true);
+    return true;
+}
+
+// Black and white in squares of 5 x 5 pixels, chosen by a hash of the square.
+bool fill_two_values(RenderingBlock& block, void*)
+{
+    const auto& r = block.get_rectangle();
+    for (int32_t y = 0; y < block.get_height(); ++y)
+        for (int32_t x = 0; x < block.get_width(); ++x)
+        {
+            const uint32_t h = (static_cast<uint32_t>((r.x0 + x) / 5) * 2654435761u) ^
+                               (static_cast<uint32_t>((r.y0 + y) / 5) * 40503u);
+            const float v = ((h >> 7) & 1u) != 0 ? 1.0f : 0.0f;
+            auto& p = block.get_low_precision_bitmap().get_row(y)[x];
+            p.channels[0] = p.channels[1] = p.channels[2] = v;
+            p.channels[3] = 1.0f;
+        }
+    block.set_complete(true);
+    return true;
+}
+
+// A 128 x 128 percentile block: args radius (tenths of a pixel), percentile (percent) and the source (0 the
+// ramps, 1 white noise, 2 two values).
 void percentile_block(benchmark::State& state)
 {
     CacheStorage storage(256u << 20, std::filesystem::temp_directory_path().wstring());
-    ColorBitmapCache input(&storage, &fill_source, nullptr, {}, 1, 1, false, {256, 256}, {0, 0}, false, 0);
+    bool (*const sources[])(RenderingBlock&, void*) = {&fill_source, &fill_noise, &fill_two_values};
+    ColorBitmapCache input(&storage, sources[state.range(2)], nullptr, {}, 1, 1, false, {256, 256}, {0, 0}, false, 0);
     PercentileImplementation implementation;
     implementation.set_input_cache(&input);
     implementation.set_radius(state.range(0) / 10.0, 0.0);
@@ -95,7 +136,15 @@ void percentile_block(benchmark::State& state)
     input.release();
     storage.release();
 }
-BENCHMARK(percentile_block)->Args({30, 0})->Args({300, 0})->Args({30, 50})->Args({25, 50})->Args({600, 50})->Unit(benchmark::kMicrosecond);
+BENCHMARK(percentile_block)
+    ->Args({30, 0, 0})
+    ->Args({300, 0, 0})
+    ->Args({30, 50, 0})
+    ->Args({30, 50, 1})
+    ->Args({30, 50, 2})
+    ->Args({25, 50, 0})
+    ->Args({600, 50, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -55,6 +55,13 @@ TEST(GeneratorRows, RunsAlongARowAreTheGeneratorsSamples)
     const auto set_index = [](const wchar_t* input, uint32_t value) {
         return [input, value](ComponentBench& bench, Map& map) { bench.point(map, input).set_unsigned_value(value); };
     };
+    // Colours past 0..1 over a transparent background, at a contrast that leaves parts bare: the compositing's
+    // clamped, unclamped and fully transparent answers.
+    const auto translucent = [](ComponentBench& bench, Map& map) {
+        bench.point(map, L"Noise").set_color_value({1.5, 0.2, -0.1, 0.6});
+        bench.point(map, L"Background").set_color_value({0.3, 0.6, 0.9, 0.0});
+        bench.point(map, L"Contrast").set_real_value(0.9);
+    };
     const GeneratorCase cases[] = {
         {"checker", L"Checker5", nullptr, L"Color1"},
         {"inclined checker", L"Checker5", set_bool(L"Inclined"), L"RepeatH"},
@@ -66,6 +73,8 @@ TEST(GeneratorRows, RunsAlongARowAreTheGeneratorsSamples)
         {"Perlin noise", L"PerlinNoise2", nullptr, L"Contrast"},
         {"Perlin noise, seamless", L"PerlinNoise2", nullptr, L"Roughness", true},
         {"Perlin noise, first generation", L"PerlinNoise", nullptr, L"Noise"},
+        {"Perlin noise, translucent colours", L"PerlinNoise2", translucent, L"Contrast"},
+        {"Perlin noise, first generation, translucent colours", L"PerlinNoise", translucent, L"Noise"},
         {"Perlin noise, a profile curve", L"PerlinNoise2", set_index(L"OctaveCurve", 1), L"Background"},
         {"cells", L"Cells2", nullptr, L"Background"},
         {"stones", L"Stones2", nullptr, L"Contrast"},

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -378,12 +379,19 @@ void filter_row(const png_byte* row, const png_byte* previous, std::size_t lengt
     out.insert(out.end(), chosen, chosen + length);
 }
 
+// Bytes before a piece's deflate output: room for the zlib header of the stream's first piece.
+constexpr std::size_t header_room = 2;
+
 struct Piece
 {
     std::vector<png_byte> above;       // the raw row before the piece (zeros for the first)
     std::vector<png_byte> raw;         // its raw rows
     std::vector<png_byte> data;        // its filtered rows
-    std::vector<png_byte> compressed;  // its deflate output
+    // The chunk buffer: header_room bytes, the deflate output (`compressed` bytes), room for the adler-32.
+    // Left uninitialised and kept from batch to batch, so that only the bytes deflate writes take memory.
+    std::unique_ptr<png_byte[]> chunk;
+    std::size_t chunk_capacity = 0;
+    std::size_t compressed = 0;
     uLong adler = 1;
     bool failed = false;
 };
@@ -400,16 +408,21 @@ void compress_piece(Piece& piece, const png_byte* window, std::size_t window_len
     }
     bool ok = window_length == 0 ||
               deflateSetDictionary(&z, window, static_cast<uInt>(window_length)) == Z_OK;
-    piece.compressed.resize(deflateBound(&z, static_cast<uLong>(piece.data.size())) + 16);
+    // One call with room for the worst case: the bytes then never depend on how the output was divided.
+    const std::size_t bound = deflateBound(&z, static_cast<uLong>(piece.data.size())) + 16;
+    if (piece.chunk_capacity < header_room + bound + 4) {
+        piece.chunk_capacity = header_room + bound + 4;
+        piece.chunk.reset(new png_byte[piece.chunk_capacity]);
+    }
     z.next_in = piece.data.data();
     z.avail_in = static_cast<uInt>(piece.data.size());
-    z.next_out = piece.compressed.data();
-    z.avail_out = static_cast<uInt>(piece.compressed.size());
+    z.next_out = piece.chunk.get() + header_room;
+    z.avail_out = static_cast<uInt>(bound);
     if (ok) {
         const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
         ok = last ? result == Z_STREAM_END : result == Z_OK && z.avail_out != 0;
     }
-    piece.compressed.resize(piece.compressed.size() - z.avail_out);
+    piece.compressed = bound - z.avail_out;
     deflateEnd(&z);
     piece.failed = !ok;
 }
@@ -468,7 +481,8 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
     const std::size_t pixel_bytes = static_cast<std::size_t>(pixel_format_size(pixel_format));
     const std::size_t row_bytes = static_cast<std::size_t>(width) * pixel_bytes;
     const int threads = std::clamp(bitmap.get_encoding_threads(), 1, 256);
-    std::vector<Piece> pieces(static_cast<std::size_t>(threads) * 2);
+    // One piece per thread in flight: the pieces' buffers are most of the writer's memory.
+    std::vector<Piece> pieces(static_cast<std::size_t>(threads));
     std::vector<png_byte> window;
     std::vector<png_byte> above(row_bytes, 0); // the raw row above the next piece
     uLong adler = 1;
@@ -514,17 +528,21 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
             if (piece.failed)
                 throw PNGError(L"Compression failed.");
             adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.data.size()));
-            std::vector<png_byte>& out = piece.compressed;
+            // The chunk: the zlib header before the first piece, the adler-32 after the last.
+            png_byte* out = piece.chunk.get() + header_room;
+            std::size_t length = piece.compressed;
             if (first) {
                 std::vector<png_byte> header;
                 append_zlib_header(header, level);
-                out.insert(out.begin(), header.begin(), header.end());
+                out -= header.size();
+                length += header.size();
+                std::copy(header.begin(), header.end(), out);
                 first = false;
             }
             if (ends_stream && i + 1 == count)
                 for (int shift = 24; shift >= 0; shift -= 8)
-                    out.push_back(static_cast<png_byte>(adler >> shift));
-            if (!png_protected(png, [&] { png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), out.data(), out.size()); }))
+                    out[length++] = static_cast<png_byte>(adler >> shift);
+            if (!png_protected(png, [&] { png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), out, length); }))
                 raise_failure(context);
         }
         const std::vector<png_byte>& tail = pieces[count - 1].data;

@@ -1,5 +1,6 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/DataExchangeMap.h"
+#include "PVNLib/DataExchange/StreamedImage.h"
 #include "PVNLib/Imaging/BitmapCache.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/Histogram.h"
@@ -277,6 +278,29 @@ TEST_F(DataExchangeTest, StreamedPicturesGiveThePixelsAndTheHistogramOfAWholeRea
     exchange.create_image(8, 8, std::vector<double>{1, 0, 0, 1}.data());
     exchange.release();
     whole.release();
+}
+
+// A streamed picture keeps a quarter of its cells resident, within the floor and the ceiling, under a quarter
+// of the storage's limit, and two strips whatever the rest says.
+TEST(StreamedImageBudget, AQuarterOfThePictureWithinItsBoundsAndTwoStripsAtLeast)
+{
+    constexpr std::uint64_t MiB = std::uint64_t(1) << 20;
+    constexpr std::uint64_t GiB = std::uint64_t(1) << 30;
+    struct Case
+    {
+        const char* what;
+        std::uint64_t picture, strip, limit, expected;
+    } cases[] = {
+        {"small picture: the floor", 4 * MiB, 1 * MiB, 8 * GiB, 16 * MiB},
+        {"4096 x 4096, 8 bits: a quarter", 64 * MiB, 4 * MiB, 8 * GiB, 16 * MiB},
+        {"a quarter above the floor", 400 * MiB, 4 * MiB, 8 * GiB, 100 * MiB},
+        {"30000 x 30000: the ceiling", 3433 * MiB, 29 * MiB, 8 * GiB, 256 * MiB},
+        {"a small storage limit", 400 * MiB, 1 * MiB, 40 * MiB, 10 * MiB},
+        {"wide strips", 400 * MiB, 80 * MiB, 8 * GiB, 160 * MiB},
+        {"wide strips under a small limit", 64 * MiB, 16 * MiB, 40 * MiB, 32 * MiB},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StreamedImage::resident_bytes(c.picture, c.strip, c.limit), c.expected) << c.what;
 }
 
 TEST_F(DataExchangeTest, HighDynamicRangePicturesAreGammaCorrected)

@@ -105,17 +105,24 @@ void StreamedImage::read()
     m_changed.notify_all();
 }
 
+std::uint64_t StreamedImage::resident_bytes(std::uint64_t picture, std::uint64_t strip, std::uint64_t limit)
+{
+    const std::uint64_t share = std::clamp(picture / 4, resident_floor, resident_budget);
+    return std::max(std::min(share, limit / 4), 2 * strip);
+}
+
 void StreamedImage::cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>& cache)
 {
     const BitmapCache::Size size = cache->get_wrap_size();
     const BitmapCache::Size cell = cache->get_cell_size();
-    // The picture's cells keep to a budget of their own: resident_budget, or a quarter of the storage's limit
-    // when that is less, and at least two strips of cells.
+    // The picture's cells keep to a budget of their own (resident_bytes).
     if (CacheStorage* storage = cache->get_storage())
     {
         const std::uint64_t strip = ImageBitmapCache::get_block_data_size(cache->get_channel_format(), size.width,
                                                                            cell.height);
-        storage->set_cache_budget(cache.get(), std::max(std::min(resident_budget, storage->get_limit() / 4), 2 * strip));
+        const std::uint64_t picture = ImageBitmapCache::get_block_data_size(cache->get_channel_format(), size.width,
+                                                                             size.height);
+        storage->set_cache_budget(cache.get(), resident_bytes(picture, strip, storage->get_limit()));
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);

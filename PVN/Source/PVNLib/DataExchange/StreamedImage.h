@@ -35,8 +35,15 @@ class Histogram;
 class StreamedImage : private ImageBitmap::Observer, private ImageBitmapCache::RowArrival
 {
 public:
-    // Resident bytes the picture's cells keep to (less with a small cache limit; two strips of cells at least).
+    // Resident bytes the picture's cells keep to at most (less with a small cache limit), and at least.
     static constexpr std::uint64_t resident_budget = std::uint64_t(256) << 20;
+    static constexpr std::uint64_t resident_floor = std::uint64_t(16) << 20;
+
+    // The budget of a picture of `picture` bytes in strips of cells of `strip` bytes under a storage limit of
+    // `limit`: a quarter of the picture, from resident_floor to resident_budget, a quarter of the limit when
+    // that is less, and two strips at least. A render reading its rows in order keeps the strips in flight;
+    // one reading out of order widens the budget as it comes back to cells that left.
+    static std::uint64_t resident_bytes(std::uint64_t picture, std::uint64_t strip, std::uint64_t limit);
 
     // Reads the stream from its current position (owned from here on, released at the end of the read).
     // Returns once the picture's size is read and its cache exists; a stream that no reader accepts raises
